@@ -1,0 +1,52 @@
+# One shape for every target of the project.
+
+function(norvex_setup_sanitizers)
+    add_compile_options(-Wall -Wextra)
+    if(NORVEX_SANITIZE)
+        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+        add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    endif()
+endfunction()
+
+# norvex_add_library(<name> SHARED|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A shared library hides its symbols and exports through <NAME>_EXPORT from <name>_export.h.
+function(norvex_add_library name kind)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} ${kind} ${ARG_SOURCES})
+    string(REPLACE "-" "_" base ${name})
+    if(kind STREQUAL "SHARED")
+        include(GenerateExportHeader)
+        generate_export_header(${name} BASE_NAME ${base}
+            EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/export/${base}_export.h)
+        target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}/export>)
+    endif()
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# norvex_add_test(<tst_name> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [LABELS ...])
+# A QtTest executable registered with CTest, run offscreen.
+function(norvex_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        set(ARG_SOURCES ${name}.cpp)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+endfunction()
+
+# norvex_add_benchmark(<bench_name> SOURCES ... [LIBS ...])
+function(norvex_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+endfunction()
