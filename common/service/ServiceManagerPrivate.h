@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Zelvorin::Common {
+
+class Service;
+
+class ServiceManagerPrivate
+{
+public:
+    // Every registered service once, each registered dependency ahead of the services that list it.
+    void buildStartOrder();
+    bool isRunning(const QString& id) const;
+
+    bool orderDirty = true;
+    QStringList startOrder;
+    QMap<QString, QSharedPointer<Service>> services;
+
+private:
+    void visit(const QString& id, QStringList& path);
+};
+
+} // namespace Zelvorin::Common
