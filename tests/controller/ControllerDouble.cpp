@@ -1,0 +1,553 @@
+#include "ControllerDouble.h"
+
+#include "CallReactor.h"
+#include "GenericService.h"
+#include "Scheduler.h"
+#include "TestCertificates.h"
+#include "TokenCredentials.h"
+#include "TwoAxisAntenna.h"
+#include "SchemaFiles.h"
+
+#include "auth.pb.h"
+#include "common.pb.h"
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+
+#include <fstream>
+#include <random>
+
+namespace Zelvorin::Testing {
+
+using google::protobuf::Message;
+using google::protobuf::MethodDescriptor;
+
+namespace {
+
+constexpr const char* StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr const char* AuthService = "Zelvorin.Norvex.Auth.GrpcService";
+
+std::string pathOf(const MethodDescriptor* method)
+{
+    return "/" + method->service()->full_name() + "/" + method->name();
+}
+
+std::string serialized(const Message& message)
+{
+    std::string bytes;
+    message.SerializePartialToString(&bytes);
+    return bytes;
+}
+
+std::string randomToken()
+{
+    std::random_device device;
+    std::string token;
+    const char* digits = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i)
+        token += digits[device() % 16];
+    return token;
+}
+
+// Writes the code into the reply's StatusReply: the reply itself or its `status` field.
+void setStatus(Message* reply, int code, const std::string& description)
+{
+    Message* status = reply;
+    if (reply->GetDescriptor() != StatusReply::descriptor()) {
+        const auto* field = reply->GetDescriptor()->FindFieldByName("status");
+        if (!field || field->message_type() != StatusReply::descriptor())
+            return;
+        status = reply->GetReflection()->MutableMessage(reply, field);
+    }
+    auto* typed = static_cast<StatusReply*>(status);
+    typed->set_code(static_cast<StatusCode>(code));
+    typed->set_description(description);
+}
+
+} // namespace
+
+ControllerDouble::ControllerDouble(Options options)
+    : options(std::move(options))
+    , scheduler(std::make_unique<Scheduler>())
+    , antenna(std::make_unique<TwoAxisAntenna>())
+{
+    schemaFileCount();
+    const TestCertificates certificates = TestCertificates::create();
+    caPem = certificates.caCertificate;
+    serverKeyPem = certificates.serverKey;
+    serverCertificatePem = certificates.serverCertificate;
+    if (!this->options.directory.empty())
+        std::ofstream(caCertificatePath(), std::ios::binary | std::ios::trunc) << caPem;
+}
+
+ControllerDouble::~ControllerDouble()
+{
+    stopAntenna();
+    stop();
+    scheduler.reset();
+}
+
+bool ControllerDouble::start()
+{
+    if (server)
+        return true;
+    if (serverKeyPem.empty())
+        return false;
+    grpc::SslServerCredentialsOptions ssl;
+    ssl.pem_key_cert_pairs.push_back({serverKeyPem, serverCertificatePem});
+    grpc::ServerBuilder builder;
+    int selected = 0;
+    builder.AddListeningPort("127.0.0.1:" + std::to_string(options.port), grpc::SslServerCredentials(ssl), &selected);
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    // The client pings every second, with or without calls: never hold that against it.
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 100);
+    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+    builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    service = std::make_unique<GenericService>(*this);
+    builder.RegisterCallbackGenericService(service.get());
+    server = builder.BuildAndStart();
+    if (!server || selected == 0) {
+        server.reset();
+        service.reset();
+        return false;
+    }
+    options.port = selected;
+    return true;
+}
+
+void ControllerDouble::stop()
+{
+    if (!server)
+        return;
+    cutStreams();
+    server->Shutdown(std::chrono::system_clock::now());
+    server->Wait();
+    server.reset();
+    service.reset();
+}
+
+bool ControllerDouble::isRunning() const
+{
+    return server != nullptr;
+}
+
+int ControllerDouble::port() const
+{
+    return options.port;
+}
+
+std::string ControllerDouble::target() const
+{
+    return "127.0.0.1:" + std::to_string(options.port);
+}
+
+std::string ControllerDouble::caCertificate() const
+{
+    return caPem;
+}
+
+std::string ControllerDouble::caCertificatePath() const
+{
+    return options.directory.empty() ? std::string() : options.directory + "/ca.crt";
+}
+
+std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std::string()> token) const
+{
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = caPem;
+    auto credentials = grpc::CompositeChannelCredentials(
+        grpc::SslCredentials(ssl),
+        grpc::MetadataCredentialsFromPlugin(std::make_unique<TokenCredentials>(std::move(token))));
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
+    return grpc::CreateCustomChannel(target(), credentials, arguments);
+}
+
+std::string ControllerDouble::issueToken(const std::string& username)
+{
+    std::lock_guard lock(mutex);
+    for (const DoubleAccount& account : options.accounts) {
+        if (account.username == username) {
+            const std::string token = randomToken();
+            tokens[token] = username;
+            return token;
+        }
+    }
+    return {};
+}
+
+void ControllerDouble::setRefuseLogins(bool refuse)
+{
+    std::lock_guard lock(mutex);
+    refuseLogins = refuse;
+}
+
+void ControllerDouble::script(const std::string& method, CallScript script)
+{
+    std::lock_guard lock(mutex);
+    scripts[method].push_back(std::move(script));
+}
+
+void ControllerDouble::clearScripts()
+{
+    std::lock_guard lock(mutex);
+    scripts.clear();
+}
+
+bool ControllerDouble::setValues(const std::string& setMethod, const Message& request)
+{
+    const auto slash = setMethod.rfind('/');
+    const auto* method = slash == std::string::npos ? nullptr
+        : google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+              setMethod.substr(1, slash - 1) + "." + setMethod.substr(slash + 1));
+    std::lock_guard lock(mutex);
+    return method && method->input_type() == request.GetDescriptor() && values.store(method, request);
+}
+
+void ControllerDouble::setStreamItems(const std::string& method, std::vector<std::shared_ptr<const Message>> items,
+                                      grpc::Status end)
+{
+    std::vector<std::string> bytes;
+    for (const auto& item : items)
+        bytes.push_back(serialized(*item));
+    std::lock_guard lock(mutex);
+    streamItems[method] = {std::move(bytes), std::move(end)};
+}
+
+int ControllerDouble::push(const std::string& method, const Message& message)
+{
+    std::lock_guard lock(mutex);
+    return pushLocked(method, serialized(message));
+}
+
+int ControllerDouble::pushLocked(const std::string& method, const std::string& bytes)
+{
+    int count = 0;
+    for (auto& [id, call] : live) {
+        if (call.open && pathOf(call.method) == method) {
+            call.reactor->send(bytes);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int ControllerDouble::endStreams(const std::string& method, const grpc::Status& status)
+{
+    std::lock_guard lock(mutex);
+    int count = 0;
+    for (auto& [id, call] : live) {
+        if (call.open && pathOf(call.method) == method) {
+            call.open = false;
+            call.reactor->end(status);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int ControllerDouble::cutStreams()
+{
+    std::lock_guard lock(mutex);
+    for (auto& [id, call] : live) {
+        call.open = false;
+        call.reactor->end(grpc::Status(grpc::StatusCode::UNAVAILABLE, "connection cut"));
+    }
+    return static_cast<int>(live.size());
+}
+
+int ControllerDouble::openStreams(const std::string& method) const
+{
+    std::lock_guard lock(mutex);
+    return openStreamsLocked(method);
+}
+
+int ControllerDouble::openStreamsLocked(const std::string& method) const
+{
+    int count = 0;
+    for (const auto& [id, call] : live)
+        count += call.open && pathOf(call.method) == method ? 1 : 0;
+    return count;
+}
+
+bool ControllerDouble::waitForOpenStreams(const std::string& method, int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [&] { return openStreamsLocked(method) >= count; });
+}
+
+void ControllerDouble::setFirmwareChunks(int chunks)
+{
+    std::lock_guard lock(mutex);
+    firmwareChunks = chunks;
+}
+
+void ControllerDouble::runAntenna(double rateHz)
+{
+    std::lock_guard lock(mutex);
+    antennaPeriod = std::chrono::milliseconds(std::max(1, static_cast<int>(1000.0 / std::max(rateHz, 0.001))));
+    if (antennaRunning)
+        return;
+    antennaRunning = true;
+    scheduler->after(antennaPeriod, [this] { antennaTick(); });
+}
+
+void ControllerDouble::stopAntenna()
+{
+    std::lock_guard lock(mutex);
+    antennaRunning = false;
+}
+
+void ControllerDouble::antennaTick()
+{
+    std::lock_guard lock(mutex);
+    if (!antennaRunning)
+        return;
+    pushLocked(StatusStream, serialized(antenna->step(antennaPeriod)));
+    scheduler->after(antennaPeriod, [this] { antennaTick(); });
+}
+
+std::vector<RecordedCall> ControllerDouble::calls(const std::string& method) const
+{
+    std::lock_guard lock(mutex);
+    std::vector<RecordedCall> result;
+    for (const auto& record : records) {
+        if (method.empty() || record->method == method)
+            result.push_back(*record);
+    }
+    return result;
+}
+
+void ControllerDouble::clearCalls()
+{
+    std::lock_guard lock(mutex);
+    records.clear();
+}
+
+bool ControllerDouble::waitForCalls(const std::string& method, int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [&] {
+        int seen = 0;
+        for (const auto& record : records)
+            seen += (method.empty() || record->method == method) && !record->requests.empty() ? 1 : 0;
+        return seen >= count;
+    });
+}
+
+std::uint64_t ControllerDouble::admit(CallReactor* reactor, grpc::GenericCallbackServerContext* context,
+                                      const MethodDescriptor* method, std::shared_ptr<RecordedCall>& record)
+{
+    record = std::make_shared<RecordedCall>();
+    record->method = context->method();
+    for (const auto& [key, value] : context->client_metadata())
+        record->metadata.emplace(std::string(key.data(), key.size()), std::string(value.data(), value.size()));
+    std::lock_guard lock(mutex);
+    const std::uint64_t id = nextId++;
+    records.push_back(record);
+    live[id] = LiveCall{reactor, method, false};
+    changed.notify_all();
+    if (!method)
+        reactor->end(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "unknown method"));
+    else if (method->name() != "Login" && !tokenValid(record->metadata))
+        reactor->end(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no valid access token"));
+    else
+        reactor->readNext();
+    return id;
+}
+
+bool ControllerDouble::tokenValid(const std::multimap<std::string, std::string>& metadata) const
+{
+    const auto [first, last] = metadata.equal_range("accesstoken");
+    for (auto entry = first; entry != last; ++entry) {
+        if (tokens.count(entry->second))
+            return true;
+    }
+    return false;
+}
+
+void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method, const std::string& bytes,
+                                RecordedCall& record)
+{
+    std::shared_ptr<Message> request = ValueStore::newMessage(method->input_type());
+    const bool parsed = request->ParseFromString(bytes);
+    std::lock_guard lock(mutex);
+    record.rawRequests.push_back(bytes);
+    record.requests.push_back(request);
+    changed.notify_all();
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    if (!parsed)
+        call->second.reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "malformed request"));
+    else if (method->client_streaming())
+        answerUpload(id, method, *request);
+    else if (method->server_streaming())
+        answerServerStream(id, method);
+    else
+        answerUnary(id, method, *request, record.metadata);
+}
+
+void ControllerDouble::clientDone(std::uint64_t id)
+{
+    std::lock_guard lock(mutex);
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    if (call->second.method && call->second.method->client_streaming())
+        call->second.reactor->end(grpc::Status::OK);
+    else
+        call->second.reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
+}
+
+void ControllerDouble::release(std::uint64_t id)
+{
+    std::lock_guard lock(mutex);
+    live.erase(id);
+    uploadedChunks.erase(id);
+    changed.notify_all();
+}
+
+std::optional<CallScript> ControllerDouble::takeScript(const std::string& method)
+{
+    const auto found = scripts.find(method);
+    if (found == scripts.end() || found->second.empty())
+        return std::nullopt;
+    CallScript script = found->second.front();
+    if (script.times > 0 && --found->second.front().times == 0)
+        found->second.erase(found->second.begin());
+    return script;
+}
+
+std::unique_ptr<Message> ControllerDouble::scriptedReply(const MethodDescriptor* method, const CallScript& script) const
+{
+    std::unique_ptr<Message> reply = ValueStore::newMessage(method->output_type());
+    if (script.reply && script.reply->GetDescriptor() == reply->GetDescriptor())
+        reply->CopyFrom(*script.reply);
+    if (script.statusCode)
+        setStatus(reply.get(), *script.statusCode, script.description);
+    return reply;
+}
+
+void ControllerDouble::answerUnary(std::uint64_t id, const MethodDescriptor* method, const Message& request,
+                                   const std::multimap<std::string, std::string>& metadata)
+{
+    const std::optional<CallScript> script = takeScript(pathOf(method));
+    if (!script) {
+        respond(id, {serialized(*genericReply(method, request, metadata))}, grpc::Status::OK, {});
+        return;
+    }
+    if (script->neverAnswer)
+        return;
+    if (!script->error.ok())
+        respond(id, {}, script->error, script->delay);
+    else
+        respond(id, {serialized(*scriptedReply(method, *script))}, grpc::Status::OK, script->delay);
+}
+
+std::unique_ptr<Message> ControllerDouble::genericReply(const MethodDescriptor* method, const Message& request,
+                                                        const std::multimap<std::string, std::string>& metadata)
+{
+    if (method->service()->full_name() == AuthService) {
+        if (method->name() == "Login")
+            return login(request);
+        if (method->name() == "Logout") {
+            const auto [first, last] = metadata.equal_range("accesstoken");
+            for (auto entry = first; entry != last; ++entry)
+                tokens.erase(entry->second);
+        }
+    }
+    if (values.store(method, request)) {
+        if (const std::unique_ptr<Message> event = values.changeEvent(method, request))
+            pushLocked("/" + method->service()->full_name() + "/GetEvents", serialized(*event));
+    }
+    std::unique_ptr<Message> reply = ValueStore::newMessage(method->output_type());
+    if (method->name().rfind("Get", 0) == 0)
+        values.answer(method, request, reply.get());
+    antenna->command(request);
+    return reply;
+}
+
+std::unique_ptr<Message> ControllerDouble::login(const Message& request)
+{
+    const auto& credentials = static_cast<const Norvex::Auth::LoginRequest&>(request);
+    auto reply = std::make_unique<Norvex::Auth::LoginReply>();
+    for (const DoubleAccount& account : options.accounts) {
+        if (refuseLogins || account.username != credentials.username() || account.password != credentials.password())
+            continue;
+        const std::string token = randomToken();
+        tokens[token] = account.username;
+        reply->mutable_token()->set_token(token);
+        reply->mutable_token()->set_username(account.username);
+        reply->mutable_token()->set_role(static_cast<Norvex::Auth::UserRole>(account.role));
+        return reply;
+    }
+    setStatus(reply.get(), ErrorPermissionDenied, refuseLogins ? "Logins refused" : "Invalid user name or password");
+    return reply;
+}
+
+void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescriptor* method)
+{
+    const std::string path = pathOf(method);
+    const std::optional<CallScript> script = takeScript(path);
+    if (script && !script->error.ok()) {
+        respond(id, {}, script->error, script->delay);
+        return;
+    }
+    const auto items = streamItems.find(path);
+    if (items != streamItems.end()) {
+        respond(id, items->second.first, items->second.second, {});
+        return;
+    }
+    if (method->service()->full_name() == AuthService && method->name() == "GetUserAccounts") {
+        std::vector<std::string> accounts;
+        for (const DoubleAccount& account : options.accounts) {
+            Norvex::Auth::UserAccount item;
+            item.set_username(account.username);
+            item.set_role(static_cast<Norvex::Auth::UserRole>(account.role));
+            accounts.push_back(serialized(item));
+        }
+        respond(id, accounts, grpc::Status::OK, {});
+        return;
+    }
+    live[id].open = true;
+    changed.notify_all();
+}
+
+void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* method, const Message&)
+{
+    const int chunks = ++uploadedChunks[id];
+    const std::optional<CallScript> script = takeScript(pathOf(method));
+    if (script && !script->error.ok()) {
+        respond(id, {}, script->error, {});
+        return;
+    }
+    CallReactor* reactor = live[id].reactor;
+    reactor->send(serialized(*scriptedReply(method, script.value_or(CallScript()))));
+    if (firmwareChunks > 0 && chunks >= firmwareChunks)
+        reactor->end(grpc::Status::OK);
+    else
+        reactor->readNext();
+}
+
+void ControllerDouble::respond(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
+                               std::chrono::milliseconds delay)
+{
+    if (delay.count() > 0) {
+        scheduler->after(delay, [this, id, messages = std::move(messages), end = std::move(end)]() mutable {
+            std::lock_guard lock(mutex);
+            respond(id, std::move(messages), std::move(end), {});
+        });
+        return;
+    }
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    for (std::string& message : messages)
+        call->second.reactor->send(std::move(message));
+    call->second.reactor->end(end);
+}
+
+} // namespace Zelvorin::Testing

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "ValueStore.h"
+
+#include <grpcpp/channel.h>
+#include <grpcpp/support/status.h>
+
+#include <google/protobuf/message.h>
+
+#include <chrono>
+#include <cstdint>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace grpc {
+class Server;
+class GenericCallbackServerContext;
+} // namespace grpc
+
+namespace Zelvorin::Testing {
+
+class CallReactor;
+class GenericService;
+class Scheduler;
+class TwoAxisAntenna;
+
+// A user the double lets log in; `role` is the value of the schema's UserRole (1 view ...
+// 4 factory).
+struct DoubleAccount
+{
+    std::string username;
+    std::string password;
+    int role = 1;
+};
+
+// One call as the double saw it.
+struct RecordedCall
+{
+    std::string method; // "/Zelvorin.Norvex.Auth.GrpcService/Login"
+    std::multimap<std::string, std::string> metadata;
+    std::vector<std::string> rawRequests; // every message the client sent, as sent
+    std::vector<std::shared_ptr<const google::protobuf::Message>> requests; // the same, decoded
+};
+
+// What a scripted method does in place of the generic behaviour.
+struct CallScript
+{
+    std::shared_ptr<const google::protobuf::Message> reply; // default: the reply type's defaults
+    std::optional<int> statusCode; // written into the reply's StatusReply
+    std::string description;
+    grpc::Status error = grpc::Status::OK; // a gRPC error instead of any reply
+    std::chrono::milliseconds delay{0};
+    bool neverAnswer = false; // the call stays open until the client cancels it
+    int times = -1; // number of calls the script serves; -1 for all
+};
+
+// A controller on 127.0.0.1 that serves every service of the schema over TLS for tests.
+// Every call but Login needs a token from Login in the metadata "accesstoken". Unary calls
+// follow scripts, else Set.../Get... pairs share values; server streams stay open for pushed
+// messages unless items were configured; the firmware upload runs in lock-step.
+class ControllerDouble
+{
+public:
+    struct Options
+    {
+        std::string directory; // where ca.crt is written
+        std::vector<DoubleAccount> accounts;
+        int port = 0; // 0: any free port
+    };
+
+    explicit ControllerDouble(Options options);
+    ~ControllerDouble();
+
+    ControllerDouble(const ControllerDouble&) = delete;
+    ControllerDouble& operator=(const ControllerDouble&) = delete;
+
+    // Starts serving (again on the same port after stop); false when it cannot.
+    bool start();
+    // Ends every call and stops serving; state, tokens and records are kept.
+    void stop();
+    bool isRunning() const;
+
+    int port() const;
+    std::string target() const; // "127.0.0.1:<port>"
+    std::string caCertificate() const;
+    std::string caCertificatePath() const;
+
+    // A client channel that trusts the double's CA and sends `token` as "accesstoken" on
+    // every call but Login.
+    std::shared_ptr<grpc::Channel> createChannel(std::function<std::string()> token = {}) const;
+    // A valid token for a configured user, as Login would give it; empty for an unknown user.
+    std::string issueToken(const std::string& username);
+    void setRefuseLogins(bool refuse);
+
+    void script(const std::string& method, CallScript script);
+    void clearScripts();
+    // Stores values as a Set... call would, without an event.
+    bool setValues(const std::string& setMethod, const google::protobuf::Message& request);
+
+    // Items sent by a server stream before it ends with `end`, for every later call.
+    void setStreamItems(const std::string& method, std::vector<std::shared_ptr<const google::protobuf::Message>> items,
+                        grpc::Status end = grpc::Status::OK);
+    // Sends `message` on every open stream of the method; returns how many got it.
+    int push(const std::string& method, const google::protobuf::Message& message);
+    // Ends every open stream of the method with `status`; returns how many.
+    int endStreams(const std::string& method, const grpc::Status& status = grpc::Status::OK);
+    // Cuts every open call with UNAVAILABLE.
+    int cutStreams();
+    int openStreams(const std::string& method) const;
+    bool waitForOpenStreams(const std::string& method, int count, std::chrono::milliseconds timeout) const;
+
+    // The firmware upload ends after this many chunks (0: when the client stops sending).
+    void setFirmwareChunks(int chunks);
+    // Runs the two-axis antenna on the status stream at `rateHz` messages per second.
+    void runAntenna(double rateHz);
+    void stopAntenna();
+
+    std::vector<RecordedCall> calls(const std::string& method = {}) const;
+    void clearCalls();
+    bool waitForCalls(const std::string& method, int count, std::chrono::milliseconds timeout) const;
+
+private:
+    friend class CallReactor;
+
+    struct LiveCall
+    {
+        CallReactor* reactor;
+        const google::protobuf::MethodDescriptor* method;
+        bool open; // a server stream waiting for pushed messages
+    };
+
+    // Calls from the reactors, on gRPC's threads.
+    std::uint64_t admit(CallReactor* reactor, grpc::GenericCallbackServerContext* context,
+                        const google::protobuf::MethodDescriptor* method, std::shared_ptr<RecordedCall>& record);
+    void received(std::uint64_t id, const google::protobuf::MethodDescriptor* method, const std::string& bytes,
+                  RecordedCall& record);
+    void clientDone(std::uint64_t id);
+    void release(std::uint64_t id);
+
+    // The rest runs under `mutex`.
+    void answerUnary(std::uint64_t id, const google::protobuf::MethodDescriptor* method,
+                     const google::protobuf::Message& request, const std::multimap<std::string, std::string>& metadata);
+    void answerServerStream(std::uint64_t id, const google::protobuf::MethodDescriptor* method);
+    void answerUpload(std::uint64_t id, const google::protobuf::MethodDescriptor* method,
+                      const google::protobuf::Message& request);
+    std::unique_ptr<google::protobuf::Message> genericReply(const google::protobuf::MethodDescriptor* method,
+                                                           const google::protobuf::Message& request,
+                                                           const std::multimap<std::string, std::string>& metadata);
+    std::unique_ptr<google::protobuf::Message> scriptedReply(const google::protobuf::MethodDescriptor* method,
+                                                            const CallScript& script) const;
+    std::unique_ptr<google::protobuf::Message> login(const google::protobuf::Message& request);
+    std::optional<CallScript> takeScript(const std::string& method);
+    void respond(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
+                 std::chrono::milliseconds delay);
+    int pushLocked(const std::string& method, const std::string& bytes);
+    int openStreamsLocked(const std::string& method) const;
+    bool tokenValid(const std::multimap<std::string, std::string>& metadata) const;
+    void antennaTick();
+
+    Options options;
+    std::string caPem;
+    std::string serverKeyPem;
+    std::string serverCertificatePem;
+    std::unique_ptr<grpc::Server> server;
+    std::unique_ptr<GenericService> service;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<TwoAxisAntenna> antenna;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::uint64_t nextId = 1;
+    std::map<std::uint64_t, LiveCall> live;
+    std::map<std::string, std::string> tokens; // token -> user name
+    bool refuseLogins = false;
+    std::map<std::string, std::vector<CallScript>> scripts;
+    std::map<std::string, std::pair<std::vector<std::string>, grpc::Status>> streamItems;
+    int firmwareChunks = 0;
+    std::map<std::uint64_t, int> uploadedChunks;
+    bool antennaRunning = false;
+    std::chrono::milliseconds antennaPeriod{100};
+    ValueStore values;
+    std::vector<std::shared_ptr<RecordedCall>> records;
+};
+
+} // namespace Zelvorin::Testing

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace Zelvorin::Testing {
+
+// A throw-away certificate authority and a server certificate it signed, valid for the
+// loopback address only (subject alternative name IP:127.0.0.1), all as PEM text.
+struct TestCertificates
+{
+    std::string caCertificate;
+    std::string serverKey;
+    std::string serverCertificate;
+
+    // Empty texts when OpenSSL fails.
+    static TestCertificates create();
+    bool isValid() const { return !caCertificate.empty() && !serverKey.empty() && !serverCertificate.empty(); }
+};
+
+} // namespace Zelvorin::Testing

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "status.pb.h"
+
+#include <google/protobuf/message.h>
+
+#include <array>
+#include <chrono>
+
+namespace Zelvorin::Testing {
+
+// A plain two-axis positioner: each axis moves toward its commanded position at the
+// commanded speed, or runs at the commanded velocity.
+class TwoAxisAntenna
+{
+public:
+    // Takes a MovePosition or MoveVelocity request of the motion service; false for others.
+    bool command(const google::protobuf::Message& request);
+    // Advances the axes by `elapsed` and describes them as the status stream does.
+    Norvex::Status::Status step(std::chrono::duration<double> elapsed);
+
+private:
+    struct Axis
+    {
+        bool velocityMode = false;
+        double position = 0.0;
+        double velocity = 0.0;
+        double targetPosition = 0.0;
+        double commandVelocity = 0.0;
+    };
+
+    static constexpr double DefaultSpeed = 5.0; // degrees per second when a move names none
+
+    void commandPosition(Axis& axis, bool relative, double position, double speed);
+    static void advance(Axis& axis, double seconds);
+
+    std::array<Axis, 2> axes;
+};
+
+} // namespace Zelvorin::Testing

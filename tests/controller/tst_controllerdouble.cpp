@@ -1,0 +1,383 @@
+#include "ControllerDouble.h"
+
+#include "auth.grpc.pb.h"
+#include "dehydrator.grpc.pb.h"
+#include "motion.grpc.pb.h"
+#include "status.grpc.pb.h"
+#include "system.grpc.pb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <grpcpp/client_context.h>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* GetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/GetUdpPort";
+constexpr const char* SetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/SetUdpPort";
+
+// Keeps a blocking call from hanging a test when something is wrong.
+void limit(grpc::ClientContext& context)
+{
+    context.set_deadline(std::chrono::system_clock::now() + 10s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(grpc::StatusCode)
+
+class TestControllerDouble : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void writesTheCaCertificate();
+    void checksTheAccessToken_data();
+    void checksTheAccessToken();
+    void login_data();
+    void login();
+    void recordsCallsWithMetadataAndRequest();
+    void replaysScripts_data();
+    void replaysScripts();
+    void setIsAnsweredByGetAndAnnounced();
+    void listsAccountsAndConfiguredItems();
+    void pushesAndEndsOpenStreams();
+    void uploadsFirmwareInLockStep();
+    void restartsOnTheSamePort();
+    void antennaMovesTowardTheCommand();
+
+private:
+    std::string token() { return controller->issueToken("operator"); }
+    std::unique_ptr<Norvex::Status::GrpcService::Stub> statusStub(const std::string& accessToken)
+    {
+        return Norvex::Status::GrpcService::NewStub(controller->createChannel([accessToken] { return accessToken; }));
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+};
+
+void TestControllerDouble::init()
+{
+    QVERIFY(directory.isValid());
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}, {"viewer", "look", 1}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+    QVERIFY(controller->port() > 0);
+}
+
+void TestControllerDouble::cleanup()
+{
+    controller.reset();
+}
+
+void TestControllerDouble::writesTheCaCertificate()
+{
+    QFile file(QString::fromStdString(controller->caCertificatePath()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pem = file.readAll();
+    QVERIFY(pem.startsWith("-----BEGIN CERTIFICATE-----"));
+    QCOMPARE(pem.toStdString(), controller->caCertificate());
+}
+
+void TestControllerDouble::checksTheAccessToken_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<grpc::StatusCode>("expected");
+    QTest::newRow("no token") << "none" << grpc::StatusCode::PERMISSION_DENIED;
+    QTest::newRow("unknown token") << "unknown" << grpc::StatusCode::PERMISSION_DENIED;
+    QTest::newRow("issued token") << "issued" << grpc::StatusCode::OK;
+}
+
+void TestControllerDouble::checksTheAccessToken()
+{
+    QFETCH(QString, kind);
+    QFETCH(grpc::StatusCode, expected);
+    const std::string accessToken = kind == "issued" ? token() : kind == "unknown" ? "0123456789" : "";
+    auto stub = statusStub(accessToken);
+    grpc::ClientContext context;
+    limit(context);
+    Norvex::Status::GetUdpPortReply reply;
+    const grpc::Status status = stub->GetUdpPort(&context, {}, &reply);
+    QCOMPARE(status.error_code(), expected);
+    QCOMPARE(int(controller->calls(GetUdpPort).size()), 1);
+}
+
+void TestControllerDouble::login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<int>("code");
+    QTest::newRow("right password") << "secret" << false << 0;
+    QTest::newRow("wrong password") << "guess" << false << int(ErrorPermissionDenied);
+    QTest::newRow("logins refused") << "secret" << true << int(ErrorPermissionDenied);
+}
+
+void TestControllerDouble::login()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, refuse);
+    QFETCH(int, code);
+    controller->setRefuseLogins(refuse);
+    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel());
+    Norvex::Auth::LoginRequest request;
+    request.set_username("operator");
+    request.set_password(password.toStdString());
+    Norvex::Auth::LoginReply reply;
+    grpc::ClientContext context;
+    limit(context);
+    QVERIFY(auth->Login(&context, request, &reply).ok());
+    QCOMPARE(int(reply.status().code()), code);
+    QCOMPARE(reply.token().token().empty(), code != 0);
+
+    // The token, and only it, opens the other calls.
+    auto stub = statusStub(reply.token().token());
+    grpc::ClientContext next;
+    limit(next);
+    Norvex::Status::GetUdpPortReply port;
+    QCOMPARE(stub->GetUdpPort(&next, {}, &port).ok(), code == 0);
+    if (code == 0) {
+        QCOMPARE(reply.token().username(), std::string("operator"));
+        QCOMPARE(int(reply.token().role()), int(Norvex::Auth::USER_ROLE_OPERATE));
+    }
+}
+
+void TestControllerDouble::recordsCallsWithMetadataAndRequest()
+{
+    const std::string accessToken = token();
+    auto stub = statusStub(accessToken);
+    Norvex::Status::SetUdpPortRequest request;
+    request.set_port(4242);
+    grpc::ClientContext context;
+    limit(context);
+    context.AddMetadata("x-probe", "seen");
+    StatusReply reply;
+    QVERIFY(stub->SetUdpPort(&context, request, &reply).ok());
+
+    const std::vector<RecordedCall> calls = controller->calls(SetUdpPort);
+    QCOMPARE(int(calls.size()), 1);
+    const RecordedCall& call = calls.front();
+    QCOMPARE(call.method, std::string(SetUdpPort));
+    QCOMPARE(int(call.metadata.count("accesstoken")), 1);
+    QCOMPARE(call.metadata.find("accesstoken")->second, accessToken);
+    QCOMPARE(call.metadata.find("x-probe")->second, std::string("seen"));
+    QCOMPARE(int(call.rawRequests.size()), 1);
+    QCOMPARE(call.rawRequests.front(), request.SerializeAsString());
+    const auto* decoded = dynamic_cast<const Norvex::Status::SetUdpPortRequest*>(call.requests.front().get());
+    QVERIFY(decoded);
+    QCOMPARE(decoded->port(), 4242);
+}
+
+void TestControllerDouble::replaysScripts_data()
+{
+    QTest::addColumn<int>("statusCode");
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("port");
+    QTest::newRow("server code with values") << 10 << 0 << 0 << 1234;
+    QTest::newRow("values after a delay") << 0 << 0 << 150 << 99;
+    QTest::newRow("permission denied") << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 0 << 0;
+    QTest::newRow("unavailable") << 0 << int(grpc::StatusCode::UNAVAILABLE) << 0 << 0;
+}
+
+void TestControllerDouble::replaysScripts()
+{
+    QFETCH(int, statusCode);
+    QFETCH(int, grpcCode);
+    QFETCH(int, delayMs);
+    QFETCH(int, port);
+    auto scripted = std::make_shared<Norvex::Status::GetUdpPortReply>();
+    scripted->set_port(port);
+    CallScript script;
+    script.reply = scripted;
+    script.statusCode = statusCode;
+    script.description = "scripted";
+    script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "scripted failure" : "");
+    script.delay = std::chrono::milliseconds(delayMs);
+    script.times = 1;
+    controller->script(GetUdpPort, script);
+
+    auto stub = statusStub(token());
+    for (int round = 0; round < 2; ++round) {
+        grpc::ClientContext context;
+        limit(context);
+        Norvex::Status::GetUdpPortReply reply;
+        const grpc::Status status = stub->GetUdpPort(&context, {}, &reply);
+        // The script serves one call; the next gets the generic answer.
+        const bool scriptedRound = round == 0;
+        QCOMPARE(int(status.error_code()), scriptedRound ? grpcCode : 0);
+        if (scriptedRound && grpcCode)
+            QCOMPARE(status.error_message(), std::string("scripted failure"));
+        if (!status.ok())
+            continue;
+        QCOMPARE(reply.port(), scriptedRound ? port : 0);
+        QCOMPARE(int(reply.status().code()), scriptedRound ? statusCode : 0);
+    }
+}
+
+void TestControllerDouble::setIsAnsweredByGetAndAnnounced()
+{
+    auto channel = controller->createChannel([accessToken = token()] { return accessToken; });
+    auto dehydrator = Norvex::Dehydrator::GrpcService::NewStub(channel);
+    grpc::ClientContext eventsContext;
+    limit(eventsContext);
+    auto events = dehydrator->GetEvents(&eventsContext, {});
+    QVERIFY(controller->waitForOpenStreams("/Zelvorin.Norvex.Dehydrator.GrpcService/GetEvents", 1, 5s));
+
+    Norvex::Dehydrator::SetIpAddressRequest set;
+    set.set_ip("10.1.2.3");
+    grpc::ClientContext setContext;
+    limit(setContext);
+    StatusReply setReply;
+    QVERIFY(dehydrator->SetIpAddress(&setContext, set, &setReply).ok());
+    QCOMPARE(int(setReply.code()), 0);
+
+    Norvex::Dehydrator::Event event;
+    QVERIFY(events->Read(&event));
+    QCOMPARE(event.type(), Norvex::Dehydrator::Event::IpAddressChanged);
+    QCOMPARE(event.ipaddress().ip(), std::string("10.1.2.3"));
+
+    grpc::ClientContext getContext;
+    limit(getContext);
+    Norvex::Dehydrator::GetIpAddressReply got;
+    QVERIFY(dehydrator->GetIpAddress(&getContext, {}, &got).ok());
+    QCOMPARE(got.ip(), std::string("10.1.2.3"));
+    eventsContext.TryCancel();
+}
+
+void TestControllerDouble::listsAccountsAndConfiguredItems()
+{
+    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    const auto readAll = [&] {
+        grpc::ClientContext context;
+        limit(context);
+        auto reader = auth->GetUserAccounts(&context, {});
+        QStringList names;
+        Norvex::Auth::UserAccount account;
+        while (reader->Read(&account))
+            names << QString::fromStdString(account.username());
+        return std::make_pair(names, reader->Finish());
+    };
+    auto [names, status] = readAll();
+    QVERIFY(status.ok());
+    QCOMPARE(names, QStringList({"operator", "viewer"}));
+
+    auto item = std::make_shared<Norvex::Auth::UserAccount>();
+    item->set_username("configured");
+    controller->setStreamItems("/Zelvorin.Norvex.Auth.GrpcService/GetUserAccounts", {item, item},
+                               grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"));
+    std::tie(names, status) = readAll();
+    QCOMPARE(status.error_code(), grpc::StatusCode::UNAVAILABLE);
+    QCOMPARE(names, QStringList({"configured", "configured"}));
+}
+
+void TestControllerDouble::pushesAndEndsOpenStreams()
+{
+    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    const std::string path = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+    grpc::ClientContext context;
+    limit(context);
+    auto reader = auth->GetEvents(&context, {});
+    QVERIFY(controller->waitForOpenStreams(path, 1, 5s));
+
+    Norvex::Auth::Event event;
+    event.mutable_accountcreated()->set_username("new");
+    QCOMPARE(controller->push(path, event), 1);
+    Norvex::Auth::Event received;
+    QVERIFY(reader->Read(&received));
+    QCOMPARE(received.accountcreated().username(), std::string("new"));
+
+    QCOMPARE(controller->endStreams(path, grpc::Status(grpc::StatusCode::ABORTED, "ended")), 1);
+    QVERIFY(!reader->Read(&received));
+    QCOMPARE(reader->Finish().error_code(), grpc::StatusCode::ABORTED);
+    QCOMPARE(controller->openStreams(path), 0);
+}
+
+void TestControllerDouble::uploadsFirmwareInLockStep()
+{
+    controller->setFirmwareChunks(3);
+    auto system = Norvex::System::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    grpc::ClientContext context;
+    limit(context);
+    auto stream = system->UpdateFirmware(&context);
+    Norvex::System::UpdateFirmwareRequest chunk;
+    Norvex::System::UpdateFirmwareReply reply;
+    for (int number = 0; number < 3; ++number) {
+        chunk.set_number(number);
+        chunk.set_data(std::string(16, char('a' + number)));
+        QVERIFY(stream->Write(chunk));
+        QVERIFY(stream->Read(&reply));
+        // Lock-step: the double has seen exactly the chunks answered so far.
+        QCOMPARE(int(controller->calls("/Zelvorin.Norvex.System.GrpcService/UpdateFirmware").front().requests.size()),
+                 number + 1);
+    }
+    QVERIFY(!stream->Read(&reply));
+    QVERIFY(stream->Finish().ok());
+}
+
+void TestControllerDouble::restartsOnTheSamePort()
+{
+    auto stub = statusStub(token());
+    const int port = controller->port();
+    controller->stop();
+    QVERIFY(!controller->isRunning());
+    grpc::ClientContext refused;
+    refused.set_deadline(std::chrono::system_clock::now() + 300ms);
+    Norvex::Status::GetUdpPortReply reply;
+    QVERIFY(!stub->GetUdpPort(&refused, {}, &reply).ok());
+
+    QVERIFY(controller->start());
+    QCOMPARE(controller->port(), port);
+    grpc::ClientContext again;
+    limit(again);
+    again.set_wait_for_ready(true);
+    QVERIFY(stub->GetUdpPort(&again, {}, &reply).ok());
+}
+
+void TestControllerDouble::antennaMovesTowardTheCommand()
+{
+    auto channel = controller->createChannel([accessToken = token()] { return accessToken; });
+    auto motion = Norvex::Motion::GrpcService::NewStub(channel);
+    auto status = Norvex::Status::GrpcService::NewStub(channel);
+    Norvex::Motion::MovePositionRequest move;
+    move.set_axis(Zelvorin::Az);
+    move.set_position(2.0);
+    move.set_velocity(20.0);
+    grpc::ClientContext moveContext;
+    limit(moveContext);
+    StatusReply moved;
+    QVERIFY(motion->MovePosition(&moveContext, move, &moved).ok());
+
+    grpc::ClientContext context;
+    limit(context);
+    auto reader = status->GetStatus(&context, {});
+    QVERIFY(controller->waitForOpenStreams("/Zelvorin.Norvex.Status.GrpcService/GetStatus", 1, 5s));
+    controller->runAntenna(100.0);
+    Norvex::Status::Status message;
+    double previous = 0.0;
+    bool arrived = false;
+    while (!arrived && reader->Read(&message)) {
+        QCOMPARE(message.axis_size(), 2);
+        const double az = message.axis(0).positionactual();
+        QVERIFY(az >= previous && az <= 2.0);
+        QCOMPARE(message.axis(1).positionactual(), 0.0);
+        QCOMPARE(message.axis(0).positioncommand(), 2.0);
+        previous = az;
+        arrived = az == 2.0;
+    }
+    QVERIFY(arrived);
+    controller->stopAntenna();
+    context.TryCancel();
+}
+
+QTEST_GUILESS_MAIN(TestControllerDouble)
+#include "tst_controllerdouble.moc"
