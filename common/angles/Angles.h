@@ -3,7 +3,8 @@
 #include "zelvorin_common_export.h"
 
 // Angles in degrees. Limit pairs may come in either order; they always mean the range from the
-// smaller to the larger value. Non-finite angles come back non-finite.
+// smaller to the larger value. The wrapping functions give a non-finite result for a non-finite
+// angle.
 
 #ifdef __cplusplus
 extern "C" {
