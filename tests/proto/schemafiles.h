@@ -4,8 +4,11 @@
 #include "common.pb.h"
 #include "dehydrator.pb.h"
 #include "designate.pb.h"
+#include "feed.pb.h"
 #include "location.pb.h"
 #include "log.pb.h"
+#include "motion.pb.h"
+#include "receiver.pb.h"
 #include "scope.pb.h"
 #include "scoperecorder.pb.h"
 #include "search.pb.h"
@@ -13,6 +16,7 @@
 #include "status.pb.h"
 #include "system.pb.h"
 #include "time.pb.h"
+#include "track.pb.h"
 
 #include <google/protobuf/descriptor.h>
 
@@ -37,6 +41,10 @@ inline std::vector<const google::protobuf::FileDescriptor*> schemaFiles()
         Zelvorin::Norvex::Search::Event::descriptor()->file(),
         Zelvorin::Norvex::Slave::Event::descriptor()->file(),
         Zelvorin::Norvex::Location::Event::descriptor()->file(),
+        Zelvorin::Norvex::Track::Event::descriptor()->file(),
+        Zelvorin::Norvex::Motion::Event::descriptor()->file(),
+        Zelvorin::Norvex::Receiver::Event::descriptor()->file(),
+        Zelvorin::Norvex::Feed::Event::descriptor()->file(),
     };
 }
 

@@ -91,6 +91,11 @@ private slots:
         QTest::newRow("slave") << "slave.proto" << "Zelvorin.Norvex.Slave" << common << 18 << 2 << 7 << 3 << 0;
         QTest::newRow("location") << "location.proto" << "Zelvorin.Norvex.Location" << common
                                   << 29 << 1 << 15 << 2 << 0;
+        QTest::newRow("track") << "track.proto" << "Zelvorin.Norvex.Track" << common << 128 << 5 << 84 << 1 << 0;
+        QTest::newRow("motion") << "motion.proto" << "Zelvorin.Norvex.Motion" << common << 35 << 2 << 26 << 1 << 0;
+        QTest::newRow("receiver") << "receiver.proto" << "Zelvorin.Norvex.Receiver" << common
+                                  << 41 << 6 << 21 << 5 << 0;
+        QTest::newRow("feed") << "feed.proto" << "Zelvorin.Norvex.Feed" << common << 29 << 2 << 16 << 2 << 0;
     }
 
     void layout()
@@ -322,6 +327,170 @@ private slots:
             "SetDeviceOffset(SetDeviceOffsetRequest) Zelvorin.StatusReply",
             "ResetDeviceConfig(ResetDeviceConfigRequest) Zelvorin.StatusReply",
         };
+        QTest::newRow("track") << "track.proto" << "/Zelvorin.Norvex.Track.GrpcService/" << QStringList{
+            "GetEvents(EventRequest) stream Event",
+            "GetChannelCount(GetChannelCountRequest) GetChannelCountReply",
+            "GetActiveChannel(GetActiveChannelRequest) GetActiveChannelReply",
+            "SetActiveChannel(SetActiveChannelRequest) Zelvorin.StatusReply",
+            "GetRssiZeroMode(GetRssiZeroModeRequest) GetRssiZeroModeReply",
+            "SetRssiZeroMode(SetRssiZeroModeRequest) Zelvorin.StatusReply",
+            "GetRssiZero(GetRssiZeroRequest) GetRssiZeroReply",
+            "ZeroRssi(ZeroRssiRequest) Zelvorin.StatusReply",
+            "ClearRssiZero(ClearRssiZeroRequest) Zelvorin.StatusReply",
+            "GetGain(GetGainRequest) GetGainReply",
+            "SetGain(SetGainRequest) Zelvorin.StatusReply",
+            "GetEnable(GetEnableRequest) GetEnableReply",
+            "SetEnable(SetEnableRequest) Zelvorin.StatusReply",
+            "GetName(GetNameRequest) GetNameReply",
+            "SetName(SetNameRequest) Zelvorin.StatusReply",
+            "GetInputType(GetInputTypeRequest) GetInputTypeReply",
+            "SetInputType(SetInputTypeRequest) Zelvorin.StatusReply",
+            "GetSource(GetSourceRequest) GetSourceReply",
+            "SetSource(SetSourceRequest) Zelvorin.StatusReply",
+            "GetFrequency(GetFrequencyRequest) GetFrequencyReply",
+            "SetFrequency(SetFrequencyRequest) Zelvorin.StatusReply",
+            "GetSaturationThreshold(GetSaturationThresholdRequest) GetSaturationThresholdReply",
+            "SetSaturationThreshold(SetSaturationThresholdRequest) Zelvorin.StatusReply",
+            "GetAutoRxEnable(GetAutoRxEnableRequest) GetAutoRxEnableReply",
+            "SetAutoRxEnable(SetAutoRxEnableRequest) Zelvorin.StatusReply",
+            "GetAcquireThreshold(GetAcquireThresholdRequest) GetAcquireThresholdReply",
+            "SetAcquireThreshold(SetAcquireThresholdRequest) Zelvorin.StatusReply",
+            "GetAcquireHysteresis(GetAcquireHysteresisRequest) GetAcquireHysteresisReply",
+            "SetAcquireHysteresis(SetAcquireHysteresisRequest) Zelvorin.StatusReply",
+            "GetAgcScale(GetAgcScaleRequest) GetAgcScaleReply",
+            "SetAgcScale(SetAgcScaleRequest) Zelvorin.StatusReply",
+            "GetAgcZero(GetAgcZeroRequest) GetAgcZeroReply",
+            "SetAgcZero(SetAgcZeroRequest) Zelvorin.StatusReply",
+            "GetStrobeDelay(GetStrobeDelayRequest) GetStrobeDelayReply",
+            "SetStrobeDelay(SetStrobeDelayRequest) Zelvorin.StatusReply",
+            "GetSampleDiscard(GetSampleDiscardRequest) GetSampleDiscardReply",
+            "SetSampleDiscard(SetSampleDiscardRequest) Zelvorin.StatusReply",
+            "GetNoiseBandwidth(GetNoiseBandwidthRequest) GetNoiseBandwidthReply",
+            "SetNoiseBandwidth(SetNoiseBandwidthRequest) Zelvorin.StatusReply",
+            "GetDampingFactor(GetDampingFactorRequest) GetDampingFactorReply",
+            "SetDampingFactor(SetDampingFactorRequest) Zelvorin.StatusReply",
+            "GetDynamicBwEnable(GetDynamicBwEnableRequest) GetDynamicBwEnableReply",
+            "SetDynamicBwEnable(SetDynamicBwEnableRequest) Zelvorin.StatusReply",
+            "GetDynamicBwGain(GetDynamicBwGainRequest) GetDynamicBwGainReply",
+            "SetDynamicBwGain(SetDynamicBwGainRequest) Zelvorin.StatusReply",
+            "GetDynamicBwThreshold(GetDynamicBwThresholdRequest) GetDynamicBwThresholdReply",
+            "SetDynamicBwThreshold(SetDynamicBwThresholdRequest) Zelvorin.StatusReply",
+            "GetDynamicBwThresholdGain(GetDynamicBwThresholdGainRequest) GetDynamicBwThresholdGainReply",
+            "SetDynamicBwThresholdGain(SetDynamicBwThresholdGainRequest) Zelvorin.StatusReply",
+            "GetDynamicBwRange(GetDynamicBwRangeRequest) GetDynamicBwRangeReply",
+            "SetDynamicBwRange(SetDynamicBwRangeRequest) Zelvorin.StatusReply",
+            "GetDynamicBwFilter(GetDynamicBwFilterRequest) GetDynamicBwFilterReply",
+            "SetDynamicBwFilter(SetDynamicBwFilterRequest) Zelvorin.StatusReply",
+            "GetDynamicBwSmoothing(GetDynamicBwSmoothingRequest) GetDynamicBwSmoothingReply",
+            "SetDynamicBwSmoothing(SetDynamicBwSmoothingRequest) Zelvorin.StatusReply",
+            "GetDynamicBwCurve(GetDynamicBwCurveRequest) GetDynamicBwCurveReply",
+            "SetDynamicBwCurve(SetDynamicBwCurveRequest) Zelvorin.StatusReply",
+            "GetMpc(GetMpcRequest) GetMpcReply",
+            "SetMpc(SetMpcRequest) Zelvorin.StatusReply",
+            "GetRateMemory(GetRateMemoryRequest) GetRateMemoryReply",
+            "SetRateMemory(SetRateMemoryRequest) Zelvorin.StatusReply",
+            "GetPositionMemory(GetPositionMemoryRequest) GetPositionMemoryReply",
+            "SetPositionMemory(SetPositionMemoryRequest) Zelvorin.StatusReply",
+            "GetAutoRxSelect(GetAutoRxSelectRequest) GetAutoRxSelectReply",
+            "SetAutoRxSelect(SetAutoRxSelectRequest) Zelvorin.StatusReply",
+            "GetAutoGainSelect(GetAutoGainSelectRequest) GetAutoGainSelectReply",
+            "SetAutoGainSelect(SetAutoGainSelectRequest) Zelvorin.StatusReply",
+            "GetAmSourceImpedance(GetAmSourceImpedanceRequest) GetAmSourceImpedanceReply",
+            "SetAmSourceImpedance(SetAmSourceImpedanceRequest) Zelvorin.StatusReply",
+            "GetAmOffsetVoltage(GetAmOffsetVoltageRequest) GetAmOffsetVoltageReply",
+            "SetAmOffsetVoltage(SetAmOffsetVoltageRequest) Zelvorin.StatusReply",
+            "GetAgcSourceImpedance(GetAgcSourceImpedanceRequest) GetAgcSourceImpedanceReply",
+            "SetAgcSourceImpedance(SetAgcSourceImpedanceRequest) Zelvorin.StatusReply",
+            "GetAgcOffsetVoltage(GetAgcOffsetVoltageRequest) GetAgcOffsetVoltageReply",
+            "SetAgcOffsetVoltage(SetAgcOffsetVoltageRequest) Zelvorin.StatusReply",
+            "GetErrorFilterEnable(GetErrorFilterEnableRequest) GetErrorFilterEnableReply",
+            "SetErrorFilterEnable(SetErrorFilterEnableRequest) Zelvorin.StatusReply",
+            "GetErrorFilterFrequency(GetErrorFilterFreqRequest) GetErrorFilterFreqReply",
+            "SetErrorFilterFrequency(SetErrorFilterFreqRequest) Zelvorin.StatusReply",
+            "GetErrorFilterLength(GetErrorFilterLengthRequest) GetErrorFilterLengthReply",
+            "SetErrorFilterLength(SetErrorFilterLengthRequest) Zelvorin.StatusReply",
+            "GetScmHighPassFilterEnable(GetScmHighPassFilterEnableRequest) GetScmHighPassFilterEnableReply",
+            "SetScmHighPassFilterEnable(SetScmHighPassFilterEnableRequest) Zelvorin.StatusReply",
+            "GetLoopUpdateRate(GetLoopUpdateRateRequest) GetLoopUpdateRateReply",
+            "SetLoopUpdateRate(SetLoopUpdateRateRequest) Zelvorin.StatusReply",
+        };
+        QTest::newRow("motion") << "motion.proto" << "/Zelvorin.Norvex.Motion.GrpcService/" << QStringList{
+            "GetEvents(EventRequest) stream Event",
+            "ClearFaults(ClearFaultsRequest) Zelvorin.StatusReply",
+            "GetServoMode(GetServoModeRequest) GetServoModeReply",
+            "EnableServoPower(EnableServoPowerRequest) Zelvorin.StatusReply",
+            "GetOpMode(GetOpModeRequest) GetOpModeReply",
+            "SetOpMode(SetOpModeRequest) Zelvorin.StatusReply",
+            "GetOffset(GetOffsetRequest) GetOffsetReply",
+            "SetOffset(SetOffsetRequest) Zelvorin.StatusReply",
+            "GetStowPosition(GetStowPositionRequest) GetStowPositionReply",
+            "SetStowPosition(SetStowPositionRequest) Zelvorin.StatusReply",
+            "GetLimitsEnable(GetPositionLimitsEnableRequest) GetPositionLimitsEnableReply",
+            "GetUserPositionLimitsEnable(GetPositionLimitsEnableRequest) GetPositionLimitsEnableReply",
+            "SetUserPositionLimitsEnable(SetPositionLimitsEnableRequest) Zelvorin.StatusReply",
+            "GetSystemPositionLimitsEnable(GetPositionLimitsEnableRequest) GetPositionLimitsEnableReply",
+            "SetSystemPositionLimitsEnable(SetPositionLimitsEnableRequest) Zelvorin.StatusReply",
+            "GetLimit(GetLimitRequest) GetLimitReply",
+            "SetLimit(SetLimitRequest) Zelvorin.StatusReply",
+            "GetAutoAcquire(GetAutoAcquireRequest) GetAutoAcquireReply",
+            "SetAutoAcquire(SetAutoAcquireRequest) Zelvorin.StatusReply",
+            "MovePosition(MovePositionRequest) Zelvorin.StatusReply",
+            "MoveVelocity(MoveVelocityRequest) Zelvorin.StatusReply",
+            "GetPositionerCommSettings(GetPositionerCommSettingsRequest) GetPositionerCommSettingsReply",
+            "SetPositionerCommSettings(SetPositionerCommSettingsRequest) Zelvorin.StatusReply",
+            "GetPositionerParams(GetPositionerParamsRequest) GetPositionerParamsReply",
+            "SetPositionerParams(SetPositionerParamsRequest) Zelvorin.StatusReply",
+            "GetPositionerPid(GetPositionerPidRequest) GetPositionerPidReply",
+            "SetPositionerPid(SetPositionerPidRequest) Zelvorin.StatusReply",
+        };
+        QTest::newRow("receiver") << "receiver.proto" << "/Zelvorin.Norvex.Receiver.GrpcService/" << QStringList{
+            "GetStatus(StatusRequest) stream Status",
+            "GetEvents(EventRequest) stream Event",
+            "GetDetectedReceivers(GetDetectedReceiversRequest) stream GetDetectedReceiversReply",
+            "GetReceivers(GetReceiversRequest) stream GetReceiversReply",
+            "AddReceiver(AddReceiverRequest) AddReceiverReply",
+            "UpdateReceiver(UpdateReceiverRequest) Zelvorin.StatusReply",
+            "RemoveReceiver(RemoveReceiverRequest) Zelvorin.StatusReply",
+            "GetAllChannelMappings(GetAllChannelMappingsRequest) stream GetChannelMappingReply",
+            "GetChannelMapping(GetChannelMappingRequest) GetChannelMappingReply",
+            "SetChannelMapping(SetChannelMappingRequest) Zelvorin.StatusReply",
+            "GetConnected(GetConnectedRequest) GetConnectedReply",
+            "ZeroAgc(ZeroAgcRequest) Zelvorin.StatusReply",
+            "GetFrequency(GetFrequencyRequest) GetFrequencyReply",
+            "SetFrequency(SetFrequencyRequest) Zelvorin.StatusReply",
+            "GetModulation(GetModulationRequest) GetModulationReply",
+            "SetModulation(SetModulationRequest) Zelvorin.StatusReply",
+            "GetBitRate(GetBitRateRequest) GetBitRateReply",
+            "SetBitRate(SetBitRateRequest) Zelvorin.StatusReply",
+            "GetIfFilterMode(GetIfFilterModeRequest) GetIfFilterModeReply",
+            "SetIfFilterMode(SetIfFilterModeRequest) Zelvorin.StatusReply",
+            "GetSupportedIfFilterBandwidths(GetSupportedIfFilterBandwidthsRequest) GetSupportedIfFilterBandwidthsReply",
+            "GetIfFilterBandwidth(GetIfFilterBandwidthRequest) GetIfFilterBandwidthReply",
+            "SetIfFilterBandwidth(SetIfFilterBandwidthRequest) Zelvorin.StatusReply",
+            "GetAgcScale(GetAgcScaleRequest) GetAgcScaleReply",
+            "SetAgcScale(SetAgcScaleRequest) Zelvorin.StatusReply",
+            "ApplySettings(ApplySettingsRequest) Zelvorin.StatusReply",
+        };
+        QTest::newRow("feed") << "feed.proto" << "/Zelvorin.Norvex.Feed.GrpcService/" << QStringList{
+            "GetEvents(EventRequest) stream Event",
+            "GetFeedCount(GetFeedCountRequest) GetFeedCountReply",
+            "GetEnable(GetEnableRequest) GetEnableReply",
+            "SetEnable(SetEnableRequest) Zelvorin.StatusReply",
+            "GetType(GetTypeRequest) GetTypeReply",
+            "SetType(SetTypeRequest) Zelvorin.StatusReply",
+            "GetMode(GetModeRequest) GetModeReply",
+            "SetMode(SetModeRequest) Zelvorin.StatusReply",
+            "GetScanFrequency(GetScanFrequencyRequest) GetScanFrequencyReply",
+            "SetScanFrequency(SetScanFrequencyRequest) Zelvorin.StatusReply",
+            "GetLinesSwap(GetLinesSwapRequest) GetLinesSwapReply",
+            "SetLinesSwap(SetLinesSwapRequest) Zelvorin.StatusReply",
+            "GetLineInvert(GetLineInvertRequest) GetLineInvertReply",
+            "SetLineInvert(SetLineInvertRequest) Zelvorin.StatusReply",
+            "GetFrequencyBands(GetFrequencyBandsRequest) stream GetFrequencyBandsReply",
+            "AddFrequencyBand(AddFrequencyBandRequest) AddFrequencyBandReply",
+            "UpdateFrequencyBand(UpdateFrequencyBandRequest) Zelvorin.StatusReply",
+            "DeleteFrequencyBand(DeleteFrequencyBandRequest) Zelvorin.StatusReply",
+        };
     }
 
     // Calls in file order, with their types, streaming kinds and the path a
@@ -376,6 +545,22 @@ private slots:
         QTest::newRow("location") << "location.proto" << QStringList{
             "Event.Msg: 1 locationConfig, 2 deviceEnable, 3 device, 4 deviceConfig, 5 location, 6 attitude, "
             "7 deviceOffset"};
+        QTest::newRow("track") << "track.proto" << QStringList{
+            "Event.Msg: 2 agcScale, 3 NoiseBandwidth, 4 dampingFactor, 5 activeChannel, 6 dynBwEnable, 7 dynBwGain, "
+            "8 dynBwThreshold, 9 dynBwThresholdGain, 10 dynBwRange, 11 dynBwFilter, 12 mpc, 13 rateMemory, "
+            "14 positionMemory, 15 autoRxSelect, 16 autoGainSelect, 17 enable, 18 name, 19 inputType, 20 frequency, "
+            "21 saturationThreshold, 23 acquireThreshold, 24 AcquireHysteresis, 25 strobeDelay, 26 sampleDiscard, "
+            "27 autoRxEnable, 28 agcZero, 29 amImpedance, 30 amOffset, 31 agcImpedance, 32 agcOffset, "
+            "33 errorFilterEnable, 34 errorFilterFreq, 35 scmHighPassEnable, 36 loopUpdateRate, 37 source, "
+            "38 errorFilterLength, 39 dynBwSmoothing, 40 gain, 41 rssiZeroMode, 42 rssiZero, 43 dynBwCurve"};
+        QTest::newRow("motion") << "motion.proto" << QStringList{
+            "Event.Msg: 1 offset, 2 limitsEnable, 3 userLimitsEnable, 4 systemLimitsEnable, 5 limit, 6 stow, "
+            "7 positionerComm, 8 positionerParams, 9 positionerPid"};
+        QTest::newRow("receiver") << "receiver.proto" << QStringList{
+            "Event.Msg: 2 detectedReceiver, 3 receiver, 4 channelMapping, 5 frequency, 6 modulation, 7 bitRate, "
+            "8 ifFilterMode, 9 ifFilterBw, 10 agcScale"};
+        QTest::newRow("feed") << "feed.proto" << QStringList{
+            "Event.Msg: 2 enable, 3 mode, 4 feedType, 5 scanFrequency, 6 linesSwap, 7 lineInvert, 12 freqBand"};
     }
 
     // Real oneofs only: the hidden ones behind proto3 optional fields are
@@ -463,6 +648,53 @@ private slots:
                                   << "repeated Zelvorin.Norvex.Location.DeviceFeatures";
         QTest::newRow("attitude q") << "Zelvorin.Norvex.Location.Attitude.q" << 4 << "Zelvorin.Quaternion";
         QTest::newRow("dehydrator connected") << "Zelvorin.Norvex.Dehydrator.Status.connected" << 20 << "bool";
+        QTest::newRow("saturation misspelt") << "Zelvorin.Norvex.Track.GetSaturationThresholdReply.threhold" << 3
+                                             << "double";
+        QTest::newRow("saturation set") << "Zelvorin.Norvex.Track.SetSaturationThresholdRequest.threshold" << 2
+                                        << "double";
+        QTest::newRow("curve gain") << "Zelvorin.Norvex.Track.SetDynamicBwCurveRequest.gain" << 2 << "double";
+        QTest::newRow("curve expo gain") << "Zelvorin.Norvex.Track.SetDynamicBwCurveRequest.expoGain" << 4 << "double";
+        QTest::newRow("range max first") << "Zelvorin.Norvex.Track.GetDynamicBwRangeReply.bnMax" << 2 << "double";
+        QTest::newRow("rssi zero mode") << "Zelvorin.Norvex.Track.GetRssiZeroReply.gainMode" << 3 << "Zelvorin.GainMode";
+        QTest::newRow("zero rssi") << "Zelvorin.Norvex.Track.ZeroRssiRequest.channel" << 1 << "repeated int32";
+        QTest::newRow("clear rssi zero") << "Zelvorin.Norvex.Track.ClearRssiZeroRequest.channel" << 1 << "repeated int32";
+        QTest::newRow("lna gain") << "Zelvorin.Norvex.Track.GetGainReply.mode" << 3 << "Zelvorin.GainMode";
+        QTest::newRow("noise bandwidth member") << "Zelvorin.Norvex.Track.Event.NoiseBandwidth" << 3
+                                                << "Zelvorin.Norvex.Track.GetNoiseBandwidthReply";
+        QTest::newRow("hysteresis member") << "Zelvorin.Norvex.Track.Event.AcquireHysteresis" << 24
+                                           << "Zelvorin.Norvex.Track.GetAcquireHysteresisReply";
+        QTest::newRow("curve member") << "Zelvorin.Norvex.Track.Event.dynBwCurve" << 43
+                                      << "Zelvorin.Norvex.Track.GetDynamicBwCurveReply";
+        QTest::newRow("track event type") << "Zelvorin.Norvex.Track.Event.type" << 1 << "Zelvorin.Norvex.Track.Event.Type";
+        QTest::newRow("move type") << "Zelvorin.Norvex.Motion.MovePositionRequest.type" << 1
+                                   << "Zelvorin.Norvex.Motion.MovePositionRequest.MoveType";
+        QTest::newRow("limit axis") << "Zelvorin.Norvex.Motion.GetLimitReply.axis" << 3 << "Zelvorin.Axis";
+        QTest::newRow("positioner ramp") << "Zelvorin.Norvex.Motion.SetPositionerParamsRequest.ramp" << 5 << "int32";
+        QTest::newRow("servo mode") << "Zelvorin.Norvex.Motion.GetServoModeReply.mode" << 2 << "Zelvorin.ServoMode";
+        QTest::newRow("stow member") << "Zelvorin.Norvex.Motion.Event.stow" << 6
+                                     << "Zelvorin.Norvex.Motion.GetStowPositionReply";
+        QTest::newRow("receiver channel") << "Zelvorin.Norvex.Receiver.GetChannelMappingReply.receiverChannel" << 4
+                                          << "Zelvorin.Norvex.Receiver.Channel";
+        QTest::newRow("receiver status") << "Zelvorin.Norvex.Receiver.Status.channel" << 7
+                                         << "repeated Zelvorin.Norvex.Receiver.ChannelStatus";
+        QTest::newRow("if bandwidths") << "Zelvorin.Norvex.Receiver.GetSupportedIfFilterBandwidthsReply.bandwidths" << 3
+                                       << "repeated double";
+        QTest::newRow("agc zero value") << "Zelvorin.Norvex.Receiver.ChannelStatus.agcZeroValue" << 8 << "double";
+        QTest::newRow("scan frequency") << "Zelvorin.Norvex.Feed.GetScanFrequencyReply.frequency" << 3 << "uint32";
+        QTest::newRow("scan cycle") << "Zelvorin.Norvex.Feed.Config.scanCycleFreq" << 12 << "uint32";
+        QTest::newRow("slave clock feed") << "Zelvorin.Norvex.Feed.Config.slaveClockFeed" << 11 << "Zelvorin.Feed";
+        QTest::newRow("band channel") << "Zelvorin.Norvex.Feed.GetFrequencyBandsReply.channel" << 11 << "int32";
+        QTest::newRow("band detector gain") << "Zelvorin.Norvex.Feed.GetFrequencyBandsReply.detectorGainEl" << 8
+                                            << "double";
+        QTest::newRow("add band channel") << "Zelvorin.Norvex.Feed.AddFrequencyBandRequest.channel" << 9 << "int32";
+        QTest::newRow("add band gain") << "Zelvorin.Norvex.Feed.AddFrequencyBandRequest.detGainAz" << 5 << "double";
+        QTest::newRow("update band channel") << "Zelvorin.Norvex.Feed.UpdateFrequencyBandRequest.channel" << 10 << "int32";
+        QTest::newRow("update band beamwidth") << "Zelvorin.Norvex.Feed.UpdateFrequencyBandRequest.beamwidth" << 11
+                                               << "double";
+        QTest::newRow("feed type member") << "Zelvorin.Norvex.Feed.Event.feedType" << 4
+                                          << "Zelvorin.Norvex.Feed.GetTypeReply";
+        QTest::newRow("band member") << "Zelvorin.Norvex.Feed.Event.freqBand" << 12
+                                     << "Zelvorin.Norvex.Feed.GetFrequencyBandsReply";
     }
 
     void fields()
@@ -534,6 +766,35 @@ private slots:
         QTest::newRow("source stopped") << "Zelvorin.Norvex.Slave.Event.SourceStopped" << 5;
         QTest::newRow("ethernet") << "Zelvorin.Norvex.Slave.PT_Ethernet" << 0;
         QTest::newRow("attitude feature") << "Zelvorin.Norvex.Location.DF_Attitude" << 2;
+        QTest::newRow("kelmark") << "Zelvorin.Norvex.Track.IT_Kelmark" << 3;
+        QTest::newRow("analog dqm") << "Zelvorin.Norvex.Track.IT_AnalogPlusDQM" << 2;
+        QTest::newRow("input 16") << "Zelvorin.Norvex.Track.S_Input16" << 15;
+        QTest::newRow("combiner 1") << "Zelvorin.Norvex.Track.S_Combiner1" << 16;
+        QTest::newRow("combiner 8") << "Zelvorin.Norvex.Track.S_Combiner8" << 23;
+        QTest::newRow("30% discard") << "Zelvorin.Norvex.Track.SD_30Percent" << 3;
+        QTest::newRow("hold and save") << "Zelvorin.Norvex.Track.RZM_HoldAndSave" << 2;
+        QTest::newRow("saturation changed") << "Zelvorin.Norvex.Track.Event.SaturationThresholdChanged" << 19;
+        QTest::newRow("acquire changed") << "Zelvorin.Norvex.Track.Event.AcquireThresholdChanged" << 21;
+        QTest::newRow("scm lower case") << "Zelvorin.Norvex.Track.Event.scmHighPassEnableChanged" << 33;
+        QTest::newRow("loop lower case") << "Zelvorin.Norvex.Track.Event.loopUpdateRateChanged" << 34;
+        QTest::newRow("curve changed") << "Zelvorin.Norvex.Track.Event.DynamicBwCurveChanged" << 41;
+        QTest::newRow("relative move") << "Zelvorin.Norvex.Motion.MovePositionRequest.Relative" << 1;
+        QTest::newRow("axis max decel") << "Zelvorin.Norvex.Motion.AxisMaxDecel" << 9;
+        QTest::newRow("system soft negative") << "Zelvorin.Norvex.Motion.SystemSoftPositionNegative" << 13;
+        QTest::newRow("combiner") << "Zelvorin.Norvex.Receiver.Combiner" << 2;
+        QTest::newRow("receiver channels") << "Zelvorin.Norvex.Receiver.NumOfChannels" << 3;
+        QTest::newRow("no receiver channel") << "Zelvorin.Norvex.Receiver.None" << 255;
+        QTest::newRow("stc") << "Zelvorin.Norvex.Receiver.M_Stc" << 14;
+        QTest::newRow("ldpc stc") << "Zelvorin.Norvex.Receiver.M_Ldpc_4096_2_3_STC" << 13;
+        QTest::newRow("polarities") << "Zelvorin.Norvex.Receiver.NumOfPolarities" << 3;
+        QTest::newRow("manual if filter") << "Zelvorin.Norvex.Receiver.IFM_Manual" << 2;
+        QTest::newRow("channel map item") << "Zelvorin.Norvex.Receiver.CI_ChannelMap" << 1;
+        QTest::newRow("agc scale changed") << "Zelvorin.Norvex.Receiver.Event.AgcScaleChanged" << 11;
+        QTest::newRow("freeze cw") << "Zelvorin.Norvex.Feed.M_FreezeCw" << 7;
+        QTest::newRow("feed modes") << "Zelvorin.Norvex.Feed.NumOfModes" << 8;
+        QTest::newRow("line invert changed") << "Zelvorin.Norvex.Feed.Event.LineInvertChanged" << 5;
+        QTest::newRow("band added") << "Zelvorin.Norvex.Feed.Event.FrequencyBandAdded" << 10;
+        QTest::newRow("band deleted") << "Zelvorin.Norvex.Feed.Event.FrequencyBandDeleted" << 12;
     }
 
     void enumValues()
