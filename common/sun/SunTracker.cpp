@@ -4,6 +4,7 @@
 #include "sun/EarthPeriodicTerms.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace Zelvorin::Common {
 
@@ -184,10 +185,14 @@ double SunTracker::geocentricLatitude(double b)
 
 double SunTracker::eclipticMeanObliquity(double jme)
 {
+    // Arcseconds, in powers of U = JME / 10, evaluated by Horner's rule.
+    static const double kTerms[] = {84381.448, -4680.93, -1.55, 1999.25, -51.38, -249.67,
+                                    -39.05,    7.12,     27.87, 5.79,    2.45};
     const double u = jme / 10;
-    return 84381.448
-        + u * (-4680.93
-               + u * (-1.55 + u * (1999.25 + u * (-51.38 + u * (-249.67 + u * (-39.05 + u * (7.12 + u * (27.87 + u * (5.79 + u * 2.45)))))))));
+    double obliquity = 0;
+    for (auto term = std::rbegin(kTerms); term != std::rend(kTerms); ++term)
+        obliquity = obliquity * u + *term;
+    return obliquity;
 }
 
 double SunTracker::gmst(double jd, double jc)
@@ -197,12 +202,14 @@ double SunTracker::gmst(double jd, double jc)
 
 double SunTracker::geocentricRightAscension(double lambda, double epsilon, double beta)
 {
-    return limitAngle(radians_to_degrees(std::atan2(sinDeg(lambda) * cosDeg(epsilon) - tanDeg(beta) * sinDeg(epsilon), cosDeg(lambda))));
+    return limitAngle(radians_to_degrees(
+        std::atan2(sinDeg(lambda) * cosDeg(epsilon) - tanDeg(beta) * sinDeg(epsilon), cosDeg(lambda))));
 }
 
 double SunTracker::geocentricDeclination(double beta, double epsilon, double lambda)
 {
-    return radians_to_degrees(std::asin(sinDeg(beta) * cosDeg(epsilon) + cosDeg(beta) * sinDeg(epsilon) * sinDeg(lambda)));
+    return radians_to_degrees(
+        std::asin(sinDeg(beta) * cosDeg(epsilon) + cosDeg(beta) * sinDeg(epsilon) * sinDeg(lambda)));
 }
 
 void SunTracker::rightAscensionParallaxAndTopocentricDec(double latitude, double altitude, double xi, double h,
@@ -220,12 +227,16 @@ void SunTracker::rightAscensionParallaxAndTopocentricDec(double latitude, double
 
 double SunTracker::topocentricElevation(double latitude, double deltaPrime, double hPrime)
 {
-    return radians_to_degrees(std::asin(sinDeg(latitude) * sinDeg(deltaPrime) + cosDeg(latitude) * cosDeg(deltaPrime) * cosDeg(hPrime)));
+    return radians_to_degrees(
+        std::asin(sinDeg(latitude) * sinDeg(deltaPrime) + cosDeg(latitude) * cosDeg(deltaPrime) * cosDeg(hPrime)));
 }
 
 double SunTracker::topocentricAzimuth(double hPrime, double latitude, double deltaPrime)
 {
-    return limitAngle(radians_to_degrees(std::atan2(sinDeg(hPrime), cosDeg(hPrime) * sinDeg(latitude) - tanDeg(deltaPrime) * cosDeg(latitude))) + 180);
+    return limitAngle(
+        radians_to_degrees(
+            std::atan2(sinDeg(hPrime), cosDeg(hPrime) * sinDeg(latitude) - tanDeg(deltaPrime) * cosDeg(latitude)))
+        + 180);
 }
 
 double SunTracker::limitAngle(double degrees)
