@@ -18,7 +18,10 @@ using google::protobuf::Reflection;
 namespace Auth = Zelvorin::Norvex::Auth;
 namespace Dehydrator = Zelvorin::Norvex::Dehydrator;
 namespace Designate = Zelvorin::Norvex::Designate;
+namespace Feed = Zelvorin::Norvex::Feed;
 namespace Log = Zelvorin::Norvex::Log;
+namespace Motion = Zelvorin::Norvex::Motion;
+namespace Receiver = Zelvorin::Norvex::Receiver;
 namespace Scope = Zelvorin::Norvex::Scope;
 namespace ScopeRecorder = Zelvorin::Norvex::ScopeRecorder;
 namespace Search = Zelvorin::Norvex::Search;
@@ -26,6 +29,7 @@ namespace Slave = Zelvorin::Norvex::Slave;
 namespace Status = Zelvorin::Norvex::Status;
 namespace System = Zelvorin::Norvex::System;
 namespace Time = Zelvorin::Norvex::Time;
+namespace Track = Zelvorin::Norvex::Track;
 
 using MessagePtr = std::shared_ptr<const Message>;
 using MessageReader = std::function<QVariant(const Message&)>;
@@ -221,6 +225,94 @@ private slots:
             m.set_type(Dehydrator::Event::PollRateChanged);
             m.mutable_enable()->set_enable(true);
         }) << QByteArray::fromHex("08 03 12 02 1001");
+        QTest::newRow("track member in field 16") << make<Track::Event>([](auto& m) {
+            m.set_type(Track::Event::AutoGainSelectChanged);
+            m.mutable_autogainselect();
+        }) << QByteArray::fromHex("08 0e 82 01 00");
+        QTest::newRow("track member in field 43") << make<Track::Event>([](auto& m) {
+            m.set_type(Track::Event::DynamicBwCurveChanged);
+            m.mutable_dynbwcurve()->set_gain(1.0);
+        }) << QByteArray::fromHex("08 29 da 02 09 11 000000000000f03f");
+        QTest::newRow("first track type not sent") << make<Track::Event>([](auto& m) {
+            m.set_type(Track::Event::AgcScaleChanged);
+            m.mutable_agcscale()->set_channel(1);
+        }) << QByteArray::fromHex("12 02 1001");
+        QTest::newRow("curve gain in field 2") << make<Track::SetDynamicBwCurveRequest>([](auto& m) {
+            m.set_gain(1.5);
+        }) << QByteArray::fromHex("11 000000000000f83f");
+        QTest::newRow("curve of zeros") << make<Track::SetDynamicBwCurveRequest>([](auto& m) {
+            m.set_gain(0.0);
+            m.set_expomix(0.0);
+            m.set_expogain(0.0);
+        }) << QByteArray();
+        QTest::newRow("channel 0") << make<Track::GetEnableRequest>([](auto& m) { m.set_channel(0); })
+                                   << QByteArray();
+        QTest::newRow("channel 0 azimuth") << make<Track::GetNoiseBandwidthRequest>([](auto& m) {
+            m.set_channel(0);
+            m.set_axis(Zelvorin::Az);
+        }) << QByteArray();
+        QTest::newRow("zero rssi channels in order") << make<Track::ZeroRssiRequest>([](auto& m) {
+            m.add_channel(3);
+            m.add_channel(0);
+            m.add_channel(3);
+        }) << QByteArray::fromHex("0a 03 03 00 03");
+        QTest::newRow("clear rssi zero of none") << blank<Track::ClearRssiZeroRequest>() << QByteArray();
+        QTest::newRow("saturation in field 3") << make<Track::GetSaturationThresholdReply>([](auto& m) {
+            m.set_threhold(2.0);
+        }) << QByteArray::fromHex("19 0000000000000040");
+        QTest::newRow("negative zero threshold") << make<Track::SetAcquireThresholdRequest>([](auto& m) {
+            m.set_threshold(-0.0);
+        }) << QByteArray::fromHex("11 0000000000000080");
+        QTest::newRow("range maximum first") << make<Track::SetDynamicBwRangeRequest>([](auto& m) {
+            m.set_bnmin(5.0);
+            m.set_bnmax(20.0);
+        }) << QByteArray::fromHex("09 0000000000003440 11 0000000000001440");
+        QTest::newRow("strobe delay 255") << make<Track::GetStrobeDelayReply>([](auto& m) { m.set_delay(255); })
+                                          << QByteArray::fromHex("18 ff01");
+        QTest::newRow("rate memory timeout") << make<Track::SetRateMemoryRequest>([](auto& m) {
+            m.set_timeout(120000);
+        }) << QByteArray::fromHex("10 c0a907");
+        QTest::newRow("all feeds as 255") << make<Feed::GetFrequencyBandsRequest>([](auto& m) {
+            m.set_feed(Zelvorin::F_FeedAll);
+        }) << QByteArray::fromHex("08 ff01");
+        QTest::newRow("first feed not sent") << make<Feed::GetEnableRequest>([](auto& m) {
+            m.set_feed(Zelvorin::F_Feed1);
+        }) << QByteArray();
+        QTest::newRow("band event in field 12") << make<Feed::Event>([](auto& m) {
+            m.set_type(Feed::Event::FrequencyBandAdded);
+            m.mutable_freqband()->set_channel(2);
+        }) << QByteArray::fromHex("08 0a 62 02 5802");
+        QTest::newRow("band channel per message") << make<Feed::UpdateFrequencyBandRequest>([](auto& m) {
+            m.set_channel(1);
+            m.set_beamwidth(1.0);
+        }) << QByteArray::fromHex("50 01 59 000000000000f03f");
+        QTest::newRow("no receiver channel as 255") << make<Receiver::SetChannelMappingRequest>([](auto& m) {
+            m.set_receiverchannel(Receiver::None);
+        }) << QByteArray::fromHex("18 ff01");
+        QTest::newRow("receiver channel 1 not sent") << make<Receiver::SetChannelMappingRequest>([](auto& m) {
+            m.set_receiverchannel(Receiver::Channel1);
+        }) << QByteArray();
+        QTest::newRow("packed bandwidths") << make<Receiver::GetSupportedIfFilterBandwidthsReply>([](auto& m) {
+            m.add_bandwidths(1000.0);
+        }) << QByteArray::fromHex("1a 08 0000000000408f40");
+        QTest::newRow("receiver channel entries") << make<Receiver::Status>([](auto& m) {
+            m.add_channel();
+            m.add_channel()->set_rssi(1.0);
+        }) << QByteArray::fromHex("3a 00 3a 09 11 000000000000f03f");
+        QTest::newRow("move of defaults") << make<Motion::MovePositionRequest>([](auto& m) {
+            m.set_type(Motion::MovePositionRequest::Absolute);
+            m.set_axis(Zelvorin::Az);
+            m.set_position(0.0);
+        }) << QByteArray();
+        QTest::newRow("relative move") << make<Motion::MovePositionRequest>([](auto& m) {
+            m.set_type(Motion::MovePositionRequest::Relative);
+            m.set_axis(Zelvorin::El);
+        }) << QByteArray::fromHex("08 01 10 01");
+        QTest::newRow("negative limit type") << make<Motion::GetLimitRequest>([](auto& m) {
+            m.set_type(static_cast<Motion::LimitType>(-1));
+        }) << QByteArray::fromHex("08 ffffffffffffffffff01");
+        QTest::newRow("stow event") << make<Motion::Event>([](auto& m) { m.mutable_stow(); })
+                                    << QByteArray::fromHex("32 00");
     }
 
     // The exact bytes on the wire, and the same message parsed back from them.
@@ -292,6 +384,73 @@ private slots:
                        codes << QString::number(code);
                    return QVariant(codes.join(','));
                }) << QVariant(QStringLiteral("4,5,6"));
+        QTest::newRow("track type names another member") << blank<Track::Event>()
+            << QByteArray::fromHex("08 12 92 01 02 1002")
+            << MessageReader([](const Message& m) {
+                   const auto& event = static_cast<const Track::Event&>(m);
+                   return QVariant(event.type() == Track::Event::FrequencyChanged && event.frequency().channel() == 0
+                                   && event.name().channel() == 2);
+               }) << QVariant(true);
+        QTest::newRow("track member alone is the first type") << blank<Track::Event>()
+            << QByteArray::fromHex("12 00")
+            << MessageReader([](const Message& m) {
+                   const auto& event = static_cast<const Track::Event&>(m);
+                   return QVariant(event.type() == Track::Event::AgcScaleChanged
+                                   && event.Msg_case() == Track::Event::kAgcScale);
+               }) << QVariant(true);
+        QTest::newRow("range keeps maximum first") << blank<Track::GetDynamicBwRangeReply>()
+            << QByteArray::fromHex("11 0000000000003440 19 0000000000001440")
+            << MessageReader([](const Message& m) {
+                   const auto& reply = static_cast<const Track::GetDynamicBwRangeReply&>(m);
+                   return QVariant(QStringLiteral("%1-%2").arg(reply.bnmin()).arg(reply.bnmax()));
+               }) << QVariant(QStringLiteral("5-20"));
+        QTest::newRow("unnamed input type is kept") << blank<Track::GetInputTypeReply>()
+            << QByteArray::fromHex("18 07")
+            << MessageReader([](const Message& m) {
+                   return QVariant(int(static_cast<const Track::GetInputTypeReply&>(m).type()));
+               }) << QVariant(7);
+        QTest::newRow("unnamed source is kept") << blank<Track::SetSourceRequest>()
+            << QByteArray::fromHex("10 1e")
+            << MessageReader([](const Message& m) {
+                   return QVariant(int(static_cast<const Track::SetSourceRequest&>(m).source()));
+               }) << QVariant(30);
+        QTest::newRow("unnamed sample discard is kept") << blank<Track::GetSampleDiscardReply>()
+            << QByteArray::fromHex("18 04")
+            << MessageReader([](const Message& m) {
+                   return QVariant(int(static_cast<const Track::GetSampleDiscardReply&>(m).discard()));
+               }) << QVariant(4);
+        QTest::newRow("feed event without member") << blank<Feed::Event>()
+            << QByteArray::fromHex("08 01")
+            << MessageReader([](const Message& m) {
+                   const auto& event = static_cast<const Feed::Event&>(m);
+                   return QVariant(event.type() == Feed::Event::ModeChanged && !event.has_mode()
+                                   && event.mode().feed() == Zelvorin::F_Feed1
+                                   && event.mode().mode() == Feed::M_Normal);
+               }) << QVariant(true);
+        QTest::newRow("receiver channel 255") << blank<Receiver::GetChannelMappingReply>()
+            << QByteArray::fromHex("20 ff01")
+            << MessageReader([](const Message& m) {
+                   return QVariant(int(static_cast<const Receiver::GetChannelMappingReply&>(m).receiverchannel()));
+               }) << QVariant(255);
+        QTest::newRow("receiver event without member") << blank<Receiver::Event>()
+            << QByteArray::fromHex("08 04")
+            << MessageReader([](const Message& m) {
+                   const auto& event = static_cast<const Receiver::Event&>(m);
+                   return QVariant(event.type() == Receiver::Event::ReceiverRemoved && event.receiver().id().empty()
+                                   && event.Msg_case() == Receiver::Event::MSG_NOT_SET);
+               }) << QVariant(true);
+        QTest::newRow("last motion member wins") << blank<Motion::Event>()
+            << QByteArray::fromHex("0a 02 1801 32 00")
+            << MessageReader([](const Message& m) {
+                   const auto& event = static_cast<const Motion::Event&>(m);
+                   return QVariant(event.Msg_case() == Motion::Event::kStow && event.offset().axis() == Zelvorin::Az);
+               }) << QVariant(true);
+        QTest::newRow("absent motion status is success") << blank<Motion::GetOffsetReply>()
+            << QByteArray::fromHex("19 000000000000f03f")
+            << MessageReader([](const Message& m) {
+                   const auto& reply = static_cast<const Motion::GetOffsetReply&>(m);
+                   return QVariant(int(reply.status().code()) + int(reply.has_status()));
+               }) << QVariant(int(Zelvorin::Success));
     }
 
     // What a reader of the generated classes sees for bytes from a peer; the
@@ -376,6 +535,12 @@ private slots:
             << QByteArray::fromHex("0a 01 61 30 01 3a 01 78 41 000000000000f03f 48 02") << QList<int>{6, 7, 8, 9};
         QTest::newRow("unknown inside a member") << blank<Auth::Event>()
             << QByteArray::fromHex("0a 05 0a01 61 38 01") << QList<int>();
+        QTest::newRow("track event field 22") << blank<Track::Event>()
+            << QByteArray::fromHex("08 13 aa 01 02 1001 b2 01 02 1001") << QList<int>{22};
+        QTest::newRow("feed event fields 8 to 11") << blank<Feed::Event>()
+            << QByteArray::fromHex("08 0b 62 00 42 00 4a 00 52 00 5a 00") << QList<int>{8, 9, 10, 11};
+        QTest::newRow("curve field 1") << blank<Track::SetDynamicBwCurveRequest>()
+            << QByteArray::fromHex("11 000000000000f83f 09 000000000000f03f") << QList<int>{1};
     }
 
     // Fields this side does not know are kept, copied, merged and sent again.
@@ -420,6 +585,17 @@ private slots:
                                          << "Zelvorin.Norvex.Time.GetNtpServersReply.server";
         QTest::newRow("nested string") << blank<Auth::Event>() << QByteArray::fromHex("0a 03 0a01ff")
                                        << "Zelvorin.Norvex.Auth.UserAccount.username";
+        QTest::newRow("channel name") << blank<Track::GetNameReply>() << QByteArray::fromHex("1a 01 ff")
+                                      << "Zelvorin.Norvex.Track.GetNameReply.name";
+        QTest::newRow("name in track event") << blank<Track::Event>() << QByteArray::fromHex("92 01 03 1a01ff")
+                                             << "Zelvorin.Norvex.Track.GetNameReply.name";
+        QTest::newRow("positioner address") << blank<Motion::GetPositionerCommSettingsReply>()
+                                            << QByteArray::fromHex("12 02 c328")
+                                            << "Zelvorin.Norvex.Motion.GetPositionerCommSettingsReply.ip";
+        QTest::newRow("receiver in event") << blank<Receiver::Event>() << QByteArray::fromHex("1a 03 0a01ff")
+                                           << "Zelvorin.Norvex.Receiver.GetReceiversReply.id";
+        QTest::newRow("band name") << blank<Feed::GetFrequencyBandsReply>() << QByteArray::fromHex("22 01 ff")
+                                   << "Zelvorin.Norvex.Feed.GetFrequencyBandsReply.name";
         QTest::newRow("degree sign") << blank<Zelvorin::StatusReply>() << QByteArray::fromHex("12 02 c2b0")
                                      << QString();
         QTest::newRow("bytes field") << blank<System::UpdateFirmwareRequest>() << QByteArray::fromHex("1a 02 ffc3")
@@ -521,6 +697,13 @@ private slots:
 
         reply.clear_Msg();
         QCOMPARE(reply.Msg_case(), System::UpdateFirmwareReply::MSG_NOT_SET);
+
+        Track::Event event;
+        event.mutable_noisebandwidth()->set_value(2.5);
+        event.mutable_acquirehysteresis()->set_hysteresis(1.0);
+        QCOMPARE(event.Msg_case(), Track::Event::kAcquireHysteresis);
+        QVERIFY(!event.has_noisebandwidth());
+        QCOMPARE(event.noisebandwidth().value(), 0.0);
     }
 };
 
