@@ -115,6 +115,31 @@ private slots:
         Zelvorin::Norvex::Designate::Event event;
         event.mutable_look()->set_guid("g");
         QTest::newRow("designate event") << viaVariant(event);
+
+        Zelvorin::Norvex::Track::Event trackEvent;
+        trackEvent.set_type(Zelvorin::Norvex::Track::Event::DynamicBwRangeChanged);
+        trackEvent.mutable_dynbwrange()->set_bnmax(20.0);
+        trackEvent.mutable_dynbwrange()->set_bnmin(5.0);
+        QTest::newRow("track event") << viaVariant(trackEvent);
+
+        Zelvorin::Norvex::Feed::Event feedEvent;
+        feedEvent.set_type(Zelvorin::Norvex::Feed::Event::FrequencyBandUpdated);
+        feedEvent.mutable_freqband()->set_id("b1");
+        feedEvent.mutable_freqband()->set_feed(Zelvorin::F_FeedAll);
+        QTest::newRow("feed event") << viaVariant(feedEvent);
+
+        Zelvorin::Norvex::Receiver::Status receiver;
+        receiver.set_id("r1");
+        receiver.add_channel()->set_rssi(-61.5);
+        receiver.add_channel()->set_modulation(Zelvorin::Norvex::Receiver::M_Stc);
+        receiver.add_channel()->set_agczeroed(true);
+        QTest::newRow("receiver status") << viaVariant(receiver);
+
+        Zelvorin::Norvex::Receiver::GetChannelMappingReply mapping;
+        mapping.set_channel(3);
+        mapping.set_receiverid("r1");
+        mapping.set_receiverchannel(Zelvorin::Norvex::Receiver::None);
+        QTest::newRow("channel mapping") << viaVariant(mapping);
     }
 
     // The client hands messages to Qt signals by value.
