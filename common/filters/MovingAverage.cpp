@@ -14,7 +14,10 @@ double MovingAverage::update(double x)
 {
     if (m_sampleCount == 1) {
         // Passed through unchanged; the ring keeps the one sample so that valid() tells the truth.
-        m_ring = {x};
+        if (m_ring.isEmpty())
+            m_ring.append(x);
+        else
+            m_ring[0] = x;
         m_sum = x;
         m_output = x;
         return m_output;
