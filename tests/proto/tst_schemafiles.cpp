@@ -809,6 +809,49 @@ private slots:
         QCOMPARE(descriptor->number(), number);
     }
 
+    void totals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("files") << "files" << 17;
+        QTest::newRow("messages") << "messages" << 482;
+        QTest::newRow("enumerations") << "enums" << 45;
+        QTest::newRow("calls") << "calls" << 299;
+        QTest::newRow("unary calls") << "unary" << 262;
+        QTest::newRow("server streams") << "serverStreams" << 36;
+        QTest::newRow("bidirectional streams") << "bidirectional" << 1;
+    }
+
+    // The whole protocol, every file together.
+    void totals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, expected);
+
+        QMap<QString, int> count;
+        std::set<const FileDescriptor*> files;
+        for (const auto* file : schemaFiles()) {
+            files.insert(file);
+            count[QStringLiteral("messages")] += int(allMessages(file).size());
+            count[QStringLiteral("enums")] += int(allEnums(file).size());
+            for (int s = 0; s < file->service_count(); ++s) {
+                for (int m = 0; m < file->service(s)->method_count(); ++m) {
+                    const auto* method = file->service(s)->method(m);
+                    ++count[QStringLiteral("calls")];
+                    if (method->client_streaming())
+                        ++count[QStringLiteral("bidirectional")];
+                    else if (method->server_streaming())
+                        ++count[QStringLiteral("serverStreams")];
+                    else
+                        ++count[QStringLiteral("unary")];
+                }
+            }
+        }
+        count[QStringLiteral("files")] = int(files.size());
+        QCOMPARE(count.value(kind, -1), expected);
+    }
+
     // No options, extensions, maps, reserved ranges or required fields; only
     // the field types the protocol uses; repeated scalars packed; presence only
     // where the protocol gives it.
