@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QSvgRenderer>
+
+#include <memory>
+
+class QAbstractButton;
+
+namespace Zelvorin {
+
+// The tinted icon cache of the SVG buttons: an SVG drawn at the icon size and filled
+// with one colour, kept until the path, the colour or the size changes.
+class SvgWidgetPrivate
+{
+public:
+    explicit SvgWidgetPrivate(const QString& path = QString(), const QColor& color = Qt::black);
+    SvgWidgetPrivate(const SvgWidgetPrivate& other);
+    SvgWidgetPrivate& operator=(const SvgWidgetPrivate&) = delete;
+
+    QString path() const { return m_path; }
+    QPixmap pixmap() const { return m_pixmap; }
+
+    void setPath(const QString& path);
+    bool setColor(const QColor& color);
+    void setSize(const QSize& size);
+    void render();
+
+    // An empty path also takes the button's icon away.
+    void setButtonPath(QAbstractButton* button, const QString& path);
+
+    // Gives the button a pixmap in its current button-text colour at its icon size,
+    // rendering only when something changed; nothing for an empty path.
+    void updateButtonIcon(QAbstractButton* button);
+
+private:
+    void load();
+
+    QString m_path;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    QColor m_color;
+    QSize m_size;
+    QPixmap m_pixmap;
+    bool m_stale = true;
+};
+
+} // namespace Zelvorin

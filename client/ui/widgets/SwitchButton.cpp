@@ -1,0 +1,57 @@
+#include "ui/widgets/SwitchButton.h"
+
+namespace Zelvorin {
+
+SwitchButton::SwitchButton(QWidget* parent)
+    : SwitchButton(QStringLiteral("Enabled"), QStringLiteral("Disabled"), parent)
+{
+}
+
+SwitchButton::SwitchButton(const QString& onLabel, const QString& offLabel, QWidget* parent)
+    : SvgPushButton(parent)
+    , m_onLabel(onLabel)
+    , m_offLabel(offLabel)
+{
+    setCheckable(true);
+    QPushButton::setChecked(false);
+    repolish();
+    showLabel(isChecked());
+    connect(this, &QAbstractButton::toggled, this, &SwitchButton::onCheck);
+}
+
+SwitchButton::SwitchButton(const QString& label, QWidget* parent)
+    : SwitchButton(label, label, parent)
+{
+}
+
+void SwitchButton::setOnLabel(QString label)
+{
+    m_onLabel = label;
+    showLabel(isChecked());
+}
+
+void SwitchButton::setOffLabel(QString label)
+{
+    m_offLabel = label;
+    showLabel(isChecked());
+}
+
+void SwitchButton::setChecked(bool checked)
+{
+    // The base emits toggled on a change, which runs onCheck.
+    QPushButton::setChecked(checked);
+    repolish();
+}
+
+void SwitchButton::onCheck(bool checked)
+{
+    showLabel(checked);
+}
+
+void SwitchButton::showLabel(bool checked)
+{
+    setText(checked ? m_onLabel : m_offLabel);
+    repolish();
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,149 @@
+#include "ui/widgets/SvgWidgetPrivate.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Zelvorin::SvgWidgetPrivate;
+
+namespace {
+
+// A 10 x 10 drawing: a red square in the left half, nothing on the right.
+const char* const kHalfSquare =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+    "<rect x='0' y='0' width='5' height='10' fill='#ff0000'/></svg>";
+
+QString writeSvg(const QTemporaryDir& dir, const QString& name, const char* content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0)
+        return QString();
+    return path;
+}
+
+} // namespace
+
+class TestSvgWidgetPrivate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void render_data();
+    void render();
+    void renderWithoutPathIsTransparent();
+    void copyKeepsSettingsButNotPixmap();
+    void setColorReportsChange_data();
+    void setColorReportsChange();
+    void newPathDropsPixmap();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_halfSquare;
+};
+
+void TestSvgWidgetPrivate::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_halfSquare = writeSvg(m_dir, "half.svg", kHalfSquare);
+    QVERIFY(!m_halfSquare.isEmpty());
+}
+
+void TestSvgWidgetPrivate::render_data()
+{
+    QTest::addColumn<QColor>("tint");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("green 20") << QColor("#00c100") << QSize(20, 20);
+    QTest::newRow("white 16") << QColor(Qt::white) << QSize(16, 16);
+    QTest::newRow("yellow 48x24") << QColor("#e2e200") << QSize(48, 24);
+}
+
+// The drawing's own colour is replaced by the tint, and its empty part stays transparent.
+void TestSvgWidgetPrivate::render()
+{
+    QFETCH(QColor, tint);
+    QFETCH(QSize, size);
+
+    SvgWidgetPrivate icon(m_halfSquare, Qt::black);
+    icon.setColor(tint);
+    icon.setSize(size);
+    icon.render();
+
+    const QImage image = icon.pixmap().toImage();
+    QCOMPARE(image.size(), size);
+    const QColor inside = image.pixelColor(size.width() / 4, size.height() / 2);
+    QCOMPARE(inside.rgb(), tint.rgb());
+    QCOMPARE(inside.alpha(), 255);
+    QCOMPARE(image.pixelColor(size.width() * 3 / 4, size.height() / 2).alpha(), 0);
+}
+
+void TestSvgWidgetPrivate::renderWithoutPathIsTransparent()
+{
+    SvgWidgetPrivate icon;
+    icon.setSize(QSize(8, 8));
+    icon.render();
+    const QImage image = icon.pixmap().toImage();
+    QCOMPARE(image.size(), QSize(8, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            QCOMPARE(image.pixelColor(x, y).alpha(), 0);
+}
+
+void TestSvgWidgetPrivate::copyKeepsSettingsButNotPixmap()
+{
+    SvgWidgetPrivate icon(m_halfSquare, Qt::blue);
+    icon.setSize(QSize(12, 12));
+    icon.render();
+    QVERIFY(!icon.pixmap().isNull());
+
+    SvgWidgetPrivate copy(icon);
+    QCOMPARE(copy.path(), m_halfSquare);
+    QVERIFY(copy.pixmap().isNull());
+    QVERIFY(!copy.setColor(Qt::blue));
+
+    copy.render();
+    QCOMPARE(copy.pixmap().size(), QSize(12, 12));
+    QCOMPARE(copy.pixmap().toImage().pixelColor(2, 6).rgb(), QColor(Qt::blue).rgb());
+}
+
+void TestSvgWidgetPrivate::setColorReportsChange_data()
+{
+    QTest::addColumn<QColor>("first");
+    QTest::addColumn<QColor>("second");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("same") << QColor(Qt::black) << QColor(Qt::black) << false;
+    QTest::newRow("different") << QColor(Qt::black) << QColor("#cc0000") << true;
+    QTest::newRow("alpha only") << QColor(0, 0, 0, 255) << QColor(0, 0, 0, 128) << true;
+}
+
+void TestSvgWidgetPrivate::setColorReportsChange()
+{
+    QFETCH(QColor, first);
+    QFETCH(QColor, second);
+    QFETCH(bool, changed);
+
+    SvgWidgetPrivate icon(QString(), first);
+    QCOMPARE(icon.setColor(second), changed);
+    QVERIFY(!icon.setColor(second));
+}
+
+void TestSvgWidgetPrivate::newPathDropsPixmap()
+{
+    SvgWidgetPrivate icon(m_halfSquare);
+    icon.setSize(QSize(10, 10));
+    icon.render();
+    QVERIFY(!icon.pixmap().isNull());
+
+    icon.setPath(m_halfSquare);
+    QVERIFY(!icon.pixmap().isNull());
+
+    icon.setPath(QString());
+    QVERIFY(icon.path().isEmpty());
+    QVERIFY(icon.pixmap().isNull());
+}
+
+QTEST_MAIN(TestSvgWidgetPrivate)
+#include "tst_svgwidgetprivate.moc"

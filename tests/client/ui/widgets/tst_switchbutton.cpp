@@ -1,0 +1,123 @@
+#include "ui/widgets/SwitchButton.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using Zelvorin::SwitchButton;
+
+class TestSwitchButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labels_data();
+    void labels();
+    void clickToggles();
+    void setCheckedSameStateIsQuiet();
+    void labelChangeShowsInItsState();
+    void disabledKeepsText();
+};
+
+void TestSwitchButton::labels_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("offText");
+    QTest::addColumn<QString>("onText");
+
+    QTest::newRow("parent only") << 0 << "Disabled" << "Enabled";
+    QTest::newRow("two labels") << 1 << "Off" << "On";
+    QTest::newRow("one label") << 2 << "Power" << "Power";
+    QTest::newRow("empty labels") << 3 << "" << "";
+}
+
+void TestSwitchButton::labels()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, offText);
+    QFETCH(QString, onText);
+
+    QWidget parent;
+    std::unique_ptr<SwitchButton> made;
+    switch (kind) {
+    case 0: made = std::make_unique<SwitchButton>(&parent); break;
+    case 1: made = std::make_unique<SwitchButton>(QStringLiteral("On"), QStringLiteral("Off"), &parent); break;
+    case 2: made = std::make_unique<SwitchButton>(QStringLiteral("Power"), &parent); break;
+    default: made = std::make_unique<SwitchButton>(QString(), QString(), &parent); break;
+    }
+    SwitchButton& button = *made;
+    QCOMPARE(button.parentWidget(), &parent);
+    QVERIFY(button.isCheckable());
+    QVERIFY(!button.isChecked());
+    QVERIFY(button.icon().isNull());
+    QCOMPARE(button.text(), offText);
+
+    button.setChecked(true);
+    QCOMPARE(button.text(), onText);
+    button.setChecked(false);
+    QCOMPARE(button.text(), offText);
+}
+
+void TestSwitchButton::clickToggles()
+{
+    SwitchButton button;
+    QSignalSpy toggled(&button, &QAbstractButton::toggled);
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QVERIFY(button.isChecked());
+    QCOMPARE(button.text(), QStringLiteral("Enabled"));
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(clicked.count(), 1);
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QVERIFY(!button.isChecked());
+    QCOMPARE(button.text(), QStringLiteral("Disabled"));
+    QCOMPARE(toggled.count(), 2);
+}
+
+void TestSwitchButton::setCheckedSameStateIsQuiet()
+{
+    SwitchButton button(QStringLiteral("On"), QStringLiteral("Off"));
+    QSignalSpy toggled(&button, &QAbstractButton::toggled);
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+
+    button.setChecked(false);
+    QCOMPARE(toggled.count(), 0);
+    QCOMPARE(button.text(), QStringLiteral("Off"));
+
+    button.setChecked(true);
+    button.setChecked(true);
+    QCOMPARE(toggled.count(), 1);
+    // Setting the state in code is not an operator's click.
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TestSwitchButton::labelChangeShowsInItsState()
+{
+    SwitchButton button;
+    button.setOnLabel(QStringLiteral("Running"));
+    QCOMPARE(button.text(), QStringLiteral("Disabled"));
+    button.setOffLabel(QStringLiteral("Stopped"));
+    QCOMPARE(button.text(), QStringLiteral("Stopped"));
+
+    button.setChecked(true);
+    QCOMPARE(button.text(), QStringLiteral("Running"));
+    button.setOnLabel(QStringLiteral("Active"));
+    QCOMPARE(button.text(), QStringLiteral("Active"));
+}
+
+void TestSwitchButton::disabledKeepsText()
+{
+    SwitchButton button;
+    button.setChecked(true);
+    button.setEnabled(false);
+    QCOMPARE(button.text(), QStringLiteral("Enabled"));
+    QVERIFY(button.isChecked());
+    button.setChecked(false);
+    QCOMPARE(button.text(), QStringLiteral("Disabled"));
+}
+
+QTEST_MAIN(TestSwitchButton)
+#include "tst_switchbutton.moc"
