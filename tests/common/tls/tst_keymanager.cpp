@@ -1,6 +1,10 @@
 #include "tls/KeyManager.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -364,6 +368,59 @@ private slots:
         QVERIFY(!keys.loadCaCrtFromBuffer(m_caCrt));
         keys.caCrt(out);
         QCOMPARE(out, m_caCrt);
+    }
+
+    // What a test server does with the key manager: serve TLS on loopback to a client that trusts only the CA.
+    void servesTlsOnLoopback()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("Qt has no TLS backend here");
+        constexpr int tlsKeyBits = 2048; // TLS refuses shorter RSA keys at the default security level
+        TlsCerts authority;
+        QVERIFY(!authority.generateKey(tlsKeyBits));
+        QVERIFY(!authority.createCertificateAuthority({ { QStringLiteral("CN"), QStringLiteral("Loopback CA") } }, -60,
+                                                      3600));
+        QByteArray caCrt;
+        QByteArray caKey;
+        QVERIFY(!authority.certificatePem(caCrt));
+        QVERIFY(!authority.privateKeyPem(caKey));
+
+        KeyManager keys;
+        keys.setKeySize(tlsKeyBits);
+        keys.setAddressSource([](int) { return QStringList { QStringLiteral("127.0.0.1") }; });
+        QVERIFY(!keys.loadCaCrtFromBuffer(caCrt));
+        QVERIFY(!keys.loadCaKeyFromBuffer(caKey));
+        QVERIFY(!keys.createNewKeys(-60, 3600));
+        QByteArray crt;
+        QByteArray key;
+        keys.crt(crt);
+        keys.key(key);
+
+        QSslConfiguration serverConfiguration = QSslConfiguration::defaultConfiguration();
+        serverConfiguration.setLocalCertificate(QSslCertificate(crt));
+        serverConfiguration.setPrivateKey(QSslKey(key, QSsl::Rsa));
+        serverConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        QSslServer server;
+        server.setSslConfiguration(serverConfiguration);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+
+        QSslConfiguration clientConfiguration = QSslConfiguration::defaultConfiguration();
+        clientConfiguration.setCaCertificates({ QSslCertificate(caCrt) });
+        QSslSocket client;
+        client.setSslConfiguration(clientConfiguration);
+        QStringList errors;
+        connect(&client, &QSslSocket::sslErrors, this, [&errors](const QList<QSslError>& found) {
+            for (const QSslError& error : found)
+                errors << error.errorString();
+        });
+        QSignalSpy encrypted(&client, &QSslSocket::encrypted);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
+        QTRY_VERIFY_WITH_TIMEOUT(!encrypted.isEmpty() || !errors.isEmpty()
+                                     || client.state() == QAbstractSocket::UnconnectedState,
+                                 30000);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
+        QCOMPARE(encrypted.size(), 1);
+        QCOMPARE(client.peerCertificate(), QSslCertificate(crt));
     }
 
     void authorityFiles_data()

@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ui.h>
 #include <openssl/x509v3.h>
 
 #include <memory>
@@ -109,6 +110,18 @@ bool verifiesAsServer(const TlsPublicKey& certificate, const TlsPublicKey& autho
     return verified;
 }
 
+// Stands in for the console: answers any passphrase prompt with the right passphrase and notes it, so a
+// load that prompts shows here instead of waiting on a terminal.
+bool passphraseAsked = false;
+
+int answerPrompt(UI* ui, UI_STRING* prompt)
+{
+    passphraseAsked = true;
+    if (UI_get_string_type(prompt) == UIT_PROMPT || UI_get_string_type(prompt) == UIT_VERIFY)
+        return UI_set_result(ui, prompt, "secret") == 0 ? 1 : 0;
+    return 1;
+}
+
 } // namespace
 
 class tst_TlsCerts : public QObject
@@ -119,6 +132,7 @@ private:
     TlsCerts m_authority;
     TlsCerts m_server;
     TlsCerts m_stranger;
+    UI_METHOD* m_console = nullptr;
 
     Status issue(TlsPublicKey& certificate, const QStringList& altNames, long notBefore = 0,
                  long notAfter = oneYear)
@@ -134,11 +148,20 @@ private:
 private slots:
     void initTestCase()
     {
+        m_console = UI_create_method("test console");
+        UI_method_set_reader(m_console, answerPrompt);
+        UI_set_default_method(m_console);
         QVERIFY(!m_authority.generateKey(testKeyBits));
         QVERIFY(!m_authority.createCertificateAuthority({ { QStringLiteral("CN"), QStringLiteral("Test CA") } }, 0,
                                                         oneYear));
         QVERIFY(!m_server.generateKey(testKeyBits));
         QVERIFY(!m_stranger.generateKey(testKeyBits));
+    }
+
+    void cleanupTestCase()
+    {
+        UI_set_default_method(UI_OpenSSL());
+        UI_destroy_method(m_console);
     }
 
     void generateKey_data()
@@ -303,6 +326,7 @@ private slots:
         QFETCH(QByteArray, certificatePem);
         TlsCerts pair;
         QVERIFY(!pair.generateKey(testKeyBits));
+        passphraseAsked = false;
 
         Status status = pair.loadPrivateKey(keyPem);
         QCOMPARE(status.code(), 1);
@@ -313,6 +337,7 @@ private slots:
         QCOMPARE(status.code(), 1);
         QCOMPARE(status.message(), QStringLiteral("Failed to load public certificate into buffer"));
         QVERIFY(!pair.certificate());
+        QVERIFY(!passphraseAsked);
     }
 
     void loadFileFailures_data()
