@@ -1,0 +1,215 @@
+#include "connection/AsyncClientCall.h"
+#include "connection/AsyncClientStream.h"
+#include "connection/AsyncClientThread.h"
+
+#include "ControllerDouble.h"
+#include "auth.grpc.pb.h"
+
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <mutex>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using KeepAliveCall = Grpc::AsyncClientCall<Norvex::Auth::KeepAliveRequest, StatusReply>;
+using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Norvex::Auth::Event>;
+constexpr const char* KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+
+struct Replies
+{
+    std::mutex mutex;
+    QList<int> codes;
+
+    void add(const StatusReply& reply)
+    {
+        std::lock_guard lock(mutex);
+        codes << reply.code();
+    }
+    QList<int> all()
+    {
+        std::lock_guard lock(mutex);
+        return codes;
+    }
+};
+
+} // namespace
+
+class TestAsyncClientCall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void restartsWithAFreshCall_data();
+    void restartsWithAFreshCall();
+    void startWhileInFlightDoesNothing();
+    void startAfterATimedOutStopWaitsForTheCompletion();
+    void stopWhenIdleDoesNothing();
+    void destroyedWithTheCompletionPending();
+
+private:
+    std::unique_ptr<KeepAliveCall> makeCall(std::shared_ptr<Replies> replies);
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<Norvex::Auth::GrpcService::Stub> stub;
+    std::unique_ptr<Grpc::AsyncClientThread> thread;
+};
+
+void TestAsyncClientCall::init()
+{
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+    const std::string token = controller->issueToken("operator");
+    stub = Norvex::Auth::GrpcService::NewStub(controller->createChannel([token] { return token; }));
+    thread = std::make_unique<Grpc::AsyncClientThread>();
+    thread->start();
+}
+
+void TestAsyncClientCall::cleanup()
+{
+    thread.reset();
+    stub.reset();
+    controller.reset();
+}
+
+std::unique_ptr<KeepAliveCall> TestAsyncClientCall::makeCall(std::shared_ptr<Replies> replies)
+{
+    auto* current = stub.get();
+    return std::make_unique<KeepAliveCall>(
+        thread->completionQueue(),
+        [current](grpc::ClientContext* context, const Norvex::Auth::KeepAliveRequest& request,
+                  grpc::CompletionQueue* queue) {
+            context->set_deadline(std::chrono::system_clock::now() + 5s);
+            return current->AsyncKeepAlive(context, request, queue);
+        },
+        [replies](StatusReply& reply) { replies->add(reply); }, QStringLiteral("Auth Keep Alive"));
+}
+
+void TestAsyncClientCall::restartsWithAFreshCall_data()
+{
+    QTest::addColumn<int>("firstCode");
+    QTest::addColumn<int>("secondCode");
+    QTest::newRow("success twice") << 0 << 0;
+    QTest::newRow("login required, then success") << 7 << 0;
+}
+
+void TestAsyncClientCall::restartsWithAFreshCall()
+{
+    QFETCH(int, firstCode);
+    QFETCH(int, secondCode);
+    for (int code : {firstCode, secondCode}) {
+        CallScript script;
+        script.statusCode = code;
+        script.times = 1;
+        controller->script(KeepAlivePath, script);
+    }
+    auto replies = std::make_shared<Replies>();
+    auto call = makeCall(replies);
+    QVERIFY(call->isIdle());
+    QVERIFY(call->start());
+    QTRY_COMPARE(replies->all().size(), 1);
+    QTRY_VERIFY(call->isIdle());
+    QVERIFY(call->start());
+    QTRY_COMPARE(replies->all(), QList<int>({firstCode, secondCode}));
+    // Two separate calls reached the server.
+    QCOMPARE(int(controller->calls(KeepAlivePath).size()), 2);
+}
+
+void TestAsyncClientCall::startWhileInFlightDoesNothing()
+{
+    CallScript script;
+    script.neverAnswer = true;
+    controller->script(KeepAlivePath, script);
+    auto replies = std::make_shared<Replies>();
+    auto call = makeCall(replies);
+    QVERIFY(call->start());
+    QVERIFY(!call->start());
+    QVERIFY(controller->waitForCalls(KeepAlivePath, 1, 5s));
+    QCOMPARE(int(controller->calls(KeepAlivePath).size()), 1);
+    call->stop();
+    QVERIFY(call->isIdle());
+    QCOMPARE(replies->all(), QList<int>());
+}
+
+// Holding the queue thread makes stop give up waiting; the call still in flight keeps its
+// context until its completion has come back, and only then may a new call start.
+void TestAsyncClientCall::startAfterATimedOutStopWaitsForTheCompletion()
+{
+    QSemaphore entered;
+    QSemaphore release;
+    auto* current = stub.get();
+    EventStream blocker(
+        thread->completionQueue(),
+        [current](grpc::ClientContext* context, const Norvex::Auth::EventRequest& request,
+                  grpc::CompletionQueue* queue, void* tag) { return current->AsyncGetEvents(context, request, queue, tag); },
+        [&](Norvex::Auth::Event&) {
+            entered.release();
+            release.acquire();
+        },
+        QStringLiteral("Auth Event"));
+    QVERIFY(blocker.start());
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+
+    CallScript script;
+    script.neverAnswer = true;
+    script.times = 1;
+    controller->script(KeepAlivePath, script);
+    auto replies = std::make_shared<Replies>();
+    auto call = makeCall(replies);
+    QVERIFY(call->start());
+    QVERIFY(controller->waitForCalls(KeepAlivePath, 1, 5s));
+
+    controller->push(EventsPath, Norvex::Auth::Event());
+    QVERIFY(entered.tryAcquire(1, 5000));
+    call->stop();
+    QVERIFY(call->isIdle());
+    QVERIFY(!call->start());
+    release.release();
+    // Evaluated until it holds once, then no more: a second start would find the call in flight.
+    bool started = false;
+    QTRY_VERIFY(started || (started = call->start()));
+    QTRY_COMPARE(replies->all(), QList<int>({0}));
+    blocker.stop();
+}
+
+void TestAsyncClientCall::stopWhenIdleDoesNothing()
+{
+    auto replies = std::make_shared<Replies>();
+    auto call = makeCall(replies);
+    call->stop();
+    QVERIFY(call->isIdle());
+    QVERIFY(call->start());
+    QTRY_COMPARE(replies->all(), QList<int>({0}));
+    call->stop();
+    QVERIFY(call->start());
+    QTRY_COMPARE(replies->all(), QList<int>({0, 0}));
+}
+
+void TestAsyncClientCall::destroyedWithTheCompletionPending()
+{
+    CallScript script;
+    script.neverAnswer = true;
+    controller->script(KeepAlivePath, script);
+    auto replies = std::make_shared<Replies>();
+    std::weak_ptr<Replies> state = replies;
+    auto call = makeCall(std::move(replies));
+    QVERIFY(call->start());
+    call.reset();
+    QTRY_VERIFY(state.expired());
+}
+
+QTEST_GUILESS_MAIN(TestAsyncClientCall)
+#include "tst_asyncclientcall.moc"

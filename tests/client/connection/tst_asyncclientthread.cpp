@@ -1,0 +1,125 @@
+#include "connection/AsyncClientStream.h"
+#include "connection/AsyncClientThread.h"
+
+#include "ControllerDouble.h"
+#include "auth.grpc.pb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Norvex::Auth::Event>;
+constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+} // namespace
+
+class TestAsyncClientThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void runsTagsOnItsOwnThread();
+    void stopOnAThreadThatIsNotRunningDoesNothing();
+    void drainsOwedCompletions_data();
+    void drainsOwedCompletions();
+
+private:
+    std::unique_ptr<EventStream> makeStream(grpc::CompletionQueue* queue, std::function<void()> onMessage);
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<Norvex::Auth::GrpcService::Stub> stub;
+};
+
+void TestAsyncClientThread::init()
+{
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+    const std::string token = controller->issueToken("operator");
+    stub = Norvex::Auth::GrpcService::NewStub(controller->createChannel([token] { return token; }));
+}
+
+void TestAsyncClientThread::cleanup()
+{
+    stub.reset();
+    controller.reset();
+}
+
+std::unique_ptr<EventStream> TestAsyncClientThread::makeStream(grpc::CompletionQueue* queue,
+                                                               std::function<void()> onMessage)
+{
+    auto* current = stub.get();
+    return std::make_unique<EventStream>(
+        queue,
+        [current](grpc::ClientContext* context, const Norvex::Auth::EventRequest& request,
+                  grpc::CompletionQueue* completionQueue,
+                  void* tag) { return current->AsyncGetEvents(context, request, completionQueue, tag); },
+        [onMessage](Norvex::Auth::Event&) { onMessage(); }, QStringLiteral("Auth Event"));
+}
+
+void TestAsyncClientThread::runsTagsOnItsOwnThread()
+{
+    Grpc::AsyncClientThread thread;
+    thread.start();
+    std::atomic<QThread*> ranOn{nullptr};
+    auto stream = makeStream(thread.completionQueue(), [&] { ranOn = QThread::currentThread(); });
+    QVERIFY(stream->start());
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    controller->push(EventsPath, Norvex::Auth::Event());
+    QTRY_VERIFY(ranOn.load() != nullptr);
+    QCOMPARE(ranOn.load(), static_cast<QThread*>(&thread));
+    stream.reset();
+    thread.stop();
+    QVERIFY(thread.isFinished());
+}
+
+void TestAsyncClientThread::stopOnAThreadThatIsNotRunningDoesNothing()
+{
+    Grpc::AsyncClientThread thread;
+    thread.stop();
+    QVERIFY(!thread.isRunning());
+    QVERIFY(thread.completionQueue() != nullptr);
+    thread.start();
+    QVERIFY(thread.isRunning());
+    thread.stop();
+    thread.stop();
+    QVERIFY(thread.isFinished());
+}
+
+void TestAsyncClientThread::drainsOwedCompletions_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::newRow("thread running") << true;
+    QTest::newRow("thread never started") << false;
+}
+
+// gRPC requires a shut-down queue to be drained, and each drained tag releases its owner.
+void TestAsyncClientThread::drainsOwedCompletions()
+{
+    QFETCH(bool, started);
+    auto thread = std::make_unique<Grpc::AsyncClientThread>();
+    if (started)
+        thread->start();
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> state = alive;
+    auto stream = makeStream(thread->completionQueue(), [alive = std::move(alive)] { ++*alive; });
+    QVERIFY(stream->start());
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    stream.reset();
+    thread.reset();
+    QVERIFY(state.expired());
+}
+
+QTEST_GUILESS_MAIN(TestAsyncClientThread)
+#include "tst_asyncclientthread.moc"
