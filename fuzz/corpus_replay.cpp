@@ -1,0 +1,48 @@
+// Replays one fuzz target's committed seed corpus through its entry function, under the
+// normal test build's sanitizers. A crash, a sanitizer report or a broken invariant fails it.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+class tst_CorpusReplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void corpusPresent()
+    {
+        const QDir corpus(QStringLiteral(FUZZ_CORPUS_DIR));
+        QVERIFY2(corpus.exists(), FUZZ_CORPUS_DIR);
+        QVERIFY(!corpus.entryList(QDir::Files).isEmpty());
+    }
+
+    void replay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QDirIterator it(QStringLiteral(FUZZ_CORPUS_DIR), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QTest::newRow(qPrintable(QDir(QStringLiteral(FUZZ_CORPUS_DIR)).relativeFilePath(path))) << path;
+        }
+    }
+
+    void replay()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+        const QByteArray bytes = file.readAll();
+        // An exactly sized heap copy, so that a read past the input's end is reported.
+        const std::vector<uint8_t> input(bytes.begin(), bytes.end());
+        QCOMPARE(LLVMFuzzerTestOneInput(input.data(), input.size()), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CorpusReplay)
+#include "corpus_replay.moc"

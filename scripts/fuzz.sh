@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) in build/fuzz and runs one or all of them.
+# Usage: scripts/fuzz.sh [all|nmea_device|nmea_fields|srecord_parse] [seconds per target, default 60]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/fuzz"
+targets=(nmea_device nmea_fields srecord_parse)
+which=${1:-all}
+seconds=${2:-60}
+
+if [[ "$which" != "all" && ! " ${targets[*]} " =~ " $which " ]]; then
+    echo "unknown fuzz target '$which'; expected all or one of: ${targets[*]}" >&2
+    exit 2
+fi
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )); then
+    echo "seconds must be a positive whole number, got '$seconds'" >&2
+    exit 2
+fi
+[[ "$which" == "all" ]] || targets=("$which")
+
+"$root/scripts/install-deps.sh" --fuzz
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$build" -j "${FUZZ_JOBS:-3}"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+for target in "${targets[@]}"; do
+    # New inputs go to the build tree; the committed seeds are only read.
+    corpus="$build/corpus/$target"
+    artifacts="$build/artifacts/$target"
+    mkdir -p "$corpus" "$artifacts"
+    echo "== fuzzing $target for $seconds s"
+    "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$root/fuzz/corpus/$target"
+done
