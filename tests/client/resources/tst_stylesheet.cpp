@@ -1,4 +1,5 @@
 #include "ui/widgets/SvgPushButton.h"
+#include "ui/widgets/SwitchButton.h"
 
 #include "WidgetProbe.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 using Zelvorin::SvgPushButton;
+using Zelvorin::SwitchButton;
 
 namespace {
 
@@ -43,6 +45,8 @@ private slots:
     void polishedPalette();
     void propertyNeedsRepolish();
     void flashingIconTakesFlashColour();
+    void switchButtonLook_data();
+    void switchButtonLook();
 };
 
 void TestStyleSheet::initTestCase()
@@ -159,6 +163,40 @@ void TestStyleSheet::flashingIconTakesFlashColour()
     WidgetProbe::repolish(button);
     WidgetProbe::paint(button);
     QCOMPARE(WidgetProbe::iconColor(button).rgb(), QColor(Qt::black).rgb());
+}
+
+void TestStyleSheet::switchButtonLook_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QColor>("background");
+
+    QTest::newRow("off") << false << true << QString() << QColor("#F0F0F0");
+    QTest::newRow("checked") << true << true << QString() << QColor("#00c100");
+    QTest::newRow("disabled") << false << false << QString() << QColor("#808080");
+    QTest::newRow("checked and disabled") << true << false << QString() << QColor("#808080");
+    QTest::newRow("red") << false << true << QStringLiteral("red") << QColor("#cc0000");
+}
+
+// The switch draws what the sheet says for its state, sampled just inside its border.
+void TestStyleSheet::switchButtonLook()
+{
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+    QFETCH(QString, style);
+    QFETCH(QColor, background);
+
+    SwitchButton button;
+    button.resize(80, 24);
+    if (!style.isEmpty())
+        button.setProperty("style", style);
+    button.setChecked(checked);
+    button.setEnabled(enabled);
+    button.repolish();
+
+    const QImage image = button.grab().toImage();
+    QCOMPARE(image.pixelColor(3, 3).rgb(), background.rgb());
 }
 
 QTEST_MAIN(TestStyleSheet)
