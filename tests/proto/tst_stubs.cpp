@@ -98,6 +98,10 @@ public:
 
     ~RecordingServer()
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
         m_server->Shutdown();
         m_queue->Shutdown();
         m_thread.join();
@@ -124,7 +128,13 @@ private:
         for (;;) {
             grpc::GenericServerContext context;
             grpc::GenericServerAsyncReaderWriter stream(&context);
-            m_generic.RequestCall(&context, &stream, m_queue.get(), m_queue.get(), this);
+            {
+                // A request for the next call may not follow the shutdown.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopping)
+                    break;
+                m_generic.RequestCall(&context, &stream, m_queue.get(), m_queue.get(), this);
+            }
             if (!m_queue->Next(&tag, &ok) || !ok)
                 break;
             {
@@ -145,6 +155,7 @@ private:
     std::unique_ptr<grpc::Server> m_server;
     std::thread m_thread;
     std::mutex m_mutex;
+    bool m_stopping = false;
     QStringList m_paths;
 };
 
