@@ -11,7 +11,8 @@ namespace Zelvorin::Common {
 class ZELVORIN_COMMON_EXPORT TlsPrivateKey : public TlsHandle<TlsPrivateKey, EVP_PKEY>
 {
 public:
-    TlsPrivateKey(EVP_PKEY* key = nullptr);
+    // Takes ownership; explicit so a raw pointer is never taken over unseen.
+    explicit TlsPrivateKey(EVP_PKEY* key = nullptr);
     TlsPrivateKey(const TlsPrivateKey& other);
     ~TlsPrivateKey() override;
 

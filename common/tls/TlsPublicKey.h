@@ -11,7 +11,8 @@ namespace Zelvorin::Common {
 class ZELVORIN_COMMON_EXPORT TlsPublicKey : public TlsHandle<TlsPublicKey, X509>
 {
 public:
-    TlsPublicKey(X509* certificate = nullptr);
+    // Takes ownership; explicit so a raw pointer is never taken over unseen.
+    explicit TlsPublicKey(X509* certificate = nullptr);
     TlsPublicKey(const TlsPublicKey& other);
     ~TlsPublicKey() override;
 

@@ -12,7 +12,7 @@ namespace Zelvorin::Common {
 class ZELVORIN_COMMON_EXPORT TlsSigningRequest : public TlsHandle<TlsSigningRequest, X509_REQ>
 {
 public:
-    TlsSigningRequest(X509_REQ* request = nullptr);
+    explicit TlsSigningRequest(X509_REQ* request = nullptr);
     TlsSigningRequest(const TlsSigningRequest& other);
     ~TlsSigningRequest() override;
 
