@@ -103,9 +103,8 @@ private slots:
         QTest::addColumn<bool>("valid");
 
         QTest::newRow("checksummed") << nmeaLine("GPTST,1,2") << true;
-        QTest::newRow("lower-case checksum digits") << QByteArray("$GPTST,1,2*") +
-                                                           nmeaLine("GPTST,1,2").mid(11, 2).toLower() + "\r\n"
-                                                    << true;
+        QTest::newRow("upper-case checksum letters") << QByteArray("$GPTST,ab*6B\r\n") << true;
+        QTest::newRow("lower-case checksum letters") << QByteArray("$GPTST,ab*6b\r\n") << true;
         QTest::newRow("no checksum") << QByteArray("$GPTST,1,2\r\n") << true;
         QTest::newRow("exactly 8 characters") << QByteArray("$GPTST\r\n") << true;
         QTest::newRow("7 characters") << QByteArray("$GPTS\r\n") << false;
