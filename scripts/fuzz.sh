@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) in build/fuzz and runs one or all of them.
-# Usage: scripts/fuzz.sh [all|nmea_device|nmea_fields|srecord_parse] [seconds per target, default 60]
+# Usage: scripts/fuzz.sh [all|nmea_device|nmea_fields|srecord_parse|beacon_datagram] [seconds per target, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-targets=(nmea_device nmea_fields srecord_parse)
+targets=(nmea_device nmea_fields srecord_parse beacon_datagram)
 which=${1:-all}
 seconds=${2:-60}
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QMetaType>
+#include <QString>
+
+namespace Zelvorin {
+
+// A controller heard on the network: when, from where, and what it calls itself.
+class Beacon
+{
+public:
+    Beacon();
+    Beacon(QDateTime time, QHostAddress address, quint16 port, QString name, QString hardwareId);
+    Beacon(const Beacon& other);
+    Beacon& operator=(const Beacon& other);
+
+    const QDateTime& time() const { return m_time; }
+    const QHostAddress& address() const { return m_address; }
+    quint16 port() const { return m_port; }
+    const QString& name() const { return m_name; }
+    const QString& hardwareId() const { return m_hardwareId; }
+
+    // The time a beacon was heard says nothing about which controller sent it.
+    bool operator==(const Beacon& other) const;
+    bool operator!=(const Beacon& other) const { return !(*this == other); }
+
+    // The connection target "address:port", also the key a beacon is kept under.
+    QString uri() const;
+
+private:
+    static void registerType();
+
+    QDateTime m_time;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    QString m_name;
+    QString m_hardwareId;
+};
+
+} // namespace Zelvorin
+
+Q_DECLARE_METATYPE(Zelvorin::Beacon)

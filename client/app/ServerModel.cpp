@@ -1,0 +1,147 @@
+#include "app/ServerModel.h"
+
+#include "app/BeaconReceiver.h"
+
+#include "common.pb.h"
+
+#include <QSettings>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace Zelvorin {
+
+namespace {
+
+const QString kGroup = QStringLiteral("Client");
+const QString kServers = QStringLiteral("servers");
+const QString kName = QStringLiteral("name");
+const QString kHardwareId = QStringLiteral("hardwareid");
+const QString kAddress = QStringLiteral("address");
+const QString kPort = QStringLiteral("port");
+
+// The saved servers' part of the preferences.
+void enterServers(QSettings& settings)
+{
+    settings.beginGroup(kGroup);
+    settings.beginGroup(kServers);
+}
+
+} // namespace
+
+ServerModel::ServerModel(QObject* parent)
+    : QObject(parent)
+    , m_receiver(std::make_unique<BeaconReceiver>(BeaconPort))
+{
+    connect(&m_beaconTimer, &QTimer::timeout, this, &ServerModel::onBeaconCheck);
+    m_beaconTimer.start(BeaconCheckMs);
+    connect(m_receiver.get(), &BeaconReceiver::beaconReceived, this, &ServerModel::onBeaconReceived);
+    m_receiver->start();
+    load();
+}
+
+ServerModel::~ServerModel() = default;
+
+void ServerModel::load()
+{
+    QSettings settings;
+    enterServers(settings);
+    const QStringList ids = settings.childGroups();
+    for (const QString& id : ids) {
+        settings.beginGroup(id);
+        const QString hardwareId = settings.value(kHardwareId).toString();
+        const QString name = settings.value(kName).toString();
+        const auto port = static_cast<quint16>(settings.value(kPort).toUInt());
+        const QString address = settings.value(kAddress).toString();
+        settings.endGroup();
+
+        const ServerEntry entry(id, address, port, name, hardwareId);
+        m_servers.insert(id, entry);
+        emit serverAdded(entry);
+    }
+}
+
+void ServerModel::saveServer(const ServerEntry& entry)
+{
+    if (entry.id().isEmpty())
+        return;
+    QSettings settings;
+    enterServers(settings);
+    settings.beginGroup(entry.id());
+    settings.setValue(kName, entry.name());
+    settings.setValue(kHardwareId, entry.hardwareId());
+    settings.setValue(kAddress, entry.address().toString());
+    settings.setValue(kPort, int(entry.port()));
+}
+
+bool ServerModel::isTargetSaved(const QString& uri) const
+{
+    return std::any_of(m_servers.cbegin(), m_servers.cend(),
+                       [&uri](const ServerEntry& saved) { return saved.uri() == uri; });
+}
+
+Core::Status ServerModel::addServer(ServerEntry& entry)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithBraces);
+    if (m_servers.contains(id) || isTargetSaved(entry.uri()))
+        return Core::Status(Zelvorin::ErrorAlreadyExists);
+
+    const ServerEntry added(id, entry.address(), entry.port(), entry.name(), entry.hardwareId());
+    m_servers.insert(id, added);
+    saveServer(added);
+    entry = added;
+    emit serverAdded(added);
+    return Core::Status(Zelvorin::Success);
+}
+
+Core::Status ServerModel::updateServer(ServerEntry entry)
+{
+    if (entry.id().isEmpty() || !m_servers.contains(entry.id()))
+        return Core::Status(Zelvorin::ErrorNotFound);
+
+    m_servers.insert(entry.id(), entry);
+    saveServer(entry);
+    emit serverUpdated(entry);
+    return Core::Status(Zelvorin::Success);
+}
+
+Core::Status ServerModel::removeServer(ServerEntry entry)
+{
+    if (!m_servers.contains(entry.id()) || !isTargetSaved(entry.uri()))
+        return Core::Status(Zelvorin::ErrorNotFound);
+
+    m_servers.remove(entry.id());
+    QSettings settings;
+    enterServers(settings);
+    settings.remove(entry.id());
+    emit serverRemoved(entry);
+    return Core::Status(Zelvorin::Success);
+}
+
+void ServerModel::onBeaconReceived(Beacon beacon)
+{
+    const QString key = beacon.uri();
+    const auto found = m_beacons.find(key);
+    if (found != m_beacons.end()) {
+        *found = beacon;
+        return;
+    }
+    m_beacons.insert(key, beacon);
+    emit beaconAdded(beacon);
+}
+
+void ServerModel::onBeaconCheck()
+{
+    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-BeaconLifetimeSecs);
+    for (auto it = m_beacons.begin(); it != m_beacons.end();) {
+        if (it->time().isValid() && it->time() > cutoff) {
+            ++it;
+            continue;
+        }
+        const Beacon removed = *it;
+        it = m_beacons.erase(it);
+        emit beaconRemoved(removed);
+    }
+}
+
+} // namespace Zelvorin

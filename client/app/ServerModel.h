@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/Beacon.h"
+#include "app/ServerEntry.h"
+
+#include "Zelvorin/Core/Status.h"
+
+#include <QMap>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace Zelvorin {
+
+class BeaconReceiver;
+
+// The controllers the operator can pick: the saved servers, kept in the preferences, and
+// the controllers heard recently, each dropped once its beacon has been silent for 15 s.
+// Runs from start-up to exit, whatever the connection does.
+class ServerModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 BeaconPort = 6666;
+    static constexpr int BeaconCheckMs = 15000;
+    static constexpr int BeaconLifetimeSecs = 15;
+
+    explicit ServerModel(QObject* parent = nullptr);
+    ~ServerModel() override;
+
+    const QMap<QString, ServerEntry>& servers() const { return m_servers; }
+    const QMap<QString, Beacon>& beacons() const { return m_beacons; }
+
+public slots:
+    Zelvorin::Core::Status addServer(Zelvorin::ServerEntry& entry);
+    Zelvorin::Core::Status updateServer(Zelvorin::ServerEntry entry);
+    Zelvorin::Core::Status removeServer(Zelvorin::ServerEntry entry);
+
+    void onBeaconReceived(Zelvorin::Beacon beacon);
+    void onBeaconCheck();
+
+signals:
+    void serverAdded(Zelvorin::ServerEntry server);
+    void serverUpdated(Zelvorin::ServerEntry server);
+    void serverRemoved(Zelvorin::ServerEntry server);
+    void beaconAdded(Zelvorin::Beacon beacon);
+    void beaconRemoved(Zelvorin::Beacon beacon);
+
+private:
+    void load();
+    void saveServer(const ServerEntry& entry);
+    bool isTargetSaved(const QString& uri) const;
+
+    QTimer m_beaconTimer;
+    std::unique_ptr<BeaconReceiver> m_receiver;
+    QMap<QString, ServerEntry> m_servers;
+    QMap<QString, Beacon> m_beacons;
+};
+
+} // namespace Zelvorin

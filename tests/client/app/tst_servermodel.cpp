@@ -1,0 +1,349 @@
+#include "app/ServerModel.h"
+
+#include "NetworkNamespace.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+using Zelvorin::Beacon;
+using Zelvorin::ServerEntry;
+using Zelvorin::ServerModel;
+
+namespace {
+
+struct Target
+{
+    QString address;
+    int port;
+};
+
+ServerEntry entryFor(const Target& target, const QString& name = QStringLiteral("Mast"),
+                     const QString& id = QString())
+{
+    return ServerEntry(id, target.address, quint16(target.port), name, QStringLiteral("HW-") + name);
+}
+
+QVariant stored(const QString& id, const QString& key)
+{
+    QSettings store;
+    return store.value(QStringLiteral("Client/servers/%1/%2").arg(id, key));
+}
+
+Beacon heard(int secondsAgo, const QString& address = QStringLiteral("10.0.0.5"), quint16 port = 50051,
+             const QString& name = QStringLiteral("KMRB"))
+{
+    return Beacon(QDateTime::currentDateTime().addSecs(-secondsAgo), QHostAddress(address), port, name,
+                  QStringLiteral("HW"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(QList<Target>)
+
+class TestServerModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestServerModel(QString isolationError)
+        : m_isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void addRefusesSavedTarget_data();
+    void addRefusesSavedTarget();
+    void addGivesFreshId();
+    void update_data();
+    void update();
+    void remove_data();
+    void remove();
+    void savedServersSurviveRestart();
+    void loadsStoredGroupsUnchecked_data();
+    void loadsStoredGroupsUnchecked();
+    void beaconHeardAgainKeepsItsPlace();
+    void beaconExpiry_data();
+    void beaconExpiry();
+
+private:
+    QString m_isolationError;
+    QTemporaryDir m_store;
+};
+
+void TestServerModel::initTestCase()
+{
+    if (!m_isolationError.isEmpty())
+        QSKIP(qPrintable("the model listens for beacons, so it needs a network namespace of its own, and "
+                         + m_isolationError));
+    QVERIFY(m_store.isValid());
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_store.path());
+}
+
+void TestServerModel::init()
+{
+    QSettings().clear();
+}
+
+void TestServerModel::addRefusesSavedTarget_data()
+{
+    QTest::addColumn<QList<Target>>("targets");
+    QTest::addColumn<QList<int>>("codes");
+
+    QTest::newRow("same address and port") << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.1", 50051}} << QList<int>{0, 6};
+    QTest::newRow("same address, other port") << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.1", 50052}} << QList<int>{0, 0};
+    QTest::newRow("other address, same port") << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.2", 50051}} << QList<int>{0, 0};
+    QTest::newRow("unparsable addresses, same port") << QList<Target>{{"mast", 50051}, {"roof", 50051}} << QList<int>{0, 6};
+    QTest::newRow("third repeats the first")
+        << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.2", 50051}, {"10.0.0.1", 50051}} << QList<int>{0, 0, 6};
+}
+
+void TestServerModel::addRefusesSavedTarget()
+{
+    QFETCH(QList<Target>, targets);
+    QFETCH(QList<int>, codes);
+
+    ServerModel model;
+    QSignalSpy added(&model, &ServerModel::serverAdded);
+    for (int i = 0; i < targets.size(); ++i) {
+        ServerEntry entry = entryFor(targets.at(i), QString::number(i));
+        const ServerEntry before = entry;
+        const Zelvorin::Core::Status status = model.addServer(entry);
+        QCOMPARE(status.code(), codes.at(i));
+        QVERIFY(status.message().isEmpty());
+        if (status)
+            QCOMPARE(entry, before);
+    }
+    const int successes = int(codes.count(0));
+    QCOMPARE(model.servers().size(), successes);
+    QCOMPARE(added.size(), successes);
+    QSettings store;
+    store.beginGroup(QStringLiteral("Client/servers"));
+    QCOMPARE(store.childGroups().size(), successes);
+}
+
+void TestServerModel::addGivesFreshId()
+{
+    ServerModel model;
+    QSignalSpy added(&model, &ServerModel::serverAdded);
+    ServerEntry entry = entryFor({"10.0.0.9", 6000}, QStringLiteral("Roof"), QStringLiteral("{caller-chosen}"));
+    QCOMPARE(model.addServer(entry).code(), 0);
+
+    QCOMPARE(entry.id().size(), 38);
+    QVERIFY(entry.id().startsWith('{') && entry.id().endsWith('}'));
+    QVERIFY(!QUuid::fromString(entry.id()).isNull());
+    QCOMPARE(entry.name(), QStringLiteral("Roof"));
+    QCOMPARE(entry.hardwareId(), QStringLiteral("HW-Roof"));
+    QCOMPARE(model.servers().keys(), QStringList{entry.id()});
+    QCOMPARE(model.servers().value(entry.id()), entry);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first().at(0).value<ServerEntry>(), entry);
+    QCOMPARE(stored(entry.id(), "address").toString(), QStringLiteral("10.0.0.9"));
+    QCOMPARE(stored(entry.id(), "port").toInt(), 6000);
+}
+
+void TestServerModel::update_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("saved entry, new port") << "first" << Target{"10.0.0.1", 7000} << 0;
+    QTest::newRow("saved entry, target of the other") << "first" << Target{"10.0.0.2", 50051} << 0;
+    QTest::newRow("empty id") << "" << Target{"10.0.0.1", 7000} << 2;
+    QTest::newRow("unknown id") << "{00000000-0000-0000-0000-000000000001}" << Target{"10.0.0.1", 7000} << 2;
+}
+
+void TestServerModel::update()
+{
+    QFETCH(QString, which);
+    QFETCH(Target, target);
+    QFETCH(int, code);
+
+    ServerModel model;
+    ServerEntry first = entryFor({"10.0.0.1", 50051}, QStringLiteral("first"));
+    ServerEntry second = entryFor({"10.0.0.2", 50051}, QStringLiteral("second"));
+    QCOMPARE(model.addServer(first).code(), 0);
+    QCOMPARE(model.addServer(second).code(), 0);
+    const auto before = model.servers();
+    QSignalSpy updated(&model, &ServerModel::serverUpdated);
+
+    const QString id = which == QLatin1String("first") ? first.id() : which;
+    const ServerEntry changed(id, target.address, quint16(target.port), QStringLiteral("renamed"), QStringLiteral("HW-new"));
+    QCOMPARE(model.updateServer(changed).code(), code);
+
+    if (code != 0) {
+        QCOMPARE(model.servers(), before);
+        QCOMPARE(updated.size(), 0);
+        return;
+    }
+    QCOMPARE(model.servers().value(id), changed);
+    QCOMPARE(model.servers().size(), 2);
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(updated.first().at(0).value<ServerEntry>(), changed);
+    QCOMPARE(stored(id, "name").toString(), QStringLiteral("renamed"));
+    QCOMPARE(stored(id, "hardwareid").toString(), QStringLiteral("HW-new"));
+    QCOMPARE(stored(id, "port").toInt(), target.port);
+}
+
+void TestServerModel::remove_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("saved entry") << "first" << Target{"10.0.0.1", 50051} << 0;
+    QTest::newRow("known id, other port") << "first" << Target{"10.0.0.1", 50052} << 2;
+    QTest::newRow("known id, other address") << "first" << Target{"10.0.0.3", 50051} << 2;
+    QTest::newRow("unknown id, saved target") << "{00000000-0000-0000-0000-000000000001}" << Target{"10.0.0.1", 50051} << 2;
+    QTest::newRow("empty id") << "" << Target{"10.0.0.1", 50051} << 2;
+}
+
+void TestServerModel::remove()
+{
+    QFETCH(QString, which);
+    QFETCH(Target, target);
+    QFETCH(int, code);
+
+    ServerModel model;
+    ServerEntry first = entryFor({"10.0.0.1", 50051}, QStringLiteral("first"));
+    ServerEntry second = entryFor({"10.0.0.2", 50051}, QStringLiteral("second"));
+    QCOMPARE(model.addServer(first).code(), 0);
+    QCOMPARE(model.addServer(second).code(), 0);
+    QSignalSpy removed(&model, &ServerModel::serverRemoved);
+
+    const QString id = which == QLatin1String("first") ? first.id() : which;
+    QCOMPARE(model.removeServer(entryFor(target, QStringLiteral("first"), id)).code(), code);
+
+    const bool gone = code == 0;
+    QCOMPARE(model.servers().contains(first.id()), !gone);
+    QVERIFY(model.servers().contains(second.id()));
+    QCOMPARE(removed.size(), gone ? 1 : 0);
+    QCOMPARE(stored(first.id(), "name").isValid(), !gone);
+    QVERIFY(stored(second.id(), "name").isValid());
+}
+
+void TestServerModel::savedServersSurviveRestart()
+{
+    QMap<QString, ServerEntry> saved;
+    {
+        ServerModel model;
+        ServerEntry kept = entryFor({"192.168.1.10", 50051}, QStringLiteral("Kept"));
+        ServerEntry edited = entryFor({"192.168.1.11", 50051}, QStringLiteral("Edited"));
+        ServerEntry dropped = entryFor({"192.168.1.12", 50051}, QStringLiteral("Dropped"));
+        for (ServerEntry* entry : {&kept, &edited, &dropped})
+            QCOMPARE(model.addServer(*entry).code(), 0);
+        QCOMPARE(model.updateServer(ServerEntry(edited.id(), QStringLiteral("fd00::7"), 6001,
+                                                QStringLiteral("Edited <i>2</i>"), QStringLiteral("HW-E")))
+                     .code(),
+                 0);
+        QCOMPARE(model.removeServer(dropped).code(), 0);
+        saved = model.servers();
+    }
+    ServerModel reloaded;
+    QCOMPARE(reloaded.servers().size(), 2);
+    QCOMPARE(reloaded.servers(), saved);
+}
+
+void TestServerModel::loadsStoredGroupsUnchecked_data()
+{
+    QTest::addColumn<QVariantMap>("keys");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("complete") << QVariantMap{{"name", "Mast"}, {"hardwareid", "HW"}, {"address", "10.1.1.1"}, {"port", 50051}}
+                              << "10.1.1.1:50051" << "Mast";
+    QTest::newRow("address not an address") << QVariantMap{{"name", "Bad"}, {"address", "not-an-ip"}, {"port", 50051}}
+                                            << ":50051" << "Bad";
+    QTest::newRow("port over 16 bits") << QVariantMap{{"address", "10.1.1.1"}, {"port", 70000}}
+                                       << "10.1.1.1:4464" << "";
+    QTest::newRow("port not a number") << QVariantMap{{"address", "10.1.1.1"}, {"port", "many"}} << "10.1.1.1:0" << "";
+    QTest::newRow("only a name") << QVariantMap{{"name", "Bare"}} << ":0" << "Bare";
+}
+
+void TestServerModel::loadsStoredGroupsUnchecked()
+{
+    QFETCH(QVariantMap, keys);
+    QFETCH(QString, uri);
+    QFETCH(QString, name);
+
+    const QString id = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+    {
+        QSettings store;
+        store.beginGroup(QStringLiteral("Client/servers/") + id);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            store.setValue(it.key(), it.value());
+    }
+    ServerModel model;
+    QCOMPARE(model.servers().keys(), QStringList{id});
+    const ServerEntry entry = model.servers().value(id);
+    QCOMPARE(entry.id(), id);
+    QCOMPARE(entry.uri(), uri);
+    QCOMPARE(entry.name(), name);
+}
+
+void TestServerModel::beaconHeardAgainKeepsItsPlace()
+{
+    ServerModel model;
+    QSignalSpy added(&model, &ServerModel::beaconAdded);
+    model.onBeaconReceived(heard(3, "10.0.0.5", 50051, "old name"));
+    model.onBeaconReceived(heard(0, "10.0.0.6", 50051, "other"));
+    model.onBeaconReceived(heard(0, "10.0.0.5", 50051, "new name"));
+    model.onBeaconReceived(heard(0, "10.0.0.5", 50052, "new name"));
+
+    QCOMPARE(added.size(), 3);
+    QCOMPARE(model.beacons().keys(), (QStringList{"10.0.0.5:50051", "10.0.0.5:50052", "10.0.0.6:50051"}));
+    const Beacon again = model.beacons().value("10.0.0.5:50051");
+    QCOMPARE(again.name(), QStringLiteral("new name"));
+    QVERIFY(again.time() > QDateTime::currentDateTime().addSecs(-2));
+}
+
+void TestServerModel::beaconExpiry_data()
+{
+    QTest::addColumn<QList<int>>("heardSecondsAgo");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("heard every 5 s") << QList<int>{40, 35, 30, 25, 20, 15, 10, 5} << true;
+    QTest::newRow("heard once, just now") << QList<int>{0} << true;
+    QTest::newRow("heard once, 15 s ago") << QList<int>{15} << false;
+    QTest::newRow("heard once, 16 s ago") << QList<int>{16} << false;
+    QTest::newRow("fell silent 20 s ago") << QList<int>{35, 30, 25, 20} << false;
+}
+
+// The check compares against its own clock, so the heard times are set relative to now.
+void TestServerModel::beaconExpiry()
+{
+    QFETCH(QList<int>, heardSecondsAgo);
+    QFETCH(bool, kept);
+
+    ServerModel model;
+    QSignalSpy removed(&model, &ServerModel::beaconRemoved);
+    model.onBeaconReceived(heard(0, "10.9.9.9", 6000, "steady"));
+    for (int ago : heardSecondsAgo)
+        model.onBeaconReceived(heard(ago));
+    model.onBeaconCheck();
+
+    QCOMPARE(model.beacons().contains("10.0.0.5:50051"), kept);
+    QVERIFY(model.beacons().contains("10.9.9.9:6000"));
+    QCOMPARE(removed.size(), kept ? 0 : 1);
+    if (!kept)
+        QCOMPARE(removed.first().at(0).value<Beacon>().uri(), QStringLiteral("10.0.0.5:50051"));
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QCoreApplication app(argc, argv);
+    TestServerModel test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_servermodel.moc"
