@@ -361,8 +361,11 @@ private slots:
             << QByteArray::fromHex("11 0000000000a056c0")
             << MessageReader([](const Message& m) {
                    const auto& reply = static_cast<const System::GetApertureReply&>(m);
-                   return QVariant(int(reply.status().code()) + int(reply.has_status()));
-               }) << QVariant(int(Zelvorin::Success));
+                   return QVariant(QStringLiteral("has %1, code %2, aperture %3")
+                                       .arg(reply.has_status())
+                                       .arg(reply.status().code())
+                                       .arg(reply.aperture()));
+               }) << QVariant(QStringLiteral("has 0, code 0, aperture -90.5"));
         QTest::newRow("absent network is wan/lan") << blank<System::GetNetworkConfigReply>()
             << QByteArray::fromHex("1a 01 61")
             << MessageReader([](const Message& m) {
