@@ -4,8 +4,11 @@
 #include "auth.grpc.pb.h"
 #include "dehydrator.grpc.pb.h"
 #include "designate.grpc.pb.h"
+#include "feed.grpc.pb.h"
 #include "location.grpc.pb.h"
 #include "log.grpc.pb.h"
+#include "motion.grpc.pb.h"
+#include "receiver.grpc.pb.h"
 #include "scope.grpc.pb.h"
 #include "scoperecorder.grpc.pb.h"
 #include "search.grpc.pb.h"
@@ -13,6 +16,7 @@
 #include "status.grpc.pb.h"
 #include "system.grpc.pb.h"
 #include "time.grpc.pb.h"
+#include "track.grpc.pb.h"
 
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
@@ -28,8 +32,11 @@
 namespace Auth = Zelvorin::Norvex::Auth;
 namespace Dehydrator = Zelvorin::Norvex::Dehydrator;
 namespace Designate = Zelvorin::Norvex::Designate;
+namespace Feed = Zelvorin::Norvex::Feed;
 namespace Location = Zelvorin::Norvex::Location;
 namespace Log = Zelvorin::Norvex::Log;
+namespace Motion = Zelvorin::Norvex::Motion;
+namespace Receiver = Zelvorin::Norvex::Receiver;
 namespace Scope = Zelvorin::Norvex::Scope;
 namespace ScopeRecorder = Zelvorin::Norvex::ScopeRecorder;
 namespace Search = Zelvorin::Norvex::Search;
@@ -37,6 +44,7 @@ namespace Slave = Zelvorin::Norvex::Slave;
 namespace Status = Zelvorin::Norvex::Status;
 namespace System = Zelvorin::Norvex::System;
 namespace Time = Zelvorin::Norvex::Time;
+namespace Track = Zelvorin::Norvex::Track;
 
 using ChannelPtr = std::shared_ptr<grpc::Channel>;
 using Call = std::function<grpc::Status(const ChannelPtr&)>;
@@ -326,6 +334,43 @@ private slots:
         QTest::newRow("location reset")
             << unary<Location::GrpcService>(&Location::GrpcService::Stub::ResetDeviceConfig)
             << "/Zelvorin.Norvex.Location.GrpcService/ResetDeviceConfig";
+        QTest::newRow("track events") << serverStream<Track::GrpcService>(&Track::GrpcService::Stub::GetEvents)
+                                      << "/Zelvorin.Norvex.Track.GrpcService/GetEvents";
+        QTest::newRow("track zero rssi") << unary<Track::GrpcService>(&Track::GrpcService::Stub::ZeroRssi)
+                                         << "/Zelvorin.Norvex.Track.GrpcService/ZeroRssi";
+        QTest::newRow("track filter frequency")
+            << unary<Track::GrpcService>(&Track::GrpcService::Stub::GetErrorFilterFrequency)
+            << "/Zelvorin.Norvex.Track.GrpcService/GetErrorFilterFrequency";
+        QTest::newRow("track set filter frequency")
+            << unary<Track::GrpcService>(&Track::GrpcService::Stub::SetErrorFilterFrequency)
+            << "/Zelvorin.Norvex.Track.GrpcService/SetErrorFilterFrequency";
+        QTest::newRow("track loop rate") << unary<Track::GrpcService>(&Track::GrpcService::Stub::SetLoopUpdateRate)
+                                         << "/Zelvorin.Norvex.Track.GrpcService/SetLoopUpdateRate";
+        QTest::newRow("motion events") << serverStream<Motion::GrpcService>(&Motion::GrpcService::Stub::GetEvents)
+                                       << "/Zelvorin.Norvex.Motion.GrpcService/GetEvents";
+        QTest::newRow("motion move") << unary<Motion::GrpcService>(&Motion::GrpcService::Stub::MovePosition)
+                                     << "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
+        QTest::newRow("motion limits enable")
+            << unary<Motion::GrpcService>(&Motion::GrpcService::Stub::GetSystemPositionLimitsEnable)
+            << "/Zelvorin.Norvex.Motion.GrpcService/GetSystemPositionLimitsEnable";
+        QTest::newRow("receiver status")
+            << serverStream<Receiver::GrpcService>(&Receiver::GrpcService::Stub::GetStatus)
+            << "/Zelvorin.Norvex.Receiver.GrpcService/GetStatus";
+        QTest::newRow("receiver events")
+            << serverStream<Receiver::GrpcService>(&Receiver::GrpcService::Stub::GetEvents)
+            << "/Zelvorin.Norvex.Receiver.GrpcService/GetEvents";
+        QTest::newRow("receiver mappings")
+            << serverStream<Receiver::GrpcService>(&Receiver::GrpcService::Stub::GetAllChannelMappings)
+            << "/Zelvorin.Norvex.Receiver.GrpcService/GetAllChannelMappings";
+        QTest::newRow("receiver apply") << unary<Receiver::GrpcService>(&Receiver::GrpcService::Stub::ApplySettings)
+                                        << "/Zelvorin.Norvex.Receiver.GrpcService/ApplySettings";
+        QTest::newRow("feed events") << serverStream<Feed::GrpcService>(&Feed::GrpcService::Stub::GetEvents)
+                                     << "/Zelvorin.Norvex.Feed.GrpcService/GetEvents";
+        QTest::newRow("feed bands") << serverStream<Feed::GrpcService>(&Feed::GrpcService::Stub::GetFrequencyBands)
+                                    << "/Zelvorin.Norvex.Feed.GrpcService/GetFrequencyBands";
+        QTest::newRow("feed delete band")
+            << unary<Feed::GrpcService>(&Feed::GrpcService::Stub::DeleteFrequencyBand)
+            << "/Zelvorin.Norvex.Feed.GrpcService/DeleteFrequencyBand";
     }
 
     // The path a generated stub sends each kind of call on.
