@@ -1,0 +1,160 @@
+#pragma once
+
+#include "connection/AsyncClientStream.h"
+#include "services/ApplyGrpcStatus.h"
+
+#include "Zelvorin/Core/Status.h"
+#include "common.pb.h"
+
+#include <QMutex>
+
+#include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
+#include <grpcpp/support/sync_stream.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace Zelvorin {
+
+namespace Detail {
+
+template <class Reply, class = void>
+struct HasStatusReply : std::false_type
+{
+};
+
+template <class Reply>
+struct HasStatusReply<Reply, std::void_t<decltype(std::declval<const Reply&>().status())>>
+    : std::is_same<std::decay_t<decltype(std::declval<const Reply&>().status())>, StatusReply>
+{
+};
+
+inline Core::Status fromStatusReply(const StatusReply& reply)
+{
+    return Core::Status(reply.code(), QString::fromStdString(reply.description()));
+}
+
+// The server's answer in a reply: the reply itself, its `status` field, or success.
+template <class Reply>
+Core::Status replyStatus(const Reply& reply)
+{
+    if constexpr (std::is_same_v<Reply, StatusReply>)
+        return fromStatusReply(reply);
+    else if constexpr (HasStatusReply<Reply>::value)
+        return fromStatusReply(reply.status());
+    else
+        return Core::Status(0);
+}
+
+struct IgnoreReply
+{
+    template <class Reply>
+    void operator()(const Reply&) const
+    {
+    }
+};
+
+} // namespace Detail
+
+// The stub of one server service, shared so that a call on a worker thread keeps the stub it
+// started with while the GUI thread replaces or drops it. It carries the rules that every
+// client service follows for unary calls, blocking readers and stream factories.
+template <class GrpcService>
+class ClientStub
+{
+public:
+    using Stub = typename GrpcService::Stub;
+
+    template <class Request, class Reply>
+    using UnaryMethod = grpc::Status (Stub::*)(grpc::ClientContext*, const Request&, Reply*);
+    template <class Request, class Reply>
+    using ReaderMethod = std::unique_ptr<grpc::ClientReader<Reply>> (Stub::*)(grpc::ClientContext*, const Request&);
+    template <class Request, class Reply>
+    using AsyncReaderMethod = std::unique_ptr<grpc::ClientAsyncReader<Reply>> (Stub::*)(
+        grpc::ClientContext*, const Request&, grpc::CompletionQueue*, void*);
+
+    // A new stub for the channel, or none for a null channel.
+    void setChannel(std::shared_ptr<grpc::Channel> channel)
+    {
+        std::shared_ptr<Stub> next = channel ? std::shared_ptr<Stub>(GrpcService::NewStub(channel)) : nullptr;
+        QMutexLocker lock(&mutex);
+        stub.swap(next);
+    }
+
+    std::shared_ptr<Stub> get() const
+    {
+        QMutexLocker lock(&mutex);
+        return stub;
+    }
+
+    // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
+    // answer, overridden by a transport failure; `onReply` sees the reply only when the call
+    // got through, whatever the server answered.
+    template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
+    Core::Status call(UnaryMethod<Request, Reply> method, const Request& request,
+                      OnReply&& onReply = OnReply()) const
+    {
+        Core::Status result(1);
+        const std::shared_ptr<Stub> current = get();
+        if (!current)
+            return result;
+        grpc::ClientContext context;
+        Reply reply;
+        const grpc::Status status = ((*current).*method)(&context, request, &reply);
+        result = Detail::replyStatus(reply);
+        applyGrpcStatus(status, result);
+        if (status.ok())
+            onReply(reply);
+        return result;
+    }
+
+    // The blocking reader: code 1 and nothing sent without a stub; otherwise `initial`, which
+    // `onItem(reply, result)` may change per reply and stop by returning false; the stream's
+    // transport outcome is applied last.
+    template <class Request, class Reply, class OnItem>
+    Core::Status read(ReaderMethod<Request, Reply> method, const Request& request, OnItem&& onItem,
+                      Core::Status initial = Core::Status(0)) const
+    {
+        Core::Status result(1);
+        const std::shared_ptr<Stub> current = get();
+        if (!current)
+            return result;
+        result = initial;
+        grpc::ClientContext context;
+        std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
+        Reply reply;
+        bool stoppedEarly = false;
+        while (!stoppedEarly && reader->Read(&reply)) {
+            if (!onItem(reply, result)) {
+                stoppedEarly = true;
+                context.TryCancel();
+            }
+        }
+        const grpc::Status status = reader->Finish();
+        // Our own cancel after the stop condition is not a failure.
+        if (!(stoppedEarly && status.error_code() == grpc::StatusCode::CANCELLED))
+            applyGrpcStatus(status, result);
+        return result;
+    }
+
+    // A factory for AsyncClientStream that opens the streaming call through the stub current
+    // when the stream starts, and opens nothing when there is none.
+    template <class Request, class Reply>
+    typename Grpc::AsyncClientStream<Request, Reply>::Factory streamFactory(AsyncReaderMethod<Request, Reply> method) const
+    {
+        return [this, method](grpc::ClientContext* context, const Request& request, grpc::CompletionQueue* queue,
+                              void* tag) -> std::unique_ptr<grpc::ClientAsyncReader<Reply>> {
+            const std::shared_ptr<Stub> current = get();
+            if (!current)
+                return nullptr;
+            return ((*current).*method)(context, request, queue, tag);
+        };
+    }
+
+private:
+    mutable QMutex mutex;
+    std::shared_ptr<Stub> stub;
+};
+
+} // namespace Zelvorin

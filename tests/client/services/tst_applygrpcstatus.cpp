@@ -1,0 +1,52 @@
+#include "services/ApplyGrpcStatus.h"
+
+#include <QtTest>
+
+using namespace Zelvorin;
+
+class TestApplyGrpcStatus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appliesTheTransportOutcome_data();
+    void appliesTheTransportOutcome();
+};
+
+void TestApplyGrpcStatus::appliesTheTransportOutcome_data()
+{
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<QString>("grpcMessage");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QString>("expectedMessage");
+    // OK leaves the server's answer standing.
+    QTest::newRow("ok, server success") << 0 << "" << 0 << 0 << "";
+    QTest::newRow("ok, server failure") << 0 << "" << 10 << 10 << "server says";
+    QTest::newRow("permission denied") << int(grpc::StatusCode::PERMISSION_DENIED) << "no token" << 0 << 9
+                                       << "Permission Denied!";
+    QTest::newRow("permission denied over a server failure")
+        << int(grpc::StatusCode::PERMISSION_DENIED) << "no token" << 10 << 9 << "Permission Denied!";
+    QTest::newRow("unavailable") << int(grpc::StatusCode::UNAVAILABLE) << "failed to connect" << 0 << 8
+                                 << "failed to connect";
+    QTest::newRow("deadline exceeded") << int(grpc::StatusCode::DEADLINE_EXCEEDED) << "Deadline Exceeded" << 10 << 8
+                                       << "Deadline Exceeded";
+    QTest::newRow("unauthenticated, UTF-8 message") << int(grpc::StatusCode::UNAUTHENTICATED) << "Zugriff verweigert: ü"
+                                                    << 0 << 8 << "Zugriff verweigert: ü";
+}
+
+void TestApplyGrpcStatus::appliesTheTransportOutcome()
+{
+    QFETCH(int, grpcCode);
+    QFETCH(QString, grpcMessage);
+    QFETCH(int, serverCode);
+    QFETCH(int, expectedCode);
+    QFETCH(QString, expectedMessage);
+    Core::Status result(serverCode, serverCode ? QStringLiteral("server says") : QString());
+    applyGrpcStatus(grpc::Status(grpc::StatusCode(grpcCode), grpcMessage.toStdString()), result);
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(result.message(), expectedMessage);
+}
+
+QTEST_GUILESS_MAIN(TestApplyGrpcStatus)
+#include "tst_applygrpcstatus.moc"

@@ -1,0 +1,252 @@
+#include "services/ClientStub.h"
+
+#include "ControllerDouble.h"
+#include "auth.grpc.pb.h"
+#include "dehydrator.grpc.pb.h"
+#include "status.grpc.pb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using StatusStub = ClientStub<Norvex::Status::GrpcService>;
+using AuthStub = ClientStub<Norvex::Auth::GrpcService>;
+constexpr const char* GetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/GetUdpPort";
+constexpr const char* SetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/SetUdpPort";
+constexpr const char* GetUserAccounts = "/Zelvorin.Norvex.Auth.GrpcService/GetUserAccounts";
+
+} // namespace
+
+class TestClientStub : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void unaryCallRule_data();
+    void unaryCallRule();
+    void withoutStubNothingIsSent_data();
+    void withoutStubNothingIsSent();
+    void unreachableHostGivesTransportError();
+    void replyWithoutStatusFieldIsSuccess();
+    void readerSkeleton_data();
+    void readerSkeleton();
+    void streamFactoryWithoutStubOpensNothing();
+
+private:
+    std::shared_ptr<grpc::Channel> channel();
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+};
+
+void TestClientStub::init()
+{
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}, {"viewer", "look", 1}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+}
+
+void TestClientStub::cleanup()
+{
+    controller.reset();
+}
+
+std::shared_ptr<grpc::Channel> TestClientStub::channel()
+{
+    const std::string token = controller->issueToken("operator");
+    return controller->createChannel([token] { return token; });
+}
+
+void TestClientStub::unaryCallRule_data()
+{
+    QTest::addColumn<bool>("setter");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QString>("expectedMessage");
+    QTest::addColumn<bool>("written");
+    const int ok = 0;
+    const int denied = int(grpc::StatusCode::PERMISSION_DENIED);
+    const int unavailable = int(grpc::StatusCode::UNAVAILABLE);
+    for (bool setter : {false, true}) {
+        const char* kind = setter ? "set" : "get";
+        QTest::addRow("%s: success", kind) << setter << 0 << ok << 0 << "" << true;
+        QTest::addRow("%s: server code 10", kind) << setter << 10 << ok << 10 << "bad value" << true;
+        QTest::addRow("%s: permission denied", kind) << setter << 0 << denied << 9 << "Permission Denied!" << false;
+        QTest::addRow("%s: code 10, permission denied", kind) << setter << 10 << denied << 9 << "Permission Denied!" << false;
+        QTest::addRow("%s: unavailable", kind) << setter << 0 << unavailable << 8 << "controller gone" << false;
+        QTest::addRow("%s: code 10, unavailable", kind) << setter << 10 << unavailable << 8 << "controller gone" << false;
+    }
+}
+
+void TestClientStub::unaryCallRule()
+{
+    QFETCH(bool, setter);
+    QFETCH(int, serverCode);
+    QFETCH(int, grpcCode);
+    QFETCH(int, expectedCode);
+    QFETCH(QString, expectedMessage);
+    QFETCH(bool, written);
+
+    CallScript script;
+    script.statusCode = serverCode;
+    script.description = serverCode ? "bad value" : "";
+    script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "controller gone" : "");
+    if (!setter) {
+        auto reply = std::make_shared<Norvex::Status::GetUdpPortReply>();
+        reply->set_port(4242);
+        script.reply = reply;
+    }
+    controller->script(setter ? SetUdpPort : GetUdpPort, script);
+
+    StatusStub stub;
+    stub.setChannel(channel());
+    int port = -1;
+    Core::Status result;
+    if (setter) {
+        Norvex::Status::SetUdpPortRequest request;
+        request.set_port(555);
+        result = stub.call(&StatusStub::Stub::SetUdpPort, request, [&](const StatusReply&) { port = 555; });
+    } else {
+        result = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
+                           [&](const Norvex::Status::GetUdpPortReply& reply) { port = reply.port(); });
+    }
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(result.message(), expectedMessage);
+    QCOMPARE(port, written ? (setter ? 555 : 4242) : -1);
+    QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
+}
+
+void TestClientStub::withoutStubNothingIsSent_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("never given a channel") << false;
+    QTest::newRow("channel dropped") << true;
+}
+
+void TestClientStub::withoutStubNothingIsSent()
+{
+    QFETCH(bool, dropped);
+    StatusStub stub;
+    if (dropped) {
+        stub.setChannel(channel());
+        QVERIFY(stub.get());
+        stub.setChannel(nullptr);
+    }
+    QVERIFY(!stub.get());
+    int port = -1;
+    const Core::Status result = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
+                                          [&](const Norvex::Status::GetUdpPortReply& reply) { port = reply.port(); });
+    QCOMPARE(result.code(), 1);
+    QCOMPARE(result.message(), QString());
+    QCOMPARE(port, -1);
+
+    AuthStub auth;
+    QStringList names = {"kept"};
+    const Core::Status read = auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                        [&](const Norvex::Auth::UserAccount&, Core::Status&) {
+                                            names << "read";
+                                            return true;
+                                        });
+    QCOMPARE(read.code(), 1);
+    QCOMPARE(names, QStringList({"kept"}));
+    QCOMPARE(int(controller->calls().size()), 0);
+}
+
+void TestClientStub::unreachableHostGivesTransportError()
+{
+    StatusStub stub;
+    stub.setChannel(channel());
+    controller->stop();
+    int port = -1;
+    const Core::Status result = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
+                                          [&](const Norvex::Status::GetUdpPortReply& reply) { port = reply.port(); });
+    QCOMPARE(result.code(), 8);
+    QVERIFY(!result.message().isEmpty());
+    QCOMPARE(port, -1);
+}
+
+void TestClientStub::replyWithoutStatusFieldIsSuccess()
+{
+    auto current = std::make_shared<Norvex::Dehydrator::Status>();
+    current->set_connected(true);
+    current->set_humidity(12.5);
+    CallScript script;
+    script.reply = current;
+    controller->script("/Zelvorin.Norvex.Dehydrator.GrpcService/GetCurrentStatus", script);
+    ClientStub<Norvex::Dehydrator::GrpcService> stub;
+    stub.setChannel(channel());
+    Norvex::Dehydrator::Status out;
+    const Core::Status result =
+        stub.call(&ClientStub<Norvex::Dehydrator::GrpcService>::Stub::GetCurrentStatus,
+                  Norvex::Dehydrator::StatusRequest(), [&](const Norvex::Dehydrator::Status& reply) { out = reply; });
+    QCOMPARE(result.code(), 0);
+    QCOMPARE(result.message(), QString());
+    QVERIFY(out.connected());
+    QCOMPARE(out.humidity(), 12.5);
+}
+
+void TestClientStub::readerSkeleton_data()
+{
+    QTest::addColumn<int>("endCode");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QStringList>("expectedNames");
+    const QStringList all = {"a", "b", "c"};
+    QTest::newRow("read to the end") << 0 << 0 << 0 << all;
+    QTest::newRow("transport failure keeps what was read") << int(grpc::StatusCode::UNAVAILABLE) << 0 << 8 << all;
+    QTest::newRow("refused") << int(grpc::StatusCode::PERMISSION_DENIED) << 0 << 9 << all;
+    QTest::newRow("stop condition is not a failure") << 0 << 1 << 0 << QStringList({"a"});
+}
+
+void TestClientStub::readerSkeleton()
+{
+    QFETCH(int, endCode);
+    QFETCH(int, stopAfter);
+    QFETCH(int, expectedCode);
+    QFETCH(QStringList, expectedNames);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (const char* name : {"a", "b", "c"}) {
+        auto account = std::make_shared<Norvex::Auth::UserAccount>();
+        account->set_username(name);
+        items.push_back(account);
+    }
+    controller->setStreamItems(GetUserAccounts, items, grpc::Status(grpc::StatusCode(endCode), "ended"));
+    AuthStub stub;
+    stub.setChannel(channel());
+    QStringList names;
+    const Core::Status result = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                          [&](const Norvex::Auth::UserAccount& account, Core::Status&) {
+                                              names << QString::fromStdString(account.username());
+                                              return stopAfter == 0 || names.size() < stopAfter;
+                                          });
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(names, expectedNames);
+}
+
+void TestClientStub::streamFactoryWithoutStubOpensNothing()
+{
+    AuthStub stub;
+    auto factory = stub.streamFactory(&AuthStub::Stub::AsyncGetEvents);
+    grpc::CompletionQueue queue;
+    grpc::ClientContext context;
+    QVERIFY(!factory(&context, Norvex::Auth::EventRequest(), &queue, nullptr));
+    queue.Shutdown();
+    void* tag = nullptr;
+    bool ok = false;
+    QVERIFY(!queue.Next(&tag, &ok));
+    QCOMPARE(int(controller->calls().size()), 0);
+}
+
+QTEST_GUILESS_MAIN(TestClientStub)
+#include "tst_clientstub.moc"
