@@ -108,6 +108,7 @@ void CallReactor::finishLocked(const grpc::Status& status)
 
 void CallReactor::OnCancel()
 {
+    owner.cancelled(id);
     std::lock_guard lock(mutex);
     finishLocked(grpc::Status::CANCELLED);
 }

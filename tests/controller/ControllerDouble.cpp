@@ -402,6 +402,15 @@ void ControllerDouble::clientDone(std::uint64_t id)
         call->second.reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
 }
 
+void ControllerDouble::cancelled(std::uint64_t id)
+{
+    std::lock_guard lock(mutex);
+    const auto call = live.find(id);
+    if (call != live.end())
+        call->second.open = false;
+    changed.notify_all();
+}
+
 void ControllerDouble::release(std::uint64_t id)
 {
     std::lock_guard lock(mutex);

@@ -142,6 +142,7 @@ private:
     void received(std::uint64_t id, const google::protobuf::MethodDescriptor* method, const std::string& bytes,
                   RecordedCall& record);
     void clientDone(std::uint64_t id);
+    void cancelled(std::uint64_t id);
     void release(std::uint64_t id);
 
     // The rest runs under `mutex`.
