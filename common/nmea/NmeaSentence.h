@@ -3,6 +3,8 @@
 #include "nmea/INmeaSentence.h"
 #include "nmea/NmeaFields.h"
 
+#include <utility>
+
 namespace Zelvorin::Common {
 
 // Carries everything a sentence class shares around one record; a sentence class adds its
