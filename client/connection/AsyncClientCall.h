@@ -97,7 +97,8 @@ private:
             idle = true;
             inFlight = false;
             markFinished();
-            if (!cancelled && onReply)
+            // A failed call leaves the previous reply in place: never hand that on again.
+            if (!cancelled && status.ok() && onReply)
                 onReply(reply);
         }
 

@@ -3,6 +3,7 @@
 #include "connection/AsyncClientOperation.h"
 #include "connection/AsyncClientThread.h"
 
+#include <QDebug>
 #include <QString>
 
 #include <grpcpp/client_context.h>
@@ -101,6 +102,10 @@ private:
         void onFinished(bool)
         {
             QMutexLocker lock(&mutex);
+            // Only a stream that ended without being stopped is news.
+            if (!stopped)
+                qWarning().noquote() << "Stream" << name << "ended:" << status.error_code()
+                                     << QString::fromStdString(status.error_message());
             markFinished();
         }
 

@@ -1,0 +1,280 @@
+#include "services/AuthClientService.h"
+
+#include "connection/AsyncClientCall.h"
+#include "connection/AsyncClientStream.h"
+#include "services/ClientStub.h"
+
+#include "auth.grpc.pb.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+
+namespace Zelvorin {
+
+using Norvex::Auth::AccessToken;
+using Norvex::Auth::Event;
+using Norvex::Auth::GrpcService;
+using Norvex::Auth::UserAccount;
+using Stub = GrpcService::Stub;
+using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Event>;
+using KeepAliveCall = Grpc::AsyncClientCall<Norvex::Auth::KeepAliveRequest, StatusReply>;
+
+namespace {
+
+constexpr int KeepAliveIntervalMs = 1000;
+constexpr std::chrono::milliseconds KeepAliveDeadline{500};
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+struct AuthClientServicePrivate
+{
+    explicit AuthClientServicePrivate(Common::ServiceManager* manager)
+        : manager(manager)
+    {
+    }
+
+    ~AuthClientServicePrivate()
+    {
+        keepAliveCall.reset();
+        eventStream.reset();
+        if (!keepAliveTimer)
+            return;
+        // Deleted at once on its own thread, so nothing is left behind when no event loop runs.
+        if (keepAliveTimer->thread() == QThread::currentThread())
+            delete keepAliveTimer.data();
+        else
+            keepAliveTimer->deleteLater();
+    }
+
+    Common::ServiceManager* manager;
+    ClientStub<GrpcService> stub;
+    mutable QMutex tokenMutex; // the token is written on the GUI thread and read on gRPC's
+    AccessToken accessToken;
+    QPointer<QTimer> keepAliveTimer;
+    std::unique_ptr<EventStream> eventStream;
+    std::unique_ptr<KeepAliveCall> keepAliveCall;
+};
+
+AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* parent)
+    : ClientService(ClientServiceIds::Auth, parent)
+{
+    qRegisterMetaType<UserAccount>();
+    d = std::make_unique<AuthClientServicePrivate>(manager);
+}
+
+AuthClientService::~AuthClientService() = default;
+
+void AuthClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
+{
+    d->stub.setChannel(std::move(channel));
+}
+
+void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
+{
+    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
+                [this](Event& event) { onEvent(event); }, QStringLiteral("Auth Event"));
+    if (!queue || d->keepAliveCall)
+        return;
+    d->keepAliveCall = std::make_unique<KeepAliveCall>(
+        queue,
+        [this](grpc::ClientContext* context, const Norvex::Auth::KeepAliveRequest& request,
+               grpc::CompletionQueue* queue) -> std::unique_ptr<KeepAliveCall::Reader> {
+            const std::shared_ptr<Stub> stub = d->stub.get();
+            if (!stub)
+                return nullptr;
+            context->set_deadline(std::chrono::system_clock::now() + KeepAliveDeadline);
+            return stub->AsyncKeepAlive(context, request, queue);
+        },
+        [this](StatusReply& reply) { onKeepAliveReply(reply); }, QStringLiteral("Auth Keep Alive"));
+    if (d->keepAliveTimer)
+        connect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive, Qt::UniqueConnection);
+}
+
+void AuthClientService::stopAsyncStreams()
+{
+    stopStream(d->eventStream);
+    if (d->keepAliveTimer && d->keepAliveCall)
+        disconnect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive);
+    stopStream(d->keepAliveCall);
+}
+
+Core::Status AuthClientService::login(const QString& username, const QString& password)
+{
+    if (!hasStub())
+        return Core::Status(1);
+    setAccessToken(AccessToken());
+    Norvex::Auth::LoginRequest request;
+    request.set_username(utf8(username));
+    request.set_password(utf8(password));
+    bool accepted = false;
+    AccessToken token;
+    const Core::Status result = d->stub.call(&Stub::Login, request, [&](const Norvex::Auth::LoginReply& reply) {
+        accepted = reply.status().code() == Success;
+        token = reply.token();
+    });
+    if (accepted) {
+        startKeepAliveTimer();
+        setAccessToken(token);
+    }
+    return result;
+}
+
+Core::Status AuthClientService::logout()
+{
+    if (!hasStub())
+        return Core::Status(1);
+    const Core::Status result = d->stub.call(&Stub::Logout, Norvex::Auth::LogoutRequest());
+    releaseKeepAliveTimer();
+    setAccessToken(AccessToken());
+    return result;
+}
+
+Core::Status AuthClientService::getUserAccounts(QList<UserAccount>& accounts)
+{
+    if (!hasStub())
+        return Core::Status(1);
+    accounts.clear();
+    return d->stub.read(&Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                        [&accounts](const UserAccount& account, Core::Status&) {
+                            accounts.append(account);
+                            return true;
+                        });
+}
+
+Core::Status AuthClientService::createUser(const QString& username, const QString& firstname,
+                                           const QString& lastname, Norvex::Auth::UserRole role)
+{
+    Norvex::Auth::CreateUserRequest request;
+    request.set_username(utf8(username));
+    request.set_firstname(utf8(firstname));
+    request.set_lastname(utf8(lastname));
+    request.set_role(role);
+    return d->stub.call(&Stub::CreateUser, request);
+}
+
+Core::Status AuthClientService::updateUserName(const QString& username, const QString& firstname,
+                                               const QString& lastname)
+{
+    Norvex::Auth::UpdateUserNameRequest request;
+    request.set_username(utf8(username));
+    request.set_firstname(utf8(firstname));
+    request.set_lastname(utf8(lastname));
+    return d->stub.call(&Stub::UpdateUserName, request);
+}
+
+Core::Status AuthClientService::updateUserRole(const QString& username, Norvex::Auth::UserRole role)
+{
+    Norvex::Auth::UpdateUserRoleRequest request;
+    request.set_username(utf8(username));
+    request.set_role(role);
+    return d->stub.call(&Stub::UpdateUserRole, request);
+}
+
+Core::Status AuthClientService::deleteUser(const QString& username)
+{
+    Norvex::Auth::DeleteUserRequest request;
+    request.set_username(utf8(username));
+    return d->stub.call(&Stub::DeleteUser, request);
+}
+
+Core::Status AuthClientService::changePassword(const QString& username, const QString& currentPassword,
+                                               const QString& newPassword, const QString& confirmPassword)
+{
+    Norvex::Auth::ChangePasswordRequest request;
+    request.set_username(utf8(username));
+    request.set_currentpassword(utf8(currentPassword));
+    request.set_newpassword(utf8(newPassword));
+    request.set_confirmpassword(utf8(confirmPassword));
+    return d->stub.call(&Stub::ChangePassword, request);
+}
+
+Core::Status AuthClientService::resetPassword(const QString& username, const QString& newPassword,
+                                              const QString& confirmPassword)
+{
+    Norvex::Auth::ResetPasswordRequest request;
+    request.set_username(utf8(username));
+    request.set_newpassword(utf8(newPassword));
+    request.set_confirmpassword(utf8(confirmPassword));
+    return d->stub.call(&Stub::ResetPassword, request);
+}
+
+AccessToken AuthClientService::accessToken() const
+{
+    QMutexLocker lock(&d->tokenMutex);
+    return d->accessToken;
+}
+
+void AuthClientService::onChannelDisconnected()
+{
+    releaseKeepAliveTimer();
+    setAccessToken(AccessToken());
+}
+
+void AuthClientService::keepAlive()
+{
+    if (d->keepAliveCall)
+        d->keepAliveCall->start();
+}
+
+// Connected once here; the stream start and stop add and remove the same unique connection.
+void AuthClientService::startKeepAliveTimer()
+{
+    releaseKeepAliveTimer();
+    d->keepAliveTimer = new QTimer();
+    connect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive, Qt::UniqueConnection);
+    d->keepAliveTimer->start(KeepAliveIntervalMs);
+}
+
+void AuthClientService::releaseKeepAliveTimer()
+{
+    if (!d->keepAliveTimer)
+        return;
+    d->keepAliveTimer->stop();
+    d->keepAliveTimer->deleteLater();
+    d->keepAliveTimer.clear();
+}
+
+void AuthClientService::setAccessToken(const AccessToken& token)
+{
+    QMutexLocker lock(&d->tokenMutex);
+    d->accessToken = token;
+}
+
+bool AuthClientService::hasStub() const
+{
+    return d->stub.get() != nullptr;
+}
+
+void AuthClientService::onEvent(const Event& event)
+{
+    switch (event.Msg_case()) {
+    case Event::kAccountCreated:
+        emit userCreated(event.accountcreated());
+        break;
+    case Event::kAccountUpdated:
+        emit userUpdated(event.accountupdated());
+        break;
+    case Event::kAccountDeleted:
+        emit userDeleted(event.accountdeleted());
+        break;
+    case Event::MSG_NOT_SET:
+        break;
+    }
+}
+
+void AuthClientService::onKeepAliveReply(const StatusReply& reply)
+{
+    if (reply.code() == ErrorAlreadyOpen)
+        emit loginRequired();
+}
+
+} // namespace Zelvorin

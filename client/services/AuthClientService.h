@@ -1,0 +1,71 @@
+#pragma once
+
+#include "services/ClientService.h"
+
+#include "Zelvorin/Core/Status.h"
+#include "auth.pb.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Zelvorin {
+
+namespace Common {
+class ServiceManager;
+}
+
+struct AuthClientServicePrivate;
+
+// Logs the operator in and out, keeps the access token and the login alive, and manages the
+// controller's user accounts.
+class AuthClientService : public ClientService
+{
+    Q_OBJECT
+
+public:
+    explicit AuthClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
+    ~AuthClientService() override;
+
+    void setChannel(std::shared_ptr<grpc::Channel> channel) override;
+    void startAsyncStreams(grpc::CompletionQueue* queue) override;
+    void stopAsyncStreams() override;
+
+    Core::Status login(const QString& username, const QString& password);
+    Core::Status logout();
+    Core::Status getUserAccounts(QList<Norvex::Auth::UserAccount>& accounts);
+    Core::Status createUser(const QString& username, const QString& firstname, const QString& lastname,
+                            Norvex::Auth::UserRole role);
+    Core::Status updateUserName(const QString& username, const QString& firstname, const QString& lastname);
+    Core::Status updateUserRole(const QString& username, Norvex::Auth::UserRole role);
+    Core::Status deleteUser(const QString& username);
+    Core::Status changePassword(const QString& username, const QString& currentPassword, const QString& newPassword,
+                                const QString& confirmPassword);
+    Core::Status resetPassword(const QString& username, const QString& newPassword, const QString& confirmPassword);
+
+    // A consistent copy; safe on any thread, as the credentials read it on gRPC's threads.
+    Norvex::Auth::AccessToken accessToken() const;
+
+signals:
+    void loginRequired();
+    void userCreated(Zelvorin::Norvex::Auth::UserAccount account);
+    void userUpdated(Zelvorin::Norvex::Auth::UserAccount account);
+    void userDeleted(Zelvorin::Norvex::Auth::UserAccount account);
+
+public slots:
+    void onChannelDisconnected();
+
+private:
+    void keepAlive();
+    void startKeepAliveTimer();
+    void releaseKeepAliveTimer();
+    void setAccessToken(const Norvex::Auth::AccessToken& token);
+    bool hasStub() const;
+    void onEvent(const Norvex::Auth::Event& event);
+    void onKeepAliveReply(const StatusReply& reply);
+
+    std::unique_ptr<AuthClientServicePrivate> d;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,326 @@
+#include "connection/ClientChannel.h"
+#include "services/AuthClientService.h"
+
+#include "ControllerDouble.h"
+#include "auth.pb.h"
+#include "service/ServiceManager.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
+constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+constexpr const char* KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+// Long enough for several state polls and gRPC's reconnection back-off.
+constexpr int ConnectTimeoutMs = 10000;
+
+// Debug lines of the code under test, kept from whatever thread wrote them.
+struct LogCapture
+{
+    static QMutex mutex;
+    static QStringList lines;
+    static QtMessageHandler previous;
+
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        {
+            QMutexLocker lock(&mutex);
+            lines << message;
+        }
+        previous(type, context, message);
+    }
+    static int count(const QString& line)
+    {
+        QMutexLocker lock(&mutex);
+        return int(lines.count(line));
+    }
+    static void clear()
+    {
+        QMutexLocker lock(&mutex);
+        lines.clear();
+    }
+};
+
+QMutex LogCapture::mutex;
+QStringList LogCapture::lines;
+QtMessageHandler LogCapture::previous = nullptr;
+
+} // namespace
+
+class TestClientChannel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rootCertificates_data();
+    void rootCertificates();
+    void disconnectFromHost_data();
+    void disconnectFromHost();
+    void dropAndRestartBringsWorkingStreams();
+    void streamsStartedWhileDownAreOpenedAgain();
+    void startTwiceOpensOneStream();
+    void restartReopensAnEndedStream();
+
+private:
+    void makeChannel();
+    bool connectAndLogin();
+    int logouts() const { return int(controller->calls(LogoutPath).size()); }
+
+    QString originalDirectory;
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<Common::ServiceManager> manager;
+    QPointer<AuthClientService> auth;
+    std::unique_ptr<ClientChannel> channel;
+    QStringList signalsSeen;
+    int logoutsSeen = 0;
+};
+
+void TestClientChannel::initTestCase()
+{
+    originalDirectory = QDir::currentPath();
+    LogCapture::previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+void TestClientChannel::cleanupTestCase()
+{
+    qInstallMessageHandler(LogCapture::previous);
+    QDir::setCurrent(originalDirectory);
+}
+
+void TestClientChannel::init()
+{
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"admin", "secret", 3}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+    QVERIFY(QDir::setCurrent(directory.path()));
+    manager = std::make_unique<Common::ServiceManager>();
+    auto* service = new AuthClientService(manager.get());
+    auth = service;
+    QVERIFY(manager->registerService(service));
+    LogCapture::clear();
+    signalsSeen.clear();
+    logoutsSeen = 0;
+}
+
+void TestClientChannel::cleanup()
+{
+    channel.reset();
+    manager.reset();
+    controller.reset();
+    QDir::setCurrent(originalDirectory);
+}
+
+// Records the five signals in order, and a logout wherever the controller saw one before them.
+void TestClientChannel::makeChannel()
+{
+    channel = std::make_unique<ClientChannel>(manager.get());
+    const auto record = [this](const char* name) {
+        return [this, name] {
+            if (logouts() > logoutsSeen) {
+                logoutsSeen = logouts();
+                signalsSeen << QStringLiteral("logout");
+            }
+            signalsSeen << QString::fromLatin1(name);
+        };
+    };
+    connect(channel.get(), &ClientChannel::hostDisconnected, this, record("hostDisconnected"));
+    connect(channel.get(), &ClientChannel::channelConnected, this, record("channelConnected"));
+    connect(channel.get(), &ClientChannel::channelDisconnected, this, record("channelDisconnected"));
+    connect(channel.get(), &ClientChannel::streamsStarted, this, record("streamsStarted"));
+    connect(channel.get(), &ClientChannel::streamsStopped, this, record("streamsStopped"));
+    // As the main window does: a dropped channel ends the login.
+    connect(channel.get(), &ClientChannel::channelDisconnected, auth.data(), &AuthClientService::onChannelDisconnected);
+}
+
+bool TestClientChannel::connectAndLogin()
+{
+    channel->connectToHost(QString::fromStdString(controller->target()));
+    if (!QTest::qWaitFor([this] { return channel->isConnected(); }, ConnectTimeoutMs))
+        return false;
+    return auth->login(QStringLiteral("admin"), QStringLiteral("secret")) == 0;
+}
+
+void TestClientChannel::rootCertificates_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<bool>("reachesReady");
+    QTest::newRow("the controller's CA") << "controller" << true;
+    QTest::newRow("no ca.crt") << "none" << false;
+    QTest::newRow("another CA") << "other" << false;
+}
+
+// Without a trusted root the channel stays short of READY and every call fails in transport.
+void TestClientChannel::rootCertificates()
+{
+    QFETCH(QString, certificate);
+    QFETCH(bool, reachesReady);
+    QTemporaryDir elsewhere;
+    std::unique_ptr<ControllerDouble> other;
+    if (certificate == "none") {
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+    } else if (certificate == "other") {
+        ControllerDouble::Options options;
+        options.directory = elsewhere.path().toStdString();
+        other = std::make_unique<ControllerDouble>(options);
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+    }
+    makeChannel();
+    // Read once, when the channel object is made.
+    QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
+
+    channel->connectToHost(QString::fromStdString(controller->target()));
+    const bool connected = QTest::qWaitFor([this] { return channel->isConnected(); }, reachesReady ? ConnectTimeoutMs : 3500);
+    QCOMPARE(connected, reachesReady);
+    QCOMPARE(signalsSeen.contains("channelConnected"), reachesReady);
+    const Core::Status login = auth->login(QStringLiteral("admin"), QStringLiteral("secret"));
+    QCOMPARE(login.code(), reachesReady ? 0 : 8);
+    QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
+}
+
+void TestClientChannel::disconnectFromHost_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no channel") << "none" << false << QStringList();
+    QTest::newRow("never ready") << "unreachable" << false << QStringList({"hostDisconnected"});
+    QTest::newRow("connected") << "connected" << false
+                               << QStringList({"logout", "streamsStopped", "channelDisconnected", "hostDisconnected"});
+    QTest::newRow("connect while connected")
+        << "connected" << true
+        << QStringList({"logout", "streamsStopped", "channelDisconnected", "hostDisconnected", "channelConnected"});
+}
+
+void TestClientChannel::disconnectFromHost()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, reconnect);
+    QFETCH(QStringList, expected);
+    makeChannel();
+    if (before == "unreachable") {
+        const std::string target = controller->target();
+        controller->stop();
+        channel->connectToHost(QString::fromStdString(target));
+        QVERIFY(!QTest::qWaitFor([this] { return channel->isConnected(); }, 1500));
+    } else if (before == "connected") {
+        QVERIFY(connectAndLogin());
+        channel->startAsyncStreams();
+        QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+        QVERIFY(!auth->accessToken().token().empty());
+    }
+    signalsSeen.clear();
+
+    if (reconnect) {
+        channel->connectToHost(QString::fromStdString(controller->target()));
+        QVERIFY(QTest::qWaitFor([this] { return channel->isConnected(); }, ConnectTimeoutMs));
+        QCOMPARE(channel->host(), QString::fromStdString(controller->target()));
+    } else {
+        channel->disconnectFromHost();
+        QVERIFY(channel->host().isEmpty());
+        QVERIFY(!channel->isConnected());
+    }
+    QCOMPARE(signalsSeen, expected);
+    QVERIFY(auth->accessToken().token().empty());
+    // The streams were cancelled on the controller's side too.
+    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    // Without a channel the services send nothing.
+    if (!reconnect)
+        QCOMPARE(auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 1);
+}
+
+// A drop is reported once, in order; the login ends with it; after the controller is back, a
+// new login and a start of the streams bring events again.
+void TestClientChannel::dropAndRestartBringsWorkingStreams()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    signalsSeen.clear();
+
+    controller->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(signalsSeen.contains("channelDisconnected"), ConnectTimeoutMs);
+    QVERIFY(auth->accessToken().token().empty());
+    QVERIFY(controller->start());
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(signalsSeen, QStringList({"streamsStopped", "channelDisconnected", "channelConnected"}));
+
+    QCOMPARE(auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QStringList created;
+    connect(auth.data(), &AuthClientService::userCreated, this,
+            [&created](const Norvex::Auth::UserAccount& account) { created << QString::fromStdString(account.username()); });
+    Norvex::Auth::Event event;
+    event.mutable_accountcreated()->set_username("newcomer");
+    QCOMPARE(controller->push(EventsPath, event), 1);
+    QTRY_COMPARE(created, QStringList({"newcomer"}));
+    QVERIFY(QTest::qWaitFor([this] { return !controller->calls(KeepAlivePath).empty(); }, 5000));
+}
+
+// The login dialog may start the streams just after the channel went down; those streams are
+// dead, and must not keep the next start from opening new ones.
+void TestClientChannel::streamsStartedWhileDownAreOpenedAgain()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    controller->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(signalsSeen.contains("channelDisconnected"), ConnectTimeoutMs);
+    channel->startAsyncStreams();
+    // The next look at the channel, still down, stops them.
+    QTRY_COMPARE_WITH_TIMEOUT(signalsSeen.count("streamsStopped"), 2, ConnectTimeoutMs);
+    QVERIFY(controller->start());
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+
+    QCOMPARE(auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+}
+
+void TestClientChannel::startTwiceOpensOneStream()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    signalsSeen.clear();
+    channel->startAsyncStreams();
+    channel->startAsyncStreams();
+    QCOMPARE(signalsSeen, QStringList({"streamsStarted", "streamsStarted"}));
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+}
+
+void TestClientChannel::restartReopensAnEndedStream()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::INTERNAL, "ended")), 1);
+    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    signalsSeen.clear();
+
+    channel->restartAsyncStreams();
+    QCOMPARE(signalsSeen, QStringList({"streamsStopped", "streamsStarted"}));
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+}
+
+QTEST_GUILESS_MAIN(TestClientChannel)
+#include "tst_clientchannel.moc"
