@@ -25,6 +25,7 @@ public:
     // May configure the fresh context (a deadline), then starts the call on the queue.
     using Factory = std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&,
                                                           grpc::CompletionQueue*)>;
+    // Runs on the queue thread while the call holds its lock: it must not start or stop the call.
     using Handler = std::function<void(Reply&)>;
 
     AsyncClientCall(grpc::CompletionQueue* queue, Factory factory, Handler onReply, QString name)

@@ -27,6 +27,7 @@ public:
     // Opens the call on the queue; `tag` reports the started call. Null when it cannot.
     using Factory = std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&,
                                                           grpc::CompletionQueue*, void*)>;
+    // Runs on the queue thread while the stream holds its lock: it must not stop its own stream.
     using Handler = std::function<void(Reply&)>;
 
     AsyncClientStream(grpc::CompletionQueue* queue, Factory factory, Handler onMessage, QString name)

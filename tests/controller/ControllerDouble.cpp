@@ -153,14 +153,14 @@ std::string ControllerDouble::caCertificatePath() const
     return options.directory.empty() ? std::string() : options.directory + "/ca.crt";
 }
 
-std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std::string()> token) const
+std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std::string()> token,
+                                                               grpc::ChannelArguments arguments) const
 {
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = caPem;
     auto credentials = grpc::CompositeChannelCredentials(
         grpc::SslCredentials(ssl),
         grpc::MetadataCredentialsFromPlugin(std::make_unique<TokenCredentials>(std::move(token))));
-    grpc::ChannelArguments arguments;
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
     return grpc::CreateCustomChannel(target(), credentials, arguments);
 }
@@ -334,6 +334,17 @@ bool ControllerDouble::waitForCalls(const std::string& method, int count, std::c
         for (const auto& record : records)
             seen += (method.empty() || record->method == method) && !record->requests.empty() ? 1 : 0;
         return seen >= count;
+    });
+}
+
+bool ControllerDouble::waitForRequests(const std::string& method, int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [&] {
+        size_t seen = 0;
+        for (const auto& record : records)
+            seen += record->method == method ? record->requests.size() : 0;
+        return seen >= size_t(count);
     });
 }
 
@@ -534,6 +545,11 @@ void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* me
         return;
     }
     CallReactor* reactor = live[id].reactor;
+    // A withheld reply: the double reads on, so a chunk sent without waiting is recorded.
+    if (script && script->neverAnswer) {
+        reactor->readNext();
+        return;
+    }
     reactor->send(serialized(*scriptedReply(method, script.value_or(CallScript()))));
     if (firmwareChunks > 0 && chunks >= firmwareChunks)
         reactor->end(grpc::Status::OK);

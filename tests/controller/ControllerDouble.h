@@ -3,6 +3,7 @@
 #include "ValueStore.h"
 
 #include <grpcpp/channel.h>
+#include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/support/status.h>
 
 #include <google/protobuf/message.h>
@@ -94,7 +95,8 @@ public:
 
     // A client channel that trusts the double's CA and sends `token` as "accesstoken" on
     // every call but Login.
-    std::shared_ptr<grpc::Channel> createChannel(std::function<std::string()> token = {}) const;
+    std::shared_ptr<grpc::Channel> createChannel(std::function<std::string()> token = {},
+                                                 grpc::ChannelArguments arguments = {}) const;
     // A valid token for a configured user, as Login would give it; empty for an unknown user.
     std::string issueToken(const std::string& username);
     void setRefuseLogins(bool refuse);
@@ -125,6 +127,8 @@ public:
     std::vector<RecordedCall> calls(const std::string& method = {}) const;
     void clearCalls();
     bool waitForCalls(const std::string& method, int count, std::chrono::milliseconds timeout) const;
+    // Waits until the calls of the method have sent `count` request messages in all.
+    bool waitForRequests(const std::string& method, int count, std::chrono::milliseconds timeout) const;
 
 private:
     friend class CallReactor;
