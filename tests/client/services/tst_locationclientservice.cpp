@@ -1,0 +1,346 @@
+#include "services/LocationClientService.h"
+
+#include "ControllerBench.h"
+#include "location.pb.h"
+#include "service/ServiceManager.h"
+
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::Location;
+
+namespace {
+
+using Case = CallCase<LocationClientService>;
+
+QString flag(bool value)
+{
+    return value ? "1" : "0";
+}
+
+Location sampleLocation()
+{
+    Location location;
+    location.set_deviceconnected(true);
+    location.set_posvalid(true);
+    location.set_headingaccvalid(true);
+    location.mutable_pos()->set_lat(-33.9);
+    location.mutable_pos()->set_lon(18.4);
+    location.mutable_pos()->set_alt(42);
+    location.mutable_posacc()->set_lat(0.5);
+    location.set_heading(271.5);
+    location.set_headingacc(0.25);
+    return location;
+}
+
+Attitude sampleAttitude()
+{
+    Attitude attitude;
+    attitude.set_deviceconnected(true);
+    attitude.set_valid(true);
+    attitude.mutable_euler()->set_yaw(12.5);
+    attitude.mutable_q()->set_w(1);
+    return attitude;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"getLocationConfig", "GetLocationConfig",
+         [](LocationClientService& s, QString& out) {
+             bool useDevice = false;
+             const Core::Status result = s.getLocationConfig(useDevice);
+             out = flag(useDevice);
+             return result;
+         },
+         nullptr, shared<GetLocationConfigReply>([](auto& r) { r.set_usedevice(true); }), "1", "0"},
+        {"setLocationConfig", "SetLocationConfig",
+         [](LocationClientService& s, QString&) { return s.setLocationConfig(true); },
+         shared<SetLocationConfigRequest>([](auto& r) { r.set_usedevice(true); }), nullptr, "", ""},
+        {"getLocation", "GetLocation",
+         [](LocationClientService& s, QString& out) {
+             Location location;
+             location.set_heading(-1);
+             const Core::Status result = s.getLocation(location);
+             out = QString::fromStdString(location.ShortDebugString());
+             return result;
+         },
+         nullptr, shared<GetLocationReply>([](auto& r) { *r.mutable_location() = sampleLocation(); }),
+         QString::fromStdString(sampleLocation().ShortDebugString()), "heading: -1"},
+        {"getLocation without location", "GetLocation",
+         [](LocationClientService& s, QString& out) {
+             Location location;
+             location.set_heading(-1);
+             const Core::Status result = s.getLocation(location);
+             out = QString::fromStdString(location.ShortDebugString());
+             return result;
+         },
+         nullptr, nullptr, "", "heading: -1"},
+        {"setLocation", "SetLocation",
+         [](LocationClientService& s, QString&) { return s.setLocation(-33.9, 18.4, 42.5); },
+         shared<SetLocationRequest>([](auto& r) {
+             r.mutable_location()->set_lat(-33.9);
+             r.mutable_location()->set_lon(18.4);
+             r.mutable_location()->set_alt(42.5);
+         }),
+         nullptr, "", ""},
+        {"setLocation at the origin", "SetLocation",
+         [](LocationClientService& s, QString&) { return s.setLocation(0, 0, 0); },
+         shared<SetLocationRequest>([](auto& r) { r.mutable_location(); }), nullptr, "", ""},
+        {"getAttitude", "GetAttitude",
+         [](LocationClientService& s, QString& out) {
+             Attitude attitude;
+             attitude.set_valid(false);
+             attitude.mutable_euler()->set_roll(-5);
+             const Core::Status result = s.getAttitude(attitude);
+             out = QString::fromStdString(attitude.ShortDebugString());
+             return result;
+         },
+         nullptr, shared<GetAttitudeReply>([](auto& r) { *r.mutable_attitude() = sampleAttitude(); }),
+         QString::fromStdString(sampleAttitude().ShortDebugString()), "euler { roll: -5 }"},
+        {"getDeviceEnable", "GetDeviceEnable",
+         [](LocationClientService& s, QString& out) {
+             bool enable = false;
+             const Core::Status result = s.getDeviceEnable(enable);
+             out = flag(enable);
+             return result;
+         },
+         nullptr, shared<GetDeviceEnableReply>([](auto& r) { r.set_enable(true); }), "1", "0"},
+        {"setDeviceEnable", "SetDeviceEnable",
+         [](LocationClientService& s, QString&) { return s.setDeviceEnable(true); },
+         shared<SetDeviceEnableRequest>([](auto& r) { r.set_enable(true); }), nullptr, "", ""},
+        {"getDeviceFeatures appends", "GetDeviceFeatures",
+         [](LocationClientService& s, QString& out) {
+             QList<DeviceFeatures> features = {DF_None};
+             const Core::Status result = s.getDeviceFeatures(features);
+             for (DeviceFeatures feature : features)
+                 out += QString::number(feature);
+             return result;
+         },
+         nullptr,
+         shared<GetDeviceFeaturesReply>([](auto& r) {
+             r.add_features(DF_Location);
+             r.add_features(DF_Attitude);
+         }),
+         "012", "0"},
+        {"getDevice", "GetDevice",
+         [](LocationClientService& s, QString& out) {
+             out = "none";
+             return s.getDevice(out);
+         },
+         nullptr, shared<GetDeviceReply>([](auto& r) { r.set_id("gnss-ü"); }), "gnss-ü", "none"},
+        {"setDevice", "SetDevice", [](LocationClientService& s, QString&) { return s.setDevice("gnss-ü"); },
+         shared<SetDeviceRequest>([](auto& r) { r.set_id("gnss-ü"); }), nullptr, "", ""},
+        {"getDeviceConfig narrows the port", "GetDeviceConfig",
+         [](LocationClientService& s, QString& out) {
+             QString ip = "none";
+             quint16 port = 1;
+             const Core::Status result = s.getDeviceConfig(ip, port);
+             out = QString("%1:%2").arg(ip).arg(port);
+             return result;
+         },
+         nullptr,
+         shared<GetDeviceConfigReply>([](auto& r) {
+             r.set_ip("10.0.0.5");
+             r.set_port(70000);
+         }),
+         "10.0.0.5:4464", "none:1"},
+        {"setDeviceConfig", "SetDeviceConfig",
+         [](LocationClientService& s, QString&) { return s.setDeviceConfig("10.0.0.5", 65535); },
+         shared<SetDeviceConfigRequest>([](auto& r) {
+             r.set_ip("10.0.0.5");
+             r.set_port(65535);
+         }),
+         nullptr, "", ""},
+        {"getDeviceOffset", "GetDeviceOffset",
+         [](LocationClientService& s, QString& out) {
+             double offset = -1;
+             const Core::Status result = s.getDeviceOffset(offset);
+             out = QString::number(offset);
+             return result;
+         },
+         nullptr, shared<GetDeviceOffsetReply>([](auto& r) { r.set_offset(1.25); }), "1.25", "-1"},
+        {"setDeviceOffset", "SetDeviceOffset",
+         [](LocationClientService& s, QString&) { return s.setDeviceOffset(-0.75); },
+         shared<SetDeviceOffsetRequest>([](auto& r) { r.set_offset(-0.75); }), nullptr, "", ""},
+    };
+    return table;
+}
+
+std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&)> fill)
+{
+    return shared<Event>(std::move(fill));
+}
+
+const std::vector<EventCase>& eventCases()
+{
+    static const std::vector<EventCase> table = {
+        {"locationConfig", event([](Event& e) { e.mutable_locationconfig()->set_usedevice(true); }),
+         {"locationConfigChanged(1)"}},
+        {"deviceEnable", event([](Event& e) { e.mutable_deviceenable()->set_enable(true); }), {"enableChanged(1)"}},
+        {"device", event([](Event& e) { e.mutable_device()->set_id("gnss"); }), {"deviceChanged(gnss)"}},
+        {"deviceConfig narrows the port",
+         event([](Event& e) {
+             e.mutable_deviceconfig()->set_ip("10.0.0.5");
+             e.mutable_deviceconfig()->set_port(70000);
+         }),
+         {"deviceConfigChanged(10.0.0.5,4464)"}},
+        {"location, every field", event([](Event& e) { *e.mutable_location() = sampleLocation(); }),
+         {"locationReceived(" + QString::fromStdString(sampleLocation().ShortDebugString()) + ")"}},
+        {"attitude", event([](Event& e) { *e.mutable_attitude() = sampleAttitude(); }),
+         {"attitudeReceived(" + QString::fromStdString(sampleAttitude().ShortDebugString()) + ")"}},
+        {"deviceOffset", event([](Event& e) { e.mutable_deviceoffset()->set_offset(2.5); }),
+         {"deviceOffsetChanged(2.5)"}},
+        {"status inside is not looked at",
+         event([](Event& e) {
+             e.mutable_deviceenable()->mutable_status()->set_code(ErrorFaultActive);
+             e.mutable_deviceenable()->set_enable(false);
+         }),
+         {"enableChanged(0)"}},
+        {"no member set", event([](Event&) {}), {}},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestLocationClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identity();
+    void calls_data();
+    void calls();
+    void getSupportedDevices_data();
+    void getSupportedDevices();
+    void events_data();
+    void events();
+
+private:
+    std::unique_ptr<ControllerBench> bench;
+    Common::ServiceManager manager;
+    std::unique_ptr<LocationClientService> service;
+};
+
+void TestLocationClientService::init()
+{
+    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Location.GrpcService");
+    QVERIFY(bench->start());
+    service = std::make_unique<LocationClientService>(&manager);
+    service->setChannel(bench->channel);
+}
+
+void TestLocationClientService::cleanup()
+{
+    if (service)
+        service->stopAsyncStreams();
+    service.reset();
+    bench.reset();
+}
+
+void TestLocationClientService::identity()
+{
+    QCOMPARE(service->id(), QString("{8F46FD5D-14FF-4653-9A82-99E7EAEB2D6E}"));
+    QCOMPARE(service->name(), QString("Location Client Service"));
+    QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Location::Location").isValid());
+    QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Location::Attitude").isValid());
+    QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Location::Event").isValid());
+}
+
+void TestLocationClientService::calls_data()
+{
+    addCallRows(cases());
+}
+
+void TestLocationClientService::calls()
+{
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+}
+
+using Device = std::tuple<QString, QString, int, QString>; // id, name, status code, description
+
+void TestLocationClientService::getSupportedDevices_data()
+{
+    QTest::addColumn<QList<Device>>("replies");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("expectedMap");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QString>("expectedMessage");
+    QTest::newRow("a later reply of a key keeps its name")
+        << QList<Device>{{"a", "A", 0, ""}, {"b", "B", 0, ""}, {"a", "C", 0, ""}} << false << "a=C b=B z=Z" << 0 << "";
+    QTest::newRow("the last reply's status")
+        << QList<Device>{{"a", "A", 0, ""}, {"b", "B", 0, ""}, {"c", "C", 2, "no device"}} << false
+        << "a=A b=B c=C z=Z" << 2 << "no device";
+    QTest::newRow("an earlier status is not looked at")
+        << QList<Device>{{"a", "A", 2, "no device"}, {"b", "B", 0, ""}} << false << "a=A b=B z=Z" << 0 << "";
+    QTest::newRow("empty stream") << QList<Device>{} << false << "z=Z" << 0 << "";
+    QTest::newRow("stream cut keeps what came") << QList<Device>{{"a", "A", 0, ""}} << true << "a=A z=Z" << 8
+                                                << "controller gone";
+}
+
+void TestLocationClientService::getSupportedDevices()
+{
+    QFETCH(QList<Device>, replies);
+    QFETCH(bool, cut);
+    QFETCH(QString, expectedMap);
+    QFETCH(int, expectedCode);
+    QFETCH(QString, expectedMessage);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (const auto& [id, name, code, description] : replies) {
+        GetSupportedDevicesReply reply;
+        reply.set_id(id.toStdString());
+        reply.set_name(name.toStdString());
+        reply.mutable_status()->set_code(StatusCode(code));
+        reply.mutable_status()->set_description(description.toStdString());
+        items.push_back(shared(reply));
+    }
+    bench->controller->setStreamItems(bench->path("GetSupportedDevices"), items,
+                                      cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller gone")
+                                          : grpc::Status::OK);
+    QMap<QString, QString> devices = {{"z", "Z"}};
+    const Core::Status result = service->getSupportedDevices(devices);
+    QStringList entries;
+    for (auto entry = devices.cbegin(); entry != devices.cend(); ++entry)
+        entries << entry.key() + "=" + entry.value();
+    QCOMPARE(entries.join(' '), expectedMap);
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(result.message(), expectedMessage);
+}
+
+void TestLocationClientService::events_data()
+{
+    addEventRows(eventCases());
+}
+
+void TestLocationClientService::events()
+{
+    QFETCH(int, row);
+    SignalLog log;
+    LocationClientService* s = service.get();
+    const auto text = [](const google::protobuf::Message& m) { return QString::fromStdString(m.ShortDebugString()); };
+    connect(s, &LocationClientService::locationConfigChanged, [&](bool v) { log.add(QString("locationConfigChanged(%1)").arg(flag(v))); });
+    connect(s, &LocationClientService::enableChanged, [&](bool v) { log.add(QString("enableChanged(%1)").arg(flag(v))); });
+    connect(s, &LocationClientService::deviceChanged, [&](const QString& id) { log.add(QString("deviceChanged(%1)").arg(id)); });
+    connect(s, &LocationClientService::deviceConfigChanged,
+            [&](const QString& ip, quint16 port) { log.add(QString("deviceConfigChanged(%1,%2)").arg(ip).arg(port)); });
+    connect(s, &LocationClientService::deviceOffsetChanged,
+            [&](double offset) { log.add(QString("deviceOffsetChanged(%1)").arg(offset)); });
+    connect(s, &LocationClientService::locationReceived,
+            [&](const Location& l) { log.add(QString("locationReceived(%1)").arg(text(l))); });
+    connect(s, &LocationClientService::attitudeReceived,
+            [&](const Attitude& a) { log.add(QString("attitudeReceived(%1)").arg(text(a))); });
+    service->startAsyncStreams(bench->queue());
+    Event marker;
+    marker.mutable_device()->set_id("marker");
+    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "deviceChanged(marker)");
+}
+
+QTEST_GUILESS_MAIN(TestLocationClientService)
+#include "tst_locationclientservice.moc"
