@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/ServerEntry.h"
+
+#include <QDialog>
+
+QT_BEGIN_NAMESPACE
+class QLineEdit;
+class QSpinBox;
+class QPushButton;
+QT_END_NAMESPACE
+
+namespace Zelvorin {
+
+class ServerModel;
+
+// Adds a saved server, or edits one: name, IP address and port, written to the server model.
+// The dialog stays open when the model refuses, so the operator can correct or cancel.
+class ManualServerDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ManualServerDialog(ServerModel& model, bool editMode, QWidget* parent = nullptr);
+    ~ManualServerDialog() override;
+
+    const ServerEntry& serverEntry() const { return m_entry; }
+
+public slots:
+    void setServerEntry(Zelvorin::ServerEntry entry);
+    void onSaveClicked();
+
+private:
+    void buildForm();
+
+    ServerModel& m_model;
+    const bool m_editMode;
+    ServerEntry m_entry;
+    QLineEdit* m_name;
+    QLineEdit* m_ipAddress;
+    QSpinBox* m_port;
+    QPushButton* m_saveButton;
+    QPushButton* m_cancelButton;
+};
+
+} // namespace Zelvorin
