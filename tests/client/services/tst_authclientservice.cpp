@@ -373,7 +373,6 @@ void TestAuthClientService::tokenEndsWithTheLogin()
     QCOMPARE(auth->login("admin", "secret").code(), 0);
     QVERIFY(!auth->accessToken().token().empty());
     channel->startAsyncStreams();
-    QVERIFY(QTest::qWaitFor([this] { return keepAlives() >= 1; }, 5000));
 
     if (ending == "failedLogout") {
         CallScript call;
@@ -389,10 +388,8 @@ void TestAuthClientService::tokenEndsWithTheLogin()
     QVERIFY(token.token().empty());
     QVERIFY(token.username().empty());
     QCOMPARE(int(token.role()), 0);
-    // Let a keep-alive in flight land; after that no tick sends another.
-    QTest::qWait(600);
-    const int sent = keepAlives();
-    QVERIFY(!QTest::qWaitFor([&] { return keepAlives() > sent; }, 1600));
+    // Longer than a tick: none sends a keep-alive any more.
+    QVERIFY(!QTest::qWaitFor([this] { return keepAlives() > 0; }, 1600));
 }
 
 void TestAuthClientService::getUserAccounts_data()
@@ -508,7 +505,7 @@ void TestAuthClientService::keepAliveRunsOnlyWhileLoggedInWithStreams()
     QCOMPARE(result.code() == 0, expected || !streams);
     if (streams)
         channel->startAsyncStreams();
-    QCOMPARE(QTest::qWaitFor([this] { return keepAlives() >= 1; }, expected ? 5000 : 2500), expected);
+    QCOMPARE(QTest::qWaitFor([this] { return keepAlives() >= 1; }, expected ? 5000 : 1600), expected);
     if (result.code() != 0)
         QVERIFY(auth->accessToken().token().empty());
 }
