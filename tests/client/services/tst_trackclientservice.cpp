@@ -192,6 +192,9 @@ private slots:
     void startTwiceOpensOneCall();
     void startWithoutQueueOrStubKeepsNothing();
     void stopEndsTheSignalsAndStartOpensANewCall();
+    void streamEndedByTheControllerStaysUntilStopped();
+    void settingsComeBackAsSignalsAndReads_data();
+    void settingsComeBackAsSignalsAndReads();
 
 private:
     void operationTable();
@@ -658,7 +661,8 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject()
     QCOMPARE(result.code(), 0);
     const std::vector<RecordedCall> sent = controller->calls(Service + rpc.toStdString());
     QCOMPARE(int(sent.size()), 1);
-    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(*sent.front().requests.front(), *request));
+    QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*sent.front().requests.front(), *request),
+             qPrintable(describe(*sent.front().requests.front()) + " != " + describe(*request)));
 }
 
 // The zeroing task calls on a pool thread; the operator may change server meanwhile.
@@ -848,6 +852,85 @@ void TestTrackClientService::stopEndsTheSignalsAndStartOpensANewCall()
         return;
     QCOMPARE(seen.size(), before + 2);
     QCOMPARE(seen.at(before), (QVariantList{"onMpcChanged", true, 2.0}));
+}
+
+// The service neither reports nor reopens an ended stream; only a stop and a new start do.
+void TestTrackClientService::streamEndedByTheControllerStaysUntilStopped()
+{
+    connectService();
+    startEvents();
+    QCOMPARE(controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
+    service->startAsyncStreams(thread->completionQueue());
+    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
+    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QVERIFY(recorder->all().isEmpty());
+
+    service->stopAsyncStreams();
+    startEvents();
+    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    QList<QVariantList> seen;
+    settle(seen);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+}
+
+void TestTrackClientService::settingsComeBackAsSignalsAndReads_data()
+{
+    QTest::addColumn<Operation>("set");
+    QTest::addColumn<QVariantList>("expected"); // the signal the controller's event gives; empty when none
+    QTest::addColumn<Operation>("get");
+    QTest::addColumn<QVariantList>("values");
+
+    const std::tuple<> none;
+    const QString north = utf8("Nord \xE2\x86\x91 \xC3\x85");
+    QTest::newRow("frequency") << operation(&S::setFrequency, std::tuple(2, 2250.5), none)
+                               << QVariantList{"onFrequencyChanged", 2, 2250.5}
+                               << operation(&S::getFrequency, std::tuple(2), std::tuple(-1.0)) << QVariantList{2250.5};
+    QTest::newRow("name") << operation(&S::setName, std::tuple(1, north), none)
+                          << QVariantList{"onNameChanged", 1, north}
+                          << operation(&S::getName, std::tuple(1), std::tuple(QString())) << QVariantList{north};
+    QTest::newRow("dynamic bandwidth range")
+        << operation(&S::setDynamicBnRange, std::tuple(0.5, 8.0), none)
+        << QVariantList{"onDynamicBwRangeChanged", 0.5, 8.0}
+        << operation(&S::getDynamicBwRange, none, std::tuple(-1.0, -1.0)) << QVariantList{0.5, 8.0};
+    QTest::newRow("gain") << operation(&S::setGain, std::tuple(GB_C, GM_High), none)
+                          << QVariantList{"onGainChanged", int(GB_C), int(GM_High)}
+                          << operation(&S::getGain, std::tuple(GB_C), std::tuple(GM_Low)) << QVariantList{int(GM_High)};
+    QTest::newRow("rate memory") << operation(&S::setRateMemory, std::tuple(true, 45, 8), none)
+                                 << QVariantList{"onRateMemoryChanged", true, 45, 8}
+                                 << operation(&S::getRateMemory, none, std::tuple(false, -1, -1))
+                                 << QVariantList{true, 45, 8};
+    QTest::newRow("source, no signal") << operation(&S::setSource, std::tuple(1, S_Input2), none) << QVariantList{}
+                                       << operation(&S::getSource, std::tuple(1), std::tuple(S_Input1))
+                                       << QVariantList{int(S_Input2)};
+}
+
+// A setting written through the service is what the controller announces and what a read returns.
+void TestTrackClientService::settingsComeBackAsSignalsAndReads()
+{
+    QFETCH(Operation, set);
+    QFETCH(QVariantList, expected);
+    QFETCH(Operation, get);
+    QFETCH(QVariantList, values);
+
+    connectService();
+    startEvents();
+    QVariantList unused;
+    QCOMPARE(set.run(*service, unused).code(), 0);
+    QList<QVariantList> seen;
+    settle(seen);
+    if (QTest::currentTestFailed())
+        return;
+    QList<QVariantList> wanted;
+    if (!expected.isEmpty())
+        wanted << expected;
+    wanted << seen.last();
+    QCOMPARE(seen, wanted);
+
+    QVariantList read;
+    QCOMPARE(get.run(*service, read).code(), 0);
+    QCOMPARE(read, values);
 }
 
 QTEST_GUILESS_MAIN(TestTrackClientService)
