@@ -13,6 +13,7 @@ using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
 
 namespace {
 
+// Lets the field's setter alone fix the value type, so arguments convert to it.
 template <class T>
 struct Exactly
 {
