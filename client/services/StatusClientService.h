@@ -1,0 +1,56 @@
+#pragma once
+
+#include "services/ClientService.h"
+
+#include "Zelvorin/Core/Status.h"
+#include "status.pb.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Zelvorin {
+
+namespace Common {
+class ServiceManager;
+}
+
+struct StatusClientServicePrivate;
+
+// Passes the controller's live status on as signals and reads and sets its UDP status output.
+class StatusClientService : public ClientService
+{
+    Q_OBJECT
+
+public:
+    explicit StatusClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
+    ~StatusClientService() override;
+
+    void setChannel(std::shared_ptr<grpc::Channel> channel) override;
+    void startAsyncStreams(grpc::CompletionQueue* queue) override;
+    void stopAsyncStreams() override;
+
+    Core::Status getUdpSupportedRates(QList<int>& rates);
+    Core::Status getUdpEnable(bool& enable);
+    Core::Status setUdpEnable(bool enable);
+    Core::Status getUdpType(Norvex::Status::UdpType& type);
+    Core::Status setUdpType(Norvex::Status::UdpType type);
+    Core::Status getUdpIpAddress(QString& ip);
+    Core::Status setUdpIpAddress(const QString& ip);
+    Core::Status getUdpPort(int& port);
+    Core::Status setUdpPort(int port);
+    Core::Status getUdpRate(int& rate);
+    Core::Status setUdpRate(int rate);
+    Core::Status getUdpEndian(bool& littleEndian);
+    Core::Status setUdpEndian(bool littleEndian);
+
+signals:
+    // Emitted on the completion-queue thread, once per streamed message, with a copy of it.
+    void statusReceived(Zelvorin::Norvex::Status::Status status);
+
+private:
+    std::unique_ptr<StatusClientServicePrivate> d;
+};
+
+} // namespace Zelvorin
