@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -150,7 +151,7 @@ void TestBeaconReceiver::multicastBeaconFromController()
     const Named client(QStringLiteral("nvx-cli-") + tag);
     if (!controller.error().isEmpty() || !client.error().isEmpty())
         QSKIP(qPrintable("named network namespaces are not available (needs root and iproute2): "
-                         + controller.error() + client.error()));
+                         + QStringList{controller.error(), client.error()}.join(QStringLiteral("; "))));
 
     const QString ctlIf = QStringLiteral("nvc") + tag;
     const QString cliIf = QStringLiteral("nvl") + tag;
@@ -176,11 +177,13 @@ void TestBeaconReceiver::multicastBeaconFromController()
     sender.start(QStringLiteral("ip"), {"netns", "exec", controller.name(), QStringLiteral(BEACON_SENDER),
                                         "--to", BeaconReceiver::multicastGroup().toString(), "--to-port",
                                         QString::number(kPort), "--name", "Mast <b>7</b>", "--hardware-id",
-                                        "KMRB-00A1", "--port", "50061", "--count", "300"});
+                                        "KMRB-00A1", "--port", "50061", "--count", "150"});
     QVERIFY2(sender.waitForStarted(), qPrintable(sender.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 20000);
-    sender.kill();
-    sender.waitForFinished();
+    const auto stopSender = qScopeGuard([&sender] {
+        sender.kill();
+        sender.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
 
     const Beacon beacon = spy.first().at(0).value<Beacon>();
     QCOMPARE(beacon.name(), QStringLiteral("Mast <b>7</b>"));
