@@ -325,9 +325,12 @@ void TestLocationClientService::events()
     SignalLog log;
     LocationClientService* s = service.get();
     const auto text = [](const google::protobuf::Message& m) { return QString::fromStdString(m.ShortDebugString()); };
-    connect(s, &LocationClientService::locationConfigChanged, [&](bool v) { log.add(QString("locationConfigChanged(%1)").arg(flag(v))); });
-    connect(s, &LocationClientService::enableChanged, [&](bool v) { log.add(QString("enableChanged(%1)").arg(flag(v))); });
-    connect(s, &LocationClientService::deviceChanged, [&](const QString& id) { log.add(QString("deviceChanged(%1)").arg(id)); });
+    connect(s, &LocationClientService::locationConfigChanged,
+            [&](bool v) { log.add(QString("locationConfigChanged(%1)").arg(flag(v))); });
+    connect(s, &LocationClientService::enableChanged,
+            [&](bool v) { log.add(QString("enableChanged(%1)").arg(flag(v))); });
+    connect(s, &LocationClientService::deviceChanged,
+            [&](const QString& id) { log.add(QString("deviceChanged(%1)").arg(id)); });
     connect(s, &LocationClientService::deviceConfigChanged,
             [&](const QString& ip, quint16 port) { log.add(QString("deviceConfigChanged(%1,%2)").arg(ip).arg(port)); });
     connect(s, &LocationClientService::deviceOffsetChanged,

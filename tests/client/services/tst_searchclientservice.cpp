@@ -1,0 +1,239 @@
+#include "services/SearchClientService.h"
+
+#include "ControllerBench.h"
+#include "search.pb.h"
+#include "service/ServiceManager.h"
+
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::Search;
+
+namespace {
+
+using Case = CallCase<SearchClientService>;
+
+QString text(const google::protobuf::Message& message)
+{
+    return QString::fromStdString(message.ShortDebugString());
+}
+
+Search pattern(const char* uid)
+{
+    Search search;
+    search.set_uid(uid);
+    search.set_name(std::string("Spiral ") + uid);
+    search.set_desc("Ä widening spiral");
+    search.mutable_version()->set_imajor(1);
+    search.mutable_radius()->set_az(2.5);
+    search.mutable_velocity()->set_el(0.5);
+    search.mutable_steps()->set_az(8);
+    search.mutable_center()->set_az(120);
+    search.mutable_position()->set_el(12);
+    search.mutable_allowablesteps()->add_az(4);
+    search.mutable_allowablesteps()->add_az(8);
+    search.mutable_allowablesteps()->add_el(2);
+    return search;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"getActiveSearch", "GetActiveSearch",
+         [](SearchClientService& s, QString& out) {
+             Search search = pattern("old");
+             const Core::Status result = s.getActiveSearch(search);
+             out = text(search);
+             return result;
+         },
+         nullptr, shared<SearchReply>([](auto& r) { *r.mutable_search() = pattern("p2"); }), text(pattern("p2")),
+         text(pattern("old"))},
+        {"getActiveSearch without pattern", "GetActiveSearch",
+         [](SearchClientService& s, QString& out) {
+             Search search = pattern("old");
+             const Core::Status result = s.getActiveSearch(search);
+             out = text(search);
+             return result;
+         },
+         nullptr, nullptr, "", text(pattern("old"))},
+        {"setActiveSearch", "SetActiveSearch",
+         [](SearchClientService& s, QString&) { return s.setActiveSearch("p2-ß"); },
+         shared<SetActiveSearchRequest>([](auto& r) { r.set_uid("p2-ß"); }), nullptr, "", ""},
+        {"setSearchRadius", "SetSearchRadius",
+         [](SearchClientService& s, QString&) { return s.setSearchRadius("p2", Az, 2.5); },
+         shared<SetSearchRadiusRequest>([](auto& r) {
+             r.set_uid("p2");
+             r.set_radius(2.5);
+         }),
+         nullptr, "", ""},
+        {"setSearchVelocity", "SetSearchVelocity",
+         [](SearchClientService& s, QString&) { return s.setSearchVelocity("p2", El, 0.75); },
+         shared<SetSearchVelocityRequest>([](auto& r) {
+             r.set_uid("p2");
+             r.set_axis(El);
+             r.set_velocity(0.75);
+         }),
+         nullptr, "", ""},
+        {"setSearchSteps for El", "SetSearchSteps",
+         [](SearchClientService& s, QString&) { return s.setSearchSteps("p2", El, 16); },
+         shared<SetSearchStepsRequest>([](auto& r) {
+             r.set_uid("p2");
+             r.set_axis(El);
+             r.set_steps(16);
+         }),
+         nullptr, "", ""},
+    };
+    return table;
+}
+
+std::shared_ptr<const google::protobuf::Message> event(int type, bool withPattern)
+{
+    return shared<Event>([=](Event& e) {
+        e.set_type(Event::Type(type));
+        if (withPattern)
+            *e.mutable_search() = pattern("p2");
+    });
+}
+
+const std::vector<EventCase>& eventCases()
+{
+    const QString p2 = text(pattern("p2"));
+    static const std::vector<EventCase> table = {
+        {"active search changed", event(0, true), {"onActiveSearchChanged(" + p2 + ")"}},
+        {"active search changed without pattern", event(0, false), {"onActiveSearchChanged()"}},
+        {"centre changed", event(1, true), {"onSearchChanged(" + p2 + ")"}},
+        {"radius changed", event(2, true), {"onSearchChanged(" + p2 + ")"}},
+        {"velocity changed", event(3, true), {"onSearchChanged(" + p2 + ")"}},
+        {"steps changed", event(4, true), {"onSearchChanged(" + p2 + ")"}},
+        {"unknown type", event(5, true), {}},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestSearchClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identity();
+    void calls_data();
+    void calls();
+    void getAllSearches_data();
+    void getAllSearches();
+    void events_data();
+    void events();
+
+private:
+    std::unique_ptr<ControllerBench> bench;
+    Common::ServiceManager manager;
+    std::unique_ptr<SearchClientService> service;
+};
+
+void TestSearchClientService::init()
+{
+    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Search.GrpcService");
+    QVERIFY(bench->start());
+    service = std::make_unique<SearchClientService>(&manager);
+    service->setChannel(bench->channel);
+}
+
+void TestSearchClientService::cleanup()
+{
+    if (service)
+        service->stopAsyncStreams();
+    service.reset();
+    bench.reset();
+}
+
+void TestSearchClientService::identity()
+{
+    QCOMPARE(service->id(), QString("{B8842FCB-4D6D-4FF3-9782-D5DE466DF849}"));
+    QCOMPARE(service->name(), QString("Search Client Service"));
+    QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Search::Search").isValid());
+}
+
+void TestSearchClientService::calls_data()
+{
+    addCallRows(cases());
+}
+
+void TestSearchClientService::calls()
+{
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+}
+
+void TestSearchClientService::getAllSearches_data()
+{
+    QTest::addColumn<QStringList>("served");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("channel");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("expectedCode");
+    QTest::newRow("three in stream order") << QStringList{"c", "a", "b"} << QStringList{} << false << true
+                                           << QStringList{"c", "a", "b"} << 0;
+    QTest::newRow("none") << QStringList{} << QStringList{} << false << true << QStringList{} << 0;
+    QTest::newRow("appends after what is held") << QStringList{"a"} << QStringList{"x"} << false << true
+                                                << QStringList{"x", "a"} << 0;
+    QTest::newRow("cut keeps what came") << QStringList{"a", "b"} << QStringList{} << true << true
+                                         << QStringList{"a", "b"} << 8;
+    QTest::newRow("no channel") << QStringList{"a"} << QStringList{"x"} << false << false << QStringList{"x"} << 1;
+}
+
+void TestSearchClientService::getAllSearches()
+{
+    QFETCH(QStringList, served);
+    QFETCH(QStringList, held);
+    QFETCH(bool, cut);
+    QFETCH(bool, channel);
+    QFETCH(QStringList, expected);
+    QFETCH(int, expectedCode);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (const QString& uid : served)
+        items.push_back(shared(pattern(qPrintable(uid))));
+    bench->controller->setStreamItems(bench->path("GetAllSearches"), items,
+                                      cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
+    if (!channel)
+        service->setChannel(nullptr);
+    QList<Search> searches;
+    for (const QString& uid : held)
+        searches << pattern(qPrintable(uid));
+
+    const Core::Status result = service->getAllSearches(searches);
+
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(searches.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(text(searches[i]), text(pattern(qPrintable(expected[i]))));
+}
+
+void TestSearchClientService::events_data()
+{
+    addEventRows(eventCases());
+}
+
+void TestSearchClientService::events()
+{
+    QFETCH(int, row);
+    SignalLog log;
+    connect(service.get(), &SearchClientService::onActiveSearchChanged,
+            [&](const Search& s) { log.add("onActiveSearchChanged(" + text(s) + ")"); });
+    connect(service.get(), &SearchClientService::onSearchChanged,
+            [&](const Search& s) { log.add("onSearchChanged(" + text(s) + ")"); });
+    service->startAsyncStreams(bench->queue());
+    Event marker;
+    marker.set_type(Event::SearchCenterChanged);
+    marker.mutable_search()->set_uid("marker");
+    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "onSearchChanged(uid: \"marker\")");
+}
+
+QTEST_GUILESS_MAIN(TestSearchClientService)
+#include "tst_searchclientservice.moc"

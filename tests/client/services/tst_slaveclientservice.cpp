@@ -1,0 +1,270 @@
+#include "services/SlaveClientService.h"
+
+#include "ControllerBench.h"
+#include "service/ServiceManager.h"
+#include "slave.pb.h"
+
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::Slave;
+
+namespace {
+
+using Case = CallCase<SlaveClientService>;
+
+QString text(const google::protobuf::Message& message)
+{
+    return QString::fromStdString(message.ShortDebugString());
+}
+
+Source source(const char* id)
+{
+    Source item;
+    item.set_id(id);
+    item.set_providerid("eth");
+    item.set_name(std::string("Tracker ") + id);
+    item.set_desc("Ö feed");
+    item.set_running(true);
+    item.mutable_ethernet()->set_srcip("10.1.1.9");
+    item.mutable_ethernet()->set_srcipmask("255.255.255.255");
+    item.mutable_ethernet()->set_dstport(5005);
+    item.mutable_ethernet()->set_timeout(3000);
+    return item;
+}
+
+Source withId(Source item, const char* id)
+{
+    item.set_id(id);
+    return item;
+}
+
+Core::Status create(SlaveClientService& s, QString& out)
+{
+    Source item = source("");
+    const Core::Status result = s.createSource(item);
+    out = text(item);
+    return result;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"getActiveSource", "GetActiveSource",
+         [](SlaveClientService& s, QString& out) {
+             Source item = source("old");
+             const Core::Status result = s.getActiveSource(item);
+             out = text(item);
+             return result;
+         },
+         nullptr, shared<GetActiveSourceReply>([](auto& r) { *r.mutable_source() = source("s2"); }),
+         text(source("s2")), text(source("old"))},
+        {"setActiveSource sends only the id", "SetActiveSource",
+         [](SlaveClientService& s, QString&) { return s.setActiveSource(source("s2")); },
+         shared<SetActiveSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
+        // The caller's source takes the new id only from an accepted create; the rest stays as sent.
+        {"createSource", "CreateSource", create,
+         shared<CreateSourceRequest>([](auto& r) { *r.mutable_source() = source(""); }),
+         shared<CreateSourceReply>([](auto& r) {
+             *r.mutable_source() = source("new-id");
+             r.mutable_source()->set_name("other name");
+         }),
+         text(withId(source(""), "new-id")), text(source("")), false},
+        {"createSource, reply without source", "CreateSource", create,
+         shared<CreateSourceRequest>([](auto& r) { *r.mutable_source() = source(""); }), nullptr, text(source("")),
+         text(source("")), false},
+        {"updateSource sends the whole source", "UpdateSource",
+         [](SlaveClientService& s, QString&) { return s.updateSource(source("s2")); },
+         shared<UpdateSourceRequest>([](auto& r) { *r.mutable_source() = source("s2"); }), nullptr, "", ""},
+        {"deleteSource sends only the id", "DeleteSource",
+         [](SlaveClientService& s, QString&) { return s.deleteSource(source("s2")); },
+         shared<DeleteSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
+    };
+    return table;
+}
+
+std::shared_ptr<const google::protobuf::Message> event(int type, bool withSource)
+{
+    return shared<Event>([=](Event& e) {
+        e.set_type(Event::Type(type));
+        if (withSource)
+            *e.mutable_source() = source("s2");
+    });
+}
+
+const std::vector<EventCase>& eventCases()
+{
+    const QString s2 = "(" + text(source("s2")) + ")";
+    static const std::vector<EventCase> table = {
+        {"active source changed", event(0, true), {"activeSourceChanged" + s2}},
+        {"created", event(1, true), {"sourceCreated" + s2}},
+        {"updated", event(2, true), {"sourceUpdated" + s2}},
+        {"updated without source", event(2, false), {"sourceUpdated()"}},
+        {"deleted", event(3, true), {"sourceDeleted" + s2}},
+        {"started", event(4, true), {"sourceStarted" + s2}},
+        {"stopped", event(5, true), {"sourceStopped" + s2}},
+        {"unknown type", event(6, true), {}},
+    };
+    return table;
+}
+
+using Item = std::pair<QString, int>; // id, status code
+
+} // namespace
+
+class TestSlaveClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identity();
+    void calls_data();
+    void calls();
+    void listReaders_data();
+    void listReaders();
+    void events_data();
+    void events();
+
+private:
+    std::unique_ptr<ControllerBench> bench;
+    Common::ServiceManager manager;
+    std::unique_ptr<SlaveClientService> service;
+};
+
+void TestSlaveClientService::init()
+{
+    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Slave.GrpcService");
+    QVERIFY(bench->start());
+    service = std::make_unique<SlaveClientService>(&manager);
+    service->setChannel(bench->channel);
+}
+
+void TestSlaveClientService::cleanup()
+{
+    if (service)
+        service->stopAsyncStreams();
+    service.reset();
+    bench.reset();
+}
+
+void TestSlaveClientService::identity()
+{
+    QCOMPARE(service->id(), QString("{D2D3A283-0308-41A3-9E8D-7F18A96F9F75}"));
+    QCOMPARE(service->name(), QString("Slave Client Service"));
+    QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Slave::Source").isValid());
+}
+
+void TestSlaveClientService::calls_data()
+{
+    addCallRows(cases());
+}
+
+void TestSlaveClientService::calls()
+{
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+}
+
+void TestSlaveClientService::listReaders_data()
+{
+    QTest::addColumn<bool>("sources");
+    QTest::addColumn<QList<Item>>("served");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QString>("expectedMessage");
+    const QList<Item> lastFails{{"a", 0}, {"b", 0}, {"c", 2}};
+    const QList<Item> firstFails{{"a", 2}, {"b", 0}, {"c", 0}};
+    QTest::newRow("sources: the last reply's status") << true << lastFails << false << 2 << "not here";
+    QTest::newRow("sources: an earlier status is not looked at") << true << firstFails << false << 0 << "";
+    QTest::newRow("sources: empty") << true << QList<Item>{} << false << 0 << "";
+    QTest::newRow("sources: cut keeps what came") << true << QList<Item>{{"a", 0}} << true << 8 << "gone";
+    QTest::newRow("providers: statuses are not looked at") << false << lastFails << false << 0 << "";
+    QTest::newRow("providers: empty") << false << QList<Item>{} << false << 0 << "";
+    QTest::newRow("providers: cut keeps what came") << false << QList<Item>{{"a", 2}} << true << 8 << "gone";
+}
+
+void TestSlaveClientService::listReaders()
+{
+    QFETCH(bool, sources);
+    QFETCH(QList<Item>, served);
+    QFETCH(bool, cut);
+    QFETCH(int, expectedCode);
+    QFETCH(QString, expectedMessage);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    QStringList expected = {"held"};
+    for (const auto& [id, code] : served) {
+        StatusReply status;
+        status.set_code(StatusCode(code));
+        status.set_description(code ? "not here" : "");
+        if (sources) {
+            GetSourcesReply reply;
+            *reply.mutable_status() = status;
+            *reply.mutable_source() = source(qPrintable(id));
+            items.push_back(shared(reply));
+        } else {
+            GetProvidersReply reply;
+            *reply.mutable_status() = status;
+            reply.mutable_provider()->set_id(id.toStdString());
+            reply.mutable_provider()->set_name("Ethernet");
+            items.push_back(shared(reply));
+        }
+        expected << id;
+    }
+    const grpc::Status end = cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK;
+    bench->controller->setStreamItems(bench->path(sources ? "GetSources" : "GetProviders"), items, end);
+
+    QStringList ids;
+    Core::Status result;
+    if (sources) {
+        QList<Source> list = {source("held")};
+        result = service->getSources(list);
+        for (const Source& item : list) {
+            ids << QString::fromStdString(item.id());
+            QCOMPARE(text(item), text(source(item.id().c_str())));
+        }
+    } else {
+        Provider held;
+        held.set_id("held");
+        QList<Provider> list = {held};
+        result = service->getProviders(list);
+        for (const Provider& item : list)
+            ids << QString::fromStdString(item.id());
+    }
+    QCOMPARE(ids, expected);
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(result.message(), expectedMessage);
+}
+
+void TestSlaveClientService::events_data()
+{
+    addEventRows(eventCases());
+}
+
+void TestSlaveClientService::events()
+{
+    QFETCH(int, row);
+    SignalLog log;
+    const auto record = [&log](const char* name) {
+        return [&log, name](const Source& item) { log.add(QString("%1(%2)").arg(name, text(item))); };
+    };
+    SlaveClientService* s = service.get();
+    connect(s, &SlaveClientService::activeSourceChanged, record("activeSourceChanged"));
+    connect(s, &SlaveClientService::sourceCreated, record("sourceCreated"));
+    connect(s, &SlaveClientService::sourceUpdated, record("sourceUpdated"));
+    connect(s, &SlaveClientService::sourceDeleted, record("sourceDeleted"));
+    connect(s, &SlaveClientService::sourceStarted, record("sourceStarted"));
+    connect(s, &SlaveClientService::sourceStopped, record("sourceStopped"));
+    service->startAsyncStreams(bench->queue());
+    Event marker;
+    marker.set_type(Event::SourceCreated);
+    marker.mutable_source()->set_id("marker");
+    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "sourceCreated(id: \"marker\")");
+}
+
+QTEST_GUILESS_MAIN(TestSlaveClientService)
+#include "tst_slaveclientservice.moc"

@@ -1,0 +1,471 @@
+#include "services/SystemClientService.h"
+
+#include "ControllerBench.h"
+#include "service/ServiceManager.h"
+#include "system.pb.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <thread>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::System;
+
+namespace {
+
+using Case = CallCase<SystemClientService>;
+constexpr int Chunk = 16384;
+
+QString text(const google::protobuf::Message& message)
+{
+    return QString::fromStdString(message.ShortDebugString());
+}
+
+QString render(const SystemVersion& version)
+{
+    return QStringList{text(version.kmcSoftware), version.kmcFpgaBuild, version.kmcCpldBuild, version.kmmCpldBuild}
+        .join('|');
+}
+
+Version sampleVersion()
+{
+    Version version;
+    version.set_imajor(3);
+    version.set_iminor(14);
+    version.set_ipatch(2);
+    version.set_commit("a1b2c3d");
+    version.set_candidate(VersionCandidate(1));
+    version.set_candidatenumber(4);
+    return version;
+}
+
+Core::Status readVersion(SystemClientService& s, QString& out)
+{
+    SystemVersion version;
+    version.kmcSoftware.set_imajor(99);
+    version.kmcFpgaBuild = "old";
+    const Core::Status result = s.getVersion(version);
+    out = render(version);
+    return result;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table = {
+        {"getVersion", "GetVersion", readVersion, nullptr,
+         shared<GetVersionReply>([](auto& r) {
+             *r.mutable_kmcsoftware() = sampleVersion();
+             r.set_kmcfpgabuild("fpga 7");
+             r.set_kmccpldbuild("cpld 2");
+             r.set_kmmcpldbuild("kmm µ1");
+         }),
+         text(sampleVersion()) + "|fpga 7|cpld 2|kmm µ1", "iMajor: 99|old||"},
+        {"getVersion without software version", "GetVersion", readVersion, nullptr,
+         shared<GetVersionReply>([](auto& r) { r.set_kmcfpgabuild("fpga 7"); }), "|fpga 7||", "iMajor: 99|old||"},
+        {"getSystemName", "GetSystemName",
+         [](SystemClientService& s, QString& out) {
+             out = "old";
+             return s.getSystemName(out);
+         },
+         nullptr, shared<GetSystemNameReply>([](auto& r) { r.set_name("Mast Ø2"); }), "Mast Ø2", "old"},
+        {"setSystemName", "SetSystemName", [](SystemClientService& s, QString&) { return s.setSystemName("Mast Ø2"); },
+         shared<SetSystemNameRequest>([](auto& r) { r.set_name("Mast Ø2"); }), nullptr, "", ""},
+        {"getSystemType", "GetSystemType",
+         [](SystemClientService& s, QString& out) {
+             SystemType type = ST_AutoTracking;
+             const Core::Status result = s.getSystemType(type);
+             out = QString::number(type);
+             return result;
+         },
+         nullptr, shared<GetSystemTypeReply>([](auto& r) { r.set_type(ST_Pointer); }), "1", "0"},
+        {"setSystemType", "SetSystemType", [](SystemClientService& s, QString&) { return s.setSystemType(ST_Pointer); },
+         shared<SetSystemTypeRequest>([](auto& r) { r.set_type(ST_Pointer); }), nullptr, "", ""},
+        {"getAperture", "GetAperture",
+         [](SystemClientService& s, QString& out) {
+             double aperture = -1;
+             const Core::Status result = s.getAperture(aperture);
+             out = QString::number(aperture);
+             return result;
+         },
+         nullptr, shared<GetApertureReply>([](auto& r) { r.set_aperture(3.75); }), "3.75", "-1"},
+        {"setAperture", "SetAperture", [](SystemClientService& s, QString&) { return s.setAperture(3.75); },
+         shared<SetApertureRequest>([](auto& r) { r.set_aperture(3.75); }), nullptr, "", ""},
+        {"getNetworkConfig of the servo network", "GetNetworkConfig",
+         [](SystemClientService& s, QString& out) {
+             QStringList texts(4, "old");
+             const Core::Status result = s.getNetworkConfig(SN_Servo, texts[0], texts[1], texts[2], texts[3]);
+             out = texts.join('|');
+             return result;
+         },
+         shared<GetNetworkConfigRequest>([](auto& r) { r.set_network(SN_Servo); }),
+         shared<GetNetworkConfigReply>([](auto& r) {
+             r.set_network(SN_Wanlan);
+             r.set_mac("00:11:22:33:44:55");
+             r.set_ip("192.168.1.20");
+             r.set_netmask("255.255.255.0");
+             r.set_gateway("192.168.1.1");
+         }),
+         "00:11:22:33:44:55|192.168.1.20|255.255.255.0|192.168.1.1", "old|old|old|old"},
+        {"setNetworkConfig with an empty gateway", "SetNetworkConfig",
+         [](SystemClientService& s, QString&) {
+             return s.setNetworkConfig(SN_Servo, "192.168.1.20", "255.255.255.0", "");
+         },
+         shared<SetNetworkConfigRequest>([](auto& r) {
+             r.set_network(SN_Servo);
+             r.set_ip("192.168.1.20");
+             r.set_netmask("255.255.255.0");
+             r.set_gateway("");
+         }),
+         nullptr, "", ""},
+        {"setNetworkConfig with every text empty", "SetNetworkConfig",
+         [](SystemClientService& s, QString&) { return s.setNetworkConfig(SN_Wanlan, "", "", ""); },
+         shared<SetNetworkConfigRequest>([](auto& r) {
+             r.set_ip("");
+             r.set_netmask("");
+             r.set_gateway("");
+         }),
+         nullptr, "", ""},
+        {"applyNetworkChanges", "ApplyNetworkChanges",
+         [](SystemClientService& s, QString&) { return s.applyNetworkChanges(); }, nullptr, nullptr, "", ""},
+        {"restart", "Restart", [](SystemClientService& s, QString&) { return s.restart(); }, nullptr, nullptr, "", ""},
+        {"shutdown", "Shutdown", [](SystemClientService& s, QString&) { return s.shutdown(); }, nullptr, nullptr, "",
+         ""},
+    };
+    return table;
+}
+
+std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&)> fill)
+{
+    return shared<Event>(std::move(fill));
+}
+
+const std::vector<EventCase>& eventCases()
+{
+    static const std::vector<EventCase> table = {
+        {"systemName", event([](Event& e) { e.mutable_systemname()->set_name("Mast Ø2"); }),
+         {"systemNameChanged(Mast Ø2)"}},
+        {"systemType", event([](Event& e) { e.mutable_systemtype()->set_type(ST_Pointer); }),
+         {"systemTypeChanged(1)"}},
+        {"aperture, status inside not looked at",
+         event([](Event& e) {
+             e.mutable_aperture()->set_aperture(2.5);
+             e.mutable_aperture()->mutable_status()->set_code(ErrorFaultActive);
+         }),
+         {"apertureChanged(2.5)"}},
+        {"networkConfig in order",
+         event([](Event& e) {
+             GetNetworkConfigReply* config = e.mutable_networkconfig();
+             config->set_network(SN_Servo);
+             config->set_mac("mac");
+             config->set_ip("ip");
+             config->set_netmask("nm");
+             config->set_gateway("gw");
+         }),
+         {"networkConfigChanged(1,mac,ip,nm,gw)"}},
+        {"restart", event([](Event& e) { e.mutable_restart(); }), {}},
+        {"shutdown", event([](Event& e) { e.mutable_shutdown(); }), {}},
+        {"no member set", event([](Event&) {}), {}},
+    };
+    return table;
+}
+
+QByteArray image(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / Chunk) & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+class TestSystemClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identity();
+    void calls_data();
+    void calls();
+    void events_data();
+    void events();
+    void firmwareChunks_data();
+    void firmwareChunks();
+    void firmwareWaitsForEachReply();
+    void firmwareResult_data();
+    void firmwareResult();
+    void firmwareFileRefused_data();
+    void firmwareFileRefused();
+    void firmwareReadErrorEndsTheUpdate();
+    void firmwareWithoutChannel();
+
+private:
+    QString writeImage(const QByteArray& bytes);
+    std::string firmwarePath() const { return bench->path("UpdateFirmware"); }
+
+    std::unique_ptr<ControllerBench> bench;
+    Common::ServiceManager manager;
+    std::unique_ptr<SystemClientService> service;
+};
+
+void TestSystemClientService::init()
+{
+    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.System.GrpcService");
+    QVERIFY(bench->start());
+    service = std::make_unique<SystemClientService>(&manager);
+    service->setChannel(bench->channel);
+}
+
+void TestSystemClientService::cleanup()
+{
+    if (service)
+        service->stopAsyncStreams();
+    service.reset();
+    bench.reset();
+}
+
+QString TestSystemClientService::writeImage(const QByteArray& bytes)
+{
+    const QString name = bench->directory.filePath("image.img");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return name;
+}
+
+void TestSystemClientService::identity()
+{
+    QCOMPARE(service->id(), QString("{11B55692-82A1-4915-90D9-2C46CD11798C}"));
+    QCOMPARE(service->name(), QString("System Client Service"));
+    QVERIFY(QMetaType::fromName("Zelvorin::Norvex::System::SystemType").isValid());
+}
+
+void TestSystemClientService::calls_data()
+{
+    addCallRows(cases());
+}
+
+void TestSystemClientService::calls()
+{
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+}
+
+void TestSystemClientService::events_data()
+{
+    addEventRows(eventCases());
+}
+
+void TestSystemClientService::events()
+{
+    QFETCH(int, row);
+    SignalLog log;
+    SystemClientService* s = service.get();
+    connect(s, &SystemClientService::systemNameChanged,
+            [&](const QString& name) { log.add("systemNameChanged(" + name + ")"); });
+    connect(s, &SystemClientService::systemTypeChanged,
+            [&](SystemType type) { log.add(QString("systemTypeChanged(%1)").arg(type)); });
+    connect(s, &SystemClientService::apertureChanged,
+            [&](double aperture) { log.add(QString("apertureChanged(%1)").arg(aperture)); });
+    connect(s, &SystemClientService::networkConfigChanged,
+            [&](SystemNetwork network, const QString& mac, const QString& ip, const QString& nm, const QString& gw) {
+                log.add(QString("networkConfigChanged(%1,%2,%3,%4,%5)").arg(network).arg(mac, ip, nm, gw));
+            });
+    service->startAsyncStreams(bench->queue());
+    Event marker;
+    marker.mutable_systemname()->set_name("marker");
+    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "systemNameChanged(marker)");
+}
+
+void TestSystemClientService::firmwareChunks_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("chunks");
+    QTest::addColumn<int>("total");
+    QTest::newRow("40000 bytes") << 40000 << QList<int>{Chunk, Chunk, 7232} << 2;
+    QTest::newRow("32768 bytes, no empty third") << 32768 << QList<int>{Chunk, Chunk} << 2;
+    QTest::newRow("one whole chunk") << Chunk << QList<int>{Chunk} << 1;
+    QTest::newRow("one byte") << 1 << QList<int>{1} << 0;
+    QTest::newRow("one byte over a chunk") << Chunk + 1 << QList<int>{Chunk, 1} << 1;
+}
+
+// The controller answers each chunk and waits for the client to end its side: the upload
+// ends only when the client says it has sent everything.
+void TestSystemClientService::firmwareChunks()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, chunks);
+    QFETCH(int, total);
+    const QByteArray bytes = image(size);
+    const QString name = writeImage(bytes);
+    QVERIFY(!name.isEmpty());
+
+    QList<int> sentAtReply;
+    const Core::Status result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) {
+        sentAtReply << int(bench->sent("UpdateFirmware").size());
+    });
+
+    QCOMPARE(result.code(), 0);
+    QCOMPARE(result.message(), QString());
+    QList<int> oneMoreEachTime;
+    for (int i = 1; i <= chunks.size(); ++i)
+        oneMoreEachTime << i;
+    QCOMPARE(sentAtReply, oneMoreEachTime);
+    const std::vector<std::string> sent = bench->sent("UpdateFirmware");
+    QCOMPARE(int(sent.size()), chunks.size());
+    QByteArray received;
+    for (int i = 0; i < int(sent.size()); ++i) {
+        UpdateFirmwareRequest request;
+        QVERIFY(request.ParseFromString(sent[size_t(i)]));
+        QCOMPARE(request.number(), qint64(i));
+        QCOMPARE(request.total(), qint64(total));
+        QCOMPARE(int(request.data().size()), chunks[i]);
+        received += QByteArray::fromStdString(request.data());
+    }
+    QCOMPARE(received, bytes);
+}
+
+// The double keeps back its reply to the first chunk: the second never comes until the
+// call ends, and the cut call ends the update with a transport failure.
+void TestSystemClientService::firmwareWaitsForEachReply()
+{
+    const QString name = writeImage(image(40000));
+    QVERIFY(!name.isEmpty());
+    CallScript withheld;
+    withheld.neverAnswer = true;
+    withheld.times = 1;
+    bench->controller->script(firmwarePath(), withheld);
+
+    int replies = 0;
+    Core::Status result;
+    std::thread worker([&] { result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; }); });
+    const bool first = bench->controller->waitForRequests(firmwarePath(), 1, 5s);
+    const bool second = bench->controller->waitForRequests(firmwarePath(), 2, 300ms);
+    bench->controller->cutStreams();
+    worker.join();
+
+    QVERIFY(first);
+    QVERIFY2(!second, "a chunk went out before the reply to the one before");
+    QCOMPARE(int(bench->sent("UpdateFirmware").size()), 1);
+    QCOMPARE(replies, 0);
+    QCOMPARE(result.code(), 8);
+}
+
+void TestSystemClientService::firmwareResult_data()
+{
+    QTest::addColumn<int>("replyCode");
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QString>("expectedMessage");
+    QTest::addColumn<int>("expectedReplies");
+    QTest::newRow("controller's code in the last reply") << 13 << 0 << 13 << "update failed" << 3;
+    QTest::newRow("permission denied") << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!"
+                                       << 0;
+    QTest::newRow("call failed") << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller gone" << 0;
+}
+
+void TestSystemClientService::firmwareResult()
+{
+    QFETCH(int, replyCode);
+    QFETCH(int, grpcCode);
+    QFETCH(int, expectedCode);
+    QFETCH(QString, expectedMessage);
+    QFETCH(int, expectedReplies);
+    const QString name = writeImage(image(40000));
+    QVERIFY(!name.isEmpty());
+    CallScript script;
+    auto reply = std::make_shared<UpdateFirmwareReply>();
+    reply->set_state(UpdateFirmwareReply::ImageTransfer);
+    reply->mutable_log()->set_message("chunk taken");
+    script.reply = reply;
+    script.statusCode = replyCode;
+    script.description = replyCode ? "update failed" : "";
+    script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "controller gone" : "");
+    bench->controller->script(firmwarePath(), script);
+
+    QList<UpdateFirmwareReply> replies;
+    const Core::Status result =
+        service->updateFirmware(name, [&](const UpdateFirmwareReply& item) { replies << item; });
+
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(result.message(), expectedMessage);
+    QCOMPARE(replies.size(), expectedReplies);
+    for (const UpdateFirmwareReply& item : replies) {
+        QCOMPARE(item.log().message(), std::string("chunk taken"));
+        QCOMPARE(item.state(), UpdateFirmwareReply::ImageTransfer);
+    }
+}
+
+void TestSystemClientService::firmwareFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QString>("expectedMessage");
+    QTest::newRow("missing file") << "missing" << 2 << "File %s not found!";
+    QTest::newRow("a directory") << "directory" << 2 << "File %s not found!";
+    QTest::newRow("empty file") << "empty" << 10 << "File %s is empty!";
+}
+
+void TestSystemClientService::firmwareFileRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expectedCode);
+    QFETCH(QString, expectedMessage);
+    QString name;
+    if (kind == "missing")
+        name = bench->directory.filePath("no %1 such.img");
+    else if (kind == "directory")
+        name = bench->directory.path();
+    else
+        name = writeImage(QByteArray());
+    QVERIFY(!name.isEmpty());
+
+    int replies = 0;
+    const Core::Status result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
+
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(result.message(), QString(expectedMessage).replace("%s", name));
+    QCOMPARE(replies, 0);
+    QCOMPARE(int(bench->calls("UpdateFirmware").size()), 0);
+}
+
+// A file that claims a size but fails to read: the update stops with an error, cancelled
+// before anything that could pass for a whole image.
+void TestSystemClientService::firmwareReadErrorEndsTheUpdate()
+{
+    const QString name = "/sys/devices/system/cpu/power/autosuspend_delay_ms";
+    QFile probe(name);
+    char byte = 0;
+    if (!probe.open(QIODevice::ReadOnly) || probe.size() <= 0 || probe.read(&byte, 1) >= 0)
+        QSKIP("no file here that fails to read");
+    probe.close();
+
+    int replies = 0;
+    const Core::Status result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
+
+    QCOMPARE(result.code(), 1);
+    QCOMPARE(result.message(), "Failed to read file " + name + "!");
+    QCOMPARE(replies, 0);
+    QCOMPARE(int(bench->sent("UpdateFirmware").size()), 0);
+}
+
+void TestSystemClientService::firmwareWithoutChannel()
+{
+    service->setChannel(nullptr);
+    int replies = 0;
+    const QString missing = bench->directory.filePath("missing.img");
+    const Core::Status result = service->updateFirmware(missing, [&](const UpdateFirmwareReply&) { ++replies; });
+    QCOMPARE(result.code(), 1);
+    QCOMPARE(result.message(), QString());
+    QCOMPARE(replies, 0);
+    QCOMPARE(int(bench->calls("UpdateFirmware").size()), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSystemClientService)
+#include "tst_systemclientservice.moc"
