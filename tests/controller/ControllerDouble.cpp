@@ -74,7 +74,7 @@ ControllerDouble::ControllerDouble(Options options)
     , antenna(std::make_unique<TwoAxisAntenna>())
 {
     schemaFileCount();
-    const TestCertificates certificates = TestCertificates::create();
+    const TestCertificates& certificates = TestCertificates::shared();
     caPem = certificates.caCertificate;
     serverKeyPem = certificates.serverKey;
     serverCertificatePem = certificates.serverCertificate;

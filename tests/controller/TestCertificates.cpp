@@ -1,108 +1,62 @@
 #include "TestCertificates.h"
 
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
+#include "tls/KeyManager.h"
+#include "tls/TlsCerts.h"
 
-#include <memory>
+#include <QMap>
+#include <QStringList>
 
 namespace Zelvorin::Testing {
 
 namespace {
 
-using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
+constexpr int KeyBits = 2048;
+constexpr long ValidFrom = -3600; // seconds from now, against clock skew
+constexpr long ValidUntil = 7L * 24 * 3600;
 
-Key newKey()
+std::string text(const QByteArray& pem)
 {
-    return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
-}
-
-template <class Write>
-std::string toPem(Write write)
-{
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!bio || write(bio.get()) != 1)
-        return {};
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, static_cast<size_t>(size));
-}
-
-bool addExtension(X509* certificate, X509* issuer, int nid, const char* value)
-{
-    X509V3_CTX context;
-    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    if (!extension)
-        return false;
-    const bool added = X509_add_ext(certificate, extension, -1) == 1;
-    X509_EXTENSION_free(extension);
-    return added;
-}
-
-bool setSerial(X509* certificate)
-{
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return false;
-    bytes[0] &= 0x7f;
-    BIGNUM* number = BN_bin2bn(bytes, sizeof bytes, nullptr);
-    const bool set = number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate));
-    BN_free(number);
-    return set;
-}
-
-// Issued by `issuer` (itself when null) and signed with `issuerKey`.
-Certificate issue(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool authority)
-{
-    Certificate certificate(X509_new(), &X509_free);
-    X509* cert = certificate.get();
-    if (!cert || X509_set_version(cert, 2) != 1 || !setSerial(cert))
-        return Certificate(nullptr, &X509_free);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
-    X509_set_pubkey(cert, key);
-    X509* signer = issuer ? issuer : cert;
-    const bool extended = authority
-        ? addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE")
-            && addExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign")
-        : addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE")
-            && addExtension(cert, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment")
-            && addExtension(cert, signer, NID_ext_key_usage, "serverAuth")
-            && addExtension(cert, signer, NID_subject_alt_name, "IP:127.0.0.1");
-    if (!extended || X509_sign(cert, issuerKey, EVP_sha256()) == 0)
-        return Certificate(nullptr, &X509_free);
-    return certificate;
+    return pem.toStdString();
 }
 
 } // namespace
 
+// The shared library's own TLS tools, so the double's server pair is made as a controller
+// makes its own: a CA, and a server certificate naming only the loopback address.
 TestCertificates TestCertificates::create()
 {
-    const Key caKey = newKey();
-    const Key serverKey = newKey();
-    if (!caKey || !serverKey)
+    Common::TlsCerts authority;
+    if (authority.generateKey(KeyBits)
+        || authority.createCertificateAuthority({{QStringLiteral("CN"), QStringLiteral("Norvex Test CA")}}, ValidFrom,
+                                                ValidUntil))
         return {};
-    const Certificate ca = issue(caKey.get(), "Norvex Test CA", nullptr, caKey.get(), true);
-    if (!ca)
+    QByteArray caCertificate;
+    QByteArray caKey;
+    if (authority.certificatePem(caCertificate) || authority.privateKeyPem(caKey))
         return {};
-    const Certificate server = issue(serverKey.get(), "127.0.0.1", ca.get(), caKey.get(), false);
-    if (!server)
+
+    Common::KeyManager keys;
+    keys.setKeySize(KeyBits);
+    keys.setAddressSource([](int) { return QStringList{QStringLiteral("127.0.0.1")}; });
+    if (keys.loadCaCrtFromBuffer(caCertificate) || keys.loadCaKeyFromBuffer(caKey)
+        || keys.createNewKeys(ValidFrom, ValidUntil))
         return {};
+    QByteArray serverCertificate;
+    QByteArray serverKey;
+    keys.crt(serverCertificate);
+    keys.key(serverKey);
+
     TestCertificates result;
-    result.caCertificate = toPem([&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); });
-    result.serverCertificate = toPem([&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()); });
-    result.serverKey = toPem([&](BIO* bio) {
-        return PEM_write_bio_PrivateKey(bio, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    });
+    result.caCertificate = text(caCertificate);
+    result.serverCertificate = text(serverCertificate);
+    result.serverKey = text(serverKey);
     return result;
+}
+
+const TestCertificates& TestCertificates::shared()
+{
+    static const TestCertificates certificates = create();
+    return certificates;
 }
 
 } // namespace Zelvorin::Testing

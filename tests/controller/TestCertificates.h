@@ -12,8 +12,10 @@ struct TestCertificates
     std::string serverKey;
     std::string serverCertificate;
 
-    // Empty texts when OpenSSL fails.
+    // Empty texts when the keys or certificates cannot be made.
     static TestCertificates create();
+    // One set per process: key generation is slow, and every double of a test may share it.
+    static const TestCertificates& shared();
     bool isValid() const { return !caCertificate.empty() && !serverKey.empty() && !serverCertificate.empty(); }
 };
 

@@ -1,4 +1,5 @@
 #include "ControllerDouble.h"
+#include "TestCertificates.h"
 
 #include "auth.grpc.pb.h"
 #include "dehydrator.grpc.pb.h"
@@ -10,6 +11,8 @@
 #include <QtTest>
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -39,6 +42,7 @@ private slots:
     void cleanup();
 
     void writesTheCaCertificate();
+    void clientOfAnotherCaIsNotServed();
     void checksTheAccessToken_data();
     void checksTheAccessToken();
     void login_data();
@@ -87,6 +91,25 @@ void TestControllerDouble::writesTheCaCertificate()
     const QByteArray pem = file.readAll();
     QVERIFY(pem.startsWith("-----BEGIN CERTIFICATE-----"));
     QCOMPARE(pem.toStdString(), controller->caCertificate());
+}
+
+// The client verifies the server: trusting another authority, it never gets through.
+void TestControllerDouble::clientOfAnotherCaIsNotServed()
+{
+    const TestCertificates other = TestCertificates::create();
+    QVERIFY(other.isValid());
+    QVERIFY(other.caCertificate != controller->caCertificate());
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = other.caCertificate;
+    auto stub = Norvex::Auth::GrpcService::NewStub(grpc::CreateChannel(controller->target(), grpc::SslCredentials(ssl)));
+    grpc::ClientContext context;
+    limit(context);
+    Norvex::Auth::LoginRequest request;
+    request.set_username("operator");
+    request.set_password("secret");
+    Norvex::Auth::LoginReply reply;
+    QCOMPARE(stub->Login(&context, request, &reply).error_code(), grpc::StatusCode::UNAVAILABLE);
+    QVERIFY(controller->calls().empty());
 }
 
 void TestControllerDouble::checksTheAccessToken_data()
