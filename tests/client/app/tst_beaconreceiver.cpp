@@ -149,9 +149,9 @@ void TestBeaconReceiver::multicastBeaconFromController()
     const QString tag = QString::number(QCoreApplication::applicationPid());
     const Named controller(QStringLiteral("nvx-ctl-") + tag);
     const Named client(QStringLiteral("nvx-cli-") + tag);
+    const QString namespaceErrors = (QStringList{controller.error(), client.error()}).join(QStringLiteral("; "));
     if (!controller.error().isEmpty() || !client.error().isEmpty())
-        QSKIP(qPrintable("named network namespaces are not available (needs root and iproute2): "
-                         + QStringList{controller.error(), client.error()}.join(QStringLiteral("; "))));
+        QSKIP(qPrintable("named network namespaces are not available (needs root and iproute2): " + namespaceErrors));
 
     const QString ctlIf = QStringLiteral("nvc") + tag;
     const QString cliIf = QStringLiteral("nvl") + tag;
