@@ -1,0 +1,405 @@
+#include "services/ScopeRecorderClientService.h"
+
+#include "DoubleSession.h"
+#include "scoperecorder.grpc.pb.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::ScopeRecorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string path(const char* method)
+{
+    return std::string("/Zelvorin.Norvex.ScopeRecorder.GrpcService/") + method;
+}
+
+const std::map<QString, Accessor<ScopeRecorderClientService>>& accessors()
+{
+    using S = ScopeRecorderClientService;
+    static const std::map<QString, Accessor<S>> table{
+        {"pre-trigger", accessor<S, int>(path("SetPreTriggerTime"), path("GetPreTriggerTime"), &S::setPreTriggerTime,
+                                         &S::getPreTriggerTime)},
+        {"post-trigger", accessor<S, int>(path("SetPostTriggerTime"), path("GetPostTriggerTime"),
+                                          &S::setPostTriggerTime, &S::getPostTriggerTime)},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestScopeRecorderClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identity();
+    void withoutChannelNothingIsSent();
+    void triggerTimes_data();
+    void triggerTimes();
+    void states_data();
+    void states();
+    void actions_data();
+    void actions();
+    void channels_data();
+    void channels();
+    void snapshots_data();
+    void snapshots();
+    void download_data();
+    void download();
+    void events_data();
+    void events();
+
+private:
+    QString target() const { return session.directory->filePath(QStringLiteral("snapshot.cdf")); }
+
+    DoubleSession session;
+    std::unique_ptr<ScopeRecorderClientService> service;
+};
+
+void TestScopeRecorderClientService::init()
+{
+    QVERIFY(session.start());
+    service = std::make_unique<ScopeRecorderClientService>(nullptr);
+    service->setChannel(session.channel());
+}
+
+void TestScopeRecorderClientService::cleanup()
+{
+    service.reset();
+    session.stop();
+}
+
+void TestScopeRecorderClientService::identity()
+{
+    QCOMPARE(service->id(), QStringLiteral("{5D95C0B3-DD8C-4279-97B4-E131B313BB97}"));
+    QCOMPARE(service->name(), QStringLiteral("Scope Recorder Client Service"));
+}
+
+void TestScopeRecorderClientService::withoutChannelNothingIsSent()
+{
+    service->setChannel(nullptr);
+    QList<GetSnapshotsReply> snapshots(2);
+    QList<QString> channels{"kept"};
+    bool called = false;
+    QCOMPARE(service->setPreTriggerTime(5).code(), 1);
+    QCOMPARE(service->getSnapshots(snapshots).code(), 1);
+    QCOMPARE(service->getChannels(channels).code(), 1);
+    QCOMPARE(service->downloadSnapshot("s1", target(), [&](int) { called = true; }).code(), 1);
+    QCOMPARE(snapshots.size(), 2);
+    QCOMPARE(channels, QList<QString>{"kept"});
+    QVERIFY(!QFile::exists(target()));
+    QVERIFY(!called);
+    QCOMPARE(session.callCount(), 0);
+}
+
+void TestScopeRecorderClientService::triggerTimes_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("pre-trigger") << "pre-trigger" << 12;
+    QTest::newRow("post-trigger") << "post-trigger" << 40;
+}
+
+void TestScopeRecorderClientService::triggerTimes()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, seconds);
+    const Accessor<ScopeRecorderClientService>& pair = accessors().at(setting);
+    QCOMPARE(pair.set(*service, seconds).code(), 0);
+    QVariant read = -1;
+    QCOMPARE(pair.get(*service, read).code(), 0);
+    QCOMPARE(read.toInt(), seconds);
+
+    CallScript refused;
+    refused.statusCode = 12;
+    refused.description = "too long";
+    session.controller->script(pair.setPath, refused);
+    const Core::Status result = pair.set(*service, 9999);
+    QCOMPARE(result.code(), 12);
+    QCOMPARE(result.message(), QStringLiteral("too long"));
+}
+
+void TestScopeRecorderClientService::states_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("grpcCode");
+    QTest::newRow("running") << "IsRunning" << 0;
+    QTest::newRow("trigger ready") << "IsTriggerReady" << 0;
+    QTest::newRow("active channel") << "GetActiveChannel" << 0;
+    QTest::newRow("running, refused") << "IsRunning" << int(grpc::StatusCode::PERMISSION_DENIED);
+    QTest::newRow("active channel, refused") << "GetActiveChannel" << int(grpc::StatusCode::PERMISSION_DENIED);
+}
+
+void TestScopeRecorderClientService::states()
+{
+    QFETCH(QString, state);
+    QFETCH(int, grpcCode);
+    const std::string rpc = path(state.toLatin1().constData());
+    CallScript script;
+    script.error = grpc::Status(grpc::StatusCode(grpcCode), "");
+    script.statusCode = 13;
+    std::shared_ptr<google::protobuf::Message> reply;
+    if (state == QLatin1String("IsRunning")) {
+        auto running = std::make_shared<IsRunningReply>();
+        running->set_running(true);
+        reply = running;
+    } else if (state == QLatin1String("IsTriggerReady")) {
+        auto ready = std::make_shared<IsTriggerReadyReply>();
+        ready->set_ready(true);
+        reply = ready;
+    } else {
+        auto active = std::make_shared<GetActiveChannelReply>();
+        active->set_id(2);
+        active->set_name("Elevation error");
+        reply = active;
+    }
+    script.reply = reply;
+    session.controller->script(rpc, script);
+    bool flag = false;
+    int32_t id = -1;
+    QString name;
+    Core::Status result;
+    if (state == QLatin1String("IsRunning"))
+        result = service->isRecorderRunning(flag);
+    else if (state == QLatin1String("IsTriggerReady"))
+        result = service->isTriggerReady(flag);
+    else
+        result = service->getActiveChannel(id, name);
+    QCOMPARE(result.code(), grpcCode ? 9 : 13);
+    const bool written = grpcCode == 0;
+    if (state == QLatin1String("GetActiveChannel")) {
+        QCOMPARE(id, written ? 2 : -1);
+        QCOMPARE(name, written ? QStringLiteral("Elevation error") : QString());
+    } else {
+        QCOMPARE(flag, written);
+    }
+    QCOMPARE(session.callCount(rpc), 1);
+}
+
+void TestScopeRecorderClientService::actions_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("start") << "Start";
+    QTest::newRow("stop") << "Stop";
+    QTest::newRow("trigger") << "Trigger";
+    QTest::newRow("active channel") << "SetActiveChannel";
+    QTest::newRow("delete snapshot") << "DeleteSnapshot";
+}
+
+void TestScopeRecorderClientService::actions()
+{
+    QFETCH(QString, method);
+    const std::string rpc = path(method.toLatin1().constData());
+    CallScript script;
+    script.statusCode = 11;
+    script.description = "not allowed";
+    session.controller->script(rpc, script);
+    Core::Status result;
+    if (method == QLatin1String("Start"))
+        result = service->startRecorder();
+    else if (method == QLatin1String("Stop"))
+        result = service->stopRecorder();
+    else if (method == QLatin1String("Trigger"))
+        result = service->trigger();
+    else if (method == QLatin1String("SetActiveChannel"))
+        result = service->setActiveChannel(3);
+    else
+        result = service->deleteSnapshot(QStringLiteral("snap-4"));
+    QCOMPARE(result.code(), 11);
+    QCOMPARE(result.message(), QStringLiteral("not allowed"));
+    QCOMPARE(session.callCount(rpc), 1);
+    QCOMPARE(session.callCount(), 1);
+    if (method == QLatin1String("SetActiveChannel"))
+        QCOMPARE(session.lastRequest<SetActiveChannelRequest>(rpc)->id(), 3);
+    if (method == QLatin1String("DeleteSnapshot"))
+        QCOMPARE(session.lastRequest<DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
+}
+
+void TestScopeRecorderClientService::channels_data()
+{
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("ids 0 and 1") << QList<int>{0, 1} << QStringList{"c0", "c1"};
+    QTest::newRow("none") << QList<int>{} << QStringList{};
+    QTest::newRow("id beyond the list") << QList<int>{4, 0} << QStringList{"c1", "c0"};
+}
+
+void TestScopeRecorderClientService::channels()
+{
+    QFETCH(QList<int>, ids);
+    QFETCH(QStringList, expected);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> replies;
+    for (int i = 0; i < ids.size(); ++i) {
+        auto reply = std::make_shared<GetChannelsReply>();
+        reply->set_id(ids[i]);
+        reply->set_name("c" + std::to_string(i));
+        replies.push_back(reply);
+    }
+    session.controller->setStreamItems(path("GetChannels"), replies);
+    QList<QString> channels;
+    const Core::Status result = service->getChannels(channels);
+    QCOMPARE(result.code(), 0);
+    QVERIFY(result.message().isEmpty());
+    QCOMPARE(channels, expected);
+}
+
+void TestScopeRecorderClientService::snapshots_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("expectedCode");
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("two") << 2 << 0 << 0;
+    QTest::newRow("cut after one") << 1 << int(grpc::StatusCode::UNAVAILABLE) << 8;
+}
+
+void TestScopeRecorderClientService::snapshots()
+{
+    QFETCH(int, count);
+    QFETCH(int, grpcCode);
+    QFETCH(int, expectedCode);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int i = 0; i < count; ++i) {
+        auto snapshot = std::make_shared<GetSnapshotsReply>();
+        snapshot->set_id("s" + std::to_string(i));
+        snapshot->set_status(GetSnapshotsReply::SS_Finished);
+        snapshot->set_size(4096 + i);
+        items.push_back(snapshot);
+    }
+    session.controller->setStreamItems(path("GetSnapshots"), items,
+                                       grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
+    QList<GetSnapshotsReply> snapshots;
+    QCOMPARE(service->getSnapshots(snapshots).code(), expectedCode);
+    QCOMPARE(snapshots.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(snapshots[i].id(), "s" + std::to_string(i));
+        QCOMPARE(snapshots[i].status(), GetSnapshotsReply::SS_Finished);
+        QCOMPARE(snapshots[i].size(), 4096 + i);
+    }
+}
+
+void TestScopeRecorderClientService::download_data()
+{
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("endCode");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("1-2 of 2") << 2 << 0 << QList<int>{50, 100} << 0 << true;
+    QTest::newRow("empty") << 0 << 0 << QList<int>{} << 0 << true;
+    QTest::newRow("cut part way keeps the old file") << 1 << int(grpc::StatusCode::UNAVAILABLE) << QList<int>{50} << 8
+                                                     << false;
+}
+
+void TestScopeRecorderClientService::download()
+{
+    QFETCH(int, chunks);
+    QFETCH(int, endCode);
+    QFETCH(QList<int>, progress);
+    QFETCH(int, expectedCode);
+    QFETCH(bool, replaced);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    QByteArray content;
+    for (int number = 1; number <= chunks; ++number) {
+        auto chunk = std::make_shared<DownloadSnapshotReply>();
+        chunk->set_number(number);
+        chunk->set_total(2);
+        chunk->set_data(std::string("\0block", 6) + char('0' + number));
+        content += QByteArray::fromStdString(chunk->data());
+        items.push_back(chunk);
+    }
+    session.controller->setStreamItems(path("DownloadSnapshot"), items,
+                                       grpc::Status(grpc::StatusCode(endCode), endCode ? "cut" : ""));
+    {
+        QFile old(target());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old snapshot");
+    }
+    QList<int> reported;
+    const Core::Status result = service->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
+    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(reported, progress);
+    QCOMPARE(session.lastRequest<DownloadSnapshotRequest>(path("DownloadSnapshot"))->id(), std::string("snap-2"));
+    QFile file(target());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), replaced ? content : QByteArray("old snapshot"));
+}
+
+void TestScopeRecorderClientService::events_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("started") << int(Event::Started) << "" << QStringList{"running true"};
+    QTest::newRow("stopped") << int(Event::Stopped) << "" << QStringList{"running false"};
+    QTest::newRow("triggered") << int(Event::Triggered) << "trigger" << QStringList{};
+    QTest::newRow("trigger ready") << int(Event::TriggerReadyChanged) << "trigger" << QStringList{"ready true"};
+    QTest::newRow("trigger ready carrying a channel") << int(Event::TriggerReadyChanged) << "channel"
+                                                      << QStringList{"ready false"};
+    QTest::newRow("channel") << int(Event::ChannelChanged) << "channel" << QStringList{"channel 6"};
+    QTest::newRow("pre-trigger time") << int(Event::PreTriggerTimeChanged) << "channel" << QStringList{};
+    QTest::newRow("post-trigger time") << int(Event::PostTriggerTimeChanged) << "channel" << QStringList{};
+    QTest::newRow("max snapshots") << int(Event::MaxSnapshotsChanged) << "channel" << QStringList{};
+    QTest::newRow("snapshot created") << int(Event::SnapshotCreated) << "snapshot" << QStringList{"created s9 2"};
+    QTest::newRow("snapshot finished") << int(Event::SnapshotFinished) << "snapshot" << QStringList{"finished s9 2"};
+    QTest::newRow("snapshot deleted") << int(Event::SnapshotDeleted) << "snapshot" << QStringList{"deleted s9 2"};
+    QTest::newRow("type 11") << 11 << "snapshot" << QStringList{};
+}
+
+void TestScopeRecorderClientService::events()
+{
+    QFETCH(int, type);
+    QFETCH(QString, member);
+    QFETCH(QStringList, expected);
+    QMutex mutex;
+    QStringList seen;
+    const auto note = [&](const QString& text) {
+        QMutexLocker lock(&mutex);
+        seen.append(text);
+    };
+    const auto snap = [](const GetSnapshotsReply& s) {
+        return QStringLiteral("%1 %2").arg(QString::fromStdString(s.id())).arg(int(s.status()));
+    };
+    using S = ScopeRecorderClientService;
+    connect(service.get(), &S::onRunningChanged, this, [&](bool on) { note(QStringLiteral("running %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
+    connect(service.get(), &S::onTriggerReadyChanged, this, [&](bool on) { note(QStringLiteral("ready %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
+    connect(service.get(), &S::onChannelChanged, this, [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onSnapshotCreated, this, [&](const GetSnapshotsReply& s) { note("created " + snap(s)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onSnapshotFinished, this, [&](const GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onSnapshotDeleted, this, [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
+
+    service->startAsyncStreams(session.thread->completionQueue());
+    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    Event event;
+    event.set_type(Event::Type(type));
+    if (member == QLatin1String("trigger"))
+        event.mutable_trigger()->set_ready(true);
+    else if (member == QLatin1String("channel"))
+        event.mutable_activechannel()->set_id(6);
+    else if (member == QLatin1String("snapshot")) {
+        event.mutable_snapshot()->set_id("s9");
+        event.mutable_snapshot()->set_status(GetSnapshotsReply::SS_Finished);
+    }
+    QCOMPARE(session.controller->push(path("GetEvents"), event), 1);
+    Event marker;
+    marker.set_type(Event::ChannelChanged);
+    marker.mutable_activechannel()->set_id(-1);
+    session.controller->push(path("GetEvents"), marker);
+    expected.append(QStringLiteral("channel -1"));
+    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    service->stopAsyncStreams();
+    QMutexLocker lock(&mutex);
+    QCOMPARE(seen, expected);
+}
+
+QTEST_GUILESS_MAIN(TestScopeRecorderClientService)
+#include "tst_scoperecorderclientservice.moc"

@@ -1,0 +1,258 @@
+#include "services/TimeClientService.h"
+
+#include "DoubleSession.h"
+#include "time.grpc.pb.h"
+
+#include <QMutex>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::Time;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string path(const char* method)
+{
+    return std::string("/Zelvorin.Norvex.Time.GrpcService/") + method;
+}
+
+const std::map<QString, Accessor<TimeClientService>>& accessors()
+{
+    using S = TimeClientService;
+    static const std::map<QString, Accessor<S>> table{
+        {"date and time",
+         accessor<S, qint64>(path("SetDateAndTime"), path("GetDateAndTime"), &S::setDateAndTime, &S::getDateAndTime)},
+        {"ptp domain", accessor<S, int>(path("SetPtpDomain"), path("GetPtpDomain"), &S::setPtpDomain, &S::getPtpDomain)},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestTimeClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identity();
+    void settings_data();
+    void settings();
+    void timeStatus_data();
+    void timeStatus();
+    void ntpServers_data();
+    void ntpServers();
+    void ntpServerChanges_data();
+    void ntpServerChanges();
+    void events_data();
+    void events();
+
+private:
+    DoubleSession session;
+    std::unique_ptr<TimeClientService> service;
+};
+
+void TestTimeClientService::init()
+{
+    QVERIFY(session.start());
+    service = std::make_unique<TimeClientService>(nullptr);
+    service->setChannel(session.channel());
+}
+
+void TestTimeClientService::cleanup()
+{
+    service.reset();
+    session.stop();
+}
+
+void TestTimeClientService::identity()
+{
+    QCOMPARE(service->id(), QStringLiteral("{F502E788-1023-4A32-804C-994288208F76}"));
+    QCOMPARE(service->name(), QStringLiteral("Time Client Service"));
+}
+
+void TestTimeClientService::settings_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("before");
+    QTest::newRow("time") << "date and time" << QVariant(qint64(1765843200)) << QVariant(qint64(5));
+    QTest::newRow("time before 1970") << "date and time" << QVariant(qint64(-86400)) << QVariant(qint64(5));
+    QTest::newRow("time 0") << "date and time" << QVariant(qint64(0)) << QVariant(qint64(5));
+    QTest::newRow("ptp domain") << "ptp domain" << QVariant(24) << QVariant(1);
+}
+
+void TestTimeClientService::settings()
+{
+    QFETCH(QString, setting);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, before);
+    const Accessor<TimeClientService>& pair = accessors().at(setting);
+
+    QCOMPARE(pair.set(*service, value).code(), 0);
+    QVariant read = before;
+    QCOMPARE(pair.get(*service, read).code(), 0);
+    QCOMPARE(read, value);
+
+    CallScript refused;
+    refused.statusCode = 10;
+    refused.description = "out of range";
+    session.controller->script(pair.setPath, refused);
+    const Core::Status setResult = pair.set(*service, before);
+    QCOMPARE(setResult.code(), 10);
+    QCOMPARE(setResult.message(), QStringLiteral("out of range"));
+
+    CallScript gone;
+    gone.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone");
+    session.controller->script(pair.getPath, gone);
+    read = before;
+    const Core::Status getResult = pair.get(*service, read);
+    QCOMPARE(getResult.code(), 8);
+    QCOMPARE(getResult.message(), QStringLiteral("clock gone"));
+    QCOMPARE(read, before);
+}
+
+void TestTimeClientService::timeStatus_data()
+{
+    QTest::addColumn<bool>("channel");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("got through") << true << 0 << 0 << 0 << true;
+    QTest::newRow("server code still writes") << true << 13 << 0 << 13 << true;
+    QTest::newRow("refused") << true << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << false;
+    QTest::newRow("no channel") << false << 0 << 0 << 1 << false;
+}
+
+void TestTimeClientService::timeStatus()
+{
+    QFETCH(bool, channel);
+    QFETCH(int, serverCode);
+    QFETCH(int, grpcCode);
+    QFETCH(int, expectedCode);
+    QFETCH(bool, written);
+    auto reply = std::make_shared<GetTimeStatusReply>();
+    reply->set_sources("^* ntp1");
+    reply->set_sourcestats("ntp1 12 7");
+    reply->set_tracking("Stratum 3");
+    CallScript script;
+    script.reply = reply;
+    script.statusCode = serverCode;
+    script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "no" : "");
+    session.controller->script(path("GetTimeStatus"), script);
+    if (!channel)
+        service->setChannel(nullptr);
+    QString sources = "a", stats = "b", tracking = "c";
+    QCOMPARE(service->getTimeStatus(sources, stats, tracking).code(), expectedCode);
+    const QStringList expected = written ? QStringList{"^* ntp1", "ntp1 12 7", "Stratum 3"} : QStringList{"a", "b", "c"};
+    QCOMPARE((QStringList{sources, stats, tracking}), expected);
+    QCOMPARE(session.callCount(), channel ? 1 : 0);
+}
+
+void TestTimeClientService::ntpServers_data()
+{
+    QTest::addColumn<QStringList>("reply");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("expectedCode");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList held{"held1", "held2"};
+    const QStringList three{"ntp1", "ntp2", "10.0.0.1"};
+    QTest::newRow("appended after what is held") << three << 0 << 0 << 0 << held + three;
+    QTest::newRow("none") << QStringList{} << 4 << 0 << 4 << held;
+    QTest::newRow("server code still appends") << three << 2 << 0 << 2 << held + three;
+    QTest::newRow("failed call appends nothing") << three << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << held;
+}
+
+void TestTimeClientService::ntpServers()
+{
+    QFETCH(QStringList, reply);
+    QFETCH(int, serverCode);
+    QFETCH(int, grpcCode);
+    QFETCH(int, expectedCode);
+    QFETCH(QStringList, expected);
+    auto message = std::make_shared<GetNtpServersReply>();
+    for (const QString& server : reply)
+        message->add_server(server.toStdString());
+    CallScript script;
+    script.reply = message;
+    script.statusCode = serverCode;
+    script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
+    session.controller->script(path("GetNtpServers"), script);
+    QList<QString> servers{"held1", "held2"};
+    QCOMPARE(service->getNtpServers(servers).code(), expectedCode);
+    QCOMPARE(servers, expected);
+}
+
+void TestTimeClientService::ntpServerChanges_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::newRow("add") << true;
+    QTest::newRow("delete") << false;
+}
+
+void TestTimeClientService::ntpServerChanges()
+{
+    QFETCH(bool, add);
+    const std::string rpc = path(add ? "AddNtpServer" : "DeleteNtpServer");
+    CallScript script;
+    script.statusCode = 6;
+    script.description = "exists";
+    session.controller->script(rpc, script);
+    const QString server = QStringLiteral("time.example.test");
+    const Core::Status result = add ? service->addNtpServer(server) : service->deleteNtpServer(server);
+    QCOMPARE(result.code(), 6);
+    QCOMPARE(result.message(), QStringLiteral("exists"));
+    const std::string sent = add ? session.lastRequest<AddNtpServerRequest>(rpc)->server()
+                                 : session.lastRequest<DeleteNtpServerRequest>(rpc)->server();
+    QCOMPARE(sent, server.toStdString());
+}
+
+void TestTimeClientService::events_data()
+{
+    QTest::addColumn<bool>("withTime");
+    QTest::newRow("time status") << true;
+    QTest::newRow("no time member") << false;
+}
+
+void TestTimeClientService::events()
+{
+    QFETCH(bool, withTime);
+    QMutex mutex;
+    QStringList seen;
+    connect(service.get(), &TimeClientService::timeStatusChanged, this,
+            [&](const QString& sources, const QString& stats, const QString& tracking) {
+                QMutexLocker lock(&mutex);
+                seen.append(sources + "|" + stats + "|" + tracking);
+            },
+            Qt::DirectConnection);
+    service->startAsyncStreams(session.thread->completionQueue());
+    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    Event event;
+    if (withTime) {
+        event.mutable_time()->set_sources("s");
+        event.mutable_time()->set_sourcestats("st");
+        event.mutable_time()->set_tracking("t");
+        event.mutable_time()->mutable_status()->set_code(Zelvorin::ErrorFaultActive);
+    }
+    QCOMPARE(session.controller->push(path("GetEvents"), event), 1);
+    Event marker;
+    marker.mutable_time()->set_sources("marker");
+    session.controller->push(path("GetEvents"), marker);
+    QStringList expected;
+    if (withTime)
+        expected.append("s|st|t");
+    expected.append("marker||");
+    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    service->stopAsyncStreams();
+    QMutexLocker lock(&mutex);
+    QCOMPARE(seen, expected);
+}
+
+QTEST_GUILESS_MAIN(TestTimeClientService)
+#include "tst_timeclientservice.moc"
