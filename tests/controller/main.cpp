@@ -3,6 +3,7 @@
 #include "ControllerDouble.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
