@@ -331,6 +331,8 @@ class TestReceiverClientService : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -347,6 +349,7 @@ private slots:
     void streamsFollowStartAndStop();
 
 private:
+    void startController();
     void connectService();
     // Pushes a last event that always emits, and waits for it: whatever was pushed before has
     // been handled by then.
@@ -359,13 +362,30 @@ private:
     std::unique_ptr<Grpc::AsyncClientThread> thread;
 };
 
-void TestReceiverClientService::init()
+// One controller for the whole run: making its certificates is the slow part of a test.
+void TestReceiverClientService::initTestCase()
+{
+    startController();
+}
+
+void TestReceiverClientService::cleanupTestCase()
+{
+    controller.reset();
+}
+
+void TestReceiverClientService::startController()
 {
     ControllerDouble::Options options;
     options.directory = directory.path().toStdString();
     options.accounts = {{"operator", "secret", 2}};
     controller = std::make_unique<ControllerDouble>(options);
     QVERIFY(controller->start());
+}
+
+void TestReceiverClientService::init()
+{
+    controller->clearScripts();
+    controller->clearCalls();
     manager = std::make_unique<Common::ServiceManager>();
     auto* created = new ReceiverClientService(manager.get());
     service = created;
@@ -380,7 +400,9 @@ void TestReceiverClientService::cleanup()
         service->stopAsyncStreams();
     thread.reset();
     manager.reset();
-    controller.reset();
+    // The next row counts open streams afresh.
+    QTRY_COMPARE(controller->openStreams(StatusPath), 0);
+    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
 }
 
 void TestReceiverClientService::connectService()

@@ -1,0 +1,750 @@
+#include "services/FeedClientService.h"
+#include "connection/AsyncClientThread.h"
+
+#include "ControllerDouble.h"
+#include "feed.pb.h"
+#include "service/ServiceManager.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <google/protobuf/util/message_differencer.h>
+
+#include <functional>
+#include <map>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Norvex::Feed;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+using google::protobuf::util::MessageDifferencer;
+using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
+
+namespace {
+
+std::string path(const std::string& method)
+{
+    return "/Zelvorin.Norvex.Feed.GrpcService/" + method;
+}
+
+const std::string EventsPath = path("GetEvents");
+const std::string BandsPath = path("GetFrequencyBands");
+
+template <class Message>
+MessagePtr make(const std::function<void(Message&)>& fill)
+{
+    auto message = std::make_shared<Message>();
+    fill(*message);
+    return message;
+}
+
+QString describe(const FrequencyBand& band)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+        .arg(band.id)
+        .arg(band.feed)
+        .arg(band.channel)
+        .arg(band.name)
+        .arg(band.min)
+        .arg(band.max)
+        .arg(band.beamwidth)
+        .arg(band.detectorGainAz)
+        .arg(band.detectorGainEl)
+        .arg(band.alignmentAngle)
+        .arg(band.shearAngle);
+}
+
+// Band `i` as the controller sends it: every field its own value, so a field read into the
+// wrong place shows.
+GetFrequencyBandsReply bandReply(int i, int statusCode = 0)
+{
+    GetFrequencyBandsReply reply;
+    if (statusCode) {
+        reply.mutable_status()->set_code(StatusCode(statusCode));
+        reply.mutable_status()->set_description("band " + std::to_string(i) + " failed");
+    }
+    reply.set_feed(F_Feed2);
+    reply.set_id("band-" + std::to_string(i));
+    reply.set_name("Band " + std::to_string(i));
+    reply.set_min(2200.0 + i);
+    reply.set_max(2300.0 + i);
+    reply.set_detectorgainaz(3.25 + i);
+    reply.set_detectorgainel(-4.5 - i);
+    reply.set_alignmentangle(45.0 + i);
+    reply.set_shearangle(-7.5 - i);
+    reply.set_channel(10 + i);
+    reply.set_beamwidth(1.5 + i);
+    return reply;
+}
+
+// The same band as the client must keep it.
+FrequencyBand band(int i)
+{
+    FrequencyBand result;
+    result.id = QStringLiteral("band-%1").arg(i);
+    result.feed = F_Feed2;
+    result.channel = 10 + i;
+    result.name = QStringLiteral("Band %1").arg(i);
+    result.min = 2200.0 + i;
+    result.max = 2300.0 + i;
+    result.beamwidth = 1.5 + i;
+    result.detectorGainAz = 3.25 + i;
+    result.detectorGainEl = -4.5 - i;
+    result.alignmentAngle = 45.0 + i;
+    result.shearAngle = -7.5 - i;
+    return result;
+}
+
+QString describe(const QList<FrequencyBand>& bands)
+{
+    QStringList lines;
+    for (const FrequencyBand& each : bands)
+        lines << describe(each);
+    return lines.join('\n');
+}
+
+// Every value an operation may write, first holding values that no reply of the tests carries.
+struct Outs
+{
+    bool flag = false;
+    FeedType type = FT_Unused;
+    Mode mode = M_FreezeCw;
+    quint32 frequency = 7;
+    FrequencyBand band = ::band(0);
+    QList<FrequencyBand> bands{::band(90), ::band(91)};
+
+    QString describe() const
+    {
+        return QStringLiteral("flag=%1 type=%2 mode=%3 frequency=%4 band=%5 bands=[%6]")
+            .arg(flag)
+            .arg(type)
+            .arg(mode)
+            .arg(frequency)
+            .arg(::describe(band))
+            .arg(::describe(bands));
+    }
+};
+
+// One unary operation that follows the common rule: how it is called, the request it must send,
+// the reply the controller gives and what the caller gets from that reply.
+struct Operation
+{
+    std::string method;
+    std::function<Core::Status(FeedClientService&, Outs&)> run;
+    MessagePtr request;
+    MessagePtr reply;
+    std::function<void(Outs&)> written;
+};
+
+void nothingWritten(Outs&) {}
+
+const std::map<QString, Operation>& unaryOperations()
+{
+    static const std::map<QString, Operation> operations{
+        {"getEnable",
+         {"GetEnable", [](auto& s, Outs& o) { return s.getEnable(F_Feed3, o.flag); },
+          make<GetEnableRequest>([](auto& m) { m.set_feed(F_Feed3); }), make<GetEnableReply>([](auto& m) {
+              m.set_feed(F_Feed4);
+              m.set_enable(true);
+          }),
+          [](Outs& o) { o.flag = true; }}},
+        {"setEnable",
+         {"SetEnable", [](auto& s, Outs&) { return s.setEnable(F_Feed3, true); },
+          make<SetEnableRequest>([](auto& m) {
+              m.set_feed(F_Feed3);
+              m.set_enable(true);
+          }),
+          nullptr, nothingWritten}},
+        {"getType",
+         {"GetType", [](auto& s, Outs& o) { return s.getType(F_Feed2, o.type); },
+          make<GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
+          make<GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }), [](Outs& o) { o.type = FT_Conical_Scan; }}},
+        {"setType",
+         {"SetType", [](auto& s, Outs&) { return s.setType(F_Feed2, FT_Standard_Escan); },
+          make<SetTypeRequest>([](auto& m) {
+              m.set_feed(F_Feed2);
+              m.set_type(FT_Standard_Escan);
+          }),
+          nullptr, nothingWritten}},
+        {"getMode",
+         {"GetMode", [](auto& s, Outs& o) { return s.getMode(F_Feed4, o.mode); },
+          make<GetModeRequest>([](auto& m) { m.set_feed(F_Feed4); }),
+          make<GetModeReply>([](auto& m) { m.set_mode(M_FreezeAz); }), [](Outs& o) { o.mode = M_FreezeAz; }}},
+        {"setMode",
+         {"SetMode", [](auto& s, Outs&) { return s.setMode(F_Feed4, M_FreezeEl); },
+          make<SetModeRequest>([](auto& m) {
+              m.set_feed(F_Feed4);
+              m.set_mode(M_FreezeEl);
+          }),
+          nullptr, nothingWritten}},
+        {"getScanFrequency",
+         {"GetScanFrequency", [](auto& s, Outs& o) { return s.getScanFrequency(F_Feed2, o.frequency); },
+          make<GetScanFrequencyRequest>([](auto& m) { m.set_feed(F_Feed2); }),
+          make<GetScanFrequencyReply>([](auto& m) { m.set_frequency(1250); }), [](Outs& o) { o.frequency = 1250; }}},
+        {"setScanFrequency",
+         {"SetScanFrequency", [](auto& s, Outs&) { return s.setScanFrequency(F_Feed2, 2000); },
+          make<SetScanFrequencyRequest>([](auto& m) {
+              m.set_feed(F_Feed2);
+              m.set_frequency(2000);
+          }),
+          nullptr, nothingWritten}},
+        {"getLinesSwap",
+         {"GetLinesSwap", [](auto& s, Outs& o) { return s.getLinesSwap(F_Feed3, o.flag); },
+          make<GetLinesSwapRequest>([](auto& m) { m.set_feed(F_Feed3); }),
+          make<GetLinesSwapReply>([](auto& m) { m.set_swap(true); }), [](Outs& o) { o.flag = true; }}},
+        {"setLinesSwap",
+         {"SetLinesSwap", [](auto& s, Outs&) { return s.setLinesSwap(F_Feed3, true); },
+          make<SetLinesSwapRequest>([](auto& m) {
+              m.set_feed(F_Feed3);
+              m.set_swap(true);
+          }),
+          nullptr, nothingWritten}},
+        {"getLineInvert",
+         {"GetLineInvert", [](auto& s, Outs& o) { return s.getLineInvert(F_Feed2, 1, o.flag); },
+          make<GetLineInvertRequest>([](auto& m) {
+              m.set_feed(F_Feed2);
+              m.set_line(1);
+          }),
+          make<GetLineInvertReply>([](auto& m) {
+              m.set_line(0);
+              m.set_invert(true);
+          }),
+          [](Outs& o) { o.flag = true; }}},
+        {"setLineInvert",
+         {"SetLineInvert", [](auto& s, Outs&) { return s.setLineInvert(F_Feed2, 1, true); },
+          make<SetLineInvertRequest>([](auto& m) {
+              m.set_feed(F_Feed2);
+              m.set_line(1);
+              m.set_invert(true);
+          }),
+          nullptr, nothingWritten}},
+        // Every value of the band goes out under the update request's own names, the id among them.
+        {"updateFrequencyBand",
+         {"UpdateFrequencyBand", [](auto& s, Outs&) { return s.updateFrequencyBand(band(3)); },
+          make<UpdateFrequencyBandRequest>([](auto& m) {
+              m.set_feed(F_Feed2);
+              m.set_id("band-3");
+              m.set_name("Band 3");
+              m.set_min(2203.0);
+              m.set_max(2303.0);
+              m.set_detgainaz(6.25);
+              m.set_detgainel(-7.5);
+              m.set_alignmentangle(48.0);
+              m.set_shearangle(-10.5);
+              m.set_channel(13);
+              m.set_beamwidth(4.5);
+          }),
+          nullptr, nothingWritten}},
+        {"deleteFrequencyBand",
+         {"DeleteFrequencyBand", [](auto& s, Outs&) { return s.deleteFrequencyBand("band-3"); },
+          make<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr, nothingWritten}},
+    };
+    return operations;
+}
+
+Core::Status runAny(FeedClientService& service, const QString& operation, Outs& outs)
+{
+    if (operation == "getFrequencyBands")
+        return service.getFrequencyBands(F_FeedAll, outs.bands);
+    if (operation == "addFrequencyBand")
+        return service.addFrequencyBand(outs.band);
+    return unaryOperations().at(operation).run(service, outs);
+}
+
+// Which member of the event's oneof a row sets; each carries feed F_Feed3.
+enum class Member { None, Enable, Mode, FeedType, ScanFrequency, LinesSwap, LineInvert, Band };
+
+Event makeEvent(int type, Member member)
+{
+    Event result;
+    result.set_type(Event::Type(type));
+    switch (member) {
+    case Member::None:
+        break;
+    case Member::Enable:
+        result.mutable_enable()->set_feed(F_Feed3);
+        result.mutable_enable()->set_enable(true);
+        break;
+    case Member::Mode:
+        result.mutable_mode()->set_feed(F_Feed3);
+        result.mutable_mode()->set_mode(M_FreezeAz);
+        break;
+    case Member::FeedType:
+        result.mutable_feedtype()->set_feed(F_Feed3);
+        result.mutable_feedtype()->set_type(FT_Conical_Scan);
+        break;
+    case Member::ScanFrequency:
+        result.mutable_scanfrequency()->set_feed(F_Feed3);
+        result.mutable_scanfrequency()->set_frequency(1250);
+        break;
+    case Member::LinesSwap:
+        result.mutable_linesswap()->set_feed(F_Feed3);
+        result.mutable_linesswap()->set_swap(true);
+        break;
+    case Member::LineInvert:
+        result.mutable_lineinvert()->set_feed(F_Feed3);
+        result.mutable_lineinvert()->set_line(1);
+        result.mutable_lineinvert()->set_invert(true);
+        break;
+    case Member::Band:
+        *result.mutable_freqband() = bandReply(4, 13);
+        result.mutable_freqband()->set_feed(F_Feed3);
+        break;
+    }
+    return result;
+}
+
+// The service's signals as text lines, received on the test's thread.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(FeedClientService* service)
+    {
+        const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+        connect(service, &FeedClientService::enableChanged, this, [this, flag](Zelvorin::Feed feed, bool enable) {
+            lines << QStringLiteral("enableChanged(%1, %2)").arg(feed).arg(flag(enable));
+        });
+        connect(service, &FeedClientService::typeChanged, this, [this](Zelvorin::Feed feed, FeedType type) {
+            lines << QStringLiteral("typeChanged(%1, %2)").arg(feed).arg(type);
+        });
+        connect(service, &FeedClientService::modeChanged, this, [this](Zelvorin::Feed feed, Mode mode) {
+            lines << QStringLiteral("modeChanged(%1, %2)").arg(feed).arg(mode);
+        });
+        connect(service, &FeedClientService::scanFrequencyChanged, this, [this](Zelvorin::Feed feed, unsigned rate) {
+            lines << QStringLiteral("scanFrequencyChanged(%1, %2)").arg(feed).arg(rate);
+        });
+        connect(service, &FeedClientService::linesSwapChanged, this, [this, flag](Zelvorin::Feed feed, bool swap) {
+            lines << QStringLiteral("linesSwapChanged(%1, %2)").arg(feed).arg(flag(swap));
+        });
+        connect(service, &FeedClientService::lineInvertChanged, this,
+                [this, flag](Zelvorin::Feed feed, int line, bool invert) {
+                    lines << QStringLiteral("lineInvertChanged(%1, %2, %3)").arg(feed).arg(line).arg(flag(invert));
+                });
+        connect(service, &FeedClientService::frequencyBandAdded, this,
+                [this](FrequencyBand band) { lines << "frequencyBandAdded(" + describe(band) + ")"; });
+        connect(service, &FeedClientService::frequencyBandUpdated, this,
+                [this](FrequencyBand band) { lines << "frequencyBandUpdated(" + describe(band) + ")"; });
+        connect(service, &FeedClientService::frequencyBandDeleted, this,
+                [this](FrequencyBand band) { lines << "frequencyBandDeleted(" + describe(band) + ")"; });
+    }
+
+    QStringList lines;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Member)
+
+class TestFeedClientService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void identityAndTypes();
+    void operationsWithoutChannel_data();
+    void operationsWithoutChannel();
+    void unaryCalls_data();
+    void unaryCalls();
+    void addFrequencyBand_data();
+    void addFrequencyBand();
+    void getFrequencyBands_data();
+    void getFrequencyBands();
+    void failedBandEndsAnOpenStream();
+    void events_data();
+    void events();
+    void streamFollowsStartAndStop();
+
+private:
+    void startController();
+    void connectService();
+    // Pushes a last event that always emits and waits for it: whatever was pushed before has
+    // been handled by then.
+    void waitForEndOfEvents(SignalLog& log);
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<Common::ServiceManager> manager;
+    QPointer<FeedClientService> service;
+    std::unique_ptr<Grpc::AsyncClientThread> thread;
+};
+
+// One controller for the whole run: making its certificates is the slow part of a test.
+void TestFeedClientService::initTestCase()
+{
+    startController();
+}
+
+void TestFeedClientService::cleanupTestCase()
+{
+    controller.reset();
+}
+
+void TestFeedClientService::startController()
+{
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+}
+
+void TestFeedClientService::init()
+{
+    controller->clearScripts();
+    controller->clearCalls();
+    manager = std::make_unique<Common::ServiceManager>();
+    auto* created = new FeedClientService(manager.get());
+    service = created;
+    QVERIFY(manager->registerService(created));
+    thread = std::make_unique<Grpc::AsyncClientThread>();
+    thread->start();
+}
+
+void TestFeedClientService::cleanup()
+{
+    if (service)
+        service->stopAsyncStreams();
+    thread.reset();
+    manager.reset();
+    // The next row counts open streams afresh.
+    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+}
+
+void TestFeedClientService::connectService()
+{
+    const std::string token = controller->issueToken("operator");
+    service->setChannel(controller->createChannel([token] { return token; }));
+}
+
+void TestFeedClientService::waitForEndOfEvents(SignalLog& log)
+{
+    const QString last = QStringLiteral("enableChanged(3, true)");
+    Event end;
+    end.mutable_enable()->set_feed(F_Feed4);
+    end.mutable_enable()->set_enable(true);
+    QCOMPARE(controller->push(EventsPath, end), 1);
+    QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
+    log.lines.removeLast();
+}
+
+// Runs first, before any other test has made the service register its types.
+void TestFeedClientService::identityAndTypes()
+{
+    for (const char* type :
+         {"Zelvorin::Norvex::Feed::Event", "Zelvorin::Feed", "Zelvorin::FeedType", "Zelvorin::FrequencyBand"})
+        QVERIFY2(QMetaType::fromName(type).isValid(), type);
+    QCOMPARE(service->id(), QStringLiteral("{0F2B47BF-EE09-4101-A812-B7A546920F8D}"));
+    QCOMPARE(service->name(), QStringLiteral("Feed Client Service"));
+    QVERIFY(service->dependencies().isEmpty());
+    QCOMPARE(service->startupType(), Common::Service::Automatic);
+    QVERIFY(!service->isRunning());
+    const FrequencyBand empty;
+    QCOMPARE(describe(empty), QStringLiteral("|0|0||0|0|0|0|0|0|0"));
+}
+
+void TestFeedClientService::operationsWithoutChannel_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("getFrequencyBands") << "getFrequencyBands";
+    QTest::newRow("addFrequencyBand") << "addFrequencyBand";
+    for (const auto& [name, operation] : unaryOperations())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Before a channel and after it is dropped nothing is sent and nothing is written.
+void TestFeedClientService::operationsWithoutChannel()
+{
+    QFETCH(QString, operation);
+    for (bool dropped : {false, true}) {
+        if (dropped) {
+            connectService();
+            service->setChannel(nullptr);
+        }
+        Outs outs;
+        const Core::Status result = runAny(*service, operation, outs);
+        QCOMPARE(result.code(), 1);
+        QCOMPARE(result.message(), QString());
+        QCOMPARE(outs.describe(), Outs().describe());
+    }
+    QCOMPARE(int(controller->calls().size()), 0);
+}
+
+void TestFeedClientService::unaryCalls_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("transportCode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+
+    for (const auto& [name, operation] : unaryOperations()) {
+        const QByteArray row = name.toUtf8();
+        QTest::newRow((row + ", success").constData()) << name << 0 << 0 << 0 << "" << true;
+        // The controller's own failure still lets a getter write what the reply holds.
+        QTest::newRow((row + ", refused by the controller").constData()) << name << 10 << 0 << 10 << "bad value"
+                                                                         << true;
+        QTest::newRow((row + ", permission denied").constData())
+            << name << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!" << false;
+        QTest::newRow((row + ", controller away").constData())
+            << name << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller away" << false;
+    }
+}
+
+void TestFeedClientService::unaryCalls()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, serverCode);
+    QFETCH(int, transportCode);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+
+    const Operation& call = unaryOperations().at(operation);
+    CallScript script;
+    script.reply = call.reply;
+    script.statusCode = serverCode;
+    script.description = serverCode ? "bad value" : "";
+    if (transportCode)
+        script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
+    controller->script(path(call.method), script);
+    connectService();
+
+    Outs outs;
+    const Core::Status result = call.run(*service, outs);
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), message);
+    Outs expected;
+    if (written)
+        call.written(expected);
+    QCOMPARE(outs.describe(), expected.describe());
+
+    const std::vector<RecordedCall> calls = controller->calls(path(call.method));
+    QCOMPARE(int(calls.size()), 1);
+    QCOMPARE(int(calls.front().requests.size()), 1);
+    QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
+             calls.front().requests.front()->ShortDebugString().c_str());
+}
+
+void TestFeedClientService::addFrequencyBand_data()
+{
+    QTest::addColumn<QString>("initialId");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("transportCode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("id");
+
+    const int unavailable = int(grpc::StatusCode::UNAVAILABLE);
+    const int denied = int(grpc::StatusCode::PERMISSION_DENIED);
+    QTest::newRow("stored") << "" << 0 << 0 << 0 << "" << "band-new";
+    QTest::newRow("overlaps another band") << "" << 6 << 0 << 6 << "overlaps" << "";
+    QTest::newRow("controller away") << "" << 0 << unavailable << 8 << "controller away" << "";
+    QTest::newRow("permission denied") << "" << 0 << denied << 9 << "Permission Denied!" << "";
+    QTest::newRow("refused, previous id kept") << "old" << 6 << 0 << 6 << "overlaps" << "old";
+    QTest::newRow("stored, previous id replaced") << "old" << 0 << 0 << 0 << "" << "band-new";
+}
+
+// The id is the controller's only when the band was stored; the request never carries one.
+void TestFeedClientService::addFrequencyBand()
+{
+    QFETCH(QString, initialId);
+    QFETCH(int, serverCode);
+    QFETCH(int, transportCode);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QString, id);
+
+    CallScript script;
+    script.reply = make<AddFrequencyBandReply>([](auto& m) { m.set_id("band-new"); });
+    script.statusCode = serverCode;
+    script.description = serverCode ? "overlaps" : "";
+    if (transportCode)
+        script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
+    controller->script(path("AddFrequencyBand"), script);
+    connectService();
+
+    FrequencyBand stored = band(5);
+    stored.id = initialId;
+    const Core::Status result = service->addFrequencyBand(stored);
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), message);
+    FrequencyBand expected = band(5);
+    expected.id = id;
+    QCOMPARE(describe(stored), describe(expected));
+
+    const std::vector<RecordedCall> calls = controller->calls(path("AddFrequencyBand"));
+    QCOMPARE(int(calls.size()), 1);
+    AddFrequencyBandRequest request;
+    request.set_feed(F_Feed2);
+    request.set_name("Band 5");
+    request.set_min(2205.0);
+    request.set_max(2305.0);
+    request.set_detgainaz(8.25);
+    request.set_detgainel(-9.5);
+    request.set_alignmentangle(50.0);
+    request.set_shearangle(-12.5);
+    request.set_channel(15);
+    request.set_beamwidth(6.5);
+    QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), request),
+             calls.front().requests.front()->ShortDebugString().c_str());
+}
+
+void TestFeedClientService::getFrequencyBands_data()
+{
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("endCode");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const int unavailable = int(grpc::StatusCode::UNAVAILABLE);
+    const int denied = int(grpc::StatusCode::PERMISSION_DENIED);
+    QTest::newRow("three after the kept ones") << QList<int>{0, 0, 0} << 0 << 3 << 0 << "";
+    QTest::newRow("none") << QList<int>{} << 0 << 0 << 0 << "";
+    // The failed band is reported, and neither it nor any band after it is read.
+    QTest::newRow("second band failed") << QList<int>{0, 2, 0} << 0 << 1 << 2 << "band 1 failed";
+    QTest::newRow("first band failed") << QList<int>{5, 0} << 0 << 0 << 5 << "band 0 failed";
+    QTest::newRow("cut after two") << QList<int>{0, 0} << unavailable << 2 << 8 << "stream cut";
+    QTest::newRow("refused") << QList<int>{} << denied << 0 << 9 << "Permission Denied!";
+}
+
+void TestFeedClientService::getFrequencyBands()
+{
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, endCode);
+    QFETCH(int, appended);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    std::vector<MessagePtr> streamed;
+    for (int i = 0; i < statuses.size(); ++i)
+        streamed.push_back(std::make_shared<GetFrequencyBandsReply>(bandReply(i, statuses[i])));
+    controller->setStreamItems(BandsPath, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
+    connectService();
+
+    QList<FrequencyBand> bands{band(90), band(91)};
+    QList<FrequencyBand> expected = bands;
+    for (int i = 0; i < appended; ++i)
+        expected << band(i);
+    const Core::Status result = service->getFrequencyBands(F_FeedAll, bands);
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), message);
+    QCOMPARE(describe(bands), describe(expected));
+
+    const std::vector<RecordedCall> calls = controller->calls(BandsPath);
+    QCOMPARE(int(calls.size()), 1);
+    const auto* request = dynamic_cast<const GetFrequencyBandsRequest*>(calls.front().requests.front().get());
+    QVERIFY(request);
+    QCOMPARE(request->feed(), F_FeedAll);
+    QCOMPARE(request->channel(), 0);
+}
+
+// A stream that stays open after a failed band: the reader must not wait for its end.
+void TestFeedClientService::failedBandEndsAnOpenStream()
+{
+    startController(); // without the items of the list tests, so the stream stays open
+    connectService();
+    std::atomic_bool leftOpen{false};
+    std::thread controllerSide([this, &leftOpen] {
+        if (!controller->waitForOpenStreams(BandsPath, 1, 10s))
+            return;
+        controller->push(BandsPath, bandReply(0));
+        controller->push(BandsPath, bandReply(1, 2));
+        // A reader that does not end the call itself is let go, so the test fails instead of hanging.
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (controller->openStreams(BandsPath) > 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(10ms);
+        if (controller->openStreams(BandsPath) > 0) {
+            leftOpen = true;
+            controller->endStreams(BandsPath);
+        }
+    });
+    QList<FrequencyBand> bands;
+    const Core::Status result = service->getFrequencyBands(F_Feed2, bands);
+    controllerSide.join();
+    QVERIFY(!leftOpen);
+    QCOMPARE(result.code(), 2);
+    QCOMPARE(result.message(), QStringLiteral("band 1 failed"));
+    QCOMPARE(describe(bands), describe(band(0)));
+}
+
+void TestFeedClientService::events_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Member>("member");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("enable changed") << 0 << Member::Enable << "enableChanged(2, true)";
+    QTest::newRow("enable changed, mode member") << 0 << Member::Mode << "enableChanged(0, false)";
+    QTest::newRow("mode changed") << 1 << Member::Mode << "modeChanged(2, 2)";
+    QTest::newRow("mode changed, no member") << 1 << Member::None << "modeChanged(0, 0)";
+    QTest::newRow("type changed") << 2 << Member::FeedType << "typeChanged(2, 3)";
+    QTest::newRow("scan frequency changed") << 3 << Member::ScanFrequency << "scanFrequencyChanged(2, 1250)";
+    QTest::newRow("lines swapped") << 4 << Member::LinesSwap << "linesSwapChanged(2, true)";
+    QTest::newRow("line inverted") << 5 << Member::LineInvert << "lineInvertChanged(2, 1, true)";
+    QTest::newRow("band added") << 10 << Member::Band
+                                << "frequencyBandAdded(band-4|2|14|Band 4|2204|2304|5.5|7.25|-8.5|49|-11.5)";
+    QTest::newRow("band updated") << 11 << Member::Band
+                                  << "frequencyBandUpdated(band-4|2|14|Band 4|2204|2304|5.5|7.25|-8.5|49|-11.5)";
+    // The whole band as sent, not only its id.
+    QTest::newRow("band deleted") << 12 << Member::Band
+                                  << "frequencyBandDeleted(band-4|2|14|Band 4|2204|2304|5.5|7.25|-8.5|49|-11.5)";
+    QTest::newRow("band deleted, no member") << 12 << Member::None << "frequencyBandDeleted(|0|0||0|0|0|0|0|0|0)";
+    QTest::newRow("type 6") << 6 << Member::Enable << "";
+    QTest::newRow("type 7") << 7 << Member::Band << "";
+    QTest::newRow("type 8") << 8 << Member::Mode << "";
+    QTest::newRow("type 9") << 9 << Member::LineInvert << "";
+    QTest::newRow("type 13") << 13 << Member::Band << "";
+}
+
+void TestFeedClientService::events()
+{
+    QFETCH(int, type);
+    QFETCH(Member, member);
+    QFETCH(QString, line);
+
+    connectService();
+    SignalLog log(service);
+    service->startAsyncStreams(thread->completionQueue());
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(controller->push(EventsPath, makeEvent(type, member)), 1);
+    waitForEndOfEvents(log);
+    QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
+}
+
+void TestFeedClientService::streamFollowsStartAndStop()
+{
+    connectService();
+    service->startAsyncStreams(nullptr);
+    QCOMPARE(int(controller->calls().size()), 0);
+
+    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(thread->completionQueue());
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+
+    service->stopAsyncStreams();
+    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    service->stopAsyncStreams();
+
+    // After a stop a start opens a new stream, and events flow again.
+    SignalLog log(service);
+    service->startAsyncStreams(thread->completionQueue());
+    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    waitForEndOfEvents(log);
+    QVERIFY(log.lines.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFeedClientService)
+#include "tst_feedclientservice.moc"
