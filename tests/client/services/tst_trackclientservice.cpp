@@ -138,8 +138,6 @@ public:
         return seen;
     }
 
-    int connected() const { return connections; }
-
 private:
     template <class... Args>
     void record(S* service, void (S::*signal)(Args...))
@@ -154,12 +152,10 @@ private:
                 seen.append(entry);
             },
             Qt::DirectConnection);
-        ++connections;
     }
 
     mutable QMutex mutex;
     QList<QVariantList> seen;
-    int connections = 0;
 };
 
 } // namespace
@@ -283,7 +279,15 @@ void TestTrackClientService::identity()
     QCOMPARE(service->name(), QStringLiteral("Track Client Service"));
     QCOMPARE(service->startupType(), Common::Service::Automatic);
     QVERIFY(!service->isRunning());
-    QCOMPARE(recorder->connected(), 27);
+    QStringList changeSignals;
+    const QMetaObject* meta = service->metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        if (meta->method(i).methodType() == QMetaMethod::Signal)
+            changeSignals << QString::fromLatin1(meta->method(i).name());
+    }
+    QCOMPARE(changeSignals.size(), 27);
+    for (const QString& name : changeSignals)
+        QVERIFY2(name.startsWith("on") && name.endsWith("Changed"), qPrintable(name));
 }
 
 void TestTrackClientService::operationTable()
