@@ -220,6 +220,7 @@ private slots:
     void getSupportedDevices();
     void events_data();
     void events();
+    void streamLifecycle();
 
 private:
     std::unique_ptr<ControllerBench> bench;
@@ -343,6 +344,36 @@ void TestLocationClientService::events()
     Event marker;
     marker.mutable_device()->set_id("marker");
     checkEvent(*bench, log, eventCases()[size_t(row)], marker, "deviceChanged(marker)");
+}
+
+// A second start keeps the one stream; a stop ends it and silences the signals; a start
+// after a stop opens a new one.
+void TestLocationClientService::streamLifecycle()
+{
+    const std::string events = bench->path("GetEvents");
+    SignalLog log;
+    connect(service.get(), &LocationClientService::deviceChanged, [&](const QString& id) { log.add(id); });
+    Event event;
+    event.mutable_device()->set_id("gnss");
+
+    service->startAsyncStreams(bench->queue());
+    service->startAsyncStreams(bench->queue());
+    QVERIFY(bench->controller->waitForOpenStreams(events, 1, 5s));
+    QString device;
+    QCOMPARE(service->getDevice(device).code(), 0); // a call after both starts on the same connection
+    QCOMPARE(int(bench->calls("GetEvents").size()), 1);
+    QCOMPARE(bench->controller->push(events, event), 1);
+    QTRY_COMPARE(log.all(), QStringList{"gnss"});
+
+    service->stopAsyncStreams();
+    QTRY_COMPARE(bench->controller->openStreams(events), 0);
+    QCOMPARE(bench->controller->push(events, event), 0);
+
+    service->startAsyncStreams(bench->queue());
+    QVERIFY(bench->controller->waitForOpenStreams(events, 1, 5s));
+    QCOMPARE(int(bench->calls("GetEvents").size()), 2);
+    QCOMPARE(bench->controller->push(events, event), 1);
+    QTRY_COMPARE(log.all(), QStringList({"gnss", "gnss"}));
 }
 
 QTEST_GUILESS_MAIN(TestLocationClientService)
