@@ -41,8 +41,7 @@ struct FeedClientServicePrivate
     {
     }
 
-    ~FeedClientServicePrivate() { eventStream.reset(); }
-
+    // Destroyed in reverse: the event stream before the stub.
     Common::ServiceManager* manager;
     ClientStub<GrpcService> stub;
     std::unique_ptr<EventStream> eventStream;

@@ -53,12 +53,7 @@ struct ReceiverClientServicePrivate
     {
     }
 
-    ~ReceiverClientServicePrivate()
-    {
-        eventStream.reset();
-        statusStream.reset();
-    }
-
+    // Destroyed in reverse: the event stream, the status stream, then the stub.
     Common::ServiceManager* manager;
     ClientStub<GrpcService> stub;
     std::unique_ptr<StatusStream> statusStream;
@@ -138,9 +133,9 @@ Core::Status ReceiverClientService::getAllChannelMappings(QList<GetChannelMappin
 Core::Status ReceiverClientService::setChannelMapping(int channel, const QString& receiverId,
                                                       Channel receiverChannel)
 {
-    SetChannelMappingRequest request = forChannel(channel, &SetChannelMappingRequest::set_receiverchannel,
-                                                  receiverChannel);
+    SetChannelMappingRequest request = forChannel<SetChannelMappingRequest>(channel);
     request.set_receiverid(receiverId.toStdString());
+    request.set_receiverchannel(receiverChannel);
     return d->stub.call(&Stub::SetChannelMapping, request);
 }
 

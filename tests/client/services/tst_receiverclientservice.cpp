@@ -461,7 +461,10 @@ void TestReceiverClientService::operationsWithoutChannel()
         const Core::Status result = runAny(*service, operation, outs);
         QCOMPARE(result.code(), 1);
         QCOMPARE(result.message(), QString());
-        QCOMPARE(outs.describe(), Outs{}.describe().replace("receivers=0 mappings=0", "receivers=1 mappings=1"));
+        Outs expected;
+        expected.receivers = {receiver("old")};
+        expected.mappings = {mapping(0, "old", Channel1)};
+        QCOMPARE(outs.describe(), expected.describe());
         QCOMPARE(outs.receivers.first().id(), std::string("old"));
         QCOMPARE(outs.mappings.first().receiverid(), std::string("old"));
     }
