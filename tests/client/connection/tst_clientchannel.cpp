@@ -2,6 +2,7 @@
 #include "services/AuthClientService.h"
 
 #include "ControllerDouble.h"
+#include "TestCertificates.h"
 #include "auth.pb.h"
 #include "service/ServiceManager.h"
 
@@ -36,7 +37,8 @@ struct LogCapture
             QMutexLocker lock(&mutex);
             lines << message;
         }
-        previous(type, context, message);
+        if (previous)
+            previous(type, context, message);
     }
     static int count(const QString& line)
     {
@@ -172,14 +174,14 @@ void TestClientChannel::rootCertificates()
     QFETCH(QString, certificate);
     QFETCH(bool, reachesReady);
     QTemporaryDir elsewhere;
-    std::unique_ptr<ControllerDouble> other;
-    if (certificate == "none") {
+    if (certificate != "controller")
         QVERIFY(QDir::setCurrent(elsewhere.path()));
-    } else if (certificate == "other") {
-        ControllerDouble::Options options;
-        options.directory = elsewhere.path().toStdString();
-        other = std::make_unique<ControllerDouble>(options);
-        QVERIFY(QDir::setCurrent(elsewhere.path()));
+    if (certificate == "other") {
+        const TestCertificates authority = TestCertificates::create();
+        QVERIFY(authority.isValid());
+        QFile file(elsewhere.filePath("ca.crt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(authority.caCertificate));
     }
     makeChannel();
     // Read once, when the channel object is made.

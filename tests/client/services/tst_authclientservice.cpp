@@ -38,7 +38,8 @@ struct LogCapture
             QMutexLocker lock(&mutex);
             lines << message;
         }
-        previous(type, context, message);
+        if (previous)
+            previous(type, context, message);
     }
     static QStringList all()
     {
