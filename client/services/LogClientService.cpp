@@ -5,8 +5,6 @@
 
 #include "log.grpc.pb.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 namespace Zelvorin {
@@ -112,10 +110,8 @@ Core::Status LogClientService::getDataItems(QList<bool>& items)
     if (d->stub.get())
         items = QList<bool>(NumOfDataItems, false);
     return d->stub.call(&Stub::GetDataItems, GetDataItemsRequest(), [&](const auto& reply) {
-        // Entries follow the reply's order; the list has room for the known items only.
+        // Entries follow the reply's order; items beyond the known ones have no entry.
         const int count = std::min<int>(reply.items_size(), NumOfDataItems);
-        if (reply.items_size() > count)
-            qWarning() << "Log data items beyond" << count << "ignored:" << reply.items_size() - count;
         for (int i = 0; i < count; ++i)
             items[i] = reply.items(i).enable();
     });
