@@ -1,0 +1,15 @@
+#include "app/AppData.h"
+
+namespace Zelvorin {
+
+AppData::AppData()
+    : serviceManager(nullptr)
+    , clientChannel(&serviceManager, nullptr)
+    , settings(nullptr)
+    , serverModel(nullptr)
+{
+}
+
+AppData::~AppData() = default;
+
+} // namespace Zelvorin

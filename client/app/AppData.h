@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/ServerModel.h"
+#include "connection/ClientChannel.h"
+
+#include "service/ServiceManager.h"
+
+namespace Zelvorin {
+
+// The long-lived parts of the client that every window, dialog, task and model reaches.
+// Members are built in declaration order and destroyed in reverse, so the service manager,
+// which owns the client services, outlives everything that talks to them. No member looks a
+// service up while it is built: the services are registered only after the aggregate exists.
+class AppData
+{
+public:
+    AppData();
+    ~AppData();
+
+    AppData(const AppData&) = delete;
+    AppData& operator=(const AppData&) = delete;
+    AppData(AppData&&) = delete;
+    AppData& operator=(AppData&&) = delete;
+
+    Common::ServiceManager serviceManager;
+    ClientChannel clientChannel;
+    // Loaded here, before anything that reads the preferences in its constructor.
+    AppSettings settings;
+    ServerModel serverModel;
+};
+
+} // namespace Zelvorin
