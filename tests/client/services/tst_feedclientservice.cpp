@@ -69,7 +69,7 @@ GetFrequencyBandsReply bandReply(int i, int statusCode = 0)
     }
     reply.set_feed(F_Feed2);
     reply.set_id("band-" + std::to_string(i));
-    reply.set_name("Band " + std::to_string(i));
+    reply.set_name("B\xc3\xa4nd " + std::to_string(i)); // UTF-8 on the wire
     reply.set_min(2200.0 + i);
     reply.set_max(2300.0 + i);
     reply.set_detectorgainaz(3.25 + i);
@@ -88,7 +88,7 @@ FrequencyBand band(int i)
     result.id = QStringLiteral("band-%1").arg(i);
     result.feed = F_Feed2;
     result.channel = 10 + i;
-    result.name = QStringLiteral("Band %1").arg(i);
+    result.name = QStringLiteral("B\u00e4nd %1").arg(i);
     result.min = 2200.0 + i;
     result.max = 2300.0 + i;
     result.beamwidth = 1.5 + i;
@@ -228,7 +228,7 @@ const std::map<QString, Operation>& unaryOperations()
           make<UpdateFrequencyBandRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_id("band-3");
-              m.set_name("Band 3");
+              m.set_name("B\xc3\xa4nd 3");
               m.set_min(2203.0);
               m.set_max(2303.0);
               m.set_detgainaz(6.25);
@@ -586,7 +586,7 @@ void TestFeedClientService::addFrequencyBand()
     QCOMPARE(int(calls.size()), 1);
     AddFrequencyBandRequest request;
     request.set_feed(F_Feed2);
-    request.set_name("Band 5");
+    request.set_name("B\xc3\xa4nd 5");
     request.set_min(2205.0);
     request.set_max(2305.0);
     request.set_detgainaz(8.25);
@@ -693,12 +693,12 @@ void TestFeedClientService::events_data()
     QTest::newRow("lines swapped") << 4 << Member::LinesSwap << "linesSwapChanged(2, true)";
     QTest::newRow("line inverted") << 5 << Member::LineInvert << "lineInvertChanged(2, 1, true)";
     QTest::newRow("band added") << 10 << Member::Band
-                                << "frequencyBandAdded(band-4|2|14|Band 4|2204|2304|5.5|7.25|-8.5|49|-11.5)";
+                                << QStringLiteral("frequencyBandAdded(band-4|2|14|B\u00e4nd 4|2204|2304|5.5|7.25|-8.5|49|-11.5)");
     QTest::newRow("band updated") << 11 << Member::Band
-                                  << "frequencyBandUpdated(band-4|2|14|Band 4|2204|2304|5.5|7.25|-8.5|49|-11.5)";
+                                  << QStringLiteral("frequencyBandUpdated(band-4|2|14|B\u00e4nd 4|2204|2304|5.5|7.25|-8.5|49|-11.5)");
     // The whole band as sent, not only its id.
     QTest::newRow("band deleted") << 12 << Member::Band
-                                  << "frequencyBandDeleted(band-4|2|14|Band 4|2204|2304|5.5|7.25|-8.5|49|-11.5)";
+                                  << QStringLiteral("frequencyBandDeleted(band-4|2|14|B\u00e4nd 4|2204|2304|5.5|7.25|-8.5|49|-11.5)");
     QTest::newRow("band deleted, no member") << 12 << Member::None << "frequencyBandDeleted(|0|0||0|0|0|0|0|0|0)";
     QTest::newRow("type 6") << 6 << Member::Enable << "";
     QTest::newRow("type 7") << 7 << Member::Band << "";

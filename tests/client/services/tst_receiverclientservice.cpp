@@ -91,11 +91,12 @@ const std::map<QString, Operation>& unaryOperations()
           }),
           make<AddReceiverReply>([](auto& m) { m.set_id("rx-4"); }), [](Outs& o) { o.id = "rx-4"; }}},
         {"updateReceiver",
-         {"UpdateReceiver", [](auto& s, Outs&) { return s.updateReceiver("rx-4", "Dish B", "10.0.0.8"); },
+         {"UpdateReceiver",
+          [](auto& s, Outs&) { return s.updateReceiver("rx-4", QStringLiteral("Dish S\u00fcd"), "10.0.0.8"); },
           make<UpdateReceiverRequest>([](auto& m) {
               m.set_id("rx-4");
               m.set_ip("10.0.0.8");
-              m.set_name("Dish B");
+              m.set_name("Dish S\xc3\xbc" "d"); // UTF-8 on the wire
           }),
           nullptr, nothingWritten}},
         {"removeReceiver",
@@ -255,7 +256,7 @@ Event makeEvent(int type, Member member)
     case Member::Detected:
         result.mutable_detectedreceiver()->set_ip("10.1.1.1");
         result.mutable_detectedreceiver()->set_model("RX-9");
-        result.mutable_detectedreceiver()->set_alias("north");
+        result.mutable_detectedreceiver()->set_alias("n\xc3\xb6rd");
         break;
     case Member::Receiver:
         *result.mutable_receiver() = receiver("rx-2", "10.0.0.2", "Dish");
@@ -597,7 +598,7 @@ void TestReceiverClientService::events_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("detected receiver added")
-        << 0 << Member::Detected << "detectedReceiverAdded(10.1.1.1, RX-9, north)";
+        << 0 << Member::Detected << QStringLiteral("detectedReceiverAdded(10.1.1.1, RX-9, n\u00f6rd)");
     QTest::newRow("detected receiver added, other member")
         << 0 << Member::Receiver << "detectedReceiverAdded(, , )";
     QTest::newRow("detected receiver removed") << 1 << Member::Detected << "detectedReceiverRemoved(10.1.1.1)";
