@@ -284,6 +284,21 @@ void ControllerDouble::setFirmwareChunks(int chunks)
     firmwareChunks = chunks;
 }
 
+void ControllerDouble::setFirmwareEpilogue(std::vector<std::shared_ptr<const Message>> replies)
+{
+    std::lock_guard lock(mutex);
+    firmwareEpilogue.clear();
+    for (const auto& reply : replies)
+        firmwareEpilogue.push_back(serialized(*reply));
+}
+
+void ControllerDouble::endUpload(CallReactor* reactor)
+{
+    for (const std::string& reply : firmwareEpilogue)
+        reactor->send(reply);
+    reactor->end(grpc::Status::OK);
+}
+
 void ControllerDouble::runAntenna(double rateHz)
 {
     std::lock_guard lock(mutex);
@@ -408,7 +423,7 @@ void ControllerDouble::clientDone(std::uint64_t id)
     if (call == live.end())
         return;
     if (call->second.method && call->second.method->client_streaming())
-        call->second.reactor->end(grpc::Status::OK);
+        endUpload(call->second.reactor);
     else
         call->second.reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
 }
@@ -552,7 +567,7 @@ void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* me
     }
     reactor->send(serialized(*scriptedReply(method, script.value_or(CallScript()))));
     if (firmwareChunks > 0 && chunks >= firmwareChunks)
-        reactor->end(grpc::Status::OK);
+        endUpload(reactor);
     else
         reactor->readNext();
 }

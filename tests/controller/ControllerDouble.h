@@ -120,6 +120,8 @@ public:
 
     // The firmware upload ends after this many chunks (0: when the client stops sending).
     void setFirmwareChunks(int chunks);
+    // Replies sent after the last chunk, before the upload ends.
+    void setFirmwareEpilogue(std::vector<std::shared_ptr<const google::protobuf::Message>> replies);
     // Runs the two-axis antenna on the status stream at `rateHz` messages per second.
     void runAntenna(double rateHz);
     void stopAntenna();
@@ -162,6 +164,7 @@ private:
                                                             const CallScript& script) const;
     std::unique_ptr<google::protobuf::Message> login(const google::protobuf::Message& request);
     std::optional<CallScript> takeScript(const std::string& method);
+    void endUpload(CallReactor* reactor);
     void respond(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
                  std::chrono::milliseconds delay);
     int pushLocked(const std::string& method, const std::string& bytes);
@@ -187,6 +190,7 @@ private:
     std::map<std::string, std::vector<CallScript>> scripts;
     std::map<std::string, std::pair<std::vector<std::string>, grpc::Status>> streamItems;
     int firmwareChunks = 0;
+    std::vector<std::string> firmwareEpilogue;
     std::map<std::uint64_t, int> uploadedChunks;
     bool antennaRunning = false;
     std::chrono::milliseconds antennaPeriod{100};

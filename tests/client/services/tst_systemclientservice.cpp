@@ -361,22 +361,43 @@ void TestSystemClientService::firmwareResult_data()
 {
     QTest::addColumn<int>("replyCode");
     QTest::addColumn<int>("grpcCode");
+    QTest::addColumn<int>("endAfter");
+    QTest::addColumn<QList<int>>("epilogue"); // codes of the replies after the last chunk
     QTest::addColumn<int>("expectedCode");
     QTest::addColumn<QString>("expectedMessage");
     QTest::addColumn<int>("expectedReplies");
-    QTest::newRow("controller's code in the last reply") << 13 << 0 << 13 << "update failed" << 3;
-    QTest::newRow("permission denied") << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!"
-                                       << 0;
-    QTest::newRow("call failed") << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller gone" << 0;
+    const int denied = int(grpc::StatusCode::PERMISSION_DENIED);
+    const int unavailable = int(grpc::StatusCode::UNAVAILABLE);
+    QTest::newRow("controller's code in the last reply") << 13 << 0 << 0 << QList<int>{} << 13 << "update failed" << 3;
+    QTest::newRow("two replies after the chunks, the last decides")
+        << 13 << 0 << 0 << QList<int>{0, 6} << 6 << "flash step 6" << 5;
+    QTest::newRow("a good last reply after failed chunks") << 13 << 0 << 0 << QList<int>{0} << 0 << "" << 4;
+    QTest::newRow("permission denied") << 0 << denied << 0 << QList<int>{} << 9 << "Permission Denied!" << 0;
+    QTest::newRow("call failed") << 0 << unavailable << 0 << QList<int>{} << 8 << "controller gone" << 0;
+    QTest::newRow("controller ends after the first chunk") << 0 << 0 << 1 << QList<int>{} << 0 << "" << 1;
 }
 
 void TestSystemClientService::firmwareResult()
 {
     QFETCH(int, replyCode);
     QFETCH(int, grpcCode);
+    QFETCH(int, endAfter);
+    QFETCH(QList<int>, epilogue);
     QFETCH(int, expectedCode);
     QFETCH(QString, expectedMessage);
     QFETCH(int, expectedReplies);
+    bench->controller->setFirmwareChunks(endAfter);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> after;
+    for (int code : epilogue) {
+        UpdateFirmwareReply reply;
+        reply.mutable_status()->set_code(StatusCode(code));
+        reply.mutable_status()->set_description(code ? "flash step " + std::to_string(code) : "");
+        reply.set_state(UpdateFirmwareReply::UpdateRunning);
+        reply.mutable_task()->set_name("Flash");
+        reply.mutable_task()->set_complete(50);
+        after.push_back(shared(reply));
+    }
+    bench->controller->setFirmwareEpilogue(after);
     const QString name = writeImage(image(40000));
     QVERIFY(!name.isEmpty());
     CallScript script;
@@ -396,9 +417,12 @@ void TestSystemClientService::firmwareResult()
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(replies.size(), expectedReplies);
-    for (const UpdateFirmwareReply& item : replies) {
-        QCOMPARE(item.log().message(), std::string("chunk taken"));
-        QCOMPARE(item.state(), UpdateFirmwareReply::ImageTransfer);
+    for (int i = 0; i < replies.size(); ++i) {
+        const bool chunkReply = i < replies.size() - epilogue.size();
+        const auto state = chunkReply ? UpdateFirmwareReply::ImageTransfer : UpdateFirmwareReply::UpdateRunning;
+        QCOMPARE(replies[i].state(), state);
+        QCOMPARE(replies[i].log().message(), std::string(chunkReply ? "chunk taken" : ""));
+        QCOMPARE(replies[i].task().name(), std::string(chunkReply ? "" : "Flash"));
     }
 }
 
