@@ -663,7 +663,8 @@ void TestMotionClientService::events_data()
     QTest::addColumn<bool>("withStatus");
     for (const EventCase& event : eventCases()) {
         QTest::addRow("%s", event.tag) << event.tag << false;
-        QTest::addRow("%s, member refused", event.tag) << event.tag << true;
+        if (!event.signal.isEmpty())
+            QTest::addRow("%s, member refused", event.tag) << event.tag << true;
     }
 }
 
@@ -679,7 +680,7 @@ void TestMotionClientService::events()
     QVERIFY(found);
     Event message;
     found->fill(message);
-    if (withStatus && message.Msg_case() != Event::MSG_NOT_SET) {
+    if (withStatus) {
         const auto* field = message.GetReflection()->GetOneofFieldDescriptor(
             message, message.GetDescriptor()->FindOneofByName("Msg"));
         google::protobuf::Message* member = message.GetReflection()->MutableMessage(&message, field);
