@@ -1,0 +1,90 @@
+#pragma once
+
+// What the tests of the models share: a controller double, the client's own AppData with its
+// channel logged in through the authentication service, and the model's client service
+// registered beside it, so the models load and follow the controller as in the program.
+
+#include "app/AppData.h"
+#include "services/AuthClientService.h"
+
+#include "ControllerDouble.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+namespace Zelvorin::Testing {
+
+class ModelBench
+{
+public:
+    static constexpr std::chrono::milliseconds Timeout{10000};
+
+    // The preferences go to a directory of their own; "ca.crt" is read from the working
+    // directory, so the bench changes into the controller's.
+    ModelBench()
+        : originalDirectory(QDir::currentPath())
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+        QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        ControllerDouble::Options options;
+        options.directory = directory.path().toStdString();
+        options.accounts = {{"operator", "secret", 2}};
+        controller = std::make_unique<ControllerDouble>(options);
+        QDir::setCurrent(directory.path());
+        data = std::make_unique<AppData>();
+        auth = new AuthClientService(&data->serviceManager);
+        data->serviceManager.registerService(auth);
+    }
+
+    ~ModelBench()
+    {
+        data.reset();
+        controller.reset();
+        QDir::setCurrent(originalDirectory);
+    }
+
+    // Takes ownership, as the main window's registration does.
+    template <class Service>
+    Service* addService()
+    {
+        auto* service = new Service(&data->serviceManager);
+        return data->serviceManager.registerService(service) ? service : nullptr;
+    }
+
+    bool connectAndLogin()
+    {
+        if (!controller->isRunning() && !controller->start())
+            return false;
+        data->clientChannel.connectToHost(QString::fromStdString(controller->target()));
+        if (!QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, int(Timeout.count())))
+            return false;
+        return auth && auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0;
+    }
+
+    // Starts the streams as the login dialog does and waits until the controller sees the
+    // stream `path` open, so pushed messages reach the client.
+    bool startStreams(const std::string& path)
+    {
+        data->clientChannel.startAsyncStreams();
+        return controller->waitForOpenStreams(path, 1, Timeout);
+    }
+
+    void stopStreams() { data->clientChannel.disconnectFromHost(); }
+
+    QString originalDirectory;
+    QTemporaryDir settings;
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<AppData> data;
+    QPointer<AuthClientService> auth;
+};
+
+} // namespace Zelvorin::Testing
