@@ -1,0 +1,364 @@
+#include "app/StatusModel.h"
+
+#include "app/AppData.h"
+#include "services/ClientServiceIdentity.h"
+#include "services/GetClientService.h"
+#include "services/StatusClientService.h"
+
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <functional>
+
+namespace Zelvorin {
+
+using Norvex::Status::AxisModeState;
+using Norvex::Status::AxisStatus;
+using Norvex::Status::Status;
+using Norvex::Status::TrackChannelStatus;
+using Norvex::Status::TrackStatus;
+
+namespace {
+
+// A NaN on either side counts as a change, so a NaN value is reported with every status.
+bool differs(double before, double after)
+{
+    return !(before == after);
+}
+
+template <class Value>
+bool differs(const Value& before, const Value& after)
+{
+    return before != after;
+}
+
+QList<int> faultCodes(const AxisStatus& axis)
+{
+    return QList<int>(axis.faultcodes().begin(), axis.faultcodes().end());
+}
+
+// The entry the tracking series read; none when the controller names a channel it did not send.
+const TrackChannelStatus* activeChannel(const Status& status)
+{
+    const TrackStatus& track = status.track();
+    const int index = track.activechannel();
+    if (index < 0 || index >= track.channels_size())
+        return nullptr;
+    return &track.channels(index);
+}
+
+StatusModel::Extractor axisValue(int axis, double (AxisStatus::*field)() const)
+{
+    return [axis, field](const Status& status) -> std::optional<double> {
+        if (status.axis_size() < 2)
+            return std::nullopt;
+        return (status.axis(axis).*field)();
+    };
+}
+
+StatusModel::Extractor channelValue(std::function<double(const TrackChannelStatus&)> value)
+{
+    return [value](const Status& status) -> std::optional<double> {
+        const TrackChannelStatus* channel = activeChannel(status);
+        if (!channel)
+            return std::nullopt;
+        return value(*channel);
+    };
+}
+
+Status resetStatus()
+{
+    Status status;
+    status.add_axis();
+    status.add_axis();
+    return status;
+}
+
+// One field of a tracking channel: how a change is found and how it is reported.
+struct ChannelField
+{
+    std::function<bool(const TrackChannelStatus&, const TrackChannelStatus&)> differs;
+    std::function<void(StatusModel&, int, const TrackChannelStatus&)> report;
+};
+
+template <class Value, class Signal>
+ChannelField channelField(Value (TrackChannelStatus::*get)() const, Signal signal)
+{
+    return {[get](const TrackChannelStatus& before,
+                  const TrackChannelStatus& after) { return differs((before.*get)(), (after.*get)()); },
+            [get, signal](StatusModel& model, int channel, const TrackChannelStatus& after) {
+                emit(model.*signal)(channel, (after.*get)());
+            }};
+}
+
+// The order in which channels are compared.
+const std::vector<ChannelField>& channelFields()
+{
+    static const std::vector<ChannelField> fields = {
+        {[](const TrackChannelStatus& before, const TrackChannelStatus& after) {
+             return before.frequencyband() != after.frequencyband();
+         },
+         [](StatusModel& model, int channel, const TrackChannelStatus& after) {
+             emit model.channelFrequencyBandChanged(channel, QString::fromStdString(after.frequencyband()));
+         }},
+        channelField(&TrackChannelStatus::frequency, &StatusModel::channelFrequencyChanged),
+        channelField(&TrackChannelStatus::beamwidth, &StatusModel::channelBeamwidthChanged),
+        channelField(&TrackChannelStatus::rssi, &StatusModel::channelRssiChanged),
+        channelField(&TrackChannelStatus::dqm, &StatusModel::channelDqmChanged),
+        {[](const TrackChannelStatus& before, const TrackChannelStatus& after) {
+             return differs(before.error().az(), after.error().az()) || differs(before.error().el(), after.error().el());
+         },
+         [](StatusModel& model, int channel, const TrackChannelStatus& after) {
+             emit model.channelErrorChanged(channel, after.error().az(), after.error().el());
+         }},
+        channelField(&TrackChannelStatus::issaturated, &StatusModel::channelSaturatedChanged),
+        channelField(&TrackChannelStatus::isacquired, &StatusModel::channelAcquiredChanged),
+        channelField(&TrackChannelStatus::inhysteresis, &StatusModel::channelHysteresisActiveChanged),
+        channelField(&TrackChannelStatus::strobesvalid, &StatusModel::channelStrobesActiveChanged),
+        channelField(&TrackChannelStatus::receiverconnected, &StatusModel::channelReceiverConnectedChanged),
+    };
+    return fields;
+}
+
+// When the channel list changes size every channel is reported whole, strobes and receiver
+// before the error.
+constexpr int ReportAllOrder[] = {0, 1, 2, 3, 4, 9, 10, 5, 6, 7, 8};
+
+} // namespace
+
+StatusModel::StatusModel(AppData& data, QObject* parent)
+    : QObject(parent)
+    , data(data)
+    , extractors{axisValue(0, &AxisStatus::positioncommand),
+                 axisValue(1, &AxisStatus::positioncommand),
+                 axisValue(0, &AxisStatus::positionactual),
+                 axisValue(1, &AxisStatus::positionactual),
+                 axisValue(0, &AxisStatus::velocitycommand),
+                 axisValue(1, &AxisStatus::velocitycommand),
+                 axisValue(0, &AxisStatus::velocityactual),
+                 axisValue(1, &AxisStatus::velocityactual),
+                 channelValue([](const TrackChannelStatus& c) { return c.error().az(); }),
+                 channelValue([](const TrackChannelStatus& c) { return c.error().el(); }),
+                 channelValue([](const TrackChannelStatus& c) { return std::hypot(c.error().az(), c.error().el()); }),
+                 channelValue([](const TrackChannelStatus& c) { return c.dynamicbandwidth().az(); }),
+                 channelValue([](const TrackChannelStatus& c) { return c.dynamicbandwidth().el(); }),
+                 channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().az(); }),
+                 channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().el(); }),
+                 channelValue([](const TrackChannelStatus& c) { return c.rssi(); })}
+{
+    for (QSharedPointer<QCPGraphDataContainer>& container : series)
+        container = QSharedPointer<QCPGraphDataContainer>::create();
+    last = resetStatus();
+    previous = last;
+    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &StatusModel::onStreamsStarted);
+    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &StatusModel::onStreamsStopped);
+    reset();
+}
+
+StatusModel::~StatusModel() = default;
+
+const Status& StatusModel::status() const
+{
+    return last;
+}
+
+bool StatusModel::faults() const
+{
+    return faultsFlag;
+}
+
+bool StatusModel::warnings() const
+{
+    return warningsFlag;
+}
+
+QSharedPointer<QCPGraphDataContainer>& StatusModel::plotData(int index)
+{
+    return series.at(std::size_t(index));
+}
+
+void StatusModel::reset()
+{
+    warningsFlag = false;
+    faultsFlag = false;
+    for (const QSharedPointer<QCPGraphDataContainer>& container : series)
+        container->clear();
+    onStatus(resetStatus());
+}
+
+void StatusModel::onStreamsStarted()
+{
+    followStatusService(true);
+}
+
+void StatusModel::onStreamsStopped()
+{
+    followStatusService(false);
+    reset();
+}
+
+void StatusModel::followStatusService(bool follow)
+{
+    const QSharedPointer<StatusClientService> service =
+        getClientService<StatusClientService>(&data.serviceManager, QString::fromLatin1(ClientServiceIds::Status.id));
+    if (!service)
+        return;
+    if (follow)
+        connect(service.data(), &StatusClientService::statusReceived, this, &StatusModel::onStatus,
+                Qt::UniqueConnection);
+    else
+        disconnect(service.data(), &StatusClientService::statusReceived, this, &StatusModel::onStatus);
+}
+
+void StatusModel::onStatus(Status status)
+{
+    const qint64 lastTime = last.time();
+    previous = std::move(last);
+    last = std::move(status);
+
+    if (lastTime / 1000 != last.time() / 1000)
+        emit timeTick(last.time());
+    compareGlobals(previous, last);
+    if (previous.axis_size() >= 2 && last.axis_size() >= 2) {
+        compareAxis(0, previous.axis(0), last.axis(0));
+        compareAxis(1, previous.axis(1), last.axis(1));
+    }
+    compareTrack(previous.track(), last.track());
+    updateSummary(last);
+    appendPoints(last);
+    emit statusReceived();
+}
+
+void StatusModel::compareGlobals(const Status& before, const Status& after)
+{
+    if (differs(before.time(), after.time()))
+        emit timeChanged(after.time());
+    if (differs(before.timesynchronized(), after.timesynchronized()))
+        emit timeSynchronizedChanged(after.timesynchronized());
+    if (differs(before.timevalid(), after.timevalid()))
+        emit timeValidChanged(after.timevalid());
+    if (differs(before.servomode(), after.servomode()))
+        emit servoModeChanged(after.servomode());
+}
+
+void StatusModel::compareAxis(int index, const AxisStatus& before, const AxisStatus& after)
+{
+    const auto axis = static_cast<Axis>(index);
+    const auto check = [&](auto get, auto signal) {
+        if (differs((before.*get)(), (after.*get)()))
+            emit(this->*signal)(axis, (after.*get)());
+    };
+    struct ModeField
+    {
+        AxisOpMode mode;
+        AxisOpModeState (AxisModeState::*state)() const;
+    };
+    static constexpr ModeField modes[] = {{AOM_Standby, &AxisModeState::standby},
+                                          {AOM_Manual, &AxisModeState::manual},
+                                          {AOM_Search, &AxisModeState::search},
+                                          {AOM_Slave, &AxisModeState::slave},
+                                          {AOM_Track, &AxisModeState::track}};
+
+    check(&AxisStatus::modeactive, &StatusModel::activeModeChanged);
+    for (const ModeField& field : modes) {
+        const AxisOpModeState state = (after.modestate().*field.state)();
+        if (differs((before.modestate().*field.state)(), state))
+            emit modeStateChanged(axis, field.mode, state);
+    }
+    check(&AxisStatus::positioncommand, &StatusModel::positionCommandChanged);
+    check(&AxisStatus::velocitycommand, &StatusModel::velocityCommandChanged);
+    if (differs(before.slavevalid(), after.slavevalid()) || differs(before.slaveposition(), after.slaveposition()))
+        emit slaveChanged(axis, after.slavevalid(), after.slaveposition());
+    check(&AxisStatus::positionactual, &StatusModel::positionActualChanged);
+    check(&AxisStatus::velocityactual, &StatusModel::velocityActualChanged);
+    check(&AxisStatus::positionencoder, &StatusModel::positionEncoderChanged);
+    check(&AxisStatus::positionoffset, &StatusModel::positionOffsetChanged);
+    check(&AxisStatus::positionstabilized, &StatusModel::positionStabilizedChanged);
+    check(&AxisStatus::softlimitmin, &StatusModel::softLimitMinChanged);
+    check(&AxisStatus::softlimitmax, &StatusModel::softLimitMaxChanged);
+    check(&AxisStatus::hardlimitmin, &StatusModel::hardLimitMinChanged);
+    check(&AxisStatus::hardlimitmax, &StatusModel::hardLimitMaxChanged);
+    check(&AxisStatus::autoacquireenabled, &StatusModel::autoAcquireEnableChanged);
+    check(&AxisStatus::connected, &StatusModel::servoConnectedChanged);
+    check(&AxisStatus::servookay, &StatusModel::servoOkayChanged);
+    const QList<int> codes = faultCodes(after);
+    if (faultCodes(before) != codes)
+        emit faultCodesChanged(axis, codes);
+}
+
+void StatusModel::compareTrack(const TrackStatus& before, const TrackStatus& after)
+{
+    if (differs(before.autochannelselect(), after.autochannelselect()))
+        emit autoChannelSelectChanged(after.autochannelselect());
+    if (differs(before.autogainselect(), after.autogainselect()))
+        emit autoGainSelectChanged(after.autogainselect());
+    const auto& mpcBefore = before.multipathclip();
+    const auto& mpcAfter = after.multipathclip();
+    if (differs(mpcBefore.enabled(), mpcAfter.enabled()) || differs(mpcBefore.active(), mpcAfter.active())
+        || differs(mpcBefore.angle(), mpcAfter.angle()))
+        emit mpcChanged();
+    const auto& rateBefore = before.ratememory();
+    const auto& rateAfter = after.ratememory();
+    if (differs(rateBefore.enabled(), rateAfter.enabled()) || differs(rateBefore.active(), rateAfter.active()))
+        emit rateMemoryChanged(rateAfter.enabled(), rateAfter.active());
+    const auto& positionBefore = before.positionmemory();
+    const auto& positionAfter = after.positionmemory();
+    if (differs(positionBefore.enabled(), positionAfter.enabled())
+        || differs(positionBefore.active(), positionAfter.active()))
+        emit positionMemoryChanged(positionAfter.enabled(), positionAfter.active());
+    const auto& overheadBefore = before.overheadpass();
+    const auto& overheadAfter = after.overheadpass();
+    if (differs(overheadBefore.enabled(), overheadAfter.enabled())
+        || differs(overheadBefore.active(), overheadAfter.active()))
+        emit overheadPassChanged();
+    if (differs(before.activechannel(), after.activechannel()))
+        emit activeChannelChanged(after.activechannel());
+    compareChannels(before, after);
+}
+
+void StatusModel::compareChannels(const TrackStatus& before, const TrackStatus& after)
+{
+    const std::vector<ChannelField>& fields = channelFields();
+    const int count = after.channels_size();
+    if (count != before.channels_size()) {
+        emit channelCountChanged(count);
+        for (int channel = 0; channel < count; ++channel)
+            for (int field : ReportAllOrder)
+                fields[std::size_t(field)].report(*this, channel, after.channels(channel));
+        return;
+    }
+    for (int channel = 0; channel < count; ++channel)
+        for (const ChannelField& field : fields)
+            if (field.differs(before.channels(channel), after.channels(channel)))
+                field.report(*this, channel, after.channels(channel));
+}
+
+void StatusModel::updateSummary(const Status& status)
+{
+    if (status.axis_size() < 2)
+        return;
+    const bool newFaults = !(status.axis(0).servookay() && status.axis(1).servookay());
+    const bool hadWarnings = warningsFlag;
+    warningsFlag = false;
+    if (hadWarnings)
+        emit warningsChanged(false);
+    if (newFaults != faultsFlag) {
+        faultsFlag = newFaults;
+        emit faultsChanged(faultsFlag);
+    }
+}
+
+void StatusModel::appendPoints(const Status& status)
+{
+    if (status.track().channels_size() == 0)
+        return;
+    const double key = double(status.time()) / 1000.0;
+    for (int index = 0; index < SeriesCount; ++index) {
+        QCPGraphDataContainer& container = *series[std::size_t(index)];
+        if (const std::optional<double> value = extractors[std::size_t(index)](status))
+            container.add(QCPGraphData(key, *value));
+        container.removeBefore(key - WindowSeconds);
+    }
+}
+
+} // namespace Zelvorin

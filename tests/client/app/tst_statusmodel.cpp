@@ -1,0 +1,549 @@
+#include "NetworkNamespace.h"
+
+#include "app/AppData.h"
+#include "app/StatusModel.h"
+#include "services/AuthClientService.h"
+#include "services/MotionClientService.h"
+#include "services/StatusClientService.h"
+
+#include "ControllerDouble.h"
+#include "status.pb.h"
+
+#include <qcustomplot.h>
+
+#include <QDir>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+using Norvex::Status::AxisStatus;
+using Norvex::Status::Status;
+using Norvex::Status::TrackChannelStatus;
+
+namespace {
+
+const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr int WaitMs = 10000;
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Every signal of the model, in the order emitted, as "name(argument,...)".
+class SignalLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SignalLog(QObject& source)
+    {
+        const QMetaObject& meta = *source.metaObject();
+        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
+        for (int index = meta.methodOffset(); index < meta.methodCount(); ++index) {
+            const QMetaMethod method = meta.method(index);
+            if (method.methodType() != QMetaMethod::Signal)
+                continue;
+            spies[index] = std::make_unique<QSignalSpy>(&source, method);
+            connect(&source, method, this, record);
+        }
+    }
+
+    QStringList entries;
+
+private slots:
+    void record()
+    {
+        const int index = senderSignalIndex();
+        const QList<QVariant> arguments = spies.at(index)->takeLast();
+        QStringList texts;
+        for (const QVariant& argument : arguments)
+            texts << text(argument);
+        entries << QString::fromLatin1(sender()->metaObject()->method(index).name()) + '(' + texts.join(',') + ')';
+    }
+
+private:
+    static QString text(const QVariant& value)
+    {
+        if (value.metaType() == QMetaType::fromType<QList<int>>()) {
+            QStringList items;
+            for (int item : value.value<QList<int>>())
+                items << QString::number(item);
+            return '[' + items.join(',') + ']';
+        }
+        if (value.metaType() == QMetaType::fromType<double>())
+            return QString::number(value.toDouble());
+        if (value.metaType().flags() & QMetaType::IsEnumeration)
+            return QString::number(value.toInt());
+        return value.toString();
+    }
+
+    std::map<int, std::unique_ptr<QSignalSpy>> spies;
+};
+
+// Two axes whose servos are fine, at `time` ms, without tracking channels.
+Status healthy(qint64 time = 0)
+{
+    Status status;
+    status.set_time(time);
+    for (int axis = 0; axis < 2; ++axis) {
+        AxisStatus* entry = status.add_axis();
+        entry->set_axis(static_cast<Axis>(axis));
+        entry->set_servookay(true);
+    }
+    return status;
+}
+
+TrackChannelStatus* addChannel(Status& status, double rssi)
+{
+    TrackChannelStatus* channel = status.mutable_track()->add_channels();
+    channel->set_channel(status.track().channels_size() - 1);
+    channel->set_rssi(rssi);
+    return channel;
+}
+
+// A status whose channels carry the given RSSI values; each channel's error is (rssi/100, 1).
+Status tracking(qint64 time, QList<double> rssi, int activeChannel)
+{
+    Status status = healthy(time);
+    status.mutable_axis(0)->set_positionactual(10.0);
+    status.mutable_axis(1)->set_positionactual(20.0);
+    status.mutable_track()->set_activechannel(activeChannel);
+    for (double value : rssi) {
+        TrackChannelStatus* channel = addChannel(status, value);
+        channel->mutable_error()->set_az(value / 100.0);
+        channel->mutable_error()->set_el(1.0);
+        channel->mutable_dynamicbandwidth()->set_az(2.0);
+        channel->mutable_dynamicsestimate()->set_el(3.0);
+    }
+    return status;
+}
+
+template <class Change>
+Status changed(Status status, Change change)
+{
+    change(status);
+    return status;
+}
+
+QList<double> keys(const QCPGraphDataContainer& container)
+{
+    QList<double> result;
+    for (auto point = container.constBegin(); point != container.constEnd(); ++point)
+        result << point->key;
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Status)
+
+class TestStatusModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestStatusModel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void startsInTheResetState();
+    void signalsOfTheLastStatus_data();
+    void signalsOfTheLastStatus();
+    void plotPoints_data();
+    void plotPoints();
+    void thirtySecondWindow_data();
+    void thirtySecondWindow();
+    void streamsStoppedResets();
+    void followsTheAntenna();
+
+private:
+    bool deliver(const Status& status);
+    bool deliverAll(const QList<Status>& statuses);
+
+    QString isolationError;
+    QString originalDirectory;
+    QTemporaryDir directory;
+    QTemporaryDir settingsStore;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<AppData> data;
+    QPointer<AuthClientService> auth;
+    QPointer<MotionClientService> motion;
+    std::unique_ptr<StatusModel> model;
+    std::unique_ptr<QSignalSpy> received;
+};
+
+void TestStatusModel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
+                         + isolationError));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsStore.path());
+    originalDirectory = QDir::currentPath();
+    ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    controller = std::make_unique<ControllerDouble>(options);
+    QVERIFY(controller->start());
+    // The channel reads ca.crt from the working directory.
+    QVERIFY(QDir::setCurrent(directory.path()));
+
+    data = std::make_unique<AppData>();
+    auth = new AuthClientService(&data->serviceManager);
+    motion = new MotionClientService(&data->serviceManager);
+    QVERIFY(data->serviceManager.registerService(auth));
+    QVERIFY(data->serviceManager.registerService(motion));
+    QVERIFY(data->serviceManager.registerService(new StatusClientService(&data->serviceManager)));
+    QVERIFY(data->serviceManager.startServices());
+    data->clientChannel.connectToHost(QString::fromStdString(controller->target()));
+    QVERIFY(QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, WaitMs));
+    QCOMPARE(auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+}
+
+void TestStatusModel::cleanupTestCase()
+{
+    data.reset();
+    controller.reset();
+    QDir::setCurrent(originalDirectory);
+}
+
+// Every test starts with a model built afresh, which follows the streams from their next start.
+void TestStatusModel::init()
+{
+    model = std::make_unique<StatusModel>(*data);
+    received = std::make_unique<QSignalSpy>(model.get(), &StatusModel::statusReceived);
+    // The stream of the previous test must be gone before the new one counts.
+    data->clientChannel.stopAsyncStreams();
+    QVERIFY(QTest::qWaitFor([this] { return controller->openStreams(StatusPath) == 0; }, WaitMs));
+    data->clientChannel.startAsyncStreams();
+    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
+    // The stop reset the model once already.
+    received->clear();
+}
+
+void TestStatusModel::cleanup()
+{
+    controller->stopAntenna();
+    received.reset();
+    model.reset();
+}
+
+bool TestStatusModel::deliver(const Status& status)
+{
+    const qsizetype before = received->count();
+    if (controller->push(StatusPath, status) != 1)
+        return false;
+    return QTest::qWaitFor([&] { return received->count() > before; }, WaitMs);
+}
+
+bool TestStatusModel::deliverAll(const QList<Status>& statuses)
+{
+    for (const Status& status : statuses)
+        if (!deliver(status))
+            return false;
+    return true;
+}
+
+void TestStatusModel::startsInTheResetState()
+{
+    QVERIFY(model->faults());
+    QVERIFY(!model->warnings());
+    QCOMPARE(model->status().axis_size(), 2);
+    QCOMPARE(model->status().track().channels_size(), 0);
+    for (int series = 0; series < StatusModel::SeriesCount; ++series) {
+        QVERIFY(model->plotData(series));
+        QVERIFY(model->plotData(series)->isEmpty());
+    }
+}
+
+void TestStatusModel::signalsOfTheLastStatus_data()
+{
+    QTest::addColumn<QList<Status>>("statuses");
+    QTest::addColumn<QStringList>("expected");
+
+    Status full = healthy(1500);
+    full.set_servomode(SM_On);
+    full.mutable_axis(0)->set_positionactual(12.5);
+    addChannel(full, -70.0)->set_frequencyband("S");
+    QTest::newRow("first status after a reset") << QList<Status>{full} << QStringList{
+        "timeTick(1500)",
+        "timeChanged(1500)",
+        "servoModeChanged(3)",
+        "positionActualChanged(0,12.5)",
+        "servoOkayChanged(0,true)",
+        "servoOkayChanged(1,true)",
+        "channelCountChanged(1)",
+        "channelFrequencyBandChanged(0,S)",
+        "channelFrequencyChanged(0,0)",
+        "channelBeamwidthChanged(0,0)",
+        "channelRssiChanged(0,-70)",
+        "channelDqmChanged(0,0)",
+        "channelStrobesActiveChanged(0,false)",
+        "channelReceiverConnectedChanged(0,false)",
+        "channelErrorChanged(0,0,0)",
+        "channelSaturatedChanged(0,false)",
+        "channelAcquiredChanged(0,false)",
+        "channelHysteresisActiveChanged(0,false)",
+        "faultsChanged(false)",
+        "statusReceived()",
+    };
+    QTest::newRow("the reset status again") << QList<Status>{changed(Status(), [](Status& s) {
+        s.add_axis();
+        s.add_axis();
+    })} << QStringList{"statusReceived()"};
+
+    QTest::newRow("999 then 1000 ms ticks") << QList<Status>{healthy(999), healthy(1000)}
+                                            << QStringList{"timeTick(1000)", "timeChanged(1000)", "statusReceived()"};
+    QTest::newRow("1000 then 1999 ms does not") << QList<Status>{healthy(1000), healthy(1999)}
+                                                << QStringList{"timeChanged(1999)", "statusReceived()"};
+    QTest::newRow("back within the same second") << QList<Status>{healthy(2500), healthy(2001)}
+                                                 << QStringList{"timeChanged(2001)", "statusReceived()"};
+    QTest::newRow("a whole second back ticks") << QList<Status>{healthy(2500), healthy(1999)}
+                                               << QStringList{"timeTick(1999)", "timeChanged(1999)", "statusReceived()"};
+
+    const auto codes = [](QList<int> az) {
+        return changed(healthy(), [az](Status& s) {
+            for (int code : az)
+                s.mutable_axis(0)->add_faultcodes(code);
+        });
+    };
+    QTest::newRow("fault codes reordered") << QList<Status>{codes({3, 5}), codes({5, 3})}
+                                           << QStringList{"faultCodesChanged(0,[5,3])", "statusReceived()"};
+    QTest::newRow("fault codes unchanged") << QList<Status>{codes({3, 5}), codes({3, 5})}
+                                           << QStringList{"statusReceived()"};
+    QTest::newRow("fault codes cleared") << QList<Status>{codes({3}), codes({})}
+                                         << QStringList{"faultCodesChanged(0,[])", "statusReceived()"};
+
+    const Status slaved = changed(healthy(), [](Status& s) { s.mutable_axis(1)->set_slaveposition(42.25); });
+    QTest::newRow("slave valid flips, position kept")
+        << QList<Status>{slaved, changed(slaved, [](Status& s) { s.mutable_axis(1)->set_slavevalid(true); })}
+        << QStringList{"slaveChanged(1,true,42.25)", "statusReceived()"};
+
+    QTest::newRow("azimuth servo fails: its signal, then the fault")
+        << QList<Status>{healthy(), changed(healthy(), [](Status& s) { s.mutable_axis(0)->set_servookay(false); })}
+        << QStringList{"servoOkayChanged(0,false)", "faultsChanged(true)", "statusReceived()"};
+
+    const Status oneAxis = changed(healthy(), [](Status& s) {
+        s.mutable_axis()->RemoveLast();
+        s.mutable_axis(0)->set_servookay(false);
+        s.mutable_axis(0)->set_positionactual(7.0);
+    });
+    QTest::newRow("one axis: no axis signals, faults kept") << QList<Status>{healthy(), oneAxis}
+                                                            << QStringList{"statusReceived()"};
+    QTest::newRow("two axes after one: no axis signals, faults updated")
+        << QList<Status>{healthy(), oneAxis, changed(healthy(), [](Status& s) {
+                             s.mutable_axis(0)->set_servookay(false);
+                             s.mutable_axis(0)->set_positionactual(7.0);
+                         })}
+        << QStringList{"faultsChanged(true)", "statusReceived()"};
+
+    QTest::newRow("mode states in their order")
+        << QList<Status>{healthy(), changed(healthy(), [](Status& s) {
+                             auto* state = s.mutable_axis(0)->mutable_modestate();
+                             state->set_track(AOMS_Active);
+                             state->set_slave(AOMS_Inactive);
+                             state->set_search(AOMS_Transition);
+                             state->set_standby(AOMS_Acquire);
+                             s.mutable_axis(0)->set_modeactive(AOM_Track);
+                         })}
+        << QStringList{"activeModeChanged(0,5)",       "modeStateChanged(0,1,4)", "modeStateChanged(0,4,2)",
+                       "modeStateChanged(0,3,1)", "modeStateChanged(0,5,3)", "statusReceived()"};
+
+    const Status twoChannels = tracking(0, {-60.0, -65.0}, 0);
+    QTest::newRow("channel changes in their order")
+        << QList<Status>{twoChannels, changed(twoChannels, [](Status& s) {
+                             TrackChannelStatus* c = s.mutable_track()->mutable_channels(1);
+                             c->set_receiverconnected(true);
+                             c->set_strobesvalid(true);
+                             c->set_isacquired(true);
+                             c->mutable_error()->set_el(0.5);
+                             c->set_frequencyband("<b>L</b>");
+                         })}
+        << QStringList{"channelFrequencyBandChanged(1,<b>L</b>)", "channelErrorChanged(1,-0.65,0.5)",
+                       "channelAcquiredChanged(1,true)", "channelStrobesActiveChanged(1,true)",
+                       "channelReceiverConnectedChanged(1,true)", "statusReceived()"};
+    QTest::newRow("track settings")
+        << QList<Status>{twoChannels, changed(twoChannels, [](Status& s) {
+                             auto* track = s.mutable_track();
+                             track->set_autogainselect(true);
+                             track->mutable_multipathclip()->set_angle(2.5);
+                             track->mutable_ratememory()->set_active(true);
+                             track->mutable_overheadpass()->set_enabled(true);
+                             track->set_activechannel(1);
+                         })}
+        << QStringList{"autoGainSelectChanged(true)", "mpcChanged()",       "rateMemoryChanged(false,true)",
+                       "overheadPassChanged()",       "activeChannelChanged(1)", "statusReceived()"};
+
+    const Status farChannel = tracking(0, {-60.0}, 9);
+    QTest::newRow("active channel outside the list")
+        << QList<Status>{twoChannels, farChannel}
+        << QStringList{"activeChannelChanged(9)",         "channelCountChanged(1)",
+                       "channelFrequencyBandChanged(0,)", "channelFrequencyChanged(0,0)",
+                       "channelBeamwidthChanged(0,0)",    "channelRssiChanged(0,-60)",
+                       "channelDqmChanged(0,0)",          "channelStrobesActiveChanged(0,false)",
+                       "channelReceiverConnectedChanged(0,false)", "channelErrorChanged(0,-0.6,1)",
+                       "channelSaturatedChanged(0,false)", "channelAcquiredChanged(0,false)",
+                       "channelHysteresisActiveChanged(0,false)", "statusReceived()"};
+
+    const Status notANumber = changed(tracking(0, {-60.0}, 0), [](Status& s) {
+        s.mutable_axis(0)->set_positionactual(NaN);
+        s.mutable_track()->mutable_channels(0)->set_rssi(NaN);
+    });
+    QTest::newRow("NaN is reported with every status")
+        << QList<Status>{notANumber, notANumber}
+        << QStringList{"positionActualChanged(0,nan)", "channelRssiChanged(0,nan)", "statusReceived()"};
+}
+
+// The signals of the last status of a row, each compared with the status before it.
+void TestStatusModel::signalsOfTheLastStatus()
+{
+    QFETCH(QList<Status>, statuses);
+    QFETCH(QStringList, expected);
+    QVERIFY(deliverAll(statuses.mid(0, statuses.size() - 1)));
+    SignalLog log(*model);
+    QVERIFY(deliver(statuses.last()));
+    QCOMPARE(log.entries, expected);
+    // Compared as bytes, since NaN fields never compare equal.
+    QCOMPARE(model->status().SerializeAsString(), statuses.last().SerializeAsString());
+}
+
+void TestStatusModel::plotPoints_data()
+{
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QList<int>>("pointCounts"); // series 0 to 7, then 8 to 15
+    QTest::addColumn<QList<double>>("values");    // of series 0 to 15 where there is a point
+
+    const QList<double> axes = {0, 0, 10, 20, 0, 0, 0, 0};
+    QTest::newRow("active channel 2 of 3")
+        << tracking(4000, {-60, -65, -80}, 2) << QList<int>{1, 1}
+        << axes + QList<double>{-0.8, 1, std::hypot(0.8, 1.0), 2, 0, 0, 3, -80};
+    QTest::newRow("active channel 0 of 1")
+        << tracking(4000, {-50}, 0) << QList<int>{1, 1}
+        << axes + QList<double>{-0.5, 1, std::hypot(0.5, 1.0), 2, 0, 0, 3, -50};
+    QTest::newRow("active channel past the list") << tracking(4000, {-60, -65}, 2) << QList<int>{1, 0} << axes;
+    QTest::newRow("negative active channel") << tracking(4000, {-60}, -1) << QList<int>{1, 0} << axes;
+    QTest::newRow("no channels") << healthy(4000) << QList<int>{0, 0} << QList<double>{};
+    QTest::newRow("one axis") << changed(tracking(4000, {-50}, 0), [](Status& s) { s.mutable_axis()->RemoveLast(); })
+                              << QList<int>{0, 1} << QList<double>{-0.5, 1, std::hypot(0.5, 1.0), 2, 0, 0, 3, -50};
+    QTest::newRow("NaN values are kept as points")
+        << changed(tracking(4000, {NaN}, 0), [](Status& s) { s.mutable_axis(0)->set_positioncommand(NaN); })
+        << QList<int>{1, 1} << QList<double>{NaN, 0, 10, 20, 0, 0, 0, 0, NaN, 1, NaN, 2, 0, 0, 3, NaN};
+}
+
+void TestStatusModel::plotPoints()
+{
+    QFETCH(Status, status);
+    QFETCH(QList<int>, pointCounts);
+    QFETCH(QList<double>, values);
+    QVERIFY(deliver(status));
+    QList<double> seen;
+    for (int series = 0; series < StatusModel::SeriesCount; ++series) {
+        const QCPGraphDataContainer& container = *model->plotData(series);
+        QCOMPARE(container.size(), pointCounts.at(series / 8));
+        if (container.isEmpty())
+            continue;
+        QCOMPARE(container.constBegin()->key, 4.0);
+        seen << container.constBegin()->value;
+    }
+    QCOMPARE(seen.size(), values.size());
+    for (int index = 0; index < values.size(); ++index) {
+        if (std::isnan(values[index]))
+            QVERIFY2(std::isnan(seen[index]), qPrintable(QString::number(index)));
+        else
+            QCOMPARE(seen[index], values[index]);
+    }
+}
+
+void TestStatusModel::thirtySecondWindow_data()
+{
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<double>>("kept");
+
+    QTest::newRow("exactly 30 s back stays") << QList<qint64>{1000, 11000, 31000} << QList<double>{1, 11, 31};
+    QTest::newRow("just over 30 s back goes") << QList<qint64>{1000, 11000, 31001} << QList<double>{11, 31.001};
+    QTest::newRow("a long gap leaves the newest") << QList<qint64>{1000, 2000, 95000} << QList<double>{95};
+    QTest::newRow("sub-second steps") << QList<qint64>{500, 29999, 30250, 30500} << QList<double>{0.5, 29.999, 30.25, 30.5};
+    QTest::newRow("sub-second steps, first drops")
+        << QList<qint64>{500, 29999, 30500, 30501} << QList<double>{29.999, 30.5, 30.501};
+}
+
+void TestStatusModel::thirtySecondWindow()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<double>, kept);
+    for (qint64 time : times)
+        QVERIFY(deliver(tracking(time, {-60}, 0)));
+    for (int series = 0; series < StatusModel::SeriesCount; ++series)
+        QCOMPARE(keys(*model->plotData(series)), kept);
+}
+
+// Stopped streams reset the model once and it no longer follows the stream.
+void TestStatusModel::streamsStoppedResets()
+{
+    QVERIFY(deliver(tracking(5000, {-60, -61}, 1)));
+    QVERIFY(!model->faults());
+    QSharedPointer<QCPGraphDataContainer> shared = model->plotData(3);
+    QCOMPARE(shared->size(), 1);
+
+    SignalLog log(*model);
+    data->clientChannel.stopAsyncStreams();
+    QCOMPARE(log.entries.count("statusReceived()"), 1);
+    QCOMPARE(log.entries.mid(log.entries.size() - 2), (QStringList{"faultsChanged(true)", "statusReceived()"}));
+    QVERIFY(log.entries.contains("channelCountChanged(0)"));
+    QVERIFY(log.entries.contains("timeChanged(0)"));
+    QVERIFY(model->faults());
+    for (int series = 0; series < StatusModel::SeriesCount; ++series)
+        QVERIFY(model->plotData(series)->isEmpty());
+    // The graph's reference is the same container, emptied in place.
+    QCOMPARE(shared.data(), model->plotData(3).data());
+
+    QVERIFY(QTest::qWaitFor([this] { return controller->openStreams(StatusPath) == 0; }, WaitMs));
+    controller->push(StatusPath, tracking(9000, {-60}, 0));
+    QTest::qWait(50);
+    QCOMPARE(received->count(), 2);
+    QCOMPARE(model->status().time(), 0);
+}
+
+// The double's antenna answers a motion command; its status reaches the model's signals.
+void TestStatusModel::followsTheAntenna()
+{
+    QSignalSpy ticks(model.get(), &StatusModel::timeTick);
+    QSignalSpy faults(model.get(), &StatusModel::faultsChanged);
+    controller->runAntenna(50);
+    QVERIFY(QTest::qWaitFor([this] { return received->count() > 3; }, WaitMs));
+    QVERIFY(!model->faults());
+    QCOMPARE(faults.count(), 1);
+    // One tick from the reset time 0 to the controller's clock, then one per second it enters.
+    QVERIFY(!ticks.isEmpty());
+    for (qsizetype index = 1; index < ticks.size(); ++index)
+        QVERIFY(ticks[index].first().toLongLong() / 1000 > ticks[index - 1].first().toLongLong() / 1000);
+
+    QVERIFY(!motion->movePositionAbsolute(Az, 1.5, 30.0, 10.0, 10.0));
+    QVERIFY(QTest::qWaitFor([this] { return model->status().axis(0).positionactual() >= 1.5 - 1e-9; }, WaitMs));
+    QCOMPARE(model->status().axis(0).positioncommand(), 1.5);
+    QCOMPARE(model->status().axis(1).positionactual(), 0.0);
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    TestStatusModel test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_statusmodel.moc"
