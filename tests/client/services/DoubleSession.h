@@ -6,6 +6,8 @@
 
 #include "Zelvorin/Core/Status.h"
 
+#include <QMutex>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -61,6 +63,35 @@ struct DoubleSession
     std::unique_ptr<QTemporaryDir> directory;
     std::unique_ptr<ControllerDouble> controller;
     std::unique_ptr<Grpc::AsyncClientThread> thread;
+};
+
+// Signals that arrive on the completion-queue thread, noted as lines of text in arrival order.
+class SignalLog
+{
+public:
+    void note(const QString& line)
+    {
+        QMutexLocker lock(&mutex);
+        lines.append(line);
+    }
+
+    int size() const
+    {
+        QMutexLocker lock(&mutex);
+        return int(lines.size());
+    }
+
+    QStringList all() const
+    {
+        QMutexLocker lock(&mutex);
+        return lines;
+    }
+
+    static QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
+
+private:
+    mutable QMutex mutex;
+    QStringList lines;
 };
 
 // A setter and getter pair of a service, with values carried as QVariant so that one table

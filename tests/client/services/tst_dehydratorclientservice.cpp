@@ -3,7 +3,6 @@
 #include "DoubleSession.h"
 #include "dehydrator.grpc.pb.h"
 
-#include <QMutex>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -227,16 +226,16 @@ void TestDehydratorClientService::events()
 {
     QFETCH(QByteArray, event);
     QFETCH(QStringList, expected);
-    QMutex mutex;
-    QStringList seen;
-    const auto note = [&](const QString& text) {
-        QMutexLocker lock(&mutex);
-        seen.append(text);
-    };
-    connect(service.get(), &DehydratorClientService::onEnableChanged, this, [&](bool on) { note(QStringLiteral("enable %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
-    connect(service.get(), &DehydratorClientService::onIpAddressChanged, this, [&](const QString& ip) { note("ip " + ip); }, Qt::DirectConnection);
-    connect(service.get(), &DehydratorClientService::onSnmpCommunityChanged, this, [&](const QString& c) { note("community " + c); }, Qt::DirectConnection);
-    connect(service.get(), &DehydratorClientService::onPollRateChanged, this, [&](int r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
+    SignalLog log;
+    const auto note = [&log](const QString& line) { log.note(line); };
+    connect(service.get(), &DehydratorClientService::onEnableChanged, this,
+            [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
+    connect(service.get(), &DehydratorClientService::onIpAddressChanged, this,
+            [&](const QString& ip) { note("ip " + ip); }, Qt::DirectConnection);
+    connect(service.get(), &DehydratorClientService::onSnmpCommunityChanged, this,
+            [&](const QString& c) { note("community " + c); }, Qt::DirectConnection);
+    connect(service.get(), &DehydratorClientService::onPollRateChanged, this,
+            [&](int r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
 
     service->startAsyncStreams(session.thread->completionQueue());
     QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
@@ -249,10 +248,9 @@ void TestDehydratorClientService::events()
     marker.mutable_pollrate()->set_rate(-1);
     session.controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("rate -1"));
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
-    QMutexLocker lock(&mutex);
-    QCOMPARE(seen, expected);
+    QCOMPARE(log.all(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestDehydratorClientService)

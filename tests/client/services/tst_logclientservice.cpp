@@ -4,7 +4,6 @@
 #include "log.grpc.pb.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -213,7 +212,8 @@ void TestLogClientService::supportedRates_data()
     QTest::addColumn<QList<int>>("expected");
     QTest::newRow("three rates") << QList<int>{1, 10, 50} << 0 << QList<int>{1, 10, 50};
     QTest::newRow("none") << QList<int>{} << 0 << QList<int>{};
-    QTest::newRow("failed call empties the list") << QList<int>{1} << int(grpc::StatusCode::UNAVAILABLE) << QList<int>{};
+    QTest::newRow("failed call empties the list")
+        << QList<int>{1} << int(grpc::StatusCode::UNAVAILABLE) << QList<int>{};
 }
 
 void TestLogClientService::supportedRates()
@@ -498,21 +498,24 @@ void TestLogClientService::events()
 {
     QFETCH(QByteArray, event);
     QFETCH(QStringList, expected);
-    QMutex mutex;
-    QStringList seen;
-    const auto note = [&](const QString& text) {
-        QMutexLocker lock(&mutex);
-        seen.append(text);
-    };
+    SignalLog log;
+    const auto note = [&log](const QString& line) { log.note(line); };
     const auto file = [](const GetFilesReply& f) {
         return QString::fromStdString(f.id() + " " + f.name());
     };
-    connect(service.get(), &LogClientService::onLoggingStarted, this, [&](GetFilesReply f) { note("started " + file(f)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onLoggingStopped, this, [&](GetFilesReply f) { note("stopped " + file(f)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onFileDeleted, this, [&](GetFilesReply f) { note("deleted " + file(f)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onEnableChanged, this, [&](bool on) { note(QStringLiteral("enable %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onRateChanged, this, [&](int32_t r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onDataItemChanged, this, [&](int id, bool on) { note(QStringLiteral("item %1 %2").arg(id).arg(on ? "true" : "false")); }, Qt::DirectConnection);
+    connect(service.get(), &LogClientService::onLoggingStarted, this,
+            [&](GetFilesReply f) { note("started " + file(f)); }, Qt::DirectConnection);
+    connect(service.get(), &LogClientService::onLoggingStopped, this,
+            [&](GetFilesReply f) { note("stopped " + file(f)); }, Qt::DirectConnection);
+    connect(service.get(), &LogClientService::onFileDeleted, this,
+            [&](GetFilesReply f) { note("deleted " + file(f)); }, Qt::DirectConnection);
+    connect(service.get(), &LogClientService::onEnableChanged, this,
+            [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
+    connect(service.get(), &LogClientService::onRateChanged, this,
+            [&](int32_t r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
+    connect(service.get(), &LogClientService::onDataItemChanged, this,
+            [&](int id, bool on) { note(QStringLiteral("item %1 ").arg(id) + SignalLog::flag(on)); },
+            Qt::DirectConnection);
 
     service->startAsyncStreams(session.thread->completionQueue());
     QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
@@ -525,10 +528,9 @@ void TestLogClientService::events()
     marker.mutable_rate()->set_rate(-1);
     session.controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("rate -1"));
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
-    QMutexLocker lock(&mutex);
-    QCOMPARE(seen, expected);
+    QCOMPARE(log.all(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLogClientService)

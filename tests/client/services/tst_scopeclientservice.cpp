@@ -3,7 +3,6 @@
 #include "DoubleSession.h"
 #include "scope.grpc.pb.h"
 
-#include <QMutex>
 #include <QtTest>
 
 #include <limits>
@@ -232,14 +231,12 @@ void TestScopeClientService::events()
     QFETCH(int, type);
     QFETCH(bool, withChannel);
     QFETCH(QStringList, expected);
-    QMutex mutex;
-    QStringList seen;
-    const auto note = [&](const QString& text) {
-        QMutexLocker lock(&mutex);
-        seen.append(text);
-    };
-    connect(service.get(), &ScopeClientService::onRunningChanged, this, [&](bool on) { note(QStringLiteral("running %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
-    connect(service.get(), &ScopeClientService::onChannelChanged, this, [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
+    SignalLog log;
+    const auto note = [&log](const QString& line) { log.note(line); };
+    connect(service.get(), &ScopeClientService::onRunningChanged, this,
+            [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
+    connect(service.get(), &ScopeClientService::onChannelChanged, this,
+            [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
     startStreams();
     Event event;
     event.set_type(Event::Type(type));
@@ -253,10 +250,9 @@ void TestScopeClientService::events()
     marker.mutable_activechannel()->set_id(-1);
     session.controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("channel -1"));
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
-    QMutexLocker lock(&mutex);
-    QCOMPARE(seen, expected);
+    QCOMPARE(log.all(), expected);
 }
 
 void TestScopeClientService::data_data()
@@ -280,15 +276,13 @@ void TestScopeClientService::data()
     QFETCH(QList<double>, rates);
     QFETCH(QList<int>, sampleCounts);
     QFETCH(QStringList, expected);
-    QMutex mutex;
-    QStringList seen;
+    SignalLog log;
     connect(service.get(), &ScopeClientService::onChannelData, this,
             [&](int channel, double rate, const QList<double>& samples) {
                 QString text = QStringLiteral("%1 @%2:").arg(channel).arg(rate);
                 for (double sample : samples)
                     text += QStringLiteral(" %1").arg(sample);
-                QMutexLocker lock(&mutex);
-                seen.append(text);
+                log.note(text);
             },
             Qt::DirectConnection);
     startStreams();
@@ -306,10 +300,9 @@ void TestScopeClientService::data()
     marker.mutable_channel(0)->set_rate(1.0);
     session.controller->push(path("GetData"), marker);
     expected.append(QStringLiteral("99 @1:"));
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
-    QMutexLocker lock(&mutex);
-    QCOMPARE(seen, expected);
+    QCOMPARE(log.all(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestScopeClientService)

@@ -4,7 +4,6 @@
 #include "scoperecorder.grpc.pb.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QtTest>
 
 using namespace Zelvorin;
@@ -360,22 +359,24 @@ void TestScopeRecorderClientService::events()
     QFETCH(int, type);
     QFETCH(QString, member);
     QFETCH(QStringList, expected);
-    QMutex mutex;
-    QStringList seen;
-    const auto note = [&](const QString& text) {
-        QMutexLocker lock(&mutex);
-        seen.append(text);
-    };
+    SignalLog log;
+    const auto note = [&log](const QString& line) { log.note(line); };
     const auto snap = [](const GetSnapshotsReply& s) {
         return QStringLiteral("%1 %2").arg(QString::fromStdString(s.id())).arg(int(s.status()));
     };
     using S = ScopeRecorderClientService;
-    connect(service.get(), &S::onRunningChanged, this, [&](bool on) { note(QStringLiteral("running %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
-    connect(service.get(), &S::onTriggerReadyChanged, this, [&](bool on) { note(QStringLiteral("ready %1").arg(on ? "true" : "false")); }, Qt::DirectConnection);
-    connect(service.get(), &S::onChannelChanged, this, [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onSnapshotCreated, this, [&](const GetSnapshotsReply& s) { note("created " + snap(s)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onSnapshotFinished, this, [&](const GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onSnapshotDeleted, this, [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onRunningChanged, this,
+            [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onTriggerReadyChanged, this,
+            [&](bool on) { note("ready " + SignalLog::flag(on)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onChannelChanged, this,
+            [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onSnapshotCreated, this,
+            [&](const GetSnapshotsReply& s) { note("created " + snap(s)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onSnapshotFinished, this,
+            [&](const GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
+    connect(service.get(), &S::onSnapshotDeleted, this,
+            [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
 
     service->startAsyncStreams(session.thread->completionQueue());
     QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
@@ -395,10 +396,9 @@ void TestScopeRecorderClientService::events()
     marker.mutable_activechannel()->set_id(-1);
     session.controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("channel -1"));
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
-    QMutexLocker lock(&mutex);
-    QCOMPARE(seen, expected);
+    QCOMPARE(log.all(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestScopeRecorderClientService)

@@ -3,7 +3,6 @@
 #include "DoubleSession.h"
 #include "time.grpc.pb.h"
 
-#include <QMutex>
 #include <QtTest>
 
 using namespace Zelvorin;
@@ -24,7 +23,8 @@ const std::map<QString, Accessor<TimeClientService>>& accessors()
     static const std::map<QString, Accessor<S>> table{
         {"date and time",
          accessor<S, qint64>(path("SetDateAndTime"), path("GetDateAndTime"), &S::setDateAndTime, &S::getDateAndTime)},
-        {"ptp domain", accessor<S, int>(path("SetPtpDomain"), path("GetPtpDomain"), &S::setPtpDomain, &S::getPtpDomain)},
+        {"ptp domain",
+         accessor<S, int>(path("SetPtpDomain"), path("GetPtpDomain"), &S::setPtpDomain, &S::getPtpDomain)},
     };
     return table;
 }
@@ -149,7 +149,8 @@ void TestTimeClientService::timeStatus()
         service->setChannel(nullptr);
     QString sources = "a", stats = "b", tracking = "c";
     QCOMPARE(service->getTimeStatus(sources, stats, tracking).code(), expectedCode);
-    const QStringList expected = written ? QStringList{"^* ntp1", "ntp1 12 7", "Stratum 3"} : QStringList{"a", "b", "c"};
+    const QStringList expected =
+        written ? QStringList{"^* ntp1", "ntp1 12 7", "Stratum 3"} : QStringList{"a", "b", "c"};
     QCOMPARE((QStringList{sources, stats, tracking}), expected);
     QCOMPARE(session.callCount(), channel ? 1 : 0);
 }
@@ -223,12 +224,10 @@ void TestTimeClientService::events_data()
 void TestTimeClientService::events()
 {
     QFETCH(bool, withTime);
-    QMutex mutex;
-    QStringList seen;
+    SignalLog log;
     connect(service.get(), &TimeClientService::timeStatusChanged, this,
             [&](const QString& sources, const QString& stats, const QString& tracking) {
-                QMutexLocker lock(&mutex);
-                seen.append(sources + "|" + stats + "|" + tracking);
+                log.note(sources + "|" + stats + "|" + tracking);
             },
             Qt::DirectConnection);
     service->startAsyncStreams(session.thread->completionQueue());
@@ -248,10 +247,9 @@ void TestTimeClientService::events()
     if (withTime)
         expected.append("s|st|t");
     expected.append("marker||");
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker lock(&mutex); return seen.size(); }(), int(expected.size()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
-    QMutexLocker lock(&mutex);
-    QCOMPARE(seen, expected);
+    QCOMPARE(log.all(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTimeClientService)
