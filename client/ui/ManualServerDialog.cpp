@@ -1,5 +1,6 @@
 #include "ui/ManualServerDialog.h"
 
+#include "app/AppData.h"
 #include "app/ServerModel.h"
 
 #include <QGridLayout>
@@ -37,9 +38,9 @@ QPushButton* primaryButton(const QString& text, const char* objectName)
 
 } // namespace
 
-ManualServerDialog::ManualServerDialog(ServerModel& model, bool editMode, QWidget* parent)
+ManualServerDialog::ManualServerDialog(AppData& data, bool editMode, QWidget* parent)
     : QDialog(parent)
-    , m_model(model)
+    , m_model(data.serverModel)
     , m_editMode(editMode)
     , m_name(formWidget(new QLineEdit, "name", "right"))
     , m_ipAddress(formWidget(new QLineEdit, "ipAddress", "right"))

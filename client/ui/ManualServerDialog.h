@@ -12,6 +12,7 @@ QT_END_NAMESPACE
 
 namespace Zelvorin {
 
+class AppData;
 class ServerModel;
 
 // Adds a saved server, or edits one: name, IP address and port, written to the server model.
@@ -21,7 +22,7 @@ class ManualServerDialog : public QDialog
     Q_OBJECT
 
 public:
-    ManualServerDialog(ServerModel& model, bool editMode, QWidget* parent = nullptr);
+    ManualServerDialog(AppData& data, bool editMode, QWidget* parent = nullptr);
     ~ManualServerDialog() override;
 
     const ServerEntry& serverEntry() const { return m_entry; }

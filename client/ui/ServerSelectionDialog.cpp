@@ -1,5 +1,6 @@
 #include "ui/ServerSelectionDialog.h"
 
+#include "app/AppData.h"
 #include "app/ServerModel.h"
 #include "ui/BeaconListItemWidget.h"
 #include "ui/ManualServerDialog.h"
@@ -67,9 +68,10 @@ void ServerSelectionDialog::Rows<Row>::remove(const QString& key)
         row->deleteLater();
 }
 
-ServerSelectionDialog::ServerSelectionDialog(ServerModel& model, QWidget* parent)
+ServerSelectionDialog::ServerSelectionDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
-    , m_model(model)
+    , m_data(data)
+    , m_model(data.serverModel)
     , m_addButton(new SvgPushButton(QStringLiteral(":/icons/plus.svg"), tr("Add")))
     , m_closeButton(new SvgPushButton(tr("Exit")))
 {
@@ -149,7 +151,7 @@ void ServerSelectionDialog::onEditEntry(ServerEntry entry)
 // Changes come back through the model's signals, so the result is not needed here.
 void ServerSelectionDialog::runManualServerDialog(bool editMode, const ServerEntry& entry)
 {
-    ManualServerDialog dialog(m_model, editMode);
+    ManualServerDialog dialog(m_data, editMode);
     dialog.setServerEntry(entry);
     dialog.exec();
 }

@@ -13,6 +13,7 @@ QT_END_NAMESPACE
 
 namespace Zelvorin {
 
+class AppData;
 class BeaconListItemWidget;
 class ServerListItemWidget;
 class ServerModel;
@@ -25,7 +26,7 @@ class ServerSelectionDialog : public QDialog
     Q_OBJECT
 
 public:
-    ServerSelectionDialog(ServerModel& model, QWidget* parent = nullptr);
+    ServerSelectionDialog(AppData& data, QWidget* parent = nullptr);
     ~ServerSelectionDialog() override;
 
     void setExitMode(bool exitMode);
@@ -69,6 +70,7 @@ private:
     void buildLayout();
     void runManualServerDialog(bool editMode, const ServerEntry& entry);
 
+    AppData& m_data;
     ServerModel& m_model;
     bool m_exitMode = false;
     SvgPushButton* m_addButton;

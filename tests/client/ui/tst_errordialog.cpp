@@ -1,26 +1,30 @@
 #include "ui/ErrorDialog.h"
 
+#include "app/AppData.h"
+#include "app/NetworkNamespace.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
 
-#include <cstddef>
+#include <memory>
 
 using Zelvorin::ErrorDialog;
 using Zelvorin::Core::Status;
 
 namespace {
 
-// The dialog only keeps the aggregate for the code that made it and never reads it,
-// so a suitably aligned object stands in for it here.
-alignas(std::max_align_t) unsigned char standIn[256];
+// The aggregate the dialogs of the whole run are made for.
+std::unique_ptr<Zelvorin::AppData> sharedData;
 
 Zelvorin::AppData& appData()
 {
-    return *reinterpret_cast<Zelvorin::AppData*>(standIn);
+    return *sharedData;
 }
 
 QString shownErrors(ErrorDialog& dialog)
@@ -47,7 +51,15 @@ class TestErrorDialog : public QObject
 {
     Q_OBJECT
 
+public:
+    explicit TestErrorDialog(QString isolationError)
+        : m_isolationError(std::move(isolationError))
+    {
+    }
+
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void layout();
     void addStatus_data();
     void addStatus();
@@ -59,7 +71,27 @@ private slots:
     void linesShownAtNextShow();
     void deletesItselfWhenClosed_data();
     void deletesItselfWhenClosed();
+
+private:
+    QString m_isolationError;
+    QTemporaryDir m_store;
 };
+
+void TestErrorDialog::initTestCase()
+{
+    if (!m_isolationError.isEmpty())
+        QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
+                         + m_isolationError));
+    QVERIFY(m_store.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_store.path());
+    sharedData = std::make_unique<Zelvorin::AppData>();
+}
+
+void TestErrorDialog::cleanupTestCase()
+{
+    deferredDeletes();
+    sharedData.reset();
+}
 
 void TestErrorDialog::layout()
 {
@@ -214,5 +246,14 @@ void TestErrorDialog::deletesItselfWhenClosed()
     QVERIFY(!dialog);
 }
 
-QTEST_MAIN(TestErrorDialog)
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+    TestErrorDialog test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_errordialog.moc"

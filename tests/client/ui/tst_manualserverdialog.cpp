@@ -1,6 +1,7 @@
 #include "ui/ManualServerDialog.h"
 
 #include "app/NetworkNamespace.h"
+#include "app/AppData.h"
 #include "app/ServerModel.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 using Zelvorin::ManualServerDialog;
 using Zelvorin::ServerEntry;
+using Zelvorin::AppData;
 using Zelvorin::ServerModel;
 
 namespace {
@@ -107,8 +109,9 @@ void TestManualServerDialog::startsWithDefaults()
     QFETCH(bool, editMode);
     QFETCH(QString, title);
 
-    ServerModel model;
-    ManualServerDialog dialog(model, editMode);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ManualServerDialog dialog(data, editMode);
     const Form form(dialog);
     QCOMPARE(dialog.windowTitle(), title);
     QVERIFY(form.name->text().isEmpty());
@@ -132,8 +135,9 @@ void TestManualServerDialog::portStaysInRange()
     QFETCH(int, typed);
     QFETCH(int, kept);
 
-    ServerModel model;
-    ManualServerDialog dialog(model, false);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ManualServerDialog dialog(data, false);
     Form form(dialog);
     form.port->setValue(typed);
     QCOMPARE(form.port->value(), kept);
@@ -159,9 +163,10 @@ void TestManualServerDialog::add()
     QFETCH(bool, accepted);
     QFETCH(QString, storedUri);
 
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     saved(model, QStringLiteral("10.0.0.1"), 50051);
-    ManualServerDialog dialog(model, false);
+    ManualServerDialog dialog(data, false);
     dialog.show();
     Form form(dialog);
     form.fill(QStringLiteral("New one"), address, port);
@@ -182,10 +187,11 @@ void TestManualServerDialog::add()
 
 void TestManualServerDialog::editKeepsIdentityAndHardwareId()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     const ServerEntry original = saved(model, QStringLiteral("10.0.0.1"), 50051, QStringLiteral("KMRB-00A1"));
     saved(model, QStringLiteral("10.0.0.2"), 50051);
-    ManualServerDialog dialog(model, true);
+    ManualServerDialog dialog(data, true);
     dialog.setServerEntry(original);
     dialog.show();
     Form form(dialog);
@@ -204,9 +210,10 @@ void TestManualServerDialog::editKeepsIdentityAndHardwareId()
 // The entry went away while the dialog was open: the model refuses, and the dialog says so by staying.
 void TestManualServerDialog::failedEditStaysOpen()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     const ServerEntry original = saved(model, QStringLiteral("10.0.0.1"), 50051);
-    ManualServerDialog dialog(model, true);
+    ManualServerDialog dialog(data, true);
     dialog.setServerEntry(original);
     dialog.show();
     QCOMPARE(model.removeServer(original).code(), 0);
@@ -222,8 +229,9 @@ void TestManualServerDialog::failedEditStaysOpen()
 
 void TestManualServerDialog::sameEntryChangesNoField()
 {
-    ServerModel model;
-    ManualServerDialog dialog(model, false);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ManualServerDialog dialog(data, false);
     Form form(dialog);
     form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);
     dialog.setServerEntry(ServerEntry());
@@ -234,8 +242,9 @@ void TestManualServerDialog::sameEntryChangesNoField()
 
 void TestManualServerDialog::cancelChangesNothing()
 {
-    ServerModel model;
-    ManualServerDialog dialog(model, false);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ManualServerDialog dialog(data, false);
     dialog.show();
     Form form(dialog);
     form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);

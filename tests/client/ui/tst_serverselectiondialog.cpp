@@ -1,6 +1,7 @@
 #include "ui/ServerSelectionDialog.h"
 
 #include "app/NetworkNamespace.h"
+#include "app/AppData.h"
 #include "app/ServerModel.h"
 #include "ui/BeaconListItemWidget.h"
 #include "ui/ServerListItemWidget.h"
@@ -24,6 +25,7 @@ using Zelvorin::Beacon;
 using Zelvorin::BeaconListItemWidget;
 using Zelvorin::ServerEntry;
 using Zelvorin::ServerListItemWidget;
+using Zelvorin::AppData;
 using Zelvorin::ServerModel;
 using Zelvorin::ServerSelectionDialog;
 
@@ -139,12 +141,13 @@ void TestServerSelectionDialog::init()
 
 void TestServerSelectionDialog::listsWhatTheModelHolds()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
     save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
     model.onBeaconReceived(heard(QStringLiteral("<b>Mast</b>"), QStringLiteral("10.0.1.1")));
 
-    ServerSelectionDialog dialog(model);
+    ServerSelectionDialog dialog(data);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Server Selection"));
     QCOMPARE(dialog.size(), QSize(640, 480));
     QStringList expected;
@@ -158,8 +161,9 @@ void TestServerSelectionDialog::listsWhatTheModelHolds()
 
 void TestServerSelectionDialog::followsTheModel()
 {
-    ServerModel model;
-    ServerSelectionDialog dialog(model);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ServerSelectionDialog dialog(data);
     const ServerEntry roof = save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
     save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
     model.updateServer(ServerEntry(roof.id(), roof.address(), 6000, QStringLiteral("Roof 2"), QString()));
@@ -181,9 +185,10 @@ void TestServerSelectionDialog::followsTheModel()
 // The row's own button leads to the row's removal, so the row must outlive its click.
 void TestServerSelectionDialog::deleteButtonRemovesServer()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
-    ServerSelectionDialog dialog(model);
+    ServerSelectionDialog dialog(data);
     dialog.show();
     QListWidget* list = savedList(dialog);
     list->setCurrentRow(0);
@@ -216,10 +221,11 @@ void TestServerSelectionDialog::connectEmitsTarget()
     QFETCH(bool, fromSaved);
     QFETCH(QString, target);
 
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
     model.onBeaconReceived(heard(QStringLiteral("Mast"), QStringLiteral("10.0.1.1"), 50061));
-    ServerSelectionDialog dialog(model);
+    ServerSelectionDialog dialog(data);
     dialog.show();
     QSignalSpy spy(&dialog, &ServerSelectionDialog::connectRequested);
     QListWidget* list = fromSaved ? savedList(dialog) : beaconList(dialog);
@@ -234,9 +240,10 @@ void TestServerSelectionDialog::connectEmitsTarget()
 
 void TestServerSelectionDialog::addThroughManualDialog()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
-    ServerSelectionDialog dialog(model);
+    ServerSelectionDialog dialog(data);
     dialog.show();
     bool sawAddDialog = false;
     whenModal([&sawAddDialog](QWidget* manual) {
@@ -255,10 +262,11 @@ void TestServerSelectionDialog::addThroughManualDialog()
 
 void TestServerSelectionDialog::editUpdatesRowInPlace()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     const ServerEntry roof =
         save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051, QStringLiteral("KMRB-00A1"));
-    ServerSelectionDialog dialog(model);
+    ServerSelectionDialog dialog(data);
     dialog.show();
     QListWidget* list = savedList(dialog);
     list->setCurrentRow(0);
@@ -281,11 +289,12 @@ void TestServerSelectionDialog::editUpdatesRowInPlace()
 // Rows are picked as the operator picks them: by a click on the row.
 void TestServerSelectionDialog::onlySelectedRowShowsButtons()
 {
-    ServerModel model;
+    AppData data;
+    ServerModel& model = data.serverModel;
     save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
     save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
     model.onBeaconReceived(heard(QStringLiteral("Mast"), QStringLiteral("10.0.1.1")));
-    ServerSelectionDialog dialog(model);
+    ServerSelectionDialog dialog(data);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QListWidget* saved = savedList(dialog);
@@ -339,8 +348,9 @@ void TestServerSelectionDialog::closing()
     QFETCH(int, exits);
     QFETCH(int, closes);
 
-    ServerModel model;
-    ServerSelectionDialog dialog(model);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ServerSelectionDialog dialog(data);
     dialog.setExitMode(!exitMode);
     dialog.setExitMode(exitMode);
     dialog.show();
@@ -384,8 +394,9 @@ void TestServerSelectionDialog::exitModeText()
     QFETCH(QList<bool>, modes);
     QFETCH(QString, text);
 
-    ServerModel model;
-    ServerSelectionDialog dialog(model);
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ServerSelectionDialog dialog(data);
     for (bool mode : modes)
         dialog.setExitMode(mode);
     const auto buttons = dialog.findChildren<QAbstractButton*>();

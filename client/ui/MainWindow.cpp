@@ -1,0 +1,172 @@
+#include "ui/MainWindow.h"
+
+#include "services/AuthClientService.h"
+#include "services/DehydratorClientService.h"
+#include "services/DesignateClientService.h"
+#include "services/FeedClientService.h"
+#include "services/GetClientService.h"
+#include "services/LocationClientService.h"
+#include "services/LogClientService.h"
+#include "services/MotionClientService.h"
+#include "services/ReceiverClientService.h"
+#include "services/ScopeClientService.h"
+#include "services/ScopeRecorderClientService.h"
+#include "services/SearchClientService.h"
+#include "services/SlaveClientService.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "services/TimeClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/ServerSelectionDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace Zelvorin {
+
+namespace {
+
+template <class... Services>
+void registerServices(Common::ServiceManager& manager)
+{
+    // The fold keeps the listed order: each service is made and handed over before the next.
+    (manager.registerService(new Services(&manager, nullptr)), ...);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    createServices();
+    data.serviceManager.startServices();
+    connectChannel();
+    setWindowTitle(QStringLiteral("Norvex Client %1").arg(QStringLiteral(NORVEX_CLIENT_VERSION)));
+}
+
+// The aggregate goes last, so nothing that still refers to it may outlive this body: the
+// channel's signals stop reaching the window, and the dialogs and other child widgets go now.
+MainWindow::~MainWindow()
+{
+    disconnectChannel();
+    tearDownWidgets();
+}
+
+void MainWindow::createServices()
+{
+    registerServices<AuthClientService, DehydratorClientService, DesignateClientService, FeedClientService,
+                     LocationClientService, LogClientService, MotionClientService, ReceiverClientService,
+                     ScopeClientService, ScopeRecorderClientService, SearchClientService, SlaveClientService,
+                     StatusClientService, SystemClientService, TimeClientService, TrackClientService>(
+        data.serviceManager);
+}
+
+void MainWindow::connectChannel()
+{
+    ClientChannel* channel = &data.clientChannel;
+    connect(channel, &ClientChannel::hostDisconnected, this, &MainWindow::onHostDisconnected);
+    connect(channel, &ClientChannel::channelConnected, this, &MainWindow::onChannelConnected);
+    connect(channel, &ClientChannel::channelDisconnected, this, &MainWindow::onChannelDisconnected);
+    connect(channel, &ClientChannel::streamsStarted, this, &MainWindow::onStreamsStarted);
+    connect(channel, &ClientChannel::streamsStopped, this, &MainWindow::onStreamsStopped);
+}
+
+void MainWindow::disconnectChannel()
+{
+    disconnect(&data.clientChannel, nullptr, this, nullptr);
+}
+
+void MainWindow::tearDownWidgets()
+{
+    delete serverSelectionDialog.release();
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children << child;
+    for (const QPointer<QWidget>& child : children)
+        delete child.data();
+}
+
+void MainWindow::onConnectRequested(QString uri)
+{
+    data.clientChannel.connectToHost(uri);
+}
+
+void MainWindow::onHostDisconnected()
+{
+    showServerSelectionDialog();
+}
+
+void MainWindow::onChannelConnected()
+{
+    // Login follows here once the login dialog exists.
+}
+
+void MainWindow::onChannelDisconnected()
+{
+    // A new login is needed after any loss; the channel reconnects by itself.
+    if (const auto auth = getClientService<AuthClientService>(&data.serviceManager,
+                                                              QString::fromLatin1(ClientServiceIds::Auth.id)))
+        auth->onChannelDisconnected();
+}
+
+void MainWindow::onStreamsStarted()
+{
+}
+
+void MainWindow::onStreamsStopped()
+{
+}
+
+void MainWindow::setTheme(QString themePath)
+{
+    QFile file(themePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    qApp->setStyleSheet(QString::fromLatin1(file.readAll()));
+}
+
+void MainWindow::show()
+{
+    QMainWindow::show();
+    if (!data.clientChannel.isConnected())
+        onHostDisconnected();
+}
+
+void MainWindow::showServerSelectionDialog()
+{
+    auto* dialog = new ServerSelectionDialog(data, this);
+    serverSelectionDialog.reset(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setModal(true);
+    dialog->setExitMode(true);
+    connect(dialog, &ServerSelectionDialog::connectRequested, this, &MainWindow::onConnectRequested);
+    connect(dialog, &QDialog::accepted, dialog, &QWidget::hide);
+    connect(dialog, &QDialog::rejected, dialog, &QWidget::hide);
+    connect(dialog, &ServerSelectionDialog::exitClicked, qApp, &QCoreApplication::quit);
+    dialog->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    const auto answer = QMessageBox::question(this, QStringLiteral("Confirm Exit"),
+                                              QStringLiteral("Exit Norvex Client?"),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        if (!data.clientChannel.isConnected())
+            showServerSelectionDialog();
+        return;
+    }
+    // Nothing of the connection flow may run into a window that is going away; the disconnect
+    // logs out itself when connected, and also ends a connection still being made.
+    disconnectChannel();
+    data.clientChannel.disconnectFromHost();
+    data.serviceManager.stopServices();
+    QCoreApplication::exit(0);
+    event->accept();
+}
+
+} // namespace Zelvorin

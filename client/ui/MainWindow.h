@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/AppData.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+namespace Zelvorin {
+
+class ServerSelectionDialog;
+
+// The one window that lives for the whole run: it owns the application data, creates and
+// starts the client services, and leads the operator from server selection to the exit.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppData& appData() { return data; }
+
+public slots:
+    void onConnectRequested(QString uri);
+    void onHostDisconnected();
+    void onChannelConnected();
+    void onChannelDisconnected();
+    void onStreamsStarted();
+    void onStreamsStopped();
+    void setTheme(QString themePath);
+    void show();
+    void showServerSelectionDialog();
+
+protected slots:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Releasing a held dialog deletes it from the event loop, as it may be the sender of the
+    // signal being handled.
+    struct DeleteLater
+    {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+    template <class Dialog>
+    using DialogHolder = std::unique_ptr<Dialog, DeleteLater>;
+
+    void createServices();
+    void connectChannel();
+    void disconnectChannel();
+    void tearDownWidgets();
+
+    AppData data;
+    DialogHolder<ServerSelectionDialog> serverSelectionDialog;
+};
+
+} // namespace Zelvorin
