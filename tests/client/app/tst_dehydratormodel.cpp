@@ -1,0 +1,396 @@
+#include "app/DehydratorModel.h"
+#include "services/DehydratorClientService.h"
+
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using Zelvorin::Norvex::Dehydrator::Status;
+
+namespace {
+
+const std::string Service = "/Zelvorin.Norvex.Dehydrator.GrpcService/";
+const std::string StatusStream = Service + "GetStatus";
+const std::string Events = Service + "GetEvents";
+
+// The twenty field signals in the order the model announces them.
+const QStringList FieldSignals = {
+    "connectedChanged", "systemStatusChanged", "compressorChanged", "fanChanged", "heaterChanged",
+    "totalAlarmChanged", "maintenanceRequiredChanged", "highLastRuntimeChanged", "highTemperatureChanged",
+    "highHumidityChanged", "lowOutletPressureChanged", "highOutletPressureChanged", "highFlowChanged",
+    "outletPressureChanged", "tankPressureChanged", "humidityChanged", "flowChanged", "temperatureChanged",
+    "runtimeChanged", "lastRuntimeChanged"};
+
+// "connected,highFlow,humidity=nan": the named flags set, the named readings given.
+Status status(const QString& spec)
+{
+    Status message;
+    const google::protobuf::Descriptor* descriptor = message.GetDescriptor();
+    const google::protobuf::Reflection* reflection = message.GetReflection();
+    for (const QString& item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char('='));
+        const auto* field = descriptor->FindFieldByName(parts.first().toStdString());
+        Q_ASSERT(field);
+        if (field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_BOOL)
+            reflection->SetBool(&message, field, true);
+        else
+            reflection->SetDouble(&message, field, parts.at(1).toDouble());
+    }
+    return message;
+}
+
+// Byte for byte, so a NaN reading equals itself.
+bool same(const Status& a, const Status& b)
+{
+    return a.SerializeAsString() == b.SerializeAsString();
+}
+
+template <class Message>
+std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+{
+    return std::make_shared<Message>(message);
+}
+
+} // namespace
+
+// Writes every signal of a model as "name=value" into a list, in the order they come.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(DehydratorModel& model)
+    {
+        watch(model, &DehydratorModel::warningsChanged, "warningsChanged");
+        connect(&model, &DehydratorModel::statusReceived, this, [this] { entries << "statusReceived"; });
+        watch(model, &DehydratorModel::connectedChanged, "connectedChanged");
+        watch(model, &DehydratorModel::systemStatusChanged, "systemStatusChanged");
+        watch(model, &DehydratorModel::compressorChanged, "compressorChanged");
+        watch(model, &DehydratorModel::fanChanged, "fanChanged");
+        watch(model, &DehydratorModel::heaterChanged, "heaterChanged");
+        watch(model, &DehydratorModel::totalAlarmChanged, "totalAlarmChanged");
+        watch(model, &DehydratorModel::maintenanceRequiredChanged, "maintenanceRequiredChanged");
+        watch(model, &DehydratorModel::highLastRuntimeChanged, "highLastRuntimeChanged");
+        watch(model, &DehydratorModel::highTemperatureChanged, "highTemperatureChanged");
+        watch(model, &DehydratorModel::highHumidityChanged, "highHumidityChanged");
+        watch(model, &DehydratorModel::lowOutletPressureChanged, "lowOutletPressureChanged");
+        watch(model, &DehydratorModel::highOutletPressureChanged, "highOutletPressureChanged");
+        watch(model, &DehydratorModel::highFlowChanged, "highFlowChanged");
+        watch(model, &DehydratorModel::outletPressureChanged, "outletPressureChanged");
+        watch(model, &DehydratorModel::tankPressureChanged, "tankPressureChanged");
+        watch(model, &DehydratorModel::humidityChanged, "humidityChanged");
+        watch(model, &DehydratorModel::flowChanged, "flowChanged");
+        watch(model, &DehydratorModel::temperatureChanged, "temperatureChanged");
+        watch(model, &DehydratorModel::runtimeChanged, "runtimeChanged");
+        watch(model, &DehydratorModel::lastRuntimeChanged, "lastRuntimeChanged");
+    }
+
+    // The names alone, for checks of order.
+    QStringList names() const
+    {
+        QStringList result;
+        for (const QString& entry : entries)
+            result << entry.section(QLatin1Char('='), 0, 0);
+        return result;
+    }
+
+    QStringList entries;
+
+private:
+    template <class Value>
+    void watch(DehydratorModel& model, void (DehydratorModel::*signal)(Value), const char* name)
+    {
+        connect(&model, signal, this, [this, name](Value value) {
+            entries << QStringLiteral("%1=%2").arg(QLatin1String(name), QString::number(value));
+        });
+    }
+};
+
+class TestDehydratorModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestDehydratorModel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void followsStatusAndEnable_data();
+    void followsStatusAndEnable();
+    void warningsRule_data();
+    void warningsRule();
+    void loadOnStreamsStarted_data();
+    void loadOnStreamsStarted();
+    void followsTheControllersStreams();
+    void stopResetsAndEndsFollowing();
+    void withoutServiceNothingChanges();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+    DehydratorClientService* service = nullptr;
+};
+
+void TestDehydratorModel::initTestCase()
+{
+    // AppData's server model listens for beacons, so the test keeps to a namespace of its own.
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestDehydratorModel::init()
+{
+    bench = std::make_unique<ModelBench>();
+    service = bench->addService<DehydratorClientService>();
+    QVERIFY(service);
+}
+
+void TestDehydratorModel::cleanup()
+{
+    bench.reset();
+    service = nullptr;
+}
+
+void TestDehydratorModel::followsStatusAndEnable_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("warnings");
+
+    QTest::newRow("equal status: only received")
+        << QStringList{"status:connected", "status:connected"}
+        << QStringList{"connectedChanged=1", "statusReceived", "statusReceived"} << false;
+    QTest::newRow("NaN announced every time")
+        << QStringList{"status:humidity=nan", "status:humidity=nan"}
+        << QStringList{"humidityChanged=nan", "statusReceived", "humidityChanged=nan", "statusReceived"} << false;
+    QTest::newRow("NaN to a number")
+        << QStringList{"status:flow=nan", "status:flow=2.5", "status:flow=2.5"}
+        << QStringList{"flowChanged=nan", "statusReceived", "flowChanged=2.5", "statusReceived", "statusReceived"}
+        << false;
+    QTest::newRow("change order")
+        << QStringList{"status:lastRuntime=5,outletPressure=3,highFlow,connected,fan"}
+        << QStringList{"connectedChanged=1", "fanChanged=1", "highFlowChanged=1", "outletPressureChanged=3",
+                       "lastRuntimeChanged=5", "statusReceived"}
+        << false;
+    QTest::newRow("back to defaults")
+        << QStringList{"status:connected,heater,tankPressure=7", "status:"}
+        << QStringList{"connectedChanged=1", "heaterChanged=1", "tankPressureChanged=7", "statusReceived",
+                       "connectedChanged=0", "heaterChanged=0", "tankPressureChanged=0", "statusReceived"}
+        << false;
+    QTest::newRow("disabled: alarms raise nothing")
+        << QStringList{"status:totalAlarm"} << QStringList{"totalAlarmChanged=1", "statusReceived"} << false;
+    QTest::newRow("enabled and not connected")
+        << QStringList{"enable", "status:"} << QStringList{"warningsChanged=1", "statusReceived"} << true;
+    QTest::newRow("enabling waits for the next status")
+        << QStringList{"status:connected,highHumidity", "enable", "status:connected,highHumidity"}
+        << QStringList{"connectedChanged=1", "highHumidityChanged=1", "statusReceived", "warningsChanged=1",
+                       "statusReceived"}
+        << true;
+    QTest::newRow("disabling lowers at once")
+        << QStringList{"enable", "status:connected,maintRequired", "disable"}
+        << QStringList{"connectedChanged=1", "maintenanceRequiredChanged=1", "warningsChanged=1", "statusReceived",
+                       "warningsChanged=0"}
+        << false;
+    QTest::newRow("alarm cleared lowers")
+        << QStringList{"enable", "status:connected,highTemperature", "status:connected"}
+        << QStringList{"connectedChanged=1", "highTemperatureChanged=1", "warningsChanged=1", "statusReceived",
+                       "highTemperatureChanged=0", "warningsChanged=0", "statusReceived"}
+        << false;
+}
+
+// Statuses and enable changes as the service delivers them, and what the model announces.
+void TestDehydratorModel::followsStatusAndEnable()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, log);
+    QFETCH(bool, warnings);
+
+    DehydratorModel model(*bench->data);
+    SignalLog seen(model);
+    Status last;
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1String("status:"))) {
+            last = status(step.mid(7));
+            model.onStatus(last);
+        } else {
+            model.onEnableChanged(step == QLatin1String("enable"));
+        }
+    }
+    QCOMPARE(seen.entries, log);
+    QCOMPARE(model.warnings(), warnings);
+    QVERIFY(same(model.status(), last));
+}
+
+void TestDehydratorModel::warningsRule_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("warns");
+
+    for (const char* flag : {"totalAlarm", "maintRequired", "highLastRuntime", "highTemperature", "highHumidity",
+                             "lowOutletPressure", "highOutletPressure"})
+        QTest::newRow(flag) << QString::fromLatin1(flag) << true;
+    for (const char* flag : {"highFlow", "system", "compressor", "fan", "heater"})
+        QTest::newRow(flag) << QString::fromLatin1(flag) << false;
+}
+
+// Which alarms of a connected, enabled dehydrator raise the warnings flag.
+void TestDehydratorModel::warningsRule()
+{
+    QFETCH(QString, flag);
+    QFETCH(bool, warns);
+
+    DehydratorModel model(*bench->data);
+    model.onEnableChanged(true);
+    model.onStatus(status(QStringLiteral("connected,") + flag));
+    QCOMPARE(model.warnings(), warns);
+    model.onStatus(status(QStringLiteral("connected")));
+    QVERIFY(!model.warnings());
+}
+
+void TestDehydratorModel::loadOnStreamsStarted_data()
+{
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("warnings");
+
+    QTest::newRow("nothing to report") << "" << false << false << false;
+    QTest::newRow("healthy") << "connected,system,fan,humidity=12.5,runtime=3600" << true << false << false;
+    QTest::newRow("alarm") << "connected,highOutletPressure,outletPressure=9.25" << true << false << true;
+    QTest::newRow("not connected, enabled") << "" << true << false << true;
+    QTest::newRow("NaN readings") << "connected,humidity=nan,temperature=nan" << true << false << false;
+    QTest::newRow("refused reads") << "connected,totalAlarm" << true << true << false;
+}
+
+// Each start reads the status and the enable setting, announces all twenty fields in order
+// whatever the cache held, then the warnings and the receipt; refused reads give the defaults.
+void TestDehydratorModel::loadOnStreamsStarted()
+{
+    QFETCH(QString, served);
+    QFETCH(bool, enable);
+    QFETCH(bool, refused);
+    QFETCH(bool, warnings);
+
+    Norvex::Dehydrator::GetEnableReply enableReply;
+    enableReply.set_enable(enable);
+    CallScript statusScript;
+    statusScript.reply = shared(status(served));
+    CallScript enableScript;
+    enableScript.reply = shared(enableReply);
+    if (refused) {
+        statusScript.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "denied");
+        enableScript.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+    }
+    bench->controller->script(Service + "GetCurrentStatus", statusScript);
+    bench->controller->script(Service + "GetEnable", enableScript);
+
+    DehydratorModel model(*bench->data);
+    // A cache equal to what is served, so the announcements cannot come from differences.
+    model.onStatus(refused ? Status() : status(served));
+    SignalLog seen(model);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+
+    QStringList expected = FieldSignals;
+    if (warnings)
+        expected << "warningsChanged";
+    expected << "statusReceived";
+    QCOMPARE(seen.names(), expected);
+    QCOMPARE(model.warnings(), warnings);
+    QVERIFY(same(model.status(), refused ? Status() : status(served)));
+    if (served.contains(QLatin1String("nan")) && !refused)
+        QVERIFY(seen.entries.contains(QStringLiteral("humidityChanged=nan")));
+}
+
+// The status stream and the enable events of the controller reach the model.
+void TestDehydratorModel::followsTheControllersStreams()
+{
+    DehydratorModel model(*bench->data);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->controller->waitForOpenStreams(Events, 1, ModelBench::Timeout));
+    SignalLog seen(model);
+    QSignalSpy received(&model, &DehydratorModel::statusReceived);
+
+    QCOMPARE(bench->controller->push(StatusStream, status("highHumidity,humidity=80")), 1);
+    QVERIFY(received.wait(int(ModelBench::Timeout.count())));
+    QCOMPARE(seen.entries, QStringList({"highHumidityChanged=1", "humidityChanged=80", "statusReceived"}));
+
+    Norvex::Dehydrator::Event event;
+    event.set_type(Norvex::Dehydrator::Event::EnableChanged);
+    event.mutable_enable()->set_enable(true);
+    QSignalSpy enableSeen(service, &DehydratorClientService::onEnableChanged);
+    QCOMPARE(bench->controller->push(Events, event), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(enableSeen.count(), 1, int(ModelBench::Timeout.count()));
+    QCoreApplication::sendPostedEvents(&model);
+    QVERIFY(!model.warnings());
+
+    QCOMPARE(bench->controller->push(StatusStream, status("highHumidity,humidity=81")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, int(ModelBench::Timeout.count()));
+    QVERIFY(model.warnings());
+    QCOMPARE(seen.entries.mid(3), QStringList({"humidityChanged=81", "warningsChanged=1", "statusReceived"}));
+}
+
+// A stop announces the empty status: what was set falls back, the warnings follow the enable
+// setting, and the service's signals no longer reach the model.
+void TestDehydratorModel::stopResetsAndEndsFollowing()
+{
+    Norvex::Dehydrator::GetEnableReply enableReply;
+    enableReply.set_enable(true);
+    CallScript enableScript;
+    enableScript.reply = shared(enableReply);
+    bench->controller->script(Service + "GetEnable", enableScript);
+    CallScript statusScript;
+    statusScript.reply = shared(status("connected,compressor,flow=4.5"));
+    bench->controller->script(Service + "GetCurrentStatus", statusScript);
+
+    DehydratorModel model(*bench->data);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(!model.warnings());
+    SignalLog seen(model);
+
+    bench->stopStreams();
+    QCOMPARE(seen.entries, QStringList({"connectedChanged=0", "compressorChanged=0", "flowChanged=0",
+                                        "warningsChanged=1", "statusReceived"}));
+    QVERIFY(model.warnings());
+    QVERIFY(same(model.status(), Status()));
+
+    seen.entries.clear();
+    emit service->statusReady(status("connected"));
+    emit service->onEnableChanged(false);
+    QCoreApplication::sendPostedEvents(&model);
+    QVERIFY(seen.entries.isEmpty());
+    QVERIFY(model.warnings());
+}
+
+void TestDehydratorModel::withoutServiceNothingChanges()
+{
+    cleanup();
+    ModelBench bare;
+    DehydratorModel model(*bare.data);
+    model.onStatus(status("connected,fan"));
+    SignalLog seen(model);
+    QVERIFY(bare.connectAndLogin());
+    bare.data->clientChannel.startAsyncStreams();
+    bare.stopStreams();
+    QVERIFY(seen.entries.isEmpty());
+    QVERIFY(same(model.status(), status("connected,fan")));
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QCoreApplication app(argc, argv);
+    TestDehydratorModel test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dehydratormodel.moc"
