@@ -7,6 +7,7 @@ AppData::AppData()
     , clientChannel(&serviceManager, nullptr)
     , settings(nullptr)
     , serverModel(nullptr)
+    , statusModel(*this, nullptr)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ServerModel.h"
+#include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
 
 #include "service/ServiceManager.h"
@@ -28,6 +29,7 @@ public:
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
     ServerModel serverModel;
+    StatusModel statusModel;
 };
 
 } // namespace Zelvorin

@@ -56,6 +56,7 @@ void watch(AppData& data, QStringList& journal)
     QObject::connect(&data.clientChannel, &QObject::destroyed, note("clientChannel destroyed"));
     QObject::connect(&data.settings, &QObject::destroyed, note("settings destroyed"));
     QObject::connect(&data.serverModel, &QObject::destroyed, note("serverModel destroyed"));
+    QObject::connect(&data.statusModel, &QObject::destroyed, note("statusModel destroyed"));
     QObject::connect(&data.clientChannel, &Zelvorin::ClientChannel::streamsStopped, note("streamsStopped"));
     QObject::connect(&data.clientChannel, &Zelvorin::ClientChannel::hostDisconnected, note("hostDisconnected"));
 }
@@ -148,7 +149,8 @@ void TestAppData::destructionOrder_data()
     QTest::addColumn<bool>("startStreams");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList head{QStringLiteral("serverModel destroyed"), QStringLiteral("settings destroyed")};
+    const QStringList head{QStringLiteral("statusModel destroyed"), QStringLiteral("serverModel destroyed"),
+                           QStringLiteral("settings destroyed")};
     const QStringList tail{QStringLiteral("clientChannel destroyed"), QStringLiteral("service stopped"),
                            QStringLiteral("service deleted"), QStringLiteral("serviceManager destroyed")};
     const QStringList dropped{QStringLiteral("service channel dropped"), QStringLiteral("hostDisconnected")};
