@@ -6,6 +6,8 @@ AppData::AppData()
     : serviceManager(nullptr)
     , clientChannel(&serviceManager, nullptr)
     , settings(nullptr)
+    , dehydratorModel(*this, nullptr)
+    , locationModel(*this, nullptr)
     , serverModel(nullptr)
     , statusModel(*this, nullptr)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/DehydratorModel.h"
+#include "app/LocationModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
@@ -28,6 +30,8 @@ public:
     ClientChannel clientChannel;
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
+    DehydratorModel dehydratorModel;
+    LocationModel locationModel;
     ServerModel serverModel;
     StatusModel statusModel;
 };

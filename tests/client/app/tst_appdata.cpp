@@ -57,6 +57,8 @@ void watch(AppData& data, QStringList& journal)
     QObject::connect(&data.settings, &QObject::destroyed, note("settings destroyed"));
     QObject::connect(&data.serverModel, &QObject::destroyed, note("serverModel destroyed"));
     QObject::connect(&data.statusModel, &QObject::destroyed, note("statusModel destroyed"));
+    QObject::connect(&data.locationModel, &QObject::destroyed, note("locationModel destroyed"));
+    QObject::connect(&data.dehydratorModel, &QObject::destroyed, note("dehydratorModel destroyed"));
     QObject::connect(&data.clientChannel, &Zelvorin::ClientChannel::streamsStopped, note("streamsStopped"));
     QObject::connect(&data.clientChannel, &Zelvorin::ClientChannel::hostDisconnected, note("hostDisconnected"));
 }
@@ -150,6 +152,7 @@ void TestAppData::destructionOrder_data()
     QTest::addColumn<QStringList>("expected");
 
     const QStringList head{QStringLiteral("statusModel destroyed"), QStringLiteral("serverModel destroyed"),
+                           QStringLiteral("locationModel destroyed"), QStringLiteral("dehydratorModel destroyed"),
                            QStringLiteral("settings destroyed")};
     const QStringList tail{QStringLiteral("clientChannel destroyed"), QStringLiteral("service stopped"),
                            QStringLiteral("service deleted"), QStringLiteral("serviceManager destroyed")};
