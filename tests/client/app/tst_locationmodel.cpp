@@ -83,12 +83,10 @@ std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
     return std::make_shared<Message>(message);
 }
 
-// A read the controller answers with this message, or refuses.
-struct Read
-{
-    enum Kind { Answer, StatusCode, Denied, Unavailable };
-    Kind kind = Answer;
-};
+// How the controller meets a read: it answers, or refuses in one of three ways.
+namespace Read {
+enum Kind { Answer, StatusCode, Denied, Unavailable };
+}
 
 void scriptRead(ControllerDouble& controller, const std::string& method,
                 std::shared_ptr<const google::protobuf::Message> reply, int kind)
