@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Zelvorin/Core/Status.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace Zelvorin {
+
+class AppData;
+
+// Asks for the user's credentials once the channel is connected and logs in. Cancel, Escape
+// and a lost channel all drop the host.
+class LoginDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    LoginDialog(AppData& data, QWidget* parent = nullptr);
+
+signals:
+    void onSuccess();
+    void onFailure();
+    void onPasswordChangeRequired();
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildForm();
+    void showFailure(const Core::Status& status);
+
+    AppData& data;
+    QPixmap logo;
+    QLabel* logoLabel;
+    QLabel* labelError;
+    QLineEdit* username;
+    QLineEdit* password;
+    QPushButton* loginButton;
+    QPushButton* cancelButton;
+};
+
+} // namespace Zelvorin
