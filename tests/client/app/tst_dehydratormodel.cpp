@@ -26,12 +26,12 @@ const QStringList FieldSignals = {
     "runtimeChanged", "lastRuntimeChanged"};
 
 // "connected,highFlow,humidity=nan": the named flags set, the named readings given.
-Status status(const QString& spec)
+Status status(const QString& fields)
 {
     Status message;
     const google::protobuf::Descriptor* descriptor = message.GetDescriptor();
     const google::protobuf::Reflection* reflection = message.GetReflection();
-    for (const QString& item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& item : fields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char('='));
         const auto* field = descriptor->FindFieldByName(parts.first().toStdString());
         Q_ASSERT(field);
