@@ -1,0 +1,224 @@
+#include "NetworkNamespace.h"
+
+#include "app/AppData.h"
+#include "app/StatusModel.h"
+#include "connection/AsyncClientThread.h"
+#include "services/StatusClientService.h"
+
+#include "ControllerDouble.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using Norvex::Status::Status;
+
+namespace {
+
+const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr int MessagesPerIteration = 1000;
+
+std::int64_t wallMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// Two axes and three tracking channels, as a controller sends them; the values move with
+// every message so that the model reports changes and fills all sixteen series.
+Status snapshot(std::int64_t sequence)
+{
+    Status status;
+    status.set_time(wallMs());
+    status.set_servomode(Zelvorin::SM_On);
+    status.set_timesynchronized(true);
+    status.set_timevalid(true);
+    const double wobble = double(sequence % 100) / 1000.0;
+    for (int axis = 0; axis < 2; ++axis) {
+        Norvex::Status::AxisStatus* record = status.add_axis();
+        record->set_axis(static_cast<Zelvorin::Axis>(axis));
+        record->set_modeactive(Zelvorin::AOM_Track);
+        record->set_positioncommand(120.25 + axis + wobble);
+        record->set_positionactual(120.5 + axis + wobble);
+        record->set_velocityactual(0.75 + wobble);
+        record->set_servookay(true);
+        record->set_connected(true);
+    }
+    Norvex::Status::TrackStatus* track = status.mutable_track();
+    track->set_activechannel(1);
+    for (int channel = 0; channel < 3; ++channel) {
+        Norvex::Status::TrackChannelStatus* record = track->add_channels();
+        record->set_channel(channel);
+        record->set_frequencyband("S-Band");
+        record->set_frequency(2250.5);
+        record->set_rssi(-72.5 + wobble);
+        record->mutable_error()->set_az(0.012 + wobble);
+        record->mutable_error()->set_el(-0.004);
+        record->set_beamwidth(1.2);
+    }
+    return status;
+}
+
+// The double, the status client service on its completion-queue thread and a status model
+// that follows it, as after a login.
+struct Road
+{
+    Road()
+    {
+        ControllerDouble::Options options;
+        options.directory = directory.path().toStdString();
+        options.accounts = {{"operator", "secret", 2}};
+        controller = std::make_unique<ControllerDouble>(options);
+        if (!controller->start())
+            return;
+        const std::string token = controller->issueToken("operator");
+        service = new StatusClientService(&data.serviceManager);
+        data.serviceManager.registerService(service);
+        thread.start();
+        service->setChannel(controller->createChannel([token] { return token; }));
+        service->startAsyncStreams(thread.completionQueue());
+        model.onStreamsStarted();
+        QObject::connect(&model, &StatusModel::statusReceived, [this] { ++delivered; });
+        ready = controller->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
+    }
+
+    ~Road()
+    {
+        if (service)
+            service->stopAsyncStreams();
+        thread.stop();
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    AppData data;
+    StatusModel model{data};
+    Grpc::AsyncClientThread thread;
+    StatusClientService* service = nullptr; // owned by the service manager
+    long long delivered = 0;
+    bool ready = false;
+};
+
+// Runs the GUI thread's event loop until `target` statuses reached the model.
+bool runUntilDelivered(Road& road, long long target)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection done = QObject::connect(&road.model, &StatusModel::statusReceived, &loop, [&] {
+        if (road.delivered >= target)
+            loop.quit();
+    });
+    QTimer::singleShot(std::chrono::seconds(30), &loop, [&loop] { loop.exit(1); });
+    const bool reached = road.delivered >= target || loop.exec() == 0;
+    QObject::disconnect(done);
+    return reached;
+}
+
+// As fast as the road carries them: at most `window` statuses on their way at a time.
+void BM_StatusModelThroughput(benchmark::State& state)
+{
+    Road road;
+    if (!road.ready) {
+        state.SkipWithError("the status stream did not open");
+        return;
+    }
+    const int window = int(state.range(0));
+    std::int64_t sequence = 0;
+    for (auto _ : state) {
+        const long long target = road.delivered + MessagesPerIteration;
+        long long sent = road.delivered;
+        while (road.delivered < target) {
+            while (sent < target && sent - road.delivered < window) {
+                if (road.controller->push(StatusPath, snapshot(sequence++)) != 1) {
+                    state.SkipWithError("the status stream ended");
+                    return;
+                }
+                ++sent;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    state.counters["msgs_per_s"] =
+        benchmark::Counter(double(state.iterations()) * MessagesPerIteration, benchmark::Counter::kIsRate);
+    state.counters["points_per_series"] = double(road.model.plotData(0)->size());
+}
+
+// The controller's pace: statuses pushed at `rate` per second for two seconds from a thread
+// of their own; the share of that time the GUI thread spent on the CPU.
+void BM_GuiBusyShare(benchmark::State& state)
+{
+    Road road;
+    if (!road.ready) {
+        state.SkipWithError("the status stream did not open");
+        return;
+    }
+    const int rate = int(state.range(0));
+    const int count = rate * 2;
+    double busy = 0.0;
+    double wall = 0.0;
+    for (auto _ : state) {
+        const long long target = road.delivered + count;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
+        std::atomic<bool> failed{false};
+        std::thread pacer([&] {
+            const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+            for (int index = 0; index < count; ++index) {
+                std::this_thread::sleep_until(start + period * index);
+                if (road.controller->push(StatusPath, snapshot(index)) != 1)
+                    failed = true;
+            }
+        });
+        const bool reached = runUntilDelivered(road, target);
+        pacer.join();
+        busy += threadCpuSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (failed || !reached) {
+            state.SkipWithError("not every status reached the model");
+            return;
+        }
+    }
+    state.counters["gui_busy_pct"] = 100.0 * busy / wall;
+    state.counters["msgs_per_s"] = double(state.iterations()) * count / wall;
+}
+
+BENCHMARK(BM_StatusModelThroughput)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiBusyShare)->Arg(50)->Arg(500)->Arg(5000)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The application data listens for beacons; keep that off the machine's interfaces.
+    const QString isolation = NetworkNamespace::isolateProcess();
+    if (!isolation.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(isolation));
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
