@@ -1,6 +1,6 @@
 #include "services/DesignateClientService.h"
 
-#include "ControllerBench.h"
+#include "ClientServiceFixture.h"
 #include "designate.pb.h"
 #include "service/ServiceManager.h"
 
@@ -125,14 +125,14 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ControllerBench> bench;
+    std::unique_ptr<ClientServiceFixture> bench;
     Common::ServiceManager manager;
     std::unique_ptr<DesignateClientService> service;
 };
 
 void TestDesignateClientService::init()
 {
-    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Designate.GrpcService");
+    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Designate.GrpcService");
     QVERIFY(bench->start());
     service = std::make_unique<DesignateClientService>(&manager);
     service->setChannel(bench->channel);
