@@ -1,6 +1,6 @@
 #include "services/LocationClientService.h"
 
-#include "ControllerBench.h"
+#include "ClientServiceFixture.h"
 #include "location.pb.h"
 #include "service/ServiceManager.h"
 
@@ -223,14 +223,14 @@ private slots:
     void streamLifecycle();
 
 private:
-    std::unique_ptr<ControllerBench> bench;
+    std::unique_ptr<ClientServiceFixture> bench;
     Common::ServiceManager manager;
     std::unique_ptr<LocationClientService> service;
 };
 
 void TestLocationClientService::init()
 {
-    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Location.GrpcService");
+    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Location.GrpcService");
     QVERIFY(bench->start());
     service = std::make_unique<LocationClientService>(&manager);
     service->setChannel(bench->channel);
