@@ -1,6 +1,6 @@
 #include "services/SearchClientService.h"
 
-#include "ControllerBench.h"
+#include "ClientServiceFixture.h"
 #include "search.pb.h"
 #include "service/ServiceManager.h"
 
@@ -130,14 +130,14 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ControllerBench> bench;
+    std::unique_ptr<ClientServiceFixture> bench;
     Common::ServiceManager manager;
     std::unique_ptr<SearchClientService> service;
 };
 
 void TestSearchClientService::init()
 {
-    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Search.GrpcService");
+    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Search.GrpcService");
     QVERIFY(bench->start());
     service = std::make_unique<SearchClientService>(&manager);
     service->setChannel(bench->channel);
