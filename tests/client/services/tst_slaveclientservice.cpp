@@ -1,6 +1,6 @@
 #include "services/SlaveClientService.h"
 
-#include "ControllerBench.h"
+#include "ClientServiceFixture.h"
 #include "service/ServiceManager.h"
 #include "slave.pb.h"
 
@@ -130,14 +130,14 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ControllerBench> bench;
+    std::unique_ptr<ClientServiceFixture> bench;
     Common::ServiceManager manager;
     std::unique_ptr<SlaveClientService> service;
 };
 
 void TestSlaveClientService::init()
 {
-    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.Slave.GrpcService");
+    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Slave.GrpcService");
     QVERIFY(bench->start());
     service = std::make_unique<SlaveClientService>(&manager);
     service->setChannel(bench->channel);
