@@ -1,6 +1,6 @@
 #include "services/SystemClientService.h"
 
-#include "ControllerBench.h"
+#include "ClientServiceFixture.h"
 #include "service/ServiceManager.h"
 #include "system.pb.h"
 
@@ -208,14 +208,14 @@ private:
     QString writeImage(const QByteArray& bytes);
     std::string firmwarePath() const { return bench->path("UpdateFirmware"); }
 
-    std::unique_ptr<ControllerBench> bench;
+    std::unique_ptr<ClientServiceFixture> bench;
     Common::ServiceManager manager;
     std::unique_ptr<SystemClientService> service;
 };
 
 void TestSystemClientService::init()
 {
-    bench = std::make_unique<ControllerBench>("Zelvorin.Norvex.System.GrpcService");
+    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.System.GrpcService");
     QVERIFY(bench->start());
     service = std::make_unique<SystemClientService>(&manager);
     service->setChannel(bench->channel);
