@@ -1,6 +1,6 @@
 #include "services/ScopeClientService.h"
 
-#include "DoubleSession.h"
+#include "ClientServiceFixture.h"
 #include "scope.grpc.pb.h"
 
 #include <QtTest>
@@ -46,28 +46,29 @@ private slots:
 private:
     void startStreams();
 
-    DoubleSession session;
+    std::unique_ptr<ClientServiceFixture> session;
     std::unique_ptr<ScopeClientService> service;
 };
 
 void TestScopeClientService::init()
 {
-    QVERIFY(session.start());
+    session = std::make_unique<ClientServiceFixture>();
+    QVERIFY(session->start());
     service = std::make_unique<ScopeClientService>(nullptr);
-    service->setChannel(session.channel());
+    service->setChannel(session->channel);
 }
 
 void TestScopeClientService::cleanup()
 {
     service.reset();
-    session.stop();
+    session.reset();
 }
 
 void TestScopeClientService::startStreams()
 {
-    service->startAsyncStreams(session.thread->completionQueue());
-    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
-    QVERIFY(session.controller->waitForOpenStreams(path("GetData"), 1, 5s));
+    service->startAsyncStreams(session->queue());
+    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    QVERIFY(session->controller->waitForOpenStreams(path("GetData"), 1, 5s));
 }
 
 void TestScopeClientService::identity()
@@ -91,7 +92,7 @@ void TestScopeClientService::withoutChannelNothingIsSent()
     QCOMPARE(id, 4);
     QCOMPARE(name, QStringLiteral("kept"));
     QVERIFY(running);
-    QCOMPARE(session.callCount(), 0);
+    QCOMPARE(session->callCount(), 0);
 }
 
 void TestScopeClientService::channels_data()
@@ -131,7 +132,7 @@ void TestScopeClientService::channels()
             reply->mutable_status()->set_code(StatusCode(lastCode));
         replies.push_back(reply);
     }
-    session.controller->setStreamItems(path("GetChannels"), replies,
+    session->controller->setStreamItems(path("GetChannels"), replies,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "cut" : ""));
     QList<QString> channels;
     QCOMPARE(service->getChannels(channels).code(), expectedCode);
@@ -156,7 +157,7 @@ void TestScopeClientService::activeChannel()
     CallScript script;
     script.reply = reply;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), "");
-    session.controller->script(path("GetActiveChannel"), script);
+    session->controller->script(path("GetActiveChannel"), script);
     int32_t id = -1;
     QString name;
     QCOMPARE(service->getActiveChannel(id, name).code(), written ? 0 : 9);
@@ -164,7 +165,7 @@ void TestScopeClientService::activeChannel()
     QCOMPARE(name, written ? QStringLiteral("Tracking error") : QString());
 
     QCOMPARE(service->setActiveChannel(5).code(), 0);
-    QCOMPARE(session.lastRequest<SetActiveChannelRequest>(path("SetActiveChannel"))->id(), 5);
+    QCOMPARE(session->lastRequest<SetActiveChannelRequest>(path("SetActiveChannel"))->id(), 5);
 }
 
 void TestScopeClientService::sampling_data()
@@ -187,7 +188,7 @@ void TestScopeClientService::sampling()
         reply->set_running(true);
         script.reply = reply;
     }
-    session.controller->script(rpc, script);
+    session->controller->script(rpc, script);
     bool running = false;
     Core::Status result;
     if (action == QLatin1String("StartSampling"))
@@ -198,20 +199,20 @@ void TestScopeClientService::sampling()
         result = service->isSamplingRunning(running);
     QCOMPARE(result.code(), 14);
     QCOMPARE(result.message(), QStringLiteral("busy"));
-    QCOMPARE(session.callCount(rpc), 1);
-    QCOMPARE(session.callCount(), 1);
+    QCOMPARE(session->callCount(rpc), 1);
+    QCOMPARE(session->callCount(), 1);
     QCOMPARE(running, action == QLatin1String("IsRunning"));
 }
 
 void TestScopeClientService::bothStreamsOpenOnce()
 {
     startStreams();
-    service->startAsyncStreams(session.thread->completionQueue());
-    QCOMPARE(session.callCount(path("GetEvents")), 1);
-    QCOMPARE(session.callCount(path("GetData")), 1);
+    service->startAsyncStreams(session->queue());
+    QCOMPARE(session->callCount(path("GetEvents")), 1);
+    QCOMPARE(session->callCount(path("GetData")), 1);
     service->stopAsyncStreams();
-    QTRY_COMPARE(session.controller->openStreams(path("GetEvents")), 0);
-    QTRY_COMPARE(session.controller->openStreams(path("GetData")), 0);
+    QTRY_COMPARE(session->controller->openStreams(path("GetEvents")), 0);
+    QTRY_COMPARE(session->controller->openStreams(path("GetData")), 0);
 }
 
 void TestScopeClientService::events_data()
@@ -232,7 +233,7 @@ void TestScopeClientService::events()
     QFETCH(bool, withChannel);
     QFETCH(QStringList, expected);
     SignalLog log;
-    const auto note = [&log](const QString& line) { log.note(line); };
+    const auto note = [&log](const QString& line) { log.add(line); };
     connect(service.get(), &ScopeClientService::onRunningChanged, this,
             [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
     connect(service.get(), &ScopeClientService::onChannelChanged, this,
@@ -244,11 +245,11 @@ void TestScopeClientService::events()
         event.mutable_activechannel()->set_id(3);
         event.mutable_activechannel()->set_name("ignored");
     }
-    QCOMPARE(session.controller->push(path("GetEvents"), event), 1);
+    QCOMPARE(session->controller->push(path("GetEvents"), event), 1);
     Event marker;
     marker.set_type(Event::ChannelChanged);
     marker.mutable_activechannel()->set_id(-1);
-    session.controller->push(path("GetEvents"), marker);
+    session->controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("channel -1"));
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
@@ -282,7 +283,7 @@ void TestScopeClientService::data()
                 QString text = QStringLiteral("%1 @%2:").arg(channel).arg(rate);
                 for (double sample : samples)
                     text += QStringLiteral(" %1").arg(sample);
-                log.note(text);
+                log.add(text);
             },
             Qt::DirectConnection);
     startStreams();
@@ -294,11 +295,11 @@ void TestScopeClientService::data()
         for (int s = 0; s < sampleCounts[i]; ++s)
             channel->add_samples(100.0 * i + s);
     }
-    QCOMPARE(session.controller->push(path("GetData"), reply), 1);
+    QCOMPARE(session->controller->push(path("GetData"), reply), 1);
     GetDataReply marker;
     marker.add_channel()->set_id(99);
     marker.mutable_channel(0)->set_rate(1.0);
-    session.controller->push(path("GetData"), marker);
+    session->controller->push(path("GetData"), marker);
     expected.append(QStringLiteral("99 @1:"));
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
