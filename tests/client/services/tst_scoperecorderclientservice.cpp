@@ -1,6 +1,6 @@
 #include "services/ScopeRecorderClientService.h"
 
-#include "DoubleSession.h"
+#include "ClientServiceFixture.h"
 #include "scoperecorder.grpc.pb.h"
 
 #include <QFile>
@@ -58,23 +58,24 @@ private slots:
     void events();
 
 private:
-    QString target() const { return session.directory->filePath(QStringLiteral("snapshot.cdf")); }
+    QString target() const { return session->directory.filePath(QStringLiteral("snapshot.cdf")); }
 
-    DoubleSession session;
+    std::unique_ptr<ClientServiceFixture> session;
     std::unique_ptr<ScopeRecorderClientService> service;
 };
 
 void TestScopeRecorderClientService::init()
 {
-    QVERIFY(session.start());
+    session = std::make_unique<ClientServiceFixture>();
+    QVERIFY(session->start());
     service = std::make_unique<ScopeRecorderClientService>(nullptr);
-    service->setChannel(session.channel());
+    service->setChannel(session->channel);
 }
 
 void TestScopeRecorderClientService::cleanup()
 {
     service.reset();
-    session.stop();
+    session.reset();
 }
 
 void TestScopeRecorderClientService::identity()
@@ -97,7 +98,7 @@ void TestScopeRecorderClientService::withoutChannelNothingIsSent()
     QCOMPARE(channels, QList<QString>{"kept"});
     QVERIFY(!QFile::exists(target()));
     QVERIFY(!called);
-    QCOMPARE(session.callCount(), 0);
+    QCOMPARE(session->callCount(), 0);
 }
 
 void TestScopeRecorderClientService::triggerTimes_data()
@@ -121,7 +122,7 @@ void TestScopeRecorderClientService::triggerTimes()
     CallScript refused;
     refused.statusCode = 12;
     refused.description = "too long";
-    session.controller->script(pair.setPath, refused);
+    session->controller->script(pair.setPath, refused);
     const Core::Status result = pair.set(*service, 9999);
     QCOMPARE(result.code(), 12);
     QCOMPARE(result.message(), QStringLiteral("too long"));
@@ -162,7 +163,7 @@ void TestScopeRecorderClientService::states()
         reply = active;
     }
     script.reply = reply;
-    session.controller->script(rpc, script);
+    session->controller->script(rpc, script);
     bool flag = false;
     int32_t id = -1;
     QString name;
@@ -181,7 +182,7 @@ void TestScopeRecorderClientService::states()
     } else {
         QCOMPARE(flag, written);
     }
-    QCOMPARE(session.callCount(rpc), 1);
+    QCOMPARE(session->callCount(rpc), 1);
 }
 
 void TestScopeRecorderClientService::actions_data()
@@ -201,7 +202,7 @@ void TestScopeRecorderClientService::actions()
     CallScript script;
     script.statusCode = 11;
     script.description = "not allowed";
-    session.controller->script(rpc, script);
+    session->controller->script(rpc, script);
     Core::Status result;
     if (method == QLatin1String("Start"))
         result = service->startRecorder();
@@ -215,12 +216,12 @@ void TestScopeRecorderClientService::actions()
         result = service->deleteSnapshot(QStringLiteral("snap-4"));
     QCOMPARE(result.code(), 11);
     QCOMPARE(result.message(), QStringLiteral("not allowed"));
-    QCOMPARE(session.callCount(rpc), 1);
-    QCOMPARE(session.callCount(), 1);
+    QCOMPARE(session->callCount(rpc), 1);
+    QCOMPARE(session->callCount(), 1);
     if (method == QLatin1String("SetActiveChannel"))
-        QCOMPARE(session.lastRequest<SetActiveChannelRequest>(rpc)->id(), 3);
+        QCOMPARE(session->lastRequest<SetActiveChannelRequest>(rpc)->id(), 3);
     if (method == QLatin1String("DeleteSnapshot"))
-        QCOMPARE(session.lastRequest<DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
+        QCOMPARE(session->lastRequest<DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
 }
 
 void TestScopeRecorderClientService::channels_data()
@@ -243,7 +244,7 @@ void TestScopeRecorderClientService::channels()
         reply->set_name("c" + std::to_string(i));
         replies.push_back(reply);
     }
-    session.controller->setStreamItems(path("GetChannels"), replies);
+    session->controller->setStreamItems(path("GetChannels"), replies);
     QList<QString> channels;
     const Core::Status result = service->getChannels(channels);
     QCOMPARE(result.code(), 0);
@@ -274,7 +275,7 @@ void TestScopeRecorderClientService::snapshots()
         snapshot->set_size(4096 + i);
         items.push_back(snapshot);
     }
-    session.controller->setStreamItems(path("GetSnapshots"), items,
+    session->controller->setStreamItems(path("GetSnapshots"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
     QList<GetSnapshotsReply> snapshots;
     QCOMPARE(service->getSnapshots(snapshots).code(), expectedCode);
@@ -316,7 +317,7 @@ void TestScopeRecorderClientService::download()
         content += QByteArray::fromStdString(chunk->data());
         items.push_back(chunk);
     }
-    session.controller->setStreamItems(path("DownloadSnapshot"), items,
+    session->controller->setStreamItems(path("DownloadSnapshot"), items,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "cut" : ""));
     {
         QFile old(target());
@@ -327,7 +328,7 @@ void TestScopeRecorderClientService::download()
     const Core::Status result = service->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(reported, progress);
-    QCOMPARE(session.lastRequest<DownloadSnapshotRequest>(path("DownloadSnapshot"))->id(), std::string("snap-2"));
+    QCOMPARE(session->lastRequest<DownloadSnapshotRequest>(path("DownloadSnapshot"))->id(), std::string("snap-2"));
     QFile file(target());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), replaced ? content : QByteArray("old snapshot"));
@@ -360,7 +361,7 @@ void TestScopeRecorderClientService::events()
     QFETCH(QString, member);
     QFETCH(QStringList, expected);
     SignalLog log;
-    const auto note = [&log](const QString& line) { log.note(line); };
+    const auto note = [&log](const QString& line) { log.add(line); };
     const auto snap = [](const GetSnapshotsReply& s) {
         return QStringLiteral("%1 %2").arg(QString::fromStdString(s.id())).arg(int(s.status()));
     };
@@ -378,8 +379,8 @@ void TestScopeRecorderClientService::events()
     connect(service.get(), &S::onSnapshotDeleted, this,
             [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
 
-    service->startAsyncStreams(session.thread->completionQueue());
-    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    service->startAsyncStreams(session->queue());
+    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
     Event event;
     event.set_type(Event::Type(type));
     if (member == QLatin1String("trigger"))
@@ -390,11 +391,11 @@ void TestScopeRecorderClientService::events()
         event.mutable_snapshot()->set_id("s9");
         event.mutable_snapshot()->set_status(GetSnapshotsReply::SS_Finished);
     }
-    QCOMPARE(session.controller->push(path("GetEvents"), event), 1);
+    QCOMPARE(session->controller->push(path("GetEvents"), event), 1);
     Event marker;
     marker.set_type(Event::ChannelChanged);
     marker.mutable_activechannel()->set_id(-1);
-    session.controller->push(path("GetEvents"), marker);
+    session->controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("channel -1"));
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
