@@ -1,6 +1,6 @@
 #include "services/LogClientService.h"
 
-#include "DoubleSession.h"
+#include "ClientServiceFixture.h"
 #include "log.grpc.pb.h"
 
 #include <QFile>
@@ -82,24 +82,25 @@ private slots:
     void events();
 
 private:
-    QString target() const { return session.directory->filePath(QStringLiteral("log.csv")); }
+    QString target() const { return session->directory.filePath(QStringLiteral("log.csv")); }
     void writeOldFile();
 
-    DoubleSession session;
+    std::unique_ptr<ClientServiceFixture> session;
     std::unique_ptr<LogClientService> service;
 };
 
 void TestLogClientService::init()
 {
-    QVERIFY(session.start());
+    session = std::make_unique<ClientServiceFixture>();
+    QVERIFY(session->start());
     service = std::make_unique<LogClientService>(nullptr);
-    service->setChannel(session.channel());
+    service->setChannel(session->channel);
 }
 
 void TestLogClientService::cleanup()
 {
     service.reset();
-    session.stop();
+    session.reset();
 }
 
 void TestLogClientService::writeOldFile()
@@ -136,7 +137,7 @@ void TestLogClientService::withoutChannelNothingIsSent()
     QCOMPARE(files.size(), 1);
     QVERIFY(!QFile::exists(target()));
     QVERIFY(!called);
-    QCOMPARE(session.callCount(), 0);
+    QCOMPARE(session->callCount(), 0);
 }
 
 void TestLogClientService::settingsTravel_data()
@@ -153,7 +154,7 @@ void TestLogClientService::settingsTravel()
     QFETCH(QVariant, value);
     if (setting == QLatin1String("rate")) {
         QCOMPARE(service->setRate(value.toInt()).code(), 0);
-        QCOMPARE(session.lastRequest<SetRateRequest>(path("SetRate"))->rate(), value.toInt());
+        QCOMPARE(session->lastRequest<SetRateRequest>(path("SetRate"))->rate(), value.toInt());
         int32_t rate = -1;
         QCOMPARE(service->getRate(rate).code(), 0);
         QCOMPARE(QVariant(rate), value);
@@ -161,7 +162,7 @@ void TestLogClientService::settingsTravel()
         // The client never sets the enable; the controller's value is planted.
         SetEnableRequest stored;
         stored.set_enable(value.toBool());
-        QVERIFY(session.controller->setValues(path("SetEnable"), stored));
+        QVERIFY(session->controller->setValues(path("SetEnable"), stored));
         bool enable = !value.toBool();
         QCOMPARE(service->getEnable(enable).code(), 0);
         QCOMPARE(QVariant(enable), value);
@@ -185,7 +186,7 @@ void TestLogClientService::actions()
     CallScript refused;
     refused.statusCode = 11;
     refused.description = "not now";
-    session.controller->script(rpc, refused);
+    session->controller->script(rpc, refused);
     Core::Status result;
     if (action == QLatin1String("start"))
         result = service->startLogging(QStringLiteral("Pass 3 ü"), QStringLiteral("low pass"));
@@ -195,13 +196,13 @@ void TestLogClientService::actions()
         result = service->deleteLogFile(QStringLiteral("file-9"));
     QCOMPARE(result.code(), 11);
     QCOMPARE(result.message(), QStringLiteral("not now"));
-    QCOMPARE(session.callCount(rpc), 1);
+    QCOMPARE(session->callCount(rpc), 1);
     if (action == QLatin1String("start")) {
-        const auto request = session.lastRequest<StartRequest>(rpc);
+        const auto request = session->lastRequest<StartRequest>(rpc);
         QCOMPARE(QString::fromStdString(request->name()), QStringLiteral("Pass 3 ü"));
         QCOMPARE(request->description(), std::string("low pass"));
     } else if (action == QLatin1String("delete")) {
-        QCOMPARE(session.lastRequest<DeleteLogFileRequest>(rpc)->id(), std::string("file-9"));
+        QCOMPARE(session->lastRequest<DeleteLogFileRequest>(rpc)->id(), std::string("file-9"));
     }
 }
 
@@ -227,7 +228,7 @@ void TestLogClientService::supportedRates()
     CallScript script;
     script.reply = message;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
-    session.controller->script(path("GetSupportedRates"), script);
+    session->controller->script(path("GetSupportedRates"), script);
     QList<int32_t> rates{99, 98};
     QCOMPARE(service->getSupportedRates(rates).code(), grpcCode ? 8 : 0);
     QCOMPARE(rates, expected);
@@ -263,7 +264,7 @@ void TestLogClientService::dataItems()
     script.reply = message;
     script.statusCode = serverCode;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "no" : "");
-    session.controller->script(path("GetDataItems"), script);
+    session->controller->script(path("GetDataItems"), script);
     QList<bool> items{true, true};
     const Core::Status result = service->getDataItems(items);
     QCOMPARE(result.code(), grpcCode ? 9 : serverCode);
@@ -278,7 +279,7 @@ void TestLogClientService::setDataItemsSendsOneItemPerEntry()
     for (int i = 0; i < NumOfDataItems; ++i)
         items.append(i % 3 == 0);
     QCOMPARE(service->setDataItems(items).code(), 0);
-    const auto request = session.lastRequest<SetDataItemsRequest>(path("SetDataItems"));
+    const auto request = session->lastRequest<SetDataItemsRequest>(path("SetDataItems"));
     QVERIFY(request);
     QCOMPARE(request->items_size(), 37);
     for (int i = 0; i < 37; ++i) {
@@ -311,7 +312,7 @@ void TestLogClientService::files()
         file->set_datetime(1700000000 + i);
         items.push_back(file);
     }
-    session.controller->setStreamItems(path("GetFiles"), items,
+    session->controller->setStreamItems(path("GetFiles"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
     GetFilesReply earlier;
     earlier.set_id("kept");
@@ -391,7 +392,7 @@ void TestLogClientService::download()
         chunks.push_back(chunk);
         content += chunkData(number);
     }
-    session.controller->setStreamItems(path("DownloadFile"), chunks,
+    session->controller->setStreamItems(path("DownloadFile"), chunks,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "link lost" : ""));
     if (oldFile)
         writeOldFile();
@@ -403,10 +404,10 @@ void TestLogClientService::download()
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(reported, progress);
-    QCOMPARE(session.lastRequest<DownloadFileRequest>(path("DownloadFile"))->id(), std::string("log-7"));
+    QCOMPARE(session->lastRequest<DownloadFileRequest>(path("DownloadFile"))->id(), std::string("log-7"));
     // No temporary file is left behind, and the target exists only when it did or the download succeeded.
     const bool exists = replaced || oldFile;
-    QCOMPARE(QDir(session.directory->path()).entryList({QStringLiteral("log.csv*")}, QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(session->directory.path()).entryList({QStringLiteral("log.csv*")}, QDir::Files | QDir::Hidden),
              exists ? QStringList{QStringLiteral("log.csv")} : QStringList{});
     if (!exists)
         return;
@@ -417,11 +418,11 @@ void TestLogClientService::download()
 
 void TestLogClientService::downloadIntoUnwritablePlaceSendsNothing()
 {
-    const QString missing = session.directory->filePath(QStringLiteral("missing/log.csv"));
+    const QString missing = session->directory.filePath(QStringLiteral("missing/log.csv"));
     const Core::Status result = service->downloadFile(QStringLiteral("1"), missing, [](int) {});
     QCOMPARE(result.code(), 1);
     QVERIFY(result.message().contains(missing));
-    QCOMPARE(session.callCount(path("DownloadFile")), 0);
+    QCOMPARE(session->callCount(path("DownloadFile")), 0);
 }
 
 void TestLogClientService::downloadThatCannotBeWrittenKeepsTheOldFile()
@@ -434,7 +435,7 @@ void TestLogClientService::downloadThatCannotBeWrittenKeepsTheOldFile()
         chunk->set_data(std::string(64 * 1024, char('a' + number)));
         chunks.push_back(chunk);
     }
-    session.controller->setStreamItems(path("DownloadFile"), chunks);
+    session->controller->setStreamItems(path("DownloadFile"), chunks);
     writeOldFile();
     Core::Status result;
     {
@@ -499,7 +500,7 @@ void TestLogClientService::events()
     QFETCH(QByteArray, event);
     QFETCH(QStringList, expected);
     SignalLog log;
-    const auto note = [&log](const QString& line) { log.note(line); };
+    const auto note = [&log](const QString& line) { log.add(line); };
     const auto file = [](const GetFilesReply& f) {
         return QString::fromStdString(f.id() + " " + f.name());
     };
@@ -517,16 +518,16 @@ void TestLogClientService::events()
             [&](int id, bool on) { note(QStringLiteral("item %1 ").arg(id) + SignalLog::flag(on)); },
             Qt::DirectConnection);
 
-    service->startAsyncStreams(session.thread->completionQueue());
-    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    service->startAsyncStreams(session->queue());
+    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
     Event pushed;
     QVERIFY(pushed.ParseFromString(event.toStdString()));
-    QCOMPARE(session.controller->push(path("GetEvents"), pushed), 1);
+    QCOMPARE(session->controller->push(path("GetEvents"), pushed), 1);
     // A rate event behind the one under test shows when it has been handled.
     Event marker;
     marker.set_type(Event::RateChagned);
     marker.mutable_rate()->set_rate(-1);
-    session.controller->push(path("GetEvents"), marker);
+    session->controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("rate -1"));
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
