@@ -1,6 +1,6 @@
 #include "services/TimeClientService.h"
 
-#include "DoubleSession.h"
+#include "ClientServiceFixture.h"
 #include "time.grpc.pb.h"
 
 #include <QtTest>
@@ -52,21 +52,22 @@ private slots:
     void events();
 
 private:
-    DoubleSession session;
+    std::unique_ptr<ClientServiceFixture> session;
     std::unique_ptr<TimeClientService> service;
 };
 
 void TestTimeClientService::init()
 {
-    QVERIFY(session.start());
+    session = std::make_unique<ClientServiceFixture>();
+    QVERIFY(session->start());
     service = std::make_unique<TimeClientService>(nullptr);
-    service->setChannel(session.channel());
+    service->setChannel(session->channel);
 }
 
 void TestTimeClientService::cleanup()
 {
     service.reset();
-    session.stop();
+    session.reset();
 }
 
 void TestTimeClientService::identity()
@@ -101,14 +102,14 @@ void TestTimeClientService::settings()
     CallScript refused;
     refused.statusCode = 10;
     refused.description = "out of range";
-    session.controller->script(pair.setPath, refused);
+    session->controller->script(pair.setPath, refused);
     const Core::Status setResult = pair.set(*service, before);
     QCOMPARE(setResult.code(), 10);
     QCOMPARE(setResult.message(), QStringLiteral("out of range"));
 
     CallScript gone;
     gone.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone");
-    session.controller->script(pair.getPath, gone);
+    session->controller->script(pair.getPath, gone);
     read = before;
     const Core::Status getResult = pair.get(*service, read);
     QCOMPARE(getResult.code(), 8);
@@ -144,7 +145,7 @@ void TestTimeClientService::timeStatus()
     script.reply = reply;
     script.statusCode = serverCode;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "no" : "");
-    session.controller->script(path("GetTimeStatus"), script);
+    session->controller->script(path("GetTimeStatus"), script);
     if (!channel)
         service->setChannel(nullptr);
     QString sources = "a", stats = "b", tracking = "c";
@@ -152,7 +153,7 @@ void TestTimeClientService::timeStatus()
     const QStringList expected =
         written ? QStringList{"^* ntp1", "ntp1 12 7", "Stratum 3"} : QStringList{"a", "b", "c"};
     QCOMPARE((QStringList{sources, stats, tracking}), expected);
-    QCOMPARE(session.callCount(), channel ? 1 : 0);
+    QCOMPARE(session->callCount(), channel ? 1 : 0);
 }
 
 void TestTimeClientService::ntpServers_data()
@@ -184,7 +185,7 @@ void TestTimeClientService::ntpServers()
     script.reply = message;
     script.statusCode = serverCode;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
-    session.controller->script(path("GetNtpServers"), script);
+    session->controller->script(path("GetNtpServers"), script);
     QList<QString> servers{"held1", "held2"};
     QCOMPARE(service->getNtpServers(servers).code(), expectedCode);
     QCOMPARE(servers, expected);
@@ -204,13 +205,13 @@ void TestTimeClientService::ntpServerChanges()
     CallScript script;
     script.statusCode = 6;
     script.description = "exists";
-    session.controller->script(rpc, script);
+    session->controller->script(rpc, script);
     const QString server = QStringLiteral("time.example.test");
     const Core::Status result = add ? service->addNtpServer(server) : service->deleteNtpServer(server);
     QCOMPARE(result.code(), 6);
     QCOMPARE(result.message(), QStringLiteral("exists"));
-    const std::string sent = add ? session.lastRequest<AddNtpServerRequest>(rpc)->server()
-                                 : session.lastRequest<DeleteNtpServerRequest>(rpc)->server();
+    const std::string sent = add ? session->lastRequest<AddNtpServerRequest>(rpc)->server()
+                                 : session->lastRequest<DeleteNtpServerRequest>(rpc)->server();
     QCOMPARE(sent, server.toStdString());
 }
 
@@ -227,11 +228,11 @@ void TestTimeClientService::events()
     SignalLog log;
     connect(service.get(), &TimeClientService::timeStatusChanged, this,
             [&](const QString& sources, const QString& stats, const QString& tracking) {
-                log.note(sources + "|" + stats + "|" + tracking);
+                log.add(sources + "|" + stats + "|" + tracking);
             },
             Qt::DirectConnection);
-    service->startAsyncStreams(session.thread->completionQueue());
-    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    service->startAsyncStreams(session->queue());
+    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
     Event event;
     if (withTime) {
         event.mutable_time()->set_sources("s");
@@ -239,10 +240,10 @@ void TestTimeClientService::events()
         event.mutable_time()->set_tracking("t");
         event.mutable_time()->mutable_status()->set_code(Zelvorin::ErrorFaultActive);
     }
-    QCOMPARE(session.controller->push(path("GetEvents"), event), 1);
+    QCOMPARE(session->controller->push(path("GetEvents"), event), 1);
     Event marker;
     marker.mutable_time()->set_sources("marker");
-    session.controller->push(path("GetEvents"), marker);
+    session->controller->push(path("GetEvents"), marker);
     QStringList expected;
     if (withTime)
         expected.append("s|st|t");
