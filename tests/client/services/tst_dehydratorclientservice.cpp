@@ -1,6 +1,6 @@
 #include "services/DehydratorClientService.h"
 
-#include "DoubleSession.h"
+#include "ClientServiceFixture.h"
 #include "dehydrator.grpc.pb.h"
 
 #include <QSignalSpy>
@@ -54,21 +54,22 @@ private slots:
     void events();
 
 private:
-    DoubleSession session;
+    std::unique_ptr<ClientServiceFixture> session;
     std::unique_ptr<DehydratorClientService> service;
 };
 
 void TestDehydratorClientService::init()
 {
-    QVERIFY(session.start());
+    session = std::make_unique<ClientServiceFixture>();
+    QVERIFY(session->start());
     service = std::make_unique<DehydratorClientService>(nullptr);
-    service->setChannel(session.channel());
+    service->setChannel(session->channel);
 }
 
 void TestDehydratorClientService::cleanup()
 {
     service.reset();
-    session.stop();
+    session.reset();
 }
 
 void TestDehydratorClientService::identity()
@@ -105,14 +106,14 @@ void TestDehydratorClientService::settings()
     CallScript refused;
     refused.statusCode = 10;
     refused.description = "bad value";
-    session.controller->script(pair.setPath, refused);
+    session->controller->script(pair.setPath, refused);
     const Core::Status setResult = pair.set(*service, before);
     QCOMPARE(setResult.code(), 10);
     QCOMPARE(setResult.message(), QStringLiteral("bad value"));
 
     CallScript denied;
     denied.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
-    session.controller->script(pair.getPath, denied);
+    session->controller->script(pair.getPath, denied);
     read = before;
     const Core::Status getResult = pair.get(*service, read);
     QCOMPARE(getResult.code(), 9);
@@ -120,11 +121,11 @@ void TestDehydratorClientService::settings()
     QCOMPARE(read, before);
 
     service->setChannel(nullptr);
-    session.controller->clearCalls();
+    session->controller->clearCalls();
     QCOMPARE(pair.set(*service, value).code(), 1);
     QCOMPARE(pair.get(*service, read).code(), 1);
     QCOMPARE(read, before);
-    QCOMPARE(session.callCount(), 0);
+    QCOMPARE(session->callCount(), 0);
 }
 
 void TestDehydratorClientService::currentStatus_data()
@@ -153,7 +154,7 @@ void TestDehydratorClientService::currentStatus()
     CallScript script;
     script.reply = reply;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "snmp gone" : "");
-    session.controller->script(path("GetCurrentStatus"), script);
+    session->controller->script(path("GetCurrentStatus"), script);
 
     Norvex::Dehydrator::Status status;
     status.set_flow(9.0);
@@ -167,27 +168,27 @@ void TestDehydratorClientService::currentStatus()
 void TestDehydratorClientService::bothStreamsReopenAfterStop()
 {
     QSignalSpy ready(service.get(), &DehydratorClientService::statusReady);
-    grpc::CompletionQueue* queue = session.thread->completionQueue();
+    grpc::CompletionQueue* queue = session->queue();
     service->stopAsyncStreams();
     for (int round = 0; round < 2; ++round) {
-        session.controller->clearCalls();
+        session->controller->clearCalls();
         service->startAsyncStreams(queue);
         service->startAsyncStreams(queue);
-        QVERIFY(session.controller->waitForOpenStreams(path("GetStatus"), 1, 5s));
-        QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+        QVERIFY(session->controller->waitForOpenStreams(path("GetStatus"), 1, 5s));
+        QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
         // A second start while the streams run opens nothing more.
-        QCOMPARE(session.callCount(path("GetStatus")), 1);
-        QCOMPARE(session.callCount(path("GetEvents")), 1);
+        QCOMPARE(session->callCount(path("GetStatus")), 1);
+        QCOMPARE(session->callCount(path("GetEvents")), 1);
         Norvex::Dehydrator::Status live;
         live.set_humidity(round + 10.0);
         live.set_connected(true);
-        QCOMPARE(session.controller->push(path("GetStatus"), live), 1);
+        QCOMPARE(session->controller->push(path("GetStatus"), live), 1);
         QTRY_COMPARE(ready.count(), round + 1);
         const auto received = ready.last().first().value<Norvex::Dehydrator::Status>();
         QVERIFY(Differencer::Equals(received, live));
         service->stopAsyncStreams();
-        QTRY_COMPARE(session.controller->openStreams(path("GetStatus")), 0);
-        QTRY_COMPARE(session.controller->openStreams(path("GetEvents")), 0);
+        QTRY_COMPARE(session->controller->openStreams(path("GetStatus")), 0);
+        QTRY_COMPARE(session->controller->openStreams(path("GetEvents")), 0);
     }
 }
 
@@ -227,7 +228,7 @@ void TestDehydratorClientService::events()
     QFETCH(QByteArray, event);
     QFETCH(QStringList, expected);
     SignalLog log;
-    const auto note = [&log](const QString& line) { log.note(line); };
+    const auto note = [&log](const QString& line) { log.add(line); };
     connect(service.get(), &DehydratorClientService::onEnableChanged, this,
             [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
     connect(service.get(), &DehydratorClientService::onIpAddressChanged, this,
@@ -237,16 +238,16 @@ void TestDehydratorClientService::events()
     connect(service.get(), &DehydratorClientService::onPollRateChanged, this,
             [&](int r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
 
-    service->startAsyncStreams(session.thread->completionQueue());
-    QVERIFY(session.controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    service->startAsyncStreams(session->queue());
+    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
     Event pushed;
     QVERIFY(pushed.ParseFromString(event.toStdString()));
-    QCOMPARE(session.controller->push(path("GetEvents"), pushed), 1);
+    QCOMPARE(session->controller->push(path("GetEvents"), pushed), 1);
     // A poll rate event behind the one under test shows when it has been handled.
     Event marker;
     marker.set_type(Event::PollRateChanged);
     marker.mutable_pollrate()->set_rate(-1);
-    session.controller->push(path("GetEvents"), marker);
+    session->controller->push(path("GetEvents"), marker);
     expected.append(QStringLiteral("rate -1"));
     QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
     service->stopAsyncStreams();
