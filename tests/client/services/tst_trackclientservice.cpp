@@ -1,14 +1,11 @@
 #include "services/TrackClientService.h"
 
-#include "connection/AsyncClientThread.h"
-
-#include "ControllerDouble.h"
+#include "ClientServiceFixture.h"
 #include "service/ServiceManager.h"
 #include "track.grpc.pb.h"
 
 #include <QMetaMethod>
 #include <QMutex>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <google/protobuf/text_format.h>
@@ -200,41 +197,29 @@ private:
     // it has been handled; `seen` gets every signal so far.
     void settle(QList<QVariantList>& seen);
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::shared_ptr<grpc::Channel> channel; // one TLS channel for all cases keeps the suite quick
+    // One controller and one TLS channel for all cases keeps the suite quick.
+    std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
     S* service = nullptr;
-    std::unique_ptr<Grpc::AsyncClientThread> thread;
     std::unique_ptr<SignalRecorder> recorder;
     int sentinel = 1000;
 };
 
 void TestTrackClientService::initTestCase()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    const std::string token = controller->issueToken("operator");
-    channel = controller->createChannel([token] { return token; });
-    thread = std::make_unique<Grpc::AsyncClientThread>();
-    thread->start();
+    bench = std::make_unique<ClientServiceFixture>();
+    QVERIFY(bench->start());
 }
 
 void TestTrackClientService::cleanupTestCase()
 {
-    thread->stop();
-    thread.reset();
-    channel.reset();
-    controller.reset();
+    bench.reset();
 }
 
 void TestTrackClientService::init()
 {
-    controller->clearScripts();
-    controller->clearCalls();
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
     manager = std::make_unique<Common::ServiceManager>();
     service = new S(manager.get());
     QVERIFY(manager->registerService(service));
@@ -248,24 +233,24 @@ void TestTrackClientService::cleanup()
     manager.reset();
     service = nullptr;
     // The next case counts the streams it opens itself.
-    QTRY_COMPARE_WITH_TIMEOUT(controller->openStreams(EventsPath), 0, int(Patience.count()));
+    QTRY_COMPARE_WITH_TIMEOUT(bench->controller->openStreams(EventsPath), 0, int(Patience.count()));
 }
 
 void TestTrackClientService::connectService()
 {
-    service->setChannel(channel);
+    service->setChannel(bench->channel);
 }
 
 void TestTrackClientService::startEvents()
 {
-    service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, Patience));
+    service->startAsyncStreams(bench->queue());
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, Patience));
 }
 
 void TestTrackClientService::settle(QList<QVariantList>& seen)
 {
     ++sentinel;
-    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::loopUpdateRateChanged,
+    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::loopUpdateRateChanged,
                                                  "loopUpdateRate { rate: " + std::to_string(sentinel) + " }")),
              1);
     const QVariantList last{QStringLiteral("onLoopUpdateRateChanged"), sentinel};
@@ -532,7 +517,7 @@ void TestTrackClientService::operations()
     const std::string path = Service + rpc.toStdString();
     CallScript script;
     script.reply = reply;
-    controller->script(path, script);
+    bench->controller->script(path, script);
 
     QVariantList written;
     const Core::Status result = operation.run(*service, written);
@@ -540,7 +525,7 @@ void TestTrackClientService::operations()
     QCOMPARE(result.message(), message);
     QCOMPARE(written, values);
 
-    const std::vector<RecordedCall> all = controller->calls();
+    const std::vector<RecordedCall> all = bench->controller->calls();
     QCOMPARE(int(all.size()), 1);
     QCOMPARE(all.front().method, path);
     QCOMPARE(int(all.front().requests.size()), 1);
@@ -573,7 +558,7 @@ void TestTrackClientService::withoutChannelNothingIsSent()
         QCOMPARE(result.message(), QString());
         QCOMPARE(written, operation.initial);
     }
-    QCOMPARE(int(controller->calls().size()), 0);
+    QCOMPARE(int(bench->controller->calls().size()), 0);
 }
 
 void TestTrackClientService::transportFailureKeepsOutParameters_data()
@@ -603,14 +588,14 @@ void TestTrackClientService::transportFailureKeepsOutParameters()
         CallScript script;
         script.error = failure.error;
         script.times = 1;
-        controller->script(path, script);
+        bench->controller->script(path, script);
         QVariantList written;
         const Core::Status result = operation.run(*service, written);
         QCOMPARE(result.code(), failure.code);
         QCOMPARE(result.message(), failure.message);
         QCOMPARE(written, operation.initial);
     }
-    QCOMPARE(int(controller->calls(path).size()), 3);
+    QCOMPARE(int(bench->controller->calls(path).size()), 3);
 }
 
 void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
@@ -663,7 +648,7 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject()
     const Core::Status result = operation.run(*service, unused);
     QCOMPARE(result.message(), QString());
     QCOMPARE(result.code(), 0);
-    const std::vector<RecordedCall> sent = controller->calls(Service + rpc.toStdString());
+    const std::vector<RecordedCall> sent = bench->controller->calls(Service + rpc.toStdString());
     QCOMPARE(int(sent.size()), 1);
     QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*sent.front().requests.front(), *request),
              qPrintable(describe(*sent.front().requests.front()) + " != " + describe(*request)));
@@ -676,18 +661,18 @@ void TestTrackClientService::zeroingKeepsItsStubWhenTheChannelIsDropped()
     CallScript slow;
     slow.reply = text<StatusReply>("code: ErrorNotInLimits description: \"late\"");
     slow.delay = 300ms;
-    controller->script(Service + "ZeroRssi", slow);
+    bench->controller->script(Service + "ZeroRssi", slow);
 
     Core::Status zeroed;
     std::thread zeroing([this, &zeroed] { zeroed = service->zeroRssi({1, 3}); });
-    const bool arrived = controller->waitForCalls(Service + "ZeroRssi", 1, Patience);
+    const bool arrived = bench->controller->waitForCalls(Service + "ZeroRssi", 1, Patience);
     service->setChannel(nullptr);
     zeroing.join();
     QVERIFY(arrived);
     QCOMPARE(zeroed.code(), 12);
     QCOMPARE(zeroed.message(), QStringLiteral("late"));
     QCOMPARE(service->zeroRssi({1}).code(), 1);
-    QCOMPARE(int(controller->calls(Service + "ZeroRssi").size()), 1);
+    QCOMPARE(int(bench->controller->calls(Service + "ZeroRssi").size()), 1);
 }
 
 void TestTrackClientService::events_data()
@@ -788,7 +773,7 @@ void TestTrackClientService::events()
 
     connectService();
     startEvents();
-    QCOMPARE(controller->push(EventsPath, *event), 1);
+    QCOMPARE(bench->controller->push(EventsPath, *event), 1);
     QList<QVariantList> seen;
     settle(seen);
     if (QTest::currentTestFailed())
@@ -804,33 +789,33 @@ void TestTrackClientService::startTwiceOpensOneCall()
 {
     connectService();
     startEvents();
-    service->startAsyncStreams(thread->completionQueue());
-    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::PositionMemoryChanged, "positionMemory { enable: true }")), 1);
+    service->startAsyncStreams(bench->queue());
+    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::PositionMemoryChanged, "positionMemory { enable: true }")), 1);
     QList<QVariantList> seen;
     settle(seen);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.first(), (QVariantList{"onPositionMemoryChanged", true}));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
 }
 
 // A start that cannot open the stream keeps nothing, so the next start still opens it.
 void TestTrackClientService::startWithoutQueueOrStubKeepsNothing()
 {
-    service->startAsyncStreams(thread->completionQueue()); // no stub yet
+    service->startAsyncStreams(bench->queue()); // no stub yet
     connectService();
     service->startAsyncStreams(nullptr);
-    QCOMPARE(int(controller->calls(EventsPath).size()), 0);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 0);
     startEvents();
-    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::EnableChanged, "enable { channel: 1 enable: true }")), 1);
+    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::EnableChanged, "enable { channel: 1 enable: true }")), 1);
     QList<QVariantList> seen;
     settle(seen);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.first(), (QVariantList{"onEnableChanged", 1, true}));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
 }
 
 void TestTrackClientService::stopEndsTheSignalsAndStartOpensANewCall()
@@ -843,14 +828,14 @@ void TestTrackClientService::stopEndsTheSignalsAndStartOpensANewCall()
     if (QTest::currentTestFailed())
         return;
     service->stopAsyncStreams();
-    QTRY_COMPARE_WITH_TIMEOUT(controller->openStreams(EventsPath), 0, int(Patience.count()));
+    QTRY_COMPARE_WITH_TIMEOUT(bench->controller->openStreams(EventsPath), 0, int(Patience.count()));
     const int before = recorder->all().size();
-    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
+    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
     QCOMPARE(recorder->all().size(), before);
 
     startEvents();
-    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
-    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true angle: 2 }")), 1);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
+    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true angle: 2 }")), 1);
     settle(seen);
     if (QTest::currentTestFailed())
         return;
@@ -863,15 +848,15 @@ void TestTrackClientService::streamEndedByTheControllerStaysUntilStopped()
 {
     connectService();
     startEvents();
-    QCOMPARE(controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
-    service->startAsyncStreams(thread->completionQueue());
-    QCOMPARE(controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QCOMPARE(bench->controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
+    service->startAsyncStreams(bench->queue());
+    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
     QVERIFY(recorder->all().isEmpty());
 
     service->stopAsyncStreams();
     startEvents();
-    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
     QList<QVariantList> seen;
     settle(seen);
     if (QTest::currentTestFailed())
