@@ -17,6 +17,8 @@
 #include "services/SystemClientService.h"
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/ConnectingDialog.h"
+#include "ui/LoginDialog.h"
 #include "ui/ServerSelectionDialog.h"
 
 #include <QApplication>
@@ -82,6 +84,7 @@ void MainWindow::disconnectChannel()
 void MainWindow::tearDownWidgets()
 {
     delete serverSelectionDialog.release();
+    delete connectingDialog.release();
     QList<QPointer<QWidget>> children;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children << child;
@@ -89,19 +92,43 @@ void MainWindow::tearDownWidgets()
         delete child.data();
 }
 
+void MainWindow::showConnectingDialog(const QString& target)
+{
+    auto* dialog = new ConnectingDialog(data, QStringLiteral("Connecting to %1").arg(target), this);
+    connectingDialog.reset(dialog);
+    dialog->show();
+}
+
 void MainWindow::onConnectRequested(QString uri)
 {
+    showConnectingDialog(uri);
     data.clientChannel.connectToHost(uri);
 }
 
 void MainWindow::onHostDisconnected()
 {
+    connectingDialog.reset();
     showServerSelectionDialog();
 }
 
 void MainWindow::onChannelConnected()
 {
-    // Login follows here once the login dialog exists.
+    connectingDialog.reset();
+    showLoginDialog();
+}
+
+void MainWindow::showLoginDialog()
+{
+    auto* dialog = new LoginDialog(data, this);
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setModal(true);
+    connect(dialog, &QDialog::accepted, dialog, &QWidget::close);
+    connect(dialog, &QDialog::accepted, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::rejected, dialog, &QWidget::close);
+    connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::accepted, &data.clientChannel, &ClientChannel::startAsyncStreams);
+    dialog->show();
 }
 
 void MainWindow::onChannelDisconnected()
@@ -110,6 +137,7 @@ void MainWindow::onChannelDisconnected()
     if (const auto auth = getClientService<AuthClientService>(&data.serviceManager,
                                                               QString::fromLatin1(ClientServiceIds::Auth.id)))
         auth->onChannelDisconnected();
+    showConnectingDialog(data.clientChannel.host());
 }
 
 void MainWindow::onStreamsStarted()

@@ -9,6 +9,7 @@
 
 namespace Zelvorin {
 
+class ConnectingDialog;
 class ServerSelectionDialog;
 
 // The one window that lives for the whole run: it owns the application data, creates and
@@ -33,6 +34,7 @@ public slots:
     void setTheme(QString themePath);
     void show();
     void showServerSelectionDialog();
+    void showLoginDialog();
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
@@ -51,8 +53,10 @@ private:
     void connectChannel();
     void disconnectChannel();
     void tearDownWidgets();
+    void showConnectingDialog(const QString& target);
 
     AppData data;
+    DialogHolder<ConnectingDialog> connectingDialog;
     DialogHolder<ServerSelectionDialog> serverSelectionDialog;
 };
 

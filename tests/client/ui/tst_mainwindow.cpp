@@ -3,6 +3,8 @@
 #include "app/NetworkNamespace.h"
 #include "services/AuthClientService.h"
 #include "services/GetClientService.h"
+#include "ui/ConnectingDialog.h"
+#include "ui/LoginDialog.h"
 #include "ui/ServerSelectionDialog.h"
 
 #include "ControllerDouble.h"
@@ -11,6 +13,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -25,6 +30,8 @@
 using Zelvorin::AppData;
 using Zelvorin::AuthClientService;
 using Zelvorin::ClientChannel;
+using Zelvorin::ConnectingDialog;
+using Zelvorin::LoginDialog;
 using Zelvorin::MainWindow;
 using Zelvorin::ServerSelectionDialog;
 
@@ -181,6 +188,8 @@ private slots:
     void exitConfirmation();
     void exitWhileLoggedInLogsOutOnce_data();
     void exitWhileLoggedInLogsOutOnce();
+    void connectingUntilHostDropped_data();
+    void connectingUntilHostDropped();
     void destroyedLeavesNoWidgets_data();
     void destroyedLeavesNoWidgets();
 
@@ -390,10 +399,18 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     AppData& data = window->appData();
     data.clientChannel.connectToHost(QString::fromStdString(controller.target()));
     QVERIFY(QTest::qWaitFor([&data] { return data.clientChannel.isConnected(); }, ConnectTimeoutMs));
-    const auto auth = Zelvorin::getClientService<AuthClientService>(
-        &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
-    QVERIFY(auth);
-    QCOMPARE(auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+    // The connection brings up the login dialog; the operator logs in there.
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login && login->isVisible());
+    QVERIFY(login->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(login->windowModality(), Qt::ApplicationModal);
+    QSignalSpy streamsStarted(&data.clientChannel, &ClientChannel::streamsStarted);
+    login->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+    login->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+    login->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    QCOMPARE(streamsStarted.count(), 1);
+    deferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
     QSignalSpy hostDropped(&data.clientChannel, &ClientChannel::hostDisconnected);
 
     Answerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
@@ -405,6 +422,34 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     QCOMPARE(hostDropped.count(), yes ? 1 : 0);
     QCOMPARE(visibleSelectionDialogs(*window), 0);
     window.reset();
+}
+
+void TestMainWindow::connectingUntilHostDropped_data()
+{
+    QTest::addColumn<QString>("uri");
+
+    QTest::newRow("address and port") << QStringLiteral("127.0.0.1:1");
+    QTest::newRow("other port") << QStringLiteral("127.0.0.1:2");
+}
+
+// A connect request shows what is being reached; dropping the host takes the operator back to
+// server selection and the connecting dialog away.
+void TestMainWindow::connectingUntilHostDropped()
+{
+    QFETCH(QString, uri);
+
+    MainWindow window;
+    window.show();
+    window.onConnectRequested(uri);
+    QCOMPARE(window.appData().clientChannel.host(), uri);
+    auto* connecting = window.findChild<ConnectingDialog*>();
+    QVERIFY(connecting && connecting->isVisible());
+    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Connecting to %1").arg(uri));
+
+    window.appData().clientChannel.disconnectFromHost();
+    deferredDeletes();
+    QVERIFY(!window.findChild<ConnectingDialog*>());
+    QCOMPARE(visibleSelectionDialogs(window), 1);
 }
 
 void TestMainWindow::destroyedLeavesNoWidgets_data()
