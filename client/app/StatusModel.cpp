@@ -146,6 +146,14 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
                  channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().el(); }),
                  channelValue([](const TrackChannelStatus& c) { return c.rssi(); })}
 {
+    // Views may follow these signals across threads.
+    qRegisterMetaType<Status>();
+    qRegisterMetaType<Axis>();
+    qRegisterMetaType<AxisOpMode>();
+    qRegisterMetaType<AxisOpModeState>();
+    qRegisterMetaType<ServoMode>();
+    qRegisterMetaType<AutoStowStatus>();
+    qRegisterMetaType<StabilizationState>();
     for (QSharedPointer<QCPGraphDataContainer>& container : series)
         container = QSharedPointer<QCPGraphDataContainer>::create();
     last = resetStatus();
