@@ -62,10 +62,18 @@ public:
     {
         if (!controller->start())
             return false;
-        const std::string token = controller->issueToken("operator");
-        channel = controller->createChannel([token] { return token; });
+        channel = loggedInChannel();
         thread.start();
-        return true;
+        return channel != nullptr;
+    }
+
+    // A new channel with a token of its own, or null when the controller issues none.
+    std::shared_ptr<grpc::Channel> loggedInChannel()
+    {
+        const std::string token = controller->issueToken("operator");
+        if (token.empty())
+            return nullptr;
+        return controller->createChannel([token] { return token; });
     }
 
     // "/Zelvorin.Norvex.Location.GrpcService/GetDevice" for "GetDevice".

@@ -1,11 +1,9 @@
-#include "connection/AsyncClientThread.h"
 #include "services/StatusClientService.h"
 
-#include "ControllerDouble.h"
+#include "ClientServiceFixture.h"
 #include "service/ServiceManager.h"
 #include "status.pb.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -220,9 +218,7 @@ private:
     void connectService();
     std::string token;
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Grpc::AsyncClientThread> thread;
+    std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
     std::unique_ptr<StatusClientService> service;
     QList<Status> received;
@@ -231,25 +227,19 @@ private:
 // One double and one queue thread for the whole run; each test gets a fresh service.
 void TestStatusClientService::initTestCase()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    thread = std::make_unique<Grpc::AsyncClientThread>();
-    thread->start();
+    bench = std::make_unique<ClientServiceFixture>();
+    QVERIFY(bench->start());
 }
 
 void TestStatusClientService::cleanupTestCase()
 {
-    thread.reset();
-    controller.reset();
+    bench.reset();
 }
 
 void TestStatusClientService::init()
 {
-    controller->clearScripts();
-    controller->clearCalls();
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
     manager = std::make_unique<Common::ServiceManager>();
     service = std::make_unique<StatusClientService>(manager.get());
     received.clear();
@@ -263,15 +253,15 @@ void TestStatusClientService::cleanup()
     service.reset();
     manager.reset();
     // The next test counts open streams from zero.
-    QTRY_COMPARE(controller->openStreams(StatusPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
 }
 
 void TestStatusClientService::connectService()
 {
-    token = controller->issueToken("operator");
+    token = bench->controller->issueToken("operator");
     QVERIFY(!token.empty());
     const std::string held = token;
-    service->setChannel(controller->createChannel([held] { return held; }));
+    service->setChannel(bench->controller->createChannel([held] { return held; }));
 }
 
 void TestStatusClientService::identity()
@@ -328,16 +318,16 @@ void TestStatusClientService::udpOperations()
     } else if (outcome == "denied") {
         script.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "operators only");
     }
-    controller->script(path, script);
+    bench->controller->script(path, script);
 
     QVariant value = entry.before;
     const Core::Status result = entry.run(*service, value);
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
 
-    const std::vector<RecordedCall> calls = controller->calls(path);
+    const std::vector<RecordedCall> calls = bench->controller->calls(path);
     if (code == 1) {
-        QCOMPARE(int(controller->calls().size()), 0);
+        QCOMPARE(int(bench->controller->calls().size()), 0);
         QCOMPARE(text(value), text(entry.before));
         return;
     }
@@ -360,15 +350,15 @@ void TestStatusClientService::statusStream()
 {
     QFETCH(int, count);
     connectService();
-    service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
+    service->startAsyncStreams(bench->queue());
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
     for (int index = 0; index < count; ++index)
-        QCOMPARE(controller->push(StatusPath, snapshot(index)), 1);
+        QCOMPARE(bench->controller->push(StatusPath, snapshot(index)), 1);
     QTRY_COMPARE(received.size(), count);
     for (int index = 0; index < count; ++index)
         QCOMPARE(received.at(index).SerializeAsString(), snapshot(index).SerializeAsString());
-    QCOMPARE(int(controller->calls(StatusPath).size()), 1);
-    QVERIFY(controller->calls(StatusPath).front().requests.at(0)->ByteSizeLong() == 0);
+    QCOMPARE(int(bench->controller->calls(StatusPath).size()), 1);
+    QVERIFY(bench->controller->calls(StatusPath).front().requests.at(0)->ByteSizeLong() == 0);
 }
 
 void TestStatusClientService::streamStartsOnceAndStops_data()
@@ -391,29 +381,29 @@ void TestStatusClientService::streamStartsOnceAndStops()
     service->stopAsyncStreams();
     if (channel)
         connectService();
-    grpc::CompletionQueue* completionQueue = queue ? thread->completionQueue() : nullptr;
+    grpc::CompletionQueue* completionQueue = queue ? bench->queue() : nullptr;
     service->startAsyncStreams(completionQueue);
     service->startAsyncStreams(completionQueue);
     if (streams == 0) {
-        QCOMPARE(int(controller->calls(StatusPath).size()), 0);
+        QCOMPARE(int(bench->controller->calls(StatusPath).size()), 0);
         return;
     }
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QCOMPARE(controller->push(StatusPath, snapshot(1)), 1);
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
+    QCOMPARE(bench->controller->push(StatusPath, snapshot(1)), 1);
     QTRY_COMPARE(received.size(), 1);
-    QCOMPARE(int(controller->calls(StatusPath).size()), 1);
+    QCOMPARE(int(bench->controller->calls(StatusPath).size()), 1);
 
     service->stopAsyncStreams();
     service->stopAsyncStreams();
-    QTRY_COMPARE(controller->openStreams(StatusPath), 0);
-    QCOMPARE(controller->push(StatusPath, snapshot(2)), 0);
+    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
+    QCOMPARE(bench->controller->push(StatusPath, snapshot(2)), 0);
 
     service->startAsyncStreams(completionQueue);
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QCOMPARE(controller->push(StatusPath, snapshot(4)), 1);
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
+    QCOMPARE(bench->controller->push(StatusPath, snapshot(4)), 1);
     QTRY_COMPARE(received.size(), 2);
     QCOMPARE(received.last().SerializeAsString(), snapshot(4).SerializeAsString());
-    QCOMPARE(int(controller->calls(StatusPath).size()), 2);
+    QCOMPARE(int(bench->controller->calls(StatusPath).size()), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStatusClientService)
