@@ -1,11 +1,9 @@
-#include "connection/AsyncClientThread.h"
 #include "services/MotionClientService.h"
 
-#include "ControllerDouble.h"
+#include "ClientServiceFixture.h"
 #include "motion.pb.h"
 #include "service/ServiceManager.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -384,7 +382,7 @@ QByteArray describe(const QVariantList& values)
 }
 
 // A motion event with one member set; the status every member carries is filled when asked.
-struct EventCase
+struct MotionEventCase
 {
     const char* tag;
     std::function<void(Event&)> fill;
@@ -392,9 +390,9 @@ struct EventCase
     QVariantList arguments;
 };
 
-const std::vector<EventCase>& eventCases()
+const std::vector<MotionEventCase>& eventCases()
 {
-    static const std::vector<EventCase> cases = {
+    static const std::vector<MotionEventCase> cases = {
         {"offset",
          [](Event& e) {
              e.mutable_offset()->set_axis(El);
@@ -490,9 +488,7 @@ private:
     void startEvents();
     void sendAndSettle(const Event& event);
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Grpc::AsyncClientThread> thread;
+    std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
     std::unique_ptr<MotionClientService> service;
     QList<QPair<QString, QVariantList>> seen;
@@ -501,25 +497,19 @@ private:
 // One double and one queue thread for the whole run; each test gets a fresh service.
 void TestMotionClientService::initTestCase()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    thread = std::make_unique<Grpc::AsyncClientThread>();
-    thread->start();
+    bench = std::make_unique<ClientServiceFixture>();
+    QVERIFY(bench->start());
 }
 
 void TestMotionClientService::cleanupTestCase()
 {
-    thread.reset();
-    controller.reset();
+    bench.reset();
 }
 
 void TestMotionClientService::init()
 {
-    controller->clearScripts();
-    controller->clearCalls();
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
     manager = std::make_unique<Common::ServiceManager>();
     service = std::make_unique<MotionClientService>(manager.get());
     seen.clear();
@@ -554,21 +544,21 @@ void TestMotionClientService::cleanup()
     service.reset();
     manager.reset();
     // The next test counts open streams from zero.
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
 }
 
 void TestMotionClientService::connectService()
 {
-    const std::string token = controller->issueToken("operator");
-    QVERIFY(!token.empty());
-    service->setChannel(controller->createChannel([token] { return token; }));
+    const std::shared_ptr<grpc::Channel> channel = bench->loggedInChannel();
+    QVERIFY(channel);
+    service->setChannel(channel);
 }
 
 void TestMotionClientService::startEvents()
 {
     connectService();
-    service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    service->startAsyncStreams(bench->queue());
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
 }
 
 // Sends the event and a marker after it; once the marker is seen, the event has been handled.
@@ -576,8 +566,8 @@ void TestMotionClientService::sendAndSettle(const Event& event)
 {
     Event marker;
     marker.mutable_stow()->set_az(-999.0);
-    QCOMPARE(controller->push(EventsPath, event), 1);
-    QCOMPARE(controller->push(EventsPath, marker), 1);
+    QCOMPARE(bench->controller->push(EventsPath, event), 1);
+    QCOMPARE(bench->controller->push(EventsPath, marker), 1);
     QTRY_VERIFY(!seen.isEmpty() && seen.last().second == QVariantList({-999.0, 0.0}));
     seen.removeLast();
 }
@@ -637,7 +627,7 @@ void TestMotionClientService::operations()
     } else if (outcome == "denied") {
         script.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "operators only");
     }
-    controller->script(path, script);
+    bench->controller->script(path, script);
 
     QVariantList values = entry.before;
     const Core::Status result = entry.run(*service, values);
@@ -645,11 +635,11 @@ void TestMotionClientService::operations()
     QCOMPARE(result.message(), message);
 
     if (code == 1) {
-        QCOMPARE(int(controller->calls().size()), 0);
+        QCOMPARE(int(bench->controller->calls().size()), 0);
         QVERIFY2(sameValues(values, entry.before), describe(values));
         return;
     }
-    const std::vector<RecordedCall> calls = controller->calls(path);
+    const std::vector<RecordedCall> calls = bench->controller->calls(path);
     QCOMPARE(int(calls.size()), 1);
     QCOMPARE(calls.front().requests.at(0)->ShortDebugString(), entry.request->ShortDebugString());
     QCOMPARE(calls.front().rawRequests.at(0), entry.request->SerializeAsString());
@@ -661,7 +651,7 @@ void TestMotionClientService::events_data()
 {
     QTest::addColumn<QString>("event");
     QTest::addColumn<bool>("withStatus");
-    for (const EventCase& event : eventCases()) {
+    for (const MotionEventCase& event : eventCases()) {
         QTest::addRow("%s", event.tag) << event.tag << false;
         if (!event.signal.isEmpty())
             QTest::addRow("%s, member refused", event.tag) << event.tag << true;
@@ -674,8 +664,8 @@ void TestMotionClientService::events()
 {
     QFETCH(QString, event);
     QFETCH(bool, withStatus);
-    const EventCase* found = nullptr;
-    for (const EventCase& candidate : eventCases())
+    const MotionEventCase* found = nullptr;
+    for (const MotionEventCase& candidate : eventCases())
         found = event == QLatin1String(candidate.tag) ? &candidate : found;
     QVERIFY(found);
     Event message;
@@ -721,16 +711,16 @@ void TestMotionClientService::streamStartsOnceAndStops()
     service->stopAsyncStreams();
     if (channel)
         connectService();
-    grpc::CompletionQueue* completionQueue = queue ? thread->completionQueue() : nullptr;
+    grpc::CompletionQueue* completionQueue = queue ? bench->queue() : nullptr;
     service->startAsyncStreams(completionQueue);
     service->startAsyncStreams(completionQueue);
     if (!opens) {
-        QCOMPARE(int(controller->calls(EventsPath).size()), 0);
+        QCOMPARE(int(bench->controller->calls(EventsPath).size()), 0);
         return;
     }
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
-    QCOMPARE(int(controller->calls(EventsPath).front().requests.at(0)->ByteSizeLong()), 0);
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
+    QCOMPARE(int(bench->controller->calls(EventsPath).front().requests.at(0)->ByteSizeLong()), 0);
     Event offset;
     offset.mutable_offset()->set_offset(1.0);
     sendAndSettle(offset);
@@ -738,12 +728,12 @@ void TestMotionClientService::streamStartsOnceAndStops()
 
     service->stopAsyncStreams();
     service->stopAsyncStreams();
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
-    QCOMPARE(controller->push(EventsPath, offset), 0);
+    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
+    QCOMPARE(bench->controller->push(EventsPath, offset), 0);
 
     service->startAsyncStreams(completionQueue);
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
     offset.mutable_offset()->set_offset(2.0);
     sendAndSettle(offset);
     QCOMPARE(seen.size(), 2);
