@@ -188,6 +188,7 @@ private slots:
     void exitConfirmation();
     void exitWhileLoggedInLogsOutOnce_data();
     void exitWhileLoggedInLogsOutOnce();
+    void channelLossWaitsForReconnection();
     void connectingUntilHostDropped_data();
     void connectingUntilHostDropped();
     void destroyedLeavesNoWidgets_data();
@@ -421,6 +422,45 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     QCOMPARE(data.clientChannel.isConnected(), connectedAfter);
     QCOMPARE(hostDropped.count(), yes ? 1 : 0);
     QCOMPARE(visibleSelectionDialogs(*window), 0);
+    window.reset();
+}
+
+// A lost controller ends the login and leaves the operator waiting for the channel to come back.
+void TestMainWindow::channelLossWaitsForReconnection()
+{
+    QTemporaryDir directory;
+    Zelvorin::Testing::ControllerDouble::Options options;
+    options.directory = directory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    Zelvorin::Testing::ControllerDouble controller(options);
+    QVERIFY(controller.start());
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(directory.path()));
+    auto window = std::make_unique<MainWindow>();
+    QDir::setCurrent(home);
+
+    AppData& data = window->appData();
+    const QString target = QString::fromStdString(controller.target());
+    data.clientChannel.connectToHost(target);
+    QVERIFY(QTest::qWaitFor([&data] { return data.clientChannel.isConnected(); }, ConnectTimeoutMs));
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login);
+    login->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+    login->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+    login->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    deferredDeletes();
+    const auto auth = Zelvorin::getClientService<AuthClientService>(
+        &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
+    QVERIFY(auth);
+    QVERIFY(!auth->accessToken().token().empty());
+
+    controller.stop();
+    QVERIFY(QTest::qWaitFor([&data] { return !data.clientChannel.isConnected(); }, ConnectTimeoutMs));
+    QVERIFY(auth->accessToken().token().empty());
+    auto* connecting = window->findChild<ConnectingDialog*>();
+    QVERIFY(connecting && connecting->isVisible());
+    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Connecting to %1").arg(target));
+    QCOMPARE(data.clientChannel.host(), target);
     window.reset();
 }
 
