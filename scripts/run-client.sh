@@ -9,10 +9,6 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 cmake --build "$build"
 
-client="$build/bin/norvex-client"
-if [[ ! -x "$client" ]]; then
-    echo "Built the libraries; the client program is not part of the tree yet."
-    exit 0
-fi
+# The client reads "ca.crt" from its working directory.
 cd "$build/bin"
-exec "$client" "$@"
+exec ./norvex-client "$@"
