@@ -1,12 +1,11 @@
 #include "services/ReceiverClientService.h"
 #include "connection/AsyncClientThread.h"
 
-#include "ControllerDouble.h"
+#include "ClientServiceFixture.h"
 #include "receiver.pb.h"
 #include "service/ServiceManager.h"
 
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <google/protobuf/util/message_differencer.h>
@@ -287,10 +286,10 @@ Event makeEvent(int type, Member member)
 }
 
 // The service's signals as text lines, received on the test's thread.
-class SignalLog : public QObject
+class ReceiverSignalLog : public QObject
 {
 public:
-    explicit SignalLog(ReceiverClientService* service)
+    explicit ReceiverSignalLog(ReceiverClientService* service)
     {
         const auto text = [](const std::string& value) { return QString::fromStdString(value); };
         const auto receiverLine = [text](const char* signal, const GetReceiversReply& r) {
@@ -354,10 +353,9 @@ private:
     void connectService();
     // Pushes a last event that always emits, and waits for it: whatever was pushed before has
     // been handled by then.
-    void waitForEndOfEvents(SignalLog& log);
+    void waitForEndOfEvents(ReceiverSignalLog& log);
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
     QPointer<ReceiverClientService> service;
     std::unique_ptr<Grpc::AsyncClientThread> thread;
@@ -371,22 +369,19 @@ void TestReceiverClientService::initTestCase()
 
 void TestReceiverClientService::cleanupTestCase()
 {
-    controller.reset();
+    bench.reset();
 }
 
 void TestReceiverClientService::startController()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
+    bench = std::make_unique<ClientServiceFixture>();
+    QVERIFY(bench->start());
 }
 
 void TestReceiverClientService::init()
 {
-    controller->clearScripts();
-    controller->clearCalls();
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
     manager = std::make_unique<Common::ServiceManager>();
     auto* created = new ReceiverClientService(manager.get());
     service = created;
@@ -402,23 +397,22 @@ void TestReceiverClientService::cleanup()
     thread.reset();
     manager.reset();
     // The next row counts open streams afresh.
-    QTRY_COMPARE(controller->openStreams(StatusPath), 0);
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
 }
 
 void TestReceiverClientService::connectService()
 {
-    const std::string token = controller->issueToken("operator");
-    service->setChannel(controller->createChannel([token] { return token; }));
+    service->setChannel(bench->loggedInChannel());
 }
 
-void TestReceiverClientService::waitForEndOfEvents(SignalLog& log)
+void TestReceiverClientService::waitForEndOfEvents(ReceiverSignalLog& log)
 {
     const QString last = QStringLiteral("receiverAdded(end, , )");
     Event end;
     end.set_type(Event::ReceiverAdded);
     *end.mutable_receiver() = receiver("end");
-    QCOMPARE(controller->push(EventsPath, end), 1);
+    QCOMPARE(bench->controller->push(EventsPath, end), 1);
     QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
     log.lines.removeLast();
 }
@@ -469,7 +463,7 @@ void TestReceiverClientService::operationsWithoutChannel()
         QCOMPARE(outs.receivers.first().id(), std::string("old"));
         QCOMPARE(outs.mappings.first().receiverid(), std::string("old"));
     }
-    QCOMPARE(int(controller->calls().size()), 0);
+    QCOMPARE(int(bench->controller->calls().size()), 0);
 }
 
 void TestReceiverClientService::unaryCalls_data()
@@ -509,7 +503,7 @@ void TestReceiverClientService::unaryCalls()
     script.description = serverCode ? "bad value" : "";
     if (transportCode)
         script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    controller->script(path(call.method), script);
+    bench->controller->script(path(call.method), script);
     connectService();
 
     Outs outs;
@@ -521,7 +515,7 @@ void TestReceiverClientService::unaryCalls()
         call.written(expected);
     QCOMPARE(outs.describe(), expected.describe());
 
-    const std::vector<RecordedCall> calls = controller->calls(path(call.method));
+    const std::vector<RecordedCall> calls = bench->controller->calls(path(call.method));
     QCOMPARE(int(calls.size()), 1);
     QCOMPARE(int(calls.front().requests.size()), 1);
     QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
@@ -568,7 +562,7 @@ void TestReceiverClientService::listReaders()
             streamed.push_back(std::make_shared<GetReceiversReply>(receivers[i]));
     }
     const std::string method = path(mappings ? "GetAllChannelMappings" : "GetReceivers");
-    controller->setStreamItems(method, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
+    bench->controller->setStreamItems(method, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
     connectService();
 
     Outs outs;
@@ -586,7 +580,7 @@ void TestReceiverClientService::listReaders()
     QCOMPARE(result.message(), message);
     QVERIFY(sameMessages(outs.receivers, expectedReceivers));
     QVERIFY(sameMessages(outs.mappings, expectedMappings));
-    const std::vector<RecordedCall> calls = controller->calls(method);
+    const std::vector<RecordedCall> calls = bench->controller->calls(method);
     QCOMPARE(int(calls.size()), 1);
     QCOMPARE(calls.front().rawRequests, std::vector<std::string>{std::string()});
 }
@@ -626,10 +620,10 @@ void TestReceiverClientService::events()
     QFETCH(QString, line);
 
     connectService();
-    SignalLog log(service);
+    ReceiverSignalLog log(service);
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(controller->push(EventsPath, makeEvent(type, member)), 1);
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(bench->controller->push(EventsPath, makeEvent(type, member)), 1);
     waitForEndOfEvents(log);
     QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
     QVERIFY(log.statuses.isEmpty());
@@ -639,10 +633,10 @@ void TestReceiverClientService::events()
 void TestReceiverClientService::statusStreamEmitsEveryMessage()
 {
     connectService();
-    SignalLog log(service);
+    ReceiverSignalLog log(service);
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
 
     QList<Norvex::Receiver::Status> sent;
     for (int i = 0; i < 3; ++i) {
@@ -657,13 +651,13 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
             channel->set_dqm(0.5 * c);
         }
         sent << status;
-        QCOMPARE(controller->push(StatusPath, status), 1);
+        QCOMPARE(bench->controller->push(StatusPath, status), 1);
     }
     QTRY_COMPARE(log.statuses.size(), 3);
     QVERIFY(sameMessages(log.statuses, sent));
 
-    QCOMPARE(controller->endStreams(StatusPath), 1);
-    QTRY_COMPARE(controller->openStreams(StatusPath), 0);
+    QCOMPARE(bench->controller->endStreams(StatusPath), 1);
+    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
     waitForEndOfEvents(log);
     QVERIFY(log.lines.isEmpty());
     QCOMPARE(log.statuses.size(), 3);
@@ -673,26 +667,26 @@ void TestReceiverClientService::streamsFollowStartAndStop()
 {
     connectService();
     service->startAsyncStreams(nullptr);
-    QCOMPARE(int(controller->calls().size()), 0);
+    QCOMPARE(int(bench->controller->calls().size()), 0);
 
     service->startAsyncStreams(thread->completionQueue());
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(StatusPath).size()), 1);
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(bench->controller->calls(StatusPath).size()), 1);
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
 
     service->stopAsyncStreams();
-    QTRY_COMPARE(controller->openStreams(StatusPath), 0);
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
     service->stopAsyncStreams();
 
     // After a stop a start opens both anew, and events flow again.
-    SignalLog log(service);
+    ReceiverSignalLog log(service);
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
     waitForEndOfEvents(log);
 }
 
