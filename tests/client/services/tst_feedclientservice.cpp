@@ -1,12 +1,11 @@
 #include "services/FeedClientService.h"
 #include "connection/AsyncClientThread.h"
 
-#include "ControllerDouble.h"
+#include "ClientServiceFixture.h"
 #include "feed.pb.h"
 #include "service/ServiceManager.h"
 
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <google/protobuf/util/message_differencer.h>
@@ -299,10 +298,10 @@ Event makeEvent(int type, Member member)
 }
 
 // The service's signals as text lines, received on the test's thread.
-class SignalLog : public QObject
+class FeedSignalLog : public QObject
 {
 public:
-    explicit SignalLog(FeedClientService* service)
+    explicit FeedSignalLog(FeedClientService* service)
     {
         const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
         connect(service, &FeedClientService::enableChanged, this, [this, flag](Zelvorin::Feed feed, bool enable) {
@@ -368,10 +367,9 @@ private:
     void connectService();
     // Pushes a last event that always emits and waits for it: whatever was pushed before has
     // been handled by then.
-    void waitForEndOfEvents(SignalLog& log);
+    void waitForEndOfEvents(FeedSignalLog& log);
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
     QPointer<FeedClientService> service;
     std::unique_ptr<Grpc::AsyncClientThread> thread;
@@ -385,22 +383,19 @@ void TestFeedClientService::initTestCase()
 
 void TestFeedClientService::cleanupTestCase()
 {
-    controller.reset();
+    bench.reset();
 }
 
 void TestFeedClientService::startController()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
+    bench = std::make_unique<ClientServiceFixture>();
+    QVERIFY(bench->start());
 }
 
 void TestFeedClientService::init()
 {
-    controller->clearScripts();
-    controller->clearCalls();
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
     manager = std::make_unique<Common::ServiceManager>();
     auto* created = new FeedClientService(manager.get());
     service = created;
@@ -416,22 +411,21 @@ void TestFeedClientService::cleanup()
     thread.reset();
     manager.reset();
     // The next row counts open streams afresh.
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
 }
 
 void TestFeedClientService::connectService()
 {
-    const std::string token = controller->issueToken("operator");
-    service->setChannel(controller->createChannel([token] { return token; }));
+    service->setChannel(bench->loggedInChannel());
 }
 
-void TestFeedClientService::waitForEndOfEvents(SignalLog& log)
+void TestFeedClientService::waitForEndOfEvents(FeedSignalLog& log)
 {
     const QString last = QStringLiteral("enableChanged(3, true)");
     Event end;
     end.mutable_enable()->set_feed(F_Feed4);
     end.mutable_enable()->set_enable(true);
-    QCOMPARE(controller->push(EventsPath, end), 1);
+    QCOMPARE(bench->controller->push(EventsPath, end), 1);
     QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
     log.lines.removeLast();
 }
@@ -475,7 +469,7 @@ void TestFeedClientService::operationsWithoutChannel()
         QCOMPARE(result.message(), QString());
         QCOMPARE(outs.describe(), Outs().describe());
     }
-    QCOMPARE(int(controller->calls().size()), 0);
+    QCOMPARE(int(bench->controller->calls().size()), 0);
 }
 
 void TestFeedClientService::unaryCalls_data()
@@ -516,7 +510,7 @@ void TestFeedClientService::unaryCalls()
     script.description = serverCode ? "bad value" : "";
     if (transportCode)
         script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    controller->script(path(call.method), script);
+    bench->controller->script(path(call.method), script);
     connectService();
 
     Outs outs;
@@ -528,7 +522,7 @@ void TestFeedClientService::unaryCalls()
         call.written(expected);
     QCOMPARE(outs.describe(), expected.describe());
 
-    const std::vector<RecordedCall> calls = controller->calls(path(call.method));
+    const std::vector<RecordedCall> calls = bench->controller->calls(path(call.method));
     QCOMPARE(int(calls.size()), 1);
     QCOMPARE(int(calls.front().requests.size()), 1);
     QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
@@ -570,7 +564,7 @@ void TestFeedClientService::addFrequencyBand()
     script.description = serverCode ? "overlaps" : "";
     if (transportCode)
         script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    controller->script(path("AddFrequencyBand"), script);
+    bench->controller->script(path("AddFrequencyBand"), script);
     connectService();
 
     FrequencyBand stored = band(5);
@@ -582,7 +576,7 @@ void TestFeedClientService::addFrequencyBand()
     expected.id = id;
     QCOMPARE(describe(stored), describe(expected));
 
-    const std::vector<RecordedCall> calls = controller->calls(path("AddFrequencyBand"));
+    const std::vector<RecordedCall> calls = bench->controller->calls(path("AddFrequencyBand"));
     QCOMPARE(int(calls.size()), 1);
     AddFrequencyBandRequest request;
     request.set_feed(F_Feed2);
@@ -629,7 +623,7 @@ void TestFeedClientService::getFrequencyBands()
     std::vector<MessagePtr> streamed;
     for (int i = 0; i < statuses.size(); ++i)
         streamed.push_back(std::make_shared<GetFrequencyBandsReply>(bandReply(i, statuses[i])));
-    controller->setStreamItems(BandsPath, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
+    bench->controller->setStreamItems(BandsPath, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
     connectService();
 
     QList<FrequencyBand> bands{band(90), band(91)};
@@ -641,7 +635,7 @@ void TestFeedClientService::getFrequencyBands()
     QCOMPARE(result.message(), message);
     QCOMPARE(describe(bands), describe(expected));
 
-    const std::vector<RecordedCall> calls = controller->calls(BandsPath);
+    const std::vector<RecordedCall> calls = bench->controller->calls(BandsPath);
     QCOMPARE(int(calls.size()), 1);
     const auto* request = dynamic_cast<const GetFrequencyBandsRequest*>(calls.front().requests.front().get());
     QVERIFY(request);
@@ -656,17 +650,17 @@ void TestFeedClientService::failedBandEndsAnOpenStream()
     connectService();
     std::atomic_bool leftOpen{false};
     std::thread controllerSide([this, &leftOpen] {
-        if (!controller->waitForOpenStreams(BandsPath, 1, 10s))
+        if (!bench->controller->waitForOpenStreams(BandsPath, 1, 10s))
             return;
-        controller->push(BandsPath, bandReply(0));
-        controller->push(BandsPath, bandReply(1, 2));
+        bench->controller->push(BandsPath, bandReply(0));
+        bench->controller->push(BandsPath, bandReply(1, 2));
         // A reader that does not end the call itself is let go, so the test fails instead of hanging.
         const auto giveUp = std::chrono::steady_clock::now() + 10s;
-        while (controller->openStreams(BandsPath) > 0 && std::chrono::steady_clock::now() < giveUp)
+        while (bench->controller->openStreams(BandsPath) > 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(10ms);
-        if (controller->openStreams(BandsPath) > 0) {
+        if (bench->controller->openStreams(BandsPath) > 0) {
             leftOpen = true;
-            controller->endStreams(BandsPath);
+            bench->controller->endStreams(BandsPath);
         }
     });
     QList<FrequencyBand> bands;
@@ -714,10 +708,10 @@ void TestFeedClientService::events()
     QFETCH(QString, line);
 
     connectService();
-    SignalLog log(service);
+    FeedSignalLog log(service);
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(controller->push(EventsPath, makeEvent(type, member)), 1);
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(bench->controller->push(EventsPath, makeEvent(type, member)), 1);
     waitForEndOfEvents(log);
     QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
 }
@@ -726,22 +720,22 @@ void TestFeedClientService::streamFollowsStartAndStop()
 {
     connectService();
     service->startAsyncStreams(nullptr);
-    QCOMPARE(int(controller->calls().size()), 0);
+    QCOMPARE(int(bench->controller->calls().size()), 0);
 
     service->startAsyncStreams(thread->completionQueue());
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
 
     service->stopAsyncStreams();
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
     service->stopAsyncStreams();
 
     // After a stop a start opens a new stream, and events flow again.
-    SignalLog log(service);
+    FeedSignalLog log(service);
     service->startAsyncStreams(thread->completionQueue());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
     waitForEndOfEvents(log);
     QVERIFY(log.lines.isEmpty());
 }
