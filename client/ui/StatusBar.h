@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+
+namespace Zelvorin {
+
+class AppData;
+class SvgPushButton;
+
+// The strip along the bottom of a control window: the controller's name and address, the
+// logged-in user, the controller's own clock in UTC and whether that clock can be trusted.
+class StatusBar : public QFrame
+{
+    Q_OBJECT
+
+public:
+    StatusBar(AppData& data, QWidget* parent = nullptr);
+
+signals:
+    void timeStatusClicked();
+
+public slots:
+    void onStreamsStarted();
+    void onStreamsStopped();
+    void onNameChanged(QString name);
+    void onTimeChanged(qint64 time);
+    void onTimeSynchronizedChanged(bool synced);
+    void onTimeValidChanged(bool valid);
+
+private:
+    void buildWidgets();
+    void connectSources();
+    void setClockProperty(const char* name, bool value);
+
+    AppData& data;
+    QLabel* systemLabel;
+    QLabel* userLabel;
+    QLabel* timeLabel;
+    SvgPushButton* clock;
+};
+
+} // namespace Zelvorin
