@@ -42,6 +42,17 @@ Core::Status readChannelNames(const ClientStub<GrpcService>& stub, Method method
     });
 }
 
+// Reads the active channel's id and name, written whenever the call got through.
+template <class GrpcService, class Method, class Request>
+Core::Status readActiveChannel(const ClientStub<GrpcService>& stub, Method method, const Request& request,
+                               int32_t& id, QString& name)
+{
+    return stub.call(method, request, [&](const auto& reply) {
+        id = reply.id();
+        name = QString::fromStdString(reply.name());
+    });
+}
+
 // Streams a download into `path` byte for byte. The chunks go to a temporary file that replaces
 // `path` only when the whole download succeeded, so a refused, failed or short download leaves
 // an existing file as it was. The last chunk's status is the answer; a failed write ends it.

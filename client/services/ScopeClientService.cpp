@@ -100,10 +100,7 @@ Core::Status ScopeClientService::getChannels(QList<QString>& channels)
 
 Core::Status ScopeClientService::getActiveChannel(int32_t& id, QString& name)
 {
-    return d->stub.call(&Stub::GetActiveChannel, GetActiveChannelRequest(), [&](const auto& reply) {
-        id = reply.id();
-        name = QString::fromStdString(reply.name());
-    });
+    return readActiveChannel(d->stub, &Stub::GetActiveChannel, GetActiveChannelRequest(), id, name);
 }
 
 Core::Status ScopeClientService::setActiveChannel(int id)

@@ -85,10 +85,7 @@ Core::Status ScopeRecorderClientService::getChannels(QList<QString>& channels)
 
 Core::Status ScopeRecorderClientService::getActiveChannel(int32_t& id, QString& name)
 {
-    return d->stub.call(&Stub::GetActiveChannel, GetActiveChannelRequest(), [&](const auto& reply) {
-        id = reply.id();
-        name = QString::fromStdString(reply.name());
-    });
+    return readActiveChannel(d->stub, &Stub::GetActiveChannel, GetActiveChannelRequest(), id, name);
 }
 
 Core::Status ScopeRecorderClientService::setActiveChannel(int id)
