@@ -42,7 +42,8 @@ std::shared_ptr<const google::protobuf::Message> shared(std::function<void(Messa
 }
 
 // The controller in its own directory, a channel logged in as an operator, and the queue
-// thread the streams run on. Made afresh for every test, so no test sees another's calls.
+// thread the streams run on. A suite keeps one for the whole run when starting it is the slow
+// part, and clears the controller's scripts and calls before each test.
 class ClientServiceFixture
 {
 public:
