@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 namespace Zelvorin {
 
@@ -99,8 +100,14 @@ void MainWindow::showConnectingDialog(const QString& target)
     dialog->show();
 }
 
+// The old host is dropped before the new dialog is made: its hostDisconnected would otherwise
+// take that dialog away and bring back selection while the new channel goes on to the login.
 void MainWindow::onConnectRequested(QString uri)
 {
+    {
+        const QScopedValueRollback<bool> changing(changingHost, true);
+        data.clientChannel.disconnectFromHost();
+    }
     showConnectingDialog(uri);
     data.clientChannel.connectToHost(uri);
 }
@@ -108,7 +115,8 @@ void MainWindow::onConnectRequested(QString uri)
 void MainWindow::onHostDisconnected()
 {
     connectingDialog.reset();
-    showServerSelectionDialog();
+    if (!changingHost)
+        showServerSelectionDialog();
 }
 
 void MainWindow::onChannelConnected()

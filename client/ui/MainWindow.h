@@ -58,6 +58,8 @@ private:
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
     DialogHolder<ServerSelectionDialog> serverSelectionDialog;
+    // Set while a connect request drops the previous host.
+    bool changingHost = false;
 };
 
 } // namespace Zelvorin
