@@ -37,10 +37,16 @@ function(norvex_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
+    # gRPC's TLS leaves OpenSSL allocations to its own asynchronous shutdown; their stacks end inside
+    # libcrypto, so only tests that talk gRPC get the wider suppressions.
+    set(suppressions ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+    if(ARG_LIBS MATCHES "norvex-(client-lib|controller-double|proto)")
+        set(suppressions ${PROJECT_SOURCE_DIR}/tests/lsan-grpc.supp)
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${suppressions}:print_suppressions=0;${ARG_ENVIRONMENT}")
 endfunction()
 
 # norvex_add_benchmark(<bench_name> SOURCES ... [LIBS ...])
