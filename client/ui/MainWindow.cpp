@@ -18,6 +18,7 @@
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/ConnectingDialog.h"
+#include "ui/ControlWindow.h"
 #include "ui/LoginDialog.h"
 #include "ui/ServerSelectionDialog.h"
 
@@ -47,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent)
     createServices();
     data.serviceManager.startServices();
     connectChannel();
+    setCentralWidget(createControlWindow());
     setWindowTitle(QStringLiteral("Norvex Client %1").arg(QStringLiteral(NORVEX_CLIENT_VERSION)));
 }
 
@@ -77,6 +79,22 @@ void MainWindow::connectChannel()
     connect(channel, &ClientChannel::streamsStopped, this, &MainWindow::onStreamsStopped);
 }
 
+ControlWindow* MainWindow::createControlWindow()
+{
+    auto* window = new ControlWindow(data, 0);
+    connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
+    return window;
+}
+
+// Further windows are top-level and delete themselves when closed; none is kept here.
+void MainWindow::onNewWindow()
+{
+    ControlWindow* window = createControlWindow();
+    extraWindows.removeAll(nullptr);
+    extraWindows << window;
+    window->show();
+}
+
 void MainWindow::disconnectChannel()
 {
     disconnect(&data.clientChannel, nullptr, this, nullptr);
@@ -86,6 +104,8 @@ void MainWindow::tearDownWidgets()
 {
     delete serverSelectionDialog.release();
     delete connectingDialog.release();
+    for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
+        delete window.data();
     QList<QPointer<QWidget>> children;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         children << child;

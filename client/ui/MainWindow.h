@@ -2,7 +2,9 @@
 
 #include "app/AppData.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -10,6 +12,7 @@
 namespace Zelvorin {
 
 class ConnectingDialog;
+class ControlWindow;
 class ServerSelectionDialog;
 
 // The one window that lives for the whole run: it owns the application data, creates and
@@ -31,6 +34,7 @@ public slots:
     void onChannelDisconnected();
     void onStreamsStarted();
     void onStreamsStopped();
+    void onNewWindow();
     void setTheme(QString themePath);
     void show();
     void showServerSelectionDialog();
@@ -54,10 +58,13 @@ private:
     void disconnectChannel();
     void tearDownWidgets();
     void showConnectingDialog(const QString& target);
+    ControlWindow* createControlWindow();
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
     DialogHolder<ServerSelectionDialog> serverSelectionDialog;
+    // Extra control windows have no parent but use the aggregate, so they must go before it.
+    QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
     bool changingHost = false;
 };

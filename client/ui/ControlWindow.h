@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace Zelvorin {
+
+class AppData;
+class MenuBar;
+class StatusBar;
+
+// One operator window: the menu bar on top, one view in the middle, the status bar below.
+// Every control window is alike and independent; each deletes itself when closed.
+class ControlWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ControlWindow(AppData& data, int view, QWidget* parent = nullptr);
+
+    int currentView() const { return viewId; }
+
+signals:
+    void statusClicked();
+    void settingsClicked();
+    void scopeRecorderClicked();
+    void newWindowClicked();
+    void windowClosing();
+    void saveWindowLayout();
+    void clearWindowLayout();
+
+public slots:
+    void onViewChanged(int index, QVariant data);
+    void onRestartKmrb();
+    void onShutdownKmrb();
+    void onChangeServer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void addViews();
+    void connectMenuBar();
+    void restoreGeometry();
+    // Asks before the controller is restarted or shut down, and lists what went wrong.
+    template <class Call>
+    void confirmAndCall(const QString& question, const QString& heading, Call call);
+
+    AppData& data;
+    MenuBar* menuBar;
+    StatusBar* statusBar;
+    QVBoxLayout* viewArea;
+    int initialView;
+    int viewId = -1;
+    QWidget* viewWidget = nullptr;
+};
+
+} // namespace Zelvorin
