@@ -114,6 +114,7 @@ private slots:
     void refusedCallShowsTheErrorDialog_data();
     void refusedCallShowsTheErrorDialog();
     void missingSystemService();
+    void changeServerDropsTheHost();
     void views_data();
     void views();
     void newWindowOpensAndCloses();
@@ -236,6 +237,18 @@ void TestControlWindow::missingSystemService()
     QVERIFY(error.shown);
     QVERIFY2(error.errors.contains(QStringLiteral("Failed to get system service.")), qPrintable(error.errors));
     QVERIFY(bench->controller->calls(RestartCall).empty());
+}
+
+void TestControlWindow::changeServerDropsTheHost()
+{
+    QVERIFY(bench->connectAndLogin());
+    ControlWindow window(*bench->data, 0);
+    QSignalSpy dropped(&bench->data->clientChannel, &ClientChannel::hostDisconnected);
+
+    window.findChild<QPushButton*>(QStringLiteral("server"))->click();
+
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(!bench->data->clientChannel.isConnected());
 }
 
 void TestControlWindow::views_data()
