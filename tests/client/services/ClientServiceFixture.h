@@ -5,11 +5,13 @@
 // and of setter and getter pairs.
 
 #include "connection/AsyncClientThread.h"
+#include "service/ServiceManager.h"
 
 #include "ControllerDouble.h"
 #include "Zelvorin/Core/Status.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -110,6 +112,34 @@ public:
     QTemporaryDir directory;
     std::unique_ptr<ControllerDouble> controller;
     std::shared_ptr<grpc::Channel> channel;
+    Grpc::AsyncClientThread thread;
+};
+
+// A client service registered with a manager of its own, and a running queue thread for its
+// streams; made afresh for each test row. The thread goes before the manager deletes the service.
+template <class Service>
+class RegisteredService
+{
+public:
+    RegisteredService()
+    {
+        auto* created = new Service(&manager);
+        service = created;
+        registered = manager.registerService(created);
+        thread.start();
+    }
+
+    ~RegisteredService()
+    {
+        if (service)
+            service->stopAsyncStreams();
+    }
+
+    grpc::CompletionQueue* queue() const { return thread.completionQueue(); }
+
+    Common::ServiceManager manager;
+    QPointer<Service> service;
+    bool registered = false;
     Grpc::AsyncClientThread thread;
 };
 

@@ -370,9 +370,8 @@ private:
     void waitForEndOfEvents(FeedSignalLog& log);
 
     std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<Common::ServiceManager> manager;
+    std::unique_ptr<RegisteredService<FeedClientService>> unit;
     QPointer<FeedClientService> service;
-    std::unique_ptr<Grpc::AsyncClientThread> thread;
 };
 
 // One controller for the whole run: making its certificates is the slow part of a test.
@@ -396,20 +395,14 @@ void TestFeedClientService::init()
 {
     bench->controller->clearScripts();
     bench->controller->clearCalls();
-    manager = std::make_unique<Common::ServiceManager>();
-    auto* created = new FeedClientService(manager.get());
-    service = created;
-    QVERIFY(manager->registerService(created));
-    thread = std::make_unique<Grpc::AsyncClientThread>();
-    thread->start();
+    unit = std::make_unique<RegisteredService<FeedClientService>>();
+    service = unit->service;
+    QVERIFY(unit->registered);
 }
 
 void TestFeedClientService::cleanup()
 {
-    if (service)
-        service->stopAsyncStreams();
-    thread.reset();
-    manager.reset();
+    unit.reset();
     // The next row counts open streams afresh.
     QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
 }
@@ -709,7 +702,7 @@ void TestFeedClientService::events()
 
     connectService();
     FeedSignalLog log(service);
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(bench->controller->push(EventsPath, makeEvent(type, member)), 1);
     waitForEndOfEvents(log);
@@ -722,8 +715,8 @@ void TestFeedClientService::streamFollowsStartAndStop()
     service->startAsyncStreams(nullptr);
     QCOMPARE(int(bench->controller->calls().size()), 0);
 
-    service->startAsyncStreams(thread->completionQueue());
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
 
@@ -733,7 +726,7 @@ void TestFeedClientService::streamFollowsStartAndStop()
 
     // After a stop a start opens a new stream, and events flow again.
     FeedSignalLog log(service);
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
     waitForEndOfEvents(log);

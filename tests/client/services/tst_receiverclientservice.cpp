@@ -356,9 +356,8 @@ private:
     void waitForEndOfEvents(ReceiverSignalLog& log);
 
     std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<Common::ServiceManager> manager;
+    std::unique_ptr<RegisteredService<ReceiverClientService>> unit;
     QPointer<ReceiverClientService> service;
-    std::unique_ptr<Grpc::AsyncClientThread> thread;
 };
 
 // One controller for the whole run: making its certificates is the slow part of a test.
@@ -382,20 +381,14 @@ void TestReceiverClientService::init()
 {
     bench->controller->clearScripts();
     bench->controller->clearCalls();
-    manager = std::make_unique<Common::ServiceManager>();
-    auto* created = new ReceiverClientService(manager.get());
-    service = created;
-    QVERIFY(manager->registerService(created));
-    thread = std::make_unique<Grpc::AsyncClientThread>();
-    thread->start();
+    unit = std::make_unique<RegisteredService<ReceiverClientService>>();
+    service = unit->service;
+    QVERIFY(unit->registered);
 }
 
 void TestReceiverClientService::cleanup()
 {
-    if (service)
-        service->stopAsyncStreams();
-    thread.reset();
-    manager.reset();
+    unit.reset();
     // The next row counts open streams afresh.
     QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
     QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
@@ -621,7 +614,7 @@ void TestReceiverClientService::events()
 
     connectService();
     ReceiverSignalLog log(service);
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(bench->controller->push(EventsPath, makeEvent(type, member)), 1);
     waitForEndOfEvents(log);
@@ -634,7 +627,7 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
 {
     connectService();
     ReceiverSignalLog log(service);
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
 
@@ -669,8 +662,8 @@ void TestReceiverClientService::streamsFollowStartAndStop()
     service->startAsyncStreams(nullptr);
     QCOMPARE(int(bench->controller->calls().size()), 0);
 
-    service->startAsyncStreams(thread->completionQueue());
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(int(bench->controller->calls(StatusPath).size()), 1);
@@ -683,7 +676,7 @@ void TestReceiverClientService::streamsFollowStartAndStop()
 
     // After a stop a start opens both anew, and events flow again.
     ReceiverSignalLog log(service);
-    service->startAsyncStreams(thread->completionQueue());
+    service->startAsyncStreams(unit->queue());
     QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
     QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
