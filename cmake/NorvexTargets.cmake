@@ -8,11 +8,24 @@ function(norvex_setup_sanitizers)
     endif()
 endfunction()
 
-# norvex_add_library(<name> SHARED|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# A shared library hides its symbols and exports through <NAME>_EXPORT from <name>_export.h.
+# norvex_share_internally(<target>)
+# The program's own libraries are shared so that the many test programs do not each carry a copy
+# of them. They are no interface of ours, so they keep every symbol visible instead of an export macro.
+function(norvex_share_internally name)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+endfunction()
+
+# norvex_add_library(<name> SHARED|INTERNAL|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A SHARED library hides its symbols and exports through <NAME>_EXPORT from <name>_export.h;
+# an INTERNAL one is shared with every symbol visible.
 function(norvex_add_library name kind)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-    add_library(${name} ${kind} ${ARG_SOURCES})
+    if(kind STREQUAL "INTERNAL")
+        add_library(${name} SHARED ${ARG_SOURCES})
+        norvex_share_internally(${name})
+    else()
+        add_library(${name} ${kind} ${ARG_SOURCES})
+    endif()
     string(REPLACE "-" "_" base ${name})
     if(kind STREQUAL "SHARED")
         include(GenerateExportHeader)
