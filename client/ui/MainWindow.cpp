@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "ClientVersion.h"
+
 #include "services/AuthClientService.h"
 #include "services/DehydratorClientService.h"
 #include "services/DesignateClientService.h"
