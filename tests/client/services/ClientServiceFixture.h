@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,8 @@ public:
     // `service` is the full gRPC service name that path() puts before a method.
     explicit ClientServiceFixture(std::string service = {})
         : service(std::move(service))
+        , controller(newController())
     {
-        ControllerDouble::Options options;
-        options.directory = directory.path().toStdString();
-        options.accounts = {{"operator", "secret", 2}};
-        controller = std::make_unique<ControllerDouble>(options);
     }
 
     ~ClientServiceFixture() { thread.stop(); }
@@ -113,6 +111,16 @@ public:
     std::unique_ptr<ControllerDouble> controller;
     std::shared_ptr<grpc::Channel> channel;
     Grpc::AsyncClientThread thread;
+
+protected:
+    // A controller in `directory` that knows the operator account; not yet serving.
+    std::unique_ptr<ControllerDouble> newController() const
+    {
+        ControllerDouble::Options options;
+        options.directory = directory.path().toStdString();
+        options.accounts = {{"operator", "secret", 2}};
+        return std::make_unique<ControllerDouble>(options);
+    }
 };
 
 // A client service registered with a manager of its own, and a running queue thread for its
@@ -141,6 +149,63 @@ public:
     QPointer<Service> service;
     bool registered = false;
     Grpc::AsyncClientThread thread;
+};
+
+// The lifecycle of a client-service test: one controller for the whole run (start() from
+// initTestCase), and for each test row a service registered afresh against a controller
+// without scripts, calls or firmware settings (renew() from init), whose streams are stopped
+// and closed on the controller's side before the next row (finish() from cleanup).
+// `subject->` is the service; it has no channel until connect().
+template <class Service>
+class ServiceUnderTest : public ClientServiceFixture
+{
+public:
+    using ClientServiceFixture::ClientServiceFixture;
+
+    void renew()
+    {
+        controller->clearScripts();
+        controller->clearCalls();
+        controller->setFirmwareChunks(0);
+        controller->setFirmwareEpilogue({});
+        files = std::make_unique<QTemporaryDir>();
+        QVERIFY(files->isValid());
+        unit = std::make_unique<RegisteredService<Service>>();
+        QVERIFY(unit->registered);
+    }
+
+    void finish()
+    {
+        std::set<std::string> methods;
+        for (const RecordedCall& call : controller->calls())
+            methods.insert(call.method);
+        unit.reset();
+        for (const std::string& method : methods)
+            QTRY_COMPARE(controller->openStreams(method), 0);
+    }
+
+    // A new controller from here on, for a row that must not meet stream items set before.
+    void replaceController()
+    {
+        controller = newController();
+        QVERIFY(controller->start());
+    }
+
+    // A logged-in channel of the row's own.
+    void connect() { unit->service->setChannel(loggedInChannel()); }
+
+    Service* get() const { return unit->service; }
+    Service* operator->() const { return unit->service; }
+    Service& operator*() const { return *unit->service; }
+    // The queue of the row's own thread, for the service's streams.
+    grpc::CompletionQueue* queue() const { return unit->queue(); }
+    // A file in a directory of the row's own.
+    QString file(const QString& name) const { return files->filePath(name); }
+    QString rowDirectory() const { return files->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<RegisteredService<Service>> unit;
 };
 
 // Signals that arrive on the completion-queue thread, noted as lines of text in arrival order.
@@ -319,6 +384,258 @@ Accessor<Service> accessor(std::string setPath, std::string getPath, Setter sett
                 value = QVariant::fromValue(out);
                 return status;
             }};
+}
+
+// ---- Operations under every outcome of a call ----
+// A table of operations runs each under every way the controller can take the call: the
+// result, the request checked byte for byte, and the out-values, which only a call that got
+// through writes.
+
+enum class Outcome
+{
+    Accepted, // the reply as the row gives it
+    Refused, // the reply with the table's refusal as its status
+    Unavailable, // UNAVAILABLE instead of a reply
+    Denied, // PERMISSION_DENIED instead of a reply
+    Invalid, // INVALID_ARGUMENT instead of a reply
+    NoChannel, // the service never had a channel
+    ChannelDropped, // the service had one and lost it
+};
+
+// The status a table's controller puts into the reply of a refused call.
+struct Refusal
+{
+    int code = 10;
+    QString description = QStringLiteral("bad value");
+};
+
+// One operation: the call it makes and the caller's out-values before it, after a call that
+// got through, and after a transport failure where that is not `before`.
+template <class Service>
+struct OutcomeCase
+{
+    const char* name;
+    std::function<Core::Status(Service&, QVariantList& values)> run;
+    std::string method;
+    std::shared_ptr<const google::protobuf::Message> request;
+    std::shared_ptr<const google::protobuf::Message> reply;
+    QVariantList before;
+    QVariantList after;
+    std::optional<QVariantList> afterFailure = {};
+    int code = 0; // of an accepted call whose reply carries a status of its own
+    QString message = {};
+};
+
+template <class Service>
+void addOutcomeRows(const std::vector<OutcomeCase<Service>>& cases)
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("outcome");
+    const std::pair<Outcome, const char*> outcomes[] = {
+        {Outcome::Accepted, "accepted"},   {Outcome::Refused, "refused"},         {Outcome::Unavailable, "unavailable"},
+        {Outcome::Denied, "denied"},       {Outcome::Invalid, "invalid argument"}, {Outcome::NoChannel, "no channel"},
+        {Outcome::ChannelDropped, "channel dropped"}};
+    for (int row = 0; row < int(cases.size()); ++row) {
+        for (const auto& [outcome, label] : outcomes)
+            QTest::addRow("%s, %s", cases[size_t(row)].name, label) << row << int(outcome);
+    }
+}
+
+// Equal values of equal types, with NaN equal to NaN and 0.0 told apart from -0.0, as the
+// wire tells them apart.
+inline bool sameValues(const QVariantList& left, const QVariantList& right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (int index = 0; index < left.size(); ++index) {
+        const QVariant& a = left.at(index);
+        const QVariant& b = right.at(index);
+        if (a.metaType() != b.metaType())
+            return false;
+        if (a.typeId() == QMetaType::Double) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            if (!(std::isnan(x) && std::isnan(y)) && !(x == y && std::signbit(x) == std::signbit(y)))
+                return false;
+        } else if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The values with their types, for a failure message.
+inline QByteArray shown(const QVariantList& values)
+{
+    QStringList parts;
+    for (const QVariant& value : values) {
+        QString text = value.toString();
+        if (value.metaType() == QMetaType::fromType<QList<int>>()) {
+            QStringList items;
+            for (const int item : value.value<QList<int>>())
+                items << QString::number(item);
+            text = items.join(QLatin1Char(','));
+        }
+        parts << QStringLiteral("%1(%2)").arg(QString::fromLatin1(value.typeName()), text);
+    }
+    return parts.join(QStringLiteral(", ")).toUtf8();
+}
+
+inline CallScript outcomeScript(std::shared_ptr<const google::protobuf::Message> reply, Outcome outcome,
+                                const Refusal& refusal)
+{
+    CallScript script;
+    script.reply = std::move(reply);
+    if (outcome == Outcome::Refused) {
+        script.statusCode = refusal.code;
+        script.description = refusal.description.toStdString();
+    } else if (outcome == Outcome::Unavailable) {
+        script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller away");
+    } else if (outcome == Outcome::Denied) {
+        script.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "operators only");
+    } else if (outcome == Outcome::Invalid) {
+        script.error = grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad request");
+    }
+    return script;
+}
+
+// What the caller gets back from a row.
+struct OutcomeResult
+{
+    int code;
+    QString message;
+    QVariantList values;
+};
+
+template <class Service>
+OutcomeResult expectedOutcome(const OutcomeCase<Service>& entry, Outcome outcome, const Refusal& refusal)
+{
+    const QVariantList failed = entry.afterFailure.value_or(entry.before);
+    switch (outcome) {
+    case Outcome::Accepted:
+        return {entry.code, entry.message, entry.after};
+    case Outcome::Refused:
+        return {refusal.code, refusal.description, entry.after};
+    case Outcome::Unavailable:
+        return {8, QStringLiteral("controller away"), failed};
+    case Outcome::Denied:
+        return {9, QStringLiteral("Permission Denied!"), failed};
+    case Outcome::Invalid:
+        return {8, QStringLiteral("bad request"), failed};
+    case Outcome::NoChannel:
+    case Outcome::ChannelDropped:
+        break;
+    }
+    return {1, QString(), entry.before};
+}
+
+// The one request the controller got, on `path`; none at all when `request` is null.
+inline void checkSent(const ControllerDouble& controller, const std::string& path,
+                      const google::protobuf::Message* request)
+{
+    const std::vector<RecordedCall> all = controller.calls();
+    if (!request) {
+        QCOMPARE(int(all.size()), 0);
+        return;
+    }
+    QCOMPARE(int(all.size()), 1);
+    QCOMPARE(all.front().method, path);
+    QCOMPARE(int(all.front().requests.size()), 1);
+    QCOMPARE(all.front().requests.front()->ShortDebugString(), request->ShortDebugString());
+    // Equal messages may still differ in how repeated fields went out; the bytes settle it.
+    QCOMPARE(QByteArray::fromStdString(all.front().rawRequests.front()),
+             QByteArray::fromStdString(request->SerializeAsString()));
+}
+
+// Runs one row against `controller`, which serves `serviceName`; `connect` gives the service a
+// channel, and what connecting sends does not count.
+template <class Service>
+void checkOutcome(ControllerDouble& controller, const std::string& serviceName, Service& service,
+                  const std::function<void()>& connect, const OutcomeCase<Service>& entry, Outcome outcome,
+                  const Refusal& refusal = {})
+{
+    // The table itself must name the method's own message types.
+    const auto* method =
+        google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(serviceName + "." + entry.method);
+    QVERIFY2(method, entry.method.c_str());
+    QCOMPARE(method->input_type(), entry.request->GetDescriptor());
+    QCOMPARE(method->output_type(), entry.reply->GetDescriptor());
+
+    if (outcome != Outcome::NoChannel)
+        connect();
+    if (outcome == Outcome::ChannelDropped)
+        service.setChannel(nullptr);
+    controller.clearCalls();
+    const std::string path = "/" + serviceName + "/" + entry.method;
+    controller.script(path, outcomeScript(entry.reply, outcome, refusal));
+
+    QVariantList values = entry.before;
+    const Core::Status result = entry.run(service, values);
+    const OutcomeResult expected = expectedOutcome(entry, outcome, refusal);
+    QCOMPARE(result.code(), expected.code);
+    QCOMPARE(result.message(), expected.message);
+    QVERIFY2(sameValues(values, expected.values), shown(values) + " <> " + shown(expected.values));
+    const bool through = outcome != Outcome::NoChannel && outcome != Outcome::ChannelDropped;
+    checkSent(controller, path, through ? entry.request.get() : nullptr);
+}
+
+// The same for a service on the fixture's controller and logged-in channel.
+template <class Service>
+void checkOutcome(ClientServiceFixture& bench, Service& service, const OutcomeCase<Service>& entry, Outcome outcome,
+                  const Refusal& refusal = {})
+{
+    checkOutcome(
+        *bench.controller, bench.service, service, [&] { service.setChannel(bench.channel); }, entry, outcome,
+        refusal);
+}
+
+// ---- A service's stream through starts and stops ----
+
+inline void addStreamRows()
+{
+    QTest::addColumn<bool>("channel");
+    QTest::addColumn<bool>("queue");
+    QTest::newRow("channel and queue") << true << true;
+    QTest::newRow("no queue") << true << false;
+    QTest::newRow("no channel") << false << true;
+}
+
+// A second start while the stream on `method` runs opens nothing, and a start that cannot open
+// it keeps nothing; after a stop nothing arrives, and a start after the stop opens a new call.
+// `deliver(round)` pushes a message on the open stream and checks what the service made of it;
+// `sample` is pushed while no stream is open.
+template <class Service>
+void checkStreamRestart(ClientServiceFixture& bench, Service& service, const std::string& method, bool channel,
+                        bool queue, const google::protobuf::Message& sample,
+                        const std::function<void(int round)>& deliver)
+{
+    const std::string path = bench.path(method);
+    service.stopAsyncStreams(); // none open yet: nothing to do
+    if (channel)
+        service.setChannel(bench.channel);
+    service.startAsyncStreams(queue ? bench.queue() : nullptr);
+    service.startAsyncStreams(queue ? bench.queue() : nullptr);
+    if (!channel || !queue) {
+        QCOMPARE(bench.callCount(path), 0);
+        service.setChannel(bench.channel);
+        service.startAsyncStreams(bench.queue());
+    }
+    QVERIFY(bench.controller->waitForOpenStreams(path, 1, 5s));
+    QCOMPARE(bench.callCount(path), 1);
+    QCOMPARE(int(bench.controller->calls(path).front().requests.at(0)->ByteSizeLong()), 0);
+    deliver(1);
+    if (QTest::currentTestFailed())
+        return;
+
+    service.stopAsyncStreams();
+    service.stopAsyncStreams();
+    QTRY_COMPARE(bench.controller->openStreams(path), 0);
+    QCOMPARE(bench.controller->push(path, sample), 0);
+
+    service.startAsyncStreams(bench.queue());
+    QVERIFY(bench.controller->waitForOpenStreams(path, 1, 5s));
+    QCOMPARE(bench.callCount(path), 2);
+    deliver(2);
 }
 
 } // namespace Zelvorin::Testing
