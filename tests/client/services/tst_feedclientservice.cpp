@@ -1,11 +1,8 @@
 #include "services/FeedClientService.h"
-#include "connection/AsyncClientThread.h"
 
 #include "ClientServiceFixture.h"
 #include "feed.pb.h"
-#include "service/ServiceManager.h"
 
-#include <QPointer>
 #include <QtTest>
 
 #include <google/protobuf/util/message_differencer.h>
@@ -24,22 +21,6 @@ using google::protobuf::util::MessageDifferencer;
 using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
 
 namespace {
-
-std::string path(const std::string& method)
-{
-    return "/Zelvorin.Norvex.Feed.GrpcService/" + method;
-}
-
-const std::string EventsPath = path("GetEvents");
-const std::string BandsPath = path("GetFrequencyBands");
-
-template <class Message>
-MessagePtr make(const std::function<void(Message&)>& fill)
-{
-    auto message = std::make_shared<Message>();
-    fill(*message);
-    return message;
-}
 
 QString describe(const FrequencyBand& band)
 {
@@ -146,76 +127,76 @@ const std::map<QString, Operation>& unaryOperations()
     static const std::map<QString, Operation> operations{
         {"getEnable",
          {"GetEnable", [](auto& s, Outs& o) { return s.getEnable(F_Feed3, o.flag); },
-          make<GetEnableRequest>([](auto& m) { m.set_feed(F_Feed3); }), make<GetEnableReply>([](auto& m) {
+          shared<GetEnableRequest>([](auto& m) { m.set_feed(F_Feed3); }), shared<GetEnableReply>([](auto& m) {
               m.set_feed(F_Feed4);
               m.set_enable(true);
           }),
           [](Outs& o) { o.flag = true; }}},
         {"setEnable",
          {"SetEnable", [](auto& s, Outs&) { return s.setEnable(F_Feed3, true); },
-          make<SetEnableRequest>([](auto& m) {
+          shared<SetEnableRequest>([](auto& m) {
               m.set_feed(F_Feed3);
               m.set_enable(true);
           }),
           nullptr, nothingWritten}},
         {"getType",
          {"GetType", [](auto& s, Outs& o) { return s.getType(F_Feed2, o.type); },
-          make<GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
-          make<GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }), [](Outs& o) { o.type = FT_Conical_Scan; }}},
+          shared<GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
+          shared<GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }), [](Outs& o) { o.type = FT_Conical_Scan; }}},
         {"setType",
          {"SetType", [](auto& s, Outs&) { return s.setType(F_Feed2, FT_Standard_Escan); },
-          make<SetTypeRequest>([](auto& m) {
+          shared<SetTypeRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_type(FT_Standard_Escan);
           }),
           nullptr, nothingWritten}},
         {"getMode",
          {"GetMode", [](auto& s, Outs& o) { return s.getMode(F_Feed4, o.mode); },
-          make<GetModeRequest>([](auto& m) { m.set_feed(F_Feed4); }),
-          make<GetModeReply>([](auto& m) { m.set_mode(M_FreezeAz); }), [](Outs& o) { o.mode = M_FreezeAz; }}},
+          shared<GetModeRequest>([](auto& m) { m.set_feed(F_Feed4); }),
+          shared<GetModeReply>([](auto& m) { m.set_mode(M_FreezeAz); }), [](Outs& o) { o.mode = M_FreezeAz; }}},
         {"setMode",
          {"SetMode", [](auto& s, Outs&) { return s.setMode(F_Feed4, M_FreezeEl); },
-          make<SetModeRequest>([](auto& m) {
+          shared<SetModeRequest>([](auto& m) {
               m.set_feed(F_Feed4);
               m.set_mode(M_FreezeEl);
           }),
           nullptr, nothingWritten}},
         {"getScanFrequency",
          {"GetScanFrequency", [](auto& s, Outs& o) { return s.getScanFrequency(F_Feed2, o.frequency); },
-          make<GetScanFrequencyRequest>([](auto& m) { m.set_feed(F_Feed2); }),
-          make<GetScanFrequencyReply>([](auto& m) { m.set_frequency(1250); }), [](Outs& o) { o.frequency = 1250; }}},
+          shared<GetScanFrequencyRequest>([](auto& m) { m.set_feed(F_Feed2); }),
+          shared<GetScanFrequencyReply>([](auto& m) { m.set_frequency(1250); }), [](Outs& o) { o.frequency = 1250; }}},
         {"setScanFrequency",
          {"SetScanFrequency", [](auto& s, Outs&) { return s.setScanFrequency(F_Feed2, 2000); },
-          make<SetScanFrequencyRequest>([](auto& m) {
+          shared<SetScanFrequencyRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_frequency(2000);
           }),
           nullptr, nothingWritten}},
         {"getLinesSwap",
          {"GetLinesSwap", [](auto& s, Outs& o) { return s.getLinesSwap(F_Feed3, o.flag); },
-          make<GetLinesSwapRequest>([](auto& m) { m.set_feed(F_Feed3); }),
-          make<GetLinesSwapReply>([](auto& m) { m.set_swap(true); }), [](Outs& o) { o.flag = true; }}},
+          shared<GetLinesSwapRequest>([](auto& m) { m.set_feed(F_Feed3); }),
+          shared<GetLinesSwapReply>([](auto& m) { m.set_swap(true); }), [](Outs& o) { o.flag = true; }}},
         {"setLinesSwap",
          {"SetLinesSwap", [](auto& s, Outs&) { return s.setLinesSwap(F_Feed3, true); },
-          make<SetLinesSwapRequest>([](auto& m) {
+          shared<SetLinesSwapRequest>([](auto& m) {
               m.set_feed(F_Feed3);
               m.set_swap(true);
           }),
           nullptr, nothingWritten}},
         {"getLineInvert",
          {"GetLineInvert", [](auto& s, Outs& o) { return s.getLineInvert(F_Feed2, 1, o.flag); },
-          make<GetLineInvertRequest>([](auto& m) {
+          shared<GetLineInvertRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_line(1);
           }),
-          make<GetLineInvertReply>([](auto& m) {
+          shared<GetLineInvertReply>([](auto& m) {
               m.set_line(0);
               m.set_invert(true);
           }),
           [](Outs& o) { o.flag = true; }}},
         {"setLineInvert",
          {"SetLineInvert", [](auto& s, Outs&) { return s.setLineInvert(F_Feed2, 1, true); },
-          make<SetLineInvertRequest>([](auto& m) {
+          shared<SetLineInvertRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_line(1);
               m.set_invert(true);
@@ -224,7 +205,7 @@ const std::map<QString, Operation>& unaryOperations()
         // Every value of the band goes out under the update request's own names, the id among them.
         {"updateFrequencyBand",
          {"UpdateFrequencyBand", [](auto& s, Outs&) { return s.updateFrequencyBand(band(3)); },
-          make<UpdateFrequencyBandRequest>([](auto& m) {
+          shared<UpdateFrequencyBandRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_id("band-3");
               m.set_name("B\xc3\xa4nd 3");
@@ -240,7 +221,7 @@ const std::map<QString, Operation>& unaryOperations()
           nullptr, nothingWritten}},
         {"deleteFrequencyBand",
          {"DeleteFrequencyBand", [](auto& s, Outs&) { return s.deleteFrequencyBand("band-3"); },
-          make<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr, nothingWritten}},
+          shared<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr, nothingWritten}},
     };
     return operations;
 }
@@ -343,10 +324,9 @@ class TestFeedClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init() { subject.renew(); }
+    void cleanup() { subject.finish(); }
 
     void identityAndTypes();
     void operationsWithoutChannel_data();
@@ -363,54 +343,14 @@ private slots:
     void streamFollowsStartAndStop();
 
 private:
-    void startController();
-    void connectService();
     // Pushes a last event that always emits and waits for it: whatever was pushed before has
     // been handled by then.
     void waitForEndOfEvents(FeedSignalLog& log);
 
-    std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<RegisteredService<FeedClientService>> unit;
-    QPointer<FeedClientService> service;
+    ServiceUnderTest<FeedClientService> subject{"Zelvorin.Norvex.Feed.GrpcService"};
+    const std::string eventsPath = subject.path("GetEvents");
+    const std::string bandsPath = subject.path("GetFrequencyBands");
 };
-
-// One controller for the whole run: making its certificates is the slow part of a test.
-void TestFeedClientService::initTestCase()
-{
-    startController();
-}
-
-void TestFeedClientService::cleanupTestCase()
-{
-    bench.reset();
-}
-
-void TestFeedClientService::startController()
-{
-    bench = std::make_unique<ClientServiceFixture>();
-    QVERIFY(bench->start());
-}
-
-void TestFeedClientService::init()
-{
-    bench->controller->clearScripts();
-    bench->controller->clearCalls();
-    unit = std::make_unique<RegisteredService<FeedClientService>>();
-    service = unit->service;
-    QVERIFY(unit->registered);
-}
-
-void TestFeedClientService::cleanup()
-{
-    unit.reset();
-    // The next row counts open streams afresh.
-    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
-}
-
-void TestFeedClientService::connectService()
-{
-    service->setChannel(bench->loggedInChannel());
-}
 
 void TestFeedClientService::waitForEndOfEvents(FeedSignalLog& log)
 {
@@ -418,7 +358,7 @@ void TestFeedClientService::waitForEndOfEvents(FeedSignalLog& log)
     Event end;
     end.mutable_enable()->set_feed(F_Feed4);
     end.mutable_enable()->set_enable(true);
-    QCOMPARE(bench->controller->push(EventsPath, end), 1);
+    QCOMPARE(subject.controller->push(eventsPath, end), 1);
     QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
     log.lines.removeLast();
 }
@@ -429,11 +369,11 @@ void TestFeedClientService::identityAndTypes()
     for (const char* type :
          {"Zelvorin::Norvex::Feed::Event", "Zelvorin::Feed", "Zelvorin::FeedType", "Zelvorin::FrequencyBand"})
         QVERIFY2(QMetaType::fromName(type).isValid(), type);
-    QCOMPARE(service->id(), QStringLiteral("{0F2B47BF-EE09-4101-A812-B7A546920F8D}"));
-    QCOMPARE(service->name(), QStringLiteral("Feed Client Service"));
-    QVERIFY(service->dependencies().isEmpty());
-    QCOMPARE(service->startupType(), Common::Service::Automatic);
-    QVERIFY(!service->isRunning());
+    QCOMPARE(subject->id(), QStringLiteral("{0F2B47BF-EE09-4101-A812-B7A546920F8D}"));
+    QCOMPARE(subject->name(), QStringLiteral("Feed Client Service"));
+    QVERIFY(subject->dependencies().isEmpty());
+    QCOMPARE(subject->startupType(), Common::Service::Automatic);
+    QVERIFY(!subject->isRunning());
     const FrequencyBand empty;
     QCOMPARE(describe(empty), QStringLiteral("|0|0||0|0|0|0|0|0|0"));
 }
@@ -453,16 +393,16 @@ void TestFeedClientService::operationsWithoutChannel()
     QFETCH(QString, operation);
     for (bool dropped : {false, true}) {
         if (dropped) {
-            connectService();
-            service->setChannel(nullptr);
+            subject.connect();
+            subject->setChannel(nullptr);
         }
         Outs outs;
-        const Core::Status result = runAny(*service, operation, outs);
+        const Core::Status result = runAny(*subject, operation, outs);
         QCOMPARE(result.code(), 1);
         QCOMPARE(result.message(), QString());
         QCOMPARE(outs.describe(), Outs().describe());
     }
-    QCOMPARE(int(bench->controller->calls().size()), 0);
+    QCOMPARE(int(subject.controller->calls().size()), 0);
 }
 
 void TestFeedClientService::unaryCalls_data()
@@ -503,11 +443,11 @@ void TestFeedClientService::unaryCalls()
     script.description = serverCode ? "bad value" : "";
     if (transportCode)
         script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    bench->controller->script(path(call.method), script);
-    connectService();
+    subject.controller->script(subject.path(call.method), script);
+    subject.connect();
 
     Outs outs;
-    const Core::Status result = call.run(*service, outs);
+    const Core::Status result = call.run(*subject, outs);
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
     Outs expected;
@@ -515,7 +455,7 @@ void TestFeedClientService::unaryCalls()
         call.written(expected);
     QCOMPARE(outs.describe(), expected.describe());
 
-    const std::vector<RecordedCall> calls = bench->controller->calls(path(call.method));
+    const std::vector<RecordedCall> calls = subject.controller->calls(subject.path(call.method));
     QCOMPARE(int(calls.size()), 1);
     QCOMPARE(int(calls.front().requests.size()), 1);
     QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
@@ -552,24 +492,24 @@ void TestFeedClientService::addFrequencyBand()
     QFETCH(QString, id);
 
     CallScript script;
-    script.reply = make<AddFrequencyBandReply>([](auto& m) { m.set_id("band-new"); });
+    script.reply = shared<AddFrequencyBandReply>([](auto& m) { m.set_id("band-new"); });
     script.statusCode = serverCode;
     script.description = serverCode ? "overlaps" : "";
     if (transportCode)
         script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    bench->controller->script(path("AddFrequencyBand"), script);
-    connectService();
+    subject.controller->script(subject.path("AddFrequencyBand"), script);
+    subject.connect();
 
     FrequencyBand stored = band(5);
     stored.id = initialId;
-    const Core::Status result = service->addFrequencyBand(stored);
+    const Core::Status result = subject->addFrequencyBand(stored);
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
     FrequencyBand expected = band(5);
     expected.id = id;
     QCOMPARE(describe(stored), describe(expected));
 
-    const std::vector<RecordedCall> calls = bench->controller->calls(path("AddFrequencyBand"));
+    const std::vector<RecordedCall> calls = subject.controller->calls(subject.path("AddFrequencyBand"));
     QCOMPARE(int(calls.size()), 1);
     AddFrequencyBandRequest request;
     request.set_feed(F_Feed2);
@@ -616,19 +556,19 @@ void TestFeedClientService::getFrequencyBands()
     std::vector<MessagePtr> streamed;
     for (int i = 0; i < statuses.size(); ++i)
         streamed.push_back(std::make_shared<GetFrequencyBandsReply>(bandReply(i, statuses[i])));
-    bench->controller->setStreamItems(BandsPath, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
-    connectService();
+    subject.controller->setStreamItems(bandsPath, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
+    subject.connect();
 
     QList<FrequencyBand> bands{band(90), band(91)};
     QList<FrequencyBand> expected = bands;
     for (int i = 0; i < appended; ++i)
         expected << band(i);
-    const Core::Status result = service->getFrequencyBands(F_FeedAll, bands);
+    const Core::Status result = subject->getFrequencyBands(F_FeedAll, bands);
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
     QCOMPARE(describe(bands), describe(expected));
 
-    const std::vector<RecordedCall> calls = bench->controller->calls(BandsPath);
+    const std::vector<RecordedCall> calls = subject.controller->calls(bandsPath);
     QCOMPARE(int(calls.size()), 1);
     const auto* request = dynamic_cast<const GetFrequencyBandsRequest*>(calls.front().requests.front().get());
     QVERIFY(request);
@@ -639,25 +579,25 @@ void TestFeedClientService::getFrequencyBands()
 // A stream that stays open after a failed band: the reader must not wait for its end.
 void TestFeedClientService::failedBandEndsAnOpenStream()
 {
-    startController(); // without the items of the list tests, so the stream stays open
-    connectService();
+    subject.replaceController(); // without the items of the list tests, so the stream stays open
+    subject.connect();
     std::atomic_bool leftOpen{false};
     std::thread controllerSide([this, &leftOpen] {
-        if (!bench->controller->waitForOpenStreams(BandsPath, 1, 10s))
+        if (!subject.controller->waitForOpenStreams(bandsPath, 1, 10s))
             return;
-        bench->controller->push(BandsPath, bandReply(0));
-        bench->controller->push(BandsPath, bandReply(1, 2));
+        subject.controller->push(bandsPath, bandReply(0));
+        subject.controller->push(bandsPath, bandReply(1, 2));
         // A reader that does not end the call itself is let go, so the test fails instead of hanging.
         const auto giveUp = std::chrono::steady_clock::now() + 10s;
-        while (bench->controller->openStreams(BandsPath) > 0 && std::chrono::steady_clock::now() < giveUp)
+        while (subject.controller->openStreams(bandsPath) > 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(10ms);
-        if (bench->controller->openStreams(BandsPath) > 0) {
+        if (subject.controller->openStreams(bandsPath) > 0) {
             leftOpen = true;
-            bench->controller->endStreams(BandsPath);
+            subject.controller->endStreams(bandsPath);
         }
     });
     QList<FrequencyBand> bands;
-    const Core::Status result = service->getFrequencyBands(F_Feed2, bands);
+    const Core::Status result = subject->getFrequencyBands(F_Feed2, bands);
     controllerSide.join();
     QVERIFY(!leftOpen);
     QCOMPARE(result.code(), 2);
@@ -700,35 +640,35 @@ void TestFeedClientService::events()
     QFETCH(Member, member);
     QFETCH(QString, line);
 
-    connectService();
-    FeedSignalLog log(service);
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(bench->controller->push(EventsPath, makeEvent(type, member)), 1);
+    subject.connect();
+    FeedSignalLog log(subject.get());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(subject.controller->push(eventsPath, makeEvent(type, member)), 1);
     waitForEndOfEvents(log);
     QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
 }
 
 void TestFeedClientService::streamFollowsStartAndStop()
 {
-    connectService();
-    service->startAsyncStreams(nullptr);
-    QCOMPARE(int(bench->controller->calls().size()), 0);
+    subject.connect();
+    subject->startAsyncStreams(nullptr);
+    QCOMPARE(int(subject.controller->calls().size()), 0);
 
-    service->startAsyncStreams(unit->queue());
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
+    subject->startAsyncStreams(subject.queue());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 1);
 
-    service->stopAsyncStreams();
-    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
-    service->stopAsyncStreams();
+    subject->stopAsyncStreams();
+    QTRY_COMPARE(subject.controller->openStreams(eventsPath), 0);
+    subject->stopAsyncStreams();
 
     // After a stop a start opens a new stream, and events flow again.
-    FeedSignalLog log(service);
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
+    FeedSignalLog log(subject.get());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 2);
     waitForEndOfEvents(log);
     QVERIFY(log.lines.isEmpty());
 }
