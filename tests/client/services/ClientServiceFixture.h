@@ -18,8 +18,10 @@
 #include <QtTest>
 
 #include <google/protobuf/message.h>
+#include <google/protobuf/util/message_differencer.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -207,6 +209,83 @@ private:
     std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<RegisteredService<Service>> unit;
 };
+
+// One operation of a service whose results land in `Outs` (a struct that describes itself as
+// text): how it is called, the request it must send, the reply the controller gives and what
+// the caller gets from that reply (nothing when `written` is empty).
+template <class Service, class Outs>
+struct OperationCase
+{
+    std::string method;
+    std::function<Core::Status(Service&, Outs&)> run;
+    std::shared_ptr<const google::protobuf::Message> request;
+    std::shared_ptr<const google::protobuf::Message> reply;
+    std::function<void(Outs&)> written;
+};
+
+template <class Service, class Outs>
+using OperationTable = std::map<QString, OperationCase<Service, Outs>>;
+
+// Each operation got through, refused by the controller, refused and unreachable.
+template <class Service, class Outs>
+void addOperationRows(const OperationTable<Service, Outs>& operations)
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("serverCode");
+    QTest::addColumn<int>("transportCode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+    for (const auto& [name, operation] : operations) {
+        const QByteArray row = name.toUtf8();
+        QTest::newRow((row + ", success").constData()) << name << 0 << 0 << 0 << "" << true;
+        // The controller's own failure still lets a getter write what the reply holds.
+        QTest::newRow((row + ", refused by the controller").constData()) << name << 10 << 0 << 10 << "bad value"
+                                                                         << true;
+        QTest::newRow((row + ", permission denied").constData())
+            << name << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!" << false;
+        QTest::newRow((row + ", controller away").constData())
+            << name << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller away" << false;
+    }
+}
+
+// Runs the row of addOperationRows on a connected service and checks the result, what was
+// written and the one request sent.
+template <class Service, class Outs>
+void checkOperation(ServiceUnderTest<Service>& subject, const OperationTable<Service, Outs>& operations)
+{
+    QFETCH(QString, operation);
+    QFETCH(int, serverCode);
+    QFETCH(int, transportCode);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+
+    const OperationCase<Service, Outs>& call = operations.at(operation);
+    CallScript script;
+    script.reply = call.reply;
+    script.statusCode = serverCode;
+    script.description = serverCode ? "bad value" : "";
+    if (transportCode)
+        script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
+    subject.controller->script(subject.path(call.method), script);
+    subject.connect();
+
+    Outs outs;
+    const Core::Status result = call.run(*subject, outs);
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), message);
+    Outs expected;
+    if (written && call.written)
+        call.written(expected);
+    QCOMPARE(outs.describe(), expected.describe());
+
+    const std::vector<RecordedCall> calls = subject.calls(call.method);
+    QCOMPARE(int(calls.size()), 1);
+    QCOMPARE(int(calls.front().requests.size()), 1);
+    QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
+             calls.front().requests.front()->ShortDebugString().c_str());
+}
 
 // Signals that arrive on the completion-queue thread, noted as lines of text in arrival order.
 class SignalLog
@@ -441,8 +520,24 @@ void addOutcomeRows(const std::vector<OutcomeCase<Service>>& cases)
     }
 }
 
+inline bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Equal values of equal types, with NaN equal to NaN and 0.0 told apart from -0.0, as the
-// wire tells them apart.
+// wire tells them apart. Integers of any width compare by value, as a list of values written
+// in a table holds short ones as int.
 inline bool sameValues(const QVariantList& left, const QVariantList& right)
 {
     if (left.size() != right.size())
@@ -450,9 +545,12 @@ inline bool sameValues(const QVariantList& left, const QVariantList& right)
     for (int index = 0; index < left.size(); ++index) {
         const QVariant& a = left.at(index);
         const QVariant& b = right.at(index);
-        if (a.metaType() != b.metaType())
+        if (isInteger(a) && isInteger(b)) {
+            if (a.toLongLong() != b.toLongLong())
+                return false;
+        } else if (a.metaType() != b.metaType()) {
             return false;
-        if (a.typeId() == QMetaType::Double) {
+        } else if (a.typeId() == QMetaType::Double) {
             const double x = a.toDouble();
             const double y = b.toDouble();
             if (!(std::isnan(x) && std::isnan(y)) && !(x == y && std::signbit(x) == std::signbit(y)))

@@ -109,18 +109,7 @@ struct Outs
     }
 };
 
-// One unary operation that follows the common rule: how it is called, the request it must send,
-// the reply the controller gives and what the caller gets from that reply.
-struct Operation
-{
-    std::string method;
-    std::function<Core::Status(FeedClientService&, Outs&)> run;
-    MessagePtr request;
-    MessagePtr reply;
-    std::function<void(Outs&)> written;
-};
-
-void nothingWritten(Outs&) {}
+using Operation = OperationCase<FeedClientService, Outs>;
 
 const std::map<QString, Operation>& unaryOperations()
 {
@@ -138,7 +127,7 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_feed(F_Feed3);
               m.set_enable(true);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getType",
          {"GetType", [](auto& s, Outs& o) { return s.getType(F_Feed2, o.type); },
           shared<GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
@@ -149,7 +138,7 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_feed(F_Feed2);
               m.set_type(FT_Standard_Escan);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getMode",
          {"GetMode", [](auto& s, Outs& o) { return s.getMode(F_Feed4, o.mode); },
           shared<GetModeRequest>([](auto& m) { m.set_feed(F_Feed4); }),
@@ -160,7 +149,7 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_feed(F_Feed4);
               m.set_mode(M_FreezeEl);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getScanFrequency",
          {"GetScanFrequency", [](auto& s, Outs& o) { return s.getScanFrequency(F_Feed2, o.frequency); },
           shared<GetScanFrequencyRequest>([](auto& m) { m.set_feed(F_Feed2); }),
@@ -171,7 +160,7 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_feed(F_Feed2);
               m.set_frequency(2000);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getLinesSwap",
          {"GetLinesSwap", [](auto& s, Outs& o) { return s.getLinesSwap(F_Feed3, o.flag); },
           shared<GetLinesSwapRequest>([](auto& m) { m.set_feed(F_Feed3); }),
@@ -182,7 +171,7 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_feed(F_Feed3);
               m.set_swap(true);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getLineInvert",
          {"GetLineInvert", [](auto& s, Outs& o) { return s.getLineInvert(F_Feed2, 1, o.flag); },
           shared<GetLineInvertRequest>([](auto& m) {
@@ -201,7 +190,7 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_line(1);
               m.set_invert(true);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         // Every value of the band goes out under the update request's own names, the id among them.
         {"updateFrequencyBand",
          {"UpdateFrequencyBand", [](auto& s, Outs&) { return s.updateFrequencyBand(band(3)); },
@@ -218,10 +207,10 @@ const std::map<QString, Operation>& unaryOperations()
               m.set_channel(13);
               m.set_beamwidth(4.5);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"deleteFrequencyBand",
          {"DeleteFrequencyBand", [](auto& s, Outs&) { return s.deleteFrequencyBand("band-3"); },
-          shared<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr, nothingWritten}},
+          shared<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr}},
     };
     return operations;
 }
@@ -407,59 +396,12 @@ void TestFeedClientService::operationsWithoutChannel()
 
 void TestFeedClientService::unaryCalls_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("serverCode");
-    QTest::addColumn<int>("transportCode");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("written");
-
-    for (const auto& [name, operation] : unaryOperations()) {
-        const QByteArray row = name.toUtf8();
-        QTest::newRow((row + ", success").constData()) << name << 0 << 0 << 0 << "" << true;
-        // The controller's own failure still lets a getter write what the reply holds.
-        QTest::newRow((row + ", refused by the controller").constData()) << name << 10 << 0 << 10 << "bad value"
-                                                                         << true;
-        QTest::newRow((row + ", permission denied").constData())
-            << name << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!" << false;
-        QTest::newRow((row + ", controller away").constData())
-            << name << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller away" << false;
-    }
+    addOperationRows(unaryOperations());
 }
 
 void TestFeedClientService::unaryCalls()
 {
-    QFETCH(QString, operation);
-    QFETCH(int, serverCode);
-    QFETCH(int, transportCode);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QFETCH(bool, written);
-
-    const Operation& call = unaryOperations().at(operation);
-    CallScript script;
-    script.reply = call.reply;
-    script.statusCode = serverCode;
-    script.description = serverCode ? "bad value" : "";
-    if (transportCode)
-        script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    subject.controller->script(subject.path(call.method), script);
-    subject.connect();
-
-    Outs outs;
-    const Core::Status result = call.run(*subject, outs);
-    QCOMPARE(result.code(), code);
-    QCOMPARE(result.message(), message);
-    Outs expected;
-    if (written)
-        call.written(expected);
-    QCOMPARE(outs.describe(), expected.describe());
-
-    const std::vector<RecordedCall> calls = subject.controller->calls(subject.path(call.method));
-    QCOMPARE(int(calls.size()), 1);
-    QCOMPARE(int(calls.front().requests.size()), 1);
-    QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
-             calls.front().requests.front()->ShortDebugString().c_str());
+    checkOperation(subject, unaryOperations());
 }
 
 void TestFeedClientService::addFrequencyBand_data()

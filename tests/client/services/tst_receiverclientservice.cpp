@@ -1,11 +1,8 @@
 #include "services/ReceiverClientService.h"
-#include "connection/AsyncClientThread.h"
 
 #include "ClientServiceFixture.h"
 #include "receiver.pb.h"
-#include "service/ServiceManager.h"
 
-#include <QPointer>
 #include <QtTest>
 
 #include <google/protobuf/util/message_differencer.h>
@@ -21,22 +18,6 @@ using google::protobuf::util::MessageDifferencer;
 using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
 
 namespace {
-
-std::string path(const std::string& method)
-{
-    return "/Zelvorin.Norvex.Receiver.GrpcService/" + method;
-}
-
-const std::string StatusPath = path("GetStatus");
-const std::string EventsPath = path("GetEvents");
-
-template <class Message>
-MessagePtr make(const std::function<void(Message&)>& fill)
-{
-    auto message = std::make_shared<Message>();
-    fill(*message);
-    return message;
-}
 
 // Every value an operation may write, first holding values that no reply of the tests carries.
 struct Outs
@@ -65,18 +46,7 @@ struct Outs
     }
 };
 
-// One unary operation: how it is called, the request it must send, the reply the controller
-// gives and what the caller gets from that reply.
-struct Operation
-{
-    std::string method;
-    std::function<Core::Status(ReceiverClientService&, Outs&)> run;
-    MessagePtr request;
-    MessagePtr reply;
-    std::function<void(Outs&)> written;
-};
-
-void nothingWritten(Outs&) {}
+using Operation = OperationCase<ReceiverClientService, Outs>;
 
 const std::map<QString, Operation>& unaryOperations()
 {
@@ -84,89 +54,89 @@ const std::map<QString, Operation>& unaryOperations()
         // Name first, then address, although the request holds the address first.
         {"addReceiver",
          {"AddReceiver", [](auto& s, Outs& o) { return s.addReceiver("Dish A", "10.0.0.7", o.id); },
-          make<AddReceiverRequest>([](auto& m) {
+          shared<AddReceiverRequest>([](auto& m) {
               m.set_ip("10.0.0.7");
               m.set_name("Dish A");
           }),
-          make<AddReceiverReply>([](auto& m) { m.set_id("rx-4"); }), [](Outs& o) { o.id = "rx-4"; }}},
+          shared<AddReceiverReply>([](auto& m) { m.set_id("rx-4"); }), [](Outs& o) { o.id = "rx-4"; }}},
         {"updateReceiver",
          {"UpdateReceiver",
           [](auto& s, Outs&) { return s.updateReceiver("rx-4", QStringLiteral("Dish S\u00fcd"), "10.0.0.8"); },
-          make<UpdateReceiverRequest>([](auto& m) {
+          shared<UpdateReceiverRequest>([](auto& m) {
               m.set_id("rx-4");
               m.set_ip("10.0.0.8");
               m.set_name("Dish S\xc3\xbc" "d"); // UTF-8 on the wire
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"removeReceiver",
          {"RemoveReceiver", [](auto& s, Outs&) { return s.removeReceiver("rx-4"); },
-          make<RemoveReceiverRequest>([](auto& m) { m.set_id("rx-4"); }), nullptr, nothingWritten}},
+          shared<RemoveReceiverRequest>([](auto& m) { m.set_id("rx-4"); }), nullptr}},
         {"setChannelMapping",
          {"SetChannelMapping", [](auto& s, Outs&) { return s.setChannelMapping(3, "rx-4", Combiner); },
-          make<SetChannelMappingRequest>([](auto& m) {
+          shared<SetChannelMappingRequest>([](auto& m) {
               m.set_channel(3);
               m.set_receiverid("rx-4");
               m.set_receiverchannel(Combiner);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"zeroAgc",
          {"ZeroAgc", [](auto& s, Outs&) { return s.zeroAgc(2); },
-          make<ZeroAgcRequest>([](auto& m) { m.set_channel(2); }), nullptr, nothingWritten}},
+          shared<ZeroAgcRequest>([](auto& m) { m.set_channel(2); }), nullptr}},
         {"getFrequency",
          {"GetFrequency", [](auto& s, Outs& o) { return s.getFrequency(1, o.number); },
-          make<GetFrequencyRequest>([](auto& m) { m.set_channel(1); }), make<GetFrequencyReply>([](auto& m) {
+          shared<GetFrequencyRequest>([](auto& m) { m.set_channel(1); }), shared<GetFrequencyReply>([](auto& m) {
               m.set_channel(7);
               m.set_frequency(2250.5);
           }),
           [](Outs& o) { o.number = 2250.5; }}},
         {"setFrequency",
          {"SetFrequency", [](auto& s, Outs&) { return s.setFrequency(1, 2250.5); },
-          make<SetFrequencyRequest>([](auto& m) {
+          shared<SetFrequencyRequest>([](auto& m) {
               m.set_channel(1);
               m.set_frequency(2250.5);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getModulation",
          {"GetModulation", [](auto& s, Outs& o) { return s.getModulation(0, o.modulation); },
-          make<GetModulationRequest>([](auto& m) { m.set_channel(0); }),
-          make<GetModulationReply>([](auto& m) { m.set_modulation(M_SoqpskTg); }),
+          shared<GetModulationRequest>([](auto& m) { m.set_channel(0); }),
+          shared<GetModulationReply>([](auto& m) { m.set_modulation(M_SoqpskTg); }),
           [](Outs& o) { o.modulation = M_SoqpskTg; }}},
         {"setModulation",
          {"SetModulation", [](auto& s, Outs&) { return s.setModulation(4, M_Ldpc_1024_2_3); },
-          make<SetModulationRequest>([](auto& m) {
+          shared<SetModulationRequest>([](auto& m) {
               m.set_channel(4);
               m.set_modulation(M_Ldpc_1024_2_3);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getBitRate",
          {"GetBitRate", [](auto& s, Outs& o) { return s.getBitRate(5, o.number); },
-          make<GetBitRateRequest>([](auto& m) { m.set_channel(5); }),
-          make<GetBitRateReply>([](auto& m) { m.set_rate(10e6); }), [](Outs& o) { o.number = 10e6; }}},
+          shared<GetBitRateRequest>([](auto& m) { m.set_channel(5); }),
+          shared<GetBitRateReply>([](auto& m) { m.set_rate(10e6); }), [](Outs& o) { o.number = 10e6; }}},
         {"setBitRate",
          {"SetBitRate", [](auto& s, Outs&) { return s.setBitRate(5, 2.5e6); },
-          make<SetBitRateRequest>([](auto& m) {
+          shared<SetBitRateRequest>([](auto& m) {
               m.set_channel(5);
               m.set_rate(2.5e6);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getIfFilterMode",
          {"GetIfFilterMode", [](auto& s, Outs& o) { return s.getIfFilterMode(6, o.mode); },
-          make<GetIfFilterModeRequest>([](auto& m) { m.set_channel(6); }),
-          make<GetIfFilterModeReply>([](auto& m) { m.set_mode(IFM_Manual); }),
+          shared<GetIfFilterModeRequest>([](auto& m) { m.set_channel(6); }),
+          shared<GetIfFilterModeReply>([](auto& m) { m.set_mode(IFM_Manual); }),
           [](Outs& o) { o.mode = IFM_Manual; }}},
         {"setIfFilterMode",
          {"SetIfFilterMode", [](auto& s, Outs&) { return s.setIfFilterMode(6, IFM_Auto); },
-          make<SetIfFilterModeRequest>([](auto& m) {
+          shared<SetIfFilterModeRequest>([](auto& m) {
               m.set_channel(6);
               m.set_mode(IFM_Auto);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         // The list is replaced, not appended to.
         {"getSupportedIfFilterBandwidths",
          {"GetSupportedIfFilterBandwidths",
           [](auto& s, Outs& o) { return s.getSupportedIfFilterBandwidths(7, o.bandwidths); },
-          make<GetSupportedIfFilterBandwidthsRequest>([](auto& m) { m.set_channel(7); }),
-          make<GetSupportedIfFilterBandwidthsReply>([](auto& m) {
+          shared<GetSupportedIfFilterBandwidthsRequest>([](auto& m) { m.set_channel(7); }),
+          shared<GetSupportedIfFilterBandwidthsReply>([](auto& m) {
               m.add_bandwidths(1.5e6);
               m.add_bandwidths(999.0);
               m.add_bandwidths(3e5);
@@ -174,30 +144,30 @@ const std::map<QString, Operation>& unaryOperations()
           [](Outs& o) { o.bandwidths = {1.5e6, 999.0, 3e5}; }}},
         {"getIfFilterBandwidth",
          {"GetIfFilterBandwidth", [](auto& s, Outs& o) { return s.getIfFilterBandwidth(8, o.number); },
-          make<GetIfFilterBandwidthRequest>([](auto& m) { m.set_channel(8); }),
-          make<GetIfFilterBandwidthReply>([](auto& m) { m.set_bandwidth(6e6); }),
+          shared<GetIfFilterBandwidthRequest>([](auto& m) { m.set_channel(8); }),
+          shared<GetIfFilterBandwidthReply>([](auto& m) { m.set_bandwidth(6e6); }),
           [](Outs& o) { o.number = 6e6; }}},
         {"setIfFilterBandwidth",
          {"SetIfFilterBandwidth", [](auto& s, Outs&) { return s.setIfFilterBandwidth(8, 3e5); },
-          make<SetIfFilterBandwidthRequest>([](auto& m) {
+          shared<SetIfFilterBandwidthRequest>([](auto& m) {
               m.set_channel(8);
               m.set_bandwidth(3e5);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"getAgcScale",
          {"GetAgcScale", [](auto& s, Outs& o) { return s.getAgcScale(9, o.number); },
-          make<GetAgcScaleRequest>([](auto& m) { m.set_channel(9); }),
-          make<GetAgcScaleReply>([](auto& m) { m.set_scale(-20.25); }), [](Outs& o) { o.number = -20.25; }}},
+          shared<GetAgcScaleRequest>([](auto& m) { m.set_channel(9); }),
+          shared<GetAgcScaleReply>([](auto& m) { m.set_scale(-20.25); }), [](Outs& o) { o.number = -20.25; }}},
         {"setAgcScale",
          {"SetAgcScale", [](auto& s, Outs&) { return s.setAgcScale(9, 35.5); },
-          make<SetAgcScaleRequest>([](auto& m) {
+          shared<SetAgcScaleRequest>([](auto& m) {
               m.set_channel(9);
               m.set_scale(35.5);
           }),
-          nullptr, nothingWritten}},
+          nullptr}},
         {"applySettings",
          {"ApplySettings", [](auto& s, Outs&) { return s.applySettings(15); },
-          make<ApplySettingsRequest>([](auto& m) { m.set_channel(15); }), nullptr, nothingWritten}},
+          shared<ApplySettingsRequest>([](auto& m) { m.set_channel(15); }), nullptr}},
     };
     return operations;
 }
@@ -331,10 +301,9 @@ class TestReceiverClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init() { subject.renew(); }
+    void cleanup() { subject.finish(); }
 
     void identityAndTypes();
     void operationsWithoutChannel_data();
@@ -349,55 +318,14 @@ private slots:
     void streamsFollowStartAndStop();
 
 private:
-    void startController();
-    void connectService();
     // Pushes a last event that always emits, and waits for it: whatever was pushed before has
     // been handled by then.
     void waitForEndOfEvents(ReceiverSignalLog& log);
 
-    std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<RegisteredService<ReceiverClientService>> unit;
-    QPointer<ReceiverClientService> service;
+    ServiceUnderTest<ReceiverClientService> subject{"Zelvorin.Norvex.Receiver.GrpcService"};
+    const std::string statusPath = subject.path("GetStatus");
+    const std::string eventsPath = subject.path("GetEvents");
 };
-
-// One controller for the whole run: making its certificates is the slow part of a test.
-void TestReceiverClientService::initTestCase()
-{
-    startController();
-}
-
-void TestReceiverClientService::cleanupTestCase()
-{
-    bench.reset();
-}
-
-void TestReceiverClientService::startController()
-{
-    bench = std::make_unique<ClientServiceFixture>();
-    QVERIFY(bench->start());
-}
-
-void TestReceiverClientService::init()
-{
-    bench->controller->clearScripts();
-    bench->controller->clearCalls();
-    unit = std::make_unique<RegisteredService<ReceiverClientService>>();
-    service = unit->service;
-    QVERIFY(unit->registered);
-}
-
-void TestReceiverClientService::cleanup()
-{
-    unit.reset();
-    // The next row counts open streams afresh.
-    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
-    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
-}
-
-void TestReceiverClientService::connectService()
-{
-    service->setChannel(bench->loggedInChannel());
-}
 
 void TestReceiverClientService::waitForEndOfEvents(ReceiverSignalLog& log)
 {
@@ -405,7 +333,7 @@ void TestReceiverClientService::waitForEndOfEvents(ReceiverSignalLog& log)
     Event end;
     end.set_type(Event::ReceiverAdded);
     *end.mutable_receiver() = receiver("end");
-    QCOMPARE(bench->controller->push(EventsPath, end), 1);
+    QCOMPARE(subject.controller->push(eventsPath, end), 1);
     QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
     log.lines.removeLast();
 }
@@ -418,11 +346,11 @@ void TestReceiverClientService::identityAndTypes()
           "Zelvorin::Norvex::Receiver::GetChannelMappingReply", "Zelvorin::Norvex::Receiver::GetReceiversReply",
           "Zelvorin::Norvex::Receiver::GetDetectedReceiversReply"})
         QVERIFY2(QMetaType::fromName(type).isValid(), type);
-    QCOMPARE(service->id(), QStringLiteral("{D77A09E7-369B-4387-8495-32EC90948851}"));
-    QCOMPARE(service->name(), QStringLiteral("Receiver Client Service"));
-    QVERIFY(service->dependencies().isEmpty());
-    QCOMPARE(service->startupType(), Common::Service::Automatic);
-    QVERIFY(!service->isRunning());
+    QCOMPARE(subject->id(), QStringLiteral("{D77A09E7-369B-4387-8495-32EC90948851}"));
+    QCOMPARE(subject->name(), QStringLiteral("Receiver Client Service"));
+    QVERIFY(subject->dependencies().isEmpty());
+    QCOMPARE(subject->startupType(), Common::Service::Automatic);
+    QVERIFY(!subject->isRunning());
 }
 
 void TestReceiverClientService::operationsWithoutChannel_data()
@@ -440,13 +368,13 @@ void TestReceiverClientService::operationsWithoutChannel()
     QFETCH(QString, operation);
     for (bool dropped : {false, true}) {
         if (dropped) {
-            connectService();
-            service->setChannel(nullptr);
+            subject.connect();
+            subject->setChannel(nullptr);
         }
         Outs outs;
         outs.receivers = {receiver("old")};
         outs.mappings = {mapping(0, "old", Channel1)};
-        const Core::Status result = runAny(*service, operation, outs);
+        const Core::Status result = runAny(*subject, operation, outs);
         QCOMPARE(result.code(), 1);
         QCOMPARE(result.message(), QString());
         Outs expected;
@@ -456,63 +384,17 @@ void TestReceiverClientService::operationsWithoutChannel()
         QCOMPARE(outs.receivers.first().id(), std::string("old"));
         QCOMPARE(outs.mappings.first().receiverid(), std::string("old"));
     }
-    QCOMPARE(int(bench->controller->calls().size()), 0);
+    QCOMPARE(int(subject.controller->calls().size()), 0);
 }
 
 void TestReceiverClientService::unaryCalls_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("serverCode");
-    QTest::addColumn<int>("transportCode");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("written");
-
-    for (const auto& [name, operation] : unaryOperations()) {
-        const QByteArray row = name.toUtf8();
-        QTest::newRow((row + ", success").constData()) << name << 0 << 0 << 0 << "" << true;
-        // The controller's own failure still lets a getter write what the reply holds.
-        QTest::newRow((row + ", refused by the controller").constData()) << name << 10 << 0 << 10 << "bad value" << true;
-        QTest::newRow((row + ", permission denied").constData())
-            << name << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!" << false;
-        QTest::newRow((row + ", controller away").constData())
-            << name << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller away" << false;
-    }
+    addOperationRows(unaryOperations());
 }
 
 void TestReceiverClientService::unaryCalls()
 {
-    QFETCH(QString, operation);
-    QFETCH(int, serverCode);
-    QFETCH(int, transportCode);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QFETCH(bool, written);
-
-    const Operation& call = unaryOperations().at(operation);
-    CallScript script;
-    script.reply = call.reply;
-    script.statusCode = serverCode;
-    script.description = serverCode ? "bad value" : "";
-    if (transportCode)
-        script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    bench->controller->script(path(call.method), script);
-    connectService();
-
-    Outs outs;
-    const Core::Status result = call.run(*service, outs);
-    QCOMPARE(result.code(), code);
-    QCOMPARE(result.message(), message);
-    Outs expected;
-    if (written)
-        call.written(expected);
-    QCOMPARE(outs.describe(), expected.describe());
-
-    const std::vector<RecordedCall> calls = bench->controller->calls(path(call.method));
-    QCOMPARE(int(calls.size()), 1);
-    QCOMPARE(int(calls.front().requests.size()), 1);
-    QVERIFY2(MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
-             calls.front().requests.front()->ShortDebugString().c_str());
+    checkOperation(subject, unaryOperations());
 }
 
 void TestReceiverClientService::listReaders_data()
@@ -554,9 +436,9 @@ void TestReceiverClientService::listReaders()
         else
             streamed.push_back(std::make_shared<GetReceiversReply>(receivers[i]));
     }
-    const std::string method = path(mappings ? "GetAllChannelMappings" : "GetReceivers");
-    bench->controller->setStreamItems(method, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
-    connectService();
+    const std::string method = subject.path(mappings ? "GetAllChannelMappings" : "GetReceivers");
+    subject.controller->setStreamItems(method, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
+    subject.connect();
 
     Outs outs;
     outs.receivers = {receiver("old")};
@@ -568,12 +450,12 @@ void TestReceiverClientService::listReaders()
     else
         expectedReceivers << receivers.mid(0, items);
 
-    const Core::Status result = runAny(*service, mappings ? "getAllChannelMappings" : "getReceivers", outs);
+    const Core::Status result = runAny(*subject, mappings ? "getAllChannelMappings" : "getReceivers", outs);
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
     QVERIFY(sameMessages(outs.receivers, expectedReceivers));
     QVERIFY(sameMessages(outs.mappings, expectedMappings));
-    const std::vector<RecordedCall> calls = bench->controller->calls(method);
+    const std::vector<RecordedCall> calls = subject.controller->calls(method);
     QCOMPARE(int(calls.size()), 1);
     QCOMPARE(calls.front().rawRequests, std::vector<std::string>{std::string()});
 }
@@ -612,11 +494,11 @@ void TestReceiverClientService::events()
     QFETCH(Member, member);
     QFETCH(QString, line);
 
-    connectService();
-    ReceiverSignalLog log(service);
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(bench->controller->push(EventsPath, makeEvent(type, member)), 1);
+    subject.connect();
+    ReceiverSignalLog log(subject.get());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(subject.controller->push(eventsPath, makeEvent(type, member)), 1);
     waitForEndOfEvents(log);
     QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
     QVERIFY(log.statuses.isEmpty());
@@ -625,11 +507,11 @@ void TestReceiverClientService::events()
 // Each status is passed on whole and in order; the status stream ending leaves the events flowing.
 void TestReceiverClientService::statusStreamEmitsEveryMessage()
 {
-    connectService();
-    ReceiverSignalLog log(service);
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
+    subject.connect();
+    ReceiverSignalLog log(subject.get());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(statusPath, 1, 5s));
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
 
     QList<Norvex::Receiver::Status> sent;
     for (int i = 0; i < 3; ++i) {
@@ -644,13 +526,13 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
             channel->set_dqm(0.5 * c);
         }
         sent << status;
-        QCOMPARE(bench->controller->push(StatusPath, status), 1);
+        QCOMPARE(subject.controller->push(statusPath, status), 1);
     }
     QTRY_COMPARE(log.statuses.size(), 3);
     QVERIFY(sameMessages(log.statuses, sent));
 
-    QCOMPARE(bench->controller->endStreams(StatusPath), 1);
-    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
+    QCOMPARE(subject.controller->endStreams(statusPath), 1);
+    QTRY_COMPARE(subject.controller->openStreams(statusPath), 0);
     waitForEndOfEvents(log);
     QVERIFY(log.lines.isEmpty());
     QCOMPARE(log.statuses.size(), 3);
@@ -658,28 +540,28 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
 
 void TestReceiverClientService::streamsFollowStartAndStop()
 {
-    connectService();
-    service->startAsyncStreams(nullptr);
-    QCOMPARE(int(bench->controller->calls().size()), 0);
+    subject.connect();
+    subject->startAsyncStreams(nullptr);
+    QCOMPARE(int(subject.controller->calls().size()), 0);
 
-    service->startAsyncStreams(unit->queue());
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(bench->controller->calls(StatusPath).size()), 1);
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
+    subject->startAsyncStreams(subject.queue());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(statusPath, 1, 5s));
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(int(subject.controller->calls(statusPath).size()), 1);
+    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 1);
 
-    service->stopAsyncStreams();
-    QTRY_COMPARE(bench->controller->openStreams(StatusPath), 0);
-    QTRY_COMPARE(bench->controller->openStreams(EventsPath), 0);
-    service->stopAsyncStreams();
+    subject->stopAsyncStreams();
+    QTRY_COMPARE(subject.controller->openStreams(statusPath), 0);
+    QTRY_COMPARE(subject.controller->openStreams(eventsPath), 0);
+    subject->stopAsyncStreams();
 
     // After a stop a start opens both anew, and events flow again.
-    ReceiverSignalLog log(service);
-    service->startAsyncStreams(unit->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
+    ReceiverSignalLog log(subject.get());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(statusPath, 1, 5s));
+    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 2);
     waitForEndOfEvents(log);
 }
 
