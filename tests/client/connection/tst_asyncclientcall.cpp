@@ -1,12 +1,9 @@
 #include "connection/AsyncClientCall.h"
-#include "connection/AsyncClientStream.h"
 #include "connection/AsyncClientThread.h"
 
-#include "ControllerDouble.h"
-#include "auth.grpc.pb.h"
+#include "AuthControllerFixture.h"
 
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <mutex>
@@ -18,9 +15,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using KeepAliveCall = Grpc::AsyncClientCall<Norvex::Auth::KeepAliveRequest, StatusReply>;
-using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Norvex::Auth::Event>;
-constexpr const char* KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
-constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
 
 struct Replies
 {
@@ -59,21 +53,13 @@ private slots:
 private:
     std::unique_ptr<KeepAliveCall> makeCall(std::shared_ptr<Replies> replies);
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Norvex::Auth::GrpcService::Stub> stub;
+    AuthStubSession session;
     std::unique_ptr<Grpc::AsyncClientThread> thread;
 };
 
 void TestAsyncClientCall::init()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    const std::string token = controller->issueToken("operator");
-    stub = Norvex::Auth::GrpcService::NewStub(controller->createChannel([token] { return token; }));
+    QVERIFY(session.start());
     thread = std::make_unique<Grpc::AsyncClientThread>();
     thread->start();
 }
@@ -81,13 +67,12 @@ void TestAsyncClientCall::init()
 void TestAsyncClientCall::cleanup()
 {
     thread.reset();
-    stub.reset();
-    controller.reset();
+    session.stop();
 }
 
 std::unique_ptr<KeepAliveCall> TestAsyncClientCall::makeCall(std::shared_ptr<Replies> replies)
 {
-    auto* current = stub.get();
+    auto* current = session.stub.get();
     return std::make_unique<KeepAliveCall>(
         thread->completionQueue(),
         [current](grpc::ClientContext* context, const Norvex::Auth::KeepAliveRequest& request,
@@ -114,7 +99,7 @@ void TestAsyncClientCall::restartsWithAFreshCall()
         CallScript script;
         script.statusCode = code;
         script.times = 1;
-        controller->script(KeepAlivePath, script);
+        session.controller->script(KeepAlivePath, script);
     }
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
@@ -125,20 +110,20 @@ void TestAsyncClientCall::restartsWithAFreshCall()
     QVERIFY(call->start());
     QTRY_COMPARE(replies->all(), QList<int>({firstCode, secondCode}));
     // Two separate calls reached the server.
-    QCOMPARE(int(controller->calls(KeepAlivePath).size()), 2);
+    QCOMPARE(int(session.controller->calls(KeepAlivePath).size()), 2);
 }
 
 void TestAsyncClientCall::startWhileInFlightDoesNothing()
 {
     CallScript script;
     script.neverAnswer = true;
-    controller->script(KeepAlivePath, script);
+    session.controller->script(KeepAlivePath, script);
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
     QVERIFY(call->start());
     QVERIFY(!call->start());
-    QVERIFY(controller->waitForCalls(KeepAlivePath, 1, 5s));
-    QCOMPARE(int(controller->calls(KeepAlivePath).size()), 1);
+    QVERIFY(session.controller->waitForCalls(KeepAlivePath, 1, 5s));
+    QCOMPARE(int(session.controller->calls(KeepAlivePath).size()), 1);
     call->stop();
     QVERIFY(call->isIdle());
     QCOMPARE(replies->all(), QList<int>());
@@ -150,29 +135,23 @@ void TestAsyncClientCall::startAfterATimedOutStopWaitsForTheCompletion()
 {
     QSemaphore entered;
     QSemaphore release;
-    auto* current = stub.get();
-    EventStream blocker(
-        thread->completionQueue(),
-        [current](grpc::ClientContext* context, const Norvex::Auth::EventRequest& request,
-                  grpc::CompletionQueue* queue, void* tag) { return current->AsyncGetEvents(context, request, queue, tag); },
-        [&](Norvex::Auth::Event&) {
-            entered.release();
-            release.acquire();
-        },
-        QStringLiteral("Auth Event"));
-    QVERIFY(blocker.start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    auto blocker = session.eventStream(thread->completionQueue(), [&](Norvex::Auth::Event&) {
+        entered.release();
+        release.acquire();
+    });
+    QVERIFY(blocker->start());
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
 
     CallScript script;
     script.neverAnswer = true;
     script.times = 1;
-    controller->script(KeepAlivePath, script);
+    session.controller->script(KeepAlivePath, script);
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
     QVERIFY(call->start());
-    QVERIFY(controller->waitForCalls(KeepAlivePath, 1, 5s));
+    QVERIFY(session.controller->waitForCalls(KeepAlivePath, 1, 5s));
 
-    controller->push(EventsPath, Norvex::Auth::Event());
+    session.controller->push(EventsPath, Norvex::Auth::Event());
     QVERIFY(entered.tryAcquire(1, 5000));
     call->stop();
     QVERIFY(call->isIdle());
@@ -182,7 +161,7 @@ void TestAsyncClientCall::startAfterATimedOutStopWaitsForTheCompletion()
     bool started = false;
     QTRY_VERIFY(started || (started = call->start()));
     QTRY_COMPARE(replies->all(), QList<int>({0}));
-    blocker.stop();
+    blocker->stop();
 }
 
 void TestAsyncClientCall::stopWhenIdleDoesNothing()
@@ -202,7 +181,7 @@ void TestAsyncClientCall::destroyedWithTheCompletionPending()
 {
     CallScript script;
     script.neverAnswer = true;
-    controller->script(KeepAlivePath, script);
+    session.controller->script(KeepAlivePath, script);
     auto replies = std::make_shared<Replies>();
     std::weak_ptr<Replies> state = replies;
     auto call = makeCall(std::move(replies));

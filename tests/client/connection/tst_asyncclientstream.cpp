@@ -1,11 +1,8 @@
-#include "connection/AsyncClientStream.h"
 #include "connection/AsyncClientThread.h"
 
-#include "ControllerDouble.h"
-#include "auth.grpc.pb.h"
+#include "AuthControllerFixture.h"
 
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <mutex>
@@ -15,9 +12,6 @@ using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Norvex::Auth::Event>;
-constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
 
 // What a stream's handler saw, read from the test thread.
 struct Received
@@ -67,21 +61,13 @@ private:
     std::unique_ptr<EventStream> makeStream(std::shared_ptr<Received> received,
                                             std::function<void()> before = {});
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Norvex::Auth::GrpcService::Stub> stub;
+    AuthStubSession session;
     std::unique_ptr<Grpc::AsyncClientThread> thread;
 };
 
 void TestAsyncClientStream::init()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    const std::string token = controller->issueToken("operator");
-    stub = Norvex::Auth::GrpcService::NewStub(controller->createChannel([token] { return token; }));
+    QVERIFY(session.start());
     thread = std::make_unique<Grpc::AsyncClientThread>();
     thread->start();
 }
@@ -89,24 +75,17 @@ void TestAsyncClientStream::init()
 void TestAsyncClientStream::cleanup()
 {
     thread.reset();
-    stub.reset();
-    controller.reset();
+    session.stop();
 }
 
 std::unique_ptr<EventStream> TestAsyncClientStream::makeStream(std::shared_ptr<Received> received,
                                                                std::function<void()> before)
 {
-    auto* current = stub.get();
-    return std::make_unique<EventStream>(
-        thread->completionQueue(),
-        [current](grpc::ClientContext* context, const Norvex::Auth::EventRequest& request,
-                  grpc::CompletionQueue* queue, void* tag) { return current->AsyncGetEvents(context, request, queue, tag); },
-        [received, before](Norvex::Auth::Event& event) {
-            if (before)
-                before();
-            received->add(event);
-        },
-        QStringLiteral("Auth Event"));
+    return session.eventStream(thread->completionQueue(), [received, before](Norvex::Auth::Event& event) {
+        if (before)
+            before();
+        received->add(event);
+    });
 }
 
 void TestAsyncClientStream::deliversInOrderUntilStopped()
@@ -117,15 +96,15 @@ void TestAsyncClientStream::deliversInOrderUntilStopped()
     auto other = makeStream(witness);
     QVERIFY(stream->start());
     QVERIFY(other->start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 2, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 2, 5s));
 
     for (const char* name : {"a", "b", "c"})
-        QCOMPARE(controller->push(EventsPath, created(name)), 2);
+        QCOMPARE(session.controller->push(EventsPath, created(name)), 2);
     QTRY_COMPARE(received->all(), QStringList({"a", "b", "c"}));
 
     stream->stop();
     QVERIFY(stream->isFinished());
-    controller->push(EventsPath, created("late"));
+    session.controller->push(EventsPath, created("late"));
     // The other stream getting "late" shows the message went out after the stop.
     QTRY_COMPARE(witness->all(), QStringList({"a", "b", "c", "late"}));
     QCOMPARE(received->all(), QStringList({"a", "b", "c"}));
@@ -136,10 +115,10 @@ void TestAsyncClientStream::startsOnce()
     auto stream = makeStream(std::make_shared<Received>());
     QVERIFY(stream->start());
     QVERIFY(!stream->start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     stream->stop();
     QVERIFY(!stream->start());
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), 1);
 }
 
 // A read completed while stop runs must not reach the handler once stop has returned.
@@ -156,13 +135,13 @@ void TestAsyncClientStream::messageQueuedDuringStopIsNotHandled()
     auto stream = makeStream(received);
     QVERIFY(blocking->start());
     QVERIFY(stream->start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 2, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 2, 5s));
 
     // Hold the queue thread inside the first stream's handler, so the second stream's
     // completions pile up behind it while it is stopped.
-    controller->push(EventsPath, created("held"));
+    session.controller->push(EventsPath, created("held"));
     QVERIFY(entered.tryAcquire(1, 5000));
-    controller->push(EventsPath, created("queued"));
+    session.controller->push(EventsPath, created("queued"));
     stream->stop();
     release.release(2);
     blocking->stop();
@@ -186,10 +165,10 @@ void TestAsyncClientStream::serverEndMarksTheStreamFinished()
     auto received = std::make_shared<Received>();
     auto stream = makeStream(received);
     QVERIFY(stream->start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QVERIFY(!stream->isFinished());
-    controller->push(EventsPath, created("last"));
-    QCOMPARE(controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode(code), "end")), 1);
+    session.controller->push(EventsPath, created("last"));
+    QCOMPARE(session.controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode(code), "end")), 1);
     // The finished flag is what lets stop return without waiting.
     QTRY_VERIFY(stream->isFinished());
     stream->stop();
@@ -220,13 +199,13 @@ void TestAsyncClientStream::destroyedWithCompletionsPending()
     auto stream = makeStream(std::move(received));
     QVERIFY(stream->start());
     if (waitUntilOpen)
-        QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+        QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     if (stopFirst)
         stream->stop();
     stream.reset();
     if (stopThreadAtOnce)
         thread->stop();
-    controller->push(EventsPath, created("after"));
+    session.controller->push(EventsPath, created("after"));
     QTRY_VERIFY(state.expired());
 }
 
@@ -241,7 +220,7 @@ void TestAsyncClientStream::factoryWithoutStubOpensNothing()
     QVERIFY(!stream.start());
     QVERIFY(stream.isFinished());
     stream.stop();
-    QCOMPARE(int(controller->calls(EventsPath).size()), 0);
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestAsyncClientStream)

@@ -1,10 +1,7 @@
-#include "connection/AsyncClientStream.h"
 #include "connection/AsyncClientThread.h"
 
-#include "ControllerDouble.h"
-#include "auth.grpc.pb.h"
+#include "AuthControllerFixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -12,11 +9,6 @@
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
-
-namespace {
-using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Norvex::Auth::Event>;
-constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
-} // namespace
 
 class TestAsyncClientThread : public QObject
 {
@@ -34,38 +26,23 @@ private slots:
 private:
     std::unique_ptr<EventStream> makeStream(grpc::CompletionQueue* queue, std::function<void()> onMessage);
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Norvex::Auth::GrpcService::Stub> stub;
+    AuthStubSession session;
 };
 
 void TestAsyncClientThread::init()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    const std::string token = controller->issueToken("operator");
-    stub = Norvex::Auth::GrpcService::NewStub(controller->createChannel([token] { return token; }));
+    QVERIFY(session.start());
 }
 
 void TestAsyncClientThread::cleanup()
 {
-    stub.reset();
-    controller.reset();
+    session.stop();
 }
 
 std::unique_ptr<EventStream> TestAsyncClientThread::makeStream(grpc::CompletionQueue* queue,
                                                                std::function<void()> onMessage)
 {
-    auto* current = stub.get();
-    return std::make_unique<EventStream>(
-        queue,
-        [current](grpc::ClientContext* context, const Norvex::Auth::EventRequest& request,
-                  grpc::CompletionQueue* completionQueue,
-                  void* tag) { return current->AsyncGetEvents(context, request, completionQueue, tag); },
-        [onMessage](Norvex::Auth::Event&) { onMessage(); }, QStringLiteral("Auth Event"));
+    return session.eventStream(queue, [onMessage](Norvex::Auth::Event&) { onMessage(); });
 }
 
 void TestAsyncClientThread::runsTagsOnItsOwnThread()
@@ -75,8 +52,8 @@ void TestAsyncClientThread::runsTagsOnItsOwnThread()
     std::atomic<QThread*> ranOn{nullptr};
     auto stream = makeStream(thread.completionQueue(), [&] { ranOn = QThread::currentThread(); });
     QVERIFY(stream->start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    controller->push(EventsPath, Norvex::Auth::Event());
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    session.controller->push(EventsPath, Norvex::Auth::Event());
     QTRY_VERIFY(ranOn.load() != nullptr);
     QCOMPARE(ranOn.load(), static_cast<QThread*>(&thread));
     stream.reset();
@@ -115,7 +92,7 @@ void TestAsyncClientThread::drainsOwedCompletions()
     std::weak_ptr<int> state = alive;
     auto stream = makeStream(thread->completionQueue(), [alive = std::move(alive)] { ++*alive; });
     QVERIFY(stream->start());
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     stream.reset();
     thread.reset();
     QVERIFY(state.expired());

@@ -1,13 +1,8 @@
 #include "connection/ClientAuthenticator.h"
 #include "connection/ClientChannel.h"
-#include "services/AuthClientService.h"
 
-#include "ControllerDouble.h"
-#include "service/ServiceManager.h"
+#include "AuthControllerFixture.h"
 
-#include <QDir>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -58,8 +53,6 @@ class TestClientAuthenticator : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -71,42 +64,17 @@ private slots:
     void readsAreConsistentWhileTheTokenChanges();
 
 private:
-    QString originalDirectory;
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Common::ServiceManager> manager;
-    QPointer<AuthClientService> auth;
+    AuthServiceSession session;
 };
-
-void TestClientAuthenticator::initTestCase()
-{
-    originalDirectory = QDir::currentPath();
-}
-
-void TestClientAuthenticator::cleanupTestCase()
-{
-    QDir::setCurrent(originalDirectory);
-}
 
 void TestClientAuthenticator::init()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"admin", "secret", 3}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    QVERIFY(QDir::setCurrent(directory.path()));
-    manager = std::make_unique<Common::ServiceManager>();
-    auto* service = new AuthClientService(manager.get());
-    auth = service;
-    QVERIFY(manager->registerService(service));
+    QVERIFY(session.start());
 }
 
 void TestClientAuthenticator::cleanup()
 {
-    manager.reset();
-    controller.reset();
-    QDir::setCurrent(originalDirectory);
+    session.stop();
 }
 
 void TestClientAuthenticator::callsCarryTheToken_data()
@@ -125,30 +93,30 @@ void TestClientAuthenticator::callsCarryTheToken()
 {
     QFETCH(QString, phase);
     QFETCH(QString, method);
-    ClientChannel channel(manager.get());
-    channel.connectToHost(QString::fromStdString(controller->target()));
+    ClientChannel channel(session.manager.get());
+    channel.connectToHost(QString::fromStdString(session.controller->target()));
     if (phase != "before login")
-        QCOMPARE(auth->login("admin", "secret").code(), 0);
-    const std::string token = auth->accessToken().token();
+        QCOMPARE(session.auth->login("admin", "secret").code(), 0);
+    const std::string token = session.auth->accessToken().token();
     if (phase == "after logout")
-        QCOMPARE(auth->logout().code(), 0);
-    controller->clearCalls();
+        QCOMPARE(session.auth->logout().code(), 0);
+    session.controller->clearCalls();
 
     QList<Norvex::Auth::UserAccount> accounts;
     if (method == "Login")
-        auth->login("admin", "secret");
+        session.auth->login("admin", "secret");
     else if (method == "GetUserAccounts")
-        auth->getUserAccounts(accounts);
+        session.auth->getUserAccounts(accounts);
     else if (method == "DeleteUser")
-        auth->deleteUser("nobody");
+        session.auth->deleteUser("nobody");
     else if (method == "Logout")
-        auth->logout();
+        session.auth->logout();
     else
         channel.startAsyncStreams();
     const std::string path = Service + method.toStdString();
     // Refused calls are recorded too, without their request.
-    QTRY_VERIFY(!controller->calls(path).empty());
-    const std::vector<RecordedCall> calls = controller->calls(path);
+    QTRY_VERIFY(!session.controller->calls(path).empty());
+    const std::vector<RecordedCall> calls = session.controller->calls(path);
     QCOMPARE(int(calls.size()), 1);
     std::vector<std::string> expected;
     if (method != "Login")
@@ -173,7 +141,7 @@ void TestClientAuthenticator::metadataEntry()
     QFETCH(bool, registered);
     QFETCH(QStringList, expected);
     Common::ServiceManager empty;
-    ClientAuthenticator authenticator(registered ? manager.get() : &empty);
+    ClientAuthenticator authenticator(registered ? session.manager.get() : &empty);
     Metadata metadata{{"accesstoken", "stale"}, {"other", "kept"}};
     const std::string name = method.toStdString();
     const grpc::Status status = authenticator.GetMetadata("https://127.0.0.1/Zelvorin.Norvex.Status.GrpcService",
@@ -190,21 +158,21 @@ void TestClientAuthenticator::metadataEntry()
 // Once the manager lets the service go, the plug-in must not keep it alive on a gRPC thread.
 void TestClientAuthenticator::serviceIsHeldWeakly()
 {
-    ClientAuthenticator authenticator(manager.get());
+    ClientAuthenticator authenticator(session.manager.get());
     Metadata metadata;
     QVERIFY(authenticator.GetMetadata("", "GetStatus", NoAuthContext(), &metadata).ok());
     QCOMPARE(int(metadata.count("accesstoken")), 1);
-    QVERIFY(auth);
-    manager.reset();
-    QVERIFY(!auth);
+    QVERIFY(session.auth);
+    session.manager.reset();
+    QVERIFY(!session.auth);
 }
 
 // gRPC's threads read the token while the GUI thread logs in and out: each read is whole.
 void TestClientAuthenticator::readsAreConsistentWhileTheTokenChanges()
 {
-    ClientChannel channel(manager.get());
-    channel.connectToHost(QString::fromStdString(controller->target()));
-    ClientAuthenticator authenticator(manager.get());
+    ClientChannel channel(session.manager.get());
+    channel.connectToHost(QString::fromStdString(session.controller->target()));
+    ClientAuthenticator authenticator(session.manager.get());
     std::atomic_bool done{false};
     std::atomic_int reads{0};
     std::mutex seenMutex;
@@ -223,9 +191,9 @@ void TestClientAuthenticator::readsAreConsistentWhileTheTokenChanges()
     }
     std::set<std::string> issued{std::string()};
     for (int round = 0; round < 5; ++round) {
-        QCOMPARE(auth->login("admin", "secret").code(), 0);
-        issued.insert(auth->accessToken().token());
-        QCOMPARE(auth->logout().code(), 0);
+        QCOMPARE(session.auth->login("admin", "secret").code(), 0);
+        issued.insert(session.auth->accessToken().token());
+        QCOMPARE(session.auth->logout().code(), 0);
     }
     done = true;
     for (std::thread& reader : readers)

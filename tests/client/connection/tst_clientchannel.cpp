@@ -1,15 +1,9 @@
 #include "connection/ClientChannel.h"
-#include "services/AuthClientService.h"
 
-#include "ControllerDouble.h"
+#include "AuthControllerFixture.h"
 #include "TestCertificates.h"
-#include "auth.pb.h"
-#include "service/ServiceManager.h"
 
-#include <QDir>
 #include <QMutex>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Zelvorin;
@@ -19,8 +13,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
-constexpr const char* EventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
-constexpr const char* KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
 // Long enough for several state polls and gRPC's reconnection back-off.
 constexpr int ConnectTimeoutMs = 10000;
 
@@ -80,13 +72,9 @@ private slots:
 private:
     void makeChannel();
     bool connectAndLogin();
-    int logouts() const { return int(controller->calls(LogoutPath).size()); }
+    int logouts() const { return int(session.controller->calls(LogoutPath).size()); }
 
-    QString originalDirectory;
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<Common::ServiceManager> manager;
-    QPointer<AuthClientService> auth;
+    AuthServiceSession session;
     std::unique_ptr<ClientChannel> channel;
     QStringList signalsSeen;
     int logoutsSeen = 0;
@@ -94,28 +82,17 @@ private:
 
 void TestClientChannel::initTestCase()
 {
-    originalDirectory = QDir::currentPath();
     LogCapture::previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 void TestClientChannel::cleanupTestCase()
 {
     qInstallMessageHandler(LogCapture::previous);
-    QDir::setCurrent(originalDirectory);
 }
 
 void TestClientChannel::init()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"admin", "secret", 3}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    QVERIFY(QDir::setCurrent(directory.path()));
-    manager = std::make_unique<Common::ServiceManager>();
-    auto* service = new AuthClientService(manager.get());
-    auth = service;
-    QVERIFY(manager->registerService(service));
+    QVERIFY(session.start());
     LogCapture::clear();
     signalsSeen.clear();
     logoutsSeen = 0;
@@ -124,15 +101,13 @@ void TestClientChannel::init()
 void TestClientChannel::cleanup()
 {
     channel.reset();
-    manager.reset();
-    controller.reset();
-    QDir::setCurrent(originalDirectory);
+    session.stop();
 }
 
 // Records the five signals in order, and a logout wherever the controller saw one before them.
 void TestClientChannel::makeChannel()
 {
-    channel = std::make_unique<ClientChannel>(manager.get());
+    channel = std::make_unique<ClientChannel>(session.manager.get());
     const auto record = [this](const char* name) {
         return [this, name] {
             if (logouts() > logoutsSeen) {
@@ -148,15 +123,15 @@ void TestClientChannel::makeChannel()
     connect(channel.get(), &ClientChannel::streamsStarted, this, record("streamsStarted"));
     connect(channel.get(), &ClientChannel::streamsStopped, this, record("streamsStopped"));
     // As the main window does: a dropped channel ends the login.
-    connect(channel.get(), &ClientChannel::channelDisconnected, auth.data(), &AuthClientService::onChannelDisconnected);
+    connect(channel.get(), &ClientChannel::channelDisconnected, session.auth.data(), &AuthClientService::onChannelDisconnected);
 }
 
 bool TestClientChannel::connectAndLogin()
 {
-    channel->connectToHost(QString::fromStdString(controller->target()));
+    channel->connectToHost(QString::fromStdString(session.controller->target()));
     if (!QTest::qWaitFor([this] { return channel->isConnected(); }, ConnectTimeoutMs))
         return false;
-    return auth->login(QStringLiteral("admin"), QStringLiteral("secret")) == 0;
+    return session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")) == 0;
 }
 
 void TestClientChannel::rootCertificates_data()
@@ -187,11 +162,11 @@ void TestClientChannel::rootCertificates()
     // Read once, when the channel object is made.
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
 
-    channel->connectToHost(QString::fromStdString(controller->target()));
+    channel->connectToHost(QString::fromStdString(session.controller->target()));
     const bool connected = QTest::qWaitFor([this] { return channel->isConnected(); }, reachesReady ? ConnectTimeoutMs : 3500);
     QCOMPARE(connected, reachesReady);
     QCOMPARE(signalsSeen.contains("channelConnected"), reachesReady);
-    const Core::Status login = auth->login(QStringLiteral("admin"), QStringLiteral("secret"));
+    const Core::Status login = session.auth->login(QStringLiteral("admin"), QStringLiteral("secret"));
     QCOMPARE(login.code(), reachesReady ? 0 : 8);
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
 }
@@ -217,34 +192,34 @@ void TestClientChannel::disconnectFromHost()
     QFETCH(QStringList, expected);
     makeChannel();
     if (before == "unreachable") {
-        const std::string target = controller->target();
-        controller->stop();
+        const std::string target = session.controller->target();
+        session.controller->stop();
         channel->connectToHost(QString::fromStdString(target));
         QVERIFY(!QTest::qWaitFor([this] { return channel->isConnected(); }, 1500));
     } else if (before == "connected") {
         QVERIFY(connectAndLogin());
         channel->startAsyncStreams();
-        QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-        QVERIFY(!auth->accessToken().token().empty());
+        QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+        QVERIFY(!session.auth->accessToken().token().empty());
     }
     signalsSeen.clear();
 
     if (reconnect) {
-        channel->connectToHost(QString::fromStdString(controller->target()));
+        channel->connectToHost(QString::fromStdString(session.controller->target()));
         QVERIFY(QTest::qWaitFor([this] { return channel->isConnected(); }, ConnectTimeoutMs));
-        QCOMPARE(channel->host(), QString::fromStdString(controller->target()));
+        QCOMPARE(channel->host(), QString::fromStdString(session.controller->target()));
     } else {
         channel->disconnectFromHost();
         QVERIFY(channel->host().isEmpty());
         QVERIFY(!channel->isConnected());
     }
     QCOMPARE(signalsSeen, expected);
-    QVERIFY(auth->accessToken().token().empty());
+    QVERIFY(session.auth->accessToken().token().empty());
     // The streams were cancelled on the controller's side too.
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QTRY_COMPARE(session.controller->openStreams(EventsPath), 0);
     // Without a channel the services send nothing.
     if (!reconnect)
-        QCOMPARE(auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 1);
+        QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 1);
 }
 
 // A drop is reported once, in order; the login ends with it; after the controller is back, a
@@ -254,27 +229,27 @@ void TestClientChannel::dropAndRestartBringsWorkingStreams()
     makeChannel();
     QVERIFY(connectAndLogin());
     channel->startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     signalsSeen.clear();
 
-    controller->stop();
+    session.controller->stop();
     QTRY_VERIFY_WITH_TIMEOUT(signalsSeen.contains("channelDisconnected"), ConnectTimeoutMs);
-    QVERIFY(auth->accessToken().token().empty());
-    QVERIFY(controller->start());
+    QVERIFY(session.auth->accessToken().token().empty());
+    QVERIFY(session.controller->start());
     QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
     QCOMPARE(signalsSeen, QStringList({"streamsStopped", "channelDisconnected", "channelConnected"}));
 
-    QCOMPARE(auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
     channel->startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QStringList created;
-    connect(auth.data(), &AuthClientService::userCreated, this,
+    connect(session.auth.data(), &AuthClientService::userCreated, this,
             [&created](const Norvex::Auth::UserAccount& account) { created << QString::fromStdString(account.username()); });
     Norvex::Auth::Event event;
     event.mutable_accountcreated()->set_username("newcomer");
-    QCOMPARE(controller->push(EventsPath, event), 1);
+    QCOMPARE(session.controller->push(EventsPath, event), 1);
     QTRY_COMPARE(created, QStringList({"newcomer"}));
-    QVERIFY(QTest::qWaitFor([this] { return !controller->calls(KeepAlivePath).empty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return !session.controller->calls(KeepAlivePath).empty(); }, 5000));
 }
 
 // The login dialog may start the streams just after the channel went down; those streams are
@@ -283,17 +258,17 @@ void TestClientChannel::streamsStartedWhileDownAreOpenedAgain()
 {
     makeChannel();
     QVERIFY(connectAndLogin());
-    controller->stop();
+    session.controller->stop();
     QTRY_VERIFY_WITH_TIMEOUT(signalsSeen.contains("channelDisconnected"), ConnectTimeoutMs);
     channel->startAsyncStreams();
     // The next look at the channel, still down, stops them.
     QTRY_COMPARE_WITH_TIMEOUT(signalsSeen.count("streamsStopped"), 2, ConnectTimeoutMs);
-    QVERIFY(controller->start());
+    QVERIFY(session.controller->start());
     QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
 
-    QCOMPARE(auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
     channel->startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
 }
 
 void TestClientChannel::startTwiceOpensOneStream()
@@ -304,8 +279,8 @@ void TestClientChannel::startTwiceOpensOneStream()
     channel->startAsyncStreams();
     channel->startAsyncStreams();
     QCOMPARE(signalsSeen, QStringList({"streamsStarted", "streamsStarted"}));
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 1);
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), 1);
 }
 
 void TestClientChannel::restartReopensAnEndedStream()
@@ -313,15 +288,15 @@ void TestClientChannel::restartReopensAnEndedStream()
     makeChannel();
     QVERIFY(connectAndLogin());
     channel->startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::INTERNAL, "ended")), 1);
-    QTRY_COMPARE(controller->openStreams(EventsPath), 0);
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(session.controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::INTERNAL, "ended")), 1);
+    QTRY_COMPARE(session.controller->openStreams(EventsPath), 0);
     signalsSeen.clear();
 
     channel->restartAsyncStreams();
     QCOMPARE(signalsSeen, QStringList({"streamsStopped", "streamsStarted"}));
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(int(controller->calls(EventsPath).size()), 2);
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), 2);
 }
 
 QTEST_GUILESS_MAIN(TestClientChannel)
