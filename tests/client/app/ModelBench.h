@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace Zelvorin::Testing {
 
@@ -34,10 +35,7 @@ public:
         QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
         QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-        ControllerDouble::Options options;
-        options.directory = directory.path().toStdString();
-        options.accounts = {{"operator", "secret", 2}};
-        controller = std::make_unique<ControllerDouble>(options);
+        serveAccounts({{"operator", "secret", 2}});
         QDir::setCurrent(directory.path());
         data = std::make_unique<AppData>();
         auth = new AuthClientService(&data->serviceManager);
@@ -59,14 +57,24 @@ public:
         return data->serviceManager.registerService(service) ? service : nullptr;
     }
 
-    bool connectAndLogin()
+    // A controller in the same directory, not yet started, serving these accounts instead.
+    void serveAccounts(std::vector<DoubleAccount> accounts)
+    {
+        ControllerDouble::Options options;
+        options.directory = directory.path().toStdString();
+        options.accounts = std::move(accounts);
+        controller = std::make_unique<ControllerDouble>(options);
+    }
+
+    // Every account of the bench has the password "secret".
+    bool connectAndLogin(const QString& user = QStringLiteral("operator"))
     {
         if (!controller->isRunning() && !controller->start())
             return false;
         data->clientChannel.connectToHost(QString::fromStdString(controller->target()));
         if (!QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, int(Timeout.count())))
             return false;
-        return auth && auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0;
+        return auth && auth->login(user, QStringLiteral("secret")) == 0;
     }
 
     // Starts the streams as the login dialog does and waits until the controller sees the

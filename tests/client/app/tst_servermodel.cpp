@@ -45,6 +45,42 @@ Beacon heard(int secondsAgo, const QString& address = QStringLiteral("10.0.0.5")
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(QList<Target>)
 
+namespace {
+
+// A model holding two saved entries, and the row of a table that changes one of them: which
+// entry ("first" for the first one's id, else the id itself), the target, the code expected.
+struct SavedChange
+{
+    static void addColumns()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<int>("code");
+    }
+
+    bool save() { return model.addServer(first).code() == 0 && model.addServer(second).code() == 0; }
+
+    QString id() const
+    {
+        const QString which = fetch<QString>("which");
+        return which == QLatin1String("first") ? first.id() : which;
+    }
+
+    template <class T>
+    static T fetch(const char* column)
+    {
+        return *static_cast<T*>(QTest::qData(column, qMetaTypeId<T>()));
+    }
+
+    ServerModel model;
+    ServerEntry first = entryFor({"10.0.0.1", 50051}, QStringLiteral("first"));
+    ServerEntry second = entryFor({"10.0.0.2", 50051}, QStringLiteral("second"));
+    const Target target = fetch<Target>("target");
+    const int code = fetch<int>("code");
+};
+
+} // namespace
+
 class TestServerModel : public QObject
 {
     Q_OBJECT
@@ -152,9 +188,7 @@ void TestServerModel::addGivesFreshId()
 
 void TestServerModel::update_data()
 {
-    QTest::addColumn<QString>("which");
-    QTest::addColumn<Target>("target");
-    QTest::addColumn<int>("code");
+    SavedChange::addColumns();
 
     QTest::newRow("saved entry, new port") << "first" << Target{"10.0.0.1", 7000} << 0;
     QTest::newRow("saved entry, target of the other") << "first" << Target{"10.0.0.2", 50051} << 0;
@@ -164,23 +198,18 @@ void TestServerModel::update_data()
 
 void TestServerModel::update()
 {
-    QFETCH(QString, which);
-    QFETCH(Target, target);
-    QFETCH(int, code);
-
-    ServerModel model;
-    ServerEntry first = entryFor({"10.0.0.1", 50051}, QStringLiteral("first"));
-    ServerEntry second = entryFor({"10.0.0.2", 50051}, QStringLiteral("second"));
-    QCOMPARE(model.addServer(first).code(), 0);
-    QCOMPARE(model.addServer(second).code(), 0);
+    SavedChange change;
+    QVERIFY(change.save());
+    ServerModel& model = change.model;
     const auto before = model.servers();
     QSignalSpy updated(&model, &ServerModel::serverUpdated);
 
-    const QString id = which == QLatin1String("first") ? first.id() : which;
+    const QString id = change.id();
+    const Target& target = change.target;
     const ServerEntry changed(id, target.address, quint16(target.port), QStringLiteral("renamed"), QStringLiteral("HW-new"));
-    QCOMPARE(model.updateServer(changed).code(), code);
+    QCOMPARE(model.updateServer(changed).code(), change.code);
 
-    if (code != 0) {
+    if (change.code != 0) {
         QCOMPARE(model.servers(), before);
         QCOMPARE(updated.size(), 0);
         return;
@@ -196,9 +225,7 @@ void TestServerModel::update()
 
 void TestServerModel::remove_data()
 {
-    QTest::addColumn<QString>("which");
-    QTest::addColumn<Target>("target");
-    QTest::addColumn<int>("code");
+    SavedChange::addColumns();
 
     QTest::newRow("saved entry") << "first" << Target{"10.0.0.1", 50051} << 0;
     QTest::newRow("known id, other port") << "first" << Target{"10.0.0.1", 50052} << 2;
@@ -209,21 +236,16 @@ void TestServerModel::remove_data()
 
 void TestServerModel::remove()
 {
-    QFETCH(QString, which);
-    QFETCH(Target, target);
-    QFETCH(int, code);
-
-    ServerModel model;
-    ServerEntry first = entryFor({"10.0.0.1", 50051}, QStringLiteral("first"));
-    ServerEntry second = entryFor({"10.0.0.2", 50051}, QStringLiteral("second"));
-    QCOMPARE(model.addServer(first).code(), 0);
-    QCOMPARE(model.addServer(second).code(), 0);
+    SavedChange change;
+    QVERIFY(change.save());
+    ServerModel& model = change.model;
+    const ServerEntry& first = change.first;
+    const ServerEntry& second = change.second;
     QSignalSpy removed(&model, &ServerModel::serverRemoved);
 
-    const QString id = which == QLatin1String("first") ? first.id() : which;
-    QCOMPARE(model.removeServer(entryFor(target, QStringLiteral("first"), id)).code(), code);
+    QCOMPARE(model.removeServer(entryFor(change.target, QStringLiteral("first"), change.id())).code(), change.code);
 
-    const bool gone = code == 0;
+    const bool gone = change.code == 0;
     QCOMPARE(model.servers().contains(first.id()), !gone);
     QVERIFY(model.servers().contains(second.id()));
     QCOMPARE(removed.size(), gone ? 1 : 0);

@@ -1,22 +1,16 @@
+#include "ModelBench.h"
 #include "NetworkNamespace.h"
 
-#include "app/AppData.h"
 #include "app/StatusModel.h"
-#include "services/AuthClientService.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 
-#include "ControllerDouble.h"
 #include "status.pb.h"
 
 #include <qcustomplot.h>
 
-#include <QDir>
 #include <QMetaMethod>
-#include <QPointer>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -176,12 +170,7 @@ private:
     bool deliverAll(const QList<Status>& statuses);
 
     QString isolationError;
-    QString originalDirectory;
-    QTemporaryDir directory;
-    QTemporaryDir settingsStore;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<AppData> data;
-    QPointer<AuthClientService> auth;
+    std::unique_ptr<ModelBench> bench;
     QPointer<MotionClientService> motion;
     std::unique_ptr<StatusModel> model;
     std::unique_ptr<QSignalSpy> received;
@@ -192,52 +181,36 @@ void TestStatusModel::initTestCase()
     if (!isolationError.isEmpty())
         QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
                          + isolationError));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsStore.path());
-    originalDirectory = QDir::currentPath();
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    // The channel reads ca.crt from the working directory.
-    QVERIFY(QDir::setCurrent(directory.path()));
-
-    data = std::make_unique<AppData>();
-    auth = new AuthClientService(&data->serviceManager);
-    motion = new MotionClientService(&data->serviceManager);
-    QVERIFY(data->serviceManager.registerService(auth));
-    QVERIFY(data->serviceManager.registerService(motion));
-    QVERIFY(data->serviceManager.registerService(new StatusClientService(&data->serviceManager)));
-    QVERIFY(data->serviceManager.startServices());
-    data->clientChannel.connectToHost(QString::fromStdString(controller->target()));
-    QVERIFY(QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, WaitMs));
-    QCOMPARE(auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+    bench = std::make_unique<ModelBench>();
+    motion = bench->addService<MotionClientService>();
+    QVERIFY(motion);
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->data->serviceManager.startServices());
+    QVERIFY(bench->connectAndLogin());
 }
 
 void TestStatusModel::cleanupTestCase()
 {
-    data.reset();
-    controller.reset();
-    QDir::setCurrent(originalDirectory);
+    bench.reset();
 }
 
 // Every test starts with a model built afresh, which follows the streams from their next start.
 void TestStatusModel::init()
 {
-    model = std::make_unique<StatusModel>(*data);
+    model = std::make_unique<StatusModel>(*bench->data);
     received = std::make_unique<QSignalSpy>(model.get(), &StatusModel::statusReceived);
     // The stream of the previous test must be gone before the new one counts.
-    data->clientChannel.stopAsyncStreams();
-    QVERIFY(QTest::qWaitFor([this] { return controller->openStreams(StatusPath) == 0; }, WaitMs));
-    data->clientChannel.startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(StatusPath, 1, 5s));
+    bench->data->clientChannel.stopAsyncStreams();
+    QVERIFY(QTest::qWaitFor([this] { return bench->controller->openStreams(StatusPath) == 0; }, WaitMs));
+    bench->data->clientChannel.startAsyncStreams();
+    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
     // The stop reset the model once already.
     received->clear();
 }
 
 void TestStatusModel::cleanup()
 {
-    controller->stopAntenna();
+    bench->controller->stopAntenna();
     received.reset();
     model.reset();
 }
@@ -245,7 +218,7 @@ void TestStatusModel::cleanup()
 bool TestStatusModel::deliver(const Status& status)
 {
     const qsizetype before = received->count();
-    if (controller->push(StatusPath, status) != 1)
+    if (bench->controller->push(StatusPath, status) != 1)
         return false;
     return QTest::qWaitFor([&] { return received->count() > before; }, WaitMs);
 }
@@ -500,7 +473,7 @@ void TestStatusModel::streamsStoppedResets()
     QCOMPARE(shared->size(), 1);
 
     SignalLog log(*model);
-    data->clientChannel.stopAsyncStreams();
+    bench->data->clientChannel.stopAsyncStreams();
     QCOMPARE(log.entries.count("statusReceived()"), 1);
     QCOMPARE(log.entries.mid(log.entries.size() - 2), (QStringList{"faultsChanged(true)", "statusReceived()"}));
     QVERIFY(log.entries.contains("channelCountChanged(0)"));
@@ -511,8 +484,8 @@ void TestStatusModel::streamsStoppedResets()
     // The graph's reference is the same container, emptied in place.
     QCOMPARE(shared.data(), model->plotData(3).data());
 
-    QVERIFY(QTest::qWaitFor([this] { return controller->openStreams(StatusPath) == 0; }, WaitMs));
-    controller->push(StatusPath, tracking(9000, {-60}, 0));
+    QVERIFY(QTest::qWaitFor([this] { return bench->controller->openStreams(StatusPath) == 0; }, WaitMs));
+    bench->controller->push(StatusPath, tracking(9000, {-60}, 0));
     QTest::qWait(50);
     QCOMPARE(received->count(), 2);
     QCOMPARE(model->status().time(), 0);
@@ -523,7 +496,7 @@ void TestStatusModel::followsTheAntenna()
 {
     QSignalSpy ticks(model.get(), &StatusModel::timeTick);
     QSignalSpy faults(model.get(), &StatusModel::faultsChanged);
-    controller->runAntenna(50);
+    bench->controller->runAntenna(50);
     QVERIFY(QTest::qWaitFor([this] { return received->count() > 3; }, WaitMs));
     QVERIFY(!model->faults());
     QCOMPARE(faults.count(), 1);
