@@ -45,6 +45,9 @@ struct ControllerSession
         QDir::setCurrent(originalDirectory);
     }
 
+    // A test may have lost the controller on purpose; the next one finds it running again.
+    bool resume() { return controller->isRunning() || controller->start(); }
+
     bool connect()
     {
         data->clientChannel.connectToHost(QString::fromStdString(controller->target()));

@@ -49,8 +49,7 @@ void TestConnectingDialog::cleanupTestCase()
 
 void TestConnectingDialog::init()
 {
-    if (!session.controller->isRunning())
-        QVERIFY(session.controller->start());
+    QVERIFY(session.resume());
 }
 
 void TestConnectingDialog::cleanup()

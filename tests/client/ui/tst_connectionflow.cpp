@@ -1,21 +1,16 @@
-#include "ui/MainWindow.h"
-
+#include "WindowSession.h"
 #include "app/NetworkNamespace.h"
 #include "services/AuthClientService.h"
 #include "ui/ConnectingDialog.h"
-#include "ui/LoginDialog.h"
 #include "ui/ServerSelectionDialog.h"
 
-#include "ControllerDouble.h"
 #include "status.pb.h"
 
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -27,7 +22,7 @@
 #include <memory>
 
 using namespace Zelvorin;
-using Zelvorin::Testing::ControllerDouble;
+using namespace Zelvorin::Testing;
 
 namespace {
 
@@ -64,13 +59,6 @@ QString connectingText(const MainWindow& window)
 {
     const auto* dialog = visibleDialog<ConnectingDialog>(window);
     return dialog ? dialog->findChild<QLabel*>(QStringLiteral("label"))->text() : QString();
-}
-
-void logIn(LoginDialog& dialog, const QString& password)
-{
-    dialog.findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
-    dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(password);
-    dialog.findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
 }
 
 Norvex::Status::Status statusAt(qint64 time)
@@ -140,10 +128,7 @@ private:
 
     QString isolationError;
     QTemporaryDir store;
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
-    std::unique_ptr<MainWindow> window;
-    QString home;
+    WindowSession session;
 };
 
 void TestConnectionFlow::initTestCase()
@@ -151,28 +136,18 @@ void TestConnectionFlow::initTestCase()
     if (!isolationError.isEmpty())
         QSKIP(qPrintable("the server model listens for beacons, so it needs a network namespace of its own, and "
                          + isolationError));
-    QVERIFY(store.isValid() && directory.isValid());
+    QVERIFY(store.isValid() && session.directory.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
-    home = QDir::currentPath();
 }
 
 void TestConnectionFlow::init()
 {
-    ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    controller = std::make_unique<ControllerDouble>(options);
-    QVERIFY(controller->start());
-    // The channel reads the controller's authority from the working directory when it is made.
-    QVERIFY(QDir::setCurrent(directory.path()));
-    window = std::make_unique<MainWindow>();
-    QDir::setCurrent(home);
+    QVERIFY(session.start());
 }
 
 void TestConnectionFlow::cleanup()
 {
-    window.reset();
-    controller.reset();
+    session.stop();
     deferredDeletes();
 }
 
@@ -183,100 +158,100 @@ bool TestConnectionFlow::reachLogin(MainWindow& window)
     if (visible<ConnectingDialog>(window) != 0 || visible<ServerSelectionDialog>(window) != 0)
         return false;
     QSignalSpy started(&window.appData().clientChannel, &ClientChannel::streamsStarted);
-    logIn(*visibleDialog<LoginDialog>(window), QStringLiteral("secret"));
+    submitLogin(*visibleDialog<LoginDialog>(window), QStringLiteral("secret"));
     return started.count() == 1 && visible<LoginDialog>(window) == 0
-        && QTest::qWaitFor([this] { return controller->openStreams(StatusPath) == 1; }, WaitMs);
+        && QTest::qWaitFor([this] { return session.controller->openStreams(StatusPath) == 1; }, WaitMs);
 }
 
 bool TestConnectionFlow::statusFlows(qint64 time)
 {
-    StatusModel& model = window->appData().statusModel;
-    return controller->push(StatusPath, statusAt(time)) == 1
+    StatusModel& model = session.window->appData().statusModel;
+    return session.controller->push(StatusPath, statusAt(time)) == 1
         && QTest::qWaitFor([&] { return model.status().time() == time; }, WaitMs);
 }
 
 void TestConnectionFlow::selectionToExit()
 {
-    ClientChannel& channel = window->appData().clientChannel;
-    StatusModel& model = window->appData().statusModel;
-    const QString target = QString::fromStdString(controller->target());
+    ClientChannel& channel = session.window->appData().clientChannel;
+    StatusModel& model = session.window->appData().statusModel;
+    const QString target = QString::fromStdString(session.controller->target());
     QSignalSpy streamsStopped(&channel, &ClientChannel::streamsStopped);
 
     // Selecting: the window opens on server selection, application-modal.
-    window->show();
-    auto* selection = visibleDialog<ServerSelectionDialog>(*window);
+    session.window->show();
+    auto* selection = visibleDialog<ServerSelectionDialog>(*session.window);
     QVERIFY(selection);
     QCOMPARE(selection->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(visible<ConnectingDialog>(*window), 0);
-    QCOMPARE(visible<LoginDialog>(*window), 0);
+    QCOMPARE(visible<ConnectingDialog>(*session.window), 0);
+    QCOMPARE(visible<LoginDialog>(*session.window), 0);
 
     // Connecting: the choice hides selection and names the target.
     selection->onConnectRequested(target);
-    QCOMPARE(visible<ServerSelectionDialog>(*window), 0);
-    QCOMPARE(visible<ConnectingDialog>(*window), 1);
-    QCOMPARE(connectingText(*window), QStringLiteral("Connecting to %1").arg(target));
+    QCOMPARE(visible<ServerSelectionDialog>(*session.window), 0);
+    QCOMPARE(visible<ConnectingDialog>(*session.window), 1);
+    QCOMPARE(connectingText(*session.window), QStringLiteral("Connecting to %1").arg(target));
 
     // Login: a refused password keeps the dialog up and says so; nothing streams yet.
-    QTRY_COMPARE_WITH_TIMEOUT(visible<LoginDialog>(*window), 1, WaitMs);
-    QCOMPARE(visible<ConnectingDialog>(*window), 0);
-    auto* login = visibleDialog<LoginDialog>(*window);
+    QTRY_COMPARE_WITH_TIMEOUT(visible<LoginDialog>(*session.window), 1, WaitMs);
+    QCOMPARE(visible<ConnectingDialog>(*session.window), 0);
+    auto* login = visibleDialog<LoginDialog>(*session.window);
     QCOMPARE(login->windowModality(), Qt::ApplicationModal);
     QSignalSpy started(&channel, &ClientChannel::streamsStarted);
-    logIn(*login, QStringLiteral("wrong"));
-    QCOMPARE(int(controller->calls(LoginPath).size()), 1);
-    QCOMPARE(visible<LoginDialog>(*window), 1);
+    submitLogin(*login, QStringLiteral("wrong"));
+    QCOMPARE(int(session.controller->calls(LoginPath).size()), 1);
+    QCOMPARE(visible<LoginDialog>(*session.window), 1);
     QVERIFY(login->findChild<QLabel*>(QStringLiteral("labelError"))->text().contains(
         QStringLiteral("Username or password invalid!")));
     QCOMPARE(started.count(), 0);
 
     // Operating: the good password starts the streams and the status reaches the model.
-    QVERIFY(reachLogin(*window));
+    QVERIFY(reachLogin(*session.window));
     QVERIFY(statusFlows(1000));
     QVERIFY(statusFlows(2000));
     QVERIFY(!model.plotData(0)->isEmpty());
-    QCOMPARE(visible<ConnectingDialog>(*window) + visible<LoginDialog>(*window)
-                 + visible<ServerSelectionDialog>(*window),
+    QCOMPARE(visible<ConnectingDialog>(*session.window) + visible<LoginDialog>(*session.window)
+                 + visible<ServerSelectionDialog>(*session.window),
              0);
 
     // Reconnecting: the double goes; the streams stop, the model resets, the host is kept.
-    controller->stop();
+    session.controller->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!channel.isConnected(), WaitMs);
     QCOMPARE(streamsStopped.count(), 1);
     QVERIFY(model.status().time() != 2000);
     QVERIFY(model.plotData(0)->isEmpty());
-    QCOMPARE(visible<ConnectingDialog>(*window), 1);
-    QCOMPARE(connectingText(*window), QStringLiteral("Connecting to %1").arg(target));
-    QCOMPARE(visible<LoginDialog>(*window), 0);
-    QCOMPARE(visible<ServerSelectionDialog>(*window), 0);
+    QCOMPARE(visible<ConnectingDialog>(*session.window), 1);
+    QCOMPARE(connectingText(*session.window), QStringLiteral("Connecting to %1").arg(target));
+    QCOMPARE(visible<LoginDialog>(*session.window), 0);
+    QCOMPARE(visible<ServerSelectionDialog>(*session.window), 0);
 
     // The double comes back: log in again and the status flows again.
-    QVERIFY(controller->start());
-    QVERIFY(reachLogin(*window));
+    QVERIFY(session.controller->start());
+    QVERIFY(reachLogin(*session.window));
     QVERIFY(statusFlows(3000));
 
     // Change of server: dropping the host logs out and goes back to selection.
-    const int logouts = int(controller->calls(LogoutPath).size());
+    const int logouts = int(session.controller->calls(LogoutPath).size());
     channel.disconnectFromHost();
-    QCOMPARE(int(controller->calls(LogoutPath).size()), logouts + 1);
+    QCOMPARE(int(session.controller->calls(LogoutPath).size()), logouts + 1);
     QCOMPARE(streamsStopped.count(), 2);
     QVERIFY(!channel.isConnected());
     // The connecting dialog made for the closed channel is released at once.
     deferredDeletes();
-    QCOMPARE(visible<ConnectingDialog>(*window), 0);
-    QCOMPARE(visible<LoginDialog>(*window), 0);
-    selection = visibleDialog<ServerSelectionDialog>(*window);
+    QCOMPARE(visible<ConnectingDialog>(*session.window), 0);
+    QCOMPARE(visible<LoginDialog>(*session.window), 0);
+    selection = visibleDialog<ServerSelectionDialog>(*session.window);
     QVERIFY(selection);
 
     // A server that does not answer; the operator picks the double while it is still tried.
     selection->onConnectRequested(QStringLiteral("127.0.0.1:1"));
-    QCOMPARE(connectingText(*window), QStringLiteral("Connecting to 127.0.0.1:1"));
+    QCOMPARE(connectingText(*session.window), QStringLiteral("Connecting to 127.0.0.1:1"));
     selection->onConnectRequested(target);
     QCOMPARE(channel.host(), target);
     deferredDeletes();
-    QCOMPARE(visible<ConnectingDialog>(*window), 1);
-    QCOMPARE(connectingText(*window), QStringLiteral("Connecting to %1").arg(target));
-    QCOMPARE(visible<ServerSelectionDialog>(*window), 0);
-    QVERIFY(reachLogin(*window));
+    QCOMPARE(visible<ConnectingDialog>(*session.window), 1);
+    QCOMPARE(connectingText(*session.window), QStringLiteral("Connecting to %1").arg(target));
+    QCOMPARE(visible<ServerSelectionDialog>(*session.window), 0);
+    QVERIFY(reachLogin(*session.window));
     QVERIFY(statusFlows(4000));
 
     // Ending: the exit is confirmed, logs out and ends the loop with 0.
@@ -285,18 +260,18 @@ void TestConnectionFlow::selectionToExit()
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
         answerer.arm();
-        window->close();
+        session.window->close();
         QMetaObject::invokeMethod(&guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
     });
-    const int logoutsBeforeExit = int(controller->calls(LogoutPath).size());
+    const int logoutsBeforeExit = int(session.controller->calls(LogoutPath).size());
     exitCode = QCoreApplication::exec();
     QCOMPARE(exitCode, 0);
     QCOMPARE(answerer.title, QStringLiteral("Confirm Exit"));
     QCOMPARE(answerer.text, QStringLiteral("Exit Norvex Client?"));
-    QVERIFY(int(controller->calls(LogoutPath).size()) > logoutsBeforeExit);
+    QVERIFY(int(session.controller->calls(LogoutPath).size()) > logoutsBeforeExit);
     QVERIFY(!channel.isConnected());
-    QCOMPARE(visible<ConnectingDialog>(*window) + visible<LoginDialog>(*window)
-                 + visible<ServerSelectionDialog>(*window),
+    QCOMPARE(visible<ConnectingDialog>(*session.window) + visible<LoginDialog>(*session.window)
+                 + visible<ServerSelectionDialog>(*session.window),
              0);
 }
 

@@ -70,8 +70,7 @@ void TestLoginDialog::cleanupTestCase()
 
 void TestLoginDialog::init()
 {
-    if (!session.controller->isRunning())
-        QVERIFY(session.controller->start());
+    QVERIFY(session.resume());
     session.controller->setRefuseLogins(false);
     session.controller->clearScripts();
     session.controller->clearCalls();

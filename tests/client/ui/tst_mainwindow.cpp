@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "WindowSession.h"
 #include "app/NetworkNamespace.h"
 #include "services/AuthClientService.h"
 #include "services/GetClientService.h"
@@ -7,15 +8,11 @@
 #include "ui/LoginDialog.h"
 #include "ui/ServerSelectionDialog.h"
 
-#include "ControllerDouble.h"
 #include "service/Service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -385,30 +382,18 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     QFETCH(int, logouts);
     QFETCH(bool, connectedAfter);
 
-    QTemporaryDir directory;
-    Zelvorin::Testing::ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    Zelvorin::Testing::ControllerDouble controller(options);
-    QVERIFY(controller.start());
-    const QString home = QDir::currentPath();
-    // The channel reads the controller's authority from the working directory when it is made.
-    QVERIFY(QDir::setCurrent(directory.path()));
-    auto window = std::make_unique<MainWindow>();
-    QDir::setCurrent(home);
-
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
     AppData& data = window->appData();
-    data.clientChannel.connectToHost(QString::fromStdString(controller.target()));
-    QVERIFY(QTest::qWaitFor([&data] { return data.clientChannel.isConnected(); }, ConnectTimeoutMs));
+    QVERIFY(session.connect());
     // The connection brings up the login dialog; the operator logs in there.
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login && login->isVisible());
     QVERIFY(login->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(login->windowModality(), Qt::ApplicationModal);
     QSignalSpy streamsStarted(&data.clientChannel, &ClientChannel::streamsStarted);
-    login->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
-    login->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
-    login->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
     QCOMPARE(streamsStarted.count(), 1);
     deferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
@@ -418,7 +403,7 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     const ExitOutcome outcome = closeInEventLoop(*window, answerer);
 
     QCOMPARE(outcome.exitCode, yes ? 0 : StillRunning);
-    QCOMPARE(int(controller.calls(LogoutPath).size()), logouts);
+    QCOMPARE(int(session.controller->calls(LogoutPath).size()), logouts);
     QCOMPARE(data.clientChannel.isConnected(), connectedAfter);
     QCOMPARE(hostDropped.count(), yes ? 1 : 0);
     QCOMPARE(visibleSelectionDialogs(*window), 0);
@@ -428,33 +413,22 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
 // A lost controller ends the login and leaves the operator waiting for the channel to come back.
 void TestMainWindow::channelLossWaitsForReconnection()
 {
-    QTemporaryDir directory;
-    Zelvorin::Testing::ControllerDouble::Options options;
-    options.directory = directory.path().toStdString();
-    options.accounts = {{"operator", "secret", 2}};
-    Zelvorin::Testing::ControllerDouble controller(options);
-    QVERIFY(controller.start());
-    const QString home = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(directory.path()));
-    auto window = std::make_unique<MainWindow>();
-    QDir::setCurrent(home);
-
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
     AppData& data = window->appData();
-    const QString target = QString::fromStdString(controller.target());
-    data.clientChannel.connectToHost(target);
-    QVERIFY(QTest::qWaitFor([&data] { return data.clientChannel.isConnected(); }, ConnectTimeoutMs));
+    const QString target = QString::fromStdString(session.controller->target());
+    QVERIFY(session.connect());
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
-    login->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
-    login->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
-    login->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
     deferredDeletes();
     const auto auth = Zelvorin::getClientService<AuthClientService>(
         &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
     QVERIFY(auth);
     QVERIFY(!auth->accessToken().token().empty());
 
-    controller.stop();
+    session.controller->stop();
     QVERIFY(QTest::qWaitFor([&data] { return !data.clientChannel.isConnected(); }, ConnectTimeoutMs));
     QVERIFY(auth->accessToken().token().empty());
     auto* connecting = window->findChild<ConnectingDialog*>();

@@ -110,7 +110,6 @@ void TestManualServerDialog::startsWithDefaults()
     QFETCH(QString, title);
 
     AppData data;
-    ServerModel& model = data.serverModel;
     ManualServerDialog dialog(data, editMode);
     const Form form(dialog);
     QCOMPARE(dialog.windowTitle(), title);
@@ -136,7 +135,6 @@ void TestManualServerDialog::portStaysInRange()
     QFETCH(int, kept);
 
     AppData data;
-    ServerModel& model = data.serverModel;
     ManualServerDialog dialog(data, false);
     Form form(dialog);
     form.port->setValue(typed);
@@ -230,7 +228,6 @@ void TestManualServerDialog::failedEditStaysOpen()
 void TestManualServerDialog::sameEntryChangesNoField()
 {
     AppData data;
-    ServerModel& model = data.serverModel;
     ManualServerDialog dialog(data, false);
     Form form(dialog);
     form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);

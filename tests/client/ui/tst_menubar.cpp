@@ -25,24 +25,6 @@ const QStringList OperatorTools = {"trueNorth", "handwheelTest", "joystickTest",
                                    "restartController", "shutdownController", "changePassword"};
 const QStringList FreeTools = {"saveWindowLayout", "clearWindowLayout", "bringWindowsToFront"};
 
-void serveAccounts(ModelBench& bench, std::vector<DoubleAccount> accounts)
-{
-    ControllerDouble::Options options;
-    options.directory = bench.directory.path().toStdString();
-    options.accounts = std::move(accounts);
-    bench.controller = std::make_unique<ControllerDouble>(options);
-}
-
-bool logIn(ModelBench& bench, const QString& user)
-{
-    if (!bench.controller->isRunning() && !bench.controller->start())
-        return false;
-    bench.data->clientChannel.connectToHost(QString::fromStdString(bench.controller->target()));
-    return QTest::qWaitFor([&bench] { return bench.data->clientChannel.isConnected(); },
-                           int(ModelBench::Timeout.count()))
-        && bench.auth->login(user, QStringLiteral("secret")) == 0;
-}
-
 QAction* action(const MenuBar& bar, const QString& name)
 {
     return bar.findChild<QAction*>(name);
@@ -129,7 +111,7 @@ void TestMenuBar::initTestCase()
 void TestMenuBar::init()
 {
     bench = std::make_unique<ModelBench>();
-    serveAccounts(*bench, {{"viewer", "secret", 1}, {"operator", "secret", 2}, {"admin", "secret", 3},
+    bench->serveAccounts({{"viewer", "secret", 1}, {"operator", "secret", 2}, {"admin", "secret", 3},
                            {"factory", "secret", 4}});
     // Its stream is the one the bench waits for when the streams start.
     QVERIFY(bench->addService<StatusClientService>());
@@ -173,7 +155,7 @@ void TestMenuBar::roleGates()
         bar = std::make_unique<MenuBar>(*bench->data);
         QCOMPARE(gates(*bar), expectedGates("enabled", "enabled", "disabled"));
     }
-    QVERIFY(logIn(*bench, user));
+    QVERIFY(bench->connectAndLogin(user));
     QVERIFY(bench->startStreams(StatusStream));
     if (builtLoggedIn)
         bar = std::make_unique<MenuBar>(*bench->data);
@@ -184,7 +166,7 @@ void TestMenuBar::roleGates()
 
     // The next login is a viewer's or an operator's, and its role holds from then on.
     const QString next = user == QLatin1String("viewer") ? QStringLiteral("operator") : QStringLiteral("viewer");
-    QVERIFY(logIn(*bench, next));
+    QVERIFY(bench->connectAndLogin(next));
     QVERIFY(bench->startStreams(StatusStream));
     QCOMPARE(gates(*bar), next == QLatin1String("viewer") ? expectedGates("disabled", "hidden", "hidden")
                                                           : expectedGates("enabled", "enabled", "hidden"));
@@ -267,7 +249,7 @@ void TestMenuBar::logging()
     bench->controller->script(LogService + "GetEnable", script);
 
     MenuBar bar(*bench->data);
-    QVERIFY(logIn(*bench, QStringLiteral("operator")));
+    QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(StatusStream));
     auto* button = bar.findChild<QPushButton*>(QStringLiteral("log"));
     QCOMPARE(button->isChecked(), shown);
@@ -287,7 +269,7 @@ void TestMenuBar::loggingFollowsTheController()
     auto* log = bench->addService<LogClientService>();
     QVERIFY(log);
     MenuBar bar(*bench->data);
-    QVERIFY(logIn(*bench, QStringLiteral("operator")));
+    QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(StatusStream));
     QAction* enable = action(bar, "logEnable");
     QSignalSpy startAsked(&bar, &MenuBar::logStartClicked);

@@ -44,6 +44,14 @@ Beacon heard(const QString& name, const QString& address, quint16 port = 50051)
     return Beacon(QDateTime::currentDateTime(), QHostAddress(address), port, name, QStringLiteral("HW-") + name);
 }
 
+// Two saved servers, the roof and the yard, and one heard by its beacon.
+void saveTwoAndHear(ServerModel& model, const QString& heardName)
+{
+    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
+    save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
+    model.onBeaconReceived(heard(heardName, QStringLiteral("10.0.1.1")));
+}
+
 QListWidget* savedList(const ServerSelectionDialog& dialog)
 {
     return dialog.findChildren<QListWidget*>().value(0);
@@ -143,9 +151,7 @@ void TestServerSelectionDialog::listsWhatTheModelHolds()
 {
     AppData data;
     ServerModel& model = data.serverModel;
-    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
-    save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
-    model.onBeaconReceived(heard(QStringLiteral("<b>Mast</b>"), QStringLiteral("10.0.1.1")));
+    saveTwoAndHear(model, QStringLiteral("<b>Mast</b>"));
 
     ServerSelectionDialog dialog(data);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Server Selection"));
@@ -291,9 +297,7 @@ void TestServerSelectionDialog::onlySelectedRowShowsButtons()
 {
     AppData data;
     ServerModel& model = data.serverModel;
-    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
-    save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
-    model.onBeaconReceived(heard(QStringLiteral("Mast"), QStringLiteral("10.0.1.1")));
+    saveTwoAndHear(model, QStringLiteral("Mast"));
     ServerSelectionDialog dialog(data);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -349,7 +353,6 @@ void TestServerSelectionDialog::closing()
     QFETCH(int, closes);
 
     AppData data;
-    ServerModel& model = data.serverModel;
     ServerSelectionDialog dialog(data);
     dialog.setExitMode(!exitMode);
     dialog.setExitMode(exitMode);
@@ -395,7 +398,6 @@ void TestServerSelectionDialog::exitModeText()
     QFETCH(QString, text);
 
     AppData data;
-    ServerModel& model = data.serverModel;
     ServerSelectionDialog dialog(data);
     for (bool mode : modes)
         dialog.setExitMode(mode);

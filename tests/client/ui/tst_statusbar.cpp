@@ -22,25 +22,6 @@ namespace {
 const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string SystemName = "/Zelvorin.Norvex.System.GrpcService/GetSystemName";
 
-// The controller of the bench, serving these accounts instead.
-void serveAccounts(ModelBench& bench, std::vector<DoubleAccount> accounts)
-{
-    ControllerDouble::Options options;
-    options.directory = bench.directory.path().toStdString();
-    options.accounts = std::move(accounts);
-    bench.controller = std::make_unique<ControllerDouble>(options);
-}
-
-bool logIn(ModelBench& bench, const QString& user)
-{
-    if (!bench.controller->isRunning() && !bench.controller->start())
-        return false;
-    bench.data->clientChannel.connectToHost(QString::fromStdString(bench.controller->target()));
-    return QTest::qWaitFor([&bench] { return bench.data->clientChannel.isConnected(); },
-                           int(ModelBench::Timeout.count()))
-        && bench.auth->login(user, QStringLiteral("secret")) == 0;
-}
-
 void serveName(ModelBench& bench, const QString& name)
 {
     Norvex::System::GetSystemNameReply reply;
@@ -249,11 +230,11 @@ void TestStatusBar::namesShownAsPlainText()
     QFETCH(QString, system);
     QFETCH(QString, user);
 
-    serveAccounts(*bench, {{user.toStdString(), "secret", 2}});
+    bench->serveAccounts({{user.toStdString(), "secret", 2}});
     QVERIFY(bench->addService<SystemClientService>());
     serveName(*bench, system);
     StatusBar bar(*bench->data);
-    QVERIFY(logIn(*bench, user));
+    QVERIFY(bench->connectAndLogin(user));
     QVERIFY(bench->startStreams(StatusStream));
 
     const QString host = QString::fromStdString(bench->controller->target());
@@ -267,11 +248,11 @@ void TestStatusBar::namesShownAsPlainText()
 // change follows the controller's event, and a new login shows its own user.
 void TestStatusBar::namesFollowTheStreams()
 {
-    serveAccounts(*bench, {{"first", "secret", 2}, {"second", "secret", 1}});
+    bench->serveAccounts({{"first", "secret", 2}, {"second", "secret", 1}});
     auto* system = bench->addService<SystemClientService>();
     QVERIFY(system);
     serveName(*bench, QStringLiteral("North"));
-    QVERIFY(logIn(*bench, QStringLiteral("first")));
+    QVERIFY(bench->connectAndLogin(QStringLiteral("first")));
     QVERIFY(bench->startStreams(StatusStream));
 
     StatusBar bar(*bench->data);
@@ -295,7 +276,7 @@ void TestStatusBar::namesFollowTheStreams()
     bar.onNameChanged(QStringLiteral("West"));
     QCOMPARE(shown(bar, "system"), QStringLiteral("System: "));
 
-    QVERIFY(logIn(*bench, QStringLiteral("second")));
+    QVERIFY(bench->connectAndLogin(QStringLiteral("second")));
     QVERIFY(bench->startStreams(StatusStream));
     QCOMPARE(shown(bar, "user"), QStringLiteral("User:second"));
 }
