@@ -535,33 +535,6 @@ inline bool isInteger(const QVariant& value)
     }
 }
 
-// Equal values of equal types, with NaN equal to NaN and 0.0 told apart from -0.0, as the
-// wire tells them apart. Integers of any width compare by value, as a list of values written
-// in a table holds short ones as int.
-inline bool sameValues(const QVariantList& left, const QVariantList& right)
-{
-    if (left.size() != right.size())
-        return false;
-    for (int index = 0; index < left.size(); ++index) {
-        const QVariant& a = left.at(index);
-        const QVariant& b = right.at(index);
-        if (isInteger(a) && isInteger(b)) {
-            if (a.toLongLong() != b.toLongLong())
-                return false;
-        } else if (a.metaType() != b.metaType()) {
-            return false;
-        } else if (a.typeId() == QMetaType::Double) {
-            const double x = a.toDouble();
-            const double y = b.toDouble();
-            if (!(std::isnan(x) && std::isnan(y)) && !(x == y && std::signbit(x) == std::signbit(y)))
-                return false;
-        } else if (a != b) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The values with their types, for a failure message.
 inline QByteArray shown(const QVariantList& values)
 {
@@ -577,6 +550,31 @@ inline QByteArray shown(const QVariantList& values)
         parts << QStringLiteral("%1(%2)").arg(QString::fromLatin1(value.typeName()), text);
     }
     return parts.join(QStringLiteral(", ")).toUtf8();
+}
+
+// Equal values of equal types, with NaN equal to NaN and 0.0 told apart from -0.0, as the
+// wire tells them apart. Integers of any width compare by value, as a list of values written
+// in a table holds short ones as int.
+inline bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (isInteger(a) && isInteger(b))
+        return a.toLongLong() == b.toLongLong();
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.typeId() == QMetaType::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || (x == y && std::signbit(x) == std::signbit(y));
+    }
+    // Qt's own equality of two empty lists passes a null pointer to memcmp.
+    if (a.metaType() == QMetaType::fromType<QList<int>>())
+        return shown({a}) == shown({b});
+    return a == b;
+}
+
+inline bool sameValues(const QVariantList& left, const QVariantList& right)
+{
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), sameValue);
 }
 
 inline CallScript outcomeScript(std::shared_ptr<const google::protobuf::Message> reply, Outcome outcome,
