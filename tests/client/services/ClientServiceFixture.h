@@ -429,16 +429,24 @@ inline void addEventRows(const std::vector<EventCase>& cases)
         QTest::addRow("%s", cases[size_t(row)].name) << row;
 }
 
-// Pushes the event and then a marker whose line shows that the event has been handled.
+// Pushes `message` on the open stream of `method` and then a marker whose line shows that the
+// message has been handled; the log then holds the `expected` lines and the marker's.
+inline void checkPushed(ClientServiceFixture& bench, const std::string& method, const SignalLog& log,
+                        const google::protobuf::Message& message, const QStringList& expected,
+                        const google::protobuf::Message& marker, const QString& markerLine)
+{
+    const std::string stream = bench.path(method);
+    QVERIFY(bench.controller->waitForOpenStreams(stream, 1, 5s));
+    QCOMPARE(bench.controller->push(stream, message), 1);
+    QCOMPARE(bench.controller->push(stream, marker), 1);
+    QTRY_VERIFY(!log.all().isEmpty() && log.all().last() == markerLine);
+    QCOMPARE(log.all(), QStringList(expected) << markerLine);
+}
+
 inline void checkEvent(ClientServiceFixture& bench, const SignalLog& log, const EventCase& entry,
                        const google::protobuf::Message& marker, const QString& markerLine)
 {
-    const std::string events = bench.path("GetEvents");
-    QVERIFY(bench.controller->waitForOpenStreams(events, 1, 5s));
-    QCOMPARE(bench.controller->push(events, *entry.event), 1);
-    QCOMPARE(bench.controller->push(events, marker), 1);
-    QTRY_VERIFY(!log.all().isEmpty() && log.all().last() == markerLine);
-    QCOMPARE(log.all(), QStringList(entry.expected) << markerLine);
+    checkPushed(bench, "GetEvents", log, *entry.event, entry.expected, marker, markerLine);
 }
 
 // A setter and getter pair of a service, with values carried as QVariant so that one table
@@ -446,16 +454,16 @@ inline void checkEvent(ClientServiceFixture& bench, const SignalLog& log, const 
 template <class Service>
 struct Accessor
 {
-    std::string setPath;
-    std::string getPath;
+    std::string setMethod;
+    std::string getMethod;
     std::function<Core::Status(Service&, const QVariant&)> set;
     std::function<Core::Status(Service&, QVariant&)> get;
 };
 
 template <class Service, class Value, class Setter, class Getter>
-Accessor<Service> accessor(std::string setPath, std::string getPath, Setter setter, Getter getter)
+Accessor<Service> accessor(std::string setMethod, std::string getMethod, Setter setter, Getter getter)
 {
-    return {std::move(setPath), std::move(getPath),
+    return {std::move(setMethod), std::move(getMethod),
             [setter](Service& service, const QVariant& value) { return (service.*setter)(value.value<Value>()); },
             [getter](Service& service, QVariant& value) {
                 Value out = value.value<Value>();

@@ -16,20 +16,15 @@ using Differencer = google::protobuf::util::MessageDifferencer;
 
 namespace {
 
-std::string path(const char* method)
-{
-    return std::string("/Zelvorin.Norvex.Dehydrator.GrpcService/") + method;
-}
-
 const std::map<QString, Accessor<DehydratorClientService>>& accessors()
 {
     using S = DehydratorClientService;
     static const std::map<QString, Accessor<S>> table{
-        {"enable", accessor<S, bool>(path("SetEnable"), path("GetEnable"), &S::setEnable, &S::getEnable)},
-        {"ip", accessor<S, QString>(path("SetIpAddress"), path("GetIpAddress"), &S::setIpAddress, &S::getIpAddress)},
-        {"community", accessor<S, QString>(path("SetSnmpCommunity"), path("GetSnmpCommunity"), &S::setSnmpCommunity,
+        {"enable", accessor<S, bool>("SetEnable", "GetEnable", &S::setEnable, &S::getEnable)},
+        {"ip", accessor<S, QString>("SetIpAddress", "GetIpAddress", &S::setIpAddress, &S::getIpAddress)},
+        {"community", accessor<S, QString>("SetSnmpCommunity", "GetSnmpCommunity", &S::setSnmpCommunity,
                                            &S::getSnmpCommunity)},
-        {"poll rate", accessor<S, int>(path("SetPollRate"), path("GetPollRate"), &S::setPollRate, &S::getPollRate)},
+        {"poll rate", accessor<S, int>("SetPollRate", "GetPollRate", &S::setPollRate, &S::getPollRate)},
     };
     return table;
 }
@@ -41,8 +36,13 @@ class TestDehydratorClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void settings_data();
@@ -54,28 +54,13 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ClientServiceFixture> session;
-    std::unique_ptr<DehydratorClientService> service;
+    ServiceUnderTest<DehydratorClientService> subject{"Zelvorin.Norvex.Dehydrator.GrpcService"};
 };
-
-void TestDehydratorClientService::init()
-{
-    session = std::make_unique<ClientServiceFixture>();
-    QVERIFY(session->start());
-    service = std::make_unique<DehydratorClientService>(nullptr);
-    service->setChannel(session->channel);
-}
-
-void TestDehydratorClientService::cleanup()
-{
-    service.reset();
-    session.reset();
-}
 
 void TestDehydratorClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{7A6CA2D8-925C-438F-9B12-DF9E8BDFC013}"));
-    QCOMPARE(service->name(), QStringLiteral("Dehydrator Client Service"));
+    QCOMPARE(subject->id(), QStringLiteral("{7A6CA2D8-925C-438F-9B12-DF9E8BDFC013}"));
+    QCOMPARE(subject->name(), QStringLiteral("Dehydrator Client Service"));
 }
 
 void TestDehydratorClientService::settings_data()
@@ -98,34 +83,34 @@ void TestDehydratorClientService::settings()
     QFETCH(QVariant, before);
     const Accessor<DehydratorClientService>& pair = accessors().at(setting);
 
-    QCOMPARE(pair.set(*service, value).code(), 0);
+    QCOMPARE(pair.set(*subject, value).code(), 0);
     QVariant read = before;
-    QCOMPARE(pair.get(*service, read).code(), 0);
+    QCOMPARE(pair.get(*subject, read).code(), 0);
     QCOMPARE(read, value);
 
     CallScript refused;
     refused.statusCode = 10;
     refused.description = "bad value";
-    session->controller->script(pair.setPath, refused);
-    const Core::Status setResult = pair.set(*service, before);
+    subject.controller->script(subject.path(pair.setMethod), refused);
+    const Core::Status setResult = pair.set(*subject, before);
     QCOMPARE(setResult.code(), 10);
     QCOMPARE(setResult.message(), QStringLiteral("bad value"));
 
     CallScript denied;
     denied.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
-    session->controller->script(pair.getPath, denied);
+    subject.controller->script(subject.path(pair.getMethod), denied);
     read = before;
-    const Core::Status getResult = pair.get(*service, read);
+    const Core::Status getResult = pair.get(*subject, read);
     QCOMPARE(getResult.code(), 9);
     QCOMPARE(getResult.message(), QStringLiteral("Permission Denied!"));
     QCOMPARE(read, before);
 
-    service->setChannel(nullptr);
-    session->controller->clearCalls();
-    QCOMPARE(pair.set(*service, value).code(), 1);
-    QCOMPARE(pair.get(*service, read).code(), 1);
+    subject->setChannel(nullptr);
+    subject.controller->clearCalls();
+    QCOMPARE(pair.set(*subject, value).code(), 1);
+    QCOMPARE(pair.get(*subject, read).code(), 1);
     QCOMPARE(read, before);
-    QCOMPARE(session->callCount(), 0);
+    QCOMPARE(subject.callCount(), 0);
 }
 
 void TestDehydratorClientService::currentStatus_data()
@@ -154,12 +139,12 @@ void TestDehydratorClientService::currentStatus()
     CallScript script;
     script.reply = reply;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "snmp gone" : "");
-    session->controller->script(path("GetCurrentStatus"), script);
+    subject.controller->script(subject.path("GetCurrentStatus"), script);
 
     Norvex::Dehydrator::Status status;
     status.set_flow(9.0);
     const Norvex::Dehydrator::Status before = status;
-    const Core::Status result = service->getCurrentStatus(status);
+    const Core::Status result = subject->getCurrentStatus(status);
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QVERIFY(Differencer::Equals(status, grpcCode ? before : *reply));
@@ -167,28 +152,28 @@ void TestDehydratorClientService::currentStatus()
 
 void TestDehydratorClientService::bothStreamsReopenAfterStop()
 {
-    QSignalSpy ready(service.get(), &DehydratorClientService::statusReady);
-    grpc::CompletionQueue* queue = session->queue();
-    service->stopAsyncStreams();
+    QSignalSpy ready(subject.get(), &DehydratorClientService::statusReady);
+    grpc::CompletionQueue* queue = subject.queue();
+    subject->stopAsyncStreams();
     for (int round = 0; round < 2; ++round) {
-        session->controller->clearCalls();
-        service->startAsyncStreams(queue);
-        service->startAsyncStreams(queue);
-        QVERIFY(session->controller->waitForOpenStreams(path("GetStatus"), 1, 5s));
-        QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+        subject.controller->clearCalls();
+        subject->startAsyncStreams(queue);
+        subject->startAsyncStreams(queue);
+        QVERIFY(subject.controller->waitForOpenStreams(subject.path("GetStatus"), 1, 5s));
+        QVERIFY(subject.controller->waitForOpenStreams(subject.path("GetEvents"), 1, 5s));
         // A second start while the streams run opens nothing more.
-        QCOMPARE(session->callCount(path("GetStatus")), 1);
-        QCOMPARE(session->callCount(path("GetEvents")), 1);
+        QCOMPARE(subject.callCount(subject.path("GetStatus")), 1);
+        QCOMPARE(subject.callCount(subject.path("GetEvents")), 1);
         Norvex::Dehydrator::Status live;
         live.set_humidity(round + 10.0);
         live.set_connected(true);
-        QCOMPARE(session->controller->push(path("GetStatus"), live), 1);
+        QCOMPARE(subject.controller->push(subject.path("GetStatus"), live), 1);
         QTRY_COMPARE(ready.count(), round + 1);
         const auto received = ready.last().first().value<Norvex::Dehydrator::Status>();
         QVERIFY(Differencer::Equals(received, live));
-        service->stopAsyncStreams();
-        QTRY_COMPARE(session->controller->openStreams(path("GetStatus")), 0);
-        QTRY_COMPARE(session->controller->openStreams(path("GetEvents")), 0);
+        subject->stopAsyncStreams();
+        QTRY_COMPARE(subject.controller->openStreams(subject.path("GetStatus")), 0);
+        QTRY_COMPARE(subject.controller->openStreams(subject.path("GetEvents")), 0);
     }
 }
 
@@ -229,29 +214,23 @@ void TestDehydratorClientService::events()
     QFETCH(QStringList, expected);
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
-    connect(service.get(), &DehydratorClientService::onEnableChanged, this,
+    connect(subject.get(), &DehydratorClientService::onEnableChanged, this,
             [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
-    connect(service.get(), &DehydratorClientService::onIpAddressChanged, this,
+    connect(subject.get(), &DehydratorClientService::onIpAddressChanged, this,
             [&](const QString& ip) { note("ip " + ip); }, Qt::DirectConnection);
-    connect(service.get(), &DehydratorClientService::onSnmpCommunityChanged, this,
+    connect(subject.get(), &DehydratorClientService::onSnmpCommunityChanged, this,
             [&](const QString& c) { note("community " + c); }, Qt::DirectConnection);
-    connect(service.get(), &DehydratorClientService::onPollRateChanged, this,
+    connect(subject.get(), &DehydratorClientService::onPollRateChanged, this,
             [&](int r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
 
-    service->startAsyncStreams(session->queue());
-    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    subject->startAsyncStreams(subject.queue());
     Event pushed;
     QVERIFY(pushed.ParseFromString(event.toStdString()));
-    QCOMPARE(session->controller->push(path("GetEvents"), pushed), 1);
     // A poll rate event behind the one under test shows when it has been handled.
     Event marker;
     marker.set_type(Event::PollRateChanged);
     marker.mutable_pollrate()->set_rate(-1);
-    session->controller->push(path("GetEvents"), marker);
-    expected.append(QStringLiteral("rate -1"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
-    service->stopAsyncStreams();
-    QCOMPARE(log.all(), expected);
+    checkPushed(subject, "GetEvents", log, pushed, expected, marker, "rate -1");
 }
 
 QTEST_GUILESS_MAIN(TestDehydratorClientService)

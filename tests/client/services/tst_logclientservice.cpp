@@ -18,11 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string path(const char* method)
-{
-    return std::string("/Zelvorin.Norvex.Log.GrpcService/") + method;
-}
-
 QByteArray chunkData(qint64 number)
 {
     return QByteArray("chunk ") + QByteArray::number(number) + '\n';
@@ -58,8 +53,13 @@ class TestLogClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void withoutChannelNothingIsSent();
@@ -82,26 +82,11 @@ private slots:
     void events();
 
 private:
-    QString target() const { return session->directory.filePath(QStringLiteral("log.csv")); }
+    QString target() const { return subject.file(QStringLiteral("log.csv")); }
     void writeOldFile();
 
-    std::unique_ptr<ClientServiceFixture> session;
-    std::unique_ptr<LogClientService> service;
+    ServiceUnderTest<LogClientService> subject{"Zelvorin.Norvex.Log.GrpcService"};
 };
-
-void TestLogClientService::init()
-{
-    session = std::make_unique<ClientServiceFixture>();
-    QVERIFY(session->start());
-    service = std::make_unique<LogClientService>(nullptr);
-    service->setChannel(session->channel);
-}
-
-void TestLogClientService::cleanup()
-{
-    service.reset();
-    session.reset();
-}
 
 void TestLogClientService::writeOldFile()
 {
@@ -112,23 +97,23 @@ void TestLogClientService::writeOldFile()
 
 void TestLogClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{5F13466D-F6B1-43F9-9579-32FF5DF82AA0}"));
-    QCOMPARE(service->name(), QStringLiteral("Log Client Service"));
+    QCOMPARE(subject->id(), QStringLiteral("{5F13466D-F6B1-43F9-9579-32FF5DF82AA0}"));
+    QCOMPARE(subject->name(), QStringLiteral("Log Client Service"));
 }
 
 void TestLogClientService::withoutChannelNothingIsSent()
 {
-    service->setChannel(nullptr);
+    subject->setChannel(nullptr);
     int rate = 7;
     QList<int32_t> rates{1};
     QList<bool> items{true};
     QList<GetFilesReply> files(1);
     bool called = false;
-    QCOMPARE(service->getRate(rate).code(), 1);
-    QCOMPARE(service->getSupportedRates(rates).code(), 1);
-    QCOMPARE(service->getDataItems(items).code(), 1);
-    QCOMPARE(service->getFiles(files).code(), 1);
-    const Core::Status download = service->downloadFile("1", target(), [&](int) { called = true; });
+    QCOMPARE(subject->getRate(rate).code(), 1);
+    QCOMPARE(subject->getSupportedRates(rates).code(), 1);
+    QCOMPARE(subject->getDataItems(items).code(), 1);
+    QCOMPARE(subject->getFiles(files).code(), 1);
+    const Core::Status download = subject->downloadFile("1", target(), [&](int) { called = true; });
     QCOMPARE(download.code(), 1);
     QVERIFY(download.message().isEmpty());
     QCOMPARE(rate, 7);
@@ -137,7 +122,7 @@ void TestLogClientService::withoutChannelNothingIsSent()
     QCOMPARE(files.size(), 1);
     QVERIFY(!QFile::exists(target()));
     QVERIFY(!called);
-    QCOMPARE(session->callCount(), 0);
+    QCOMPARE(subject.callCount(), 0);
 }
 
 void TestLogClientService::settingsTravel_data()
@@ -153,18 +138,18 @@ void TestLogClientService::settingsTravel()
     QFETCH(QString, setting);
     QFETCH(QVariant, value);
     if (setting == QLatin1String("rate")) {
-        QCOMPARE(service->setRate(value.toInt()).code(), 0);
-        QCOMPARE(session->lastRequest<SetRateRequest>(path("SetRate"))->rate(), value.toInt());
+        QCOMPARE(subject->setRate(value.toInt()).code(), 0);
+        QCOMPARE(subject.lastRequest<SetRateRequest>(subject.path("SetRate"))->rate(), value.toInt());
         int32_t rate = -1;
-        QCOMPARE(service->getRate(rate).code(), 0);
+        QCOMPARE(subject->getRate(rate).code(), 0);
         QCOMPARE(QVariant(rate), value);
     } else {
         // The client never sets the enable; the controller's value is planted.
         SetEnableRequest stored;
         stored.set_enable(value.toBool());
-        QVERIFY(session->controller->setValues(path("SetEnable"), stored));
+        QVERIFY(subject.controller->setValues(subject.path("SetEnable"), stored));
         bool enable = !value.toBool();
-        QCOMPARE(service->getEnable(enable).code(), 0);
+        QCOMPARE(subject->getEnable(enable).code(), 0);
         QCOMPARE(QVariant(enable), value);
     }
 }
@@ -182,27 +167,27 @@ void TestLogClientService::actions()
 {
     QFETCH(QString, action);
     QFETCH(QString, method);
-    const std::string rpc = path(method.toLatin1().constData());
+    const std::string rpc = subject.path(method.toLatin1().constData());
     CallScript refused;
     refused.statusCode = 11;
     refused.description = "not now";
-    session->controller->script(rpc, refused);
+    subject.controller->script(rpc, refused);
     Core::Status result;
     if (action == QLatin1String("start"))
-        result = service->startLogging(QStringLiteral("Pass 3 ü"), QStringLiteral("low pass"));
+        result = subject->startLogging(QStringLiteral("Pass 3 ü"), QStringLiteral("low pass"));
     else if (action == QLatin1String("stop"))
-        result = service->stopLogging();
+        result = subject->stopLogging();
     else
-        result = service->deleteLogFile(QStringLiteral("file-9"));
+        result = subject->deleteLogFile(QStringLiteral("file-9"));
     QCOMPARE(result.code(), 11);
     QCOMPARE(result.message(), QStringLiteral("not now"));
-    QCOMPARE(session->callCount(rpc), 1);
+    QCOMPARE(subject.callCount(rpc), 1);
     if (action == QLatin1String("start")) {
-        const auto request = session->lastRequest<StartRequest>(rpc);
+        const auto request = subject.lastRequest<StartRequest>(rpc);
         QCOMPARE(QString::fromStdString(request->name()), QStringLiteral("Pass 3 ü"));
         QCOMPARE(request->description(), std::string("low pass"));
     } else if (action == QLatin1String("delete")) {
-        QCOMPARE(session->lastRequest<DeleteLogFileRequest>(rpc)->id(), std::string("file-9"));
+        QCOMPARE(subject.lastRequest<DeleteLogFileRequest>(rpc)->id(), std::string("file-9"));
     }
 }
 
@@ -228,9 +213,9 @@ void TestLogClientService::supportedRates()
     CallScript script;
     script.reply = message;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
-    session->controller->script(path("GetSupportedRates"), script);
+    subject.controller->script(subject.path("GetSupportedRates"), script);
     QList<int32_t> rates{99, 98};
-    QCOMPARE(service->getSupportedRates(rates).code(), grpcCode ? 8 : 0);
+    QCOMPARE(subject->getSupportedRates(rates).code(), grpcCode ? 8 : 0);
     QCOMPARE(rates, expected);
 }
 
@@ -264,9 +249,9 @@ void TestLogClientService::dataItems()
     script.reply = message;
     script.statusCode = serverCode;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "no" : "");
-    session->controller->script(path("GetDataItems"), script);
+    subject.controller->script(subject.path("GetDataItems"), script);
     QList<bool> items{true, true};
-    const Core::Status result = service->getDataItems(items);
+    const Core::Status result = subject->getDataItems(items);
     QCOMPARE(result.code(), grpcCode ? 9 : serverCode);
     QCOMPARE(items.size(), 37);
     for (int i = 0; i < items.size(); ++i)
@@ -278,8 +263,8 @@ void TestLogClientService::setDataItemsSendsOneItemPerEntry()
     QList<bool> items;
     for (int i = 0; i < NumOfDataItems; ++i)
         items.append(i % 3 == 0);
-    QCOMPARE(service->setDataItems(items).code(), 0);
-    const auto request = session->lastRequest<SetDataItemsRequest>(path("SetDataItems"));
+    QCOMPARE(subject->setDataItems(items).code(), 0);
+    const auto request = subject.lastRequest<SetDataItemsRequest>(subject.path("SetDataItems"));
     QVERIFY(request);
     QCOMPARE(request->items_size(), 37);
     for (int i = 0; i < 37; ++i) {
@@ -312,12 +297,12 @@ void TestLogClientService::files()
         file->set_datetime(1700000000 + i);
         items.push_back(file);
     }
-    session->controller->setStreamItems(path("GetFiles"), items,
+    subject.controller->setStreamItems(subject.path("GetFiles"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
     GetFilesReply earlier;
     earlier.set_id("kept");
     QList<GetFilesReply> files{earlier};
-    const Core::Status result = service->getFiles(files);
+    const Core::Status result = subject->getFiles(files);
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(files.size(), count + 1);
     QCOMPARE(files[0].id(), std::string("kept"));
@@ -392,22 +377,22 @@ void TestLogClientService::download()
         chunks.push_back(chunk);
         content += chunkData(number);
     }
-    session->controller->setStreamItems(path("DownloadFile"), chunks,
+    subject.controller->setStreamItems(subject.path("DownloadFile"), chunks,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "link lost" : ""));
     if (oldFile)
         writeOldFile();
 
     QList<int> reported;
-    const Core::Status result = service->downloadFile(QStringLiteral("log-7"), target(), [&](int percent) {
+    const Core::Status result = subject->downloadFile(QStringLiteral("log-7"), target(), [&](int percent) {
         reported.append(percent);
     });
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(reported, progress);
-    QCOMPARE(session->lastRequest<DownloadFileRequest>(path("DownloadFile"))->id(), std::string("log-7"));
+    QCOMPARE(subject.lastRequest<DownloadFileRequest>(subject.path("DownloadFile"))->id(), std::string("log-7"));
     // No temporary file is left behind, and the target exists only when it did or the download succeeded.
     const bool exists = replaced || oldFile;
-    QCOMPARE(QDir(session->directory.path()).entryList({QStringLiteral("log.csv*")}, QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(subject.rowDirectory()).entryList({QStringLiteral("log.csv*")}, QDir::Files | QDir::Hidden),
              exists ? QStringList{QStringLiteral("log.csv")} : QStringList{});
     if (!exists)
         return;
@@ -418,11 +403,11 @@ void TestLogClientService::download()
 
 void TestLogClientService::downloadIntoUnwritablePlaceSendsNothing()
 {
-    const QString missing = session->directory.filePath(QStringLiteral("missing/log.csv"));
-    const Core::Status result = service->downloadFile(QStringLiteral("1"), missing, [](int) {});
+    const QString missing = subject.file(QStringLiteral("missing/log.csv"));
+    const Core::Status result = subject->downloadFile(QStringLiteral("1"), missing, [](int) {});
     QCOMPARE(result.code(), 1);
     QVERIFY(result.message().contains(missing));
-    QCOMPARE(session->callCount(path("DownloadFile")), 0);
+    QCOMPARE(subject.callCount(subject.path("DownloadFile")), 0);
 }
 
 void TestLogClientService::downloadThatCannotBeWrittenKeepsTheOldFile()
@@ -435,13 +420,13 @@ void TestLogClientService::downloadThatCannotBeWrittenKeepsTheOldFile()
         chunk->set_data(std::string(64 * 1024, char('a' + number)));
         chunks.push_back(chunk);
     }
-    session->controller->setStreamItems(path("DownloadFile"), chunks);
+    subject.controller->setStreamItems(subject.path("DownloadFile"), chunks);
     writeOldFile();
     Core::Status result;
     {
         // A full disk, as far as this process can tell.
         FileSizeLimit limit(16 * 1024);
-        result = service->downloadFile(QStringLiteral("big"), target(), [](int) {});
+        result = subject->downloadFile(QStringLiteral("big"), target(), [](int) {});
     }
     QCOMPARE(result.code(), 1);
     QVERIFY(!result.message().isEmpty());
@@ -504,34 +489,28 @@ void TestLogClientService::events()
     const auto file = [](const GetFilesReply& f) {
         return QString::fromStdString(f.id() + " " + f.name());
     };
-    connect(service.get(), &LogClientService::onLoggingStarted, this,
+    connect(subject.get(), &LogClientService::onLoggingStarted, this,
             [&](GetFilesReply f) { note("started " + file(f)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onLoggingStopped, this,
+    connect(subject.get(), &LogClientService::onLoggingStopped, this,
             [&](GetFilesReply f) { note("stopped " + file(f)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onFileDeleted, this,
+    connect(subject.get(), &LogClientService::onFileDeleted, this,
             [&](GetFilesReply f) { note("deleted " + file(f)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onEnableChanged, this,
+    connect(subject.get(), &LogClientService::onEnableChanged, this,
             [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onRateChanged, this,
+    connect(subject.get(), &LogClientService::onRateChanged, this,
             [&](int32_t r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
-    connect(service.get(), &LogClientService::onDataItemChanged, this,
+    connect(subject.get(), &LogClientService::onDataItemChanged, this,
             [&](int id, bool on) { note(QStringLiteral("item %1 ").arg(id) + SignalLog::flag(on)); },
             Qt::DirectConnection);
 
-    service->startAsyncStreams(session->queue());
-    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    subject->startAsyncStreams(subject.queue());
     Event pushed;
     QVERIFY(pushed.ParseFromString(event.toStdString()));
-    QCOMPARE(session->controller->push(path("GetEvents"), pushed), 1);
     // A rate event behind the one under test shows when it has been handled.
     Event marker;
     marker.set_type(Event::RateChagned);
     marker.mutable_rate()->set_rate(-1);
-    session->controller->push(path("GetEvents"), marker);
-    expected.append(QStringLiteral("rate -1"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
-    service->stopAsyncStreams();
-    QCOMPARE(log.all(), expected);
+    checkPushed(subject, "GetEvents", log, pushed, expected, marker, "rate -1");
 }
 
 QTEST_GUILESS_MAIN(TestLogClientService)

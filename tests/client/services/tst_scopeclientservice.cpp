@@ -14,11 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string path(const char* method)
-{
-    return std::string("/Zelvorin.Norvex.Scope.GrpcService/") + method;
-}
-
 } // namespace
 
 class TestScopeClientService : public QObject
@@ -26,8 +21,13 @@ class TestScopeClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void withoutChannelNothingIsSent();
@@ -46,53 +46,38 @@ private slots:
 private:
     void startStreams();
 
-    std::unique_ptr<ClientServiceFixture> session;
-    std::unique_ptr<ScopeClientService> service;
+    ServiceUnderTest<ScopeClientService> subject{"Zelvorin.Norvex.Scope.GrpcService"};
 };
-
-void TestScopeClientService::init()
-{
-    session = std::make_unique<ClientServiceFixture>();
-    QVERIFY(session->start());
-    service = std::make_unique<ScopeClientService>(nullptr);
-    service->setChannel(session->channel);
-}
-
-void TestScopeClientService::cleanup()
-{
-    service.reset();
-    session.reset();
-}
 
 void TestScopeClientService::startStreams()
 {
-    service->startAsyncStreams(session->queue());
-    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
-    QVERIFY(session->controller->waitForOpenStreams(path("GetData"), 1, 5s));
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(subject.path("GetEvents"), 1, 5s));
+    QVERIFY(subject.controller->waitForOpenStreams(subject.path("GetData"), 1, 5s));
 }
 
 void TestScopeClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{DA493E59-063C-432D-8137-0B95B1E6CAA2}"));
-    QCOMPARE(service->name(), QStringLiteral("Scope Client Service"));
+    QCOMPARE(subject->id(), QStringLiteral("{DA493E59-063C-432D-8137-0B95B1E6CAA2}"));
+    QCOMPARE(subject->name(), QStringLiteral("Scope Client Service"));
 }
 
 void TestScopeClientService::withoutChannelNothingIsSent()
 {
-    service->setChannel(nullptr);
+    subject->setChannel(nullptr);
     QList<QString> channels;
     int32_t id = 4;
     QString name = "kept";
     bool running = true;
-    QCOMPARE(service->getChannels(channels).code(), 1);
-    QCOMPARE(service->getActiveChannel(id, name).code(), 1);
-    QCOMPARE(service->isSamplingRunning(running).code(), 1);
-    QCOMPARE(service->StartSampling().code(), 1);
+    QCOMPARE(subject->getChannels(channels).code(), 1);
+    QCOMPARE(subject->getActiveChannel(id, name).code(), 1);
+    QCOMPARE(subject->isSamplingRunning(running).code(), 1);
+    QCOMPARE(subject->StartSampling().code(), 1);
     QVERIFY(channels.isEmpty());
     QCOMPARE(id, 4);
     QCOMPARE(name, QStringLiteral("kept"));
     QVERIFY(running);
-    QCOMPARE(session->callCount(), 0);
+    QCOMPARE(subject.callCount(), 0);
 }
 
 void TestScopeClientService::channels_data()
@@ -132,10 +117,10 @@ void TestScopeClientService::channels()
             reply->mutable_status()->set_code(StatusCode(lastCode));
         replies.push_back(reply);
     }
-    session->controller->setStreamItems(path("GetChannels"), replies,
+    subject.controller->setStreamItems(subject.path("GetChannels"), replies,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "cut" : ""));
     QList<QString> channels;
-    QCOMPARE(service->getChannels(channels).code(), expectedCode);
+    QCOMPARE(subject->getChannels(channels).code(), expectedCode);
     QCOMPARE(channels, expected);
 }
 
@@ -157,15 +142,15 @@ void TestScopeClientService::activeChannel()
     CallScript script;
     script.reply = reply;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), "");
-    session->controller->script(path("GetActiveChannel"), script);
+    subject.controller->script(subject.path("GetActiveChannel"), script);
     int32_t id = -1;
     QString name;
-    QCOMPARE(service->getActiveChannel(id, name).code(), written ? 0 : 9);
+    QCOMPARE(subject->getActiveChannel(id, name).code(), written ? 0 : 9);
     QCOMPARE(id, written ? 3 : -1);
     QCOMPARE(name, written ? QStringLiteral("Tracking error") : QString());
 
-    QCOMPARE(service->setActiveChannel(5).code(), 0);
-    QCOMPARE(session->lastRequest<SetActiveChannelRequest>(path("SetActiveChannel"))->id(), 5);
+    QCOMPARE(subject->setActiveChannel(5).code(), 0);
+    QCOMPARE(subject.lastRequest<SetActiveChannelRequest>(subject.path("SetActiveChannel"))->id(), 5);
 }
 
 void TestScopeClientService::sampling_data()
@@ -179,7 +164,7 @@ void TestScopeClientService::sampling_data()
 void TestScopeClientService::sampling()
 {
     QFETCH(QString, action);
-    const std::string rpc = path(action.toLatin1().constData());
+    const std::string rpc = subject.path(action.toLatin1().constData());
     CallScript script;
     script.statusCode = 14;
     script.description = "busy";
@@ -188,31 +173,31 @@ void TestScopeClientService::sampling()
         reply->set_running(true);
         script.reply = reply;
     }
-    session->controller->script(rpc, script);
+    subject.controller->script(rpc, script);
     bool running = false;
     Core::Status result;
     if (action == QLatin1String("StartSampling"))
-        result = service->StartSampling();
+        result = subject->StartSampling();
     else if (action == QLatin1String("StopSampling"))
-        result = service->StopSampling();
+        result = subject->StopSampling();
     else
-        result = service->isSamplingRunning(running);
+        result = subject->isSamplingRunning(running);
     QCOMPARE(result.code(), 14);
     QCOMPARE(result.message(), QStringLiteral("busy"));
-    QCOMPARE(session->callCount(rpc), 1);
-    QCOMPARE(session->callCount(), 1);
+    QCOMPARE(subject.callCount(rpc), 1);
+    QCOMPARE(subject.callCount(), 1);
     QCOMPARE(running, action == QLatin1String("IsRunning"));
 }
 
 void TestScopeClientService::bothStreamsOpenOnce()
 {
     startStreams();
-    service->startAsyncStreams(session->queue());
-    QCOMPARE(session->callCount(path("GetEvents")), 1);
-    QCOMPARE(session->callCount(path("GetData")), 1);
-    service->stopAsyncStreams();
-    QTRY_COMPARE(session->controller->openStreams(path("GetEvents")), 0);
-    QTRY_COMPARE(session->controller->openStreams(path("GetData")), 0);
+    subject->startAsyncStreams(subject.queue());
+    QCOMPARE(subject.callCount(subject.path("GetEvents")), 1);
+    QCOMPARE(subject.callCount(subject.path("GetData")), 1);
+    subject->stopAsyncStreams();
+    QTRY_COMPARE(subject.controller->openStreams(subject.path("GetEvents")), 0);
+    QTRY_COMPARE(subject.controller->openStreams(subject.path("GetData")), 0);
 }
 
 void TestScopeClientService::events_data()
@@ -234,9 +219,9 @@ void TestScopeClientService::events()
     QFETCH(QStringList, expected);
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
-    connect(service.get(), &ScopeClientService::onRunningChanged, this,
+    connect(subject.get(), &ScopeClientService::onRunningChanged, this,
             [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
-    connect(service.get(), &ScopeClientService::onChannelChanged, this,
+    connect(subject.get(), &ScopeClientService::onChannelChanged, this,
             [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
     startStreams();
     Event event;
@@ -245,15 +230,10 @@ void TestScopeClientService::events()
         event.mutable_activechannel()->set_id(3);
         event.mutable_activechannel()->set_name("ignored");
     }
-    QCOMPARE(session->controller->push(path("GetEvents"), event), 1);
     Event marker;
     marker.set_type(Event::ChannelChanged);
     marker.mutable_activechannel()->set_id(-1);
-    session->controller->push(path("GetEvents"), marker);
-    expected.append(QStringLiteral("channel -1"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
-    service->stopAsyncStreams();
-    QCOMPARE(log.all(), expected);
+    checkPushed(subject, "GetEvents", log, event, expected, marker, "channel -1");
 }
 
 void TestScopeClientService::data_data()
@@ -278,7 +258,7 @@ void TestScopeClientService::data()
     QFETCH(QList<int>, sampleCounts);
     QFETCH(QStringList, expected);
     SignalLog log;
-    connect(service.get(), &ScopeClientService::onChannelData, this,
+    connect(subject.get(), &ScopeClientService::onChannelData, this,
             [&](int channel, double rate, const QList<double>& samples) {
                 QString text = QStringLiteral("%1 @%2:").arg(channel).arg(rate);
                 for (double sample : samples)
@@ -295,15 +275,10 @@ void TestScopeClientService::data()
         for (int s = 0; s < sampleCounts[i]; ++s)
             channel->add_samples(100.0 * i + s);
     }
-    QCOMPARE(session->controller->push(path("GetData"), reply), 1);
     GetDataReply marker;
     marker.add_channel()->set_id(99);
     marker.mutable_channel(0)->set_rate(1.0);
-    session->controller->push(path("GetData"), marker);
-    expected.append(QStringLiteral("99 @1:"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
-    service->stopAsyncStreams();
-    QCOMPARE(log.all(), expected);
+    checkPushed(subject, "GetData", log, reply, expected, marker, "99 @1:");
 }
 
 QTEST_GUILESS_MAIN(TestScopeClientService)

@@ -13,18 +13,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string path(const char* method)
-{
-    return std::string("/Zelvorin.Norvex.ScopeRecorder.GrpcService/") + method;
-}
-
 const std::map<QString, Accessor<ScopeRecorderClientService>>& accessors()
 {
     using S = ScopeRecorderClientService;
     static const std::map<QString, Accessor<S>> table{
-        {"pre-trigger", accessor<S, int>(path("SetPreTriggerTime"), path("GetPreTriggerTime"), &S::setPreTriggerTime,
+        {"pre-trigger", accessor<S, int>("SetPreTriggerTime", "GetPreTriggerTime", &S::setPreTriggerTime,
                                          &S::getPreTriggerTime)},
-        {"post-trigger", accessor<S, int>(path("SetPostTriggerTime"), path("GetPostTriggerTime"),
+        {"post-trigger", accessor<S, int>("SetPostTriggerTime", "GetPostTriggerTime",
                                           &S::setPostTriggerTime, &S::getPostTriggerTime)},
     };
     return table;
@@ -37,8 +32,13 @@ class TestScopeRecorderClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void withoutChannelNothingIsSent();
@@ -58,47 +58,32 @@ private slots:
     void events();
 
 private:
-    QString target() const { return session->directory.filePath(QStringLiteral("snapshot.cdf")); }
+    QString target() const { return subject.file(QStringLiteral("snapshot.cdf")); }
 
-    std::unique_ptr<ClientServiceFixture> session;
-    std::unique_ptr<ScopeRecorderClientService> service;
+    ServiceUnderTest<ScopeRecorderClientService> subject{"Zelvorin.Norvex.ScopeRecorder.GrpcService"};
 };
-
-void TestScopeRecorderClientService::init()
-{
-    session = std::make_unique<ClientServiceFixture>();
-    QVERIFY(session->start());
-    service = std::make_unique<ScopeRecorderClientService>(nullptr);
-    service->setChannel(session->channel);
-}
-
-void TestScopeRecorderClientService::cleanup()
-{
-    service.reset();
-    session.reset();
-}
 
 void TestScopeRecorderClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{5D95C0B3-DD8C-4279-97B4-E131B313BB97}"));
-    QCOMPARE(service->name(), QStringLiteral("Scope Recorder Client Service"));
+    QCOMPARE(subject->id(), QStringLiteral("{5D95C0B3-DD8C-4279-97B4-E131B313BB97}"));
+    QCOMPARE(subject->name(), QStringLiteral("Scope Recorder Client Service"));
 }
 
 void TestScopeRecorderClientService::withoutChannelNothingIsSent()
 {
-    service->setChannel(nullptr);
+    subject->setChannel(nullptr);
     QList<GetSnapshotsReply> snapshots(2);
     QList<QString> channels{"kept"};
     bool called = false;
-    QCOMPARE(service->setPreTriggerTime(5).code(), 1);
-    QCOMPARE(service->getSnapshots(snapshots).code(), 1);
-    QCOMPARE(service->getChannels(channels).code(), 1);
-    QCOMPARE(service->downloadSnapshot("s1", target(), [&](int) { called = true; }).code(), 1);
+    QCOMPARE(subject->setPreTriggerTime(5).code(), 1);
+    QCOMPARE(subject->getSnapshots(snapshots).code(), 1);
+    QCOMPARE(subject->getChannels(channels).code(), 1);
+    QCOMPARE(subject->downloadSnapshot("s1", target(), [&](int) { called = true; }).code(), 1);
     QCOMPARE(snapshots.size(), 2);
     QCOMPARE(channels, QList<QString>{"kept"});
     QVERIFY(!QFile::exists(target()));
     QVERIFY(!called);
-    QCOMPARE(session->callCount(), 0);
+    QCOMPARE(subject.callCount(), 0);
 }
 
 void TestScopeRecorderClientService::triggerTimes_data()
@@ -114,16 +99,16 @@ void TestScopeRecorderClientService::triggerTimes()
     QFETCH(QString, setting);
     QFETCH(int, seconds);
     const Accessor<ScopeRecorderClientService>& pair = accessors().at(setting);
-    QCOMPARE(pair.set(*service, seconds).code(), 0);
+    QCOMPARE(pair.set(*subject, seconds).code(), 0);
     QVariant read = -1;
-    QCOMPARE(pair.get(*service, read).code(), 0);
+    QCOMPARE(pair.get(*subject, read).code(), 0);
     QCOMPARE(read.toInt(), seconds);
 
     CallScript refused;
     refused.statusCode = 12;
     refused.description = "too long";
-    session->controller->script(pair.setPath, refused);
-    const Core::Status result = pair.set(*service, 9999);
+    subject.controller->script(subject.path(pair.setMethod), refused);
+    const Core::Status result = pair.set(*subject, 9999);
     QCOMPARE(result.code(), 12);
     QCOMPARE(result.message(), QStringLiteral("too long"));
 }
@@ -143,7 +128,7 @@ void TestScopeRecorderClientService::states()
 {
     QFETCH(QString, state);
     QFETCH(int, grpcCode);
-    const std::string rpc = path(state.toLatin1().constData());
+    const std::string rpc = subject.path(state.toLatin1().constData());
     CallScript script;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), "");
     script.statusCode = 13;
@@ -163,17 +148,17 @@ void TestScopeRecorderClientService::states()
         reply = active;
     }
     script.reply = reply;
-    session->controller->script(rpc, script);
+    subject.controller->script(rpc, script);
     bool flag = false;
     int32_t id = -1;
     QString name;
     Core::Status result;
     if (state == QLatin1String("IsRunning"))
-        result = service->isRecorderRunning(flag);
+        result = subject->isRecorderRunning(flag);
     else if (state == QLatin1String("IsTriggerReady"))
-        result = service->isTriggerReady(flag);
+        result = subject->isTriggerReady(flag);
     else
-        result = service->getActiveChannel(id, name);
+        result = subject->getActiveChannel(id, name);
     QCOMPARE(result.code(), grpcCode ? 9 : 13);
     const bool written = grpcCode == 0;
     if (state == QLatin1String("GetActiveChannel")) {
@@ -182,7 +167,7 @@ void TestScopeRecorderClientService::states()
     } else {
         QCOMPARE(flag, written);
     }
-    QCOMPARE(session->callCount(rpc), 1);
+    QCOMPARE(subject.callCount(rpc), 1);
 }
 
 void TestScopeRecorderClientService::actions_data()
@@ -198,30 +183,30 @@ void TestScopeRecorderClientService::actions_data()
 void TestScopeRecorderClientService::actions()
 {
     QFETCH(QString, method);
-    const std::string rpc = path(method.toLatin1().constData());
+    const std::string rpc = subject.path(method.toLatin1().constData());
     CallScript script;
     script.statusCode = 11;
     script.description = "not allowed";
-    session->controller->script(rpc, script);
+    subject.controller->script(rpc, script);
     Core::Status result;
     if (method == QLatin1String("Start"))
-        result = service->startRecorder();
+        result = subject->startRecorder();
     else if (method == QLatin1String("Stop"))
-        result = service->stopRecorder();
+        result = subject->stopRecorder();
     else if (method == QLatin1String("Trigger"))
-        result = service->trigger();
+        result = subject->trigger();
     else if (method == QLatin1String("SetActiveChannel"))
-        result = service->setActiveChannel(3);
+        result = subject->setActiveChannel(3);
     else
-        result = service->deleteSnapshot(QStringLiteral("snap-4"));
+        result = subject->deleteSnapshot(QStringLiteral("snap-4"));
     QCOMPARE(result.code(), 11);
     QCOMPARE(result.message(), QStringLiteral("not allowed"));
-    QCOMPARE(session->callCount(rpc), 1);
-    QCOMPARE(session->callCount(), 1);
+    QCOMPARE(subject.callCount(rpc), 1);
+    QCOMPARE(subject.callCount(), 1);
     if (method == QLatin1String("SetActiveChannel"))
-        QCOMPARE(session->lastRequest<SetActiveChannelRequest>(rpc)->id(), 3);
+        QCOMPARE(subject.lastRequest<SetActiveChannelRequest>(rpc)->id(), 3);
     if (method == QLatin1String("DeleteSnapshot"))
-        QCOMPARE(session->lastRequest<DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
+        QCOMPARE(subject.lastRequest<DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
 }
 
 void TestScopeRecorderClientService::channels_data()
@@ -244,9 +229,9 @@ void TestScopeRecorderClientService::channels()
         reply->set_name("c" + std::to_string(i));
         replies.push_back(reply);
     }
-    session->controller->setStreamItems(path("GetChannels"), replies);
+    subject.controller->setStreamItems(subject.path("GetChannels"), replies);
     QList<QString> channels;
-    const Core::Status result = service->getChannels(channels);
+    const Core::Status result = subject->getChannels(channels);
     QCOMPARE(result.code(), 0);
     QVERIFY(result.message().isEmpty());
     QCOMPARE(channels, expected);
@@ -275,10 +260,10 @@ void TestScopeRecorderClientService::snapshots()
         snapshot->set_size(4096 + i);
         items.push_back(snapshot);
     }
-    session->controller->setStreamItems(path("GetSnapshots"), items,
+    subject.controller->setStreamItems(subject.path("GetSnapshots"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
     QList<GetSnapshotsReply> snapshots;
-    QCOMPARE(service->getSnapshots(snapshots).code(), expectedCode);
+    QCOMPARE(subject->getSnapshots(snapshots).code(), expectedCode);
     QCOMPARE(snapshots.size(), count);
     for (int i = 0; i < count; ++i) {
         QCOMPARE(snapshots[i].id(), "s" + std::to_string(i));
@@ -317,7 +302,7 @@ void TestScopeRecorderClientService::download()
         content += QByteArray::fromStdString(chunk->data());
         items.push_back(chunk);
     }
-    session->controller->setStreamItems(path("DownloadSnapshot"), items,
+    subject.controller->setStreamItems(subject.path("DownloadSnapshot"), items,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "cut" : ""));
     {
         QFile old(target());
@@ -325,10 +310,10 @@ void TestScopeRecorderClientService::download()
         old.write("old snapshot");
     }
     QList<int> reported;
-    const Core::Status result = service->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
+    const Core::Status result = subject->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(reported, progress);
-    QCOMPARE(session->lastRequest<DownloadSnapshotRequest>(path("DownloadSnapshot"))->id(), std::string("snap-2"));
+    QCOMPARE(subject.lastRequest<DownloadSnapshotRequest>(subject.path("DownloadSnapshot"))->id(), std::string("snap-2"));
     QFile file(target());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), replaced ? content : QByteArray("old snapshot"));
@@ -366,21 +351,20 @@ void TestScopeRecorderClientService::events()
         return QStringLiteral("%1 %2").arg(QString::fromStdString(s.id())).arg(int(s.status()));
     };
     using S = ScopeRecorderClientService;
-    connect(service.get(), &S::onRunningChanged, this,
+    connect(subject.get(), &S::onRunningChanged, this,
             [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onTriggerReadyChanged, this,
+    connect(subject.get(), &S::onTriggerReadyChanged, this,
             [&](bool on) { note("ready " + SignalLog::flag(on)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onChannelChanged, this,
+    connect(subject.get(), &S::onChannelChanged, this,
             [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onSnapshotCreated, this,
+    connect(subject.get(), &S::onSnapshotCreated, this,
             [&](const GetSnapshotsReply& s) { note("created " + snap(s)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onSnapshotFinished, this,
+    connect(subject.get(), &S::onSnapshotFinished, this,
             [&](const GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
-    connect(service.get(), &S::onSnapshotDeleted, this,
+    connect(subject.get(), &S::onSnapshotDeleted, this,
             [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
 
-    service->startAsyncStreams(session->queue());
-    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    subject->startAsyncStreams(subject.queue());
     Event event;
     event.set_type(Event::Type(type));
     if (member == QLatin1String("trigger"))
@@ -391,15 +375,10 @@ void TestScopeRecorderClientService::events()
         event.mutable_snapshot()->set_id("s9");
         event.mutable_snapshot()->set_status(GetSnapshotsReply::SS_Finished);
     }
-    QCOMPARE(session->controller->push(path("GetEvents"), event), 1);
     Event marker;
     marker.set_type(Event::ChannelChanged);
     marker.mutable_activechannel()->set_id(-1);
-    session->controller->push(path("GetEvents"), marker);
-    expected.append(QStringLiteral("channel -1"));
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
-    service->stopAsyncStreams();
-    QCOMPARE(log.all(), expected);
+    checkPushed(subject, "GetEvents", log, event, expected, marker, "channel -1");
 }
 
 QTEST_GUILESS_MAIN(TestScopeRecorderClientService)

@@ -12,19 +12,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string path(const char* method)
-{
-    return std::string("/Zelvorin.Norvex.Time.GrpcService/") + method;
-}
-
 const std::map<QString, Accessor<TimeClientService>>& accessors()
 {
     using S = TimeClientService;
     static const std::map<QString, Accessor<S>> table{
         {"date and time",
-         accessor<S, qint64>(path("SetDateAndTime"), path("GetDateAndTime"), &S::setDateAndTime, &S::getDateAndTime)},
+         accessor<S, qint64>("SetDateAndTime", "GetDateAndTime", &S::setDateAndTime, &S::getDateAndTime)},
         {"ptp domain",
-         accessor<S, int>(path("SetPtpDomain"), path("GetPtpDomain"), &S::setPtpDomain, &S::getPtpDomain)},
+         accessor<S, int>("SetPtpDomain", "GetPtpDomain", &S::setPtpDomain, &S::getPtpDomain)},
     };
     return table;
 }
@@ -36,8 +31,13 @@ class TestTimeClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void settings_data();
@@ -52,28 +52,13 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ClientServiceFixture> session;
-    std::unique_ptr<TimeClientService> service;
+    ServiceUnderTest<TimeClientService> subject{"Zelvorin.Norvex.Time.GrpcService"};
 };
-
-void TestTimeClientService::init()
-{
-    session = std::make_unique<ClientServiceFixture>();
-    QVERIFY(session->start());
-    service = std::make_unique<TimeClientService>(nullptr);
-    service->setChannel(session->channel);
-}
-
-void TestTimeClientService::cleanup()
-{
-    service.reset();
-    session.reset();
-}
 
 void TestTimeClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{F502E788-1023-4A32-804C-994288208F76}"));
-    QCOMPARE(service->name(), QStringLiteral("Time Client Service"));
+    QCOMPARE(subject->id(), QStringLiteral("{F502E788-1023-4A32-804C-994288208F76}"));
+    QCOMPARE(subject->name(), QStringLiteral("Time Client Service"));
 }
 
 void TestTimeClientService::settings_data()
@@ -94,24 +79,24 @@ void TestTimeClientService::settings()
     QFETCH(QVariant, before);
     const Accessor<TimeClientService>& pair = accessors().at(setting);
 
-    QCOMPARE(pair.set(*service, value).code(), 0);
+    QCOMPARE(pair.set(*subject, value).code(), 0);
     QVariant read = before;
-    QCOMPARE(pair.get(*service, read).code(), 0);
+    QCOMPARE(pair.get(*subject, read).code(), 0);
     QCOMPARE(read, value);
 
     CallScript refused;
     refused.statusCode = 10;
     refused.description = "out of range";
-    session->controller->script(pair.setPath, refused);
-    const Core::Status setResult = pair.set(*service, before);
+    subject.controller->script(subject.path(pair.setMethod), refused);
+    const Core::Status setResult = pair.set(*subject, before);
     QCOMPARE(setResult.code(), 10);
     QCOMPARE(setResult.message(), QStringLiteral("out of range"));
 
     CallScript gone;
     gone.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone");
-    session->controller->script(pair.getPath, gone);
+    subject.controller->script(subject.path(pair.getMethod), gone);
     read = before;
-    const Core::Status getResult = pair.get(*service, read);
+    const Core::Status getResult = pair.get(*subject, read);
     QCOMPARE(getResult.code(), 8);
     QCOMPARE(getResult.message(), QStringLiteral("clock gone"));
     QCOMPARE(read, before);
@@ -145,15 +130,15 @@ void TestTimeClientService::timeStatus()
     script.reply = reply;
     script.statusCode = serverCode;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "no" : "");
-    session->controller->script(path("GetTimeStatus"), script);
+    subject.controller->script(subject.path("GetTimeStatus"), script);
     if (!channel)
-        service->setChannel(nullptr);
+        subject->setChannel(nullptr);
     QString sources = "a", stats = "b", tracking = "c";
-    QCOMPARE(service->getTimeStatus(sources, stats, tracking).code(), expectedCode);
+    QCOMPARE(subject->getTimeStatus(sources, stats, tracking).code(), expectedCode);
     const QStringList expected =
         written ? QStringList{"^* ntp1", "ntp1 12 7", "Stratum 3"} : QStringList{"a", "b", "c"};
     QCOMPARE((QStringList{sources, stats, tracking}), expected);
-    QCOMPARE(session->callCount(), channel ? 1 : 0);
+    QCOMPARE(subject.callCount(), channel ? 1 : 0);
 }
 
 void TestTimeClientService::ntpServers_data()
@@ -185,9 +170,9 @@ void TestTimeClientService::ntpServers()
     script.reply = message;
     script.statusCode = serverCode;
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
-    session->controller->script(path("GetNtpServers"), script);
+    subject.controller->script(subject.path("GetNtpServers"), script);
     QList<QString> servers{"held1", "held2"};
-    QCOMPARE(service->getNtpServers(servers).code(), expectedCode);
+    QCOMPARE(subject->getNtpServers(servers).code(), expectedCode);
     QCOMPARE(servers, expected);
 }
 
@@ -201,17 +186,17 @@ void TestTimeClientService::ntpServerChanges_data()
 void TestTimeClientService::ntpServerChanges()
 {
     QFETCH(bool, add);
-    const std::string rpc = path(add ? "AddNtpServer" : "DeleteNtpServer");
+    const std::string rpc = subject.path(add ? "AddNtpServer" : "DeleteNtpServer");
     CallScript script;
     script.statusCode = 6;
     script.description = "exists";
-    session->controller->script(rpc, script);
+    subject.controller->script(rpc, script);
     const QString server = QStringLiteral("time.example.test");
-    const Core::Status result = add ? service->addNtpServer(server) : service->deleteNtpServer(server);
+    const Core::Status result = add ? subject->addNtpServer(server) : subject->deleteNtpServer(server);
     QCOMPARE(result.code(), 6);
     QCOMPARE(result.message(), QStringLiteral("exists"));
-    const std::string sent = add ? session->lastRequest<AddNtpServerRequest>(rpc)->server()
-                                 : session->lastRequest<DeleteNtpServerRequest>(rpc)->server();
+    const std::string sent = add ? subject.lastRequest<AddNtpServerRequest>(rpc)->server()
+                                 : subject.lastRequest<DeleteNtpServerRequest>(rpc)->server();
     QCOMPARE(sent, server.toStdString());
 }
 
@@ -226,13 +211,12 @@ void TestTimeClientService::events()
 {
     QFETCH(bool, withTime);
     SignalLog log;
-    connect(service.get(), &TimeClientService::timeStatusChanged, this,
+    connect(subject.get(), &TimeClientService::timeStatusChanged, this,
             [&](const QString& sources, const QString& stats, const QString& tracking) {
                 log.add(sources + "|" + stats + "|" + tracking);
             },
             Qt::DirectConnection);
-    service->startAsyncStreams(session->queue());
-    QVERIFY(session->controller->waitForOpenStreams(path("GetEvents"), 1, 5s));
+    subject->startAsyncStreams(subject.queue());
     Event event;
     if (withTime) {
         event.mutable_time()->set_sources("s");
@@ -240,17 +224,10 @@ void TestTimeClientService::events()
         event.mutable_time()->set_tracking("t");
         event.mutable_time()->mutable_status()->set_code(Zelvorin::ErrorFaultActive);
     }
-    QCOMPARE(session->controller->push(path("GetEvents"), event), 1);
     Event marker;
     marker.mutable_time()->set_sources("marker");
-    session->controller->push(path("GetEvents"), marker);
-    QStringList expected;
-    if (withTime)
-        expected.append("s|st|t");
-    expected.append("marker||");
-    QTRY_COMPARE_WITH_TIMEOUT(log.size(), int(expected.size()), 5000);
-    service->stopAsyncStreams();
-    QCOMPARE(log.all(), expected);
+    const QStringList expected = withTime ? QStringList{"s|st|t"} : QStringList{};
+    checkPushed(subject, "GetEvents", log, event, expected, marker, "marker||");
 }
 
 QTEST_GUILESS_MAIN(TestTimeClientService)
