@@ -695,6 +695,22 @@ void checkOutcome(ClientServiceFixture& bench, Service& service, const OutcomeCa
 
 // ---- A service's stream through starts and stops ----
 
+// A signal and its values as a line of a SignalLog.
+inline QString signalLine(const QString& name, const QVariantList& arguments)
+{
+    return name + "(" + QString::fromUtf8(shown(arguments)) + ")";
+}
+
+// Pushes `marker` on the open stream of `method` and waits for its line, which shows that
+// everything pushed before it has been handled.
+inline void settle(ClientServiceFixture& bench, const std::string& method, const SignalLog& log,
+                   const google::protobuf::Message& marker, const QString& markerLine)
+{
+    const int before = log.size();
+    QCOMPARE(bench.controller->push(bench.path(method), marker), 1);
+    QTRY_VERIFY(log.size() > before && log.all().last() == markerLine);
+}
+
 inline void addStreamRows()
 {
     QTest::addColumn<bool>("channel");
@@ -740,6 +756,30 @@ void checkStreamRestart(ClientServiceFixture& bench, Service& service, const std
     QVERIFY(bench.controller->waitForOpenStreams(path, 1, 5s));
     QCOMPARE(bench.callCount(path), 2);
     deliver(2);
+}
+
+// What the stream of a service that reports by signals carries through checkStreamRestart:
+// the message of each round, the line it gives, and the marker that shows it has been handled.
+struct SignalRounds
+{
+    std::function<std::shared_ptr<const google::protobuf::Message>(int round)> message;
+    std::function<QString(int round)> line;
+    std::shared_ptr<const google::protobuf::Message> marker;
+    QString markerLine;
+};
+
+template <class Service>
+void checkStreamRestart(ClientServiceFixture& bench, Service& service, const std::string& method, bool channel,
+                        bool queue, const SignalLog& log, const SignalRounds& rounds)
+{
+    checkStreamRestart(bench, service, method, channel, queue, *rounds.message(0), [&](int round) {
+        QCOMPARE(bench.controller->push(bench.path(method), *rounds.message(round)), 1);
+        settle(bench, method, log, *rounds.marker, rounds.markerLine);
+        QStringList expected;
+        for (int sent = 1; sent <= round; ++sent)
+            expected << rounds.line(sent) << rounds.markerLine;
+        QCOMPARE(log.all(), expected);
+    });
 }
 
 } // namespace Zelvorin::Testing
