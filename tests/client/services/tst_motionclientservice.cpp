@@ -392,12 +392,6 @@ const std::vector<MotionEventCase>& eventCases()
     return cases;
 }
 
-// A signal with its values as one line of the log.
-QString line(const QString& signal, const QVariantList& arguments)
-{
-    return signal + "(" + QString::fromUtf8(shown(arguments)) + ")";
-}
-
 // The event pushed after another: its line shows that the one before has been handled.
 Event marker()
 {
@@ -406,7 +400,7 @@ Event marker()
     return event;
 }
 
-const QString MarkerLine = line("stowPositionChanged", {-999.0, 0.0});
+const QString MarkerLine = signalLine("stowPositionChanged", {-999.0, 0.0});
 
 } // namespace
 
@@ -429,9 +423,7 @@ private slots:
     void streamStartsOnceAndStops();
 
 private:
-    void record(const char* signal, const QVariantList& arguments) { log->add(line(signal, arguments)); }
-    // Pushes the event and a marker after it; once the marker is seen, the event has been handled.
-    void sendAndSettle(const Event& event);
+    void record(const char* signal, const QVariantList& arguments) { log->add(signalLine(signal, arguments)); }
 
     std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
@@ -492,15 +484,6 @@ void TestMotionClientService::cleanup()
     QTRY_COMPARE(bench->controller->openStreams(bench->path("GetEvents")), 0);
 }
 
-void TestMotionClientService::sendAndSettle(const Event& event)
-{
-    const std::string events = bench->path("GetEvents");
-    const int before = log->size();
-    QCOMPARE(bench->controller->push(events, event), 1);
-    QCOMPARE(bench->controller->push(events, marker()), 1);
-    QTRY_VERIFY(log->size() > before && log->all().last() == MarkerLine);
-}
-
 void TestMotionClientService::identity()
 {
     QCOMPARE(service->id(), QStringLiteral("{234DA63F-BEB1-458B-BBEF-E0F53662CE39}"));
@@ -559,7 +542,7 @@ void TestMotionClientService::events()
     }
     QStringList expected;
     if (!found.signal.isEmpty())
-        expected << line(found.signal, found.arguments);
+        expected << signalLine(found.signal, found.arguments);
 
     service->setChannel(bench->channel);
     service->startAsyncStreams(bench->queue());
@@ -575,16 +558,12 @@ void TestMotionClientService::streamStartsOnceAndStops()
 {
     QFETCH(bool, channel);
     QFETCH(bool, queue);
-    Event offset;
-    offset.mutable_offset()->set_offset(0.5);
-    checkStreamRestart(*bench, *service, "GetEvents", channel, queue, offset, [&](int round) {
-        offset.mutable_offset()->set_offset(round);
-        sendAndSettle(offset);
-        QStringList expected;
-        for (int sent = 1; sent <= round; ++sent)
-            expected << line("offsetChanged", {Az, double(sent)}) << MarkerLine;
-        QCOMPARE(log->all(), expected);
-    });
+    const auto offset = [](int round) {
+        return shared<Event>([round](Event& event) { event.mutable_offset()->set_offset(round); });
+    };
+    const auto line = [](int round) { return signalLine("offsetChanged", {Az, double(round)}); };
+    checkStreamRestart(*bench, *service, "GetEvents", channel, queue, *log,
+                       {offset, line, shared(marker()), MarkerLine});
 }
 
 QTEST_GUILESS_MAIN(TestMotionClientService)

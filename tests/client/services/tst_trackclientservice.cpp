@@ -5,7 +5,6 @@
 #include "track.grpc.pb.h"
 
 #include <QMetaMethod>
-#include <QMutex>
 #include <QtTest>
 
 #include <google/protobuf/text_format.h>
@@ -24,9 +23,8 @@ namespace {
 
 using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
 using S = TrackClientService;
+using Case = OutcomeCase<S>;
 
-const std::string Service = "/Zelvorin.Norvex.Track.GrpcService/";
-const std::string EventsPath = Service + "GetEvents";
 constexpr auto Patience = 5000ms;
 
 // One operation with its arguments: runs it and hands back its out-parameters, which start
@@ -94,7 +92,13 @@ QString describe(const google::protobuf::Message& message)
     return QString::fromStdString(message.GetTypeName() + " { " + message.ShortDebugString() + " }");
 }
 
-// Signals recorded on the thread that emits them, as name and values.
+// A signal and its values, as a table writes them, as a line of the log.
+QString line(const QVariantList& signal)
+{
+    return signalLine(signal.at(0).toString(), signal.mid(1));
+}
+
+// Signals recorded as lines on the thread that emits them.
 class SignalRecorder
 {
 public:
@@ -129,11 +133,7 @@ public:
         record(service, &S::onLoopUpdateRateChanged);
     }
 
-    QList<QVariantList> all() const
-    {
-        QMutexLocker lock(&mutex);
-        return seen;
-    }
+    SignalLog log;
 
 private:
     template <class... Args>
@@ -141,19 +141,323 @@ private:
     {
         const QString name = QString::fromLatin1(QMetaMethod::fromSignal(signal).name());
         QObject::connect(
-            service, signal, service,
-            [this, name](Args... args) {
-                QVariantList entry{name};
-                (entry.append(variant(args)), ...);
-                QMutexLocker lock(&mutex);
-                seen.append(entry);
-            },
+            service, signal, service, [this, name](Args... args) { log.add(signalLine(name, {variant(args)...})); },
             Qt::DirectConnection);
     }
-
-    mutable QMutex mutex;
-    QList<QVariantList> seen;
 };
+
+// An event the service always signals: once its line is logged, everything before it has been handled.
+const MessagePtr Marker = trackEvent(Event::loopUpdateRateChanged, "loopUpdateRate { rate: 1000 }");
+const QString MarkerLine = signalLine("onLoopUpdateRateChanged", {1000});
+
+MessagePtr mpc(int angle)
+{
+    return trackEvent(Event::MpcChanged, "mpc { enable: true angle: " + std::to_string(angle) + " }");
+}
+
+const std::vector<Case>& operationCases()
+{
+    static const std::vector<Case> cases = [] {
+        std::vector<Case> list;
+        const auto row = [&list](const char* name, Operation operation, const char* rpc, MessagePtr request,
+                                 MessagePtr reply, QVariantList values = {}, int code = 0, const QString& message = {}) {
+            list.push_back({name, operation.run, rpc, request, reply, operation.initial, values, {}, code, message});
+        };
+        const auto done = text<StatusReply>("");
+        const std::tuple<> none;
+        const char* southReceiver = "S\xC3\xBC" "d-Empf\xC3\xA4nger \xE2\x9C\x93";
+
+        row("getChannelCount", operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount",
+            text<GetChannelCountRequest>(""), text<GetChannelCountReply>("count: 4"), {4});
+        row("getChannelCount refused by the server, values still read", operation(&S::getChannelCount, none, std::tuple(-1)),
+            "GetChannelCount", text<GetChannelCountRequest>(""),
+            text<GetChannelCountReply>("status { code: ErrorNotAllowed description: \"Busy\" } count: 3"), {3}, 11,
+            "Busy");
+        row("setActiveChannel", operation(&S::setActiveChannel, std::tuple(3), none), "SetActiveChannel",
+            text<SetActiveChannelRequest>("channel: 3"), done);
+        row("setActiveChannel refused by the server", operation(&S::setActiveChannel, std::tuple(9), none),
+            "SetActiveChannel", text<SetActiveChannelRequest>("channel: 9"),
+            text<StatusReply>("code: ErrorNotInLimits description: \"No such channel\""), {}, 12, "No such channel");
+        row("getRssiZeroMode", operation(&S::getRssiZeroMode, none, std::tuple(RZM_Manual)), "GetRssiZeroMode",
+            text<GetRssiZeroModeRequest>(""), text<GetRssiZeroModeReply>("mode: RZM_HoldAndSave"), {int(RZM_HoldAndSave)});
+        row("setRssiZeroMode", operation(&S::setRssiZeroMode, std::tuple(RZM_Hold), none), "SetRssiZeroMode",
+            text<SetRssiZeroModeRequest>("mode: RZM_Hold"), done);
+        row("getRssiZero", operation(&S::getRssiZero, std::tuple(2, GM_High), std::tuple(-1.0)), "GetRssiZero",
+            text<GetRssiZeroRequest>("channel: 2 gainMode: GM_High"),
+            text<GetRssiZeroReply>("channel: 5 gainMode: GM_Low zero: -61.25"), {-61.25});
+        row("zeroRssi 2, 0, 2", operation(&S::zeroRssi, std::tuple(QList<int32_t>{2, 0, 2}), none), "ZeroRssi",
+            text<ZeroRssiRequest>("channel: [2, 0, 2]"), done);
+        row("zeroRssi empty list", operation(&S::zeroRssi, std::tuple(QList<int32_t>{}), none), "ZeroRssi",
+            text<ZeroRssiRequest>(""), done);
+        row("zeroRssi negative", operation(&S::zeroRssi, std::tuple(QList<int32_t>{-1, 7}), none), "ZeroRssi",
+            text<ZeroRssiRequest>("channel: [-1, 7]"), text<StatusReply>("code: ErrorInvalidArg description: \"-1\""), {},
+            10, "-1");
+        row("clearRssiZero 2, 0, 2", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{2, 0, 2}), none),
+            "ClearRssiZero", text<ClearRssiZeroRequest>("channel: [2, 0, 2]"), done);
+        row("clearRssiZero empty list", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{}), none), "ClearRssiZero",
+            text<ClearRssiZeroRequest>(""), done);
+        row("getGain reads mode, not the echoed band", operation(&S::getGain, std::tuple(GB_C), std::tuple(GM_Low)),
+            "GetGain", text<GetGainRequest>("band: GB_C"), text<GetGainReply>("band: GB_LS mode: GM_High"),
+            {int(GM_High)});
+        row("setGain", operation(&S::setGain, std::tuple(GB_C, GM_Medium), none), "SetGain",
+            text<SetGainRequest>("band: GB_C mode: GM_Medium"), done);
+        row("getEnable", operation(&S::getEnable, std::tuple(1), std::tuple(false)), "GetEnable",
+            text<GetEnableRequest>("channel: 1"), text<GetEnableReply>("channel: 1 enable: true"), {true});
+        row("setEnable", operation(&S::setEnable, std::tuple(1, true), none), "SetEnable",
+            text<SetEnableRequest>("channel: 1 enable: true"), done);
+        row("getName UTF-8", operation(&S::getName, std::tuple(2), std::tuple(QStringLiteral("old"))), "GetName",
+            text<GetNameRequest>("channel: 2"),
+            text<GetNameReply>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""),
+            {utf8(southReceiver)});
+        row("setName UTF-8", operation(&S::setName, std::tuple(2, utf8(southReceiver)), none), "SetName",
+            text<SetNameRequest>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""), done);
+        row("getInputType", operation(&S::getInputType, std::tuple(1), std::tuple(IT_Auto)), "GetInputType",
+            text<GetInputTypeRequest>("channel: 1"), text<GetInputTypeReply>("type: IT_Kelmark"), {int(IT_Kelmark)});
+        row("setInputType", operation(&S::setInputType, std::tuple(1, IT_AnalogPlusDQM), none), "SetInputType",
+            text<SetInputTypeRequest>("channel: 1 type: IT_AnalogPlusDQM"), done);
+        row("getSource", operation(&S::getSource, std::tuple(3), std::tuple(S_Input1)), "GetSource",
+            text<GetSourceRequest>("channel: 3"), text<GetSourceReply>("source: S_Combiner8"), {int(S_Combiner8)});
+        row("setSource", operation(&S::setSource, std::tuple(3, S_Input16), none), "SetSource",
+            text<SetSourceRequest>("channel: 3 source: S_Input16"), done);
+        row("getFrequency", operation(&S::getFrequency, std::tuple(2), std::tuple(-1.0)), "GetFrequency",
+            text<GetFrequencyRequest>("channel: 2"), text<GetFrequencyReply>("channel: 2 frequency: 2250.5"), {2250.5});
+        row("setFrequency", operation(&S::setFrequency, std::tuple(2, 2287.5), none), "SetFrequency",
+            text<SetFrequencyRequest>("channel: 2 frequency: 2287.5"), done);
+        row("getSaturationThreshold reads threhold", operation(&S::getSaturationThreshold, std::tuple(1), std::tuple(-1.0)),
+            "GetSaturationThreshold", text<GetSaturationThresholdRequest>("channel: 1"),
+            text<GetSaturationThresholdReply>("channel: 1 threhold: -3.5"), {-3.5});
+        row("setSaturationThreshold sends threshold", operation(&S::setSaturationThreshold, std::tuple(1, -2.25), none),
+            "SetSaturationThreshold", text<SetSaturationThresholdRequest>("channel: 1 threshold: -2.25"), done);
+        row("getAutoRxEnable", operation(&S::getAutoRxEnable, std::tuple(4), std::tuple(false)), "GetAutoRxEnable",
+            text<GetAutoRxEnableRequest>("channel: 4"), text<GetAutoRxEnableReply>("enable: true"), {true});
+        row("setAutoRxEnable", operation(&S::setAutoRxEnable, std::tuple(4, true), none), "SetAutoRxEnable",
+            text<SetAutoRxEnableRequest>("channel: 4 enable: true"), done);
+        row("getAcquireThreshold", operation(&S::getAcquireThreshold, std::tuple(1), std::tuple(-1.0)),
+            "GetAcquireThreshold", text<GetAcquireThresholdRequest>("channel: 1"),
+            text<GetAcquireThresholdReply>("threshold: 6.5"), {6.5});
+        row("setAcquireThreshold", operation(&S::setAcquireThreshold, std::tuple(1, 7.25), none), "SetAcquireThreshold",
+            text<SetAcquireThresholdRequest>("channel: 1 threshold: 7.25"), done);
+        row("getAcquireHysteresis", operation(&S::getAcquireHysteresis, std::tuple(1), std::tuple(-1.0)),
+            "GetAcquireHysteresis", text<GetAcquireHysteresisRequest>("channel: 1"),
+            text<GetAcquireHysteresisReply>("hysteresis: 1.5"), {1.5});
+        row("setAcquireHysteresis", operation(&S::setAcquireHysteresis, std::tuple(1, 2.5), none),
+            "SetAcquireHysteresis", text<SetAcquireHysteresisRequest>("channel: 1 hysteresis: 2.5"), done);
+        row("getAgcScale", operation(&S::getAgcScale, std::tuple(2), std::tuple(-1.0)), "GetAgcScale",
+            text<GetAgcScaleRequest>("channel: 2"), text<GetAgcScaleReply>("scale: 0.125"), {0.125});
+        row("setAgcScale", operation(&S::setAgcScale, std::tuple(2, 0.375), none), "SetAgcScale",
+            text<SetAgcScaleRequest>("channel: 2 scale: 0.375"), done);
+        row("getAgcZero", operation(&S::getAgcZero, std::tuple(2), std::tuple(-1.0)), "GetAgcZero",
+            text<GetAgcZeroRequest>("channel: 2"), text<GetAgcZeroReply>("rssi: -90.5"), {-90.5});
+        row("setAgcZero", operation(&S::setAgcZero, std::tuple(2, -88.0), none), "SetAgcZero",
+            text<SetAgcZeroRequest>("channel: 2 rssi: -88"), done);
+        row("getStrobeDelay", operation(&S::getStrobeDelay, std::tuple(1), std::tuple(-1)), "GetStrobeDelay",
+            text<GetStrobeDelayRequest>("channel: 1"), text<GetStrobeDelayReply>("delay: 250"), {250});
+        row("setStrobeDelay", operation(&S::setStrobeDelay, std::tuple(1, 300), none), "SetStrobeDelay",
+            text<SetStrobeDelayRequest>("channel: 1 delay: 300"), done);
+        row("getSampleDiscard", operation(&S::getSampleDiscard, std::tuple(1), std::tuple(SD_15Percent)),
+            "GetSampleDiscard", text<GetSampleDiscardRequest>("channel: 1"),
+            text<GetSampleDiscardReply>("discard: SD_30Percent"), {int(SD_30Percent)});
+        row("setSampleDiscard", operation(&S::setSampleDiscard, std::tuple(1, SD_25Percent), none), "SetSampleDiscard",
+            text<SetSampleDiscardRequest>("channel: 1 discard: SD_25Percent"), done);
+        row("getNoiseBandwidth", operation(&S::getNoiseBandwidth, std::tuple(2, El), std::tuple(-1.0)),
+            "GetNoiseBandwidth", text<GetNoiseBandwidthRequest>("channel: 2 axis: El"),
+            text<GetNoiseBandwidthReply>("channel: 2 axis: El value: 0.75"), {0.75});
+        row("setNoiseBandwidth", operation(&S::setNoiseBandwidth, std::tuple(2, AllAxes, 1.25), none),
+            "SetNoiseBandwidth", text<SetNoiseBandwidthRequest>("channel: 2 axis: AllAxes value: 1.25"), done);
+        row("getDampingFactor", operation(&S::getDampingFactor, std::tuple(3, El), std::tuple(-1.0)), "GetDampingFactor",
+            text<GetDampingFactorRequest>("channel: 3 axis: El"), text<GetDampingFactorReply>("value: 0.707"), {0.707});
+        row("setDampingFactor", operation(&S::setDampingFactor, std::tuple(3, El, 0.5), none), "SetDampingFactor",
+            text<SetDampingFactorRequest>("channel: 3 axis: El value: 0.5"), done);
+        row("getDynamicBwEnable", operation(&S::getDynamicBwEnable, std::tuple(3), std::tuple(false)),
+            "GetDynamicBwEnable", text<GetDynamicBwEnableRequest>("channel: 3"),
+            text<GetDynamicBwEnableReply>("enable: true"), {true});
+        row("setDynamicBnEnable", operation(&S::setDynamicBnEnable, std::tuple(3, true), none), "SetDynamicBwEnable",
+            text<SetDynamicBwEnableRequest>("channel: 3 enable: true"), done);
+        row("getDynamicBwGain", operation(&S::getDynamicBwGain, none, std::tuple(-1.0)), "GetDynamicBwGain",
+            text<GetDynamicBwGainRequest>(""), text<GetDynamicBwGainReply>("gain: 2.5"), {2.5});
+        row("setDynamicBnGain", operation(&S::setDynamicBnGain, std::tuple(3.5), none), "SetDynamicBwGain",
+            text<SetDynamicBwGainRequest>("gain: 3.5"), done);
+        row("getDynamicBwThreshold", operation(&S::getDynamicBwThreshold, none, std::tuple(-1.0)),
+            "GetDynamicBwThreshold", text<GetDynamicBwThresholdRequest>(""),
+            text<GetDynamicBwThresholdReply>("threshold: 12.5"), {12.5});
+        row("setDynamicBnThreshold", operation(&S::setDynamicBnThreshold, std::tuple(13.5), none), "SetDynamicBwThreshold",
+            text<SetDynamicBwThresholdRequest>("threshold: 13.5"), done);
+        row("setDynamicBnThresholdGain", operation(&S::setDynamicBnThresholdGain, std::tuple(0.25), none),
+            "SetDynamicBwThresholdGain", text<SetDynamicBwThresholdGainRequest>("gain: 0.25"), done);
+        row("getDynamicBwRange minimum first", operation(&S::getDynamicBwRange, none, std::tuple(-1.0, -1.0)),
+            "GetDynamicBwRange", text<GetDynamicBwRangeRequest>(""), text<GetDynamicBwRangeReply>("bnMax: 8 bnMin: 0.5"),
+            {0.5, 8.0});
+        row("setDynamicBnRange minimum first", operation(&S::setDynamicBnRange, std::tuple(0.5, 8.0), none),
+            "SetDynamicBwRange", text<SetDynamicBwRangeRequest>("bnMin: 0.5 bnMax: 8"), done);
+        row("setDynamicEstimateFc", operation(&S::setDynamicEstimateFc, std::tuple(0.1), none), "SetDynamicBwFilter",
+            text<SetDynamicBwFilterRequest>("estimateFc: 0.1"), done);
+        row("getDynamicBwSmoothing", operation(&S::getDynamicBwSmoothing, none, std::tuple(-1)), "GetDynamicBwSmoothing",
+            text<GetDynamicBwSmoothingRequest>(""), text<GetDynamicBwSmoothingReply>("smoothingFactor: 16"), {16});
+        row("setDynamicEstimateSmoothing", operation(&S::setDynamicEstimateSmoothing, std::tuple(32), none),
+            "SetDynamicBwSmoothing", text<SetDynamicBwSmoothingRequest>("smoothingFactor: 32"), done);
+        row("getDynamicBwCurve", operation(&S::getDynamicBwCurve, none, std::tuple(-1.0, -1.0, -1.0)), "GetDynamicBwCurve",
+            text<GetDynamicBwCurveRequest>(""), text<GetDynamicBwCurveReply>("gain: 1.5 expoMix: 0.25 expoGain: 3"),
+            {1.5, 0.25, 3.0});
+        row("setDynamicCurve", operation(&S::setDynamicCurve, std::tuple(1.5, 0.25, 3.0), none), "SetDynamicBwCurve",
+            text<SetDynamicBwCurveRequest>("gain: 1.5 expoMix: 0.25 expoGain: 3"), done);
+        row("getMpc", operation(&S::getMpc, none, std::tuple(false, -1.0)), "GetMpc", text<GetMpcRequest>(""),
+            text<GetMpcReply>("enable: true angle: 12.5"), {true, 12.5});
+        row("setMpc", operation(&S::setMpc, std::tuple(true, 7.5), none), "SetMpc",
+            text<SetMpcRequest>("enable: true angle: 7.5"), done);
+        row("getRateMemory", operation(&S::getRateMemory, none, std::tuple(false, -1, -1)), "GetRateMemory",
+            text<GetRateMemoryRequest>(""), text<GetRateMemoryReply>("enable: true timeout: 30 filterPeriod: 5"),
+            {true, 30, 5});
+        row("setRateMemory", operation(&S::setRateMemory, std::tuple(true, 45, 8), none), "SetRateMemory",
+            text<SetRateMemoryRequest>("enable: true timeout: 45 filterPeriod: 8"), done);
+        row("getPositionMemory", operation(&S::getPositionMemory, none, std::tuple(false)), "GetPositionMemory",
+            text<GetPositionMemoryRequest>(""), text<GetPositionMemoryReply>("enable: true"), {true});
+        row("setPositionMemory", operation(&S::setPositionMemory, std::tuple(true), none), "SetPositionMemory",
+            text<SetPositionMemoryRequest>("enable: true"), done);
+        row("getAutoRxSelect", operation(&S::getAutoRxSelect, none, std::tuple(false, -1.0)), "GetAutoRxSelect",
+            text<GetAutoRxSelectRequest>(""), text<GetAutoRxSelectReply>("enable: true threshold: 3.5"), {true, 3.5});
+        row("setAutoRxSelect", operation(&S::setAutoRxSelect, std::tuple(true, 4.5), none), "SetAutoRxSelect",
+            text<SetAutoRxSelectRequest>("enable: true threshold: 4.5"), done);
+        row("getAutoGainSelect", operation(&S::getAutoGainSelect, none, std::tuple(false)), "GetAutoGainSelect",
+            text<GetAutoGainSelectRequest>(""), text<GetAutoGainSelectReply>("enable: true"), {true});
+        row("setAutoGainSelect", operation(&S::setAutoGainSelect, std::tuple(true), none), "SetAutoGainSelect",
+            text<SetAutoGainSelectRequest>("enable: true"), done);
+        row("getAmSourceImpedance", operation(&S::getAmSourceImpedance, std::tuple(1), std::tuple(-1.0)),
+            "GetAmSourceImpedance", text<GetAmSourceImpedanceRequest>("channel: 1"),
+            text<GetAmSourceImpedanceReply>("impedance: 50"), {50.0});
+        row("setAmSourceImpedance", operation(&S::setAmSourceImpedance, std::tuple(1, 75.0), none),
+            "SetAmSourceImpedance", text<SetAmSourceImpedanceRequest>("channel: 1 impedance: 75"), done);
+        row("getAmOffsetVoltage", operation(&S::getAmOffsetVoltage, std::tuple(1), std::tuple(-1.0)),
+            "GetAmOffsetVoltage", text<GetAmOffsetVoltageRequest>("channel: 1"),
+            text<GetAmOffsetVoltageReply>("offset: -0.25"), {-0.25});
+        row("setAmOffsetVoltage", operation(&S::setAmOffsetVoltage, std::tuple(1, 0.125), none), "SetAmOffsetVoltage",
+            text<SetAmOffsetVoltageRequest>("channel: 1 offset: 0.125"), done);
+        row("getAgcSourceImpedance", operation(&S::getAgcSourceImpedance, std::tuple(2), std::tuple(-1.0)),
+            "GetAgcSourceImpedance", text<GetAgcSourceImpedanceRequest>("channel: 2"),
+            text<GetAgcSourceImpedanceReply>("impedance: 600"), {600.0});
+        row("setAgcSourceImpedance", operation(&S::setAgcSourceImpedance, std::tuple(2, 1000.0), none),
+            "SetAgcSourceImpedance", text<SetAgcSourceImpedanceRequest>("channel: 2 impedance: 1000"), done);
+        row("getAgcOffsetVoltage", operation(&S::getAgcOffsetVoltage, std::tuple(2), std::tuple(-1.0)),
+            "GetAgcOffsetVoltage", text<GetAgcOffsetVoltageRequest>("channel: 2"),
+            text<GetAgcOffsetVoltageReply>("offset: 1.75"), {1.75});
+        row("setAgcOffsetVoltage", operation(&S::setAgcOffsetVoltage, std::tuple(2, -1.5), none), "SetAgcOffsetVoltage",
+            text<SetAgcOffsetVoltageRequest>("channel: 2 offset: -1.5"), done);
+        row("setErrorFilterEnable", operation(&S::setErrorFilterEnable, std::tuple(true), none), "SetErrorFilterEnable",
+            text<SetErrorFilterEnableRequest>("enable: true"), done);
+        row("setErrorFilterFrequency", operation(&S::setErrorFilterFrequency, std::tuple(2.5), none),
+            "SetErrorFilterFrequency", text<SetErrorFilterFreqRequest>("frequency: 2.5"), done);
+        row("getErrorFilterLength", operation(&S::getErrorFilterLength, none, std::tuple(-1)), "GetErrorFilterLength",
+            text<GetErrorFilterLengthRequest>(""), text<GetErrorFilterLengthReply>("length: 64"), {64});
+        row("setErrorFilterLength", operation(&S::setErrorFilterLength, std::tuple(128), none), "SetErrorFilterLength",
+            text<SetErrorFilterLengthRequest>("length: 128"), done);
+        row("getScmHighPassFilterEnable", operation(&S::getScmHighPassFilterEnable, none, std::tuple(false)),
+            "GetScmHighPassFilterEnable", text<GetScmHighPassFilterEnableRequest>(""),
+            text<GetScmHighPassFilterEnableReply>("enable: true"), {true});
+        row("setScmHighPassFilterEnable", operation(&S::setScmHighPassFilterEnable, std::tuple(true), none),
+            "SetScmHighPassFilterEnable", text<SetScmHighPassFilterEnableRequest>("enable: true"), done);
+        row("getLoopUpdateRate", operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate",
+            text<GetLoopUpdateRateRequest>(""), text<GetLoopUpdateRateReply>("rate: 200"), {200});
+        row("getLoopUpdateRate refused by the server",
+            operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate", text<GetLoopUpdateRateRequest>(""),
+            text<GetLoopUpdateRateReply>("status { code: ErrorNotSupported description: \"Not here\" } rate: 50"), {50}, 3,
+            "Not here");
+        row("setLoopUpdateRate", operation(&S::setLoopUpdateRate, std::tuple(400), none), "SetLoopUpdateRate",
+            text<SetLoopUpdateRateRequest>("rate: 400"), done);
+        return list;
+    }();
+    return cases;
+}
+
+const std::vector<EventCase>& eventCases()
+{
+    static const std::vector<EventCase> cases = [] {
+        std::vector<EventCase> list;
+        const auto row = [&list](const char* name, MessagePtr event, QVariantList expected = {}) {
+            list.push_back({name, event, expected.isEmpty() ? QStringList() : QStringList{line(expected)}});
+        };
+        const char* southReceiver = "S\xC3\xBC" "d-Empf\xC3\xA4nger \xE2\x9C\x93";
+
+        // Every named type with its own member.
+        row("0 AgcScaleChanged", trackEvent(0, "agcScale { channel: 1 scale: 0.5 }"), {"onAgcScaleChanged", 1, 0.5});
+        row("1 NoiseBandwidthChanged", trackEvent(1, "NoiseBandwidth { channel: 2 axis: El value: 1.5 }"),
+            {"onNoiseBandwidthChanged", 2, int(El), 1.5});
+        row("2 DampingFactorChanged", trackEvent(2, "dampingFactor { channel: 3 axis: AllAxes value: 0.707 }"),
+            {"onDampingFactorChanged", 3, int(AllAxes), 0.707});
+        row("3 ActiveChannelChanged", trackEvent(3, "activeChannel { channel: 2 }"));
+        row("4 DynamicBwEnableChanged for channel 3", trackEvent(4, "dynBwEnable { channel: 3 enable: true }"),
+            {"onDynamicBwEnableChanged", true});
+        row("5 DynamicBwGainChanged", trackEvent(5, "dynBwGain { gain: 2.5 }"), {"onDynamicBwGainChanged", 2.5});
+        row("6 DynamicBwThresholdChanged", trackEvent(6, "dynBwThreshold { threshold: 11.5 }"),
+            {"onDynamicBwThresholdChanged", 11.5});
+        row("7 DynamicBwThresholdGainChanged", trackEvent(7, "dynBwThresholdGain { gain: 0.75 }"),
+            {"onDynamicBwThresholdGainChanged", 0.75});
+        row("8 DynamicBwRangeChanged", trackEvent(8, "dynBwRange { bnMax: 8 bnMin: 0.5 }"),
+            {"onDynamicBwRangeChanged", 0.5, 8.0});
+        row("9 DynamicBwFilterChanged", trackEvent(9, "dynBwFilter { estimateFc: 0.2 }"), {"onDynamicBwEstimateFcChanged", 0.2});
+        row("10 MpcChanged", trackEvent(10, "mpc { enable: true angle: 15.5 }"), {"onMpcChanged", true, 15.5});
+        row("11 RateMemoryChanged", trackEvent(11, "rateMemory { enable: true timeout: 30 filterPeriod: 4 }"),
+            {"onRateMemoryChanged", true, 30, 4});
+        row("12 PositionMemoryChanged", trackEvent(12, "positionMemory { enable: true }"), {"onPositionMemoryChanged", true});
+        row("13 AutoRxSelectChanged", trackEvent(13, "autoRxSelect { enable: true threshold: 3.25 }"),
+            {"onAutoRxSelectChanged", true, 3.25});
+        row("14 AutoGainSelectChanged", trackEvent(14, "autoGainSelect { enable: true }"), {"onAutoGainSelectChanged", true});
+        row("15 EnableChanged", trackEvent(15, "enable { channel: 4 enable: true }"), {"onEnableChanged", 4, true});
+        row("16 NameChanged UTF-8",
+            trackEvent(16, "name { channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\" }"),
+            {"onNameChanged", 2, utf8(southReceiver)});
+        row("17 InputTypeChanged", trackEvent(17, "inputType { channel: 1 type: IT_Kelmark }"));
+        row("18 FrequencyChanged", trackEvent(18, "frequency { channel: 2 frequency: 2250.5 }"),
+            {"onFrequencyChanged", 2, 2250.5});
+        row("19 SaturationThresholdChanged", trackEvent(19, "saturationThreshold { channel: 1 threhold: 3 }"));
+        row("21 AcquireThresholdChanged", trackEvent(21, "acquireThreshold { channel: 1 threshold: 3 }"));
+        row("22 AcquireHysteresisChanged", trackEvent(22, "AcquireHysteresis { channel: 1 hysteresis: 1 }"));
+        row("23 StrobeDelayChanged", trackEvent(23, "strobeDelay { channel: 1 delay: 5 }"));
+        row("24 SampleDiscardChanged", trackEvent(24, "sampleDiscard { channel: 1 discard: SD_30Percent }"));
+        row("25 AutoRxEnableChanged", trackEvent(25, "autoRxEnable { channel: 5 enable: true }"),
+            {"onAutoRxEnableChanged", 5, true});
+        row("26 AgcZeroChanged", trackEvent(26, "agcZero { channel: 1 rssi: -92.5 }"), {"onAgcZeroChanged", 1, -92.5});
+        row("27 AmImpedanceChanged", trackEvent(27, "amImpedance { channel: 2 impedance: 50 }"),
+            {"onAmSourceImpedanceChanged", 2, 50.0});
+        row("28 AmOffsetChanged", trackEvent(28, "amOffset { channel: 2 offset: -0.5 }"), {"onAmOffsetVoltageChanged", 2, -0.5});
+        row("29 AgcImpedanceChanged", trackEvent(29, "agcImpedance { channel: 3 impedance: 600 }"),
+            {"onAgcSourceImpedanceChanged", 3, 600.0});
+        row("30 AgcOffsetChanged", trackEvent(30, "agcOffset { channel: 3 offset: 1.25 }"),
+            {"onAgcOffsetVoltageChanged", 3, 1.25});
+        row("31 ErrorFilterEnableChanged", trackEvent(31, "errorFilterEnable { enable: true }"));
+        row("32 ErrorFilterFreqChanged", trackEvent(32, "errorFilterFreq { frequency: 2 }"));
+        row("33 scmHighPassEnableChanged", trackEvent(33, "scmHighPassEnable { enable: true }"));
+        row("34 loopUpdateRateChanged", trackEvent(34, "loopUpdateRate { rate: 250 }"), {"onLoopUpdateRateChanged", 250});
+        row("35 SourceChanged", trackEvent(35, "source { channel: 1 source: S_Input2 }"));
+        row("36 ErrorFilterLengthChanged", trackEvent(36, "errorFilterLength { length: 32 }"));
+        row("37 DynamicBwSmoothingChanged", trackEvent(37, "dynBwSmoothing { smoothingFactor: 8 }"));
+        row("38 GainChanged", trackEvent(38, "gain { band: GB_C mode: GM_High }"), {"onGainChanged", int(GB_C), int(GM_High)});
+        row("39 RssiZeroModeChanged", trackEvent(39, "rssiZeroMode { mode: RZM_HoldAndSave }"),
+            {"onRssiZeroModeChanged", int(RZM_HoldAndSave)});
+        row("40 RssiZeroChanged", trackEvent(40, "rssiZero { channel: 2 gainMode: GM_Medium zero: -60.5 }"),
+            {"onRssiZeroChanged", 2, int(GM_Medium), -60.5});
+        row("41 DynamicBwCurveChanged", trackEvent(41, "dynBwCurve { gain: 1 expoMix: 0.5 expoGain: 2 }"));
+
+        // Types the schema does not name.
+        row("20 unnamed", trackEvent(20, "frequency { channel: 2 frequency: 2250.5 }"));
+        row("42 unnamed", trackEvent(42, "rssiZero { channel: 2 zero: -60.5 }"));
+        row("-1 unnamed", trackEvent(-1, "agcScale { channel: 1 scale: 0.5 }"));
+
+        // The type decides; a member of another type, or none, reads as defaults.
+        row("AgcScaleChanged holding mpc", trackEvent(0, "mpc { enable: true angle: 15.5 }"), {"onAgcScaleChanged", 0, 0.0});
+        row("FrequencyChanged without member", trackEvent(18, ""), {"onFrequencyChanged", 0, 0.0});
+        row("NameChanged holding frequency", trackEvent(16, "frequency { channel: 2 frequency: 2250.5 }"),
+            {"onNameChanged", 0, QString()});
+        row("RssiZeroChanged holding gain", trackEvent(40, "gain { band: GB_C mode: GM_High }"),
+            {"onRssiZeroChanged", 0, int(GM_Low), 0.0});
+        row("SourceChanged holding frequency", trackEvent(35, "frequency { channel: 2 frequency: 2250.5 }"));
+        row("ActiveChannelChanged holding enable", trackEvent(3, "enable { channel: 4 enable: true }"));
+        row("DynamicBwCurveChanged holding dynBwRange", trackEvent(41, "dynBwRange { bnMax: 8 bnMin: 0.5 }"));
+        // Without a type field the event is of type 0, whatever member it holds.
+        row("no type holding frequency", trackEvent(0, "frequency { channel: 2 frequency: 2250.5 }"),
+            {"onAgcScaleChanged", 0, 0.0});
+        return list;
+    }();
+    return cases;
+}
 
 } // namespace
 
@@ -173,41 +477,31 @@ private slots:
     void identity();
     void operations_data();
     void operations();
-    void withoutChannelNothingIsSent_data();
-    void withoutChannelNothingIsSent();
-    void transportFailureKeepsOutParameters_data();
-    void transportFailureKeepsOutParameters();
     void slotsWithoutCallerThroughMetaObject_data();
     void slotsWithoutCallerThroughMetaObject();
     void zeroingKeepsItsStubWhenTheChannelIsDropped();
     void events_data();
     void events();
-    void startTwiceOpensOneCall();
-    void startWithoutQueueOrStubKeepsNothing();
-    void stopEndsTheSignalsAndStartOpensANewCall();
+    void streamStartsOnceAndStops_data();
+    void streamStartsOnceAndStops();
     void streamEndedByTheControllerStaysUntilStopped();
     void settingsComeBackAsSignalsAndReads_data();
     void settingsComeBackAsSignalsAndReads();
 
 private:
-    void operationTable();
     void connectService();
     void startEvents();
-    // Pushes an event the service always signals and waits for it, so everything pushed before
-    // it has been handled; `seen` gets every signal so far.
-    void settle(QList<QVariantList>& seen);
 
     // One controller and one TLS channel for all cases keeps the suite quick.
     std::unique_ptr<ClientServiceFixture> bench;
     std::unique_ptr<Common::ServiceManager> manager;
     S* service = nullptr;
     std::unique_ptr<SignalRecorder> recorder;
-    int sentinel = 1000;
 };
 
 void TestTrackClientService::initTestCase()
 {
-    bench = std::make_unique<ClientServiceFixture>();
+    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Track.GrpcService");
     QVERIFY(bench->start());
 }
 
@@ -233,7 +527,7 @@ void TestTrackClientService::cleanup()
     manager.reset();
     service = nullptr;
     // The next case counts the streams it opens itself.
-    QTRY_COMPARE_WITH_TIMEOUT(bench->controller->openStreams(EventsPath), 0, int(Patience.count()));
+    QTRY_COMPARE_WITH_TIMEOUT(bench->controller->openStreams(bench->path("GetEvents")), 0, int(Patience.count()));
 }
 
 void TestTrackClientService::connectService()
@@ -244,18 +538,7 @@ void TestTrackClientService::connectService()
 void TestTrackClientService::startEvents()
 {
     service->startAsyncStreams(bench->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(EventsPath, 1, Patience));
-}
-
-void TestTrackClientService::settle(QList<QVariantList>& seen)
-{
-    ++sentinel;
-    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::loopUpdateRateChanged,
-                                                 "loopUpdateRate { rate: " + std::to_string(sentinel) + " }")),
-             1);
-    const QVariantList last{QStringLiteral("onLoopUpdateRateChanged"), sentinel};
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder->all().isEmpty() && recorder->all().last() == last, int(Patience.count()));
-    seen = recorder->all();
+    QVERIFY(bench->controller->waitForOpenStreams(bench->path("GetEvents"), 1, Patience));
 }
 
 void TestTrackClientService::identity()
@@ -275,327 +558,19 @@ void TestTrackClientService::identity()
         QVERIFY2(name.startsWith("on") && name.endsWith("Changed"), qPrintable(name));
 }
 
-void TestTrackClientService::operationTable()
-{
-    QTest::addColumn<Operation>("operation");
-    QTest::addColumn<QString>("rpc");
-    QTest::addColumn<MessagePtr>("request");
-    QTest::addColumn<MessagePtr>("reply");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QVariantList>("values");
-
-    const auto row = [](const char* name, Operation operation, const char* rpc, MessagePtr request, MessagePtr reply,
-                        QVariantList values = {}, int code = 0, const QString& message = {}) {
-        QTest::newRow(name) << operation << QString::fromLatin1(rpc) << request << reply << code << message << values;
-    };
-    const auto done = text<StatusReply>("");
-    const std::tuple<> none;
-    const char* southReceiver = "S\xC3\xBC" "d-Empf\xC3\xA4nger \xE2\x9C\x93";
-
-    row("getChannelCount", operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount",
-        text<GetChannelCountRequest>(""), text<GetChannelCountReply>("count: 4"), {4});
-    row("getChannelCount refused by the server, values still read", operation(&S::getChannelCount, none, std::tuple(-1)),
-        "GetChannelCount", text<GetChannelCountRequest>(""),
-        text<GetChannelCountReply>("status { code: ErrorNotAllowed description: \"Busy\" } count: 3"), {3}, 11,
-        "Busy");
-    row("setActiveChannel", operation(&S::setActiveChannel, std::tuple(3), none), "SetActiveChannel",
-        text<SetActiveChannelRequest>("channel: 3"), done);
-    row("setActiveChannel refused by the server", operation(&S::setActiveChannel, std::tuple(9), none),
-        "SetActiveChannel", text<SetActiveChannelRequest>("channel: 9"),
-        text<StatusReply>("code: ErrorNotInLimits description: \"No such channel\""), {}, 12, "No such channel");
-    row("getRssiZeroMode", operation(&S::getRssiZeroMode, none, std::tuple(RZM_Manual)), "GetRssiZeroMode",
-        text<GetRssiZeroModeRequest>(""), text<GetRssiZeroModeReply>("mode: RZM_HoldAndSave"), {int(RZM_HoldAndSave)});
-    row("setRssiZeroMode", operation(&S::setRssiZeroMode, std::tuple(RZM_Hold), none), "SetRssiZeroMode",
-        text<SetRssiZeroModeRequest>("mode: RZM_Hold"), done);
-    row("getRssiZero", operation(&S::getRssiZero, std::tuple(2, GM_High), std::tuple(-1.0)), "GetRssiZero",
-        text<GetRssiZeroRequest>("channel: 2 gainMode: GM_High"),
-        text<GetRssiZeroReply>("channel: 5 gainMode: GM_Low zero: -61.25"), {-61.25});
-    row("zeroRssi 2, 0, 2", operation(&S::zeroRssi, std::tuple(QList<int32_t>{2, 0, 2}), none), "ZeroRssi",
-        text<ZeroRssiRequest>("channel: [2, 0, 2]"), done);
-    row("zeroRssi empty list", operation(&S::zeroRssi, std::tuple(QList<int32_t>{}), none), "ZeroRssi",
-        text<ZeroRssiRequest>(""), done);
-    row("zeroRssi negative", operation(&S::zeroRssi, std::tuple(QList<int32_t>{-1, 7}), none), "ZeroRssi",
-        text<ZeroRssiRequest>("channel: [-1, 7]"), text<StatusReply>("code: ErrorInvalidArg description: \"-1\""), {},
-        10, "-1");
-    row("clearRssiZero 2, 0, 2", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{2, 0, 2}), none),
-        "ClearRssiZero", text<ClearRssiZeroRequest>("channel: [2, 0, 2]"), done);
-    row("clearRssiZero empty list", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{}), none), "ClearRssiZero",
-        text<ClearRssiZeroRequest>(""), done);
-    row("getGain reads mode, not the echoed band", operation(&S::getGain, std::tuple(GB_C), std::tuple(GM_Low)),
-        "GetGain", text<GetGainRequest>("band: GB_C"), text<GetGainReply>("band: GB_LS mode: GM_High"),
-        {int(GM_High)});
-    row("setGain", operation(&S::setGain, std::tuple(GB_C, GM_Medium), none), "SetGain",
-        text<SetGainRequest>("band: GB_C mode: GM_Medium"), done);
-    row("getEnable", operation(&S::getEnable, std::tuple(1), std::tuple(false)), "GetEnable",
-        text<GetEnableRequest>("channel: 1"), text<GetEnableReply>("channel: 1 enable: true"), {true});
-    row("setEnable", operation(&S::setEnable, std::tuple(1, true), none), "SetEnable",
-        text<SetEnableRequest>("channel: 1 enable: true"), done);
-    row("getName UTF-8", operation(&S::getName, std::tuple(2), std::tuple(QStringLiteral("old"))), "GetName",
-        text<GetNameRequest>("channel: 2"),
-        text<GetNameReply>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""),
-        {utf8(southReceiver)});
-    row("setName UTF-8", operation(&S::setName, std::tuple(2, utf8(southReceiver)), none), "SetName",
-        text<SetNameRequest>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""), done);
-    row("getInputType", operation(&S::getInputType, std::tuple(1), std::tuple(IT_Auto)), "GetInputType",
-        text<GetInputTypeRequest>("channel: 1"), text<GetInputTypeReply>("type: IT_Kelmark"), {int(IT_Kelmark)});
-    row("setInputType", operation(&S::setInputType, std::tuple(1, IT_AnalogPlusDQM), none), "SetInputType",
-        text<SetInputTypeRequest>("channel: 1 type: IT_AnalogPlusDQM"), done);
-    row("getSource", operation(&S::getSource, std::tuple(3), std::tuple(S_Input1)), "GetSource",
-        text<GetSourceRequest>("channel: 3"), text<GetSourceReply>("source: S_Combiner8"), {int(S_Combiner8)});
-    row("setSource", operation(&S::setSource, std::tuple(3, S_Input16), none), "SetSource",
-        text<SetSourceRequest>("channel: 3 source: S_Input16"), done);
-    row("getFrequency", operation(&S::getFrequency, std::tuple(2), std::tuple(-1.0)), "GetFrequency",
-        text<GetFrequencyRequest>("channel: 2"), text<GetFrequencyReply>("channel: 2 frequency: 2250.5"), {2250.5});
-    row("setFrequency", operation(&S::setFrequency, std::tuple(2, 2287.5), none), "SetFrequency",
-        text<SetFrequencyRequest>("channel: 2 frequency: 2287.5"), done);
-    row("getSaturationThreshold reads threhold", operation(&S::getSaturationThreshold, std::tuple(1), std::tuple(-1.0)),
-        "GetSaturationThreshold", text<GetSaturationThresholdRequest>("channel: 1"),
-        text<GetSaturationThresholdReply>("channel: 1 threhold: -3.5"), {-3.5});
-    row("setSaturationThreshold sends threshold", operation(&S::setSaturationThreshold, std::tuple(1, -2.25), none),
-        "SetSaturationThreshold", text<SetSaturationThresholdRequest>("channel: 1 threshold: -2.25"), done);
-    row("getAutoRxEnable", operation(&S::getAutoRxEnable, std::tuple(4), std::tuple(false)), "GetAutoRxEnable",
-        text<GetAutoRxEnableRequest>("channel: 4"), text<GetAutoRxEnableReply>("enable: true"), {true});
-    row("setAutoRxEnable", operation(&S::setAutoRxEnable, std::tuple(4, true), none), "SetAutoRxEnable",
-        text<SetAutoRxEnableRequest>("channel: 4 enable: true"), done);
-    row("getAcquireThreshold", operation(&S::getAcquireThreshold, std::tuple(1), std::tuple(-1.0)),
-        "GetAcquireThreshold", text<GetAcquireThresholdRequest>("channel: 1"),
-        text<GetAcquireThresholdReply>("threshold: 6.5"), {6.5});
-    row("setAcquireThreshold", operation(&S::setAcquireThreshold, std::tuple(1, 7.25), none), "SetAcquireThreshold",
-        text<SetAcquireThresholdRequest>("channel: 1 threshold: 7.25"), done);
-    row("getAcquireHysteresis", operation(&S::getAcquireHysteresis, std::tuple(1), std::tuple(-1.0)),
-        "GetAcquireHysteresis", text<GetAcquireHysteresisRequest>("channel: 1"),
-        text<GetAcquireHysteresisReply>("hysteresis: 1.5"), {1.5});
-    row("setAcquireHysteresis", operation(&S::setAcquireHysteresis, std::tuple(1, 2.5), none),
-        "SetAcquireHysteresis", text<SetAcquireHysteresisRequest>("channel: 1 hysteresis: 2.5"), done);
-    row("getAgcScale", operation(&S::getAgcScale, std::tuple(2), std::tuple(-1.0)), "GetAgcScale",
-        text<GetAgcScaleRequest>("channel: 2"), text<GetAgcScaleReply>("scale: 0.125"), {0.125});
-    row("setAgcScale", operation(&S::setAgcScale, std::tuple(2, 0.375), none), "SetAgcScale",
-        text<SetAgcScaleRequest>("channel: 2 scale: 0.375"), done);
-    row("getAgcZero", operation(&S::getAgcZero, std::tuple(2), std::tuple(-1.0)), "GetAgcZero",
-        text<GetAgcZeroRequest>("channel: 2"), text<GetAgcZeroReply>("rssi: -90.5"), {-90.5});
-    row("setAgcZero", operation(&S::setAgcZero, std::tuple(2, -88.0), none), "SetAgcZero",
-        text<SetAgcZeroRequest>("channel: 2 rssi: -88"), done);
-    row("getStrobeDelay", operation(&S::getStrobeDelay, std::tuple(1), std::tuple(-1)), "GetStrobeDelay",
-        text<GetStrobeDelayRequest>("channel: 1"), text<GetStrobeDelayReply>("delay: 250"), {250});
-    row("setStrobeDelay", operation(&S::setStrobeDelay, std::tuple(1, 300), none), "SetStrobeDelay",
-        text<SetStrobeDelayRequest>("channel: 1 delay: 300"), done);
-    row("getSampleDiscard", operation(&S::getSampleDiscard, std::tuple(1), std::tuple(SD_15Percent)),
-        "GetSampleDiscard", text<GetSampleDiscardRequest>("channel: 1"),
-        text<GetSampleDiscardReply>("discard: SD_30Percent"), {int(SD_30Percent)});
-    row("setSampleDiscard", operation(&S::setSampleDiscard, std::tuple(1, SD_25Percent), none), "SetSampleDiscard",
-        text<SetSampleDiscardRequest>("channel: 1 discard: SD_25Percent"), done);
-    row("getNoiseBandwidth", operation(&S::getNoiseBandwidth, std::tuple(2, El), std::tuple(-1.0)),
-        "GetNoiseBandwidth", text<GetNoiseBandwidthRequest>("channel: 2 axis: El"),
-        text<GetNoiseBandwidthReply>("channel: 2 axis: El value: 0.75"), {0.75});
-    row("setNoiseBandwidth", operation(&S::setNoiseBandwidth, std::tuple(2, AllAxes, 1.25), none),
-        "SetNoiseBandwidth", text<SetNoiseBandwidthRequest>("channel: 2 axis: AllAxes value: 1.25"), done);
-    row("getDampingFactor", operation(&S::getDampingFactor, std::tuple(3, El), std::tuple(-1.0)), "GetDampingFactor",
-        text<GetDampingFactorRequest>("channel: 3 axis: El"), text<GetDampingFactorReply>("value: 0.707"), {0.707});
-    row("setDampingFactor", operation(&S::setDampingFactor, std::tuple(3, El, 0.5), none), "SetDampingFactor",
-        text<SetDampingFactorRequest>("channel: 3 axis: El value: 0.5"), done);
-    row("getDynamicBwEnable", operation(&S::getDynamicBwEnable, std::tuple(3), std::tuple(false)),
-        "GetDynamicBwEnable", text<GetDynamicBwEnableRequest>("channel: 3"),
-        text<GetDynamicBwEnableReply>("enable: true"), {true});
-    row("setDynamicBnEnable", operation(&S::setDynamicBnEnable, std::tuple(3, true), none), "SetDynamicBwEnable",
-        text<SetDynamicBwEnableRequest>("channel: 3 enable: true"), done);
-    row("getDynamicBwGain", operation(&S::getDynamicBwGain, none, std::tuple(-1.0)), "GetDynamicBwGain",
-        text<GetDynamicBwGainRequest>(""), text<GetDynamicBwGainReply>("gain: 2.5"), {2.5});
-    row("setDynamicBnGain", operation(&S::setDynamicBnGain, std::tuple(3.5), none), "SetDynamicBwGain",
-        text<SetDynamicBwGainRequest>("gain: 3.5"), done);
-    row("getDynamicBwThreshold", operation(&S::getDynamicBwThreshold, none, std::tuple(-1.0)),
-        "GetDynamicBwThreshold", text<GetDynamicBwThresholdRequest>(""),
-        text<GetDynamicBwThresholdReply>("threshold: 12.5"), {12.5});
-    row("setDynamicBnThreshold", operation(&S::setDynamicBnThreshold, std::tuple(13.5), none), "SetDynamicBwThreshold",
-        text<SetDynamicBwThresholdRequest>("threshold: 13.5"), done);
-    row("setDynamicBnThresholdGain", operation(&S::setDynamicBnThresholdGain, std::tuple(0.25), none),
-        "SetDynamicBwThresholdGain", text<SetDynamicBwThresholdGainRequest>("gain: 0.25"), done);
-    row("getDynamicBwRange minimum first", operation(&S::getDynamicBwRange, none, std::tuple(-1.0, -1.0)),
-        "GetDynamicBwRange", text<GetDynamicBwRangeRequest>(""), text<GetDynamicBwRangeReply>("bnMax: 8 bnMin: 0.5"),
-        {0.5, 8.0});
-    row("setDynamicBnRange minimum first", operation(&S::setDynamicBnRange, std::tuple(0.5, 8.0), none),
-        "SetDynamicBwRange", text<SetDynamicBwRangeRequest>("bnMin: 0.5 bnMax: 8"), done);
-    row("setDynamicEstimateFc", operation(&S::setDynamicEstimateFc, std::tuple(0.1), none), "SetDynamicBwFilter",
-        text<SetDynamicBwFilterRequest>("estimateFc: 0.1"), done);
-    row("getDynamicBwSmoothing", operation(&S::getDynamicBwSmoothing, none, std::tuple(-1)), "GetDynamicBwSmoothing",
-        text<GetDynamicBwSmoothingRequest>(""), text<GetDynamicBwSmoothingReply>("smoothingFactor: 16"), {16});
-    row("setDynamicEstimateSmoothing", operation(&S::setDynamicEstimateSmoothing, std::tuple(32), none),
-        "SetDynamicBwSmoothing", text<SetDynamicBwSmoothingRequest>("smoothingFactor: 32"), done);
-    row("getDynamicBwCurve", operation(&S::getDynamicBwCurve, none, std::tuple(-1.0, -1.0, -1.0)), "GetDynamicBwCurve",
-        text<GetDynamicBwCurveRequest>(""), text<GetDynamicBwCurveReply>("gain: 1.5 expoMix: 0.25 expoGain: 3"),
-        {1.5, 0.25, 3.0});
-    row("setDynamicCurve", operation(&S::setDynamicCurve, std::tuple(1.5, 0.25, 3.0), none), "SetDynamicBwCurve",
-        text<SetDynamicBwCurveRequest>("gain: 1.5 expoMix: 0.25 expoGain: 3"), done);
-    row("getMpc", operation(&S::getMpc, none, std::tuple(false, -1.0)), "GetMpc", text<GetMpcRequest>(""),
-        text<GetMpcReply>("enable: true angle: 12.5"), {true, 12.5});
-    row("setMpc", operation(&S::setMpc, std::tuple(true, 7.5), none), "SetMpc",
-        text<SetMpcRequest>("enable: true angle: 7.5"), done);
-    row("getRateMemory", operation(&S::getRateMemory, none, std::tuple(false, -1, -1)), "GetRateMemory",
-        text<GetRateMemoryRequest>(""), text<GetRateMemoryReply>("enable: true timeout: 30 filterPeriod: 5"),
-        {true, 30, 5});
-    row("setRateMemory", operation(&S::setRateMemory, std::tuple(true, 45, 8), none), "SetRateMemory",
-        text<SetRateMemoryRequest>("enable: true timeout: 45 filterPeriod: 8"), done);
-    row("getPositionMemory", operation(&S::getPositionMemory, none, std::tuple(false)), "GetPositionMemory",
-        text<GetPositionMemoryRequest>(""), text<GetPositionMemoryReply>("enable: true"), {true});
-    row("setPositionMemory", operation(&S::setPositionMemory, std::tuple(true), none), "SetPositionMemory",
-        text<SetPositionMemoryRequest>("enable: true"), done);
-    row("getAutoRxSelect", operation(&S::getAutoRxSelect, none, std::tuple(false, -1.0)), "GetAutoRxSelect",
-        text<GetAutoRxSelectRequest>(""), text<GetAutoRxSelectReply>("enable: true threshold: 3.5"), {true, 3.5});
-    row("setAutoRxSelect", operation(&S::setAutoRxSelect, std::tuple(true, 4.5), none), "SetAutoRxSelect",
-        text<SetAutoRxSelectRequest>("enable: true threshold: 4.5"), done);
-    row("getAutoGainSelect", operation(&S::getAutoGainSelect, none, std::tuple(false)), "GetAutoGainSelect",
-        text<GetAutoGainSelectRequest>(""), text<GetAutoGainSelectReply>("enable: true"), {true});
-    row("setAutoGainSelect", operation(&S::setAutoGainSelect, std::tuple(true), none), "SetAutoGainSelect",
-        text<SetAutoGainSelectRequest>("enable: true"), done);
-    row("getAmSourceImpedance", operation(&S::getAmSourceImpedance, std::tuple(1), std::tuple(-1.0)),
-        "GetAmSourceImpedance", text<GetAmSourceImpedanceRequest>("channel: 1"),
-        text<GetAmSourceImpedanceReply>("impedance: 50"), {50.0});
-    row("setAmSourceImpedance", operation(&S::setAmSourceImpedance, std::tuple(1, 75.0), none),
-        "SetAmSourceImpedance", text<SetAmSourceImpedanceRequest>("channel: 1 impedance: 75"), done);
-    row("getAmOffsetVoltage", operation(&S::getAmOffsetVoltage, std::tuple(1), std::tuple(-1.0)),
-        "GetAmOffsetVoltage", text<GetAmOffsetVoltageRequest>("channel: 1"),
-        text<GetAmOffsetVoltageReply>("offset: -0.25"), {-0.25});
-    row("setAmOffsetVoltage", operation(&S::setAmOffsetVoltage, std::tuple(1, 0.125), none), "SetAmOffsetVoltage",
-        text<SetAmOffsetVoltageRequest>("channel: 1 offset: 0.125"), done);
-    row("getAgcSourceImpedance", operation(&S::getAgcSourceImpedance, std::tuple(2), std::tuple(-1.0)),
-        "GetAgcSourceImpedance", text<GetAgcSourceImpedanceRequest>("channel: 2"),
-        text<GetAgcSourceImpedanceReply>("impedance: 600"), {600.0});
-    row("setAgcSourceImpedance", operation(&S::setAgcSourceImpedance, std::tuple(2, 1000.0), none),
-        "SetAgcSourceImpedance", text<SetAgcSourceImpedanceRequest>("channel: 2 impedance: 1000"), done);
-    row("getAgcOffsetVoltage", operation(&S::getAgcOffsetVoltage, std::tuple(2), std::tuple(-1.0)),
-        "GetAgcOffsetVoltage", text<GetAgcOffsetVoltageRequest>("channel: 2"),
-        text<GetAgcOffsetVoltageReply>("offset: 1.75"), {1.75});
-    row("setAgcOffsetVoltage", operation(&S::setAgcOffsetVoltage, std::tuple(2, -1.5), none), "SetAgcOffsetVoltage",
-        text<SetAgcOffsetVoltageRequest>("channel: 2 offset: -1.5"), done);
-    row("setErrorFilterEnable", operation(&S::setErrorFilterEnable, std::tuple(true), none), "SetErrorFilterEnable",
-        text<SetErrorFilterEnableRequest>("enable: true"), done);
-    row("setErrorFilterFrequency", operation(&S::setErrorFilterFrequency, std::tuple(2.5), none),
-        "SetErrorFilterFrequency", text<SetErrorFilterFreqRequest>("frequency: 2.5"), done);
-    row("getErrorFilterLength", operation(&S::getErrorFilterLength, none, std::tuple(-1)), "GetErrorFilterLength",
-        text<GetErrorFilterLengthRequest>(""), text<GetErrorFilterLengthReply>("length: 64"), {64});
-    row("setErrorFilterLength", operation(&S::setErrorFilterLength, std::tuple(128), none), "SetErrorFilterLength",
-        text<SetErrorFilterLengthRequest>("length: 128"), done);
-    row("getScmHighPassFilterEnable", operation(&S::getScmHighPassFilterEnable, none, std::tuple(false)),
-        "GetScmHighPassFilterEnable", text<GetScmHighPassFilterEnableRequest>(""),
-        text<GetScmHighPassFilterEnableReply>("enable: true"), {true});
-    row("setScmHighPassFilterEnable", operation(&S::setScmHighPassFilterEnable, std::tuple(true), none),
-        "SetScmHighPassFilterEnable", text<SetScmHighPassFilterEnableRequest>("enable: true"), done);
-    row("getLoopUpdateRate", operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate",
-        text<GetLoopUpdateRateRequest>(""), text<GetLoopUpdateRateReply>("rate: 200"), {200});
-    row("getLoopUpdateRate refused by the server",
-        operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate", text<GetLoopUpdateRateRequest>(""),
-        text<GetLoopUpdateRateReply>("status { code: ErrorNotSupported description: \"Not here\" } rate: 50"), {50}, 3,
-        "Not here");
-    row("setLoopUpdateRate", operation(&S::setLoopUpdateRate, std::tuple(400), none), "SetLoopUpdateRate",
-        text<SetLoopUpdateRateRequest>("rate: 400"), done);
-}
-
 void TestTrackClientService::operations_data()
 {
-    operationTable();
+    addOutcomeRows(operationCases());
 }
 
-// Each operation sends exactly its request on its own method and reads its reply's fields.
+// Each operation sends exactly its request on its own method and reads its reply's fields; a
+// transport failure outweighs whatever the reply would have held, and without a channel nothing
+// is sent.
 void TestTrackClientService::operations()
 {
-    QFETCH(Operation, operation);
-    QFETCH(QString, rpc);
-    QFETCH(MessagePtr, request);
-    QFETCH(MessagePtr, reply);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QFETCH(QVariantList, values);
-
-    // The table itself must name the method's own message types.
-    const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
-        "Zelvorin.Norvex.Track.GrpcService." + rpc.toStdString());
-    QVERIFY(method);
-    QCOMPARE(method->input_type(), request->GetDescriptor());
-    QCOMPARE(method->output_type(), reply->GetDescriptor());
-
-    connectService();
-    const std::string path = Service + rpc.toStdString();
-    CallScript script;
-    script.reply = reply;
-    bench->controller->script(path, script);
-
-    QVariantList written;
-    const Core::Status result = operation.run(*service, written);
-    QCOMPARE(result.code(), code);
-    QCOMPARE(result.message(), message);
-    QCOMPARE(written, values);
-
-    const std::vector<RecordedCall> all = bench->controller->calls();
-    QCOMPARE(int(all.size()), 1);
-    QCOMPARE(all.front().method, path);
-    QCOMPARE(int(all.front().requests.size()), 1);
-    const google::protobuf::Message& sent = *all.front().requests.front();
-    QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(sent, *request),
-             qPrintable(describe(sent) + " != " + describe(*request)));
-    // Equal messages may still differ in how repeated fields went out; the bytes settle it.
-    QCOMPARE(QByteArray::fromStdString(all.front().rawRequests.front()),
-             QByteArray::fromStdString(request->SerializeAsString()));
-}
-
-void TestTrackClientService::withoutChannelNothingIsSent_data()
-{
-    operationTable();
-}
-
-// Before a channel and after it is dropped: code 1, nothing sent, out-parameters untouched.
-void TestTrackClientService::withoutChannelNothingIsSent()
-{
-    QFETCH(Operation, operation);
-
-    for (const bool dropped : {false, true}) {
-        if (dropped) {
-            connectService();
-            service->setChannel(nullptr);
-        }
-        QVariantList written;
-        const Core::Status result = operation.run(*service, written);
-        QCOMPARE(result.code(), 1);
-        QCOMPARE(result.message(), QString());
-        QCOMPARE(written, operation.initial);
-    }
-    QCOMPARE(int(bench->controller->calls().size()), 0);
-}
-
-void TestTrackClientService::transportFailureKeepsOutParameters_data()
-{
-    operationTable();
-}
-
-// A transport failure outweighs whatever the reply would have held.
-void TestTrackClientService::transportFailureKeepsOutParameters()
-{
-    QFETCH(Operation, operation);
-    QFETCH(QString, rpc);
-
-    connectService();
-    const std::string path = Service + rpc.toStdString();
-    const struct
-    {
-        grpc::Status error;
-        int code;
-        QString message;
-    } failures[] = {
-        {grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "role too low"), 9, "Permission Denied!"},
-        {grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller away"), 8, "controller away"},
-        {grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "bad request"), 8, "bad request"},
-    };
-    for (const auto& failure : failures) {
-        CallScript script;
-        script.error = failure.error;
-        script.times = 1;
-        bench->controller->script(path, script);
-        QVariantList written;
-        const Core::Status result = operation.run(*service, written);
-        QCOMPARE(result.code(), failure.code);
-        QCOMPARE(result.message(), failure.message);
-        QCOMPARE(written, operation.initial);
-    }
-    QCOMPARE(int(bench->controller->calls(path).size()), 3);
+    QFETCH(int, row);
+    QFETCH(int, outcome);
+    checkOutcome(*bench, *service, operationCases()[size_t(row)], Outcome(outcome));
 }
 
 void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
@@ -648,7 +623,7 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject()
     const Core::Status result = operation.run(*service, unused);
     QCOMPARE(result.message(), QString());
     QCOMPARE(result.code(), 0);
-    const std::vector<RecordedCall> sent = bench->controller->calls(Service + rpc.toStdString());
+    const std::vector<RecordedCall> sent = bench->calls(rpc.toStdString());
     QCOMPARE(int(sent.size()), 1);
     QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*sent.front().requests.front(), *request),
              qPrintable(describe(*sent.front().requests.front()) + " != " + describe(*request)));
@@ -661,207 +636,64 @@ void TestTrackClientService::zeroingKeepsItsStubWhenTheChannelIsDropped()
     CallScript slow;
     slow.reply = text<StatusReply>("code: ErrorNotInLimits description: \"late\"");
     slow.delay = 300ms;
-    bench->controller->script(Service + "ZeroRssi", slow);
+    bench->controller->script(bench->path("ZeroRssi"), slow);
 
     Core::Status zeroed;
     std::thread zeroing([this, &zeroed] { zeroed = service->zeroRssi({1, 3}); });
-    const bool arrived = bench->controller->waitForCalls(Service + "ZeroRssi", 1, Patience);
+    const bool arrived = bench->controller->waitForCalls(bench->path("ZeroRssi"), 1, Patience);
     service->setChannel(nullptr);
     zeroing.join();
     QVERIFY(arrived);
     QCOMPARE(zeroed.code(), 12);
     QCOMPARE(zeroed.message(), QStringLiteral("late"));
     QCOMPARE(service->zeroRssi({1}).code(), 1);
-    QCOMPARE(int(bench->controller->calls(Service + "ZeroRssi").size()), 1);
+    QCOMPARE(int(bench->controller->calls(bench->path("ZeroRssi")).size()), 1);
 }
 
 void TestTrackClientService::events_data()
 {
-    QTest::addColumn<MessagePtr>("event");
-    QTest::addColumn<QVariantList>("expected"); // signal name and values; empty when none
-
-    const auto row = [](const char* name, MessagePtr event, QVariantList expected = {}) {
-        QTest::newRow(name) << event << expected;
-    };
-    const char* southReceiver = "S\xC3\xBC" "d-Empf\xC3\xA4nger \xE2\x9C\x93";
-
-    // Every named type with its own member.
-    row("0 AgcScaleChanged", trackEvent(0, "agcScale { channel: 1 scale: 0.5 }"), {"onAgcScaleChanged", 1, 0.5});
-    row("1 NoiseBandwidthChanged", trackEvent(1, "NoiseBandwidth { channel: 2 axis: El value: 1.5 }"),
-        {"onNoiseBandwidthChanged", 2, int(El), 1.5});
-    row("2 DampingFactorChanged", trackEvent(2, "dampingFactor { channel: 3 axis: AllAxes value: 0.707 }"),
-        {"onDampingFactorChanged", 3, int(AllAxes), 0.707});
-    row("3 ActiveChannelChanged", trackEvent(3, "activeChannel { channel: 2 }"));
-    row("4 DynamicBwEnableChanged for channel 3", trackEvent(4, "dynBwEnable { channel: 3 enable: true }"),
-        {"onDynamicBwEnableChanged", true});
-    row("5 DynamicBwGainChanged", trackEvent(5, "dynBwGain { gain: 2.5 }"), {"onDynamicBwGainChanged", 2.5});
-    row("6 DynamicBwThresholdChanged", trackEvent(6, "dynBwThreshold { threshold: 11.5 }"),
-        {"onDynamicBwThresholdChanged", 11.5});
-    row("7 DynamicBwThresholdGainChanged", trackEvent(7, "dynBwThresholdGain { gain: 0.75 }"),
-        {"onDynamicBwThresholdGainChanged", 0.75});
-    row("8 DynamicBwRangeChanged", trackEvent(8, "dynBwRange { bnMax: 8 bnMin: 0.5 }"),
-        {"onDynamicBwRangeChanged", 0.5, 8.0});
-    row("9 DynamicBwFilterChanged", trackEvent(9, "dynBwFilter { estimateFc: 0.2 }"), {"onDynamicBwEstimateFcChanged", 0.2});
-    row("10 MpcChanged", trackEvent(10, "mpc { enable: true angle: 15.5 }"), {"onMpcChanged", true, 15.5});
-    row("11 RateMemoryChanged", trackEvent(11, "rateMemory { enable: true timeout: 30 filterPeriod: 4 }"),
-        {"onRateMemoryChanged", true, 30, 4});
-    row("12 PositionMemoryChanged", trackEvent(12, "positionMemory { enable: true }"), {"onPositionMemoryChanged", true});
-    row("13 AutoRxSelectChanged", trackEvent(13, "autoRxSelect { enable: true threshold: 3.25 }"),
-        {"onAutoRxSelectChanged", true, 3.25});
-    row("14 AutoGainSelectChanged", trackEvent(14, "autoGainSelect { enable: true }"), {"onAutoGainSelectChanged", true});
-    row("15 EnableChanged", trackEvent(15, "enable { channel: 4 enable: true }"), {"onEnableChanged", 4, true});
-    row("16 NameChanged UTF-8",
-        trackEvent(16, "name { channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\" }"),
-        {"onNameChanged", 2, utf8(southReceiver)});
-    row("17 InputTypeChanged", trackEvent(17, "inputType { channel: 1 type: IT_Kelmark }"));
-    row("18 FrequencyChanged", trackEvent(18, "frequency { channel: 2 frequency: 2250.5 }"),
-        {"onFrequencyChanged", 2, 2250.5});
-    row("19 SaturationThresholdChanged", trackEvent(19, "saturationThreshold { channel: 1 threhold: 3 }"));
-    row("21 AcquireThresholdChanged", trackEvent(21, "acquireThreshold { channel: 1 threshold: 3 }"));
-    row("22 AcquireHysteresisChanged", trackEvent(22, "AcquireHysteresis { channel: 1 hysteresis: 1 }"));
-    row("23 StrobeDelayChanged", trackEvent(23, "strobeDelay { channel: 1 delay: 5 }"));
-    row("24 SampleDiscardChanged", trackEvent(24, "sampleDiscard { channel: 1 discard: SD_30Percent }"));
-    row("25 AutoRxEnableChanged", trackEvent(25, "autoRxEnable { channel: 5 enable: true }"),
-        {"onAutoRxEnableChanged", 5, true});
-    row("26 AgcZeroChanged", trackEvent(26, "agcZero { channel: 1 rssi: -92.5 }"), {"onAgcZeroChanged", 1, -92.5});
-    row("27 AmImpedanceChanged", trackEvent(27, "amImpedance { channel: 2 impedance: 50 }"),
-        {"onAmSourceImpedanceChanged", 2, 50.0});
-    row("28 AmOffsetChanged", trackEvent(28, "amOffset { channel: 2 offset: -0.5 }"), {"onAmOffsetVoltageChanged", 2, -0.5});
-    row("29 AgcImpedanceChanged", trackEvent(29, "agcImpedance { channel: 3 impedance: 600 }"),
-        {"onAgcSourceImpedanceChanged", 3, 600.0});
-    row("30 AgcOffsetChanged", trackEvent(30, "agcOffset { channel: 3 offset: 1.25 }"),
-        {"onAgcOffsetVoltageChanged", 3, 1.25});
-    row("31 ErrorFilterEnableChanged", trackEvent(31, "errorFilterEnable { enable: true }"));
-    row("32 ErrorFilterFreqChanged", trackEvent(32, "errorFilterFreq { frequency: 2 }"));
-    row("33 scmHighPassEnableChanged", trackEvent(33, "scmHighPassEnable { enable: true }"));
-    row("34 loopUpdateRateChanged", trackEvent(34, "loopUpdateRate { rate: 250 }"), {"onLoopUpdateRateChanged", 250});
-    row("35 SourceChanged", trackEvent(35, "source { channel: 1 source: S_Input2 }"));
-    row("36 ErrorFilterLengthChanged", trackEvent(36, "errorFilterLength { length: 32 }"));
-    row("37 DynamicBwSmoothingChanged", trackEvent(37, "dynBwSmoothing { smoothingFactor: 8 }"));
-    row("38 GainChanged", trackEvent(38, "gain { band: GB_C mode: GM_High }"), {"onGainChanged", int(GB_C), int(GM_High)});
-    row("39 RssiZeroModeChanged", trackEvent(39, "rssiZeroMode { mode: RZM_HoldAndSave }"),
-        {"onRssiZeroModeChanged", int(RZM_HoldAndSave)});
-    row("40 RssiZeroChanged", trackEvent(40, "rssiZero { channel: 2 gainMode: GM_Medium zero: -60.5 }"),
-        {"onRssiZeroChanged", 2, int(GM_Medium), -60.5});
-    row("41 DynamicBwCurveChanged", trackEvent(41, "dynBwCurve { gain: 1 expoMix: 0.5 expoGain: 2 }"));
-
-    // Types the schema does not name.
-    row("20 unnamed", trackEvent(20, "frequency { channel: 2 frequency: 2250.5 }"));
-    row("42 unnamed", trackEvent(42, "rssiZero { channel: 2 zero: -60.5 }"));
-    row("-1 unnamed", trackEvent(-1, "agcScale { channel: 1 scale: 0.5 }"));
-
-    // The type decides; a member of another type, or none, reads as defaults.
-    row("AgcScaleChanged holding mpc", trackEvent(0, "mpc { enable: true angle: 15.5 }"), {"onAgcScaleChanged", 0, 0.0});
-    row("FrequencyChanged without member", trackEvent(18, ""), {"onFrequencyChanged", 0, 0.0});
-    row("NameChanged holding frequency", trackEvent(16, "frequency { channel: 2 frequency: 2250.5 }"),
-        {"onNameChanged", 0, QString()});
-    row("RssiZeroChanged holding gain", trackEvent(40, "gain { band: GB_C mode: GM_High }"),
-        {"onRssiZeroChanged", 0, int(GM_Low), 0.0});
-    row("SourceChanged holding frequency", trackEvent(35, "frequency { channel: 2 frequency: 2250.5 }"));
-    row("ActiveChannelChanged holding enable", trackEvent(3, "enable { channel: 4 enable: true }"));
-    row("DynamicBwCurveChanged holding dynBwRange", trackEvent(41, "dynBwRange { bnMax: 8 bnMin: 0.5 }"));
-    // Without a type field the event is of type 0, whatever member it holds.
-    row("no type holding frequency", trackEvent(0, "frequency { channel: 2 frequency: 2250.5 }"),
-        {"onAgcScaleChanged", 0, 0.0});
+    addEventRows(eventCases());
 }
 
 // Each event gives at most one signal, in order, with values read from the member of its type.
 void TestTrackClientService::events()
 {
-    QFETCH(MessagePtr, event);
-    QFETCH(QVariantList, expected);
-
+    QFETCH(int, row);
     connectService();
-    startEvents();
-    QCOMPARE(bench->controller->push(EventsPath, *event), 1);
-    QList<QVariantList> seen;
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    QList<QVariantList> wanted;
-    if (!expected.isEmpty())
-        wanted << expected;
-    wanted << seen.last();
-    QCOMPARE(seen, wanted);
-}
-
-void TestTrackClientService::startTwiceOpensOneCall()
-{
-    connectService();
-    startEvents();
     service->startAsyncStreams(bench->queue());
-    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::PositionMemoryChanged, "positionMemory { enable: true }")), 1);
-    QList<QVariantList> seen;
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(seen.size(), 2);
-    QCOMPARE(seen.first(), (QVariantList{"onPositionMemoryChanged", true}));
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
+    checkEvent(*bench, recorder->log, eventCases()[size_t(row)], *Marker, MarkerLine);
 }
 
-// A start that cannot open the stream keeps nothing, so the next start still opens it.
-void TestTrackClientService::startWithoutQueueOrStubKeepsNothing()
+void TestTrackClientService::streamStartsOnceAndStops_data()
 {
-    service->startAsyncStreams(bench->queue()); // no stub yet
-    connectService();
-    service->startAsyncStreams(nullptr);
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 0);
-    startEvents();
-    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::EnableChanged, "enable { channel: 1 enable: true }")), 1);
-    QList<QVariantList> seen;
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(seen.size(), 2);
-    QCOMPARE(seen.first(), (QVariantList{"onEnableChanged", 1, true}));
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
+    addStreamRows();
 }
 
-void TestTrackClientService::stopEndsTheSignalsAndStartOpensANewCall()
+void TestTrackClientService::streamStartsOnceAndStops()
 {
-    connectService();
-    service->stopAsyncStreams(); // no stream yet: nothing to do
-    startEvents();
-    QList<QVariantList> seen;
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    service->stopAsyncStreams();
-    QTRY_COMPARE_WITH_TIMEOUT(bench->controller->openStreams(EventsPath), 0, int(Patience.count()));
-    const int before = recorder->all().size();
-    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
-    QCOMPARE(recorder->all().size(), before);
-
-    startEvents();
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
-    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true angle: 2 }")), 1);
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(seen.size(), before + 2);
-    QCOMPARE(seen.at(before), (QVariantList{"onMpcChanged", true, 2.0}));
+    QFETCH(bool, channel);
+    QFETCH(bool, queue);
+    const auto line = [](int round) { return signalLine("onMpcChanged", {true, double(round)}); };
+    checkStreamRestart(*bench, *service, "GetEvents", channel, queue, recorder->log, {mpc, line, Marker, MarkerLine});
 }
 
 // The service neither reports nor reopens an ended stream; only a stop and a new start do.
 void TestTrackClientService::streamEndedByTheControllerStaysUntilStopped()
 {
+    const std::string events = bench->path("GetEvents");
     connectService();
     startEvents();
-    QCOMPARE(bench->controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
+    QCOMPARE(bench->controller->endStreams(events, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
     service->startAsyncStreams(bench->queue());
-    QCOMPARE(bench->controller->push(EventsPath, *trackEvent(Event::MpcChanged, "mpc { enable: true }")), 0);
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 1);
-    QVERIFY(recorder->all().isEmpty());
+    QCOMPARE(bench->controller->push(events, *mpc(0)), 0);
+    QCOMPARE(bench->callCount(events), 1);
+    QVERIFY(recorder->log.all().isEmpty());
 
     service->stopAsyncStreams();
     startEvents();
-    QCOMPARE(int(bench->controller->calls(EventsPath).size()), 2);
-    QList<QVariantList> seen;
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(seen.size(), 1);
+    QCOMPARE(bench->callCount(events), 2);
+    settle(*bench, "GetEvents", recorder->log, *Marker, MarkerLine);
+    QCOMPARE(recorder->log.all(), QStringList{MarkerLine});
 }
 
 void TestTrackClientService::settingsComeBackAsSignalsAndReads_data()
@@ -907,15 +739,11 @@ void TestTrackClientService::settingsComeBackAsSignalsAndReads()
     startEvents();
     QVariantList unused;
     QCOMPARE(set.run(*service, unused).code(), 0);
-    QList<QVariantList> seen;
-    settle(seen);
-    if (QTest::currentTestFailed())
-        return;
-    QList<QVariantList> wanted;
+    settle(*bench, "GetEvents", recorder->log, *Marker, MarkerLine);
+    QStringList wanted;
     if (!expected.isEmpty())
-        wanted << expected;
-    wanted << seen.last();
-    QCOMPARE(seen, wanted);
+        wanted << line(expected);
+    QCOMPARE(recorder->log.all(), wanted << MarkerLine);
 
     QVariantList read;
     QCOMPARE(get.run(*service, read).code(), 0);
