@@ -2,7 +2,6 @@
 
 #include "ClientServiceFixture.h"
 #include "designate.pb.h"
-#include "service/ServiceManager.h"
 
 #include <QtTest>
 
@@ -113,8 +112,13 @@ class TestDesignateClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void calls_data();
@@ -125,31 +129,13 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ClientServiceFixture> bench;
-    Common::ServiceManager manager;
-    std::unique_ptr<DesignateClientService> service;
+    ServiceUnderTest<DesignateClientService> subject{"Zelvorin.Norvex.Designate.GrpcService"};
 };
-
-void TestDesignateClientService::init()
-{
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Designate.GrpcService");
-    QVERIFY(bench->start());
-    service = std::make_unique<DesignateClientService>(&manager);
-    service->setChannel(bench->channel);
-}
-
-void TestDesignateClientService::cleanup()
-{
-    if (service)
-        service->stopAsyncStreams();
-    service.reset();
-    bench.reset();
-}
 
 void TestDesignateClientService::identity()
 {
-    QCOMPARE(service->id(), QString("{0B774E8D-2995-49C4-9A6A-DE810A29637F}"));
-    QCOMPARE(service->name(), QString("Designate Client Service"));
+    QCOMPARE(subject->id(), QString("{0B774E8D-2995-49C4-9A6A-DE810A29637F}"));
+    QCOMPARE(subject->name(), QString("Designate Client Service"));
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Designate::Designate").isValid());
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Designate::Event").isValid());
 }
@@ -163,7 +149,7 @@ void TestDesignateClientService::calls()
 {
     QFETCH(int, row);
     QFETCH(int, mode);
-    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
 }
 
 void TestDesignateClientService::getDesignates_data()
@@ -186,13 +172,13 @@ void TestDesignateClientService::getDesignates()
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const QString& guid : served)
         items.push_back(shared(designate(qPrintable(guid))));
-    bench->controller->setStreamItems(bench->path("GetDesignates"), items,
+    subject.controller->setStreamItems(subject.path("GetDesignates"), items,
                                       cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
     QList<Designate> designates;
     for (const QString& guid : held)
         designates << designate(qPrintable(guid));
 
-    const Core::Status result = service->getDesignates(designates);
+    const Core::Status result = subject->getDesignates(designates);
 
     QCOMPARE(result.code(), expectedCode);
     const QStringList expected = held + served;
@@ -213,17 +199,17 @@ void TestDesignateClientService::events()
     const auto record = [&log](const char* name) {
         return [&log, name](const Designate& des) { log.add(QString("%1(%2)").arg(name, text(des))); };
     };
-    DesignateClientService* s = service.get();
+    DesignateClientService* s = subject.get();
     connect(s, &DesignateClientService::onReloaded, [&] { log.add("onReloaded()"); });
     connect(s, &DesignateClientService::onCreated, record("onCreated"));
     connect(s, &DesignateClientService::onUpdate, record("onUpdate"));
     connect(s, &DesignateClientService::onRemoved, record("onRemoved"));
     connect(s, &DesignateClientService::sunPositionChanged,
             [&](double az, double el) { log.add(QString("sunPositionChanged(%1,%2)").arg(az).arg(el)); });
-    service->startAsyncStreams(bench->queue());
+    subject->startAsyncStreams(subject.queue());
     Event marker;
     marker.mutable_created()->set_guid("marker");
-    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "onCreated(guid: \"marker\")");
+    checkEvent(subject, log, eventCases()[size_t(row)], marker, "onCreated(guid: \"marker\")");
 }
 
 QTEST_GUILESS_MAIN(TestDesignateClientService)

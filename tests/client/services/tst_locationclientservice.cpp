@@ -2,7 +2,6 @@
 
 #include "ClientServiceFixture.h"
 #include "location.pb.h"
-#include "service/ServiceManager.h"
 
 #include <QtTest>
 
@@ -210,8 +209,13 @@ class TestLocationClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void calls_data();
@@ -223,31 +227,13 @@ private slots:
     void streamLifecycle();
 
 private:
-    std::unique_ptr<ClientServiceFixture> bench;
-    Common::ServiceManager manager;
-    std::unique_ptr<LocationClientService> service;
+    ServiceUnderTest<LocationClientService> subject{"Zelvorin.Norvex.Location.GrpcService"};
 };
-
-void TestLocationClientService::init()
-{
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Location.GrpcService");
-    QVERIFY(bench->start());
-    service = std::make_unique<LocationClientService>(&manager);
-    service->setChannel(bench->channel);
-}
-
-void TestLocationClientService::cleanup()
-{
-    if (service)
-        service->stopAsyncStreams();
-    service.reset();
-    bench.reset();
-}
 
 void TestLocationClientService::identity()
 {
-    QCOMPARE(service->id(), QString("{8F46FD5D-14FF-4653-9A82-99E7EAEB2D6E}"));
-    QCOMPARE(service->name(), QString("Location Client Service"));
+    QCOMPARE(subject->id(), QString("{8F46FD5D-14FF-4653-9A82-99E7EAEB2D6E}"));
+    QCOMPARE(subject->name(), QString("Location Client Service"));
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Location::Location").isValid());
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Location::Attitude").isValid());
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Location::Event").isValid());
@@ -262,7 +248,7 @@ void TestLocationClientService::calls()
 {
     QFETCH(int, row);
     QFETCH(int, mode);
-    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
 }
 
 using Device = std::tuple<QString, QString, int, QString>; // id, name, status code, description
@@ -302,11 +288,11 @@ void TestLocationClientService::getSupportedDevices()
         reply.mutable_status()->set_description(description.toStdString());
         items.push_back(shared(reply));
     }
-    bench->controller->setStreamItems(bench->path("GetSupportedDevices"), items,
+    subject.controller->setStreamItems(subject.path("GetSupportedDevices"), items,
                                       cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller gone")
                                           : grpc::Status::OK);
     QMap<QString, QString> devices = {{"z", "Z"}};
-    const Core::Status result = service->getSupportedDevices(devices);
+    const Core::Status result = subject->getSupportedDevices(devices);
     QStringList entries;
     for (auto entry = devices.cbegin(); entry != devices.cend(); ++entry)
         entries << entry.key() + "=" + entry.value();
@@ -324,7 +310,7 @@ void TestLocationClientService::events()
 {
     QFETCH(int, row);
     SignalLog log;
-    LocationClientService* s = service.get();
+    LocationClientService* s = subject.get();
     const auto text = [](const google::protobuf::Message& m) { return QString::fromStdString(m.ShortDebugString()); };
     connect(s, &LocationClientService::locationConfigChanged,
             [&](bool v) { log.add(QString("locationConfigChanged(%1)").arg(flag(v))); });
@@ -340,39 +326,39 @@ void TestLocationClientService::events()
             [&](const Location& l) { log.add(QString("locationReceived(%1)").arg(text(l))); });
     connect(s, &LocationClientService::attitudeReceived,
             [&](const Attitude& a) { log.add(QString("attitudeReceived(%1)").arg(text(a))); });
-    service->startAsyncStreams(bench->queue());
+    subject->startAsyncStreams(subject.queue());
     Event marker;
     marker.mutable_device()->set_id("marker");
-    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "deviceChanged(marker)");
+    checkEvent(subject, log, eventCases()[size_t(row)], marker, "deviceChanged(marker)");
 }
 
 // A second start keeps the one stream; a stop ends it and silences the signals; a start
 // after a stop opens a new one.
 void TestLocationClientService::streamLifecycle()
 {
-    const std::string events = bench->path("GetEvents");
+    const std::string events = subject.path("GetEvents");
     SignalLog log;
-    connect(service.get(), &LocationClientService::deviceChanged, [&](const QString& id) { log.add(id); });
+    connect(subject.get(), &LocationClientService::deviceChanged, [&](const QString& id) { log.add(id); });
     Event event;
     event.mutable_device()->set_id("gnss");
 
-    service->startAsyncStreams(bench->queue());
-    service->startAsyncStreams(bench->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(events, 1, 5s));
+    subject->startAsyncStreams(subject.queue());
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(events, 1, 5s));
     QString device;
-    QCOMPARE(service->getDevice(device).code(), 0); // a call after both starts on the same connection
-    QCOMPARE(int(bench->calls("GetEvents").size()), 1);
-    QCOMPARE(bench->controller->push(events, event), 1);
+    QCOMPARE(subject->getDevice(device).code(), 0); // a call after both starts on the same connection
+    QCOMPARE(int(subject.calls("GetEvents").size()), 1);
+    QCOMPARE(subject.controller->push(events, event), 1);
     QTRY_COMPARE(log.all(), QStringList{"gnss"});
 
-    service->stopAsyncStreams();
-    QTRY_COMPARE(bench->controller->openStreams(events), 0);
-    QCOMPARE(bench->controller->push(events, event), 0);
+    subject->stopAsyncStreams();
+    QTRY_COMPARE(subject.controller->openStreams(events), 0);
+    QCOMPARE(subject.controller->push(events, event), 0);
 
-    service->startAsyncStreams(bench->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(events, 1, 5s));
-    QCOMPARE(int(bench->calls("GetEvents").size()), 2);
-    QCOMPARE(bench->controller->push(events, event), 1);
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(events, 1, 5s));
+    QCOMPARE(int(subject.calls("GetEvents").size()), 2);
+    QCOMPARE(subject.controller->push(events, event), 1);
     QTRY_COMPARE(log.all(), QStringList({"gnss", "gnss"}));
 }
 

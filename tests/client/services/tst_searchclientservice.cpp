@@ -2,7 +2,6 @@
 
 #include "ClientServiceFixture.h"
 #include "search.pb.h"
-#include "service/ServiceManager.h"
 
 #include <QtTest>
 
@@ -118,8 +117,13 @@ class TestSearchClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void calls_data();
@@ -130,31 +134,13 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ClientServiceFixture> bench;
-    Common::ServiceManager manager;
-    std::unique_ptr<SearchClientService> service;
+    ServiceUnderTest<SearchClientService> subject{"Zelvorin.Norvex.Search.GrpcService"};
 };
-
-void TestSearchClientService::init()
-{
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Search.GrpcService");
-    QVERIFY(bench->start());
-    service = std::make_unique<SearchClientService>(&manager);
-    service->setChannel(bench->channel);
-}
-
-void TestSearchClientService::cleanup()
-{
-    if (service)
-        service->stopAsyncStreams();
-    service.reset();
-    bench.reset();
-}
 
 void TestSearchClientService::identity()
 {
-    QCOMPARE(service->id(), QString("{B8842FCB-4D6D-4FF3-9782-D5DE466DF849}"));
-    QCOMPARE(service->name(), QString("Search Client Service"));
+    QCOMPARE(subject->id(), QString("{B8842FCB-4D6D-4FF3-9782-D5DE466DF849}"));
+    QCOMPARE(subject->name(), QString("Search Client Service"));
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Search::Search").isValid());
 }
 
@@ -167,7 +153,7 @@ void TestSearchClientService::calls()
 {
     QFETCH(int, row);
     QFETCH(int, mode);
-    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
 }
 
 void TestSearchClientService::getAllSearches_data()
@@ -199,15 +185,15 @@ void TestSearchClientService::getAllSearches()
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const QString& uid : served)
         items.push_back(shared(pattern(qPrintable(uid))));
-    bench->controller->setStreamItems(bench->path("GetAllSearches"), items,
+    subject.controller->setStreamItems(subject.path("GetAllSearches"), items,
                                       cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
     if (!channel)
-        service->setChannel(nullptr);
+        subject->setChannel(nullptr);
     QList<Search> searches;
     for (const QString& uid : held)
         searches << pattern(qPrintable(uid));
 
-    const Core::Status result = service->getAllSearches(searches);
+    const Core::Status result = subject->getAllSearches(searches);
 
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(searches.size(), expected.size());
@@ -224,15 +210,15 @@ void TestSearchClientService::events()
 {
     QFETCH(int, row);
     SignalLog log;
-    connect(service.get(), &SearchClientService::onActiveSearchChanged,
+    connect(subject.get(), &SearchClientService::onActiveSearchChanged,
             [&](const Search& s) { log.add("onActiveSearchChanged(" + text(s) + ")"); });
-    connect(service.get(), &SearchClientService::onSearchChanged,
+    connect(subject.get(), &SearchClientService::onSearchChanged,
             [&](const Search& s) { log.add("onSearchChanged(" + text(s) + ")"); });
-    service->startAsyncStreams(bench->queue());
+    subject->startAsyncStreams(subject.queue());
     Event marker;
     marker.set_type(Event::SearchCenterChanged);
     marker.mutable_search()->set_uid("marker");
-    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "onSearchChanged(uid: \"marker\")");
+    checkEvent(subject, log, eventCases()[size_t(row)], marker, "onSearchChanged(uid: \"marker\")");
 }
 
 QTEST_GUILESS_MAIN(TestSearchClientService)

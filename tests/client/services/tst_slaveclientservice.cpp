@@ -1,7 +1,6 @@
 #include "services/SlaveClientService.h"
 
 #include "ClientServiceFixture.h"
-#include "service/ServiceManager.h"
 #include "slave.pb.h"
 
 #include <QtTest>
@@ -118,8 +117,13 @@ class TestSlaveClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void calls_data();
@@ -130,31 +134,13 @@ private slots:
     void events();
 
 private:
-    std::unique_ptr<ClientServiceFixture> bench;
-    Common::ServiceManager manager;
-    std::unique_ptr<SlaveClientService> service;
+    ServiceUnderTest<SlaveClientService> subject{"Zelvorin.Norvex.Slave.GrpcService"};
 };
-
-void TestSlaveClientService::init()
-{
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Slave.GrpcService");
-    QVERIFY(bench->start());
-    service = std::make_unique<SlaveClientService>(&manager);
-    service->setChannel(bench->channel);
-}
-
-void TestSlaveClientService::cleanup()
-{
-    if (service)
-        service->stopAsyncStreams();
-    service.reset();
-    bench.reset();
-}
 
 void TestSlaveClientService::identity()
 {
-    QCOMPARE(service->id(), QString("{D2D3A283-0308-41A3-9E8D-7F18A96F9F75}"));
-    QCOMPARE(service->name(), QString("Slave Client Service"));
+    QCOMPARE(subject->id(), QString("{D2D3A283-0308-41A3-9E8D-7F18A96F9F75}"));
+    QCOMPARE(subject->name(), QString("Slave Client Service"));
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Slave::Source").isValid());
 }
 
@@ -167,7 +153,7 @@ void TestSlaveClientService::calls()
 {
     QFETCH(int, row);
     QFETCH(int, mode);
-    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
 }
 
 void TestSlaveClientService::listReaders_data()
@@ -216,13 +202,13 @@ void TestSlaveClientService::listReaders()
         expected << id;
     }
     const grpc::Status end = cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK;
-    bench->controller->setStreamItems(bench->path(sources ? "GetSources" : "GetProviders"), items, end);
+    subject.controller->setStreamItems(subject.path(sources ? "GetSources" : "GetProviders"), items, end);
 
     QStringList ids;
     Core::Status result;
     if (sources) {
         QList<Source> list = {source("held")};
-        result = service->getSources(list);
+        result = subject->getSources(list);
         for (const Source& item : list) {
             ids << QString::fromStdString(item.id());
             QCOMPARE(text(item), text(source(item.id().c_str())));
@@ -231,7 +217,7 @@ void TestSlaveClientService::listReaders()
         Provider held;
         held.set_id("held");
         QList<Provider> list = {held};
-        result = service->getProviders(list);
+        result = subject->getProviders(list);
         for (const Provider& item : list)
             ids << QString::fromStdString(item.id());
     }
@@ -252,18 +238,18 @@ void TestSlaveClientService::events()
     const auto record = [&log](const char* name) {
         return [&log, name](const Source& item) { log.add(QString("%1(%2)").arg(name, text(item))); };
     };
-    SlaveClientService* s = service.get();
+    SlaveClientService* s = subject.get();
     connect(s, &SlaveClientService::activeSourceChanged, record("activeSourceChanged"));
     connect(s, &SlaveClientService::sourceCreated, record("sourceCreated"));
     connect(s, &SlaveClientService::sourceUpdated, record("sourceUpdated"));
     connect(s, &SlaveClientService::sourceDeleted, record("sourceDeleted"));
     connect(s, &SlaveClientService::sourceStarted, record("sourceStarted"));
     connect(s, &SlaveClientService::sourceStopped, record("sourceStopped"));
-    service->startAsyncStreams(bench->queue());
+    subject->startAsyncStreams(subject.queue());
     Event marker;
     marker.set_type(Event::SourceCreated);
     marker.mutable_source()->set_id("marker");
-    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "sourceCreated(id: \"marker\")");
+    checkEvent(subject, log, eventCases()[size_t(row)], marker, "sourceCreated(id: \"marker\")");
 }
 
 QTEST_GUILESS_MAIN(TestSlaveClientService)

@@ -1,7 +1,6 @@
 #include "services/SystemClientService.h"
 
 #include "ClientServiceFixture.h"
-#include "service/ServiceManager.h"
 #include "system.pb.h"
 
 #include <QFile>
@@ -186,8 +185,13 @@ class TestSystemClientService : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase() { QVERIFY(subject.start()); }
+    void init()
+    {
+        subject.renew();
+        subject.connect();
+    }
+    void cleanup() { subject.finish(); }
 
     void identity();
     void calls_data();
@@ -206,32 +210,14 @@ private slots:
 
 private:
     QString writeImage(const QByteArray& bytes);
-    std::string firmwarePath() const { return bench->path("UpdateFirmware"); }
+    std::string firmwarePath() const { return subject.path("UpdateFirmware"); }
 
-    std::unique_ptr<ClientServiceFixture> bench;
-    Common::ServiceManager manager;
-    std::unique_ptr<SystemClientService> service;
+    ServiceUnderTest<SystemClientService> subject{"Zelvorin.Norvex.System.GrpcService"};
 };
-
-void TestSystemClientService::init()
-{
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.System.GrpcService");
-    QVERIFY(bench->start());
-    service = std::make_unique<SystemClientService>(&manager);
-    service->setChannel(bench->channel);
-}
-
-void TestSystemClientService::cleanup()
-{
-    if (service)
-        service->stopAsyncStreams();
-    service.reset();
-    bench.reset();
-}
 
 QString TestSystemClientService::writeImage(const QByteArray& bytes)
 {
-    const QString name = bench->directory.filePath("image.img");
+    const QString name = subject.directory.filePath("image.img");
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
@@ -240,8 +226,8 @@ QString TestSystemClientService::writeImage(const QByteArray& bytes)
 
 void TestSystemClientService::identity()
 {
-    QCOMPARE(service->id(), QString("{11B55692-82A1-4915-90D9-2C46CD11798C}"));
-    QCOMPARE(service->name(), QString("System Client Service"));
+    QCOMPARE(subject->id(), QString("{11B55692-82A1-4915-90D9-2C46CD11798C}"));
+    QCOMPARE(subject->name(), QString("System Client Service"));
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::System::SystemType").isValid());
 }
 
@@ -254,7 +240,7 @@ void TestSystemClientService::calls()
 {
     QFETCH(int, row);
     QFETCH(int, mode);
-    checkCall(*bench, *service, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
 }
 
 void TestSystemClientService::events_data()
@@ -266,7 +252,7 @@ void TestSystemClientService::events()
 {
     QFETCH(int, row);
     SignalLog log;
-    SystemClientService* s = service.get();
+    SystemClientService* s = subject.get();
     connect(s, &SystemClientService::systemNameChanged,
             [&](const QString& name) { log.add("systemNameChanged(" + name + ")"); });
     connect(s, &SystemClientService::systemTypeChanged,
@@ -277,10 +263,10 @@ void TestSystemClientService::events()
             [&](SystemNetwork network, const QString& mac, const QString& ip, const QString& nm, const QString& gw) {
                 log.add(QString("networkConfigChanged(%1,%2,%3,%4,%5)").arg(network).arg(mac, ip, nm, gw));
             });
-    service->startAsyncStreams(bench->queue());
+    subject->startAsyncStreams(subject.queue());
     Event marker;
     marker.mutable_systemname()->set_name("marker");
-    checkEvent(*bench, log, eventCases()[size_t(row)], marker, "systemNameChanged(marker)");
+    checkEvent(subject, log, eventCases()[size_t(row)], marker, "systemNameChanged(marker)");
 }
 
 void TestSystemClientService::firmwareChunks_data()
@@ -307,8 +293,8 @@ void TestSystemClientService::firmwareChunks()
     QVERIFY(!name.isEmpty());
 
     QList<int> sentAtReply;
-    const Core::Status result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) {
-        sentAtReply << int(bench->sent("UpdateFirmware").size());
+    const Core::Status result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) {
+        sentAtReply << int(subject.sent("UpdateFirmware").size());
     });
 
     QCOMPARE(result.code(), 0);
@@ -317,7 +303,7 @@ void TestSystemClientService::firmwareChunks()
     for (int i = 1; i <= chunks.size(); ++i)
         oneMoreEachTime << i;
     QCOMPARE(sentAtReply, oneMoreEachTime);
-    const std::vector<std::string> sent = bench->sent("UpdateFirmware");
+    const std::vector<std::string> sent = subject.sent("UpdateFirmware");
     QCOMPARE(int(sent.size()), chunks.size());
     QByteArray received;
     for (int i = 0; i < int(sent.size()); ++i) {
@@ -340,19 +326,19 @@ void TestSystemClientService::firmwareWaitsForEachReply()
     CallScript withheld;
     withheld.neverAnswer = true;
     withheld.times = 1;
-    bench->controller->script(firmwarePath(), withheld);
+    subject.controller->script(firmwarePath(), withheld);
 
     int replies = 0;
     Core::Status result;
-    std::thread worker([&] { result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; }); });
-    const bool first = bench->controller->waitForRequests(firmwarePath(), 1, 5s);
-    const bool second = bench->controller->waitForRequests(firmwarePath(), 2, 300ms);
-    bench->controller->cutStreams();
+    std::thread worker([&] { result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; }); });
+    const bool first = subject.controller->waitForRequests(firmwarePath(), 1, 5s);
+    const bool second = subject.controller->waitForRequests(firmwarePath(), 2, 300ms);
+    subject.controller->cutStreams();
     worker.join();
 
     QVERIFY(first);
     QVERIFY2(!second, "a chunk went out before the reply to the one before");
-    QCOMPARE(int(bench->sent("UpdateFirmware").size()), 1);
+    QCOMPARE(int(subject.sent("UpdateFirmware").size()), 1);
     QCOMPARE(replies, 0);
     QCOMPARE(result.code(), 8);
 }
@@ -386,7 +372,7 @@ void TestSystemClientService::firmwareResult()
     QFETCH(int, expectedCode);
     QFETCH(QString, expectedMessage);
     QFETCH(int, expectedReplies);
-    bench->controller->setFirmwareChunks(endAfter);
+    subject.controller->setFirmwareChunks(endAfter);
     std::vector<std::shared_ptr<const google::protobuf::Message>> after;
     for (int code : epilogue) {
         UpdateFirmwareReply reply;
@@ -397,7 +383,7 @@ void TestSystemClientService::firmwareResult()
         reply.mutable_task()->set_complete(50);
         after.push_back(shared(reply));
     }
-    bench->controller->setFirmwareEpilogue(after);
+    subject.controller->setFirmwareEpilogue(after);
     const QString name = writeImage(image(40000));
     QVERIFY(!name.isEmpty());
     CallScript script;
@@ -408,11 +394,11 @@ void TestSystemClientService::firmwareResult()
     script.statusCode = replyCode;
     script.description = replyCode ? "update failed" : "";
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "controller gone" : "");
-    bench->controller->script(firmwarePath(), script);
+    subject.controller->script(firmwarePath(), script);
 
     QList<UpdateFirmwareReply> replies;
     const Core::Status result =
-        service->updateFirmware(name, [&](const UpdateFirmwareReply& item) { replies << item; });
+        subject->updateFirmware(name, [&](const UpdateFirmwareReply& item) { replies << item; });
 
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
@@ -443,20 +429,20 @@ void TestSystemClientService::firmwareFileRefused()
     QFETCH(QString, expectedMessage);
     QString name;
     if (kind == "missing")
-        name = bench->directory.filePath("no %1 such.img");
+        name = subject.directory.filePath("no %1 such.img");
     else if (kind == "directory")
-        name = bench->directory.path();
+        name = subject.directory.path();
     else
         name = writeImage(QByteArray());
     QVERIFY(!name.isEmpty());
 
     int replies = 0;
-    const Core::Status result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
+    const Core::Status result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
 
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), QString(expectedMessage).replace("%s", name));
     QCOMPARE(replies, 0);
-    QCOMPARE(int(bench->calls("UpdateFirmware").size()), 0);
+    QCOMPARE(int(subject.calls("UpdateFirmware").size()), 0);
 }
 
 // A file that claims a size but fails to read: the update stops with an error, cancelled
@@ -471,24 +457,24 @@ void TestSystemClientService::firmwareReadErrorEndsTheUpdate()
     probe.close();
 
     int replies = 0;
-    const Core::Status result = service->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
+    const Core::Status result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
 
     QCOMPARE(result.code(), 1);
     QCOMPARE(result.message(), "Failed to read file " + name + "!");
     QCOMPARE(replies, 0);
-    QCOMPARE(int(bench->sent("UpdateFirmware").size()), 0);
+    QCOMPARE(int(subject.sent("UpdateFirmware").size()), 0);
 }
 
 void TestSystemClientService::firmwareWithoutChannel()
 {
-    service->setChannel(nullptr);
+    subject->setChannel(nullptr);
     int replies = 0;
-    const QString missing = bench->directory.filePath("missing.img");
-    const Core::Status result = service->updateFirmware(missing, [&](const UpdateFirmwareReply&) { ++replies; });
+    const QString missing = subject.directory.filePath("missing.img");
+    const Core::Status result = subject->updateFirmware(missing, [&](const UpdateFirmwareReply&) { ++replies; });
     QCOMPARE(result.code(), 1);
     QCOMPARE(result.message(), QString());
     QCOMPARE(replies, 0);
-    QCOMPARE(int(bench->calls("UpdateFirmware").size()), 0);
+    QCOMPARE(int(subject.calls("UpdateFirmware").size()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSystemClientService)
