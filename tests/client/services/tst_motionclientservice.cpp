@@ -2,7 +2,6 @@
 
 #include "ClientServiceFixture.h"
 #include "motion.pb.h"
-#include "service/ServiceManager.h"
 
 #include <QtTest>
 
@@ -410,7 +409,6 @@ class TestMotionClientService : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -425,33 +423,21 @@ private slots:
 private:
     void record(const char* signal, const QVariantList& arguments) { log->add(signalLine(signal, arguments)); }
 
-    std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<Common::ServiceManager> manager;
-    std::unique_ptr<MotionClientService> service;
+    ServiceUnderTest<MotionClientService> subject{"Zelvorin.Norvex.Motion.GrpcService"};
     std::unique_ptr<SignalLog> log;
 };
 
-// One double and one queue thread for the whole run; each test gets a fresh service.
 void TestMotionClientService::initTestCase()
 {
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Motion.GrpcService");
-    QVERIFY(bench->start());
-}
-
-void TestMotionClientService::cleanupTestCase()
-{
-    bench.reset();
+    QVERIFY(subject.start());
 }
 
 void TestMotionClientService::init()
 {
-    bench->controller->clearScripts();
-    bench->controller->clearCalls();
-    manager = std::make_unique<Common::ServiceManager>();
-    service = std::make_unique<MotionClientService>(manager.get());
+    subject.renew();
     log = std::make_unique<SignalLog>();
     // Queued to this thread, so the types the signals carry must be registered.
-    MotionClientService* s = service.get();
+    MotionClientService* s = subject.get();
     connect(s, &MotionClientService::offsetChanged, this,
             [this](Axis axis, double offset) { record("offsetChanged", {axis, offset}); });
     connect(s, &MotionClientService::positionLimitsEnableChanged, this,
@@ -478,19 +464,16 @@ void TestMotionClientService::init()
 
 void TestMotionClientService::cleanup()
 {
-    service.reset();
-    manager.reset();
-    // The next test counts open streams from zero.
-    QTRY_COMPARE(bench->controller->openStreams(bench->path("GetEvents")), 0);
+    subject.finish();
 }
 
 void TestMotionClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{234DA63F-BEB1-458B-BBEF-E0F53662CE39}"));
-    QCOMPARE(service->name(), QStringLiteral("Motion Client Service"));
-    QVERIFY(service->dependencies().isEmpty());
-    QCOMPARE(service->startupType(), Common::Service::Automatic);
-    QVERIFY(!service->isRunning());
+    QCOMPARE(subject->id(), QStringLiteral("{234DA63F-BEB1-458B-BBEF-E0F53662CE39}"));
+    QCOMPARE(subject->name(), QStringLiteral("Motion Client Service"));
+    QVERIFY(subject->dependencies().isEmpty());
+    QCOMPARE(subject->startupType(), Common::Service::Automatic);
+    QVERIFY(!subject->isRunning());
     for (const char* type : {"Zelvorin::Axis", "Zelvorin::StatusCode", "Zelvorin::Norvex::Motion::LimitType"})
         QVERIFY2(QMetaType::fromName(type).isValid(), type);
 }
@@ -506,7 +489,7 @@ void TestMotionClientService::operations()
 {
     QFETCH(int, row);
     QFETCH(int, outcome);
-    checkOutcome(*bench, *service, motionOperations()[size_t(row)], Outcome(outcome),
+    checkOutcome(subject, *subject, motionOperations()[size_t(row)], Outcome(outcome),
                  {12, QString::fromUtf8("Axis in fault \xc2\xb0")});
 }
 
@@ -544,9 +527,9 @@ void TestMotionClientService::events()
     if (!found.signal.isEmpty())
         expected << signalLine(found.signal, found.arguments);
 
-    service->setChannel(bench->channel);
-    service->startAsyncStreams(bench->queue());
-    checkEvent(*bench, *log, {found.tag, shared(message), expected}, marker(), MarkerLine);
+    subject.connect();
+    subject->startAsyncStreams(subject.queue());
+    checkEvent(subject, *log, {found.tag, shared(message), expected}, marker(), MarkerLine);
 }
 
 void TestMotionClientService::streamStartsOnceAndStops_data()
@@ -562,7 +545,7 @@ void TestMotionClientService::streamStartsOnceAndStops()
         return shared<Event>([round](Event& event) { event.mutable_offset()->set_offset(round); });
     };
     const auto line = [](int round) { return signalLine("offsetChanged", {Az, double(round)}); };
-    checkStreamRestart(*bench, *service, "GetEvents", channel, queue, *log,
+    checkStreamRestart(subject, *subject, "GetEvents", channel, queue, *log,
                        {offset, line, shared(marker()), MarkerLine});
 }
 

@@ -1,7 +1,6 @@
 #include "services/StatusClientService.h"
 
 #include "ClientServiceFixture.h"
-#include "service/ServiceManager.h"
 #include "status.pb.h"
 
 #include <QtTest>
@@ -141,7 +140,6 @@ class TestStatusClientService : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -154,51 +152,36 @@ private slots:
     void streamStartsOnceAndStops();
 
 private:
-    std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<Common::ServiceManager> manager;
-    std::unique_ptr<StatusClientService> service;
+    ServiceUnderTest<StatusClientService> subject{"Zelvorin.Norvex.Status.GrpcService"};
     QList<Status> received;
 };
 
-// One double and one queue thread for the whole run; each test gets a fresh service.
 void TestStatusClientService::initTestCase()
 {
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Status.GrpcService");
-    QVERIFY(bench->start());
-}
-
-void TestStatusClientService::cleanupTestCase()
-{
-    bench.reset();
+    QVERIFY(subject.start());
 }
 
 void TestStatusClientService::init()
 {
-    bench->controller->clearScripts();
-    bench->controller->clearCalls();
-    manager = std::make_unique<Common::ServiceManager>();
-    service = std::make_unique<StatusClientService>(manager.get());
+    subject.renew();
     received.clear();
     // Queued to this thread, as the status model takes them.
-    connect(service.get(), &StatusClientService::statusReceived, this,
+    connect(subject.get(), &StatusClientService::statusReceived, this,
             [this](const Status& status) { received << status; });
 }
 
 void TestStatusClientService::cleanup()
 {
-    service.reset();
-    manager.reset();
-    // The next test counts open streams from zero.
-    QTRY_COMPARE(bench->controller->openStreams(bench->path("GetStatus")), 0);
+    subject.finish();
 }
 
 void TestStatusClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{54DBF6AD-E3D7-4B8E-9744-C422A865615E}"));
-    QCOMPARE(service->name(), QStringLiteral("Status Client Service"));
-    QVERIFY(service->dependencies().isEmpty());
-    QCOMPARE(service->startupType(), Common::Service::Automatic);
-    QVERIFY(!service->isRunning());
+    QCOMPARE(subject->id(), QStringLiteral("{54DBF6AD-E3D7-4B8E-9744-C422A865615E}"));
+    QCOMPARE(subject->name(), QStringLiteral("Status Client Service"));
+    QVERIFY(subject->dependencies().isEmpty());
+    QCOMPARE(subject->startupType(), Common::Service::Automatic);
+    QVERIFY(!subject->isRunning());
     QVERIFY(QMetaType::fromName("Zelvorin::Norvex::Status::Status").isValid());
 }
 
@@ -213,7 +196,7 @@ void TestStatusClientService::udpOperations()
 {
     QFETCH(int, row);
     QFETCH(int, outcome);
-    checkOutcome(*bench, *service, udpCatalog()[size_t(row)], Outcome(outcome),
+    checkOutcome(subject, *subject, udpCatalog()[size_t(row)], Outcome(outcome),
                  {10, QString::fromUtf8("Value not accepted \xc3\xa4")});
 }
 
@@ -229,17 +212,17 @@ void TestStatusClientService::statusStream_data()
 void TestStatusClientService::statusStream()
 {
     QFETCH(int, count);
-    const std::string path = bench->path("GetStatus");
-    service->setChannel(bench->channel);
-    service->startAsyncStreams(bench->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(path, 1, 5s));
+    const std::string path = subject.path("GetStatus");
+    subject.connect();
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(path, 1, 5s));
     for (int index = 0; index < count; ++index)
-        QCOMPARE(bench->controller->push(path, snapshot(index)), 1);
+        QCOMPARE(subject.controller->push(path, snapshot(index)), 1);
     QTRY_COMPARE(received.size(), count);
     for (int index = 0; index < count; ++index)
         QCOMPARE(received.at(index).SerializeAsString(), snapshot(index).SerializeAsString());
-    QCOMPARE(bench->callCount(path), 1);
-    QVERIFY(bench->controller->calls(path).front().requests.at(0)->ByteSizeLong() == 0);
+    QCOMPARE(subject.callCount(path), 1);
+    QVERIFY(subject.controller->calls(path).front().requests.at(0)->ByteSizeLong() == 0);
 }
 
 void TestStatusClientService::streamStartsOnceAndStops_data()
@@ -251,9 +234,9 @@ void TestStatusClientService::streamStartsOnceAndStops()
 {
     QFETCH(bool, channel);
     QFETCH(bool, queue);
-    checkStreamRestart(*bench, *service, "GetStatus", channel, queue, snapshot(2), [&](int round) {
+    checkStreamRestart(subject, *subject, "GetStatus", channel, queue, snapshot(2), [&](int round) {
         const Status sent = snapshot(3 * round - 2);
-        QCOMPARE(bench->controller->push(bench->path("GetStatus"), sent), 1);
+        QCOMPARE(subject.controller->push(subject.path("GetStatus"), sent), 1);
         QTRY_COMPARE(received.size(), round);
         QCOMPARE(received.last().SerializeAsString(), sent.SerializeAsString());
     });

@@ -1,7 +1,6 @@
 #include "services/TrackClientService.h"
 
 #include "ClientServiceFixture.h"
-#include "service/ServiceManager.h"
 #include "track.grpc.pb.h"
 
 #include <QMetaMethod>
@@ -470,7 +469,6 @@ class TestTrackClientService : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -489,66 +487,44 @@ private slots:
     void settingsComeBackAsSignalsAndReads();
 
 private:
-    void connectService();
     void startEvents();
 
-    // One controller and one TLS channel for all cases keeps the suite quick.
-    std::unique_ptr<ClientServiceFixture> bench;
-    std::unique_ptr<Common::ServiceManager> manager;
-    S* service = nullptr;
+    // One controller for all cases keeps the suite quick.
+    ServiceUnderTest<S> subject{"Zelvorin.Norvex.Track.GrpcService"};
     std::unique_ptr<SignalRecorder> recorder;
 };
 
 void TestTrackClientService::initTestCase()
 {
-    bench = std::make_unique<ClientServiceFixture>("Zelvorin.Norvex.Track.GrpcService");
-    QVERIFY(bench->start());
-}
-
-void TestTrackClientService::cleanupTestCase()
-{
-    bench.reset();
+    QVERIFY(subject.start());
 }
 
 void TestTrackClientService::init()
 {
-    bench->controller->clearScripts();
-    bench->controller->clearCalls();
-    manager = std::make_unique<Common::ServiceManager>();
-    service = new S(manager.get());
-    QVERIFY(manager->registerService(service));
-    recorder = std::make_unique<SignalRecorder>(service);
+    subject.renew();
+    recorder = std::make_unique<SignalRecorder>(subject.get());
 }
 
 void TestTrackClientService::cleanup()
 {
-    service->stopAsyncStreams();
+    subject.finish();
     recorder.reset();
-    manager.reset();
-    service = nullptr;
-    // The next case counts the streams it opens itself.
-    QTRY_COMPARE_WITH_TIMEOUT(bench->controller->openStreams(bench->path("GetEvents")), 0, int(Patience.count()));
-}
-
-void TestTrackClientService::connectService()
-{
-    service->setChannel(bench->channel);
 }
 
 void TestTrackClientService::startEvents()
 {
-    service->startAsyncStreams(bench->queue());
-    QVERIFY(bench->controller->waitForOpenStreams(bench->path("GetEvents"), 1, Patience));
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(subject.path("GetEvents"), 1, Patience));
 }
 
 void TestTrackClientService::identity()
 {
-    QCOMPARE(service->id(), QStringLiteral("{01B0A01E-F734-4B56-B3DC-513726ECCE46}"));
-    QCOMPARE(service->name(), QStringLiteral("Track Client Service"));
-    QCOMPARE(service->startupType(), Common::Service::Automatic);
-    QVERIFY(!service->isRunning());
+    QCOMPARE(subject->id(), QStringLiteral("{01B0A01E-F734-4B56-B3DC-513726ECCE46}"));
+    QCOMPARE(subject->name(), QStringLiteral("Track Client Service"));
+    QCOMPARE(subject->startupType(), Common::Service::Automatic);
+    QVERIFY(!subject->isRunning());
     QStringList changeSignals;
-    const QMetaObject* meta = service->metaObject();
+    const QMetaObject* meta = subject->metaObject();
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         if (meta->method(i).methodType() == QMetaMethod::Signal)
             changeSignals << QString::fromLatin1(meta->method(i).name());
@@ -570,7 +546,7 @@ void TestTrackClientService::operations()
 {
     QFETCH(int, row);
     QFETCH(int, outcome);
-    checkOutcome(*bench, *service, operationCases()[size_t(row)], Outcome(outcome));
+    checkOutcome(subject, *subject, operationCases()[size_t(row)], Outcome(outcome));
 }
 
 void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
@@ -618,12 +594,12 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject()
     QFETCH(QString, rpc);
     QFETCH(MessagePtr, request);
 
-    connectService();
+    subject.connect();
     QVariantList unused;
-    const Core::Status result = operation.run(*service, unused);
+    const Core::Status result = operation.run(*subject, unused);
     QCOMPARE(result.message(), QString());
     QCOMPARE(result.code(), 0);
-    const std::vector<RecordedCall> sent = bench->calls(rpc.toStdString());
+    const std::vector<RecordedCall> sent = subject.calls(rpc.toStdString());
     QCOMPARE(int(sent.size()), 1);
     QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*sent.front().requests.front(), *request),
              qPrintable(describe(*sent.front().requests.front()) + " != " + describe(*request)));
@@ -632,22 +608,22 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject()
 // The zeroing task calls on a pool thread; the operator may change server meanwhile.
 void TestTrackClientService::zeroingKeepsItsStubWhenTheChannelIsDropped()
 {
-    connectService();
+    subject.connect();
     CallScript slow;
     slow.reply = text<StatusReply>("code: ErrorNotInLimits description: \"late\"");
     slow.delay = 300ms;
-    bench->controller->script(bench->path("ZeroRssi"), slow);
+    subject.controller->script(subject.path("ZeroRssi"), slow);
 
     Core::Status zeroed;
-    std::thread zeroing([this, &zeroed] { zeroed = service->zeroRssi({1, 3}); });
-    const bool arrived = bench->controller->waitForCalls(bench->path("ZeroRssi"), 1, Patience);
-    service->setChannel(nullptr);
+    std::thread zeroing([this, &zeroed] { zeroed = subject->zeroRssi({1, 3}); });
+    const bool arrived = subject.controller->waitForCalls(subject.path("ZeroRssi"), 1, Patience);
+    subject->setChannel(nullptr);
     zeroing.join();
     QVERIFY(arrived);
     QCOMPARE(zeroed.code(), 12);
     QCOMPARE(zeroed.message(), QStringLiteral("late"));
-    QCOMPARE(service->zeroRssi({1}).code(), 1);
-    QCOMPARE(int(bench->controller->calls(bench->path("ZeroRssi")).size()), 1);
+    QCOMPARE(subject->zeroRssi({1}).code(), 1);
+    QCOMPARE(int(subject.controller->calls(subject.path("ZeroRssi")).size()), 1);
 }
 
 void TestTrackClientService::events_data()
@@ -659,9 +635,9 @@ void TestTrackClientService::events_data()
 void TestTrackClientService::events()
 {
     QFETCH(int, row);
-    connectService();
-    service->startAsyncStreams(bench->queue());
-    checkEvent(*bench, recorder->log, eventCases()[size_t(row)], *Marker, MarkerLine);
+    subject.connect();
+    subject->startAsyncStreams(subject.queue());
+    checkEvent(subject, recorder->log, eventCases()[size_t(row)], *Marker, MarkerLine);
 }
 
 void TestTrackClientService::streamStartsOnceAndStops_data()
@@ -674,25 +650,25 @@ void TestTrackClientService::streamStartsOnceAndStops()
     QFETCH(bool, channel);
     QFETCH(bool, queue);
     const auto line = [](int round) { return signalLine("onMpcChanged", {true, double(round)}); };
-    checkStreamRestart(*bench, *service, "GetEvents", channel, queue, recorder->log, {mpc, line, Marker, MarkerLine});
+    checkStreamRestart(subject, *subject, "GetEvents", channel, queue, recorder->log, {mpc, line, Marker, MarkerLine});
 }
 
 // The service neither reports nor reopens an ended stream; only a stop and a new start do.
 void TestTrackClientService::streamEndedByTheControllerStaysUntilStopped()
 {
-    const std::string events = bench->path("GetEvents");
-    connectService();
+    const std::string events = subject.path("GetEvents");
+    subject.connect();
     startEvents();
-    QCOMPARE(bench->controller->endStreams(events, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
-    service->startAsyncStreams(bench->queue());
-    QCOMPARE(bench->controller->push(events, *mpc(0)), 0);
-    QCOMPARE(bench->callCount(events), 1);
+    QCOMPARE(subject.controller->endStreams(events, grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting")), 1);
+    subject->startAsyncStreams(subject.queue());
+    QCOMPARE(subject.controller->push(events, *mpc(0)), 0);
+    QCOMPARE(subject.callCount(events), 1);
     QVERIFY(recorder->log.all().isEmpty());
 
-    service->stopAsyncStreams();
+    subject->stopAsyncStreams();
     startEvents();
-    QCOMPARE(bench->callCount(events), 2);
-    settle(*bench, "GetEvents", recorder->log, *Marker, MarkerLine);
+    QCOMPARE(subject.callCount(events), 2);
+    settle(subject, "GetEvents", recorder->log, *Marker, MarkerLine);
     QCOMPARE(recorder->log.all(), QStringList{MarkerLine});
 }
 
@@ -735,18 +711,18 @@ void TestTrackClientService::settingsComeBackAsSignalsAndReads()
     QFETCH(Operation, get);
     QFETCH(QVariantList, values);
 
-    connectService();
+    subject.connect();
     startEvents();
     QVariantList unused;
-    QCOMPARE(set.run(*service, unused).code(), 0);
-    settle(*bench, "GetEvents", recorder->log, *Marker, MarkerLine);
+    QCOMPARE(set.run(*subject, unused).code(), 0);
+    settle(subject, "GetEvents", recorder->log, *Marker, MarkerLine);
     QStringList wanted;
     if (!expected.isEmpty())
         wanted << line(expected);
     QCOMPARE(recorder->log.all(), wanted << MarkerLine);
 
     QVariantList read;
-    QCOMPARE(get.run(*service, read).code(), 0);
+    QCOMPARE(get.run(*subject, read).code(), 0);
     QCOMPARE(read, values);
 }
 
