@@ -1,6 +1,7 @@
 #include "services/AuthClientService.h"
 #include "connection/ClientChannel.h"
 
+#include "ClientServiceFixture.h"
 #include "ControllerDouble.h"
 #include "auth.pb.h"
 #include "service/ServiceManager.h"
@@ -68,11 +69,60 @@ UserAccount account(const char* username, Norvex::Auth::UserRole role = Norvex::
     return result;
 }
 
-std::shared_ptr<const google::protobuf::Message> shared(const google::protobuf::Message& message)
+using Case = OutcomeCase<AuthClientService>;
+
+// The calls that change accounts, each with the request it must send.
+const std::vector<Case>& accountCases()
 {
-    std::shared_ptr<google::protobuf::Message> copy(message.New());
-    copy->CopyFrom(message);
-    return copy;
+    using namespace Norvex::Auth;
+    const auto done = shared(Zelvorin::StatusReply());
+    static const std::vector<Case> cases = {
+        {"createUser", [](AuthClientService& s, QVariantList&) { return s.createUser("new", "First", "Last", USER_ROLE_OPERATE); },
+         "CreateUser",
+         shared<CreateUserRequest>([](auto& m) {
+             m.set_username("new");
+             m.set_firstname("First");
+             m.set_lastname("Last");
+             m.set_role(USER_ROLE_OPERATE);
+         }),
+         done, {}, {}},
+        {"updateUserName", [](AuthClientService& s, QVariantList&) { return s.updateUserName("viewer", "First", "Last"); },
+         "UpdateUserName",
+         shared<UpdateUserNameRequest>([](auto& m) {
+             m.set_username("viewer");
+             m.set_firstname("First");
+             m.set_lastname("Last");
+         }),
+         done, {}, {}},
+        {"updateUserRole", [](AuthClientService& s, QVariantList&) { return s.updateUserRole("viewer", USER_ROLE_ADMIN); },
+         "UpdateUserRole",
+         shared<UpdateUserRoleRequest>([](auto& m) {
+             m.set_username("viewer");
+             m.set_role(USER_ROLE_ADMIN);
+         }),
+         done, {}, {}},
+        {"deleteUser", [](AuthClientService& s, QVariantList&) { return s.deleteUser("viewer"); }, "DeleteUser",
+         shared<DeleteUserRequest>([](auto& m) { m.set_username("viewer"); }), done, {}, {}},
+        {"changePassword",
+         [](AuthClientService& s, QVariantList&) { return s.changePassword("admin", "secret", "next", "next"); },
+         "ChangePassword",
+         shared<ChangePasswordRequest>([](auto& m) {
+             m.set_username("admin");
+             m.set_currentpassword("secret");
+             m.set_newpassword("next");
+             m.set_confirmpassword("next");
+         }),
+         done, {}, {}},
+        {"resetPassword", [](AuthClientService& s, QVariantList&) { return s.resetPassword("viewer", "next", "next"); },
+         "ResetPassword",
+         shared<ResetPasswordRequest>([](auto& m) {
+             m.set_username("viewer");
+             m.set_newpassword("next");
+             m.set_confirmpassword("next");
+         }),
+         done, {}, {}},
+    };
+    return cases;
 }
 
 } // namespace
@@ -292,69 +342,20 @@ void TestAuthClientService::login()
 
 void TestAuthClientService::accountCalls_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    for (const char* operation :
-         {"createUser", "updateUserName", "updateUserRole", "deleteUser", "changePassword", "resetPassword"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 accepted").arg(operation))) << operation << "" << 0 << "";
-        QTest::newRow(qPrintable(QStringLiteral("%1 refused").arg(operation)))
-            << operation << "refused" << 10 << "No such user";
-        QTest::newRow(qPrintable(QStringLiteral("%1 denied").arg(operation)))
-            << operation << "denied" << 9 << "Permission Denied!";
-    }
+    addOutcomeRows(accountCases());
 }
 
 // Each account call sends its fields and returns the controller's answer or the transport's.
 void TestAuthClientService::accountCalls()
 {
-    QFETCH(QString, operation);
-    QFETCH(QString, script);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    connectToController();
-    QCOMPARE(auth->login("admin", "secret").code(), 0);
-    const std::string path = Service + operation.at(0).toUpper().toLatin1() + operation.mid(1).toStdString();
-    CallScript call;
-    if (script == "refused") {
-        call.statusCode = 10;
-        call.description = "No such user";
-    } else if (script == "denied") {
-        call.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "not an administrator");
-    }
-    if (!script.isEmpty())
-        controller->script(path, call);
-    QList<UserAccount> accounts;
-    const Core::Status result = run(operation, accounts);
-    QCOMPARE(result.code(), code);
-    QCOMPARE(result.message(), message);
-    const auto calls = controller->calls(path);
-    QCOMPARE(int(calls.size()), 1);
-    const google::protobuf::Message& request = *calls.front().requests.at(0);
-    const auto* descriptor = request.GetDescriptor();
-    const auto* reflection = request.GetReflection();
-    const auto text = [&](const char* field) { return reflection->GetString(request, descriptor->FindFieldByName(field)); };
-    if (operation == "createUser") {
-        QCOMPARE(text("username"), std::string("new"));
-        QCOMPARE(text("firstname"), std::string("First"));
-        QCOMPARE(text("lastname"), std::string("Last"));
-        QCOMPARE(reflection->GetEnumValue(request, descriptor->FindFieldByName("role")), 2);
-    } else if (operation == "updateUserRole") {
-        QCOMPARE(text("username"), std::string("viewer"));
-        QCOMPARE(reflection->GetEnumValue(request, descriptor->FindFieldByName("role")), 3);
-    } else if (operation == "changePassword") {
-        QCOMPARE(text("username"), std::string("admin"));
-        QCOMPARE(text("currentPassword"), std::string("secret"));
-        QCOMPARE(text("newPassword"), std::string("next"));
-        QCOMPARE(text("confirmPassword"), std::string("next"));
-    } else if (operation == "resetPassword") {
-        QCOMPARE(text("username"), std::string("viewer"));
-        QCOMPARE(text("newPassword"), std::string("next"));
-        QCOMPARE(text("confirmPassword"), std::string("next"));
-    } else {
-        QCOMPARE(text("username"), std::string("viewer"));
-    }
+    QFETCH(int, row);
+    QFETCH(int, outcome);
+    const auto logIn = [this] {
+        connectToController();
+        QCOMPARE(auth->login("admin", "secret").code(), 0);
+    };
+    checkOutcome(*controller, "Zelvorin.Norvex.Auth.GrpcService", *auth, logIn, accountCases()[size_t(row)],
+                 Outcome(outcome), {10, QStringLiteral("No such user")});
 }
 
 void TestAuthClientService::tokenEndsWithTheLogin_data()
