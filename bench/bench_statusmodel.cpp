@@ -1,15 +1,13 @@
 #include "NetworkNamespace.h"
+#include "StatusBench.h"
 
 #include "app/AppData.h"
 #include "app/StatusModel.h"
 #include "connection/AsyncClientThread.h"
 #include "services/StatusClientService.h"
 
-#include "ControllerDouble.h"
-
 #include <QApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -26,13 +24,19 @@ using Norvex::Status::Status;
 
 namespace {
 
-const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
-constexpr int MessagesPerIteration = 1000;
-
 std::int64_t wallMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// With the wall-clock time the model plots against; the values move with every message so
+// that the model reports changes and fills all sixteen series.
+Status snapshot(std::int64_t sequence)
+{
+    Status status = statusSnapshot(double(sequence % 100) / 1000.0);
+    status.set_time(wallMs());
+    return status;
 }
 
 double threadCpuSeconds()
@@ -42,62 +46,22 @@ double threadCpuSeconds()
     return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
-// Two axes and three tracking channels, as a controller sends them; the values move with
-// every message so that the model reports changes and fills all sixteen series.
-Status snapshot(std::int64_t sequence)
-{
-    Status status;
-    status.set_time(wallMs());
-    status.set_servomode(Zelvorin::SM_On);
-    status.set_timesynchronized(true);
-    status.set_timevalid(true);
-    const double wobble = double(sequence % 100) / 1000.0;
-    for (int axis = 0; axis < 2; ++axis) {
-        Norvex::Status::AxisStatus* record = status.add_axis();
-        record->set_axis(static_cast<Zelvorin::Axis>(axis));
-        record->set_modeactive(Zelvorin::AOM_Track);
-        record->set_positioncommand(120.25 + axis + wobble);
-        record->set_positionactual(120.5 + axis + wobble);
-        record->set_velocityactual(0.75 + wobble);
-        record->set_servookay(true);
-        record->set_connected(true);
-    }
-    Norvex::Status::TrackStatus* track = status.mutable_track();
-    track->set_activechannel(1);
-    for (int channel = 0; channel < 3; ++channel) {
-        Norvex::Status::TrackChannelStatus* record = track->add_channels();
-        record->set_channel(channel);
-        record->set_frequencyband("S-Band");
-        record->set_frequency(2250.5);
-        record->set_rssi(-72.5 + wobble);
-        record->mutable_error()->set_az(0.012 + wobble);
-        record->mutable_error()->set_el(-0.004);
-        record->set_beamwidth(1.2);
-    }
-    return status;
-}
-
 // The double, the status client service on its completion-queue thread and a status model
 // that follows it, as after a login.
 struct Road
 {
     Road()
     {
-        ControllerDouble::Options options;
-        options.directory = directory.path().toStdString();
-        options.accounts = {{"operator", "secret", 2}};
-        controller = std::make_unique<ControllerDouble>(options);
-        if (!controller->start())
+        if (!controller.started)
             return;
-        const std::string token = controller->issueToken("operator");
         service = new StatusClientService(&data.serviceManager);
         data.serviceManager.registerService(service);
         thread.start();
-        service->setChannel(controller->createChannel([token] { return token; }));
+        service->setChannel(controller.channel);
         service->startAsyncStreams(thread.completionQueue());
         model.onStreamsStarted();
         QObject::connect(&model, &StatusModel::statusReceived, [this] { ++delivered; });
-        ready = controller->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
+        ready = controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
     }
 
     ~Road()
@@ -107,8 +71,7 @@ struct Road
         thread.stop();
     }
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
+    BenchController controller;
     AppData data;
     StatusModel model{data};
     Grpc::AsyncClientThread thread;
@@ -142,17 +105,11 @@ void BM_StatusModelThroughput(benchmark::State& state)
     const int window = int(state.range(0));
     std::int64_t sequence = 0;
     for (auto _ : state) {
-        const long long target = road.delivered + MessagesPerIteration;
-        long long sent = road.delivered;
-        while (road.delivered < target) {
-            while (sent < target && sent - road.delivered < window) {
-                if (road.controller->push(StatusPath, snapshot(sequence++)) != 1) {
-                    state.SkipWithError("the status stream ended");
-                    return;
-                }
-                ++sent;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!pushWindowed(*road.controller.double_, window, [&] { return snapshot(sequence++); },
+                          [&] { return road.delivered; },
+                          [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })) {
+            state.SkipWithError("the status stream ended");
+            return;
         }
     }
     state.counters["msgs_per_s"] =
@@ -182,7 +139,7 @@ void BM_GuiBusyShare(benchmark::State& state)
             const auto period = std::chrono::nanoseconds(1000000000LL / rate);
             for (int index = 0; index < count; ++index) {
                 std::this_thread::sleep_until(start + period * index);
-                if (road.controller->push(StatusPath, snapshot(index)) != 1)
+                if (road.controller.double_->push(StatusPath, snapshot(index)) != 1)
                     failed = true;
             }
         });
