@@ -153,16 +153,27 @@ public:
     Grpc::AsyncClientThread thread;
 };
 
+// Whether the service of each row starts with a logged-in channel or without one.
+enum class RowStart
+{
+    Connected,
+    Unconnected,
+};
+
 // The lifecycle of a client-service test: one controller for the whole run (start() from
 // initTestCase), and for each test row a service registered afresh against a controller
 // without scripts, calls or firmware settings (renew() from init), whose streams are stopped
 // and closed on the controller's side before the next row (finish() from cleanup).
-// `subject->` is the service; it has no channel until connect().
+// `subject->` is the service.
 template <class Service>
 class ServiceUnderTest : public ClientServiceFixture
 {
 public:
-    using ClientServiceFixture::ClientServiceFixture;
+    explicit ServiceUnderTest(std::string grpcService, RowStart rowStart = RowStart::Unconnected)
+        : ClientServiceFixture(std::move(grpcService))
+        , rowStart(rowStart)
+    {
+    }
 
     void renew()
     {
@@ -174,6 +185,8 @@ public:
         QVERIFY(files->isValid());
         unit = std::make_unique<RegisteredService<Service>>();
         QVERIFY(unit->registered);
+        if (rowStart == RowStart::Connected)
+            connect();
     }
 
     void finish()
@@ -206,6 +219,7 @@ public:
     QString rowDirectory() const { return files->path(); }
 
 private:
+    const RowStart rowStart;
     std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<RegisteredService<Service>> unit;
 };
@@ -285,6 +299,65 @@ void checkOperation(ServiceUnderTest<Service>& subject, const OperationTable<Ser
     QCOMPARE(int(calls.front().requests.size()), 1);
     QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
              calls.front().requests.front()->ShortDebugString().c_str());
+}
+
+// One row an operation named in `others` and then one for each operation of the table.
+template <class Service, class Outs>
+void addOperationNames(const QStringList& others, const OperationTable<Service, Outs>& operations)
+{
+    QTest::addColumn<QString>("operation");
+    for (const QString& name : others)
+        QTest::newRow(qPrintable(name)) << name;
+    for (const auto& [name, operation] : operations)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Before a channel and after it is dropped, `run` fails with code 1, sends nothing and
+// leaves every value of a fresh `Outs` as it was.
+template <class Outs, class Service, class Run>
+void checkWithoutChannel(ServiceUnderTest<Service>& subject, const Run& run)
+{
+    for (bool dropped : {false, true}) {
+        if (dropped) {
+            subject.connect();
+            subject->setChannel(nullptr);
+        }
+        Outs outs;
+        const Core::Status result = run(*subject, outs);
+        QCOMPARE(result.code(), 1);
+        QCOMPARE(result.message(), QString());
+        QCOMPARE(outs.describe(), Outs().describe());
+    }
+    QCOMPARE(subject.callCount(), 0);
+}
+
+// A start without a queue opens nothing, a second start while the streams of `methods` run
+// opens nothing more, a stop closes them and a second one does nothing, and a start after the
+// stop opens each anew.
+template <class Service>
+void checkStartAndStop(ServiceUnderTest<Service>& subject, const std::vector<std::string>& methods)
+{
+    subject.connect();
+    subject->startAsyncStreams(nullptr);
+    QCOMPARE(subject.callCount(), 0);
+
+    subject->startAsyncStreams(subject.queue());
+    subject->startAsyncStreams(subject.queue());
+    for (const std::string& method : methods) {
+        QVERIFY(subject.controller->waitForOpenStreams(subject.path(method), 1, 5s));
+        QCOMPARE(int(subject.calls(method).size()), 1);
+    }
+
+    subject->stopAsyncStreams();
+    for (const std::string& method : methods)
+        QTRY_COMPARE(subject.controller->openStreams(subject.path(method)), 0);
+    subject->stopAsyncStreams();
+
+    subject->startAsyncStreams(subject.queue());
+    for (const std::string& method : methods) {
+        QVERIFY(subject.controller->waitForOpenStreams(subject.path(method), 1, 5s));
+        QCOMPARE(int(subject.calls(method).size()), 2);
+    }
 }
 
 // Signals that arrive on the completion-queue thread, noted as lines of text in arrival order.
@@ -429,17 +502,24 @@ inline void addEventRows(const std::vector<EventCase>& cases)
         QTest::addRow("%s", cases[size_t(row)].name) << row;
 }
 
-// Pushes `message` on the open stream of `method` and then a marker whose line shows that the
-// message has been handled; the log then holds the `expected` lines and the marker's.
+// Pushes `marker` on the open stream of `method` and waits for its line at the end of the log:
+// whatever was pushed before has been handled by then.
+inline void waitForMarker(ClientServiceFixture& bench, const std::string& method, const SignalLog& log,
+                          const google::protobuf::Message& marker, const QString& markerLine)
+{
+    QCOMPARE(bench.controller->push(bench.path(method), marker), 1);
+    QTRY_VERIFY(!log.all().isEmpty() && log.all().last() == markerLine);
+}
+
+// Pushes `message` on the open stream of `method` and then the marker; the log then holds the
+// `expected` lines and the marker's.
 inline void checkPushed(ClientServiceFixture& bench, const std::string& method, const SignalLog& log,
                         const google::protobuf::Message& message, const QStringList& expected,
                         const google::protobuf::Message& marker, const QString& markerLine)
 {
-    const std::string stream = bench.path(method);
-    QVERIFY(bench.controller->waitForOpenStreams(stream, 1, 5s));
-    QCOMPARE(bench.controller->push(stream, message), 1);
-    QCOMPARE(bench.controller->push(stream, marker), 1);
-    QTRY_VERIFY(!log.all().isEmpty() && log.all().last() == markerLine);
+    QVERIFY(bench.controller->waitForOpenStreams(bench.path(method), 1, 5s));
+    QCOMPARE(bench.controller->push(bench.path(method), message), 1);
+    waitForMarker(bench, method, log, marker, markerLine);
     QCOMPARE(log.all(), QStringList(expected) << markerLine);
 }
 

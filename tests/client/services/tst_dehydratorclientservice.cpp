@@ -37,11 +37,7 @@ class TestDehydratorClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -54,7 +50,7 @@ private slots:
     void events();
 
 private:
-    ServiceUnderTest<DehydratorClientService> subject{"Zelvorin.Norvex.Dehydrator.GrpcService"};
+    ServiceUnderTest<DehydratorClientService> subject{"Zelvorin.Norvex.Dehydrator.GrpcService", RowStart::Connected};
 };
 
 void TestDehydratorClientService::identity()

@@ -113,11 +113,7 @@ class TestDesignateClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -129,7 +125,7 @@ private slots:
     void events();
 
 private:
-    ServiceUnderTest<DesignateClientService> subject{"Zelvorin.Norvex.Designate.GrpcService"};
+    ServiceUnderTest<DesignateClientService> subject{"Zelvorin.Norvex.Designate.GrpcService", RowStart::Connected};
 };
 
 void TestDesignateClientService::identity()

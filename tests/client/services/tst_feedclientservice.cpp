@@ -131,7 +131,8 @@ const std::map<QString, Operation>& unaryOperations()
         {"getType",
          {"GetType", [](auto& s, Outs& o) { return s.getType(F_Feed2, o.type); },
           shared<GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
-          shared<GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }), [](Outs& o) { o.type = FT_Conical_Scan; }}},
+          shared<GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }),
+          [](Outs& o) { o.type = FT_Conical_Scan; }}},
         {"setType",
          {"SetType", [](auto& s, Outs&) { return s.setType(F_Feed2, FT_Standard_Escan); },
           shared<SetTypeRequest>([](auto& m) {
@@ -268,41 +269,49 @@ Event makeEvent(int type, Member member)
 }
 
 // The service's signals as text lines, received on the test's thread.
-class FeedSignalLog : public QObject
+class FeedSignalLog : public QObject, public SignalLog
 {
 public:
     explicit FeedSignalLog(FeedClientService* service)
     {
-        const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-        connect(service, &FeedClientService::enableChanged, this, [this, flag](Zelvorin::Feed feed, bool enable) {
-            lines << QStringLiteral("enableChanged(%1, %2)").arg(feed).arg(flag(enable));
+        connect(service, &FeedClientService::enableChanged, this, [this](Zelvorin::Feed feed, bool enable) {
+            add(QStringLiteral("enableChanged(%1, %2)").arg(feed).arg(flag(enable)));
         });
         connect(service, &FeedClientService::typeChanged, this, [this](Zelvorin::Feed feed, FeedType type) {
-            lines << QStringLiteral("typeChanged(%1, %2)").arg(feed).arg(type);
+            add(QStringLiteral("typeChanged(%1, %2)").arg(feed).arg(type));
         });
         connect(service, &FeedClientService::modeChanged, this, [this](Zelvorin::Feed feed, Mode mode) {
-            lines << QStringLiteral("modeChanged(%1, %2)").arg(feed).arg(mode);
+            add(QStringLiteral("modeChanged(%1, %2)").arg(feed).arg(mode));
         });
         connect(service, &FeedClientService::scanFrequencyChanged, this, [this](Zelvorin::Feed feed, unsigned rate) {
-            lines << QStringLiteral("scanFrequencyChanged(%1, %2)").arg(feed).arg(rate);
+            add(QStringLiteral("scanFrequencyChanged(%1, %2)").arg(feed).arg(rate));
         });
-        connect(service, &FeedClientService::linesSwapChanged, this, [this, flag](Zelvorin::Feed feed, bool swap) {
-            lines << QStringLiteral("linesSwapChanged(%1, %2)").arg(feed).arg(flag(swap));
+        connect(service, &FeedClientService::linesSwapChanged, this, [this](Zelvorin::Feed feed, bool swap) {
+            add(QStringLiteral("linesSwapChanged(%1, %2)").arg(feed).arg(flag(swap)));
         });
         connect(service, &FeedClientService::lineInvertChanged, this,
-                [this, flag](Zelvorin::Feed feed, int line, bool invert) {
-                    lines << QStringLiteral("lineInvertChanged(%1, %2, %3)").arg(feed).arg(line).arg(flag(invert));
+                [this](Zelvorin::Feed feed, int line, bool invert) {
+                    add(QStringLiteral("lineInvertChanged(%1, %2, %3)").arg(feed).arg(line).arg(flag(invert)));
                 });
         connect(service, &FeedClientService::frequencyBandAdded, this,
-                [this](FrequencyBand band) { lines << "frequencyBandAdded(" + describe(band) + ")"; });
+                [this](FrequencyBand band) { add("frequencyBandAdded(" + describe(band) + ")"); });
         connect(service, &FeedClientService::frequencyBandUpdated, this,
-                [this](FrequencyBand band) { lines << "frequencyBandUpdated(" + describe(band) + ")"; });
+                [this](FrequencyBand band) { add("frequencyBandUpdated(" + describe(band) + ")"); });
         connect(service, &FeedClientService::frequencyBandDeleted, this,
-                [this](FrequencyBand band) { lines << "frequencyBandDeleted(" + describe(band) + ")"; });
+                [this](FrequencyBand band) { add("frequencyBandDeleted(" + describe(band) + ")"); });
     }
-
-    QStringList lines;
 };
+
+// An event that always emits: its line shows that whatever was pushed before has been handled.
+Event endOfEvents()
+{
+    Event end;
+    end.mutable_enable()->set_feed(F_Feed4);
+    end.mutable_enable()->set_enable(true);
+    return end;
+}
+
+const QString EndLine = QStringLiteral("enableChanged(3, true)");
 
 } // namespace
 
@@ -332,25 +341,9 @@ private slots:
     void streamFollowsStartAndStop();
 
 private:
-    // Pushes a last event that always emits and waits for it: whatever was pushed before has
-    // been handled by then.
-    void waitForEndOfEvents(FeedSignalLog& log);
-
     ServiceUnderTest<FeedClientService> subject{"Zelvorin.Norvex.Feed.GrpcService"};
-    const std::string eventsPath = subject.path("GetEvents");
     const std::string bandsPath = subject.path("GetFrequencyBands");
 };
-
-void TestFeedClientService::waitForEndOfEvents(FeedSignalLog& log)
-{
-    const QString last = QStringLiteral("enableChanged(3, true)");
-    Event end;
-    end.mutable_enable()->set_feed(F_Feed4);
-    end.mutable_enable()->set_enable(true);
-    QCOMPARE(subject.controller->push(eventsPath, end), 1);
-    QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
-    log.lines.removeLast();
-}
 
 // Runs first, before any other test has made the service register its types.
 void TestFeedClientService::identityAndTypes()
@@ -369,29 +362,13 @@ void TestFeedClientService::identityAndTypes()
 
 void TestFeedClientService::operationsWithoutChannel_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::newRow("getFrequencyBands") << "getFrequencyBands";
-    QTest::newRow("addFrequencyBand") << "addFrequencyBand";
-    for (const auto& [name, operation] : unaryOperations())
-        QTest::newRow(qPrintable(name)) << name;
+    addOperationNames({"getFrequencyBands", "addFrequencyBand"}, unaryOperations());
 }
 
-// Before a channel and after it is dropped nothing is sent and nothing is written.
 void TestFeedClientService::operationsWithoutChannel()
 {
     QFETCH(QString, operation);
-    for (bool dropped : {false, true}) {
-        if (dropped) {
-            subject.connect();
-            subject->setChannel(nullptr);
-        }
-        Outs outs;
-        const Core::Status result = runAny(*subject, operation, outs);
-        QCOMPARE(result.code(), 1);
-        QCOMPARE(result.message(), QString());
-        QCOMPARE(outs.describe(), Outs().describe());
-    }
-    QCOMPARE(int(subject.controller->calls().size()), 0);
+    checkWithoutChannel<Outs>(subject, [&](FeedClientService& s, Outs& outs) { return runAny(s, operation, outs); });
 }
 
 void TestFeedClientService::unaryCalls_data()
@@ -585,34 +562,17 @@ void TestFeedClientService::events()
     subject.connect();
     FeedSignalLog log(subject.get());
     subject->startAsyncStreams(subject.queue());
-    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
-    QCOMPARE(subject.controller->push(eventsPath, makeEvent(type, member)), 1);
-    waitForEndOfEvents(log);
-    QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
+    const QStringList expected = line.isEmpty() ? QStringList() : QStringList{line};
+    checkPushed(subject, "GetEvents", log, makeEvent(type, member), expected, endOfEvents(), EndLine);
 }
 
 void TestFeedClientService::streamFollowsStartAndStop()
 {
-    subject.connect();
-    subject->startAsyncStreams(nullptr);
-    QCOMPARE(int(subject.controller->calls().size()), 0);
-
-    subject->startAsyncStreams(subject.queue());
-    subject->startAsyncStreams(subject.queue());
-    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
-    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 1);
-
-    subject->stopAsyncStreams();
-    QTRY_COMPARE(subject.controller->openStreams(eventsPath), 0);
-    subject->stopAsyncStreams();
-
-    // After a stop a start opens a new stream, and events flow again.
+    checkStartAndStop(subject, {"GetEvents"});
+    // Events flow again on the new stream.
     FeedSignalLog log(subject.get());
-    subject->startAsyncStreams(subject.queue());
-    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
-    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 2);
-    waitForEndOfEvents(log);
-    QVERIFY(log.lines.isEmpty());
+    waitForMarker(subject, "GetEvents", log, endOfEvents(), EndLine);
+    QCOMPARE(log.all(), QStringList{EndLine});
 }
 
 QTEST_GUILESS_MAIN(TestFeedClientService)

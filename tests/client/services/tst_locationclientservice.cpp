@@ -210,11 +210,7 @@ class TestLocationClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -227,7 +223,7 @@ private slots:
     void streamLifecycle();
 
 private:
-    ServiceUnderTest<LocationClientService> subject{"Zelvorin.Norvex.Location.GrpcService"};
+    ServiceUnderTest<LocationClientService> subject{"Zelvorin.Norvex.Location.GrpcService", RowStart::Connected};
 };
 
 void TestLocationClientService::identity()

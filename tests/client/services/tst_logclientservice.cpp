@@ -54,11 +54,7 @@ class TestLogClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -85,7 +81,7 @@ private:
     QString target() const { return subject.file(QStringLiteral("log.csv")); }
     void writeOldFile();
 
-    ServiceUnderTest<LogClientService> subject{"Zelvorin.Norvex.Log.GrpcService"};
+    ServiceUnderTest<LogClientService> subject{"Zelvorin.Norvex.Log.GrpcService", RowStart::Connected};
 };
 
 void TestLogClientService::writeOldFile()

@@ -19,6 +19,25 @@ using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
 
 namespace {
 
+GetReceiversReply receiver(const char* id, const char* ip = "", const char* name = "")
+{
+    GetReceiversReply reply;
+    reply.set_id(id);
+    reply.set_ip(ip);
+    reply.set_name(name);
+    return reply;
+}
+
+GetChannelMappingReply mapping(int channel, const char* receiverId, Channel receiverChannel, int statusCode = 0)
+{
+    GetChannelMappingReply reply;
+    reply.mutable_status()->set_code(StatusCode(statusCode));
+    reply.set_channel(channel);
+    reply.set_receiverid(receiverId);
+    reply.set_receiverchannel(receiverChannel);
+    return reply;
+}
+
 // Every value an operation may write, first holding values that no reply of the tests carries.
 struct Outs
 {
@@ -27,22 +46,28 @@ struct Outs
     Modulation modulation = M_Stc;
     IfFilterMode mode = IFM_Unknown;
     QList<double> bandwidths{1.0, 2.0, 3.0, 4.0, 5.0};
-    QList<GetReceiversReply> receivers;
-    QList<GetChannelMappingReply> mappings;
+    QList<GetReceiversReply> receivers{receiver("old")};
+    QList<GetChannelMappingReply> mappings{mapping(0, "old", Channel1)};
 
     QString describe() const
     {
         QStringList numbers;
         for (double bandwidth : bandwidths)
             numbers << QString::number(bandwidth);
+        QStringList receiverIds;
+        for (const GetReceiversReply& each : receivers)
+            receiverIds << QString::fromStdString(each.id());
+        QStringList mappedIds;
+        for (const GetChannelMappingReply& each : mappings)
+            mappedIds << QString::fromStdString(each.receiverid());
         return QStringLiteral("id=%1 number=%2 modulation=%3 mode=%4 bandwidths=%5 receivers=%6 mappings=%7")
             .arg(id)
             .arg(number)
             .arg(modulation)
             .arg(mode)
             .arg(numbers.join(','))
-            .arg(receivers.size())
-            .arg(mappings.size());
+            .arg(receiverIds.join(','))
+            .arg(mappedIds.join(','));
     }
 };
 
@@ -181,25 +206,6 @@ Core::Status runAny(ReceiverClientService& service, const QString& operation, Ou
     return unaryOperations().at(operation).run(service, outs);
 }
 
-GetReceiversReply receiver(const char* id, const char* ip = "", const char* name = "")
-{
-    GetReceiversReply reply;
-    reply.set_id(id);
-    reply.set_ip(ip);
-    reply.set_name(name);
-    return reply;
-}
-
-GetChannelMappingReply mapping(int channel, const char* receiverId, Channel receiverChannel, int statusCode = 0)
-{
-    GetChannelMappingReply reply;
-    reply.mutable_status()->set_code(StatusCode(statusCode));
-    reply.set_channel(channel);
-    reply.set_receiverid(receiverId);
-    reply.set_receiverchannel(receiverChannel);
-    return reply;
-}
-
 template <class Message>
 bool sameMessages(const QList<Message>& actual, const QList<Message>& expected)
 {
@@ -256,7 +262,7 @@ Event makeEvent(int type, Member member)
 }
 
 // The service's signals as text lines, received on the test's thread.
-class ReceiverSignalLog : public QObject
+class ReceiverSignalLog : public QObject, public SignalLog
 {
 public:
     explicit ReceiverSignalLog(ReceiverClientService* service)
@@ -267,30 +273,40 @@ public:
         };
         connect(service, &ReceiverClientService::detectedReceiverAdded, this,
                 [this](QString ip, QString model, QString alias) {
-                    lines << QStringLiteral("detectedReceiverAdded(%1, %2, %3)").arg(ip, model, alias);
+                    add(QStringLiteral("detectedReceiverAdded(%1, %2, %3)").arg(ip, model, alias));
                 });
         connect(service, &ReceiverClientService::detectedReceiverRemoved, this,
-                [this](QString ip) { lines << QStringLiteral("detectedReceiverRemoved(%1)").arg(ip); });
+                [this](QString ip) { add(QStringLiteral("detectedReceiverRemoved(%1)").arg(ip)); });
         connect(service, &ReceiverClientService::receiverAdded, this,
-                [this, receiverLine](GetReceiversReply r) { lines << receiverLine("receiverAdded", r); });
+                [this, receiverLine](GetReceiversReply r) { add(receiverLine("receiverAdded", r)); });
         connect(service, &ReceiverClientService::receiverUpdated, this,
-                [this, receiverLine](GetReceiversReply r) { lines << receiverLine("receiverUpdated", r); });
+                [this, receiverLine](GetReceiversReply r) { add(receiverLine("receiverUpdated", r)); });
         connect(service, &ReceiverClientService::receiverRemoved, this,
-                [this, receiverLine](GetReceiversReply r) { lines << receiverLine("receiverRemoved", r); });
+                [this, receiverLine](GetReceiversReply r) { add(receiverLine("receiverRemoved", r)); });
         connect(service, &ReceiverClientService::channelMapChanged, this, [this, text](GetChannelMappingReply m) {
-            lines << QStringLiteral("channelMapChanged(%1, %2, %3, status %4)")
-                         .arg(m.channel())
-                         .arg(text(m.receiverid()))
-                         .arg(m.receiverchannel())
-                         .arg(m.status().code());
+            add(QStringLiteral("channelMapChanged(%1, %2, %3, status %4)")
+                    .arg(m.channel())
+                    .arg(text(m.receiverid()))
+                    .arg(m.receiverchannel())
+                    .arg(m.status().code()));
         });
         connect(service, &ReceiverClientService::statusReady, this,
                 [this](Norvex::Receiver::Status status) { statuses << status; });
     }
 
-    QStringList lines;
     QList<Norvex::Receiver::Status> statuses;
 };
+
+// An event that always emits: its line shows that whatever was pushed before has been handled.
+Event endOfEvents()
+{
+    Event end;
+    end.set_type(Event::ReceiverAdded);
+    *end.mutable_receiver() = receiver("end");
+    return end;
+}
+
+const QString EndLine = QStringLiteral("receiverAdded(end, , )");
 
 } // namespace
 
@@ -318,25 +334,10 @@ private slots:
     void streamsFollowStartAndStop();
 
 private:
-    // Pushes a last event that always emits, and waits for it: whatever was pushed before has
-    // been handled by then.
-    void waitForEndOfEvents(ReceiverSignalLog& log);
-
     ServiceUnderTest<ReceiverClientService> subject{"Zelvorin.Norvex.Receiver.GrpcService"};
     const std::string statusPath = subject.path("GetStatus");
     const std::string eventsPath = subject.path("GetEvents");
 };
-
-void TestReceiverClientService::waitForEndOfEvents(ReceiverSignalLog& log)
-{
-    const QString last = QStringLiteral("receiverAdded(end, , )");
-    Event end;
-    end.set_type(Event::ReceiverAdded);
-    *end.mutable_receiver() = receiver("end");
-    QCOMPARE(subject.controller->push(eventsPath, end), 1);
-    QTRY_VERIFY(!log.lines.isEmpty() && log.lines.last() == last);
-    log.lines.removeLast();
-}
 
 // Runs first, before any other test has made the service register its types.
 void TestReceiverClientService::identityAndTypes()
@@ -355,36 +356,14 @@ void TestReceiverClientService::identityAndTypes()
 
 void TestReceiverClientService::operationsWithoutChannel_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::newRow("getReceivers") << "getReceivers";
-    QTest::newRow("getAllChannelMappings") << "getAllChannelMappings";
-    for (const auto& [name, operation] : unaryOperations())
-        QTest::newRow(qPrintable(name)) << name;
+    addOperationNames({"getReceivers", "getAllChannelMappings"}, unaryOperations());
 }
 
-// Before a channel and after it is dropped nothing is sent and nothing is written.
 void TestReceiverClientService::operationsWithoutChannel()
 {
     QFETCH(QString, operation);
-    for (bool dropped : {false, true}) {
-        if (dropped) {
-            subject.connect();
-            subject->setChannel(nullptr);
-        }
-        Outs outs;
-        outs.receivers = {receiver("old")};
-        outs.mappings = {mapping(0, "old", Channel1)};
-        const Core::Status result = runAny(*subject, operation, outs);
-        QCOMPARE(result.code(), 1);
-        QCOMPARE(result.message(), QString());
-        Outs expected;
-        expected.receivers = {receiver("old")};
-        expected.mappings = {mapping(0, "old", Channel1)};
-        QCOMPARE(outs.describe(), expected.describe());
-        QCOMPARE(outs.receivers.first().id(), std::string("old"));
-        QCOMPARE(outs.mappings.first().receiverid(), std::string("old"));
-    }
-    QCOMPARE(int(subject.controller->calls().size()), 0);
+    checkWithoutChannel<Outs>(subject,
+                              [&](ReceiverClientService& s, Outs& outs) { return runAny(s, operation, outs); });
 }
 
 void TestReceiverClientService::unaryCalls_data()
@@ -497,10 +476,8 @@ void TestReceiverClientService::events()
     subject.connect();
     ReceiverSignalLog log(subject.get());
     subject->startAsyncStreams(subject.queue());
-    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
-    QCOMPARE(subject.controller->push(eventsPath, makeEvent(type, member)), 1);
-    waitForEndOfEvents(log);
-    QCOMPARE(log.lines, line.isEmpty() ? QStringList() : QStringList{line});
+    const QStringList expected = line.isEmpty() ? QStringList() : QStringList{line};
+    checkPushed(subject, "GetEvents", log, makeEvent(type, member), expected, endOfEvents(), EndLine);
     QVERIFY(log.statuses.isEmpty());
 }
 
@@ -533,36 +510,17 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
 
     QCOMPARE(subject.controller->endStreams(statusPath), 1);
     QTRY_COMPARE(subject.controller->openStreams(statusPath), 0);
-    waitForEndOfEvents(log);
-    QVERIFY(log.lines.isEmpty());
+    waitForMarker(subject, "GetEvents", log, endOfEvents(), EndLine);
+    QCOMPARE(log.all(), QStringList{EndLine});
     QCOMPARE(log.statuses.size(), 3);
 }
 
 void TestReceiverClientService::streamsFollowStartAndStop()
 {
-    subject.connect();
-    subject->startAsyncStreams(nullptr);
-    QCOMPARE(int(subject.controller->calls().size()), 0);
-
-    subject->startAsyncStreams(subject.queue());
-    subject->startAsyncStreams(subject.queue());
-    QVERIFY(subject.controller->waitForOpenStreams(statusPath, 1, 5s));
-    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
-    QCOMPARE(int(subject.controller->calls(statusPath).size()), 1);
-    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 1);
-
-    subject->stopAsyncStreams();
-    QTRY_COMPARE(subject.controller->openStreams(statusPath), 0);
-    QTRY_COMPARE(subject.controller->openStreams(eventsPath), 0);
-    subject->stopAsyncStreams();
-
-    // After a stop a start opens both anew, and events flow again.
+    checkStartAndStop(subject, {"GetStatus", "GetEvents"});
+    // Events flow again on the new streams.
     ReceiverSignalLog log(subject.get());
-    subject->startAsyncStreams(subject.queue());
-    QVERIFY(subject.controller->waitForOpenStreams(statusPath, 1, 5s));
-    QVERIFY(subject.controller->waitForOpenStreams(eventsPath, 1, 5s));
-    QCOMPARE(int(subject.controller->calls(eventsPath).size()), 2);
-    waitForEndOfEvents(log);
+    waitForMarker(subject, "GetEvents", log, endOfEvents(), EndLine);
 }
 
 QTEST_GUILESS_MAIN(TestReceiverClientService)

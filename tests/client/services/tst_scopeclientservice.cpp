@@ -22,11 +22,7 @@ class TestScopeClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -46,7 +42,7 @@ private slots:
 private:
     void startStreams();
 
-    ServiceUnderTest<ScopeClientService> subject{"Zelvorin.Norvex.Scope.GrpcService"};
+    ServiceUnderTest<ScopeClientService> subject{"Zelvorin.Norvex.Scope.GrpcService", RowStart::Connected};
 };
 
 void TestScopeClientService::startStreams()

@@ -33,11 +33,7 @@ class TestScopeRecorderClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -60,7 +56,8 @@ private slots:
 private:
     QString target() const { return subject.file(QStringLiteral("snapshot.cdf")); }
 
-    ServiceUnderTest<ScopeRecorderClientService> subject{"Zelvorin.Norvex.ScopeRecorder.GrpcService"};
+    ServiceUnderTest<ScopeRecorderClientService> subject{"Zelvorin.Norvex.ScopeRecorder.GrpcService",
+                                                         RowStart::Connected};
 };
 
 void TestScopeRecorderClientService::identity()

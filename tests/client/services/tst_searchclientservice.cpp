@@ -118,11 +118,7 @@ class TestSearchClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -134,7 +130,7 @@ private slots:
     void events();
 
 private:
-    ServiceUnderTest<SearchClientService> subject{"Zelvorin.Norvex.Search.GrpcService"};
+    ServiceUnderTest<SearchClientService> subject{"Zelvorin.Norvex.Search.GrpcService", RowStart::Connected};
 };
 
 void TestSearchClientService::identity()

@@ -118,11 +118,7 @@ class TestSlaveClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -134,7 +130,7 @@ private slots:
     void events();
 
 private:
-    ServiceUnderTest<SlaveClientService> subject{"Zelvorin.Norvex.Slave.GrpcService"};
+    ServiceUnderTest<SlaveClientService> subject{"Zelvorin.Norvex.Slave.GrpcService", RowStart::Connected};
 };
 
 void TestSlaveClientService::identity()

@@ -186,11 +186,7 @@ class TestSystemClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -212,7 +208,7 @@ private:
     QString writeImage(const QByteArray& bytes);
     std::string firmwarePath() const { return subject.path("UpdateFirmware"); }
 
-    ServiceUnderTest<SystemClientService> subject{"Zelvorin.Norvex.System.GrpcService"};
+    ServiceUnderTest<SystemClientService> subject{"Zelvorin.Norvex.System.GrpcService", RowStart::Connected};
 };
 
 QString TestSystemClientService::writeImage(const QByteArray& bytes)

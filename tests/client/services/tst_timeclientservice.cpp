@@ -32,11 +32,7 @@ class TestTimeClientService : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(subject.start()); }
-    void init()
-    {
-        subject.renew();
-        subject.connect();
-    }
+    void init() { subject.renew(); }
     void cleanup() { subject.finish(); }
 
     void identity();
@@ -52,7 +48,7 @@ private slots:
     void events();
 
 private:
-    ServiceUnderTest<TimeClientService> subject{"Zelvorin.Norvex.Time.GrpcService"};
+    ServiceUnderTest<TimeClientService> subject{"Zelvorin.Norvex.Time.GrpcService", RowStart::Connected};
 };
 
 void TestTimeClientService::identity()
