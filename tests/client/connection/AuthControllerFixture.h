@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Zelvorin::Testing {
 
@@ -25,17 +26,29 @@ inline constexpr const char* KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/
 
 using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Norvex::Auth::Event>;
 
-// The controller and a stub that carries an operator's token, for calls and streams driven
-// without the client's services.
-struct AuthStubSession
+// The controller in a directory of its own, serving one account.
+struct AuthController
 {
-    bool start()
+    bool startController(DoubleAccount account)
     {
         ControllerDouble::Options options;
         options.directory = directory.path().toStdString();
-        options.accounts = {{"operator", "secret", 2}};
+        options.accounts = {std::move(account)};
         controller = std::make_unique<ControllerDouble>(options);
-        if (!controller->start())
+        return controller->start();
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+};
+
+// The controller and a stub that carries an operator's token, for calls and streams driven
+// without the client's services.
+struct AuthStubSession : AuthController
+{
+    bool start()
+    {
+        if (!startController({"operator", "secret", 2}))
             return false;
         const std::string token = controller->issueToken("operator");
         stub = Norvex::Auth::GrpcService::NewStub(controller->createChannel([token] { return token; }));
@@ -61,23 +74,17 @@ struct AuthStubSession
             std::move(handler), QStringLiteral("Auth Event"));
     }
 
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
     std::unique_ptr<Norvex::Auth::GrpcService::Stub> stub;
 };
 
 // The controller with an administrator, and a service manager holding the authentication
 // service. The channel reads ca.crt from the working directory, so the session works in the
 // controller's directory until it stops.
-struct AuthServiceSession
+struct AuthServiceSession : AuthController
 {
     bool start()
     {
-        ControllerDouble::Options options;
-        options.directory = directory.path().toStdString();
-        options.accounts = {{"admin", "secret", 3}};
-        controller = std::make_unique<ControllerDouble>(options);
-        if (!controller->start() || !QDir::setCurrent(directory.path()))
+        if (!startController({"admin", "secret", 3}) || !QDir::setCurrent(directory.path()))
             return false;
         manager = std::make_unique<Common::ServiceManager>();
         auto* service = new AuthClientService(manager.get());
@@ -93,8 +100,6 @@ struct AuthServiceSession
     }
 
     const QString originalDirectory = QDir::currentPath();
-    QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
     std::unique_ptr<Common::ServiceManager> manager;
     QPointer<AuthClientService> auth;
 };

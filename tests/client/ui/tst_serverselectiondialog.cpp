@@ -44,10 +44,16 @@ Beacon heard(const QString& name, const QString& address, quint16 port = 50051)
     return Beacon(QDateTime::currentDateTime(), QHostAddress(address), port, name, QStringLiteral("HW-") + name);
 }
 
+// The server most tests start from, saved at 10.0.0.1 on the default port.
+ServerEntry saveRoof(ServerModel& model, const QString& hardwareId = {})
+{
+    return save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051, hardwareId);
+}
+
 // Two saved servers, the roof and the yard, and one heard by its beacon.
 void saveTwoAndHear(ServerModel& model, const QString& heardName)
 {
-    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
+    saveRoof(model);
     save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
     model.onBeaconReceived(heard(heardName, QStringLiteral("10.0.1.1")));
 }
@@ -170,7 +176,7 @@ void TestServerSelectionDialog::followsTheModel()
     AppData data;
     ServerModel& model = data.serverModel;
     ServerSelectionDialog dialog(data);
-    const ServerEntry roof = save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
+    const ServerEntry roof = saveRoof(model);
     save(model, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 50051);
     model.updateServer(ServerEntry(roof.id(), roof.address(), 6000, QStringLiteral("Roof 2"), QString()));
     QCOMPARE(shownNames(savedList(dialog)), (QStringList{"Roof 2", "Yard"}));
@@ -193,7 +199,7 @@ void TestServerSelectionDialog::deleteButtonRemovesServer()
 {
     AppData data;
     ServerModel& model = data.serverModel;
-    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
+    saveRoof(model);
     ServerSelectionDialog dialog(data);
     dialog.show();
     QListWidget* list = savedList(dialog);
@@ -229,7 +235,7 @@ void TestServerSelectionDialog::connectEmitsTarget()
 
     AppData data;
     ServerModel& model = data.serverModel;
-    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
+    saveRoof(model);
     model.onBeaconReceived(heard(QStringLiteral("Mast"), QStringLiteral("10.0.1.1"), 50061));
     ServerSelectionDialog dialog(data);
     dialog.show();
@@ -248,7 +254,7 @@ void TestServerSelectionDialog::addThroughManualDialog()
 {
     AppData data;
     ServerModel& model = data.serverModel;
-    save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051);
+    saveRoof(model);
     ServerSelectionDialog dialog(data);
     dialog.show();
     bool sawAddDialog = false;
@@ -270,8 +276,7 @@ void TestServerSelectionDialog::editUpdatesRowInPlace()
 {
     AppData data;
     ServerModel& model = data.serverModel;
-    const ServerEntry roof =
-        save(model, QStringLiteral("Roof"), QStringLiteral("10.0.0.1"), 50051, QStringLiteral("KMRB-00A1"));
+    const ServerEntry roof = saveRoof(model, QStringLiteral("KMRB-00A1"));
     ServerSelectionDialog dialog(data);
     dialog.show();
     QListWidget* list = savedList(dialog);
