@@ -46,6 +46,12 @@ std::shared_ptr<const google::protobuf::Message> shared(std::function<void(Messa
     return message;
 }
 
+// A message on one line, for comparing messages as text.
+inline QString text(const google::protobuf::Message& message)
+{
+    return QString::fromStdString(message.ShortDebugString());
+}
+
 // The controller in its own directory, a channel logged in as an operator, and the queue
 // thread the streams run on. A suite keeps one for the whole run when starting it is the slow
 // part, and clears the controller's scripts and calls before each test.
@@ -70,10 +76,13 @@ public:
         return channel != nullptr;
     }
 
-    // A new channel with a token of its own, or null when the controller issues none.
-    std::shared_ptr<grpc::Channel> loggedInChannel()
+    // A new channel with a token of its own, or null when the controller issues none. The token
+    // goes to `issued` when given.
+    std::shared_ptr<grpc::Channel> loggedInChannel(std::string* issued = nullptr)
     {
         const std::string token = controller->issueToken("operator");
+        if (issued)
+            *issued = token;
         if (token.empty())
             return nullptr;
         return controller->createChannel([token] { return token; });
@@ -181,6 +190,7 @@ public:
         controller->clearCalls();
         controller->setFirmwareChunks(0);
         controller->setFirmwareEpilogue({});
+        tokens.clear();
         files = std::make_unique<QTemporaryDir>();
         QVERIFY(files->isValid());
         unit = std::make_unique<RegisteredService<Service>>();
@@ -207,7 +217,25 @@ public:
     }
 
     // A logged-in channel of the row's own.
-    void connect() { unit->service->setChannel(loggedInChannel()); }
+    void connect()
+    {
+        std::string token;
+        unit->service->setChannel(loggedInChannel(&token));
+        tokens.insert(token);
+    }
+
+    // The calls of `method` on the channels of this row: a call that a row before cancelled
+    // may reach the controller only after this row began.
+    std::vector<RecordedCall> rowCalls(const std::string& method) const
+    {
+        std::vector<RecordedCall> own;
+        for (const RecordedCall& call : calls(method)) {
+            const auto token = call.metadata.find("accesstoken");
+            if (token != call.metadata.end() && tokens.count(token->second))
+                own.push_back(call);
+        }
+        return own;
+    }
 
     Service* get() const { return unit->service; }
     Service* operator->() const { return unit->service; }
@@ -220,6 +248,7 @@ public:
 
 private:
     const RowStart rowStart;
+    std::set<std::string> tokens;
     std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<RegisteredService<Service>> unit;
 };
@@ -487,6 +516,15 @@ void checkCall(ClientServiceFixture& bench, Service& service, const CallCase<Ser
     }
 }
 
+// The row of addCallRows.
+template <class Service>
+void checkCall(ServiceUnderTest<Service>& subject, const std::vector<CallCase<Service>>& cases)
+{
+    QFETCH(int, row);
+    QFETCH(int, mode);
+    checkCall(subject, *subject, cases[size_t(row)], CallMode(mode));
+}
+
 // One event on the service's stream and the signal lines it must give.
 struct EventCase
 {
@@ -551,6 +589,46 @@ Accessor<Service> accessor(std::string setMethod, std::string getMethod, Setter 
                 value = QVariant::fromValue(out);
                 return status;
             }};
+}
+
+// The value goes to the controller and comes back.
+template <class Service>
+void checkRoundTrip(ServiceUnderTest<Service>& subject, const Accessor<Service>& pair, const QVariant& value,
+                    const QVariant& before)
+{
+    QCOMPARE(pair.set(*subject, value).code(), 0);
+    QVariant read = before;
+    QCOMPARE(pair.get(*subject, read).code(), 0);
+    QCOMPARE(read, value);
+}
+
+// The controller's refusal of a set, with `code` and `description`, is the caller's result.
+template <class Service>
+void checkSetRefused(ServiceUnderTest<Service>& subject, const Accessor<Service>& pair, const QVariant& value,
+                     int code, const QString& description)
+{
+    CallScript refused;
+    refused.statusCode = code;
+    refused.description = description.toStdString();
+    subject.controller->script(subject.path(pair.setMethod), refused);
+    const Core::Status result = pair.set(*subject, value);
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), description);
+}
+
+// A get that fails with `error` gives `code` and `message` and leaves the value as it was.
+template <class Service>
+void checkGetFailed(ServiceUnderTest<Service>& subject, const Accessor<Service>& pair, const QVariant& before,
+                    const grpc::Status& error, int code, const QString& message)
+{
+    CallScript failed;
+    failed.error = error;
+    subject.controller->script(subject.path(pair.getMethod), failed);
+    QVariant read = before;
+    const Core::Status result = pair.get(*subject, read);
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), message);
+    QCOMPARE(read, before);
 }
 
 // ---- Operations under every outcome of a call ----

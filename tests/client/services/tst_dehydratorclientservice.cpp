@@ -78,29 +78,12 @@ void TestDehydratorClientService::settings()
     QFETCH(QVariant, value);
     QFETCH(QVariant, before);
     const Accessor<DehydratorClientService>& pair = accessors().at(setting);
+    checkRoundTrip(subject, pair, value, before);
+    checkSetRefused(subject, pair, before, 10, "bad value");
+    const grpc::Status denied(grpc::StatusCode::PERMISSION_DENIED, "no");
+    checkGetFailed(subject, pair, before, denied, 9, "Permission Denied!");
 
-    QCOMPARE(pair.set(*subject, value).code(), 0);
     QVariant read = before;
-    QCOMPARE(pair.get(*subject, read).code(), 0);
-    QCOMPARE(read, value);
-
-    CallScript refused;
-    refused.statusCode = 10;
-    refused.description = "bad value";
-    subject.controller->script(subject.path(pair.setMethod), refused);
-    const Core::Status setResult = pair.set(*subject, before);
-    QCOMPARE(setResult.code(), 10);
-    QCOMPARE(setResult.message(), QStringLiteral("bad value"));
-
-    CallScript denied;
-    denied.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
-    subject.controller->script(subject.path(pair.getMethod), denied);
-    read = before;
-    const Core::Status getResult = pair.get(*subject, read);
-    QCOMPARE(getResult.code(), 9);
-    QCOMPARE(getResult.message(), QStringLiteral("Permission Denied!"));
-    QCOMPARE(read, before);
-
     subject->setChannel(nullptr);
     subject.controller->clearCalls();
     QCOMPARE(pair.set(*subject, value).code(), 1);

@@ -13,11 +13,6 @@ namespace {
 
 using Case = CallCase<DesignateClientService>;
 
-QString text(const google::protobuf::Message& message)
-{
-    return QString::fromStdString(message.ShortDebugString());
-}
-
 Designate designate(const char* guid)
 {
     Designate des;
@@ -143,9 +138,7 @@ void TestDesignateClientService::calls_data()
 
 void TestDesignateClientService::calls()
 {
-    QFETCH(int, row);
-    QFETCH(int, mode);
-    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, cases());
 }
 
 void TestDesignateClientService::getDesignates_data()

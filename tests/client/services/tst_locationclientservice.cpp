@@ -62,17 +62,17 @@ const std::vector<Case>& cases()
              Location location;
              location.set_heading(-1);
              const Core::Status result = s.getLocation(location);
-             out = QString::fromStdString(location.ShortDebugString());
+             out = text(location);
              return result;
          },
          nullptr, shared<GetLocationReply>([](auto& r) { *r.mutable_location() = sampleLocation(); }),
-         QString::fromStdString(sampleLocation().ShortDebugString()), "heading: -1"},
+         text(sampleLocation()), "heading: -1"},
         {"getLocation without location", "GetLocation",
          [](LocationClientService& s, QString& out) {
              Location location;
              location.set_heading(-1);
              const Core::Status result = s.getLocation(location);
-             out = QString::fromStdString(location.ShortDebugString());
+             out = text(location);
              return result;
          },
          nullptr, nullptr, "", "heading: -1"},
@@ -93,11 +93,11 @@ const std::vector<Case>& cases()
              attitude.set_valid(false);
              attitude.mutable_euler()->set_roll(-5);
              const Core::Status result = s.getAttitude(attitude);
-             out = QString::fromStdString(attitude.ShortDebugString());
+             out = text(attitude);
              return result;
          },
          nullptr, shared<GetAttitudeReply>([](auto& r) { *r.mutable_attitude() = sampleAttitude(); }),
-         QString::fromStdString(sampleAttitude().ShortDebugString()), "euler { roll: -5 }"},
+         text(sampleAttitude()), "euler { roll: -5 }"},
         {"getDeviceEnable", "GetDeviceEnable",
          [](LocationClientService& s, QString& out) {
              bool enable = false;
@@ -186,9 +186,9 @@ const std::vector<EventCase>& eventCases()
          }),
          {"deviceConfigChanged(10.0.0.5,4464)"}},
         {"location, every field", event([](Event& e) { *e.mutable_location() = sampleLocation(); }),
-         {"locationReceived(" + QString::fromStdString(sampleLocation().ShortDebugString()) + ")"}},
+         {"locationReceived(" + text(sampleLocation()) + ")"}},
         {"attitude", event([](Event& e) { *e.mutable_attitude() = sampleAttitude(); }),
-         {"attitudeReceived(" + QString::fromStdString(sampleAttitude().ShortDebugString()) + ")"}},
+         {"attitudeReceived(" + text(sampleAttitude()) + ")"}},
         {"deviceOffset", event([](Event& e) { e.mutable_deviceoffset()->set_offset(2.5); }),
          {"deviceOffsetChanged(2.5)"}},
         {"status inside is not looked at",
@@ -242,9 +242,7 @@ void TestLocationClientService::calls_data()
 
 void TestLocationClientService::calls()
 {
-    QFETCH(int, row);
-    QFETCH(int, mode);
-    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, cases());
 }
 
 using Device = std::tuple<QString, QString, int, QString>; // id, name, status code, description
@@ -307,7 +305,6 @@ void TestLocationClientService::events()
     QFETCH(int, row);
     SignalLog log;
     LocationClientService* s = subject.get();
-    const auto text = [](const google::protobuf::Message& m) { return QString::fromStdString(m.ShortDebugString()); };
     connect(s, &LocationClientService::locationConfigChanged,
             [&](bool v) { log.add(QString("locationConfigChanged(%1)").arg(flag(v))); });
     connect(s, &LocationClientService::enableChanged,

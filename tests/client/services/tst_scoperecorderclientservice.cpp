@@ -96,18 +96,8 @@ void TestScopeRecorderClientService::triggerTimes()
     QFETCH(QString, setting);
     QFETCH(int, seconds);
     const Accessor<ScopeRecorderClientService>& pair = accessors().at(setting);
-    QCOMPARE(pair.set(*subject, seconds).code(), 0);
-    QVariant read = -1;
-    QCOMPARE(pair.get(*subject, read).code(), 0);
-    QCOMPARE(read.toInt(), seconds);
-
-    CallScript refused;
-    refused.statusCode = 12;
-    refused.description = "too long";
-    subject.controller->script(subject.path(pair.setMethod), refused);
-    const Core::Status result = pair.set(*subject, 9999);
-    QCOMPARE(result.code(), 12);
-    QCOMPARE(result.message(), QStringLiteral("too long"));
+    checkRoundTrip(subject, pair, seconds, -1);
+    checkSetRefused(subject, pair, 9999, 12, "too long");
 }
 
 void TestScopeRecorderClientService::states_data()

@@ -13,11 +13,6 @@ namespace {
 
 using Case = CallCase<SearchClientService>;
 
-QString text(const google::protobuf::Message& message)
-{
-    return QString::fromStdString(message.ShortDebugString());
-}
-
 Search pattern(const char* uid)
 {
     Search search;
@@ -147,9 +142,7 @@ void TestSearchClientService::calls_data()
 
 void TestSearchClientService::calls()
 {
-    QFETCH(int, row);
-    QFETCH(int, mode);
-    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, cases());
 }
 
 void TestSearchClientService::getAllSearches_data()

@@ -13,11 +13,6 @@ namespace {
 
 using Case = CallCase<SlaveClientService>;
 
-QString text(const google::protobuf::Message& message)
-{
-    return QString::fromStdString(message.ShortDebugString());
-}
-
 Source source(const char* id)
 {
     Source item;
@@ -147,9 +142,7 @@ void TestSlaveClientService::calls_data()
 
 void TestSlaveClientService::calls()
 {
-    QFETCH(int, row);
-    QFETCH(int, mode);
-    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, cases());
 }
 
 void TestSlaveClientService::listReaders_data()

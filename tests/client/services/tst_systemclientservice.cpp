@@ -17,11 +17,6 @@ namespace {
 using Case = CallCase<SystemClientService>;
 constexpr int Chunk = 16384;
 
-QString text(const google::protobuf::Message& message)
-{
-    return QString::fromStdString(message.ShortDebugString());
-}
-
 QString render(const SystemVersion& version)
 {
     return QStringList{text(version.kmcSoftware), version.kmcFpgaBuild, version.kmcCpldBuild, version.kmmCpldBuild}
@@ -234,9 +229,7 @@ void TestSystemClientService::calls_data()
 
 void TestSystemClientService::calls()
 {
-    QFETCH(int, row);
-    QFETCH(int, mode);
-    checkCall(subject, *subject, cases()[size_t(row)], CallMode(mode));
+    checkCall(subject, cases());
 }
 
 void TestSystemClientService::events_data()
@@ -438,7 +431,7 @@ void TestSystemClientService::firmwareFileRefused()
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), QString(expectedMessage).replace("%s", name));
     QCOMPARE(replies, 0);
-    QCOMPARE(int(subject.calls("UpdateFirmware").size()), 0);
+    QCOMPARE(int(subject.rowCalls("UpdateFirmware").size()), 0);
 }
 
 // A file that claims a size but fails to read: the update stops with an error, cancelled
@@ -470,7 +463,7 @@ void TestSystemClientService::firmwareWithoutChannel()
     QCOMPARE(result.code(), 1);
     QCOMPARE(result.message(), QString());
     QCOMPARE(replies, 0);
-    QCOMPARE(int(subject.calls("UpdateFirmware").size()), 0);
+    QCOMPARE(int(subject.rowCalls("UpdateFirmware").size()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSystemClientService)

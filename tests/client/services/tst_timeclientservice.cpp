@@ -74,28 +74,9 @@ void TestTimeClientService::settings()
     QFETCH(QVariant, value);
     QFETCH(QVariant, before);
     const Accessor<TimeClientService>& pair = accessors().at(setting);
-
-    QCOMPARE(pair.set(*subject, value).code(), 0);
-    QVariant read = before;
-    QCOMPARE(pair.get(*subject, read).code(), 0);
-    QCOMPARE(read, value);
-
-    CallScript refused;
-    refused.statusCode = 10;
-    refused.description = "out of range";
-    subject.controller->script(subject.path(pair.setMethod), refused);
-    const Core::Status setResult = pair.set(*subject, before);
-    QCOMPARE(setResult.code(), 10);
-    QCOMPARE(setResult.message(), QStringLiteral("out of range"));
-
-    CallScript gone;
-    gone.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone");
-    subject.controller->script(subject.path(pair.getMethod), gone);
-    read = before;
-    const Core::Status getResult = pair.get(*subject, read);
-    QCOMPARE(getResult.code(), 8);
-    QCOMPARE(getResult.message(), QStringLiteral("clock gone"));
-    QCOMPARE(read, before);
+    checkRoundTrip(subject, pair, value, before);
+    checkSetRefused(subject, pair, before, 10, "out of range");
+    checkGetFailed(subject, pair, before, grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone"), 8, "clock gone");
 }
 
 void TestTimeClientService::timeStatus_data()
