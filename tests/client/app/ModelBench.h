@@ -66,15 +66,28 @@ public:
         controller = std::make_unique<ControllerDouble>(options);
     }
 
+    // A test may have stopped the controller on purpose; the next one finds it running again.
+    bool resume() { return controller->isRunning() || controller->start(); }
+
+    bool connect()
+    {
+        if (!resume())
+            return false;
+        data->clientChannel.connectToHost(QString::fromStdString(controller->target()));
+        return QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, int(Timeout.count()));
+    }
+
     // Every account of the bench has the password "secret".
     bool connectAndLogin(const QString& user = QStringLiteral("operator"))
     {
-        if (!controller->isRunning() && !controller->start())
-            return false;
-        data->clientChannel.connectToHost(QString::fromStdString(controller->target()));
-        if (!QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, int(Timeout.count())))
-            return false;
-        return auth && auth->login(user, QStringLiteral("secret")) == 0;
+        return connect() && auth && auth->login(user, QStringLiteral("secret")) == 0;
+    }
+
+    // Waits until the channel's state poll has seen the controller go.
+    bool loseController()
+    {
+        controller->stop();
+        return QTest::qWaitFor([this] { return !data->clientChannel.isConnected(); }, int(Timeout.count()));
     }
 
     // Starts the streams as the login dialog does and waits until the controller sees the

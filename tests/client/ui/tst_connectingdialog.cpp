@@ -1,10 +1,11 @@
-#include "ControllerSession.h"
+#include "app/ModelBench.h"
 #include "app/NetworkNamespace.h"
 
 #include "ui/ConnectingDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -31,7 +32,7 @@ private slots:
 
 private:
     QString isolationError;
-    ControllerSession session;
+    std::unique_ptr<ModelBench> bench;
 };
 
 void TestConnectingDialog::initTestCase()
@@ -39,29 +40,31 @@ void TestConnectingDialog::initTestCase()
     if (!isolationError.isEmpty())
         QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
                          + isolationError));
-    QVERIFY(session.start());
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->controller->start());
+    QVERIFY(bench->data->serviceManager.startServices());
 }
 
 void TestConnectingDialog::cleanupTestCase()
 {
-    session.stop();
+    bench.reset();
 }
 
 void TestConnectingDialog::init()
 {
-    QVERIFY(session.resume());
+    QVERIFY(bench->resume());
 }
 
 void TestConnectingDialog::cleanup()
 {
-    session.data->clientChannel.disconnectFromHost();
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 // The target is shown as given, never read as markup.
 void TestConnectingDialog::form()
 {
     const QString text = QStringLiteral("Connecting to <b>Mast 2</b> 127.0.0.1:1");
-    ConnectingDialog dialog(*session.data, text);
+    ConnectingDialog dialog(*bench->data, text);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Connecting..."));
     QCOMPARE(dialog.objectName(), QStringLiteral("Zelvorin__ConnectingDialog"));
     auto* label = dialog.findChild<QLabel*>(QStringLiteral("label"));
@@ -94,13 +97,13 @@ void TestConnectingDialog::followsTheChannel()
     QFETCH(QString, event);
     QFETCH(int, result);
     QFETCH(bool, hostDropped);
-    ClientChannel& channel = session.data->clientChannel;
+    ClientChannel& channel = bench->data->clientChannel;
     if (event == "lose" || event == "cancel connected") // as while waiting for a lost controller
-        QVERIFY(session.connect());
+        QVERIFY(bench->connect());
     else
-        channel.connectToHost(QString::fromStdString(session.controller->target()));
+        channel.connectToHost(QString::fromStdString(bench->controller->target()));
 
-    ConnectingDialog dialog(*session.data, QStringLiteral("Connecting to %1").arg(channel.host()));
+    ConnectingDialog dialog(*bench->data, QStringLiteral("Connecting to %1").arg(channel.host()));
     QSignalSpy finished(&dialog, &QDialog::finished);
     QSignalSpy hostDisconnected(&channel, &ClientChannel::hostDisconnected);
     dialog.show();
@@ -111,8 +114,8 @@ void TestConnectingDialog::followsTheChannel()
     else if (event == "escape")
         QTest::keyClick(&dialog, Qt::Key_Escape);
     else if (event == "lose")
-        QVERIFY(session.loseController());
-    QVERIFY(!finished.isEmpty() || finished.wait(ControllerSession::WaitMs));
+        QVERIFY(bench->loseController());
+    QVERIFY(!finished.isEmpty() || finished.wait(int(ModelBench::Timeout.count())));
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(dialog.result(), result);

@@ -1,4 +1,4 @@
-#include "ControllerSession.h"
+#include "app/ModelBench.h"
 #include "app/NetworkNamespace.h"
 
 #include "ui/LoginDialog.h"
@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -52,7 +53,7 @@ private:
     void type(LoginDialog& dialog, const QString& user, const QString& password);
 
     QString isolationError;
-    ControllerSession session;
+    std::unique_ptr<ModelBench> bench;
 };
 
 void TestLoginDialog::initTestCase()
@@ -60,26 +61,28 @@ void TestLoginDialog::initTestCase()
     if (!isolationError.isEmpty())
         QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
                          + isolationError));
-    QVERIFY(session.start());
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->controller->start());
+    QVERIFY(bench->data->serviceManager.startServices());
 }
 
 void TestLoginDialog::cleanupTestCase()
 {
-    session.stop();
+    bench.reset();
 }
 
 void TestLoginDialog::init()
 {
-    QVERIFY(session.resume());
-    session.controller->setRefuseLogins(false);
-    session.controller->clearScripts();
-    session.controller->clearCalls();
-    QVERIFY(session.connect());
+    QVERIFY(bench->resume());
+    bench->controller->setRefuseLogins(false);
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
+    QVERIFY(bench->connect());
 }
 
 void TestLoginDialog::cleanup()
 {
-    session.data->clientChannel.disconnectFromHost();
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 void TestLoginDialog::type(LoginDialog& dialog, const QString& user, const QString& password)
@@ -90,7 +93,7 @@ void TestLoginDialog::type(LoginDialog& dialog, const QString& user, const QStri
 
 void TestLoginDialog::form()
 {
-    LoginDialog dialog(*session.data);
+    LoginDialog dialog(*bench->data);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
     QCOMPARE(dialog.objectName(), QStringLiteral("Zelvorin__LoginDialog"));
     QVERIFY(!dialog.windowIcon().isNull());
@@ -133,24 +136,24 @@ void TestLoginDialog::login()
     QFETCH(bool, accepted);
     QFETCH(QString, error);
     if (fault == "refuse")
-        session.controller->setRefuseLogins(true);
+        bench->controller->setRefuseLogins(true);
     CallScript script;
     if (fault == "unavailable")
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone <i>away</i>");
     if (fault == "denied")
         script.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
     if (!script.error.ok())
-        session.controller->script(LoginPath, script);
+        bench->controller->script(LoginPath, script);
 
-    LoginDialog dialog(*session.data);
+    LoginDialog dialog(*bench->data);
     QSignalSpy success(&dialog, &LoginDialog::onSuccess);
-    QSignalSpy hostDisconnected(&session.data->clientChannel, &ClientChannel::hostDisconnected);
+    QSignalSpy hostDisconnected(&bench->data->clientChannel, &ClientChannel::hostDisconnected);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     type(dialog, QStringLiteral("operator"), password);
     child<QPushButton>(dialog, "loginButton")->click();
 
-    const auto calls = session.controller->calls(LoginPath);
+    const auto calls = bench->controller->calls(LoginPath);
     QCOMPARE(calls.size(), size_t(1));
     const auto* request = dynamic_cast<const Norvex::Auth::LoginRequest*>(calls.back().requests.back().get());
     QVERIFY(request);
@@ -163,15 +166,15 @@ void TestLoginDialog::login()
     QCOMPARE(child<QLabel>(dialog, "labelError")->text(), error);
     QCOMPARE(child<QLineEdit>(dialog, "username")->text(), accepted ? QString() : QStringLiteral("operator"));
     QCOMPARE(child<QLineEdit>(dialog, "password")->text(), accepted ? QString() : password);
-    QCOMPARE(session.auth->accessToken().username(), accepted ? "operator" : "");
+    QCOMPARE(bench->auth->accessToken().username(), accepted ? "operator" : "");
     QCOMPARE(hostDisconnected.count(), 0);
-    QVERIFY(session.data->clientChannel.isConnected());
+    QVERIFY(bench->data->clientChannel.isConnected());
 }
 
 // The operator may try again at once after a failure.
 void TestLoginDialog::retryAfterAFailure()
 {
-    LoginDialog dialog(*session.data);
+    LoginDialog dialog(*bench->data);
     QSignalSpy success(&dialog, &LoginDialog::onSuccess);
     dialog.show();
     type(dialog, QStringLiteral("operator"), QStringLiteral("wrong"));
@@ -196,9 +199,9 @@ void TestLoginDialog::endsAndDropsTheHost_data()
 void TestLoginDialog::endsAndDropsTheHost()
 {
     QFETCH(QString, event);
-    LoginDialog dialog(*session.data);
+    LoginDialog dialog(*bench->data);
     QSignalSpy finished(&dialog, &QDialog::finished);
-    QSignalSpy hostDisconnected(&session.data->clientChannel, &ClientChannel::hostDisconnected);
+    QSignalSpy hostDisconnected(&bench->data->clientChannel, &ClientChannel::hostDisconnected);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     type(dialog, QStringLiteral("operator"), QStringLiteral("secret"));
@@ -207,7 +210,7 @@ void TestLoginDialog::endsAndDropsTheHost()
     else if (event == "escape")
         QTest::keyClick(&dialog, Qt::Key_Escape);
     else
-        QVERIFY(session.loseController());
+        QVERIFY(bench->loseController());
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -215,15 +218,15 @@ void TestLoginDialog::endsAndDropsTheHost()
     QCOMPARE(child<QLineEdit>(dialog, "username")->text(), QString());
     QCOMPARE(child<QLineEdit>(dialog, "password")->text(), QString());
     QCOMPARE(hostDisconnected.count(), 1);
-    QVERIFY(session.data->clientChannel.host().isEmpty());
-    QVERIFY(session.controller->calls(LoginPath).empty());
+    QVERIFY(bench->data->clientChannel.host().isEmpty());
+    QVERIFY(bench->controller->calls(LoginPath).empty());
 }
 
 // Without an authentication service the dialog ends as rejected and the channel stays.
 void TestLoginDialog::withoutAuthServiceKeepsTheHost()
 {
     AppData bare;
-    bare.clientChannel.connectToHost(QString::fromStdString(session.controller->target()));
+    bare.clientChannel.connectToHost(QString::fromStdString(bench->controller->target()));
     LoginDialog dialog(bare);
     QSignalSpy hostDisconnected(&bare.clientChannel, &ClientChannel::hostDisconnected);
     dialog.show();
@@ -233,7 +236,7 @@ void TestLoginDialog::withoutAuthServiceKeepsTheHost()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(hostDisconnected.count(), 0);
     QVERIFY(!bare.clientChannel.host().isEmpty());
-    QVERIFY(session.controller->calls(LoginPath).empty());
+    QVERIFY(bench->controller->calls(LoginPath).empty());
 }
 
 int main(int argc, char** argv)
