@@ -66,6 +66,9 @@ public:
         controller = std::make_unique<ControllerDouble>(options);
     }
 
+    // The controller up and the client's services started, as before the first connection.
+    bool startServing() { return controller->start() && data->serviceManager.startServices(); }
+
     // A test may have stopped the controller on purpose; the next one finds it running again.
     bool resume() { return controller->isRunning() || controller->start(); }
 

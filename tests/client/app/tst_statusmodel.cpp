@@ -185,7 +185,7 @@ void TestStatusModel::initTestCase()
     motion = bench->addService<MotionClientService>();
     QVERIFY(motion);
     QVERIFY(bench->addService<StatusClientService>());
-    QVERIFY(bench->data->serviceManager.startServices());
+    QVERIFY(bench->startServing());
     QVERIFY(bench->connectAndLogin());
 }
 

@@ -62,8 +62,7 @@ void TestLoginDialog::initTestCase()
         QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
                          + isolationError));
     bench = std::make_unique<ModelBench>();
-    QVERIFY(bench->controller->start());
-    QVERIFY(bench->data->serviceManager.startServices());
+    QVERIFY(bench->startServing());
 }
 
 void TestLoginDialog::cleanupTestCase()
