@@ -851,6 +851,16 @@ void checkOutcome(ClientServiceFixture& bench, Service& service, const OutcomeCa
         refusal);
 }
 
+// Runs the row of addOutcomeRows that the test function is at.
+template <class Service>
+void checkOutcomeRow(ClientServiceFixture& bench, Service& service, const std::vector<OutcomeCase<Service>>& cases,
+                     const Refusal& refusal = {})
+{
+    QFETCH(int, row);
+    QFETCH(int, outcome);
+    checkOutcome(bench, service, cases[size_t(row)], Outcome(outcome), refusal);
+}
+
 // ---- A service's stream through starts and stops ----
 
 // A signal and its values as a line of a SignalLog.
