@@ -44,6 +44,28 @@ struct Out
     ~Out() { values[index] = QVariant::fromValue(value); }
 };
 
+// A move to a position: absolute and relative send the same fields under their own type.
+template <class Move>
+Case positionMove(const char* name, Move move, MovePositionRequest::MoveType type)
+{
+    return {name,
+            [move](MotionClientService& s, QVariantList& v) {
+                return (s.*move)(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3), numberAt(v, 4));
+            },
+            "MovePosition",
+            shared<MovePositionRequest>([type](auto& m) {
+                m.set_type(type);
+                m.set_axis(El);
+                m.set_position(45.0);
+                m.set_velocity(2.0);
+                m.set_accel(1.0);
+                m.set_decel(1.0);
+            }),
+            shared(StatusReply()),
+            {El, 45.0, 2.0, 1.0, 1.0},
+            {El, 45.0, 2.0, 1.0, 1.0}};
+}
+
 const std::vector<Case>& motionOperations()
 {
     using M = MotionClientService;
@@ -175,36 +197,8 @@ const std::vector<Case>& motionOperations()
              m.set_enable(true);
          }),
          shared(StatusReply()), {El, true}, {El, true}},
-        {"movePositionAbsolute",
-         [](M& s, QVariantList& v) {
-             return s.movePositionAbsolute(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3),
-                                           numberAt(v, 4));
-         },
-         "MovePosition",
-         shared<MovePositionRequest>([](auto& m) {
-             m.set_type(MovePositionRequest::Absolute);
-             m.set_axis(El);
-             m.set_position(45.0);
-             m.set_velocity(2.0);
-             m.set_accel(1.0);
-             m.set_decel(1.0);
-         }),
-         shared(StatusReply()), {El, 45.0, 2.0, 1.0, 1.0}, {El, 45.0, 2.0, 1.0, 1.0}},
-        {"movePositionRelative",
-         [](M& s, QVariantList& v) {
-             return s.movePositionRelative(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3),
-                                           numberAt(v, 4));
-         },
-         "MovePosition",
-         shared<MovePositionRequest>([](auto& m) {
-             m.set_type(MovePositionRequest::Relative);
-             m.set_axis(El);
-             m.set_position(45.0);
-             m.set_velocity(2.0);
-             m.set_accel(1.0);
-             m.set_decel(1.0);
-         }),
-         shared(StatusReply()), {El, 45.0, 2.0, 1.0, 1.0}, {El, 45.0, 2.0, 1.0, 1.0}},
+        positionMove("movePositionAbsolute", &M::movePositionAbsolute, MovePositionRequest::Absolute),
+        positionMove("movePositionRelative", &M::movePositionRelative, MovePositionRequest::Relative),
         // How the callers stop an axis: an empty request.
         {"moveVelocity stop",
          [](M& s, QVariantList& v) {
@@ -487,10 +481,7 @@ void TestMotionClientService::operations_data()
 // values from the reply when the call got through, even when the controller refused.
 void TestMotionClientService::operations()
 {
-    QFETCH(int, row);
-    QFETCH(int, outcome);
-    checkOutcome(subject, *subject, motionOperations()[size_t(row)], Outcome(outcome),
-                 {12, QString::fromUtf8("Axis in fault \xc2\xb0")});
+    checkOutcomeRow(subject, *subject, motionOperations(), {12, QString::fromUtf8("Axis in fault \xc2\xb0")});
 }
 
 void TestMotionClientService::events_data()

@@ -194,10 +194,7 @@ void TestStatusClientService::udpOperations_data()
 // value when the call got through, even when the controller refused.
 void TestStatusClientService::udpOperations()
 {
-    QFETCH(int, row);
-    QFETCH(int, outcome);
-    checkOutcome(subject, *subject, udpCatalog()[size_t(row)], Outcome(outcome),
-                 {10, QString::fromUtf8("Value not accepted \xc3\xa4")});
+    checkOutcomeRow(subject, *subject, udpCatalog(), {10, QString::fromUtf8("Value not accepted \xc3\xa4")});
 }
 
 void TestStatusClientService::statusStream_data()

@@ -544,9 +544,7 @@ void TestTrackClientService::operations_data()
 // is sent.
 void TestTrackClientService::operations()
 {
-    QFETCH(int, row);
-    QFETCH(int, outcome);
-    checkOutcome(subject, *subject, operationCases()[size_t(row)], Outcome(outcome));
+    checkOutcomeRow(subject, *subject, operationCases());
 }
 
 void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
