@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
 
@@ -89,6 +91,17 @@ bool pushWindowed(ControllerDouble& controller, int window, Next next, Delivered
         wait();
     }
     return true;
+}
+
+// The benchmarks of the program, run once its Qt application object exists.
+inline int runBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace Zelvorin::Testing

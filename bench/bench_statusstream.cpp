@@ -148,10 +148,5 @@ BENCHMARK(BM_BareGrpcStream)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
