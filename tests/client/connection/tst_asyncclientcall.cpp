@@ -52,6 +52,7 @@ private slots:
 
 private:
     std::unique_ptr<KeepAliveCall> makeCall(std::shared_ptr<Replies> replies);
+    void holdKeepAlives(int times);
 
     AuthStubSession session;
     std::unique_ptr<Grpc::AsyncClientThread> thread;
@@ -81,6 +82,15 @@ std::unique_ptr<KeepAliveCall> TestAsyncClientCall::makeCall(std::shared_ptr<Rep
             return current->AsyncKeepAlive(context, request, queue);
         },
         [replies](StatusReply& reply) { replies->add(reply); }, QStringLiteral("Auth Keep Alive"));
+}
+
+// The controller leaves the next `times` keep-alives unanswered, all of them for -1.
+void TestAsyncClientCall::holdKeepAlives(int times)
+{
+    CallScript script;
+    script.neverAnswer = true;
+    script.times = times;
+    session.controller->script(KeepAlivePath, script);
 }
 
 void TestAsyncClientCall::restartsWithAFreshCall_data()
@@ -115,9 +125,7 @@ void TestAsyncClientCall::restartsWithAFreshCall()
 
 void TestAsyncClientCall::startWhileInFlightDoesNothing()
 {
-    CallScript script;
-    script.neverAnswer = true;
-    session.controller->script(KeepAlivePath, script);
+    holdKeepAlives(-1);
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
     QVERIFY(call->start());
@@ -142,10 +150,7 @@ void TestAsyncClientCall::startAfterATimedOutStopWaitsForTheCompletion()
     QVERIFY(blocker->start());
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
 
-    CallScript script;
-    script.neverAnswer = true;
-    script.times = 1;
-    session.controller->script(KeepAlivePath, script);
+    holdKeepAlives(1);
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
     QVERIFY(call->start());
@@ -179,9 +184,7 @@ void TestAsyncClientCall::stopWhenIdleDoesNothing()
 
 void TestAsyncClientCall::destroyedWithTheCompletionPending()
 {
-    CallScript script;
-    script.neverAnswer = true;
-    session.controller->script(KeepAlivePath, script);
+    holdKeepAlives(-1);
     auto replies = std::make_shared<Replies>();
     std::weak_ptr<Replies> state = replies;
     auto call = makeCall(std::move(replies));
