@@ -664,8 +664,8 @@ struct OutcomeCase
     std::string method;
     std::shared_ptr<const google::protobuf::Message> request;
     std::shared_ptr<const google::protobuf::Message> reply;
-    QVariantList before;
-    QVariantList after;
+    QVariantList before = {};
+    QVariantList after = {};
     std::optional<QVariantList> afterFailure = {};
     int code = 0; // of an accepted call whose reply carries a status of its own
     QString message = {};
