@@ -77,50 +77,48 @@ const std::vector<Case>& accountCases()
     using namespace Norvex::Auth;
     const auto done = shared(Zelvorin::StatusReply());
     static const std::vector<Case> cases = {
-        {"createUser", [](AuthClientService& s, QVariantList&) { return s.createUser("new", "First", "Last", USER_ROLE_OPERATE); },
-         "CreateUser",
-         shared<CreateUserRequest>([](auto& m) {
+        {"createUser",
+         [](AuthClientService& s, QVariantList&) { return s.createUser("new", "First", "Last", USER_ROLE_OPERATE); },
+         "CreateUser", shared<CreateUserRequest>([](auto& m) {
              m.set_username("new");
              m.set_firstname("First");
              m.set_lastname("Last");
              m.set_role(USER_ROLE_OPERATE);
          }),
-         done, {}, {}},
-        {"updateUserName", [](AuthClientService& s, QVariantList&) { return s.updateUserName("viewer", "First", "Last"); },
-         "UpdateUserName",
-         shared<UpdateUserNameRequest>([](auto& m) {
+         done},
+        {"updateUserName",
+         [](AuthClientService& s, QVariantList&) { return s.updateUserName("viewer", "First", "Last"); },
+         "UpdateUserName", shared<UpdateUserNameRequest>([](auto& m) {
              m.set_username("viewer");
              m.set_firstname("First");
              m.set_lastname("Last");
          }),
-         done, {}, {}},
-        {"updateUserRole", [](AuthClientService& s, QVariantList&) { return s.updateUserRole("viewer", USER_ROLE_ADMIN); },
-         "UpdateUserRole",
-         shared<UpdateUserRoleRequest>([](auto& m) {
+         done},
+        {"updateUserRole",
+         [](AuthClientService& s, QVariantList&) { return s.updateUserRole("viewer", USER_ROLE_ADMIN); },
+         "UpdateUserRole", shared<UpdateUserRoleRequest>([](auto& m) {
              m.set_username("viewer");
              m.set_role(USER_ROLE_ADMIN);
          }),
-         done, {}, {}},
+         done},
         {"deleteUser", [](AuthClientService& s, QVariantList&) { return s.deleteUser("viewer"); }, "DeleteUser",
-         shared<DeleteUserRequest>([](auto& m) { m.set_username("viewer"); }), done, {}, {}},
+         shared<DeleteUserRequest>([](auto& m) { m.set_username("viewer"); }), done},
         {"changePassword",
          [](AuthClientService& s, QVariantList&) { return s.changePassword("admin", "secret", "next", "next"); },
-         "ChangePassword",
-         shared<ChangePasswordRequest>([](auto& m) {
+         "ChangePassword", shared<ChangePasswordRequest>([](auto& m) {
              m.set_username("admin");
              m.set_currentpassword("secret");
              m.set_newpassword("next");
              m.set_confirmpassword("next");
          }),
-         done, {}, {}},
+         done},
         {"resetPassword", [](AuthClientService& s, QVariantList&) { return s.resetPassword("viewer", "next", "next"); },
-         "ResetPassword",
-         shared<ResetPasswordRequest>([](auto& m) {
+         "ResetPassword", shared<ResetPasswordRequest>([](auto& m) {
              m.set_username("viewer");
              m.set_newpassword("next");
              m.set_confirmpassword("next");
          }),
-         done, {}, {}},
+         done},
     };
     return cases;
 }

@@ -159,17 +159,19 @@ const std::vector<Case>& operationCases()
     static const std::vector<Case> cases = [] {
         std::vector<Case> list;
         const auto row = [&list](const char* name, Operation operation, const char* rpc, MessagePtr request,
-                                 MessagePtr reply, QVariantList values = {}, int code = 0, const QString& message = {}) {
+                                 MessagePtr reply, QVariantList values = {}, int code = 0,
+                                 const QString& message = {}) {
             list.push_back({name, operation.run, rpc, request, reply, operation.initial, values, {}, code, message});
         };
         const auto done = text<StatusReply>("");
         const std::tuple<> none;
-        const char* southReceiver = "S\xC3\xBC" "d-Empf\xC3\xA4nger \xE2\x9C\x93";
+        const char* southReceiver = "S\xC3\xBC"
+                                    "d-Empf\xC3\xA4nger \xE2\x9C\x93";
 
         row("getChannelCount", operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount",
             text<GetChannelCountRequest>(""), text<GetChannelCountReply>("count: 4"), {4});
-        row("getChannelCount refused by the server, values still read", operation(&S::getChannelCount, none, std::tuple(-1)),
-            "GetChannelCount", text<GetChannelCountRequest>(""),
+        row("getChannelCount refused by the server, values still read",
+            operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount", text<GetChannelCountRequest>(""),
             text<GetChannelCountReply>("status { code: ErrorNotAllowed description: \"Busy\" } count: 3"), {3}, 11,
             "Busy");
         row("setActiveChannel", operation(&S::setActiveChannel, std::tuple(3), none), "SetActiveChannel",
@@ -178,7 +180,8 @@ const std::vector<Case>& operationCases()
             "SetActiveChannel", text<SetActiveChannelRequest>("channel: 9"),
             text<StatusReply>("code: ErrorNotInLimits description: \"No such channel\""), {}, 12, "No such channel");
         row("getRssiZeroMode", operation(&S::getRssiZeroMode, none, std::tuple(RZM_Manual)), "GetRssiZeroMode",
-            text<GetRssiZeroModeRequest>(""), text<GetRssiZeroModeReply>("mode: RZM_HoldAndSave"), {int(RZM_HoldAndSave)});
+            text<GetRssiZeroModeRequest>(""), text<GetRssiZeroModeReply>("mode: RZM_HoldAndSave"),
+            {int(RZM_HoldAndSave)});
         row("setRssiZeroMode", operation(&S::setRssiZeroMode, std::tuple(RZM_Hold), none), "SetRssiZeroMode",
             text<SetRssiZeroModeRequest>("mode: RZM_Hold"), done);
         row("getRssiZero", operation(&S::getRssiZero, std::tuple(2, GM_High), std::tuple(-1.0)), "GetRssiZero",
@@ -189,12 +192,12 @@ const std::vector<Case>& operationCases()
         row("zeroRssi empty list", operation(&S::zeroRssi, std::tuple(QList<int32_t>{}), none), "ZeroRssi",
             text<ZeroRssiRequest>(""), done);
         row("zeroRssi negative", operation(&S::zeroRssi, std::tuple(QList<int32_t>{-1, 7}), none), "ZeroRssi",
-            text<ZeroRssiRequest>("channel: [-1, 7]"), text<StatusReply>("code: ErrorInvalidArg description: \"-1\""), {},
-            10, "-1");
+            text<ZeroRssiRequest>("channel: [-1, 7]"), text<StatusReply>("code: ErrorInvalidArg description: \"-1\""),
+            {}, 10, "-1");
         row("clearRssiZero 2, 0, 2", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{2, 0, 2}), none),
             "ClearRssiZero", text<ClearRssiZeroRequest>("channel: [2, 0, 2]"), done);
-        row("clearRssiZero empty list", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{}), none), "ClearRssiZero",
-            text<ClearRssiZeroRequest>(""), done);
+        row("clearRssiZero empty list", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{}), none),
+            "ClearRssiZero", text<ClearRssiZeroRequest>(""), done);
         row("getGain reads mode, not the echoed band", operation(&S::getGain, std::tuple(GB_C), std::tuple(GM_Low)),
             "GetGain", text<GetGainRequest>("band: GB_C"), text<GetGainReply>("band: GB_LS mode: GM_High"),
             {int(GM_High)});
@@ -222,8 +225,9 @@ const std::vector<Case>& operationCases()
             text<GetFrequencyRequest>("channel: 2"), text<GetFrequencyReply>("channel: 2 frequency: 2250.5"), {2250.5});
         row("setFrequency", operation(&S::setFrequency, std::tuple(2, 2287.5), none), "SetFrequency",
             text<SetFrequencyRequest>("channel: 2 frequency: 2287.5"), done);
-        row("getSaturationThreshold reads threhold", operation(&S::getSaturationThreshold, std::tuple(1), std::tuple(-1.0)),
-            "GetSaturationThreshold", text<GetSaturationThresholdRequest>("channel: 1"),
+        row("getSaturationThreshold reads threhold",
+            operation(&S::getSaturationThreshold, std::tuple(1), std::tuple(-1.0)), "GetSaturationThreshold",
+            text<GetSaturationThresholdRequest>("channel: 1"),
             text<GetSaturationThresholdReply>("channel: 1 threhold: -3.5"), {-3.5});
         row("setSaturationThreshold sends threshold", operation(&S::setSaturationThreshold, std::tuple(1, -2.25), none),
             "SetSaturationThreshold", text<SetSaturationThresholdRequest>("channel: 1 threshold: -2.25"), done);
@@ -263,8 +267,9 @@ const std::vector<Case>& operationCases()
             text<GetNoiseBandwidthReply>("channel: 2 axis: El value: 0.75"), {0.75});
         row("setNoiseBandwidth", operation(&S::setNoiseBandwidth, std::tuple(2, AllAxes, 1.25), none),
             "SetNoiseBandwidth", text<SetNoiseBandwidthRequest>("channel: 2 axis: AllAxes value: 1.25"), done);
-        row("getDampingFactor", operation(&S::getDampingFactor, std::tuple(3, El), std::tuple(-1.0)), "GetDampingFactor",
-            text<GetDampingFactorRequest>("channel: 3 axis: El"), text<GetDampingFactorReply>("value: 0.707"), {0.707});
+        row("getDampingFactor", operation(&S::getDampingFactor, std::tuple(3, El), std::tuple(-1.0)),
+            "GetDampingFactor", text<GetDampingFactorRequest>("channel: 3 axis: El"),
+            text<GetDampingFactorReply>("value: 0.707"), {0.707});
         row("setDampingFactor", operation(&S::setDampingFactor, std::tuple(3, El, 0.5), none), "SetDampingFactor",
             text<SetDampingFactorRequest>("channel: 3 axis: El value: 0.5"), done);
         row("getDynamicBwEnable", operation(&S::getDynamicBwEnable, std::tuple(3), std::tuple(false)),
@@ -279,24 +284,25 @@ const std::vector<Case>& operationCases()
         row("getDynamicBwThreshold", operation(&S::getDynamicBwThreshold, none, std::tuple(-1.0)),
             "GetDynamicBwThreshold", text<GetDynamicBwThresholdRequest>(""),
             text<GetDynamicBwThresholdReply>("threshold: 12.5"), {12.5});
-        row("setDynamicBnThreshold", operation(&S::setDynamicBnThreshold, std::tuple(13.5), none), "SetDynamicBwThreshold",
-            text<SetDynamicBwThresholdRequest>("threshold: 13.5"), done);
+        row("setDynamicBnThreshold", operation(&S::setDynamicBnThreshold, std::tuple(13.5), none),
+            "SetDynamicBwThreshold", text<SetDynamicBwThresholdRequest>("threshold: 13.5"), done);
         row("setDynamicBnThresholdGain", operation(&S::setDynamicBnThresholdGain, std::tuple(0.25), none),
             "SetDynamicBwThresholdGain", text<SetDynamicBwThresholdGainRequest>("gain: 0.25"), done);
         row("getDynamicBwRange minimum first", operation(&S::getDynamicBwRange, none, std::tuple(-1.0, -1.0)),
-            "GetDynamicBwRange", text<GetDynamicBwRangeRequest>(""), text<GetDynamicBwRangeReply>("bnMax: 8 bnMin: 0.5"),
-            {0.5, 8.0});
+            "GetDynamicBwRange", text<GetDynamicBwRangeRequest>(""),
+            text<GetDynamicBwRangeReply>("bnMax: 8 bnMin: 0.5"), {0.5, 8.0});
         row("setDynamicBnRange minimum first", operation(&S::setDynamicBnRange, std::tuple(0.5, 8.0), none),
             "SetDynamicBwRange", text<SetDynamicBwRangeRequest>("bnMin: 0.5 bnMax: 8"), done);
         row("setDynamicEstimateFc", operation(&S::setDynamicEstimateFc, std::tuple(0.1), none), "SetDynamicBwFilter",
             text<SetDynamicBwFilterRequest>("estimateFc: 0.1"), done);
-        row("getDynamicBwSmoothing", operation(&S::getDynamicBwSmoothing, none, std::tuple(-1)), "GetDynamicBwSmoothing",
-            text<GetDynamicBwSmoothingRequest>(""), text<GetDynamicBwSmoothingReply>("smoothingFactor: 16"), {16});
+        row("getDynamicBwSmoothing", operation(&S::getDynamicBwSmoothing, none, std::tuple(-1)),
+            "GetDynamicBwSmoothing", text<GetDynamicBwSmoothingRequest>(""),
+            text<GetDynamicBwSmoothingReply>("smoothingFactor: 16"), {16});
         row("setDynamicEstimateSmoothing", operation(&S::setDynamicEstimateSmoothing, std::tuple(32), none),
             "SetDynamicBwSmoothing", text<SetDynamicBwSmoothingRequest>("smoothingFactor: 32"), done);
-        row("getDynamicBwCurve", operation(&S::getDynamicBwCurve, none, std::tuple(-1.0, -1.0, -1.0)), "GetDynamicBwCurve",
-            text<GetDynamicBwCurveRequest>(""), text<GetDynamicBwCurveReply>("gain: 1.5 expoMix: 0.25 expoGain: 3"),
-            {1.5, 0.25, 3.0});
+        row("getDynamicBwCurve", operation(&S::getDynamicBwCurve, none, std::tuple(-1.0, -1.0, -1.0)),
+            "GetDynamicBwCurve", text<GetDynamicBwCurveRequest>(""),
+            text<GetDynamicBwCurveReply>("gain: 1.5 expoMix: 0.25 expoGain: 3"), {1.5, 0.25, 3.0});
         row("setDynamicCurve", operation(&S::setDynamicCurve, std::tuple(1.5, 0.25, 3.0), none), "SetDynamicBwCurve",
             text<SetDynamicBwCurveRequest>("gain: 1.5 expoMix: 0.25 expoGain: 3"), done);
         row("getMpc", operation(&S::getMpc, none, std::tuple(false, -1.0)), "GetMpc", text<GetMpcRequest>(""),
@@ -355,10 +361,10 @@ const std::vector<Case>& operationCases()
             "SetScmHighPassFilterEnable", text<SetScmHighPassFilterEnableRequest>("enable: true"), done);
         row("getLoopUpdateRate", operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate",
             text<GetLoopUpdateRateRequest>(""), text<GetLoopUpdateRateReply>("rate: 200"), {200});
-        row("getLoopUpdateRate refused by the server",
-            operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate", text<GetLoopUpdateRateRequest>(""),
-            text<GetLoopUpdateRateReply>("status { code: ErrorNotSupported description: \"Not here\" } rate: 50"), {50}, 3,
-            "Not here");
+        row("getLoopUpdateRate refused by the server", operation(&S::getLoopUpdateRate, none, std::tuple(-1)),
+            "GetLoopUpdateRate", text<GetLoopUpdateRateRequest>(""),
+            text<GetLoopUpdateRateReply>("status { code: ErrorNotSupported description: \"Not here\" } rate: 50"), {50},
+            3, "Not here");
         row("setLoopUpdateRate", operation(&S::setLoopUpdateRate, std::tuple(400), none), "SetLoopUpdateRate",
             text<SetLoopUpdateRateRequest>("rate: 400"), done);
         return list;
@@ -373,7 +379,8 @@ const std::vector<EventCase>& eventCases()
         const auto row = [&list](const char* name, MessagePtr event, QVariantList expected = {}) {
             list.push_back({name, event, expected.isEmpty() ? QStringList() : QStringList{line(expected)}});
         };
-        const char* southReceiver = "S\xC3\xBC" "d-Empf\xC3\xA4nger \xE2\x9C\x93";
+        const char* southReceiver = "S\xC3\xBC"
+                                    "d-Empf\xC3\xA4nger \xE2\x9C\x93";
 
         // Every named type with its own member.
         row("0 AgcScaleChanged", trackEvent(0, "agcScale { channel: 1 scale: 0.5 }"), {"onAgcScaleChanged", 1, 0.5});
@@ -391,14 +398,17 @@ const std::vector<EventCase>& eventCases()
             {"onDynamicBwThresholdGainChanged", 0.75});
         row("8 DynamicBwRangeChanged", trackEvent(8, "dynBwRange { bnMax: 8 bnMin: 0.5 }"),
             {"onDynamicBwRangeChanged", 0.5, 8.0});
-        row("9 DynamicBwFilterChanged", trackEvent(9, "dynBwFilter { estimateFc: 0.2 }"), {"onDynamicBwEstimateFcChanged", 0.2});
+        row("9 DynamicBwFilterChanged", trackEvent(9, "dynBwFilter { estimateFc: 0.2 }"),
+            {"onDynamicBwEstimateFcChanged", 0.2});
         row("10 MpcChanged", trackEvent(10, "mpc { enable: true angle: 15.5 }"), {"onMpcChanged", true, 15.5});
         row("11 RateMemoryChanged", trackEvent(11, "rateMemory { enable: true timeout: 30 filterPeriod: 4 }"),
             {"onRateMemoryChanged", true, 30, 4});
-        row("12 PositionMemoryChanged", trackEvent(12, "positionMemory { enable: true }"), {"onPositionMemoryChanged", true});
+        row("12 PositionMemoryChanged", trackEvent(12, "positionMemory { enable: true }"),
+            {"onPositionMemoryChanged", true});
         row("13 AutoRxSelectChanged", trackEvent(13, "autoRxSelect { enable: true threshold: 3.25 }"),
             {"onAutoRxSelectChanged", true, 3.25});
-        row("14 AutoGainSelectChanged", trackEvent(14, "autoGainSelect { enable: true }"), {"onAutoGainSelectChanged", true});
+        row("14 AutoGainSelectChanged", trackEvent(14, "autoGainSelect { enable: true }"),
+            {"onAutoGainSelectChanged", true});
         row("15 EnableChanged", trackEvent(15, "enable { channel: 4 enable: true }"), {"onEnableChanged", 4, true});
         row("16 NameChanged UTF-8",
             trackEvent(16, "name { channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\" }"),
@@ -416,7 +426,8 @@ const std::vector<EventCase>& eventCases()
         row("26 AgcZeroChanged", trackEvent(26, "agcZero { channel: 1 rssi: -92.5 }"), {"onAgcZeroChanged", 1, -92.5});
         row("27 AmImpedanceChanged", trackEvent(27, "amImpedance { channel: 2 impedance: 50 }"),
             {"onAmSourceImpedanceChanged", 2, 50.0});
-        row("28 AmOffsetChanged", trackEvent(28, "amOffset { channel: 2 offset: -0.5 }"), {"onAmOffsetVoltageChanged", 2, -0.5});
+        row("28 AmOffsetChanged", trackEvent(28, "amOffset { channel: 2 offset: -0.5 }"),
+            {"onAmOffsetVoltageChanged", 2, -0.5});
         row("29 AgcImpedanceChanged", trackEvent(29, "agcImpedance { channel: 3 impedance: 600 }"),
             {"onAgcSourceImpedanceChanged", 3, 600.0});
         row("30 AgcOffsetChanged", trackEvent(30, "agcOffset { channel: 3 offset: 1.25 }"),
@@ -424,11 +435,13 @@ const std::vector<EventCase>& eventCases()
         row("31 ErrorFilterEnableChanged", trackEvent(31, "errorFilterEnable { enable: true }"));
         row("32 ErrorFilterFreqChanged", trackEvent(32, "errorFilterFreq { frequency: 2 }"));
         row("33 scmHighPassEnableChanged", trackEvent(33, "scmHighPassEnable { enable: true }"));
-        row("34 loopUpdateRateChanged", trackEvent(34, "loopUpdateRate { rate: 250 }"), {"onLoopUpdateRateChanged", 250});
+        row("34 loopUpdateRateChanged", trackEvent(34, "loopUpdateRate { rate: 250 }"),
+            {"onLoopUpdateRateChanged", 250});
         row("35 SourceChanged", trackEvent(35, "source { channel: 1 source: S_Input2 }"));
         row("36 ErrorFilterLengthChanged", trackEvent(36, "errorFilterLength { length: 32 }"));
         row("37 DynamicBwSmoothingChanged", trackEvent(37, "dynBwSmoothing { smoothingFactor: 8 }"));
-        row("38 GainChanged", trackEvent(38, "gain { band: GB_C mode: GM_High }"), {"onGainChanged", int(GB_C), int(GM_High)});
+        row("38 GainChanged", trackEvent(38, "gain { band: GB_C mode: GM_High }"),
+            {"onGainChanged", int(GB_C), int(GM_High)});
         row("39 RssiZeroModeChanged", trackEvent(39, "rssiZeroMode { mode: RZM_HoldAndSave }"),
             {"onRssiZeroModeChanged", int(RZM_HoldAndSave)});
         row("40 RssiZeroChanged", trackEvent(40, "rssiZero { channel: 2 gainMode: GM_Medium zero: -60.5 }"),
@@ -441,7 +454,8 @@ const std::vector<EventCase>& eventCases()
         row("-1 unnamed", trackEvent(-1, "agcScale { channel: 1 scale: 0.5 }"));
 
         // The type decides; a member of another type, or none, reads as defaults.
-        row("AgcScaleChanged holding mpc", trackEvent(0, "mpc { enable: true angle: 15.5 }"), {"onAgcScaleChanged", 0, 0.0});
+        row("AgcScaleChanged holding mpc", trackEvent(0, "mpc { enable: true angle: 15.5 }"),
+            {"onAgcScaleChanged", 0, 0.0});
         row("FrequencyChanged without member", trackEvent(18, ""), {"onFrequencyChanged", 0, 0.0});
         row("NameChanged holding frequency", trackEvent(16, "frequency { channel: 2 frequency: 2250.5 }"),
             {"onNameChanged", 0, QString()});
