@@ -634,7 +634,7 @@ void checkGetFailed(ServiceUnderTest<Service>& subject, const Accessor<Service>&
 // ---- Operations under every outcome of a call ----
 // A table of operations runs each under every way the controller can take the call: the
 // result, the request checked byte for byte, and the out-values, which only a call that got
-// through writes.
+// through writes, even when the controller refused it.
 
 enum class Outcome
 {
