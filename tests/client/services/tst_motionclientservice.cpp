@@ -477,8 +477,6 @@ void TestMotionClientService::operations_data()
     addOutcomeRows(motionOperations());
 }
 
-// Each operation sends its request and returns the controller's answer; getters write their
-// values from the reply when the call got through, even when the controller refused.
 void TestMotionClientService::operations()
 {
     checkOutcomeRow(subject, *subject, motionOperations(), {12, QString::fromUtf8("Axis in fault \xc2\xb0")});

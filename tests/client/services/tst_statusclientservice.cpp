@@ -190,8 +190,6 @@ void TestStatusClientService::udpOperations_data()
     addOutcomeRows(udpCatalog());
 }
 
-// Each operation sends its request and returns the controller's answer; getters write the reply's
-// value when the call got through, even when the controller refused.
 void TestStatusClientService::udpOperations()
 {
     checkOutcomeRow(subject, *subject, udpCatalog(), {10, QString::fromUtf8("Value not accepted \xc3\xa4")});
