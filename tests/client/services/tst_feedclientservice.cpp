@@ -7,7 +7,6 @@
 
 #include <google/protobuf/util/message_differencer.h>
 
-#include <functional>
 #include <map>
 #include <atomic>
 #include <chrono>

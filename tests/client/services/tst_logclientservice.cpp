@@ -4,7 +4,6 @@
 #include "log.grpc.pb.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -14,7 +13,6 @@
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace Zelvorin::Norvex::Log;
-using namespace std::chrono_literals;
 
 namespace {
 

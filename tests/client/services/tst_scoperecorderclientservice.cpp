@@ -9,7 +9,6 @@
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace Zelvorin::Norvex::ScopeRecorder;
-using namespace std::chrono_literals;
 
 namespace {
 

@@ -8,7 +8,6 @@
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace Zelvorin::Norvex::Time;
-using namespace std::chrono_literals;
 
 namespace {
 
