@@ -2,8 +2,8 @@
 
 #include "AuthControllerFixture.h"
 #include "TestCertificates.h"
+#include "LogCapture.h"
 
-#include <QMutex>
 #include <QtTest>
 
 using namespace Zelvorin;
@@ -15,38 +15,6 @@ namespace {
 constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 // Long enough for several state polls and gRPC's reconnection back-off.
 constexpr int ConnectTimeoutMs = 10000;
-
-// Debug lines of the code under test, kept from whatever thread wrote them.
-struct LogCapture
-{
-    static QMutex mutex;
-    static QStringList lines;
-    static QtMessageHandler previous;
-
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        {
-            QMutexLocker lock(&mutex);
-            lines << message;
-        }
-        if (previous)
-            previous(type, context, message);
-    }
-    static int count(const QString& line)
-    {
-        QMutexLocker lock(&mutex);
-        return int(lines.count(line));
-    }
-    static void clear()
-    {
-        QMutexLocker lock(&mutex);
-        lines.clear();
-    }
-};
-
-QMutex LogCapture::mutex;
-QStringList LogCapture::lines;
-QtMessageHandler LogCapture::previous = nullptr;
 
 } // namespace
 
@@ -82,12 +50,12 @@ private:
 
 void TestClientChannel::initTestCase()
 {
-    LogCapture::previous = qInstallMessageHandler(&LogCapture::handler);
+    LogCapture::install();
 }
 
 void TestClientChannel::cleanupTestCase()
 {
-    qInstallMessageHandler(LogCapture::previous);
+    LogCapture::uninstall();
 }
 
 void TestClientChannel::init()

@@ -5,10 +5,10 @@
 #include "ControllerDouble.h"
 #include "auth.pb.h"
 #include "service/ServiceManager.h"
+#include "LogCapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,38 +25,6 @@ const std::string LoginPath = Service + "Login";
 const std::string KeepAlivePath = Service + "KeepAlive";
 const std::string EventsPath = Service + "GetEvents";
 const std::string AccountsPath = Service + "GetUserAccounts";
-
-// Lines written to the debug log from any thread.
-struct LogCapture
-{
-    static QMutex mutex;
-    static QStringList lines;
-    static QtMessageHandler previous;
-
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        {
-            QMutexLocker lock(&mutex);
-            lines << message;
-        }
-        if (previous)
-            previous(type, context, message);
-    }
-    static QStringList all()
-    {
-        QMutexLocker lock(&mutex);
-        return lines;
-    }
-    static void clear()
-    {
-        QMutexLocker lock(&mutex);
-        lines.clear();
-    }
-};
-
-QMutex LogCapture::mutex;
-QStringList LogCapture::lines;
-QtMessageHandler LogCapture::previous = nullptr;
 
 UserAccount account(const char* username, Norvex::Auth::UserRole role = Norvex::Auth::USER_ROLE_VIEW)
 {
@@ -171,12 +139,12 @@ private:
 void TestAuthClientService::initTestCase()
 {
     originalDirectory = QDir::currentPath();
-    LogCapture::previous = qInstallMessageHandler(&LogCapture::handler);
+    LogCapture::install();
 }
 
 void TestAuthClientService::cleanupTestCase()
 {
-    qInstallMessageHandler(LogCapture::previous);
+    LogCapture::uninstall();
     QDir::setCurrent(originalDirectory);
 }
 
