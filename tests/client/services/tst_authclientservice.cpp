@@ -1,6 +1,7 @@
 #include "services/AuthClientService.h"
 #include "connection/ClientChannel.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
 #include "ControllerDouble.h"
 #include "auth.pb.h"

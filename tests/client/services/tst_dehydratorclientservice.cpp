@@ -1,6 +1,8 @@
 #include "services/DehydratorClientService.h"
 
+#include "Accessors.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "dehydrator.grpc.pb.h"
 
 #include <QSignalSpy>

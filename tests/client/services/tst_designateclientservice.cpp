@@ -1,6 +1,8 @@
 #include "services/DesignateClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "designate.pb.h"
 
 #include <QtTest>
@@ -11,7 +13,7 @@ using namespace Zelvorin::Norvex::Designate;
 
 namespace {
 
-using Case = CallCase<DesignateClientService>;
+using Case = TextCall<DesignateClientService>;
 
 Designate designate(const char* guid)
 {
@@ -68,8 +70,8 @@ const std::vector<Case>& cases()
              r.set_el(41.5);
              r.set_range(1.5e11);
          }),
-         "135.25 41.5", "-1 -2", true, 0},
-        {"getSunPosition all zero", "GetSunPosition", sun, nullptr, nullptr, "0 0", "-1 -2", true, 0},
+         "135.25 41.5", "-1 -2", true, false},
+        {"getSunPosition all zero", "GetSunPosition", sun, nullptr, nullptr, "0 0", "-1 -2", true, false},
     };
     return table;
 }
@@ -133,12 +135,12 @@ void TestDesignateClientService::identity()
 
 void TestDesignateClientService::calls_data()
 {
-    addCallRows(cases());
+    addOutcomeRows(outcomeCases(cases()));
 }
 
 void TestDesignateClientService::calls()
 {
-    checkCall(subject, cases());
+    checkOutcomeRow(subject, outcomeCases(cases()));
 }
 
 void TestDesignateClientService::getDesignates_data()

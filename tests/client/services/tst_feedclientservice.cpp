@@ -1,6 +1,9 @@
 #include "services/FeedClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
+#include "StreamChecks.h"
 #include "feed.pb.h"
 
 #include <QtTest>
@@ -570,7 +573,7 @@ void TestFeedClientService::streamFollowsStartAndStop()
     checkStartAndStop(subject, {"GetEvents"});
     // Events flow again on the new stream.
     FeedSignalLog log(subject.get());
-    waitForMarker(subject, "GetEvents", log, endOfEvents(), EndLine);
+    settle(subject, "GetEvents", log, endOfEvents(), EndLine);
     QCOMPARE(log.all(), QStringList{EndLine});
 }
 

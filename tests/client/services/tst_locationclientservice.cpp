@@ -1,6 +1,8 @@
 #include "services/LocationClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "location.pb.h"
 
 #include <QtTest>
@@ -11,7 +13,7 @@ using namespace Zelvorin::Norvex::Location;
 
 namespace {
 
-using Case = CallCase<LocationClientService>;
+using Case = TextCall<LocationClientService>;
 
 QString flag(bool value)
 {
@@ -237,12 +239,12 @@ void TestLocationClientService::identity()
 
 void TestLocationClientService::calls_data()
 {
-    addCallRows(cases());
+    addOutcomeRows(outcomeCases(cases()));
 }
 
 void TestLocationClientService::calls()
 {
-    checkCall(subject, cases());
+    checkOutcomeRow(subject, outcomeCases(cases()));
 }
 
 using Device = std::tuple<QString, QString, int, QString>; // id, name, status code, description

@@ -1,6 +1,7 @@
 #include "services/LogClientService.h"
 
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "log.grpc.pb.h"
 
 #include <QFile>

@@ -1,6 +1,9 @@
 #include "services/MotionClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
+#include "StreamChecks.h"
 #include "motion.pb.h"
 
 #include <QtTest>

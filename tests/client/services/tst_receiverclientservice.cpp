@@ -1,6 +1,9 @@
 #include "services/ReceiverClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
+#include "StreamChecks.h"
 #include "receiver.pb.h"
 
 #include <QtTest>
@@ -509,7 +512,7 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
 
     QCOMPARE(subject.controller->endStreams(statusPath), 1);
     QTRY_COMPARE(subject.controller->openStreams(statusPath), 0);
-    waitForMarker(subject, "GetEvents", log, endOfEvents(), EndLine);
+    settle(subject, "GetEvents", log, endOfEvents(), EndLine);
     QCOMPARE(log.all(), QStringList{EndLine});
     QCOMPARE(log.statuses.size(), 3);
 }
@@ -519,7 +522,7 @@ void TestReceiverClientService::streamsFollowStartAndStop()
     checkStartAndStop(subject, {"GetStatus", "GetEvents"});
     // Events flow again on the new streams.
     ReceiverSignalLog log(subject.get());
-    waitForMarker(subject, "GetEvents", log, endOfEvents(), EndLine);
+    settle(subject, "GetEvents", log, endOfEvents(), EndLine);
 }
 
 QTEST_GUILESS_MAIN(TestReceiverClientService)

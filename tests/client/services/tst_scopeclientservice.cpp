@@ -1,6 +1,7 @@
 #include "services/ScopeClientService.h"
 
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "scope.grpc.pb.h"
 
 #include <QtTest>

@@ -1,6 +1,8 @@
 #include "services/ScopeRecorderClientService.h"
 
+#include "Accessors.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "scoperecorder.grpc.pb.h"
 
 #include <QFile>

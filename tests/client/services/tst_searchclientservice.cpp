@@ -1,6 +1,8 @@
 #include "services/SearchClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "search.pb.h"
 
 #include <QtTest>
@@ -11,7 +13,7 @@ using namespace Zelvorin::Norvex::Search;
 
 namespace {
 
-using Case = CallCase<SearchClientService>;
+using Case = TextCall<SearchClientService>;
 
 Search pattern(const char* uid)
 {
@@ -137,12 +139,12 @@ void TestSearchClientService::identity()
 
 void TestSearchClientService::calls_data()
 {
-    addCallRows(cases());
+    addOutcomeRows(outcomeCases(cases()));
 }
 
 void TestSearchClientService::calls()
 {
-    checkCall(subject, cases());
+    checkOutcomeRow(subject, outcomeCases(cases()));
 }
 
 void TestSearchClientService::getAllSearches_data()

@@ -1,6 +1,8 @@
 #include "services/SlaveClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "slave.pb.h"
 
 #include <QtTest>
@@ -11,7 +13,7 @@ using namespace Zelvorin::Norvex::Slave;
 
 namespace {
 
-using Case = CallCase<SlaveClientService>;
+using Case = TextCall<SlaveClientService>;
 
 Source source(const char* id)
 {
@@ -137,12 +139,12 @@ void TestSlaveClientService::identity()
 
 void TestSlaveClientService::calls_data()
 {
-    addCallRows(cases());
+    addOutcomeRows(outcomeCases(cases()));
 }
 
 void TestSlaveClientService::calls()
 {
-    checkCall(subject, cases());
+    checkOutcomeRow(subject, outcomeCases(cases()));
 }
 
 void TestSlaveClientService::listReaders_data()

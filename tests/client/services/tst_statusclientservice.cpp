@@ -1,6 +1,8 @@
 #include "services/StatusClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "StreamChecks.h"
 #include "status.pb.h"
 
 #include <QtTest>

@@ -1,6 +1,8 @@
 #include "services/SystemClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "system.pb.h"
 
 #include <QFile>
@@ -14,7 +16,7 @@ using namespace Zelvorin::Norvex::System;
 
 namespace {
 
-using Case = CallCase<SystemClientService>;
+using Case = TextCall<SystemClientService>;
 constexpr int Chunk = 16384;
 
 QString render(const SystemVersion& version)
@@ -224,12 +226,12 @@ void TestSystemClientService::identity()
 
 void TestSystemClientService::calls_data()
 {
-    addCallRows(cases());
+    addOutcomeRows(outcomeCases(cases()));
 }
 
 void TestSystemClientService::calls()
 {
-    checkCall(subject, cases());
+    checkOutcomeRow(subject, outcomeCases(cases()));
 }
 
 void TestSystemClientService::events_data()

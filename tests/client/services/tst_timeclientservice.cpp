@@ -1,6 +1,8 @@
 #include "services/TimeClientService.h"
 
+#include "Accessors.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
 #include "time.grpc.pb.h"
 
 #include <QtTest>

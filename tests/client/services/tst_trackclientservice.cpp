@@ -1,6 +1,9 @@
 #include "services/TrackClientService.h"
 
+#include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "SignalChecks.h"
+#include "StreamChecks.h"
 #include "track.grpc.pb.h"
 
 #include <QMetaMethod>
