@@ -9,8 +9,6 @@
 #include <QVariant>
 #include <QtTest>
 
-#include <google/protobuf/util/message_differencer.h>
-
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,7 +17,8 @@ namespace Zelvorin::Testing {
 
 // One operation of a service whose results land in `Outs` (a struct that describes itself as
 // text): how it is called, the request it must send, the reply the controller gives and what
-// the caller gets from that reply (nothing when `written` is empty).
+// the caller gets from that reply (nothing when `written` is empty). A controller's refusal
+// still lets it write.
 template <class Service, class Outs>
 struct OperationCase
 {
@@ -32,78 +31,6 @@ struct OperationCase
 
 template <class Service, class Outs>
 using OperationTable = std::map<QString, OperationCase<Service, Outs>>;
-
-// Each operation got through, refused by the controller, refused and unreachable.
-template <class Service, class Outs>
-void addOperationRows(const OperationTable<Service, Outs>& operations)
-{
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("serverCode");
-    QTest::addColumn<int>("transportCode");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("written");
-    for (const auto& [name, operation] : operations) {
-        const QByteArray row = name.toUtf8();
-        QTest::newRow((row + ", success").constData()) << name << 0 << 0 << 0 << "" << true;
-        // The controller's own failure still lets a getter write what the reply holds.
-        QTest::newRow((row + ", refused by the controller").constData()) << name << 10 << 0 << 10 << "bad value"
-                                                                         << true;
-        QTest::newRow((row + ", permission denied").constData())
-            << name << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!" << false;
-        QTest::newRow((row + ", controller away").constData())
-            << name << 0 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "controller away" << false;
-    }
-}
-
-// Runs the row of addOperationRows on a connected service and checks the result, what was
-// written and the one request sent.
-template <class Service, class Outs>
-void checkOperation(ServiceUnderTest<Service>& subject, const OperationTable<Service, Outs>& operations)
-{
-    QFETCH(QString, operation);
-    QFETCH(int, serverCode);
-    QFETCH(int, transportCode);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    QFETCH(bool, written);
-
-    const OperationCase<Service, Outs>& call = operations.at(operation);
-    CallScript script;
-    script.reply = call.reply;
-    script.statusCode = serverCode;
-    script.description = serverCode ? "bad value" : "";
-    if (transportCode)
-        script.error = grpc::Status(grpc::StatusCode(transportCode), "controller away");
-    subject.controller->script(subject.path(call.method), script);
-    subject.connect();
-
-    Outs outs;
-    const Core::Status result = call.run(*subject, outs);
-    QCOMPARE(result.code(), code);
-    QCOMPARE(result.message(), message);
-    Outs expected;
-    if (written && call.written)
-        call.written(expected);
-    QCOMPARE(outs.describe(), expected.describe());
-
-    const std::vector<RecordedCall> calls = subject.calls(call.method);
-    QCOMPARE(int(calls.size()), 1);
-    QCOMPARE(int(calls.front().requests.size()), 1);
-    QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*calls.front().requests.front(), *call.request),
-             calls.front().requests.front()->ShortDebugString().c_str());
-}
-
-// One row an operation named in `others` and then one for each operation of the table.
-template <class Service, class Outs>
-void addOperationNames(const QStringList& others, const OperationTable<Service, Outs>& operations)
-{
-    QTest::addColumn<QString>("operation");
-    for (const QString& name : others)
-        QTest::newRow(qPrintable(name)) << name;
-    for (const auto& [name, operation] : operations)
-        QTest::newRow(qPrintable(name)) << name;
-}
 
 // Before a channel and after it is dropped, `run` fails with code 1, sends nothing and
 // leaves every value of a fresh `Outs` as it was.
@@ -151,7 +78,7 @@ struct Refusal
 template <class Service>
 struct OutcomeCase
 {
-    const char* name;
+    QByteArray name;
     std::function<Core::Status(Service&, QVariantList& values)> run;
     std::string method;
     std::shared_ptr<const google::protobuf::Message> request;
@@ -170,7 +97,7 @@ struct OutcomeCase
 template <class Service>
 struct TextCall
 {
-    const char* name;
+    QByteArray name;
     std::string method;
     std::function<Core::Status(Service&, QString& out)> run;
     std::shared_ptr<const google::protobuf::Message> request;
@@ -200,6 +127,27 @@ std::vector<OutcomeCase<Service>> outcomeCases(const std::vector<TextCall<Servic
     return cases;
 }
 
+// The operations of `table` as rows of the outcome driver, their values described as text.
+template <class Service, class Outs>
+std::vector<OutcomeCase<Service>> outcomeCases(const OperationTable<Service, Outs>& table)
+{
+    std::vector<TextCall<Service>> calls;
+    for (const auto& [name, operation] : table) {
+        Outs written;
+        if (operation.written)
+            operation.written(written);
+        auto run = [call = operation.run](Service& service, QString& out) {
+            Outs outs;
+            const Core::Status status = call(service, outs);
+            out = outs.describe();
+            return status;
+        };
+        calls.push_back({name.toUtf8(), operation.method, run, operation.request, operation.reply,
+                         written.describe(), Outs().describe()});
+    }
+    return outcomeCases(calls);
+}
+
 template <class Service>
 void addOutcomeRows(const std::vector<OutcomeCase<Service>>& cases)
 {
@@ -211,7 +159,7 @@ void addOutcomeRows(const std::vector<OutcomeCase<Service>>& cases)
         {Outcome::ChannelDropped, "channel dropped"}};
     for (int row = 0; row < int(cases.size()); ++row) {
         for (const auto& [outcome, label] : outcomes)
-            QTest::addRow("%s, %s", cases[size_t(row)].name, label) << row << int(outcome);
+            QTest::addRow("%s, %s", cases[size_t(row)].name.constData(), label) << row << int(outcome);
     }
 }
 

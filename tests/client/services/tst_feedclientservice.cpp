@@ -222,9 +222,7 @@ Core::Status runAny(FeedClientService& service, const QString& operation, Outs& 
 {
     if (operation == "getFrequencyBands")
         return service.getFrequencyBands(F_FeedAll, outs.bands);
-    if (operation == "addFrequencyBand")
-        return service.addFrequencyBand(outs.band);
-    return unaryOperations().at(operation).run(service, outs);
+    return service.addFrequencyBand(outs.band);
 }
 
 // Which member of the event's oneof a row sets; each carries feed F_Feed3.
@@ -364,7 +362,9 @@ void TestFeedClientService::identityAndTypes()
 
 void TestFeedClientService::operationsWithoutChannel_data()
 {
-    addOperationNames({"getFrequencyBands", "addFrequencyBand"}, unaryOperations());
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("getFrequencyBands") << QStringLiteral("getFrequencyBands");
+    QTest::newRow("addFrequencyBand") << QStringLiteral("addFrequencyBand");
 }
 
 void TestFeedClientService::operationsWithoutChannel()
@@ -375,12 +375,12 @@ void TestFeedClientService::operationsWithoutChannel()
 
 void TestFeedClientService::unaryCalls_data()
 {
-    addOperationRows(unaryOperations());
+    addOutcomeRows(outcomeCases(unaryOperations()));
 }
 
 void TestFeedClientService::unaryCalls()
 {
-    checkOperation(subject, unaryOperations());
+    checkOutcomeRow(subject, outcomeCases(unaryOperations()));
 }
 
 void TestFeedClientService::addFrequencyBand_data()

@@ -203,9 +203,7 @@ Core::Status runAny(ReceiverClientService& service, const QString& operation, Ou
 {
     if (operation == "getReceivers")
         return service.getReceivers(outs.receivers);
-    if (operation == "getAllChannelMappings")
-        return service.getAllChannelMappings(outs.mappings);
-    return unaryOperations().at(operation).run(service, outs);
+    return service.getAllChannelMappings(outs.mappings);
 }
 
 template <class Message>
@@ -358,7 +356,9 @@ void TestReceiverClientService::identityAndTypes()
 
 void TestReceiverClientService::operationsWithoutChannel_data()
 {
-    addOperationNames({"getReceivers", "getAllChannelMappings"}, unaryOperations());
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("getReceivers") << QStringLiteral("getReceivers");
+    QTest::newRow("getAllChannelMappings") << QStringLiteral("getAllChannelMappings");
 }
 
 void TestReceiverClientService::operationsWithoutChannel()
@@ -370,12 +370,12 @@ void TestReceiverClientService::operationsWithoutChannel()
 
 void TestReceiverClientService::unaryCalls_data()
 {
-    addOperationRows(unaryOperations());
+    addOutcomeRows(outcomeCases(unaryOperations()));
 }
 
 void TestReceiverClientService::unaryCalls()
 {
-    checkOperation(subject, unaryOperations());
+    checkOutcomeRow(subject, outcomeCases(unaryOperations()));
 }
 
 void TestReceiverClientService::listReaders_data()
