@@ -338,6 +338,7 @@ private slots:
     void failedBandEndsAnOpenStream();
     void events_data();
     void events();
+    void streamFollowsStartAndStop_data();
     void streamFollowsStartAndStop();
 
 private:
@@ -568,13 +569,20 @@ void TestFeedClientService::events()
     checkPushed(subject, "GetEvents", log, makeEvent(type, member), expected, endOfEvents(), EndLine);
 }
 
+void TestFeedClientService::streamFollowsStartAndStop_data()
+{
+    addStreamRows();
+}
+
 void TestFeedClientService::streamFollowsStartAndStop()
 {
-    checkStartAndStop(subject, {"GetEvents"});
-    // Events flow again on the new stream.
+    QFETCH(bool, channel);
+    QFETCH(bool, queue);
+    const auto event = [](int) { return shared(makeEvent(3, Member::ScanFrequency)); };
+    const auto line = [](int) { return QStringLiteral("scanFrequencyChanged(2, 1250)"); };
     FeedSignalLog log(subject.get());
-    settle(subject, "GetEvents", log, endOfEvents(), EndLine);
-    QCOMPARE(log.all(), QStringList{EndLine});
+    checkStreamRestart(subject, {{"GetEvents", shared(endOfEvents())}}, channel, queue, log,
+                       {event, line, shared(endOfEvents()), EndLine});
 }
 
 QTEST_GUILESS_MAIN(TestFeedClientService)

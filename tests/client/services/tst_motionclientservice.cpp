@@ -537,7 +537,7 @@ void TestMotionClientService::streamStartsOnceAndStops()
         return shared<Event>([round](Event& event) { event.mutable_offset()->set_offset(round); });
     };
     const auto line = [](int round) { return signalLine("offsetChanged", {Az, double(round)}); };
-    checkStreamRestart(subject, *subject, "GetEvents", channel, queue, *log,
+    checkStreamRestart(subject, {{"GetEvents", offset(0)}}, channel, queue, *log,
                        {offset, line, shared(marker()), MarkerLine});
 }
 

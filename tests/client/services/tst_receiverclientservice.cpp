@@ -331,6 +331,7 @@ private slots:
     void events_data();
     void events();
     void statusStreamEmitsEveryMessage();
+    void streamsFollowStartAndStop_data();
     void streamsFollowStartAndStop();
 
 private:
@@ -517,12 +518,20 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
     QCOMPARE(log.statuses.size(), 3);
 }
 
+void TestReceiverClientService::streamsFollowStartAndStop_data()
+{
+    addStreamRows();
+}
+
 void TestReceiverClientService::streamsFollowStartAndStop()
 {
-    checkStartAndStop(subject, {"GetStatus", "GetEvents"});
-    // Events flow again on the new streams.
+    QFETCH(bool, channel);
+    QFETCH(bool, queue);
+    const auto event = [](int) { return shared(makeEvent(1, Member::Detected)); };
+    const auto line = [](int) { return QStringLiteral("detectedReceiverRemoved(10.1.1.1)"); };
     ReceiverSignalLog log(subject.get());
-    settle(subject, "GetEvents", log, endOfEvents(), EndLine);
+    checkStreamRestart(subject, {{"GetEvents", shared(endOfEvents())}, {"GetStatus", shared(Norvex::Receiver::Status())}}, channel, queue, log,
+                       {event, line, shared(endOfEvents()), EndLine});
 }
 
 QTEST_GUILESS_MAIN(TestReceiverClientService)

@@ -231,7 +231,7 @@ void TestStatusClientService::streamStartsOnceAndStops()
 {
     QFETCH(bool, channel);
     QFETCH(bool, queue);
-    checkStreamRestart(subject, *subject, "GetStatus", channel, queue, snapshot(2), [&](int round) {
+    checkStreamRestart(subject, {{"GetStatus", shared(snapshot(2))}}, channel, queue, [&](int round) {
         const Status sent = snapshot(3 * round - 2);
         QCOMPARE(subject.controller->push(subject.path("GetStatus"), sent), 1);
         QTRY_COMPARE(received.size(), round);

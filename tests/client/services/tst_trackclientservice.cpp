@@ -665,7 +665,8 @@ void TestTrackClientService::streamStartsOnceAndStops()
     QFETCH(bool, channel);
     QFETCH(bool, queue);
     const auto line = [](int round) { return signalLine("onMpcChanged", {true, double(round)}); };
-    checkStreamRestart(subject, *subject, "GetEvents", channel, queue, recorder->log, {mpc, line, Marker, MarkerLine});
+    checkStreamRestart(subject, {{"GetEvents", mpc(0)}}, channel, queue, recorder->log,
+                       {mpc, line, Marker, MarkerLine});
 }
 
 // The service neither reports nor reopens an ended stream; only a stop and a new start do.
