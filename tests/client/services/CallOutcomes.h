@@ -271,36 +271,18 @@ void checkOutcome(ControllerDouble& controller, const std::string& serviceName, 
     checkSent(controller, path, through ? request.get() : nullptr);
 }
 
-// The same for a service on the fixture's controller and logged-in channel.
+// Runs the row of addOutcomeRows that the test function is at, on the service of the row, which
+// starts it without a channel.
 template <class Service>
-void checkOutcome(ClientServiceFixture& bench, Service& service, const OutcomeCase<Service>& entry, Outcome outcome,
-                  const Refusal& refusal = {})
-{
-    checkOutcome(
-        *bench.controller, bench.service, service, [&] { service.setChannel(bench.channel); }, entry, outcome,
-        refusal);
-}
-
-// Runs the row of addOutcomeRows that the test function is at.
-template <class Service>
-void checkOutcomeRow(ClientServiceFixture& bench, Service& service, const std::vector<OutcomeCase<Service>>& cases,
+void checkOutcomeRow(ServiceUnderTest<Service>& subject, const std::vector<OutcomeCase<Service>>& cases,
                      const Refusal& refusal = {})
-{
-    QFETCH(int, row);
-    QFETCH(int, outcome);
-    checkOutcome(bench, service, cases[size_t(row)], Outcome(outcome), refusal);
-}
-
-// The same for the service of a row, which starts it without a channel.
-template <class Service>
-void checkOutcomeRow(ServiceUnderTest<Service>& subject, const std::vector<OutcomeCase<Service>>& cases)
 {
     QFETCH(int, row);
     QFETCH(int, outcome);
     subject->setChannel(nullptr);
     checkOutcome(
         *subject.controller, subject.service, *subject, [&] { subject.connect(); }, cases[size_t(row)],
-        Outcome(outcome));
+        Outcome(outcome), refusal);
 }
 
 } // namespace Zelvorin::Testing

@@ -482,7 +482,7 @@ void TestMotionClientService::operations_data()
 
 void TestMotionClientService::operations()
 {
-    checkOutcomeRow(subject, *subject, motionOperations(), {12, QString::fromUtf8("Axis in fault \xc2\xb0")});
+    checkOutcomeRow(subject, motionOperations(), {12, QString::fromUtf8("Axis in fault \xc2\xb0")});
 }
 
 void TestMotionClientService::events_data()

@@ -194,7 +194,7 @@ void TestStatusClientService::udpOperations_data()
 
 void TestStatusClientService::udpOperations()
 {
-    checkOutcomeRow(subject, *subject, udpCatalog(), {10, QString::fromUtf8("Value not accepted \xc3\xa4")});
+    checkOutcomeRow(subject, udpCatalog(), {10, QString::fromUtf8("Value not accepted \xc3\xa4")});
 }
 
 void TestStatusClientService::statusStream_data()

@@ -561,7 +561,7 @@ void TestTrackClientService::operations_data()
 // is sent.
 void TestTrackClientService::operations()
 {
-    checkOutcomeRow(subject, *subject, operationCases());
+    checkOutcomeRow(subject, operationCases());
 }
 
 void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
