@@ -33,7 +33,8 @@ template <class Service, class Outs>
 using OperationTable = std::map<QString, OperationCase<Service, Outs>>;
 
 // Before a channel and after it is dropped, `run` fails with code 1, sends nothing and
-// leaves every value of a fresh `Outs` as it was.
+// leaves every value of a fresh `Outs` as it was: for the reads of a stream, which the tables
+// of unary calls do not hold.
 template <class Outs, class Service, class Run>
 void checkWithoutChannel(ServiceUnderTest<Service>& subject, const Run& run)
 {
