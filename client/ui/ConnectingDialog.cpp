@@ -1,5 +1,7 @@
 #include "ui/ConnectingDialog.h"
 
+#include "ui/DialogForm.h"
+
 #include "app/AppData.h"
 
 #include <QHBoxLayout>
@@ -13,7 +15,7 @@ ConnectingDialog::ConnectingDialog(AppData& data, QString text, QWidget* parent)
     : QDialog(parent)
     , data(data)
     , label(new QLabel(tr("Connecting to ....")))
-    , cancelButton(new QPushButton(tr("Cancel")))
+    , cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
 {
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
     buildForm();
@@ -44,13 +46,8 @@ void ConnectingDialog::buildForm()
     label->setObjectName(QStringLiteral("label"));
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setProperty("style", QStringLiteral("primary"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttons->addWidget(cancelButton);
+    QHBoxLayout* buttons = buttonRow({cancelButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));

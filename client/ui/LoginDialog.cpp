@@ -1,5 +1,7 @@
 #include "ui/LoginDialog.h"
 
+#include "ui/DialogForm.h"
+
 #include "app/AppData.h"
 #include "services/AuthClientService.h"
 #include "services/ClientServiceIdentity.h"
@@ -18,23 +20,6 @@
 namespace Zelvorin {
 
 namespace {
-
-template <typename Widget>
-Widget* formWidget(Widget* widget, const char* objectName, const char* align)
-{
-    widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setProperty("control", QStringLiteral("form"));
-    widget->setProperty("align", QString::fromLatin1(align));
-    return widget;
-}
-
-QPushButton* primaryButton(const QString& text, const char* objectName)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setProperty("style", QStringLiteral("primary"));
-    return button;
-}
 
 QPalette errorPalette(QPalette palette)
 {
@@ -114,11 +99,7 @@ void LoginDialog::buildForm()
     grid->addWidget(formWidget(new QLabel(tr("Password:")), "labelPassword", "left"), 1, 0);
     grid->addWidget(password, 1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttons->addWidget(loginButton);
-    buttons->addWidget(cancelButton);
+    QHBoxLayout* buttons = buttonRow({loginButton, cancelButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));

@@ -1,5 +1,7 @@
 #include "ui/ManualServerDialog.h"
 
+#include "ui/DialogForm.h"
+
 #include "app/AppData.h"
 #include "app/ServerModel.h"
 
@@ -18,23 +20,6 @@ namespace {
 constexpr int kMinPort = 100;
 constexpr int kMaxPort = 65535;
 constexpr int kDefaultPort = 50051;
-
-template <typename Widget>
-Widget* formWidget(Widget* widget, const char* objectName, const char* align)
-{
-    widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setProperty("control", QStringLiteral("form"));
-    widget->setProperty("align", QString::fromLatin1(align));
-    return widget;
-}
-
-QPushButton* primaryButton(const QString& text, const char* objectName)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setProperty("style", QStringLiteral("primary"));
-    return button;
-}
 
 } // namespace
 
@@ -75,11 +60,7 @@ void ManualServerDialog::buildForm()
     grid->addWidget(formWidget(new QLabel(tr("Port:")), "labelName_3", "left"), 2, 0);
     grid->addWidget(m_port, 2, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttons->addWidget(m_saveButton);
-    buttons->addWidget(m_cancelButton);
+    QHBoxLayout* buttons = buttonRow({m_saveButton, m_cancelButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
