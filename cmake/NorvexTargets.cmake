@@ -53,13 +53,31 @@ function(norvex_add_test name)
     # gRPC's TLS leaves OpenSSL allocations to its own asynchronous shutdown; their stacks end inside
     # libcrypto, so only tests that talk gRPC get the wider suppressions.
     set(suppressions ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
-    if(ARG_LIBS MATCHES "norvex-(client-lib|controller-double|proto)")
+    if(ARG_LIBS MATCHES "norvex-(client-lib|controller-double|proto|test-support)")
         set(suppressions ${PROJECT_SOURCE_DIR}/tests/lsan-grpc.supp)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${suppressions}:print_suppressions=0;${ARG_ENVIRONMENT}")
+endfunction()
+
+# norvex_add_gui_test(<tst_name> [SOURCES ...] [LIBS ...] [ENVIRONMENT ...] [TIMEOUT s])
+# A test of the client's windows, views, panels, dialogs or models: it links the client library,
+# the controller double and the shared test helpers (tests/support). Its source ends in
+# NORVEX_ISOLATED_TEST_MAIN(TestClass) when it builds AppData, which listens for beacons.
+function(norvex_add_gui_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    set(forward)
+    foreach(key SOURCES ENVIRONMENT LABELS)
+        if(ARG_${key})
+            list(APPEND forward ${key} ${ARG_${key}})
+        endif()
+    endforeach()
+    if(ARG_TIMEOUT)
+        list(APPEND forward TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    norvex_add_test(${name} LIBS norvex-test-support ${ARG_LIBS} ${forward})
 endfunction()
 
 # norvex_add_benchmark(<bench_name> SOURCES ... [LIBS ...])

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
 #include "app/LocationModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
+#include "services/GetClientService.h"
 
 #include "service/ServiceManager.h"
 
@@ -34,6 +36,16 @@ public:
     LocationModel locationModel;
     ServerModel serverModel;
     StatusModel statusModel;
+    // Last, so it is destroyed first: running tasks are cancelled and waited for while every
+    // service and model they may use still exists.
+    TaskRunner tasks;
 };
+
+// The registered client service of the class the caller names, or null.
+template <class ClientServiceClass>
+QSharedPointer<ClientServiceClass> service(AppData& data)
+{
+    return service<ClientServiceClass>(&data.serviceManager);
+}
 
 } // namespace Zelvorin

@@ -1,5 +1,7 @@
 #include "app/AppSettings.h"
 
+#include "app/FieldTable.h"
+
 #include <QList>
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,18 +14,6 @@ namespace Zelvorin {
 namespace {
 
 const QString kGroup = QStringLiteral("Client");
-
-template <typename T>
-bool differs(const T& stored, const T& value)
-{
-    return stored != value;
-}
-
-// NaN on either side counts as a change, so setting NaN always stores and signals.
-bool differs(double stored, double value)
-{
-    return !(stored == value);
-}
 
 bool isAxis(Zelvorin::Axis axis)
 {

@@ -1,9 +1,9 @@
 #include "app/DehydratorModel.h"
 
 #include "app/AppData.h"
-#include "services/ClientServiceIdentity.h"
+#include "app/ChannelFollower.h"
+#include "app/FieldTable.h"
 #include "services/DehydratorClientService.h"
-#include "services/GetClientService.h"
 
 #include <array>
 
@@ -13,15 +13,11 @@ using Norvex::Dehydrator::Status;
 
 namespace {
 
-template <class Value>
-struct Field
-{
-    Value (Status::*read)() const;
-    void (DehydratorModel::*announce)(Value);
-};
+using Flag = Field<Status, DehydratorModel, bool>;
+using Reading = Field<Status, DehydratorModel, double>;
 
 // In the order views expect the changes: the flags first, then the readings.
-const std::array<Field<bool>, 13> Flags{{
+const std::array<Flag, 13> Flags{{
     {&Status::connected, &DehydratorModel::connectedChanged},
     {&Status::system, &DehydratorModel::systemStatusChanged},
     {&Status::compressor, &DehydratorModel::compressorChanged},
@@ -37,7 +33,7 @@ const std::array<Field<bool>, 13> Flags{{
     {&Status::highflow, &DehydratorModel::highFlowChanged},
 }};
 
-const std::array<Field<double>, 7> Readings{{
+const std::array<Reading, 7> Readings{{
     {&Status::outletpressure, &DehydratorModel::outletPressureChanged},
     {&Status::tankpressure, &DehydratorModel::tankPressureChanged},
     {&Status::humidity, &DehydratorModel::humidityChanged},
@@ -47,32 +43,21 @@ const std::array<Field<double>, 7> Readings{{
     {&Status::lastruntime, &DehydratorModel::lastRuntimeChanged},
 }};
 
-// Not-equal, so a NaN on either side is a change.
-template <class Value, std::size_t Count>
-void announceFields(DehydratorModel& model, const std::array<Field<Value>, Count>& fields, const Status& before,
-                    const Status& after, bool all)
-{
-    for (const Field<Value>& field : fields) {
-        const Value value = (after.*field.read)();
-        if (all || (before.*field.read)() != value)
-            (model.*field.announce)(value);
-    }
-}
-
-QSharedPointer<DehydratorClientService> dehydratorService(AppData& data)
-{
-    return getClientService<DehydratorClientService>(&data.serviceManager,
-                                                     QString::fromLatin1(ClientServiceIds::Dehydrator.id));
-}
-
 } // namespace
 
 DehydratorModel::DehydratorModel(AppData& data, QObject* parent)
     : QObject(parent)
     , data(data)
 {
-    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &DehydratorModel::onStreamsStarted);
-    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &DehydratorModel::onStreamsStopped);
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<DehydratorClientService>(
+        [this, follower](DehydratorClientService& service) {
+            follower->link(&service, &DehydratorClientService::statusReady, this, &DehydratorModel::onStatus);
+            follower->link(&service, &DehydratorClientService::onEnableChanged, this,
+                           &DehydratorModel::onEnableChanged);
+            load(service);
+        },
+        [this](DehydratorClientService&) { onStatus(Status()); });
 }
 
 bool DehydratorModel::warnings() const
@@ -85,38 +70,19 @@ const Status& DehydratorModel::status() const
     return cached;
 }
 
-void DehydratorModel::onStreamsStarted()
+void DehydratorModel::load(DehydratorClientService& service)
 {
-    const QSharedPointer<DehydratorClientService> service = dehydratorService(data);
-    if (!service)
-        return;
-    // Unique, so a second start without a stop in between still delivers each message once.
-    const auto type = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
-    connect(service.data(), &DehydratorClientService::statusReady, this, &DehydratorModel::onStatus, type);
-    connect(service.data(), &DehydratorClientService::onEnableChanged, this, &DehydratorModel::onEnableChanged,
-            type);
-
     // A failed read leaves the defaults, which the model then reports as read.
     Status fetched;
-    service->getCurrentStatus(fetched);
+    service.getCurrentStatus(fetched);
     bool enable = false;
-    service->getEnable(enable);
+    service.getEnable(enable);
 
     onEnableChanged(enable);
     announce(cached, fetched, true);
     setWarnings(judge(fetched));
     cached = fetched;
     emit statusReceived();
-}
-
-void DehydratorModel::onStreamsStopped()
-{
-    const QSharedPointer<DehydratorClientService> service = dehydratorService(data);
-    if (!service)
-        return;
-    disconnect(service.data(), &DehydratorClientService::statusReady, this, &DehydratorModel::onStatus);
-    disconnect(service.data(), &DehydratorClientService::onEnableChanged, this, &DehydratorModel::onEnableChanged);
-    onStatus(Status());
 }
 
 void DehydratorModel::onStatus(Status status)
@@ -136,8 +102,8 @@ void DehydratorModel::onEnableChanged(bool enable)
 
 void DehydratorModel::announce(const Status& before, const Status& after, bool all)
 {
-    announceFields(*this, Flags, before, after, all);
-    announceFields(*this, Readings, before, after, all);
+    announceChanges(*this, Flags, before, after, all);
+    announceChanges(*this, Readings, before, after, all);
 }
 
 bool DehydratorModel::judge(const Status& status) const

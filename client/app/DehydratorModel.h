@@ -7,6 +7,7 @@
 namespace Zelvorin {
 
 class AppData;
+class DehydratorClientService;
 
 // The client's cache of the dehydrator the controller monitors: its last status, turned into
 // one change signal per field, its enable setting, and a warnings flag for the menu bar.
@@ -45,12 +46,11 @@ signals:
     void lastRuntimeChanged(double runtime);
 
 public slots:
-    void onStreamsStarted();
-    void onStreamsStopped();
     void onStatus(Zelvorin::Norvex::Dehydrator::Status status);
     void onEnableChanged(bool enable);
 
 private:
+    void load(DehydratorClientService& service);
     // Emits the signal of every field that differs between the two, or of every field.
     void announce(const Norvex::Dehydrator::Status& before, const Norvex::Dehydrator::Status& after, bool all);
     bool judge(const Norvex::Dehydrator::Status& status) const;

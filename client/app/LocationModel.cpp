@@ -1,8 +1,7 @@
 #include "app/LocationModel.h"
 
 #include "app/AppData.h"
-#include "services/ClientServiceIdentity.h"
-#include "services/GetClientService.h"
+#include "app/ChannelFollower.h"
 #include "services/LocationClientService.h"
 
 namespace Zelvorin {
@@ -10,22 +9,16 @@ namespace Zelvorin {
 using Norvex::Location::Attitude;
 using Norvex::Location::Location;
 
-namespace {
-
-QSharedPointer<LocationClientService> locationService(AppData& data)
-{
-    return getClientService<LocationClientService>(&data.serviceManager,
-                                                   QString::fromLatin1(ClientServiceIds::Location.id));
-}
-
-} // namespace
-
 LocationModel::LocationModel(AppData& data, QObject* parent)
     : QObject(parent)
     , data(data)
 {
-    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &LocationModel::onStreamsStarted);
-    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &LocationModel::onStreamsStopped);
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<LocationClientService>([this, follower](LocationClientService& service) {
+        follower->link(&service, &LocationClientService::locationReceived, this, &LocationModel::onLocation);
+        follower->link(&service, &LocationClientService::attitudeReceived, this, &LocationModel::onAttitude);
+        load(service);
+    });
 }
 
 bool LocationModel::isConnected() const
@@ -103,33 +96,15 @@ double LocationModel::roll() const
     return rollValue;
 }
 
-void LocationModel::onStreamsStarted()
+void LocationModel::load(LocationClientService& service)
 {
-    const QSharedPointer<LocationClientService> service = locationService(data);
-    if (!service)
-        return;
-    // Unique, so a second start without a stop in between still announces each event once.
-    connect(service.data(), &LocationClientService::locationReceived, this, &LocationModel::onLocation,
-            Qt::UniqueConnection);
-    connect(service.data(), &LocationClientService::attitudeReceived, this, &LocationModel::onAttitude,
-            Qt::UniqueConnection);
-
     // A failed read leaves the default message, which is announced like any report.
     Location location;
-    service->getLocation(location);
+    service.getLocation(location);
     Attitude attitude;
-    service->getAttitude(attitude);
+    service.getAttitude(attitude);
     onLocation(location);
     onAttitude(attitude);
-}
-
-void LocationModel::onStreamsStopped()
-{
-    const QSharedPointer<LocationClientService> service = locationService(data);
-    if (!service)
-        return;
-    disconnect(service.data(), &LocationClientService::locationReceived, this, &LocationModel::onLocation);
-    disconnect(service.data(), &LocationClientService::attitudeReceived, this, &LocationModel::onAttitude);
 }
 
 void LocationModel::onLocation(Location location)

@@ -7,6 +7,7 @@
 namespace Zelvorin {
 
 class AppData;
+class LocationClientService;
 
 // What the controller's location device last reported: the GPS position with its accuracy
 // and heading, and the attitude. Every report is announced, valid or not; readers test the
@@ -39,12 +40,11 @@ signals:
     void attitudeChanged();
 
 public slots:
-    void onStreamsStarted();
-    void onStreamsStopped();
     void onLocation(Zelvorin::Norvex::Location::Location location);
     void onAttitude(Zelvorin::Norvex::Location::Attitude attitude);
 
 private:
+    void load(LocationClientService& service);
     AppData& data;
     bool connected = false;
     bool positionValid = false;

@@ -1,8 +1,8 @@
 #include "app/StatusModel.h"
 
 #include "app/AppData.h"
-#include "services/ClientServiceIdentity.h"
-#include "services/GetClientService.h"
+#include "app/ChannelFollower.h"
+#include "app/FieldTable.h"
 #include "services/StatusClientService.h"
 
 #include <qcustomplot.h>
@@ -19,18 +19,6 @@ using Norvex::Status::TrackChannelStatus;
 using Norvex::Status::TrackStatus;
 
 namespace {
-
-// A NaN on either side counts as a change, so a NaN value is reported with every status.
-bool differs(double before, double after)
-{
-    return !(before == after);
-}
-
-template <class Value>
-bool differs(const Value& before, const Value& after)
-{
-    return before != after;
-}
 
 QList<int> faultCodes(const AxisStatus& axis)
 {
@@ -158,8 +146,15 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
         container = QSharedPointer<QCPGraphDataContainer>::create();
     last = resetStatus();
     previous = last;
-    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &StatusModel::onStreamsStarted);
-    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &StatusModel::onStreamsStopped);
+    // Only the live stream is followed; nothing is loaded. Stopping clears the series and reports
+    // the reset status.
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow(
+        [this, follower] {
+            if (const auto status = service<StatusClientService>(this->data))
+                follower->link(status.data(), &StatusClientService::statusReceived, this, &StatusModel::onStatus);
+        },
+        [this] { reset(); });
     reset();
 }
 
@@ -192,30 +187,6 @@ void StatusModel::reset()
     for (const QSharedPointer<QCPGraphDataContainer>& container : series)
         container->clear();
     onStatus(resetStatus());
-}
-
-void StatusModel::onStreamsStarted()
-{
-    followStatusService(true);
-}
-
-void StatusModel::onStreamsStopped()
-{
-    followStatusService(false);
-    reset();
-}
-
-void StatusModel::followStatusService(bool follow)
-{
-    const QSharedPointer<StatusClientService> service =
-        getClientService<StatusClientService>(&data.serviceManager, QString::fromLatin1(ClientServiceIds::Status.id));
-    if (!service)
-        return;
-    if (follow)
-        connect(service.data(), &StatusClientService::statusReceived, this, &StatusModel::onStatus,
-                Qt::UniqueConnection);
-    else
-        disconnect(service.data(), &StatusClientService::statusReceived, this, &StatusModel::onStatus);
 }
 
 void StatusModel::onStatus(Status status)

@@ -114,8 +114,6 @@ signals:
     void stabilizationStateChanged(Zelvorin::StabilizationState state);
 
 public slots:
-    void onStreamsStarted();
-    void onStreamsStopped();
     void onStatus(Zelvorin::Norvex::Status::Status status);
 
 private:
@@ -125,7 +123,6 @@ private:
     void compareChannels(const Norvex::Status::TrackStatus& before, const Norvex::Status::TrackStatus& after);
     void updateSummary(const Norvex::Status::Status& status);
     void appendPoints(const Norvex::Status::Status& status);
-    void followStatusService(bool follow);
 
     AppData& data;
     bool warningsFlag = false;

@@ -40,7 +40,7 @@ QSharedPointer<AuthClientService> ClientAuthenticator::findAuthService()
     QMutexLocker lock(&mutex);
     QSharedPointer<AuthClientService> auth = authService.toStrongRef();
     if (!auth) {
-        auth = getClientService<AuthClientService>(manager, QString::fromLatin1(ClientServiceIds::Auth.id));
+        auth = service<AuthClientService>(manager);
         authService = auth;
     }
     return auth;

@@ -130,7 +130,7 @@ void ClientChannel::disconnectFromHost()
         return;
     d->statusTimer->stop();
     if (d->connected) {
-        if (const auto auth = getClientService<AuthClientService>(d->manager, QString::fromLatin1(ClientServiceIds::Auth.id)))
+        if (const auto auth = service<AuthClientService>(d->manager))
             auth->logout();
         stopAllStreams();
         emit streamsStopped();

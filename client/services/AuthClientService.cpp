@@ -65,7 +65,7 @@ struct AuthClientServicePrivate
 };
 
 AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Auth, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<UserAccount>();
     d = std::make_unique<AuthClientServicePrivate>(manager);

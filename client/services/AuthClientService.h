@@ -25,6 +25,9 @@ class AuthClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Auth;
+
     explicit AuthClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~AuthClientService() override;
 

@@ -32,7 +32,7 @@ struct DehydratorClientServicePrivate
 };
 
 DehydratorClientService::DehydratorClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Dehydrator, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Norvex::Dehydrator::Status>();
     d = std::make_unique<DehydratorClientServicePrivate>(manager);

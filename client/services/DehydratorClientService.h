@@ -24,6 +24,9 @@ class DehydratorClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Dehydrator;
+
     explicit DehydratorClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~DehydratorClientService() override;
 

@@ -24,7 +24,7 @@ struct DesignateClientServicePrivate
 };
 
 DesignateClientService::DesignateClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Designate, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Event>();
     qRegisterMetaType<Designate>();

@@ -24,6 +24,9 @@ class DesignateClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Designate;
+
     explicit DesignateClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~DesignateClientService() override;
 

@@ -48,7 +48,7 @@ struct FeedClientServicePrivate
 };
 
 FeedClientService::FeedClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Feed, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Event>();
     qRegisterMetaType<Zelvorin::Feed>();

@@ -27,6 +27,9 @@ class FeedClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Feed;
+
     explicit FeedClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~FeedClientService() override;
 

@@ -17,4 +17,11 @@ QSharedPointer<ClientServiceClass> getClientService(Common::ServiceManager* mana
     return qSharedPointerObjectCast<ClientServiceClass>(manager->getService(id).toStrongRef());
 }
 
+// The registered service of the class the caller names, found by that class's own identity.
+template <class ClientServiceClass>
+QSharedPointer<ClientServiceClass> service(Common::ServiceManager* manager)
+{
+    return getClientService<ClientServiceClass>(manager, QString::fromLatin1(ClientServiceClass::Identity.id));
+}
+
 } // namespace Zelvorin

@@ -24,7 +24,7 @@ struct LocationClientServicePrivate
 };
 
 LocationClientService::LocationClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Location, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Event>();
     qRegisterMetaType<Location>();

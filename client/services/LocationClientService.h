@@ -27,6 +27,9 @@ class LocationClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Location;
+
     explicit LocationClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~LocationClientService() override;
 

@@ -26,7 +26,7 @@ struct LogClientServicePrivate
 };
 
 LogClientService::LogClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Log, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Event>();
     qRegisterMetaType<GetFilesReply>();

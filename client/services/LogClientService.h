@@ -27,6 +27,9 @@ class LogClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Log;
+
     explicit LogClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~LogClientService() override;
 

@@ -43,7 +43,7 @@ struct MotionClientServicePrivate
 };
 
 MotionClientService::MotionClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Motion, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Axis>();
     qRegisterMetaType<StatusCode>();

@@ -26,6 +26,9 @@ class MotionClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Motion;
+
     explicit MotionClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~MotionClientService() override;
 

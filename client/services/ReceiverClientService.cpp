@@ -61,7 +61,7 @@ struct ReceiverClientServicePrivate
 };
 
 ReceiverClientService::ReceiverClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Receiver, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Norvex::Receiver::Status>();
     qRegisterMetaType<Event>();

@@ -25,6 +25,9 @@ class ReceiverClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Receiver;
+
     explicit ReceiverClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~ReceiverClientService() override;
 

@@ -37,7 +37,7 @@ struct ScopeClientServicePrivate
 };
 
 ScopeClientService::ScopeClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Scope, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<GetDataReply>();
     d = std::make_unique<ScopeClientServicePrivate>(manager);

@@ -26,6 +26,9 @@ class ScopeClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Scope;
+
     explicit ScopeClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~ScopeClientService() override;
 

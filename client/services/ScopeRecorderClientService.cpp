@@ -24,7 +24,7 @@ struct ScopeRecorderClientServicePrivate
 };
 
 ScopeRecorderClientService::ScopeRecorderClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::ScopeRecorder, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Event>();
     qRegisterMetaType<GetSnapshotsReply>();

@@ -39,7 +39,7 @@ Request axisRequest(const QString& uid, Axis axis, Value value, void (Request::*
 } // namespace
 
 SearchClientService::SearchClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Search, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Search>();
     d = std::make_unique<SearchClientServicePrivate>(manager);

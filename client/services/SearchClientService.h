@@ -25,6 +25,9 @@ class SearchClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Search;
+
     explicit SearchClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~SearchClientService() override;
 

@@ -24,7 +24,7 @@ struct SlaveClientServicePrivate
 };
 
 SlaveClientService::SlaveClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Slave, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Source>();
     d = std::make_unique<SlaveClientServicePrivate>(manager);

@@ -24,6 +24,9 @@ class SlaveClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Slave;
+
     explicit SlaveClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~SlaveClientService() override;
 

@@ -24,7 +24,7 @@ struct StatusClientServicePrivate
 };
 
 StatusClientService::StatusClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Status, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Norvex::Status::Status>();
     d = std::make_unique<StatusClientServicePrivate>(manager);

@@ -24,6 +24,9 @@ class StatusClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Status;
+
     explicit StatusClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~StatusClientService() override;
 

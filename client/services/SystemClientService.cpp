@@ -62,7 +62,7 @@ struct SystemClientServicePrivate
 };
 
 SystemClientService::SystemClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::System, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<SystemType>();
     d = std::make_unique<SystemClientServicePrivate>(manager);

@@ -26,6 +26,9 @@ class SystemClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::System;
+
     using FirmwareReplyCallback = std::function<void(const Norvex::System::UpdateFirmwareReply&)>;
 
     explicit SystemClientService(Common::ServiceManager* manager, QObject* parent = nullptr);

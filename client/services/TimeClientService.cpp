@@ -24,7 +24,7 @@ struct TimeClientServicePrivate
 };
 
 TimeClientService::TimeClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Time, parent)
+    : ClientService(Identity, parent)
     , d(std::make_unique<TimeClientServicePrivate>(manager))
 {
 }

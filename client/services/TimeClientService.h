@@ -26,6 +26,9 @@ class TimeClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Time;
+
     explicit TimeClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~TimeClientService() override;
 

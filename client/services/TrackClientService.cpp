@@ -149,7 +149,7 @@ struct TrackClientServicePrivate
 };
 
 TrackClientService::TrackClientService(Common::ServiceManager* manager, QObject* parent)
-    : ClientService(ClientServiceIds::Track, parent)
+    : ClientService(Identity, parent)
 {
     qRegisterMetaType<Event>();
     qRegisterMetaType<GainBand>();

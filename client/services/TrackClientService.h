@@ -28,6 +28,9 @@ class TrackClientService : public ClientService
     Q_OBJECT
 
 public:
+    // The key it is registered under, so callers look it up by its class.
+    static constexpr const ClientServiceIdentity& Identity = ClientServiceIds::Track;
+
     explicit TrackClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~TrackClientService() override;
 

@@ -1,5 +1,5 @@
-#include "ui/MainWindow.h"
-#include "ui/SplashScreen.h"
+#include "ui/windows/MainWindow.h"
+#include "ui/windows/SplashScreen.h"
 
 #include <QApplication>
 #include <QPixmap>

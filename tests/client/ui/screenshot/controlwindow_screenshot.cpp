@@ -4,10 +4,10 @@
 #include "services/LogClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
-#include "ui/ControlWindow.h"
+#include "ui/windows/ControlWindow.h"
 
-#include "app/ModelBench.h"
-#include "app/NetworkNamespace.h"
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
 
 #include <QApplication>
 #include <QFile>

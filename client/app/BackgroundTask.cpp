@@ -1,0 +1,100 @@
+#include "app/BackgroundTask.h"
+
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace Zelvorin {
+
+BackgroundTask::BackgroundTask(AppData& data)
+    : QObject(nullptr)
+    , data(data)
+{
+}
+
+BackgroundTask::~BackgroundTask()
+{
+    if (runner)
+        runner->forget(this);
+}
+
+void BackgroundTask::cancel()
+{
+    cancelled = true;
+}
+
+bool BackgroundTask::isCancelled() const
+{
+    return cancelled;
+}
+
+TaskRunner::~TaskRunner()
+{
+    cancelAll();
+    waitForDone();
+    // Tasks whose deferred delete has not run yet; they live on this (the GUI) thread.
+    QSet<BackgroundTask*> left;
+    {
+        QMutexLocker lock(&mutex);
+        left.swap(owned);
+    }
+    qDeleteAll(left);
+}
+
+void TaskRunner::start(BackgroundTask* task)
+{
+    {
+        QMutexLocker lock(&mutex);
+        running.insert(task);
+        owned.insert(task);
+    }
+    task->runner = this;
+    QThreadPool::globalInstance()->start([this, task] {
+        if (!task->isCancelled())
+            task->work();
+        emit task->done();
+        finished(task);
+    });
+}
+
+void TaskRunner::finished(BackgroundTask* task)
+{
+    QMutexLocker lock(&mutex);
+    running.remove(task);
+    // Deleted by the GUI thread's event loop, or by the runner when that never comes.
+    task->deleteLater();
+    if (running.isEmpty())
+        idle.wakeAll();
+}
+
+void TaskRunner::forget(BackgroundTask* task)
+{
+    QMutexLocker lock(&mutex);
+    owned.remove(task);
+}
+
+void TaskRunner::cancelAll()
+{
+    QMutexLocker lock(&mutex);
+    for (BackgroundTask* task : std::as_const(running))
+        task->cancel();
+}
+
+bool TaskRunner::waitForDone(int msecs)
+{
+    QMutexLocker lock(&mutex);
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
+    while (!running.isEmpty()) {
+        if (!idle.wait(&mutex, deadline))
+            return running.isEmpty();
+    }
+    return true;
+}
+
+int TaskRunner::activeCount() const
+{
+    QMutexLocker lock(&mutex);
+    return int(running.size());
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QWaitCondition>
+
+#include <atomic>
+
+namespace Zelvorin {
+
+class AppData;
+class TaskRunner;
+
+// Controller work that runs off the GUI thread (downloads, firmware update, RSSI zeroing). A task
+// lives on the GUI thread and runs `work()` on the global thread pool; it reports through its own
+// signals, which reach a receiver queued and only while that receiver lives. The application
+// data's runner cancels and waits for every task before the services go, so a task never
+// outlives what it uses.
+class BackgroundTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BackgroundTask(AppData& data);
+    ~BackgroundTask() override;
+
+    // Asks the task to stop at its next check; work already sent is not undone.
+    void cancel();
+    bool isCancelled() const;
+
+signals:
+    // After `work()` returned, whether it finished or was cancelled.
+    void done();
+
+protected:
+    // Runs on a pool thread; checks isCancelled() between steps.
+    virtual void work() = 0;
+
+    AppData& data;
+
+private:
+    friend class TaskRunner;
+    std::atomic_bool cancelled{false};
+    TaskRunner* runner = nullptr;
+};
+
+// Starts tasks on the global thread pool and keeps count of them, so they can be cancelled and
+// waited for. A finished task is deleted on the GUI thread.
+class TaskRunner
+{
+public:
+    TaskRunner() = default;
+    // Cancels every task, waits for them to return and deletes what is left.
+    ~TaskRunner();
+
+    TaskRunner(const TaskRunner&) = delete;
+    TaskRunner& operator=(const TaskRunner&) = delete;
+
+    // Takes the task and starts it.
+    void start(BackgroundTask* task);
+    void cancelAll();
+    // Waits until no task runs; false when `msecs` passed first (-1 waits for ever).
+    bool waitForDone(int msecs = -1);
+    int activeCount() const;
+
+private:
+    friend class BackgroundTask;
+    void finished(BackgroundTask* task);
+    void forget(BackgroundTask* task);
+
+    mutable QMutex mutex;
+    QWaitCondition idle;
+    QSet<BackgroundTask*> running;
+    QSet<BackgroundTask*> owned;
+};
+
+} // namespace Zelvorin

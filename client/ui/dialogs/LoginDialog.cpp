@@ -1,0 +1,153 @@
+#include "ui/dialogs/LoginDialog.h"
+
+#include "ui/widgets/FormBuilder.h"
+
+#include "app/AppData.h"
+#include "services/AuthClientService.h"
+
+#include "common.pb.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Zelvorin {
+
+namespace {
+
+QPalette errorPalette(QPalette palette)
+{
+    const QColor red(0xFF, 0x00, 0x00);
+    const QColor grey(0x78, 0x78, 0x78);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, red);
+        palette.setColor(group, QPalette::Text, red);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0xFF, 0x00, 0x00, 128));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+    palette.setColor(QPalette::Disabled, QPalette::Text, grey);
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    return palette;
+}
+
+// What a call that never reached the controller's answer returns; the controller's own
+// refusal comes with its own code or description.
+bool isTransportFailure(const Core::Status& status)
+{
+    return status == ErrorGrpc
+        || (status == ErrorPermissionDenied && status.message() == QLatin1String("Permission Denied!"));
+}
+
+} // namespace
+
+LoginDialog::LoginDialog(AppData& data, QWidget* parent)
+    : QDialog(parent)
+    , data(data)
+    , logoLabel(new QLabel)
+    , labelError(new QLabel)
+    , username(formWidget(new QLineEdit, "username", "right"))
+    , password(formWidget(new QLineEdit, "password", "right"))
+    , loginButton(primaryButton(tr("Login"), "loginButton"))
+    , cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
+{
+    setWindowIcon(QIcon(QStringLiteral(":/images/logo-z.svg")));
+    setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+    buildForm();
+    logo = QPixmap(QStringLiteral(":/images/logo-zelvorin-large.svg"));
+    // Once ended, the dialog stops following the channel: the disconnection its own rejection
+    // starts must not reject it a second time from inside that disconnection.
+    connect(this, &QDialog::finished, this, [this] { disconnect(&this->data.clientChannel, nullptr, this, nullptr); });
+    connect(&data.clientChannel, &ClientChannel::channelDisconnected, this, &LoginDialog::reject);
+    connect(loginButton, &QPushButton::clicked, this, &LoginDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::reject);
+}
+
+void LoginDialog::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("Zelvorin__LoginDialog"));
+    resize(338, 215);
+    setWindowTitle(tr("Login"));
+
+    logoLabel->setObjectName(QStringLiteral("logoLabel"));
+    logoLabel->setAlignment(Qt::AlignCenter);
+    labelError->setObjectName(QStringLiteral("labelError"));
+    labelError->setAlignment(Qt::AlignCenter);
+    labelError->setWordWrap(true);
+    labelError->setTextFormat(Qt::RichText);
+    labelError->setPalette(errorPalette(labelError->palette()));
+    auto* label = new QLabel(tr("Please enter your user credentials."));
+    label->setObjectName(QStringLiteral("label"));
+    QFont font = label->font();
+    font.setPointSize(12);
+    label->setFont(font);
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QString());
+
+    auto* grid = new QGridLayout;
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(formWidget(new QLabel(tr("Username:")), "labelUsername", "left"), 0, 0);
+    grid->addWidget(username, 0, 1);
+    grid->addWidget(formWidget(new QLabel(tr("Password:")), "labelPassword", "left"), 1, 0);
+    grid->addWidget(password, 1, 1);
+
+    QHBoxLayout* buttons = buttonRow({loginButton, cancelButton});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->addWidget(logoLabel, 1);
+    layout->addWidget(labelError);
+    layout->addWidget(label);
+    layout->addLayout(grid);
+    layout->addItem(new QSpacerItem(20, 30, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    layout->addLayout(buttons);
+}
+
+void LoginDialog::accept()
+{
+    const QSharedPointer<AuthClientService> auth =
+        service<AuthClientService>(data);
+    if (!auth) {
+        done(QDialog::Rejected);
+        return;
+    }
+    const Core::Status status = auth->login(username->text(), password->text());
+    if (status != Success) {
+        showFailure(status);
+        return;
+    }
+    username->clear();
+    password->clear();
+    done(QDialog::Accepted);
+    emit onSuccess();
+}
+
+void LoginDialog::reject()
+{
+    username->clear();
+    password->clear();
+    done(QDialog::Rejected);
+    data.clientChannel.disconnectFromHost();
+}
+
+// Only a refusal by the controller speaks of the credentials; a failed call says why it failed.
+void LoginDialog::showFailure(const Core::Status& status)
+{
+    const QString reason = isTransportFailure(status) ? status.message().toHtmlEscaped()
+                                                      : tr("Username or password invalid!");
+    labelError->setText(tr("<b>Error:</b> %1").arg(reason));
+}
+
+// Scaled from the full-size logo each time, to the label's size at that moment.
+void LoginDialog::showEvent(QShowEvent*)
+{
+    logoLabel->setPixmap(logo.scaled(logoLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+} // namespace Zelvorin

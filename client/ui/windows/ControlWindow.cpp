@@ -1,0 +1,170 @@
+#include "ui/windows/ControlWindow.h"
+
+#include "app/AppData.h"
+#include "services/SystemClientService.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/windows/MenuBar.h"
+#include "ui/windows/StatusBar.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace Zelvorin {
+
+namespace {
+
+struct ViewEntry
+{
+    const char* text;
+    int id;
+    const char* objectName;
+};
+
+// There is no entry for id 3: the status view lives in the status window.
+constexpr ViewEntry Views[] = {
+    {"Standard", 0, "StandardView"},
+    {"Tracking", 1, "TrackingView"},
+    {"Motion Tuning", 2, "MotionTuningView"},
+    {"Scope", 4, "ScopeView"},
+    {"Motion Test", 5, "MotionTestView"},
+};
+
+// The operator views are not built yet; each id gets an empty page of its own name.
+QWidget* createView(int id)
+{
+    for (const ViewEntry& entry : Views) {
+        if (entry.id == id) {
+            auto* view = new QWidget;
+            view->setObjectName(QString::fromLatin1(entry.objectName));
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ControlWindow::ControlWindow(AppData& data, int view, QWidget* parent)
+    : QWidget(parent)
+    , data(data)
+    , menuBar(new MenuBar(data))
+    , statusBar(new StatusBar(data))
+    , viewArea(new QVBoxLayout)
+    , initialView(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("ControlWindow"));
+    setWindowTitle(QStringLiteral("Kelmark Control Window"));
+    menuBar->setObjectName(QStringLiteral("MainMenuBar"));
+
+    connect(menuBar, &MenuBar::newWindowClicked, this, &ControlWindow::newWindowClicked);
+    connect(menuBar, &MenuBar::viewChanged, this, &ControlWindow::onViewChanged);
+    connect(menuBar, &MenuBar::statusClicked, this, &ControlWindow::statusClicked);
+    connect(menuBar, &MenuBar::settingsClicked, this, &ControlWindow::settingsClicked);
+    buildLayout();
+    addViews();
+    connectMenuBar();
+    menuBar->setView(initialView);
+    restoreGeometry();
+}
+
+void ControlWindow::buildLayout()
+{
+    viewArea->setSpacing(0);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(menuBar, 0, 0);
+    grid->addLayout(viewArea, 1, 0);
+    grid->addWidget(statusBar, 2, 0);
+    grid->setRowStretch(0, 0);
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 0);
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+}
+
+void ControlWindow::addViews()
+{
+    for (const ViewEntry& entry : Views)
+        menuBar->addView(QString::fromLatin1(entry.text), entry.id);
+}
+
+void ControlWindow::connectMenuBar()
+{
+    connect(menuBar, &MenuBar::changeServer, this, &ControlWindow::onChangeServer);
+    connect(menuBar, &MenuBar::restartKmrbClicked, this, &ControlWindow::onRestartKmrb);
+    connect(menuBar, &MenuBar::shutdownKmrbClicked, this, &ControlWindow::onShutdownKmrb);
+    connect(menuBar, &MenuBar::saveWindowLayout, this, &ControlWindow::saveWindowLayout);
+    connect(menuBar, &MenuBar::clearWindowLayout, this, &ControlWindow::clearWindowLayout);
+    connect(menuBar, &MenuBar::scopeRecorderClicked, this, &ControlWindow::scopeRecorderClicked);
+}
+
+void ControlWindow::restoreGeometry()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    QWidget::restoreGeometry(settings.value(QStringLiteral("window/main/geometry"), saveGeometry()).toByteArray());
+    move(pos() + QPoint(10, 10));
+}
+
+void ControlWindow::onViewChanged(int /*index*/, QVariant data)
+{
+    viewId = data.toInt();
+    QWidget* view = createView(viewId);
+    if (!view)
+        return;
+    if (viewWidget) {
+        viewArea->removeWidget(viewWidget);
+        viewWidget->deleteLater();
+    }
+    viewArea->addWidget(view, 1);
+    viewWidget = view;
+}
+
+void ControlWindow::onRestartKmrb()
+{
+    confirmAndCall(QStringLiteral("You are about to restart the KMRB."),
+                   QStringLiteral("Failed to restart KMRB. The following errors occurred: <br>"),
+                   &SystemClientService::restart);
+}
+
+void ControlWindow::onShutdownKmrb()
+{
+    confirmAndCall(QStringLiteral("You are about to shutdown the KMRB."),
+                   QStringLiteral("Failed to shutdown KMRB. The following errors occurred: <br>"),
+                   &SystemClientService::shutdown);
+}
+
+template <class Call>
+void ControlWindow::confirmAndCall(const QString& question, const QString& heading, Call call)
+{
+    QMessageBox box;
+    box.setText(question);
+    box.setInformativeText(QStringLiteral("Do you want to continue?"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+
+    ErrorReport report(data, this, heading);
+    if (const auto system = service<SystemClientService>(data))
+        report.add(QString(), ((*system).*call)());
+    else
+        report.addError(tr("Failed to get system service."));
+    report.finish();
+}
+
+void ControlWindow::onChangeServer()
+{
+    data.clientChannel.disconnectFromHost();
+}
+
+void ControlWindow::closeEvent(QCloseEvent* event)
+{
+    emit windowClosing();
+    event->accept();
+}
+
+} // namespace Zelvorin

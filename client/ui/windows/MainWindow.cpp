@@ -1,0 +1,228 @@
+#include "ui/windows/MainWindow.h"
+
+#include "ClientVersion.h"
+
+#include "services/AuthClientService.h"
+#include "services/DehydratorClientService.h"
+#include "services/DesignateClientService.h"
+#include "services/FeedClientService.h"
+#include "services/LocationClientService.h"
+#include "services/LogClientService.h"
+#include "services/MotionClientService.h"
+#include "services/ReceiverClientService.h"
+#include "services/ScopeClientService.h"
+#include "services/ScopeRecorderClientService.h"
+#include "services/SearchClientService.h"
+#include "services/SlaveClientService.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "services/TimeClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/dialogs/ConnectingDialog.h"
+#include "ui/windows/ControlWindow.h"
+#include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/ServerSelectionDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScopedValueRollback>
+
+namespace Zelvorin {
+
+namespace {
+
+template <class... Services>
+void registerServices(Common::ServiceManager& manager)
+{
+    // The fold keeps the listed order: each service is made and handed over before the next.
+    (manager.registerService(new Services(&manager, nullptr)), ...);
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    createServices();
+    data.serviceManager.startServices();
+    connectChannel();
+    setCentralWidget(createControlWindow());
+    setWindowTitle(QStringLiteral("Norvex Client %1").arg(QStringLiteral(NORVEX_CLIENT_VERSION)));
+}
+
+// The aggregate goes last, so nothing that still refers to it may outlive this body: the
+// channel's signals stop reaching the window, and the dialogs and other child widgets go now.
+MainWindow::~MainWindow()
+{
+    disconnectChannel();
+    tearDownWidgets();
+}
+
+void MainWindow::createServices()
+{
+    registerServices<AuthClientService, DehydratorClientService, DesignateClientService, FeedClientService,
+                     LocationClientService, LogClientService, MotionClientService, ReceiverClientService,
+                     ScopeClientService, ScopeRecorderClientService, SearchClientService, SlaveClientService,
+                     StatusClientService, SystemClientService, TimeClientService, TrackClientService>(
+        data.serviceManager);
+}
+
+void MainWindow::connectChannel()
+{
+    ClientChannel* channel = &data.clientChannel;
+    connect(channel, &ClientChannel::hostDisconnected, this, &MainWindow::onHostDisconnected);
+    connect(channel, &ClientChannel::channelConnected, this, &MainWindow::onChannelConnected);
+    connect(channel, &ClientChannel::channelDisconnected, this, &MainWindow::onChannelDisconnected);
+    connect(channel, &ClientChannel::streamsStarted, this, &MainWindow::onStreamsStarted);
+    connect(channel, &ClientChannel::streamsStopped, this, &MainWindow::onStreamsStopped);
+}
+
+ControlWindow* MainWindow::createControlWindow()
+{
+    auto* window = new ControlWindow(data, 0);
+    connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
+    return window;
+}
+
+// Further windows are top-level and delete themselves when closed; none is kept here.
+void MainWindow::onNewWindow()
+{
+    ControlWindow* window = createControlWindow();
+    extraWindows.removeAll(nullptr);
+    extraWindows << window;
+    window->show();
+}
+
+void MainWindow::disconnectChannel()
+{
+    disconnect(&data.clientChannel, nullptr, this, nullptr);
+}
+
+void MainWindow::tearDownWidgets()
+{
+    delete serverSelectionDialog.release();
+    delete connectingDialog.release();
+    for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
+        delete window.data();
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children << child;
+    for (const QPointer<QWidget>& child : children)
+        delete child.data();
+}
+
+void MainWindow::showConnectingDialog(const QString& target)
+{
+    auto* dialog = new ConnectingDialog(data, QStringLiteral("Connecting to %1").arg(target), this);
+    connectingDialog.reset(dialog);
+    dialog->show();
+}
+
+// The old host is dropped before the new dialog is made: its hostDisconnected would otherwise
+// take that dialog away and bring back selection while the new channel goes on to the login.
+void MainWindow::onConnectRequested(QString uri)
+{
+    {
+        const QScopedValueRollback<bool> changing(changingHost, true);
+        data.clientChannel.disconnectFromHost();
+    }
+    showConnectingDialog(uri);
+    data.clientChannel.connectToHost(uri);
+}
+
+void MainWindow::onHostDisconnected()
+{
+    connectingDialog.reset();
+    if (!changingHost)
+        showServerSelectionDialog();
+}
+
+void MainWindow::onChannelConnected()
+{
+    connectingDialog.reset();
+    showLoginDialog();
+}
+
+void MainWindow::showLoginDialog()
+{
+    auto* dialog = new LoginDialog(data, this);
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setModal(true);
+    connect(dialog, &QDialog::accepted, dialog, &QWidget::close);
+    connect(dialog, &QDialog::accepted, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::rejected, dialog, &QWidget::close);
+    connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::accepted, &data.clientChannel, &ClientChannel::startAsyncStreams);
+    dialog->show();
+}
+
+void MainWindow::onChannelDisconnected()
+{
+    // A new login is needed after any loss; the channel reconnects by itself.
+    if (const auto auth = service<AuthClientService>(data))
+        auth->onChannelDisconnected();
+    showConnectingDialog(data.clientChannel.host());
+}
+
+void MainWindow::onStreamsStarted()
+{
+}
+
+void MainWindow::onStreamsStopped()
+{
+}
+
+void MainWindow::setTheme(QString themePath)
+{
+    QFile file(themePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    qApp->setStyleSheet(QString::fromLatin1(file.readAll()));
+}
+
+void MainWindow::show()
+{
+    QMainWindow::show();
+    if (!data.clientChannel.isConnected())
+        onHostDisconnected();
+}
+
+void MainWindow::showServerSelectionDialog()
+{
+    auto* dialog = new ServerSelectionDialog(data, this);
+    serverSelectionDialog.reset(dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setModal(true);
+    dialog->setExitMode(true);
+    connect(dialog, &ServerSelectionDialog::connectRequested, this, &MainWindow::onConnectRequested);
+    connect(dialog, &QDialog::accepted, dialog, &QWidget::hide);
+    connect(dialog, &QDialog::rejected, dialog, &QWidget::hide);
+    connect(dialog, &ServerSelectionDialog::exitClicked, qApp, &QCoreApplication::quit);
+    dialog->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    const auto answer = QMessageBox::question(this, QStringLiteral("Confirm Exit"),
+                                              QStringLiteral("Exit Norvex Client?"),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        if (!data.clientChannel.isConnected())
+            showServerSelectionDialog();
+        return;
+    }
+    // Nothing of the connection flow may run into a window that is going away; the disconnect
+    // logs out itself when connected, and also ends a connection still being made.
+    disconnectChannel();
+    data.clientChannel.disconnectFromHost();
+    data.serviceManager.stopServices();
+    QCoreApplication::exit(0);
+    event->accept();
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,305 @@
+#include "ui/windows/MenuBar.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "app/RoleGate.h"
+#include "services/AuthClientService.h"
+#include "services/LogClientService.h"
+#include "ui/widgets/NotificationButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QWindow>
+
+namespace Zelvorin {
+
+namespace {
+
+QHBoxLayout* bareRow()
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
+} // namespace
+
+MenuBar::MenuBar(AppData& data, QWidget* parent)
+    : QFrame(parent)
+    , data(data)
+{
+    buildButtons();
+    buildLogMenu();
+    buildToolsMenu();
+    buildLayout();
+    connectSources();
+    if (data.clientChannel.isConnected())
+        onStreamsStarted();
+}
+
+SvgPushButton* MenuBar::addButton(const char* name, const QString& icon, const QString& toolTip)
+{
+    auto* button = new SvgPushButton(icon, QString(), this);
+    button->setObjectName(QLatin1String(name));
+    button->setMinimumSize(32, 32);
+    button->setToolTip(toolTip);
+    return button;
+}
+
+void MenuBar::buildButtons()
+{
+    const QString toolButton = QStringLiteral("toolbutton");
+    serverButton = addButton("server", QStringLiteral(":/icons/server.svg"), QStringLiteral("Disconnect/Change Server"));
+    serverButton->setProperty("control", toolButton);
+    logButton = addButton("log", QStringLiteral(":/icons/clipboard-list.svg"), QStringLiteral("Enable/Disable Logging"));
+    logButton->setProperty("control", toolButton);
+    logButton->setProperty("state", QStringLiteral("pass"));
+    logButton->setCheckable(true);
+    statusButton = new NotificationButton(QStringLiteral(":/icons/triangle-exclamation.svg"), QString(), this);
+    statusButton->setObjectName(QStringLiteral("status"));
+    statusButton->setMinimumSize(32, 32);
+    statusButton->setToolTip(QStringLiteral("System Status"));
+    settingsButton = addButton("settings", QStringLiteral(":/icons/gear.svg"), QStringLiteral("System Settings"));
+    toolsButton = addButton("tools", QStringLiteral(":/icons/screwdriver-wrench.svg"), QStringLiteral("System Tools"));
+    helpButton = addButton("help", QStringLiteral(":/icons/question.svg"), QStringLiteral("Help"));
+    helpButton->setProperty("control", toolButton);
+    newWindowButton = addButton("newWindow", QStringLiteral(":/icons/window.svg"), QStringLiteral("Open New Window"));
+    newWindowButton->setProperty("control", toolButton);
+    viewCombo = new QComboBox(this);
+    viewCombo->setObjectName(QStringLiteral("view"));
+}
+
+// Menu icons are the plain SVG pictures; only the buttons take the tint.
+QAction* MenuBar::addAction(QMenu* menu, const char* name, const QString& text, const QString& icon,
+                            const QString& toolTip)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    if (!icon.isEmpty())
+        action->setIcon(QIcon(QPixmap(icon)));
+    action->setToolTip(toolTip);
+    return action;
+}
+
+void MenuBar::buildLogMenu()
+{
+    auto* menu = new QMenu(logButton);
+    logEnableAction = addAction(menu, "logEnable", QStringLiteral("Enable"), QString(),
+                                QStringLiteral("Enable/Disable logging."));
+    logEnableAction->setCheckable(true);
+    menu->addSeparator();
+    logSettingsAction = addAction(menu, "logSettings", QStringLiteral("Settings"), QStringLiteral(":/images/cogs.svg"),
+                                  QStringLiteral("Configure log data items and rate. Logging must be stopped."));
+    logFilesAction = addAction(menu, "logFiles", QStringLiteral("File Management"),
+                               QStringLiteral(":/images/folder-open.svg"),
+                               QStringLiteral("Manage previously recorded log files."));
+    logButton->setMenu(menu);
+}
+
+void MenuBar::buildToolsMenu()
+{
+    auto* menu = new QMenu(toolsButton);
+    trueNorthAction = addAction(menu, "trueNorth", QStringLiteral("True North"),
+                                QStringLiteral(":/icons/location-arrow.svg"), QStringLiteral("True North Wizard"));
+    menu->addSeparator();
+    handwheelTestAction = addAction(menu, "handwheelTest", QStringLiteral("Handwheel Test"),
+                                    QStringLiteral(":/icons/dharmachakra.svg"), QStringLiteral("Hand Wheel Input Test"));
+    joystickTestAction = addAction(menu, "joystickTest", QStringLiteral("Joystick Test"),
+                                   QStringLiteral(":/icons/joystick.svg"), QStringLiteral("Jyostick Input Test"));
+    menu->addSeparator();
+    saveLayoutAction = addAction(menu, "saveWindowLayout", QStringLiteral("Save Window Layout"),
+                                 QStringLiteral(":/icons/window.svg"), QStringLiteral("Save current window layout"));
+    saveLayoutAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
+    clearLayoutAction = addAction(menu, "clearWindowLayout", QStringLiteral("Restore Default Window Layout"),
+                                  QStringLiteral(":/icons/window.svg"), QStringLiteral("Remove saved window layout"));
+    QAction* toFront = addAction(menu, "bringWindowsToFront", QStringLiteral("Bring Windows to Front"), QString(),
+                                 QStringLiteral("Bring windows back to front, so they are visible"));
+    toFront->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    connect(toFront, &QAction::triggered, this, &MenuBar::bringWindowsToFront);
+    menu->addSeparator();
+    scopeRecorderAction = addAction(menu, "scopeRecorder", QStringLiteral("Scope Recorder"),
+                                    QStringLiteral(":/icons/record-vinyl.svg"), QStringLiteral("Scope Snapshot Recorder"));
+    menu->addSeparator();
+    changePasswordAction = addAction(menu, "changePassword", QStringLiteral("Change Password"),
+                                     QStringLiteral(":/icons/user-secret.svg"),
+                                     QStringLiteral("Change current user's password"));
+    manageUsersAction = addAction(menu, "manageUsers", QStringLiteral("Manage Users"), QStringLiteral(":/icons/users.svg"),
+                                  QStringLiteral("Add, Edit, and Remove user accounts."));
+    manageUsersAction->setEnabled(false);
+    menu->addSeparator();
+    restartAction = addAction(menu, "restartController", QStringLiteral("Restart Controller"),
+                              QStringLiteral(":/icons/rotate-right.svg"), QStringLiteral("Restart Antenna Controller"));
+    shutdownAction = addAction(menu, "shutdownController", QStringLiteral("Shutdown Controller"),
+                               QStringLiteral(":/icons/power-off.svg"), QStringLiteral("Shutdown Antenna Controller"));
+    toolsButton->setMenu(menu);
+}
+
+void MenuBar::buildLayout()
+{
+    QHBoxLayout* left = bareRow();
+    for (QWidget* button : {static_cast<QWidget*>(serverButton), static_cast<QWidget*>(logButton),
+                            static_cast<QWidget*>(statusButton), static_cast<QWidget*>(settingsButton),
+                            static_cast<QWidget*>(toolsButton), static_cast<QWidget*>(helpButton)})
+        left->addWidget(button);
+    left->addStretch();
+
+    auto* logo = new QLabel(this);
+    logo->setPixmap(QPixmap(QStringLiteral(":/images/zelvorin_logo.png")));
+    logo->setBaseSize(220, 32);
+    logo->setMinimumSize(220, 32);
+    logo->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    QHBoxLayout* middle = bareRow();
+    middle->addStretch();
+    middle->addWidget(logo);
+    middle->addStretch();
+
+    QHBoxLayout* right = bareRow();
+    right->addStretch();
+    right->addWidget(new QLabel(QStringLiteral("View:"), this));
+    right->addWidget(viewCombo);
+    right->addWidget(newWindowButton);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->addLayout(left);
+    outer->addLayout(middle);
+    outer->addLayout(right);
+    setMinimumHeight(40);
+    setMaximumHeight(40);
+}
+
+void MenuBar::connectSources()
+{
+    if (const auto log = service<LogClientService>(data))
+        connect(log.data(), &LogClientService::onEnableChanged, this, &MenuBar::onLogEnableChanged,
+                Qt::QueuedConnection);
+    connect(&data.statusModel, &StatusModel::warningsChanged, this, &MenuBar::onWarningOrFault);
+    connect(&data.statusModel, &StatusModel::faultsChanged, this, &MenuBar::onWarningOrFault);
+    connect(&data.dehydratorModel, &DehydratorModel::warningsChanged, this, &MenuBar::onWarningOrFault);
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+
+    connect(serverButton, &QPushButton::clicked, this, &MenuBar::changeServer);
+    connect(statusButton, &QPushButton::clicked, this, &MenuBar::statusClicked);
+    connect(settingsButton, &QPushButton::clicked, this, &MenuBar::settingsClicked);
+    connect(helpButton, &QPushButton::clicked, this, &MenuBar::onHelpClicked);
+    connect(newWindowButton, &QPushButton::clicked, this, &MenuBar::newWindowClicked);
+    connect(logEnableAction, &QAction::triggered, this, &MenuBar::onLogEnable);
+    connect(logSettingsAction, &QAction::triggered, this, &MenuBar::logSettings);
+    connect(logFilesAction, &QAction::triggered, this, &MenuBar::logFiles);
+    connect(trueNorthAction, &QAction::triggered, this, &MenuBar::trueNorthClicked);
+    connect(handwheelTestAction, &QAction::triggered, this, &MenuBar::handwheelTestClicked);
+    connect(joystickTestAction, &QAction::triggered, this, &MenuBar::joystickTestClicked);
+    connect(saveLayoutAction, &QAction::triggered, this, &MenuBar::saveWindowLayout);
+    connect(clearLayoutAction, &QAction::triggered, this, &MenuBar::clearWindowLayout);
+    connect(scopeRecorderAction, &QAction::triggered, this, &MenuBar::scopeRecorderClicked);
+    connect(changePasswordAction, &QAction::triggered, this, &MenuBar::changePasswordClicked);
+    connect(manageUsersAction, &QAction::triggered, this, &MenuBar::manageUsersClicked);
+    connect(restartAction, &QAction::triggered, this, &MenuBar::restartKmrbClicked);
+    connect(shutdownAction, &QAction::triggered, this, &MenuBar::shutdownKmrbClicked);
+    connect(viewCombo, &QComboBox::currentIndexChanged, this, &MenuBar::onViewChanged);
+}
+
+void MenuBar::onStreamsStarted()
+{
+    if (const auto log = service<LogClientService>(data)) {
+        bool enable = false;
+        log->getEnable(enable);
+        onLogEnableChanged(enable);
+    }
+    const auto auth = service<AuthClientService>(data);
+    if (auth)
+        applyRoleGates(auth->accessToken().role());
+    onWarningOrFault(true);
+}
+
+void MenuBar::applyRoleGates(int role)
+{
+    const bool operate = roleAllows(role, Role::Operate);
+    for (QAction* action : {trueNorthAction, joystickTestAction, handwheelTestAction, restartAction, shutdownAction,
+                            scopeRecorderAction, changePasswordAction})
+        action->setEnabled(operate);
+    changePasswordAction->setVisible(operate);
+    const bool administer = roleAllows(role, Role::Admin);
+    manageUsersAction->setVisible(administer);
+    manageUsersAction->setEnabled(administer);
+}
+
+void MenuBar::onStreamsStopped()
+{
+    onLogEnableChanged(false);
+    manageUsersAction->setVisible(false);
+    manageUsersAction->setEnabled(false);
+}
+
+void MenuBar::onLogEnableChanged(bool enable)
+{
+    logButton->setChecked(enable);
+    logEnableAction->setChecked(enable);
+    logSettingsAction->setEnabled(!enable);
+}
+
+void MenuBar::onLogEnable(bool enable)
+{
+    const auto log = service<LogClientService>(data);
+    if (!log)
+        return;
+    if (!enable) {
+        log->stopLogging();
+        return;
+    }
+    // Checked again by the controller's event once logging runs.
+    logEnableAction->setChecked(false);
+    emit logStartClicked();
+}
+
+void MenuBar::onHelpClicked()
+{
+    emit helpClicked();
+}
+
+void MenuBar::onViewChanged(int /*index*/)
+{
+    const int row = viewCombo->currentIndex();
+    emit viewChanged(row, viewCombo->itemData(row, Qt::UserRole));
+}
+
+void MenuBar::addView(QString name, int index)
+{
+    viewCombo->addItem(name, index);
+    if (viewCombo->currentIndex() < 0)
+        viewCombo->setCurrentIndex(0);
+}
+
+void MenuBar::setView(int view)
+{
+    viewCombo->setCurrentIndex(qMax(0, viewCombo->findData(view, Qt::UserRole, Qt::MatchExactly)));
+}
+
+void MenuBar::onWarningOrFault(bool /*fault*/)
+{
+    if (data.statusModel.faults()) {
+        statusButton->setFlashState(QStringLiteral("error"));
+        statusButton->setFlashing(true);
+    } else if (data.statusModel.warnings() || data.dehydratorModel.warnings()) {
+        statusButton->setFlashState(QStringLiteral("warning"));
+        statusButton->setFlashing(true);
+    } else {
+        statusButton->setFlashing(false);
+    }
+}
+
+void MenuBar::bringWindowsToFront()
+{
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    }
+}
+
+} // namespace Zelvorin

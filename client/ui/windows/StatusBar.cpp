@@ -1,0 +1,131 @@
+#include "ui/windows/StatusBar.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/AuthClientService.h"
+#include "services/SystemClientService.h"
+#include "ui/widgets/SvgPushButton.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpacerItem>
+#include <QTimeZone>
+
+namespace Zelvorin {
+
+namespace {
+
+// The labels carry markup of their own, so whatever the controller sends goes in escaped.
+QLabel* richLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::RichText);
+    return label;
+}
+
+} // namespace
+
+StatusBar::StatusBar(AppData& data, QWidget* parent)
+    : QFrame(parent)
+    , data(data)
+{
+    buildWidgets();
+    connectSources();
+}
+
+void StatusBar::buildWidgets()
+{
+    systemLabel = richLabel(QStringLiteral("system"), this);
+    userLabel = richLabel(QStringLiteral("user"), this);
+    timeLabel = new QLabel(this);
+    timeLabel->setObjectName(QStringLiteral("time"));
+    timeLabel->setTextFormat(Qt::PlainText);
+    clock = new SvgPushButton(QStringLiteral(":/icons/clock.svg"), QString(), this);
+    clock->setObjectName(QStringLiteral("clock"));
+    clock->setFixedSize(14, 14);
+    clock->setProperty("control", QStringLiteral("infobutton"));
+    clock->setToolTip(QStringLiteral("Time Synchronization Status"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(systemLabel);
+    layout->addWidget(userLabel);
+    layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    layout->addWidget(timeLabel);
+    layout->addWidget(clock);
+    layout->setSpacing(10);
+    layout->setContentsMargins(2, 2, 2, 2);
+}
+
+void StatusBar::connectSources()
+{
+    connect(clock, &QPushButton::clicked, this, &StatusBar::timeStatusClicked);
+    StatusModel* status = &data.statusModel;
+    connect(status, &StatusModel::timeSynchronizedChanged, this, &StatusBar::onTimeSynchronizedChanged);
+    connect(status, &StatusModel::timeValidChanged, this, &StatusBar::onTimeValidChanged);
+    connect(status, &StatusModel::timeTick, this, &StatusBar::onTimeChanged, Qt::QueuedConnection);
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower->startIfConnected();
+    if (const auto system = service<SystemClientService>(data))
+        connect(system.data(), &SystemClientService::systemNameChanged, this, &StatusBar::onNameChanged,
+                Qt::QueuedConnection);
+}
+
+void StatusBar::onStreamsStarted()
+{
+    const auto& last = data.statusModel.status();
+    onTimeSynchronizedChanged(last.timesynchronized());
+    onTimeValidChanged(last.timevalid());
+    if (const auto system = service<SystemClientService>(data)) {
+        QString name;
+        system->getSystemName(name);
+        onNameChanged(name);
+    }
+    const auto auth = service<AuthClientService>(data);
+    if (auth) {
+        const QString user = QString::fromStdString(auth->accessToken().username());
+        userLabel->setText(QStringLiteral("User:<b><i>%1</i></b>").arg(user.toHtmlEscaped()));
+    }
+}
+
+void StatusBar::onStreamsStopped()
+{
+    systemLabel->clear();
+    userLabel->clear();
+}
+
+void StatusBar::onNameChanged(QString name)
+{
+    if (!data.clientChannel.isConnected()) {
+        systemLabel->setText(QStringLiteral("System: "));
+        return;
+    }
+    systemLabel->setText(QStringLiteral("System:<b><i>%1 (%2)</i></b>")
+                             .arg(name.toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
+}
+
+void StatusBar::onTimeChanged(qint64 time)
+{
+    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(time, QTimeZone::utc());
+    timeLabel->setText(instant.toString(QStringLiteral("MM-dd-yyyy hh:mm:ss 'UTC'")));
+}
+
+void StatusBar::onTimeSynchronizedChanged(bool synced)
+{
+    setClockProperty("synchronized", synced);
+}
+
+void StatusBar::onTimeValidChanged(bool valid)
+{
+    setClockProperty("valid", valid);
+}
+
+void StatusBar::setClockProperty(const char* name, bool value)
+{
+    clock->setProperty(name, value);
+    clock->repolish();
+}
+
+} // namespace Zelvorin

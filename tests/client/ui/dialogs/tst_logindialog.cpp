@@ -1,0 +1,249 @@
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
+
+#include "ui/dialogs/LoginDialog.h"
+
+#include "auth.pb.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
+const QString Invalid = QStringLiteral("<b>Error:</b> Username or password invalid!");
+
+} // namespace
+
+class TestLoginDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestLoginDialog(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void login_data();
+    void login();
+    void retryAfterAFailure();
+    void endsAndDropsTheHost_data();
+    void endsAndDropsTheHost();
+    void withoutAuthServiceKeepsTheHost();
+
+private:
+    template <class Widget>
+    Widget* child(LoginDialog& dialog, const char* name)
+    {
+        return dialog.findChild<Widget*>(QString::fromLatin1(name));
+    }
+    void type(LoginDialog& dialog, const QString& user, const QString& password);
+
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestLoginDialog::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
+                         + isolationError));
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->startServing());
+}
+
+void TestLoginDialog::cleanupTestCase()
+{
+    bench.reset();
+}
+
+void TestLoginDialog::init()
+{
+    QVERIFY(bench->resume());
+    bench->controller->setRefuseLogins(false);
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
+    QVERIFY(bench->connect());
+}
+
+void TestLoginDialog::cleanup()
+{
+    bench->data->clientChannel.disconnectFromHost();
+}
+
+void TestLoginDialog::type(LoginDialog& dialog, const QString& user, const QString& password)
+{
+    child<QLineEdit>(dialog, "username")->setText(user);
+    child<QLineEdit>(dialog, "password")->setText(password);
+}
+
+void TestLoginDialog::form()
+{
+    LoginDialog dialog(*bench->data);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
+    QCOMPARE(dialog.objectName(), QStringLiteral("Zelvorin__LoginDialog"));
+    QVERIFY(!dialog.windowIcon().isNull());
+    QCOMPARE(child<QLabel>(dialog, "label")->text(), QStringLiteral("Please enter your user credentials."));
+    QCOMPARE(child<QLineEdit>(dialog, "password")->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), QString());
+    for (const char* name : {"loginButton", "cancelButton"})
+        QCOMPARE(child<QPushButton>(dialog, name)->property("style").toString(), QStringLiteral("primary"));
+
+    // The logo is scaled to the label each time the dialog is shown.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* logo = child<QLabel>(dialog, "logoLabel");
+    const QPixmap shown = logo->pixmap();
+    QVERIFY(!shown.isNull());
+    QVERIFY(shown.width() <= logo->width() && shown.height() <= logo->height());
+    QVERIFY(shown.width() == logo->width() || shown.height() == logo->height());
+}
+
+void TestLoginDialog::login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("good credentials") << "secret" << "" << true << "";
+    QTest::newRow("wrong password") << "wrong" << "" << false << Invalid;
+    QTest::newRow("logins refused") << "secret" << "refuse" << false << Invalid;
+    QTest::newRow("controller unreachable") << "secret" << "unavailable" << false
+                                            << "<b>Error:</b> gone &lt;i&gt;away&lt;/i&gt;";
+    QTest::newRow("transport permission denied") << "secret" << "denied" << false
+                                                 << "<b>Error:</b> Permission Denied!";
+}
+
+void TestLoginDialog::login()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, fault);
+    QFETCH(bool, accepted);
+    QFETCH(QString, error);
+    if (fault == "refuse")
+        bench->controller->setRefuseLogins(true);
+    CallScript script;
+    if (fault == "unavailable")
+        script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone <i>away</i>");
+    if (fault == "denied")
+        script.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
+    if (!script.error.ok())
+        bench->controller->script(LoginPath, script);
+
+    LoginDialog dialog(*bench->data);
+    QSignalSpy success(&dialog, &LoginDialog::onSuccess);
+    QSignalSpy hostDisconnected(&bench->data->clientChannel, &ClientChannel::hostDisconnected);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    type(dialog, QStringLiteral("operator"), password);
+    child<QPushButton>(dialog, "loginButton")->click();
+
+    const auto calls = bench->controller->calls(LoginPath);
+    QCOMPARE(calls.size(), size_t(1));
+    const auto* request = dynamic_cast<const Norvex::Auth::LoginRequest*>(calls.back().requests.back().get());
+    QVERIFY(request);
+    QCOMPARE(request->username(), "operator");
+    QCOMPARE(QString::fromStdString(request->password()), password);
+
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(success.count(), accepted ? 1 : 0);
+    QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), error);
+    QCOMPARE(child<QLineEdit>(dialog, "username")->text(), accepted ? QString() : QStringLiteral("operator"));
+    QCOMPARE(child<QLineEdit>(dialog, "password")->text(), accepted ? QString() : password);
+    QCOMPARE(bench->auth->accessToken().username(), accepted ? "operator" : "");
+    QCOMPARE(hostDisconnected.count(), 0);
+    QVERIFY(bench->data->clientChannel.isConnected());
+}
+
+// The operator may try again at once after a failure.
+void TestLoginDialog::retryAfterAFailure()
+{
+    LoginDialog dialog(*bench->data);
+    QSignalSpy success(&dialog, &LoginDialog::onSuccess);
+    dialog.show();
+    type(dialog, QStringLiteral("operator"), QStringLiteral("wrong"));
+    child<QPushButton>(dialog, "loginButton")->click();
+    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), Invalid);
+    QVERIFY(dialog.isVisible());
+    child<QLineEdit>(dialog, "password")->setText(QStringLiteral("secret"));
+    child<QPushButton>(dialog, "loginButton")->click();
+    QCOMPARE(success.count(), 1);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestLoginDialog::endsAndDropsTheHost_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("the controller is lost") << "lose";
+}
+
+void TestLoginDialog::endsAndDropsTheHost()
+{
+    QFETCH(QString, event);
+    LoginDialog dialog(*bench->data);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    QSignalSpy hostDisconnected(&bench->data->clientChannel, &ClientChannel::hostDisconnected);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    type(dialog, QStringLiteral("operator"), QStringLiteral("secret"));
+    if (event == "cancel")
+        child<QPushButton>(dialog, "cancelButton")->click();
+    else if (event == "escape")
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        QVERIFY(bench->loseController());
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(child<QLineEdit>(dialog, "username")->text(), QString());
+    QCOMPARE(child<QLineEdit>(dialog, "password")->text(), QString());
+    QCOMPARE(hostDisconnected.count(), 1);
+    QVERIFY(bench->data->clientChannel.host().isEmpty());
+    QVERIFY(bench->controller->calls(LoginPath).empty());
+}
+
+// Without an authentication service the dialog ends as rejected and the channel stays.
+void TestLoginDialog::withoutAuthServiceKeepsTheHost()
+{
+    AppData bare;
+    bare.clientChannel.connectToHost(QString::fromStdString(bench->controller->target()));
+    LoginDialog dialog(bare);
+    QSignalSpy hostDisconnected(&bare.clientChannel, &ClientChannel::hostDisconnected);
+    dialog.show();
+    type(dialog, QStringLiteral("operator"), QStringLiteral("secret"));
+    child<QPushButton>(dialog, "loginButton")->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(hostDisconnected.count(), 0);
+    QVERIFY(!bare.clientChannel.host().isEmpty());
+    QVERIFY(bench->controller->calls(LoginPath).empty());
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    TestLoginDialog test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_logindialog.moc"

@@ -1,0 +1,264 @@
+#include "ui/dialogs/ManualServerDialog.h"
+
+#include "NetworkNamespace.h"
+#include "app/AppData.h"
+#include "app/ServerModel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Zelvorin::ManualServerDialog;
+using Zelvorin::ServerEntry;
+using Zelvorin::AppData;
+using Zelvorin::ServerModel;
+
+namespace {
+
+struct Form
+{
+    explicit Form(ManualServerDialog& dialog)
+        : name(dialog.findChild<QLineEdit*>(QStringLiteral("name")))
+        , address(dialog.findChild<QLineEdit*>(QStringLiteral("ipAddress")))
+        , port(dialog.findChild<QSpinBox*>(QStringLiteral("port")))
+        , save(dialog.findChild<QPushButton*>(QStringLiteral("saveButton")))
+        , cancel(dialog.findChild<QPushButton*>(QStringLiteral("cancelButton")))
+    {
+    }
+
+    void fill(const QString& nameText, const QString& addressText, int portValue)
+    {
+        name->setText(nameText);
+        address->setText(addressText);
+        port->setValue(portValue);
+    }
+
+    QLineEdit* name;
+    QLineEdit* address;
+    QSpinBox* port;
+    QPushButton* save;
+    QPushButton* cancel;
+};
+
+ServerEntry saved(ServerModel& model, const QString& address, quint16 port, const QString& hardwareId = {})
+{
+    ServerEntry entry(QString(), address, port, QStringLiteral("Saved"), hardwareId);
+    model.addServer(entry);
+    return entry;
+}
+
+} // namespace
+
+class TestManualServerDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestManualServerDialog(QString isolationError)
+        : m_isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void startsWithDefaults_data();
+    void startsWithDefaults();
+    void portStaysInRange_data();
+    void portStaysInRange();
+    void add_data();
+    void add();
+    void editKeepsIdentityAndHardwareId();
+    void failedEditStaysOpen();
+    void sameEntryChangesNoField();
+    void cancelChangesNothing();
+
+private:
+    QString m_isolationError;
+    QTemporaryDir m_store;
+};
+
+void TestManualServerDialog::initTestCase()
+{
+    if (!m_isolationError.isEmpty())
+        QSKIP(qPrintable("the server model listens for beacons, so it needs a network namespace of its own, and "
+                         + m_isolationError));
+    QVERIFY(m_store.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_store.path());
+}
+
+void TestManualServerDialog::init()
+{
+    QSettings().clear();
+}
+
+void TestManualServerDialog::startsWithDefaults_data()
+{
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("add") << false << "Add Server";
+    QTest::newRow("edit") << true << "Edit Server";
+}
+
+void TestManualServerDialog::startsWithDefaults()
+{
+    QFETCH(bool, editMode);
+    QFETCH(QString, title);
+
+    AppData data;
+    ManualServerDialog dialog(data, editMode);
+    const Form form(dialog);
+    QCOMPARE(dialog.windowTitle(), title);
+    QVERIFY(form.name->text().isEmpty());
+    QVERIFY(form.address->text().isEmpty());
+    QCOMPARE(form.port->value(), 50051);
+    QCOMPARE(dialog.serverEntry(), ServerEntry());
+}
+
+void TestManualServerDialog::portStaysInRange_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("below") << 99 << 100;
+    QTest::newRow("lowest") << 100 << 100;
+    QTest::newRow("highest") << 65535 << 65535;
+    QTest::newRow("above") << 65536 << 65535;
+}
+
+void TestManualServerDialog::portStaysInRange()
+{
+    QFETCH(int, typed);
+    QFETCH(int, kept);
+
+    AppData data;
+    ManualServerDialog dialog(data, false);
+    Form form(dialog);
+    form.port->setValue(typed);
+    QCOMPARE(form.port->value(), kept);
+}
+
+void TestManualServerDialog::add_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("storedUri");
+
+    QTest::newRow("new target") << "10.0.0.2" << 50051 << true << "10.0.0.2:50051";
+    QTest::newRow("saved address, other port") << "10.0.0.1" << 50052 << true << "10.0.0.1:50052";
+    QTest::newRow("saved target stays open") << "10.0.0.1" << 50051 << false << "";
+    QTest::newRow("not an address is stored as none") << "mast.local" << 6000 << true << ":6000";
+}
+
+void TestManualServerDialog::add()
+{
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(bool, accepted);
+    QFETCH(QString, storedUri);
+
+    AppData data;
+    ServerModel& model = data.serverModel;
+    saved(model, QStringLiteral("10.0.0.1"), 50051);
+    ManualServerDialog dialog(data, false);
+    dialog.show();
+    Form form(dialog);
+    form.fill(QStringLiteral("New one"), address, port);
+    form.save->click();
+
+    QCOMPARE(dialog.isVisible(), !accepted);
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(model.servers().size(), accepted ? 2 : 1);
+    if (!accepted) {
+        QCOMPARE(form.address->text(), address);
+        QCOMPARE(form.port->value(), port);
+        return;
+    }
+    const ServerEntry added = model.servers().value(dialog.serverEntry().id());
+    QCOMPARE(added.uri(), storedUri);
+    QCOMPARE(added.name(), QStringLiteral("New one"));
+}
+
+void TestManualServerDialog::editKeepsIdentityAndHardwareId()
+{
+    AppData data;
+    ServerModel& model = data.serverModel;
+    const ServerEntry original = saved(model, QStringLiteral("10.0.0.1"), 50051, QStringLiteral("KMRB-00A1"));
+    saved(model, QStringLiteral("10.0.0.2"), 50051);
+    ManualServerDialog dialog(data, true);
+    dialog.setServerEntry(original);
+    dialog.show();
+    Form form(dialog);
+    QCOMPARE(form.name->text(), QStringLiteral("Saved"));
+    QCOMPARE(form.address->text(), QStringLiteral("10.0.0.1"));
+    form.fill(QStringLiteral("Edited"), QStringLiteral("10.0.0.9"), 6001);
+    form.save->click();
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(model.servers().size(), 2);
+    const ServerEntry edited = model.servers().value(original.id());
+    QCOMPARE(edited, ServerEntry(original.id(), QStringLiteral("10.0.0.9"), 6001, QStringLiteral("Edited"),
+                                 QStringLiteral("KMRB-00A1")));
+}
+
+// The entry went away while the dialog was open: the model refuses, and the dialog says so by staying.
+void TestManualServerDialog::failedEditStaysOpen()
+{
+    AppData data;
+    ServerModel& model = data.serverModel;
+    const ServerEntry original = saved(model, QStringLiteral("10.0.0.1"), 50051);
+    ManualServerDialog dialog(data, true);
+    dialog.setServerEntry(original);
+    dialog.show();
+    QCOMPARE(model.removeServer(original).code(), 0);
+    Form form(dialog);
+    form.fill(QStringLiteral("Edited"), QStringLiteral("10.0.0.9"), 6001);
+    form.save->click();
+
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QVERIFY(model.servers().isEmpty());
+    QCOMPARE(form.name->text(), QStringLiteral("Edited"));
+}
+
+void TestManualServerDialog::sameEntryChangesNoField()
+{
+    AppData data;
+    ManualServerDialog dialog(data, false);
+    Form form(dialog);
+    form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);
+    dialog.setServerEntry(ServerEntry());
+    QCOMPARE(form.name->text(), QStringLiteral("Typed"));
+    QCOMPARE(form.address->text(), QStringLiteral("10.1.1.1"));
+    QCOMPARE(form.port->value(), 7000);
+}
+
+void TestManualServerDialog::cancelChangesNothing()
+{
+    AppData data;
+    ServerModel& model = data.serverModel;
+    ManualServerDialog dialog(data, false);
+    dialog.show();
+    Form form(dialog);
+    form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);
+    form.cancel->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(model.servers().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+    TestManualServerDialog test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_manualserverdialog.moc"

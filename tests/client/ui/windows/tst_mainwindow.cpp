@@ -1,0 +1,513 @@
+#include "ui/windows/MainWindow.h"
+
+#include "WindowSession.h"
+#include "NetworkNamespace.h"
+#include "services/AuthClientService.h"
+#include "services/GetClientService.h"
+#include "ui/dialogs/ConnectingDialog.h"
+#include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/ServerSelectionDialog.h"
+
+#include "service/Service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using Zelvorin::AppData;
+using Zelvorin::AuthClientService;
+using Zelvorin::ClientChannel;
+using Zelvorin::ConnectingDialog;
+using Zelvorin::LoginDialog;
+using Zelvorin::MainWindow;
+using Zelvorin::ServerSelectionDialog;
+
+// Qt's object-creation hook, the one debugging tools use: slot 3 is called from every
+// QObject constructor.
+extern quintptr qtHookData[];
+
+namespace {
+
+constexpr int AddQObjectHook = 3;
+constexpr int StillRunning = 77;
+constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
+constexpr int ConnectTimeoutMs = 10000;
+
+std::vector<QObject*> created;
+
+void noteCreated(QObject* object)
+{
+    created.push_back(object);
+}
+
+// Every QObject made while the recorder lives, in order of construction.
+struct CreationRecorder
+{
+    CreationRecorder()
+    {
+        created.clear();
+        qtHookData[AddQObjectHook] = reinterpret_cast<quintptr>(&noteCreated);
+    }
+    ~CreationRecorder() { qtHookData[AddQObjectHook] = 0; }
+};
+
+// The registered services, ordered by when each was made.
+QStringList servicesByCreation(AppData& data)
+{
+    std::map<QObject*, size_t> position;
+    for (size_t i = 0; i < created.size(); ++i)
+        position[created[i]] = i;
+    std::map<size_t, QString> ordered;
+    for (const auto& weak : data.serviceManager.getServices()) {
+        const auto service = weak.toStrongRef();
+        const auto found = position.find(service.data());
+        if (found != position.end())
+            ordered[found->second] = service->id();
+    }
+    QStringList ids;
+    for (const auto& [index, id] : ordered)
+        ids << id;
+    return ids;
+}
+
+// Answers the exit question with the given button once the box is up, noting what it asked.
+class Answerer : public QObject
+{
+public:
+    explicit Answerer(QMessageBox::StandardButton answer)
+        : answer(answer)
+    {
+    }
+
+    void arm() { QTimer::singleShot(0, this, [this] { tryAnswer(); }); }
+
+    QString title;
+    QString text;
+    int asked = 0;
+
+private:
+    void tryAnswer()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                ++asked;
+                title = box->windowTitle();
+                text = box->text();
+                box->button(answer)->click();
+                return;
+            }
+        }
+        if (++attempts < 10)
+            arm();
+    }
+
+    QMessageBox::StandardButton answer;
+    int attempts = 0;
+};
+
+struct ExitOutcome
+{
+    int exitCode = -1;
+    bool closed = false;
+};
+
+// Closes the window inside a running event loop, as the operator would. The loop ends with the
+// window's own code, or with StillRunning when the window asked for no end.
+ExitOutcome closeInEventLoop(MainWindow& window, Answerer& answerer)
+{
+    ExitOutcome outcome;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        answerer.arm();
+        outcome.closed = window.close();
+        QMetaObject::invokeMethod(&guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
+    });
+    outcome.exitCode = QCoreApplication::exec();
+    return outcome;
+}
+
+int visibleSelectionDialogs(const MainWindow& window)
+{
+    int count = 0;
+    for (const ServerSelectionDialog* dialog : window.findChildren<ServerSelectionDialog*>())
+        count += dialog->isVisible() ? 1 : 0;
+    return count;
+}
+
+int runningServices(AppData& data)
+{
+    int count = 0;
+    for (const auto& weak : data.serviceManager.getServices())
+        count += weak.toStrongRef()->isRunning() ? 1 : 0;
+    return count;
+}
+
+void deferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestMainWindow(QString isolationError)
+        : m_isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void servicesRegisteredInOrder_data();
+    void servicesRegisteredInOrder();
+    void title();
+    void themeFromFile_data();
+    void themeFromFile();
+    void showOffersServerSelection();
+    void exitConfirmation_data();
+    void exitConfirmation();
+    void exitWhileLoggedInLogsOutOnce_data();
+    void exitWhileLoggedInLogsOutOnce();
+    void channelLossWaitsForReconnection();
+    void connectingUntilHostDropped_data();
+    void connectingUntilHostDropped();
+    void destroyedLeavesNoWidgets_data();
+    void destroyedLeavesNoWidgets();
+
+private:
+    QString m_isolationError;
+    QTemporaryDir m_store;
+};
+
+void TestMainWindow::initTestCase()
+{
+    if (!m_isolationError.isEmpty())
+        QSKIP(qPrintable("the server model listens for beacons, so it needs a network namespace of its own, and "
+                         + m_isolationError));
+    QVERIFY(m_store.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_store.path());
+}
+
+void TestMainWindow::init()
+{
+    QSettings().clear();
+    qApp->setStyleSheet(QString());
+}
+
+void TestMainWindow::cleanup()
+{
+    deferredDeletes();
+}
+
+void TestMainWindow::servicesRegisteredInOrder_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("className");
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"{D8182B69-A52E-4A44-A231-63C116474309}", "Zelvorin::AuthClientService"},
+        {"{7A6CA2D8-925C-438F-9B12-DF9E8BDFC013}", "Zelvorin::DehydratorClientService"},
+        {"{0B774E8D-2995-49C4-9A6A-DE810A29637F}", "Zelvorin::DesignateClientService"},
+        {"{0F2B47BF-EE09-4101-A812-B7A546920F8D}", "Zelvorin::FeedClientService"},
+        {"{8F46FD5D-14FF-4653-9A82-99E7EAEB2D6E}", "Zelvorin::LocationClientService"},
+        {"{5F13466D-F6B1-43F9-9579-32FF5DF82AA0}", "Zelvorin::LogClientService"},
+        {"{234DA63F-BEB1-458B-BBEF-E0F53662CE39}", "Zelvorin::MotionClientService"},
+        {"{D77A09E7-369B-4387-8495-32EC90948851}", "Zelvorin::ReceiverClientService"},
+        {"{DA493E59-063C-432D-8137-0B95B1E6CAA2}", "Zelvorin::ScopeClientService"},
+        {"{5D95C0B3-DD8C-4279-97B4-E131B313BB97}", "Zelvorin::ScopeRecorderClientService"},
+        {"{B8842FCB-4D6D-4FF3-9782-D5DE466DF849}", "Zelvorin::SearchClientService"},
+        {"{D2D3A283-0308-41A3-9E8D-7F18A96F9F75}", "Zelvorin::SlaveClientService"},
+        {"{54DBF6AD-E3D7-4B8E-9744-C422A865615E}", "Zelvorin::StatusClientService"},
+        {"{11B55692-82A1-4915-90D9-2C46CD11798C}", "Zelvorin::SystemClientService"},
+        {"{F502E788-1023-4A32-804C-994288208F76}", "Zelvorin::TimeClientService"},
+        {"{01B0A01E-F734-4B56-B3DC-513726ECCE46}", "Zelvorin::TrackClientService"},
+    };
+    int position = 0;
+    for (const auto& [id, className] : expected) {
+        QTest::addRow("%d %s", position, className) << position << QString::fromLatin1(id) << QString::fromLatin1(className);
+        ++position;
+    }
+}
+
+// Each service is made, registered and started by the window, in the listed order.
+void TestMainWindow::servicesRegisteredInOrder()
+{
+    QFETCH(int, position);
+    QFETCH(QString, id);
+    QFETCH(QString, className);
+
+    std::unique_ptr<MainWindow> window;
+    {
+        CreationRecorder recorder;
+        window = std::make_unique<MainWindow>();
+    }
+    AppData& data = window->appData();
+    const QStringList order = servicesByCreation(data);
+    QCOMPARE(order.size(), 16);
+    QCOMPARE(data.serviceManager.getServices().size(), 16);
+    QCOMPARE(order.at(position), id);
+
+    const auto service = data.serviceManager.getService(id).toStrongRef();
+    QVERIFY(service);
+    QCOMPARE(QString::fromLatin1(service->metaObject()->className()), className);
+    QVERIFY(service->isRunning());
+}
+
+void TestMainWindow::title()
+{
+    MainWindow window;
+    const QRegularExpression form(QStringLiteral("^Norvex Client 2\\.0\\.3-[0-9a-z]+$"));
+    QVERIFY2(form.match(window.windowTitle()).hasMatch(), qPrintable(window.windowTitle()));
+}
+
+void TestMainWindow::themeFromFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("compiled-in sheet") << QStringLiteral(":/themes/standard/standard.qss") << true;
+    QTest::newRow("missing file") << QStringLiteral(":/themes/none/none.qss") << false;
+}
+
+// A sheet that cannot be read leaves the look as it was, without a word.
+void TestMainWindow::themeFromFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, applied);
+
+    const QString before = QStringLiteral("QWidget { color: red; }");
+    qApp->setStyleSheet(before);
+    MainWindow window;
+    window.setTheme(path);
+    if (applied) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(qApp->styleSheet(), QString::fromLatin1(file.readAll()));
+    } else {
+        QCOMPARE(qApp->styleSheet(), before);
+    }
+}
+
+// Without a connection the window opens straight into server selection, in exit mode.
+void TestMainWindow::showOffersServerSelection()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(window.isVisible());
+    QCOMPARE(visibleSelectionDialogs(window), 1);
+    auto* dialog = window.findChild<ServerSelectionDialog*>();
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QVERIFY(dialog->isModal());
+    const auto buttons = dialog->findChildren<QAbstractButton*>();
+    QVERIFY(std::any_of(buttons.begin(), buttons.end(),
+                        [](const QAbstractButton* button) { return button->text() == QStringLiteral("Exit"); }));
+}
+
+void TestMainWindow::exitConfirmation_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("connecting");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<int>("hostDrops");
+    QTest::addColumn<int>("selectionDialogs");
+
+    QTest::newRow("no, not connected") << false << false << StillRunning << 16 << 0 << 1;
+    QTest::newRow("no, connecting") << false << true << StillRunning << 16 << 0 << 1;
+    QTest::newRow("yes, not connected") << true << false << 0 << 0 << 0 << 0;
+    // The half-made connection is dropped too, and its farewell no longer reaches the window.
+    QTest::newRow("yes, connecting") << true << true << 0 << 0 << 1 << 0;
+}
+
+void TestMainWindow::exitConfirmation()
+{
+    QFETCH(bool, yes);
+    QFETCH(bool, connecting);
+    QFETCH(int, exitCode);
+    QFETCH(int, running);
+    QFETCH(int, hostDrops);
+    QFETCH(int, selectionDialogs);
+
+    MainWindow window;
+    AppData& data = window.appData();
+    QSignalSpy hostDropped(&data.clientChannel, &ClientChannel::hostDisconnected);
+    if (connecting)
+        data.clientChannel.connectToHost(QStringLiteral("127.0.0.1:1"));
+
+    Answerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
+    const ExitOutcome outcome = closeInEventLoop(window, answerer);
+
+    QCOMPARE(answerer.asked, 1);
+    QCOMPARE(answerer.title, QStringLiteral("Confirm Exit"));
+    QCOMPARE(answerer.text, QStringLiteral("Exit Norvex Client?"));
+    QCOMPARE(outcome.closed, yes);
+    QCOMPARE(outcome.exitCode, exitCode);
+    QCOMPARE(runningServices(data), running);
+    QCOMPARE(hostDropped.count(), hostDrops);
+    QCOMPARE(data.clientChannel.host().isEmpty(), yes || !connecting);
+    QCOMPARE(visibleSelectionDialogs(window), selectionDialogs);
+}
+
+void TestMainWindow::exitWhileLoggedInLogsOutOnce_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("logouts");
+    QTest::addColumn<bool>("connectedAfter");
+
+    QTest::newRow("yes") << true << 1 << false;
+    QTest::newRow("no") << false << 0 << true;
+}
+
+void TestMainWindow::exitWhileLoggedInLogsOutOnce()
+{
+    QFETCH(bool, yes);
+    QFETCH(int, logouts);
+    QFETCH(bool, connectedAfter);
+
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
+    AppData& data = window->appData();
+    QVERIFY(session.connect());
+    // The connection brings up the login dialog; the operator logs in there.
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login && login->isVisible());
+    QVERIFY(login->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(login->windowModality(), Qt::ApplicationModal);
+    QSignalSpy streamsStarted(&data.clientChannel, &ClientChannel::streamsStarted);
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QCOMPARE(streamsStarted.count(), 1);
+    deferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
+    QSignalSpy hostDropped(&data.clientChannel, &ClientChannel::hostDisconnected);
+
+    Answerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
+    const ExitOutcome outcome = closeInEventLoop(*window, answerer);
+
+    QCOMPARE(outcome.exitCode, yes ? 0 : StillRunning);
+    QCOMPARE(int(session.controller->calls(LogoutPath).size()), logouts);
+    QCOMPARE(data.clientChannel.isConnected(), connectedAfter);
+    QCOMPARE(hostDropped.count(), yes ? 1 : 0);
+    QCOMPARE(visibleSelectionDialogs(*window), 0);
+    window.reset();
+}
+
+// A lost controller ends the login and leaves the operator waiting for the channel to come back.
+void TestMainWindow::channelLossWaitsForReconnection()
+{
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
+    AppData& data = window->appData();
+    const QString target = QString::fromStdString(session.controller->target());
+    QVERIFY(session.connect());
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login);
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    deferredDeletes();
+    const auto auth = Zelvorin::getClientService<AuthClientService>(
+        &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
+    QVERIFY(auth);
+    QVERIFY(!auth->accessToken().token().empty());
+
+    session.controller->stop();
+    QVERIFY(QTest::qWaitFor([&data] { return !data.clientChannel.isConnected(); }, ConnectTimeoutMs));
+    QVERIFY(auth->accessToken().token().empty());
+    auto* connecting = window->findChild<ConnectingDialog*>();
+    QVERIFY(connecting && connecting->isVisible());
+    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Connecting to %1").arg(target));
+    QCOMPARE(data.clientChannel.host(), target);
+    window.reset();
+}
+
+void TestMainWindow::connectingUntilHostDropped_data()
+{
+    QTest::addColumn<QString>("uri");
+
+    QTest::newRow("address and port") << QStringLiteral("127.0.0.1:1");
+    QTest::newRow("other port") << QStringLiteral("127.0.0.1:2");
+}
+
+// A connect request shows what is being reached; dropping the host takes the operator back to
+// server selection and the connecting dialog away.
+void TestMainWindow::connectingUntilHostDropped()
+{
+    QFETCH(QString, uri);
+
+    MainWindow window;
+    window.show();
+    window.onConnectRequested(uri);
+    QCOMPARE(window.appData().clientChannel.host(), uri);
+    auto* connecting = window.findChild<ConnectingDialog*>();
+    QVERIFY(connecting && connecting->isVisible());
+    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Connecting to %1").arg(uri));
+
+    window.appData().clientChannel.disconnectFromHost();
+    deferredDeletes();
+    QVERIFY(!window.findChild<ConnectingDialog*>());
+    QCOMPARE(visibleSelectionDialogs(window), 1);
+}
+
+void TestMainWindow::destroyedLeavesNoWidgets_data()
+{
+    QTest::addColumn<bool>("connecting");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("hostDrops");
+
+    QTest::newRow("idle") << false << false << 0;
+    QTest::newRow("shown") << false << true << 0;
+    QTest::newRow("connecting") << true << false << 1;
+    QTest::newRow("connecting, shown") << true << true << 1;
+}
+
+// The aggregate goes last, and the channel it closes must not reach back into the window.
+void TestMainWindow::destroyedLeavesNoWidgets()
+{
+    QFETCH(bool, connecting);
+    QFETCH(bool, shown);
+    QFETCH(int, hostDrops);
+
+    deferredDeletes();
+    auto window = std::make_unique<MainWindow>();
+    ClientChannel& channel = window->appData().clientChannel;
+    QSignalSpy hostDropped(&channel, &ClientChannel::hostDisconnected);
+    if (shown)
+        window->show();
+    if (connecting)
+        channel.connectToHost(QStringLiteral("127.0.0.1:1"));
+    QVERIFY(!QApplication::allWidgets().isEmpty());
+
+    window.reset();
+    QCOMPARE(hostDropped.count(), hostDrops);
+    QVERIFY(QApplication::allWidgets().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+    TestMainWindow test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

@@ -1,0 +1,18 @@
+#pragma once
+
+// The entry of a test whose application data listens for beacons: the process moves into a
+// network namespace of its own before any thread exists, and the test class is given the
+// reason when that failed, so it can skip instead of touching the machine's interfaces.
+#include "NetworkNamespace.h"
+
+#include <QApplication>
+#include <QTest>
+
+#define NORVEX_ISOLATED_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv)                                                                         \
+    {                                                                                                       \
+        const QString isolation = NetworkNamespace::isolateProcess();                                       \
+        QApplication app(argc, argv);                                                                       \
+        TestClass test(isolation);                                                                          \
+        return QTest::qExec(&test, argc, argv);                                                             \
+    }

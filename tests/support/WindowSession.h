@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/dialogs/LoginDialog.h"
+#include "ui/windows/MainWindow.h"
+
+#include "ControllerDouble.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace Zelvorin::Testing {
+
+// The controller double and a main window whose channel trusts it. The channel reads the
+// controller's authority from the working directory when it is made, so the window is made in
+// the controller's directory and the test goes back to its own at once.
+struct WindowSession
+{
+    static constexpr int WaitMs = 10000;
+
+    bool start()
+    {
+        ControllerDouble::Options options;
+        options.directory = directory.path().toStdString();
+        options.accounts = {{"operator", "secret", 2}};
+        controller = std::make_unique<ControllerDouble>(options);
+        const QString home = QDir::currentPath();
+        if (!controller->start() || !QDir::setCurrent(directory.path()))
+            return false;
+        window = std::make_unique<MainWindow>();
+        return QDir::setCurrent(home);
+    }
+
+    // Points the window's channel at the controller and waits until it is up.
+    bool connect()
+    {
+        ClientChannel& channel = window->appData().clientChannel;
+        channel.connectToHost(QString::fromStdString(controller->target()));
+        return QTest::qWaitFor([&channel] { return channel.isConnected(); }, WaitMs);
+    }
+
+    void stop()
+    {
+        window.reset();
+        controller.reset();
+    }
+
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The operator types the credentials into the login dialog and presses its button.
+inline void submitLogin(LoginDialog& dialog, const QString& password)
+{
+    dialog.findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(password);
+    dialog.findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+}
+
+} // namespace Zelvorin::Testing
