@@ -19,9 +19,8 @@ const qint64 readChunkBytes = 4096;
 // can never become a line short enough to be valid.
 const qsizetype maximumPendingBytes = 4 * NmeaDevicePrivate::maximumLineLength;
 
-int hexValue(QChar c)
+int hexValue(char u)
 {
-    const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
         return u - '0';
     if (u >= 'a' && u <= 'f')
@@ -91,11 +90,12 @@ void NmeaDevicePrivate::takeLines()
         const qsizetype end = buffer.indexOf("\r\n");
         if (end < 0)
             return;
-        line = QString::fromUtf8(buffer.constData(), end + 2);
+        const QByteArray bytes = buffer.left(end + 2);
         buffer.remove(0, end + 2);
+        line = QString::fromUtf8(bytes);
         ++sentencesParsed;
         QList<QString> fields;
-        if (checkLine(line, &fields) == LineValid)
+        if (checkLine(bytes, &fields) == LineValid)
             dispatch(fields);
     }
 }
@@ -115,36 +115,40 @@ void NmeaDevicePrivate::dropUnframeable()
     resynchronising = true;
 }
 
-NmeaDevicePrivate::LineCheck NmeaDevicePrivate::checkLine(const QString& line, QList<QString>* fields)
+NmeaDevicePrivate::LineCheck NmeaDevicePrivate::checkLine(const QByteArray& bytes, QList<QString>* fields)
 {
-    if (line.size() < minimumLineLength)
+    // Lengths count characters; everything else works on the bytes as received, because the
+    // checksum covers bytes and decoding would turn a corrupted byte into a character that adds
+    // nothing to it.
+    const qsizetype length = QString::fromUtf8(bytes).size();
+    if (length < minimumLineLength)
         return LineTooShort;
-    if (line.size() > maximumLineLength)
+    if (length > maximumLineLength)
         return LineTooLong;
-    if (line.at(0) != QLatin1Char('$'))
+    if (!bytes.startsWith('$'))
         return LineNoDollar;
-    if (!line.endsWith(QLatin1String("\r\n")))
+    if (!bytes.endsWith("\r\n"))
         return LineNoCrLf;
 
-    QString text = line.mid(1, line.size() - 3);
-    const qsizetype star = line.indexOf(QLatin1Char('*'));
+    QByteArray text = bytes.mid(1, bytes.size() - 3);
+    const qsizetype star = bytes.indexOf('*');
     if (star >= 0) {
         // The checksum closes the sentence: two hexadecimal digits right before CR LF.
-        if (star != line.size() - 5)
+        if (star != bytes.size() - 5)
             return LineBadChecksum;
-        const int high = hexValue(line.at(star + 1));
-        const int low = hexValue(line.at(star + 2));
+        const int high = hexValue(bytes.at(star + 1));
+        const int low = hexValue(bytes.at(star + 2));
         if (high < 0 || low < 0)
             return LineBadChecksum;
         text.chop(3);
         quint8 sum = 0;
-        for (const QChar c : std::as_const(text))
-            sum ^= static_cast<quint8>(c.toLatin1());
+        for (const char c : std::as_const(text))
+            sum ^= static_cast<quint8>(c);
         if (sum != high * 16 + low)
             return LineBadChecksum;
     }
 
-    *fields = text.split(QLatin1Char(','));
+    *fields = QString::fromUtf8(text).split(QLatin1Char(','));
     if (fields->isEmpty())
         return LineNoFields;
     for (const QChar c : fields->constFirst()) {

@@ -39,7 +39,8 @@ public:
 
     void markDataArrived();
     void receive();
-    static LineCheck checkLine(const QString& line, QList<QString>* fields);
+    // Checks one received line, CR LF included, and splits its text into fields.
+    static LineCheck checkLine(const QByteArray& bytes, QList<QString>* fields);
 
     QMap<QString, INmeaSentence*> registry;
     QTimer* watchdog = nullptr;

@@ -21,10 +21,12 @@ bool NmeaGsaSentence::read(QList<QString>& fields)
         || !nmeaFieldToGpsDouble(fields.at(16), &gsa.vdop))
         return false;
 
-    // Unused satellite slots are empty and come last.
+    // Receivers leave unused slots empty anywhere in the twelve, not only at the end.
     QList<int> satellites;
     bool ok = true;
-    for (int i = firstSatelliteField; i <= lastSatelliteField && !fields.at(i).isEmpty(); ++i) {
+    for (int i = firstSatelliteField; i <= lastSatelliteField; ++i) {
+        if (fields.at(i).isEmpty())
+            continue;
         int number = 0;
         ok = nmeaFieldToGpsInt(fields.at(i), &number);
         if (!ok)

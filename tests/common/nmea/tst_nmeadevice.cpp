@@ -118,6 +118,29 @@ private slots:
         QTest::newRow("text after checksum") << QByteArray(nmeaLine("GPTST,1,2").chopped(2) + ",3\r\n") << false;
         QTest::newRow("lower-case address") << nmeaLine("gptst,1,2") << false;
         QTest::newRow("digit in address") << nmeaLine("GP7ST,1,2") << false;
+
+        // The checksum covers the bytes as received, so a byte that is not UTF-8 (line noise,
+        // a wrong baud rate) still counts and a line checksummed without it is dropped.
+        const auto withBytes = [](const QByteArray& inserted, bool counted) {
+            const QByteArray head = "GPTST,a";
+            const QByteArray tail = "b";
+            if (counted)
+                return nmeaLine(head + inserted + tail);
+            return nmeaLine(head + tail).insert(1 + head.size(), inserted);
+        };
+        const QList<std::pair<const char*, QByteArray>> insertions{
+            {"byte 0x80", "\x80"}, {"byte 0xBF", "\xBF"}, {"byte 0xFE", "\xFE"}, {"byte 0xFF", "\xFF"},
+            {"degree sign", "\xC2\xB0"}};
+        for (const auto& [name, inserted] : insertions) {
+            QTest::addRow("%s, checksum without it", name) << withBytes(inserted, false) << false;
+            QTest::addRow("%s, checksum with it", name) << withBytes(inserted, true) << true;
+        }
+        QTest::newRow("degree sign, checksum over its Latin-1 code")
+            << nmeaLine("GPTST,a\xB0").insert(8, '\xC2') << false;
+        QTest::newRow("GLL with 0xFF, checksum without it")
+            << QByteArray("$GPGLL,4916.45,N,12311.12,W,225444,A\xFF*31\r\n") << false;
+        QTest::newRow("GLL with 0xFF, checksum with it")
+            << QByteArray("$GPGLL,4916.45,N,12311.12,W,225444,A\xFF*CE\r\n") << true;
     }
 
     void lineCheck()
@@ -134,7 +157,26 @@ private slots:
 
         QCOMPARE(device.sentencesParsed(), 1u);
         QCOMPARE(device.sentencesValid(), valid ? 1u : 0u);
-        QCOMPARE(recorder.dispatches.size(), valid ? 1 : 0);
+        // Only TST is registered; a valid line of another kind is counted and not dispatched.
+        QCOMPARE(recorder.dispatches.size(), valid && line.startsWith("$GPTST") ? 1 : 0);
+        if (!recorder.dispatches.isEmpty())
+            QCOMPARE(recorder.dispatches.first().line, QString::fromUtf8(line));
+    }
+
+    // A line whose checksum counts every byte is read: fields are decoded from UTF-8, a byte
+    // that is not UTF-8 becoming a replacement character in its own field.
+    void fieldsDecoded()
+    {
+        FeedDevice source;
+        NmeaDevice device(&source);
+        auto* sentence = new TestSentence;
+        Recorder recorder(sentence);
+        device.registerSentence(sentence);
+
+        source.feed(nmeaLine("GPTST,a\xC3,b") + nmeaLine("GPTST,\xC2\xB0" "C"));
+        QCOMPARE(recorder.dispatches.size(), 2);
+        QCOMPARE(recorder.dispatches.at(0).fields, (QList<QString>{QStringLiteral("a\uFFFD"), "b"}));
+        QCOMPARE(recorder.dispatches.at(1).fields, QList<QString>{QStringLiteral("\u00B0C")});
     }
 
     void dispatchHandsOverTheLine()

@@ -22,11 +22,20 @@ private slots:
                                          << QList<int>{4, 5, 9, 12, 24};
         QTest::newRow("twelve satellites") << "GPGSA,M,2,1,2,3,4,5,6,7,8,9,10,11,12,2.5,1.3,2.1" << true << 1 << 1
                                            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        QTest::newRow("empty slot ends the list") << "GPGSA,A,3,04,05,,09,,,,,,,,,2.5,1.3,2.1" << true << 2 << 2
-                                                  << QList<int>{4, 5};
+        // Receivers leave slots empty anywhere; every used slot counts.
+        QTest::newRow("gap at the start") << "GPGSA,A,3,,,04,05,09,,,,,,,,2.5,1.3,2.1" << true << 2 << 2
+                                          << QList<int>{4, 5, 9};
+        QTest::newRow("gap in the middle") << "GPGSA,A,3,04,05,,09,,,,,,,,,2.5,1.3,2.1" << true << 2 << 2
+                                           << QList<int>{4, 5, 9};
+        QTest::newRow("gaps throughout") << "GPGSA,A,3,01,,,,13,20,22,,,,28,,2.5,1.3,2.1" << true << 2 << 2
+                                         << QList<int>{1, 13, 20, 22, 28};
+        QTest::newRow("gap at the end, last slot used") << "GPGSA,A,3,,,,,,,,,,,,07,2.5,1.3,2.1" << true << 2 << 2
+                                                        << QList<int>{7};
         QTest::newRow("no satellites") << "GPGSA,A,1,,,,,,,,,,,,,2.5,1.3,2.1" << true << 2 << 0 << QList<int>{};
         QTest::newRow("bad satellite keeps those before") << "GPGSA,D,3,04,x5,09,,,,,,,,,,2.5,1.3,2.1" << false << 3
                                                           << 2 << QList<int>{4};
+        QTest::newRow("bad satellite after a gap") << "GPGSA,D,3,04,,x5,09,,,,,,,,,2.5,1.3,2.1" << false << 3 << 2
+                                                   << QList<int>{4};
     }
 
     void read()
