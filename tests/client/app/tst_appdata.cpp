@@ -1,6 +1,6 @@
 #include "app/AppData.h"
 
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 #include "services/ClientService.h"
 
 #include <QCoreApplication>
@@ -185,14 +185,6 @@ void TestAppData::destructionOrder()
     QCOMPARE(journal, expected);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
-    TestAppData test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestAppData)
 
 #include "tst_appdata.moc"

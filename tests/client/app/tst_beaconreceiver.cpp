@@ -1,7 +1,7 @@
 #include "app/BeaconReceiver.h"
 
 #include "BeaconSender.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QCoreApplication>
 #include <QNetworkInterface>
@@ -191,12 +191,6 @@ void TestBeaconReceiver::multicastBeaconFromController()
     QCOMPARE(beacon.uri(), QStringLiteral("10.66.0.1:50061"));
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QCoreApplication app(argc, argv);
-    TestBeaconReceiver test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestBeaconReceiver)
 
 #include "tst_beaconreceiver.moc"

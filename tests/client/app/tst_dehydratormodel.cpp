@@ -2,7 +2,7 @@
 #include "services/DehydratorClientService.h"
 
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -385,12 +385,6 @@ void TestDehydratorModel::withoutServiceNothingChanges()
     QVERIFY(same(model.status(), status("connected,fan")));
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QCoreApplication app(argc, argv);
-    TestDehydratorModel test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestDehydratorModel)
 
 #include "tst_dehydratormodel.moc"

@@ -2,7 +2,7 @@
 #include "services/LocationClientService.h"
 
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -360,12 +360,6 @@ void TestLocationModel::secondStartFollowsOnce()
     QCOMPARE(signalsSeen, QStringList({"location"}));
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QCoreApplication app(argc, argv);
-    TestLocationModel test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestLocationModel)
 
 #include "tst_locationmodel.moc"

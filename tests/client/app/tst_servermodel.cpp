@@ -1,6 +1,6 @@
 #include "app/ServerModel.h"
 
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -360,12 +360,6 @@ void TestServerModel::beaconExpiry()
         QCOMPARE(removed.first().at(0).value<Beacon>().uri(), QStringLiteral("10.0.0.5:50051"));
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QCoreApplication app(argc, argv);
-    TestServerModel test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestServerModel)
 
 #include "tst_servermodel.moc"

@@ -1,5 +1,5 @@
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include "app/StatusModel.h"
 #include "services/MotionClientService.h"
@@ -511,12 +511,6 @@ void TestStatusModel::followsTheAntenna()
     QCOMPARE(model->status().axis(1).positionactual(), 0.0);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    TestStatusModel test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestStatusModel)
 
 #include "tst_statusmodel.moc"

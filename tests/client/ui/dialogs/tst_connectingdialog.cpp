@@ -1,5 +1,5 @@
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include "ui/dialogs/ConnectingDialog.h"
 
@@ -124,12 +124,6 @@ void TestConnectingDialog::followsTheChannel()
     QCOMPARE(channel.isConnected(), !hostDropped);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    TestConnectingDialog test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestConnectingDialog)
 
 #include "tst_connectingdialog.moc"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/ErrorDialog.h"
 
 #include "app/AppData.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -246,14 +246,6 @@ void TestErrorDialog::deletesItselfWhenClosed()
     QVERIFY(!dialog);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
-    TestErrorDialog test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestErrorDialog)
 
 #include "tst_errordialog.moc"

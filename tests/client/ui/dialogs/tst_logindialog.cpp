@@ -1,5 +1,5 @@
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include "ui/dialogs/LoginDialog.h"
 
@@ -238,12 +238,6 @@ void TestLoginDialog::withoutAuthServiceKeepsTheHost()
     QVERIFY(bench->controller->calls(LoginPath).empty());
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    TestLoginDialog test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestLoginDialog)
 
 #include "tst_logindialog.moc"

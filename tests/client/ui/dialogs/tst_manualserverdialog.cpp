@@ -1,6 +1,6 @@
 #include "ui/dialogs/ManualServerDialog.h"
 
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 #include "app/AppData.h"
 #include "app/ServerModel.h"
 
@@ -251,14 +251,6 @@ void TestManualServerDialog::cancelChangesNothing()
     QVERIFY(model.servers().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
-    TestManualServerDialog test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestManualServerDialog)
 
 #include "tst_manualserverdialog.moc"

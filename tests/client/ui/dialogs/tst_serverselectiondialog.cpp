@@ -1,6 +1,6 @@
 #include "ui/dialogs/ServerSelectionDialog.h"
 
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 #include "app/AppData.h"
 #include "app/ServerModel.h"
 #include "ui/widgets/BeaconListItemWidget.h"
@@ -410,14 +410,6 @@ void TestServerSelectionDialog::exitModeText()
     QCOMPARE(std::count_if(buttons.begin(), buttons.end(), [&text](QAbstractButton* b) { return b->text() == text; }), 1);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
-    TestServerSelectionDialog test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestServerSelectionDialog)
 
 #include "tst_serverselectiondialog.moc"

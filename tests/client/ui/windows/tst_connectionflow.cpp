@@ -1,5 +1,5 @@
 #include "WindowSession.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 #include "services/AuthClientService.h"
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
@@ -275,14 +275,6 @@ void TestConnectionFlow::selectionToExit()
              0);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
-    TestConnectionFlow test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestConnectionFlow)
 
 #include "tst_connectionflow.moc"

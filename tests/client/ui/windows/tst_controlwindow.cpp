@@ -6,7 +6,7 @@
 #include "ui/windows/MenuBar.h"
 
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -339,12 +339,6 @@ void TestControlWindow::extraWindowsGoWithTheMainWindow()
     QVERIFY(extra.isNull());
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    TestControlWindow test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestControlWindow)
 
 #include "tst_controlwindow.moc"

@@ -1,7 +1,7 @@
 #include "ui/windows/MainWindow.h"
 
 #include "WindowSession.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 #include "services/AuthClientService.h"
 #include "services/GetClientService.h"
 #include "ui/dialogs/ConnectingDialog.h"
@@ -500,14 +500,6 @@ void TestMainWindow::destroyedLeavesNoWidgets()
     QVERIFY(QApplication::allWidgets().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
-    TestMainWindow test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

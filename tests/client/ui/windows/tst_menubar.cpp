@@ -4,7 +4,7 @@
 #include "ui/widgets/NotificationButton.h"
 
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -392,12 +392,6 @@ void TestMenuBar::entriesEmitTheirSignals()
     QCOMPARE(seen, expected);
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    TestMenuBar test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestMenuBar)
 
 #include "tst_menubar.moc"

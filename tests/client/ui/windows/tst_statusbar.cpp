@@ -4,7 +4,7 @@
 #include "ui/widgets/SvgPushButton.h"
 
 #include "ModelBench.h"
-#include "NetworkNamespace.h"
+#include "TestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -311,12 +311,6 @@ void TestStatusBar::systemNameFailures()
     QCOMPARE(shown(bar, "user"), QStringLiteral("User:operator"));
 }
 
-int main(int argc, char** argv)
-{
-    const QString isolation = NetworkNamespace::isolateProcess();
-    QApplication app(argc, argv);
-    TestStatusBar test(isolation);
-    return QTest::qExec(&test, argc, argv);
-}
+NORVEX_ISOLATED_TEST_MAIN(TestStatusBar)
 
 #include "tst_statusbar.moc"
