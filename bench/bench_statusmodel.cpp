@@ -59,7 +59,7 @@ struct Road
         thread.start();
         service->setChannel(controller.channel);
         service->startAsyncStreams(thread.completionQueue());
-        model.onStreamsStarted();
+        emit data.clientChannel.streamsStarted();
         QObject::connect(&model, &StatusModel::statusReceived, [this] { ++delivered; });
         ready = controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
     }
