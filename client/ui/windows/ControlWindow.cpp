@@ -3,7 +3,9 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
+#include "ui/views/TrackingView.h"
 #include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
@@ -36,8 +38,16 @@ constexpr ViewEntry Views[] = {
 // Views not built yet get an empty page of their own name.
 QWidget* createView(AppData& data, int id)
 {
-    if (id == 0)
+    switch (id) {
+    case 0:
         return new StandardView(data);
+    case 1:
+        return new TrackingView(data);
+    case 2:
+        return new MotionTuningView(data);
+    default:
+        break;
+    }
     for (const ViewEntry& entry : Views) {
         if (entry.id == id) {
             auto* view = new QWidget;
