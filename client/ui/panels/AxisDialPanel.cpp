@@ -169,6 +169,9 @@ void AxisDialPanel::onStreamsStarted()
 
     onSlaveChanged(axis, entry.slavevalid(), entry.slaveposition());
     velocity->setValue(velocityText(entry.velocityactual()));
+    // The clip zone only signals when it changes: a panel built later reads it here, so it
+    // shows what one built before shows.
+    onMpcChanged();
 }
 
 void AxisDialPanel::onPositionChanged(Axis changed, double position)

@@ -273,6 +273,14 @@ void TestAxisDialPanel::offsetAndClip()
     QVERIFY(el.dial()->mpcActive());
     QCOMPARE(el.dial()->mpcAngle(), 7.5);
     QVERIFY(!az.dial()->mpcEnable());
+
+    // A panel built later, while connected, shows the same clip zone.
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    AxisDialPanel later(*bench->data, El);
+    QVERIFY(later.dial()->mpcEnable());
+    QCOMPARE(later.dial()->mpcAngle(), 7.5);
 }
 
 void TestAxisDialPanel::loadsLimitsWhenTheStreamsStart()
