@@ -25,16 +25,12 @@ QFont sizedFont(double pixelSize, bool italic = false)
     return font;
 }
 
-// Stores `value` when it differs; NaN always counts as a change.
+// Stores `value` when it differs; a NaN never equals itself, so it always counts as a change.
 template <class T>
 bool store(T& member, const T& value)
 {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (member == value)
-            return false;
-    } else if (member == value) {
+    if (member == value)
         return false;
-    }
     member = value;
     return true;
 }
