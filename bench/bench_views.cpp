@@ -1,0 +1,303 @@
+// The operator views under the status stream: how busy the GUI thread is, how often the dials
+// and charts paint, and what one redraw costs. Targets: 5 ms per redraw, 5 % busy at 50 Hz,
+// near 33 replots per second per chart at every rate.
+#include "NetworkNamespace.h"
+#include "StatusBench.h"
+
+#include "app/AppData.h"
+#include "connection/AsyncClientThread.h"
+#include "services/StatusClientService.h"
+#include "ui/views/MotionTuningView.h"
+#include "ui/views/StandardView.h"
+#include "ui/views/TrackingView.h"
+#include "ui/widgets/Dial.h"
+#include "ui/widgets/DialNeedle.h"
+#include "ui/widgets/ScrollPlot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using Norvex::Status::Status;
+
+namespace {
+
+std::int64_t wallMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Status snapshot(std::int64_t sequence, std::int64_t time)
+{
+    Status status = statusSnapshot(double(sequence % 100) / 10.0);
+    status.set_time(time);
+    return status;
+}
+
+double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+QWidget* makeView(AppData& data, int view)
+{
+    switch (view) {
+    case 0:
+        return new StandardView(data);
+    case 1:
+        return new TrackingView(data);
+    default:
+        return new MotionTuningView(data);
+    }
+}
+
+const char* viewName(int view)
+{
+    return view == 0 ? "standard" : view == 1 ? "tracking" : "motion tuning";
+}
+
+// Counts the paints of dials and charts and the longest wait between two frames.
+class FrameCounter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                longestGap = std::max(longestGap, now - last);
+            last = now;
+            if (qobject_cast<Dial*>(watched))
+                ++dialFrames;
+            else
+                ++chartFrames;
+        }
+        return false;
+    }
+
+    void start()
+    {
+        clock.start();
+        last = -1;
+        longestGap = 0;
+        dialFrames = chartFrames = 0;
+    }
+
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 longestGap = 0;
+    long long dialFrames = 0;
+    long long chartFrames = 0;
+};
+
+// The double, the status client service on its completion-queue thread and the application's
+// status model following it, as after a login, with one view shown.
+struct ShownView
+{
+    explicit ShownView(int view)
+    {
+        if (!controller.started)
+            return;
+        service = new StatusClientService(&data.serviceManager);
+        data.serviceManager.registerService(service);
+        thread.start();
+        service->setChannel(controller.channel);
+        service->startAsyncStreams(thread.completionQueue());
+        // As the model links itself when the streams start; the service emits on its thread.
+        QObject::connect(service, &StatusClientService::statusReceived, &data.statusModel, &StatusModel::onStatus,
+                         Qt::QueuedConnection);
+        QObject::connect(&data.statusModel, &StatusModel::statusReceived, [this] { ++delivered; });
+        ready = controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
+        widget.reset(makeView(data, view));
+        widget->resize(1400, 860);
+        widget->show();
+        for (Dial* dial : widget->findChildren<Dial*>())
+            dial->installEventFilter(&frames);
+        for (ScrollPlot* plot : widget->findChildren<ScrollPlot*>()) {
+            plot->customPlot()->installEventFilter(&frames);
+            QObject::connect(plot->customPlot(), &QCustomPlot::afterReplot, [this] { ++replots; });
+            ++charts;
+        }
+    }
+
+    ~ShownView()
+    {
+        widget.reset();
+        if (service)
+            service->stopAsyncStreams();
+        thread.stop();
+    }
+
+    BenchController controller;
+    AppData data;
+    Grpc::AsyncClientThread thread;
+    StatusClientService* service = nullptr; // owned by the service manager
+    std::unique_ptr<QWidget> widget;
+    FrameCounter frames;
+    long long delivered = 0;
+    long long replots = 0;
+    int charts = 0;
+    bool ready = false;
+};
+
+bool runUntilDelivered(ShownView& shown, long long target)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection done =
+        QObject::connect(&shown.data.statusModel, &StatusModel::statusReceived, &loop, [&] {
+            if (shown.delivered >= target)
+                loop.quit();
+        });
+    QTimer::singleShot(std::chrono::seconds(30), &loop, [&loop] { loop.exit(1); });
+    const bool reached = shown.delivered >= target || loop.exec() == 0;
+    QObject::disconnect(done);
+    return reached;
+}
+
+// Statuses pushed at `rate` per second for two seconds from a thread of their own, with the
+// view (0 standard, 1 tracking, 2 motion tuning) shown.
+void BM_ViewUnderStatusStream(benchmark::State& state)
+{
+    const int view = int(state.range(0));
+    const int rate = int(state.range(1));
+    ShownView shown(view);
+    if (!shown.ready) {
+        state.SkipWithError("the status stream did not open");
+        return;
+    }
+    state.SetLabel(viewName(view));
+    const int count = rate * 2;
+    double busy = 0.0;
+    double wall = 0.0;
+    long long dialFrames = 0;
+    long long chartFrames = 0;
+    long long replots = 0;
+    qint64 longestGap = 0;
+    std::int64_t sequence = 0;
+    for (auto _ : state) {
+        const long long target = shown.delivered + count;
+        const long long replotsBefore = shown.replots;
+        shown.frames.start();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
+        std::atomic<bool> failed{false};
+        std::thread pacer([&] {
+            const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+            for (int index = 0; index < count; ++index) {
+                std::this_thread::sleep_until(start + period * index);
+                if (shown.controller.double_->push(StatusPath, snapshot(sequence + index, wallMs())) != 1)
+                    failed = true;
+            }
+        });
+        const bool reached = runUntilDelivered(shown, target);
+        pacer.join();
+        sequence += count;
+        busy += threadCpuSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        dialFrames += shown.frames.dialFrames;
+        chartFrames += shown.frames.chartFrames;
+        replots += shown.replots - replotsBefore;
+        longestGap = std::max(longestGap, shown.frames.longestGap);
+        if (failed || !reached) {
+            state.SkipWithError("not every status reached the model");
+            return;
+        }
+    }
+    state.counters["gui_busy_pct"] = 100.0 * busy / wall;
+    state.counters["msgs_per_s"] = double(state.iterations()) * count / wall;
+    const int dials = int(shown.widget->findChildren<Dial*>().size());
+    if (dials > 0)
+        state.counters["dial_fps"] = double(dialFrames) / dials / wall;
+    if (shown.charts > 0) {
+        state.counters["chart_fps"] = double(chartFrames) / shown.charts / wall;
+        state.counters["replots_per_s_per_chart"] = double(replots) / shown.charts / wall;
+    }
+    state.counters["longest_frame_gap_ms"] = double(longestGap) / 1e6;
+}
+
+// One redraw of an axis dial with its needles moving, the face cached.
+void BM_DialRedraw(benchmark::State& state)
+{
+    Dial dial;
+    dial.resize(450, 450);
+    DialNeedle command(&dial);
+    DialNeedle actual(&dial);
+    dial.addNeedle(&command);
+    dial.addNeedle(&actual);
+    QImage image(dial.size(), QImage::Format_ARGB32_Premultiplied);
+    dial.render(&image);
+    double angle = 0.0;
+    for (auto _ : state) {
+        angle += 0.7;
+        command.setAngle(angle);
+        actual.setAngle(angle - 1.0);
+        dial.render(&image);
+    }
+    state.counters["face_builds"] = dial.faceBuilds();
+}
+
+// One plot() of each motion tuning chart with 30 seconds of history at `rate` statuses per
+// second in the model's series.
+void BM_PlotWithFullHistory(benchmark::State& state)
+{
+    const int rate = int(state.range(0));
+    AppData data;
+    const std::int64_t end = wallMs();
+    const int count = rate * 30;
+    for (int index = 0; index < count; ++index)
+        data.statusModel.onStatus(snapshot(index, end - std::int64_t(count - index) * 1000 / rate));
+    MotionTuningView view(data);
+    view.resize(1400, 860);
+    view.show();
+    QCoreApplication::processEvents();
+    const QList<ScrollPlot*> charts = view.charts();
+    for (auto _ : state) {
+        for (ScrollPlot* chart : charts)
+            chart->plot();
+        QCoreApplication::processEvents();
+    }
+    state.counters["points_per_series"] = double(data.statusModel.plotData(0)->size());
+    state.counters["ms_per_chart"] =
+        benchmark::Counter(double(charts.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ViewUnderStatusStream)
+    ->ArgsProduct({{0, 1, 2}, {50, 500, 5000}})
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotWithFullHistory)->Arg(50)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The application data listens for beacons; keep that off the machine's interfaces.
+    const QString isolation = NetworkNamespace::isolateProcess();
+    if (!isolation.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(isolation));
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return runBenchmarks(argc, argv);
+}
