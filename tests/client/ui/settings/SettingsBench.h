@@ -155,6 +155,32 @@ inline ErrorSeen applyAndRead(QPushButton* apply)
     return seen;
 }
 
+template <class Widget = QWidget>
+Widget* child(const QWidget* page, const QString& name)
+{
+    return page->findChild<Widget*>(name);
+}
+
+// Each named field's value as text.
+inline QStringList valuesOf(const QWidget* page, const QStringList& names)
+{
+    QStringList result;
+    for (const QString& name : names) {
+        const QWidget* field = child(page, name);
+        if (const auto* box = qobject_cast<const QDoubleSpinBox*>(field))
+            result << QString::number(box->value());
+        else if (const auto* box = qobject_cast<const QSpinBox*>(field))
+            result << QString::number(box->value());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(field))
+            result << (button->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+        else if (const auto* line = qobject_cast<const QLineEdit*>(field))
+            result << line->text();
+        else
+            result << QStringLiteral("missing ") + name;
+    }
+    return result;
+}
+
 // The notice, enabled fields and Apply of a gated form, as one text.
 inline QString gateOf(QWidget* page, const QList<QWidget*>& fields, QPushButton* apply)
 {
