@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
@@ -64,6 +65,7 @@ ControlWindow::ControlWindow(AppData& data, int view, QWidget* parent)
     connect(menuBar, &MenuBar::viewChanged, this, &ControlWindow::onViewChanged);
     connect(menuBar, &MenuBar::statusClicked, this, &ControlWindow::statusClicked);
     connect(menuBar, &MenuBar::settingsClicked, this, &ControlWindow::settingsClicked);
+    connect(statusBar, &StatusBar::timeStatusClicked, this, &ControlWindow::onTimeStatus);
     buildLayout();
     addViews();
     connectMenuBar();
@@ -154,6 +156,15 @@ void ControlWindow::confirmAndCall(const QString& question, const QString& headi
     else
         report.addError(tr("Failed to get system service."));
     report.finish();
+}
+
+// A new dialog each time, over the window that holds this one (none for an extra window).
+void ControlWindow::onTimeStatus()
+{
+    auto* dialog = new TimeStatusDialog(data, parentWidget() ? window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void ControlWindow::onChangeServer()

@@ -36,6 +36,7 @@ public slots:
     void onRestartKmrb();
     void onShutdownKmrb();
     void onChangeServer();
+    void onTimeStatus();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

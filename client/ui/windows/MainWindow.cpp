@@ -22,6 +22,7 @@
 #include "ui/windows/ControlWindow.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/dialogs/StatusDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,6 +85,7 @@ ControlWindow* MainWindow::createControlWindow()
 {
     auto* window = new ControlWindow(data, 0);
     connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
+    connect(window, &ControlWindow::statusClicked, this, &MainWindow::showStatusDialog);
     return window;
 }
 
@@ -105,6 +107,8 @@ void MainWindow::tearDownWidgets()
 {
     delete serverSelectionDialog.release();
     delete connectingDialog.release();
+    // At once, not deferred: the event loop has ended, and their destructors keep their geometry.
+    delete statusDialog.release();
     for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
         delete window.data();
     QList<QPointer<QWidget>> children;
@@ -136,6 +140,7 @@ void MainWindow::onConnectRequested(QString uri)
 void MainWindow::onHostDisconnected()
 {
     connectingDialog.reset();
+    releaseServerDialogs();
     if (!changingHost)
         showServerSelectionDialog();
 }
@@ -165,6 +170,7 @@ void MainWindow::onChannelDisconnected()
     // A new login is needed after any loss; the channel reconnects by itself.
     if (const auto auth = service<AuthClientService>(data))
         auth->onChannelDisconnected();
+    releaseServerDialogs();
     showConnectingDialog(data.clientChannel.host());
 }
 
@@ -189,6 +195,38 @@ void MainWindow::show()
     QMainWindow::show();
     if (!data.clientChannel.isConnected())
         onHostDisconnected();
+}
+
+// The dialogs that show the server's state go with the connection.
+void MainWindow::releaseServerDialogs()
+{
+    if (statusDialog) {
+        statusDialog->close();
+        statusDialog.reset();
+    }
+}
+
+void MainWindow::centreOnRequester(QWidget* dialog) const
+{
+    auto* requester = qobject_cast<QWidget*>(sender());
+    if (!requester || dialog->isVisible())
+        return;
+    const QRect area = requester->window()->geometry();
+    dialog->move(area.center() - dialog->rect().center());
+}
+
+void MainWindow::showStatusDialog()
+{
+    if (!statusDialog) {
+        statusDialog.reset(new StatusDialog(data, nullptr));
+        const auto release = [this] { statusDialog.reset(); };
+        connect(statusDialog.get(), &QDialog::accepted, this, release);
+        connect(statusDialog.get(), &QDialog::rejected, this, release);
+    }
+    centreOnRequester(statusDialog.get());
+    statusDialog->show();
+    statusDialog->raise();
+    statusDialog->activateWindow();
 }
 
 void MainWindow::showServerSelectionDialog()

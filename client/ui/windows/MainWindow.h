@@ -14,6 +14,7 @@ namespace Zelvorin {
 class ConnectingDialog;
 class ControlWindow;
 class ServerSelectionDialog;
+class StatusDialog;
 
 // The one window that lives for the whole run: it owns the application data, creates and
 // starts the client services, and leads the operator from server selection to the exit.
@@ -39,6 +40,7 @@ public slots:
     void show();
     void showServerSelectionDialog();
     void showLoginDialog();
+    void showStatusDialog();
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
@@ -59,10 +61,14 @@ private:
     void tearDownWidgets();
     void showConnectingDialog(const QString& target);
     ControlWindow* createControlWindow();
+    void releaseServerDialogs();
+    // Moves a hidden kept dialog onto the centre of the window that asked for it.
+    void centreOnRequester(QWidget* dialog) const;
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
     DialogHolder<ServerSelectionDialog> serverSelectionDialog;
+    DialogHolder<StatusDialog> statusDialog;
     // Extra control windows have no parent but use the aggregate, so they must go before it.
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
