@@ -8,6 +8,7 @@ AppData::AppData()
     , settings(nullptr)
     , dehydratorModel(*this, nullptr)
     , locationModel(*this, nullptr)
+    , scopeModel(*this, nullptr)
     , serverModel(nullptr)
     , statusModel(*this, nullptr)
 {

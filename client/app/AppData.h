@@ -4,6 +4,7 @@
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
 #include "app/LocationModel.h"
+#include "app/ScopeModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
@@ -34,6 +35,7 @@ public:
     AppSettings settings;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
+    ScopeModel scopeModel;
     ServerModel serverModel;
     StatusModel statusModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every

@@ -4,6 +4,7 @@
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/TimeStatusDialog.h"
+#include "ui/views/ScopeView.h"
 #include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
@@ -34,8 +35,10 @@ constexpr ViewEntry Views[] = {
 };
 
 // The operator views are not built yet; each id gets an empty page of its own name.
-QWidget* createView(int id)
+QWidget* createView(AppData& data, int id)
 {
+    if (id == 4)
+        return new ScopeView(data);
     for (const ViewEntry& entry : Views) {
         if (entry.id == id) {
             auto* view = new QWidget;
@@ -114,7 +117,7 @@ void ControlWindow::restoreGeometry()
 void ControlWindow::onViewChanged(int /*index*/, QVariant data)
 {
     viewId = data.toInt();
-    QWidget* view = createView(viewId);
+    QWidget* view = createView(this->data, viewId);
     if (!view)
         return;
     if (viewWidget) {
