@@ -8,8 +8,10 @@ AppData::AppData()
     , settings(nullptr)
     , dehydratorModel(*this, nullptr)
     , locationModel(*this, nullptr)
+    , logListModel(*this, nullptr)
     , serverModel(nullptr)
     , statusModel(*this, nullptr)
+    , usersModel(*this, nullptr)
 {
 }
 
