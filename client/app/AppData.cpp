@@ -8,9 +8,11 @@ AppData::AppData()
     , settings(nullptr)
     , dehydratorModel(*this, nullptr)
     , locationModel(*this, nullptr)
+    , logListModel(*this, nullptr)
     , scopeModel(*this, nullptr)
     , serverModel(nullptr)
     , statusModel(*this, nullptr)
+    , usersModel(*this, nullptr)
 {
 }
 

@@ -4,9 +4,11 @@
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
 #include "app/LocationModel.h"
+#include "app/LogListModel.h"
 #include "app/ScopeModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
+#include "app/UsersModel.h"
 #include "connection/ClientChannel.h"
 #include "services/GetClientService.h"
 
@@ -35,9 +37,11 @@ public:
     AppSettings settings;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
+    LogListModel logListModel;
     ScopeModel scopeModel;
     ServerModel serverModel;
     StatusModel statusModel;
+    UsersModel usersModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every
     // service and model they may use still exists.
     TaskRunner tasks;
