@@ -6,6 +6,7 @@
 #include "app/LocationModel.h"
 #include "app/LogListModel.h"
 #include "app/ScopeModel.h"
+#include "app/ScopeRecorderModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
 #include "app/UsersModel.h"
@@ -39,6 +40,7 @@ public:
     LocationModel locationModel;
     LogListModel logListModel;
     ScopeModel scopeModel;
+    ScopeRecorderModel scopeRecorderModel;
     ServerModel serverModel;
     StatusModel statusModel;
     UsersModel usersModel;

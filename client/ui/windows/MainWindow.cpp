@@ -22,6 +22,7 @@
 #include "ui/windows/ControlWindow.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/dialogs/ScopeRecorderDialog.h"
 #include "ui/dialogs/StatusDialog.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ ControlWindow* MainWindow::createControlWindow()
     auto* window = new ControlWindow(data, 0);
     connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
     connect(window, &ControlWindow::statusClicked, this, &MainWindow::showStatusDialog);
+    connect(window, &ControlWindow::scopeRecorderClicked, this, &MainWindow::showScopeRecorderDialog);
     return window;
 }
 
@@ -109,6 +111,7 @@ void MainWindow::tearDownWidgets()
     delete connectingDialog.release();
     // At once, not deferred: the event loop has ended, and their destructors keep their geometry.
     delete statusDialog.release();
+    delete scopeRecorderDialog.release();
     for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
         delete window.data();
     QList<QPointer<QWidget>> children;
@@ -227,6 +230,20 @@ void MainWindow::showStatusDialog()
     statusDialog->show();
     statusDialog->raise();
     statusDialog->activateWindow();
+}
+
+// Kept for the whole run, whatever the connection does.
+void MainWindow::showScopeRecorderDialog()
+{
+    if (!scopeRecorderDialog) {
+        scopeRecorderDialog.reset(new ScopeRecorderDialog(data, nullptr));
+        scopeRecorderDialog->setModal(false);
+        scopeRecorderDialog->setWindowModality(Qt::NonModal);
+    }
+    centreOnRequester(scopeRecorderDialog.get());
+    scopeRecorderDialog->show();
+    scopeRecorderDialog->raise();
+    scopeRecorderDialog->activateWindow();
 }
 
 void MainWindow::showServerSelectionDialog()

@@ -14,6 +14,7 @@ namespace Zelvorin {
 class ConnectingDialog;
 class ControlWindow;
 class ServerSelectionDialog;
+class ScopeRecorderDialog;
 class StatusDialog;
 
 // The one window that lives for the whole run: it owns the application data, creates and
@@ -41,6 +42,7 @@ public slots:
     void showServerSelectionDialog();
     void showLoginDialog();
     void showStatusDialog();
+    void showScopeRecorderDialog();
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +71,7 @@ private:
     DialogHolder<ConnectingDialog> connectingDialog;
     DialogHolder<ServerSelectionDialog> serverSelectionDialog;
     DialogHolder<StatusDialog> statusDialog;
+    DialogHolder<ScopeRecorderDialog> scopeRecorderDialog;
     // Extra control windows have no parent but use the aggregate, so they must go before it.
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
