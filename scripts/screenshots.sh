@@ -10,3 +10,6 @@ cmake --build "$build" --target controlwindow_screenshot
 mkdir -p "$root/docs"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
 echo "Wrote $root/docs/control-window.png"
+cmake --build "$build" --target scope_screenshot
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/scope_screenshot" "$root/docs"
+echo "Wrote the scope view, status window and scope recorder pictures into $root/docs"
