@@ -18,3 +18,6 @@ xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$r
 echo "Wrote $root/docs/control-window.png"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/settings_screenshot" "$root/docs"
 echo "Wrote $root/docs/settings-*.png"
+cmake --build "$build" --target scope_screenshot
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/scope_screenshot" "$root/docs"
+echo "Wrote the scope view, status window and scope recorder pictures into $root/docs"

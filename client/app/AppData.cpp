@@ -8,8 +8,12 @@ AppData::AppData()
     , settings(nullptr)
     , dehydratorModel(*this, nullptr)
     , locationModel(*this, nullptr)
+    , logListModel(*this, nullptr)
+    , scopeModel(*this, nullptr)
+    , scopeRecorderModel(*this, nullptr)
     , serverModel(nullptr)
     , statusModel(*this, nullptr)
+    , usersModel(*this, nullptr)
 {
 }
 

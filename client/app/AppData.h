@@ -4,8 +4,12 @@
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
 #include "app/LocationModel.h"
+#include "app/LogListModel.h"
+#include "app/ScopeModel.h"
+#include "app/ScopeRecorderModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
+#include "app/UsersModel.h"
 #include "connection/ClientChannel.h"
 #include "services/GetClientService.h"
 
@@ -34,8 +38,12 @@ public:
     AppSettings settings;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
+    LogListModel logListModel;
+    ScopeModel scopeModel;
+    ScopeRecorderModel scopeRecorderModel;
     ServerModel serverModel;
     StatusModel statusModel;
+    UsersModel usersModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every
     // service and model they may use still exists.
     TaskRunner tasks;

@@ -21,6 +21,7 @@ BackgroundTask::~BackgroundTask()
 void BackgroundTask::cancel()
 {
     cancelled = true;
+    cancelling();
 }
 
 bool BackgroundTask::isCancelled() const

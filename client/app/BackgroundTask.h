@@ -36,6 +36,8 @@ signals:
 protected:
     // Runs on a pool thread; checks isCancelled() between steps.
     virtual void work() = 0;
+    // Called by cancel(), on the cancelling thread: a task blocked in a call ends the call here.
+    virtual void cancelling() {}
 
     AppData& data;
 

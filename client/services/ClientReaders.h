@@ -56,9 +56,10 @@ Core::Status readActiveChannel(const ClientStub<GrpcService>& stub, Method metho
 // Streams a download into `path` byte for byte. The chunks go to a temporary file that replaces
 // `path` only when the whole download succeeded, so a refused, failed or short download leaves
 // an existing file as it was. The last chunk's status is the answer; a failed write ends it.
+// A cancelled download ends as a failure and stores nothing.
 template <class GrpcService, class Method, class Request>
 Core::Status downloadToFile(const ClientStub<GrpcService>& stub, Method method, const Request& request,
-                            const QString& path, const DownloadProgress& progress)
+                            const QString& path, const DownloadProgress& progress, CallCancel* cancel = nullptr)
 {
     if (!stub.get())
         return Core::Status(1);
@@ -75,7 +76,7 @@ Core::Status downloadToFile(const ClientStub<GrpcService>& stub, Method method, 
         if (progress)
             progress(downloadProgress(chunk.number(), chunk.total()));
         return true;
-    });
+    }, Core::Status(0), cancel);
     if (result)
         return result;
     if (!file.commit())

@@ -57,6 +57,59 @@ struct IgnoreReply
 
 } // namespace Detail
 
+// Lets another thread end a blocking stream read: cancel() ends the call in flight at once and
+// refuses any later one, so a worker blocked on a silent controller can be stopped.
+class CallCancel
+{
+public:
+    void cancel()
+    {
+        QMutexLocker lock(&mutex);
+        cancelled = true;
+        if (context)
+            context->TryCancel();
+    }
+
+    bool isCancelled() const
+    {
+        QMutexLocker lock(&mutex);
+        return cancelled;
+    }
+
+    // Watches `call` until the guard goes; false when cancelled already.
+    class Guard
+    {
+    public:
+        Guard(CallCancel* cancel, grpc::ClientContext* call)
+            : cancel(cancel)
+        {
+            if (!cancel)
+                return;
+            QMutexLocker lock(&cancel->mutex);
+            cancel->context = call;
+            if (cancel->cancelled)
+                call->TryCancel();
+        }
+        ~Guard()
+        {
+            if (!cancel)
+                return;
+            QMutexLocker lock(&cancel->mutex);
+            cancel->context = nullptr;
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        CallCancel* cancel;
+    };
+
+private:
+    mutable QMutex mutex;
+    bool cancelled = false;
+    grpc::ClientContext* context = nullptr;
+};
+
 // The stub of one server service, shared so that a call on a worker thread keeps the stub it
 // started with while the GUI thread replaces or drops it. It carries the rules that every
 // client service follows for unary calls, blocking readers and stream factories.
@@ -111,10 +164,10 @@ public:
 
     // The blocking reader: code 1 and nothing sent without a stub; otherwise `initial`, which
     // `onItem(reply, result)` may change per reply and stop by returning false; the stream's
-    // transport outcome is applied last.
+    // transport outcome is applied last. `cancel`, when given, can end the read from another thread.
     template <class Request, class Reply, class OnItem>
     Core::Status read(ReaderMethod<Request, Reply> method, const Request& request, OnItem&& onItem,
-                      Core::Status initial = Core::Status(0)) const
+                      Core::Status initial = Core::Status(0), CallCancel* cancel = nullptr) const
     {
         Core::Status result(1);
         const std::shared_ptr<Stub> current = get();
@@ -122,6 +175,7 @@ public:
             return result;
         result = initial;
         grpc::ClientContext context;
+        const CallCancel::Guard watch(cancel, &context);
         std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
         Reply reply;
         bool stoppedEarly = false;

@@ -110,10 +110,11 @@ Core::Status LogClientService::getDataItems(QList<bool>& items)
     if (d->stub.get())
         items = QList<bool>(NumOfDataItems, false);
     return d->stub.call(&Stub::GetDataItems, GetDataItemsRequest(), [&](const auto& reply) {
-        // Entries follow the reply's order; items beyond the known ones have no entry.
-        const int count = std::min<int>(reply.items_size(), NumOfDataItems);
-        for (int i = 0; i < count; ++i)
-            items[i] = reply.items(i).enable();
+        // Placed by id, whatever order the controller lists them in; unknown ids have no entry.
+        for (const auto& item : reply.items()) {
+            if (item.id() >= 0 && item.id() < NumOfDataItems)
+                items[item.id()] = item.enable();
+        }
     });
 }
 
@@ -124,6 +125,28 @@ Core::Status LogClientService::setDataItems(const QList<bool>& items)
         auto* item = request.add_items();
         item->set_id(DataItem(i));
         item->set_enable(items[i]);
+    }
+    return d->stub.call(&Stub::SetDataItems, request);
+}
+
+Core::Status LogClientService::getDataItems(QMap<int, bool>& items)
+{
+    items.clear();
+    return d->stub.call(&Stub::GetDataItems, GetDataItemsRequest(), [&](const auto& reply) {
+        for (const auto& item : reply.items()) {
+            if (item.id() >= 0 && item.id() < NumOfDataItems)
+                items.insert(item.id(), item.enable());
+        }
+    });
+}
+
+Core::Status LogClientService::setDataItems(const QMap<int, bool>& items)
+{
+    SetDataItemsRequest request;
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        auto* item = request.add_items();
+        item->set_id(DataItem(it.key()));
+        item->set_enable(it.value());
     }
     return d->stub.call(&Stub::SetDataItems, request);
 }
@@ -149,11 +172,12 @@ Core::Status LogClientService::getFiles(QList<GetFilesReply>& files)
     });
 }
 
-Core::Status LogClientService::downloadFile(const QString& id, const QString& path, DownloadProgress progress)
+Core::Status LogClientService::downloadFile(const QString& id, const QString& path, DownloadProgress progress,
+                                            CallCancel* cancel)
 {
     DownloadFileRequest request;
     request.set_id(id.toStdString());
-    return downloadToFile(d->stub, &Stub::DownloadFile, request, path, progress);
+    return downloadToFile(d->stub, &Stub::DownloadFile, request, path, progress, cancel);
 }
 
 Core::Status LogClientService::deleteLogFile(const QString& id)

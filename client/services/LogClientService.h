@@ -7,6 +7,7 @@
 #include "log.pb.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -42,15 +43,20 @@ public:
     Core::Status getRate(int32_t& rate);
     Core::Status setRate(int32_t rate);
     Core::Status getEnable(bool& enable);
-    // One entry per DataItem, indexed by its value; refilled with NumOfDataItems false entries first.
+    // One entry per DataItem, placed by the reply's ids; refilled with NumOfDataItems false entries first.
     Core::Status getDataItems(QList<bool>& items);
     Core::Status setDataItems(const QList<bool>& items);
+    // The items the controller listed, by id; ids it left out (or a failed read) are absent.
+    Core::Status getDataItems(QMap<int, bool>& items);
+    // Sends exactly these ids, so items nobody read are left as the controller has them.
+    Core::Status setDataItems(const QMap<int, bool>& items);
     Core::Status startLogging(const QString& name, const QString& description);
     Core::Status stopLogging();
     // Appends the stored log files to `files`.
     Core::Status getFiles(QList<Norvex::Log::GetFilesReply>& files);
-    // Replaces the file at `path` only when the whole download succeeded.
-    Core::Status downloadFile(const QString& id, const QString& path, DownloadProgress progress);
+    // Replaces the file at `path` only when the whole download succeeded; `cancel` can end it.
+    Core::Status downloadFile(const QString& id, const QString& path, DownloadProgress progress,
+                              CallCancel* cancel = nullptr);
     Core::Status deleteLogFile(const QString& id);
 
 signals:

@@ -156,11 +156,11 @@ Core::Status ScopeRecorderClientService::getSnapshots(QList<GetSnapshotsReply>& 
 }
 
 Core::Status ScopeRecorderClientService::downloadSnapshot(const QString& id, const QString& path,
-                                                          DownloadProgress progress)
+                                                          DownloadProgress progress, CallCancel* cancel)
 {
     DownloadSnapshotRequest request;
     request.set_id(id.toStdString());
-    return downloadToFile(d->stub, &Stub::DownloadSnapshot, request, path, progress);
+    return downloadToFile(d->stub, &Stub::DownloadSnapshot, request, path, progress, cancel);
 }
 
 Core::Status ScopeRecorderClientService::deleteSnapshot(const QString& id)

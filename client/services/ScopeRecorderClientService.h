@@ -47,8 +47,9 @@ public:
     Core::Status isTriggerReady(bool& ready);
     // Appends the stored snapshots to `snapshots`.
     Core::Status getSnapshots(QList<Norvex::ScopeRecorder::GetSnapshotsReply>& snapshots);
-    // Replaces the file at `path` only when the whole download succeeded.
-    Core::Status downloadSnapshot(const QString& id, const QString& path, DownloadProgress progress);
+    // Replaces the file at `path` only when the whole download succeeded; `cancel` can end it.
+    Core::Status downloadSnapshot(const QString& id, const QString& path, DownloadProgress progress,
+                                  CallCancel* cancel = nullptr);
     Core::Status deleteSnapshot(const QString& id);
 
 public slots:

@@ -175,7 +175,8 @@ Core::Status SystemClientService::shutdown()
     return d->stub.call(&Stub::Shutdown, ShutdownRequest());
 }
 
-Core::Status SystemClientService::updateFirmware(const QString& fileName, FirmwareReplyCallback callback)
+Core::Status SystemClientService::updateFirmware(const QString& fileName, FirmwareReplyCallback callback,
+                                                 CallCancel* cancel)
 {
     // Holds the stub, and its channel, for the whole transfer on this thread.
     const std::shared_ptr<Stub> stub = d->stub.get();
@@ -189,6 +190,7 @@ Core::Status SystemClientService::updateFirmware(const QString& fileName, Firmwa
         return Core::Status(ErrorInvalidArg, QStringLiteral("File %1 is empty!").arg(fileName));
 
     grpc::ClientContext context;
+    const CallCancel::Guard watch(cancel, &context);
     const std::unique_ptr<FirmwareStream> stream = stub->UpdateFirmware(&context);
     Core::Status result(Success);
     const auto take = [&](const UpdateFirmwareReply& reply) {

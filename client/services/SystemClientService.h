@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ClientService.h"
+#include "services/ClientStub.h"
 #include "services/SystemVersion.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -55,8 +56,9 @@ public:
 
     // Streams the image in 16384-byte chunks, each after the controller's reply to the one
     // before, and hands every reply to `callback` on the calling thread. Blocks for the whole
-    // transfer, so it belongs on a worker thread.
-    Core::Status updateFirmware(const QString& fileName, FirmwareReplyCallback callback);
+    // transfer, so it belongs on a worker thread; `cancel` can end it from another thread.
+    Core::Status updateFirmware(const QString& fileName, FirmwareReplyCallback callback,
+                                CallCancel* cancel = nullptr);
 
 signals:
     void systemNameChanged(QString name);

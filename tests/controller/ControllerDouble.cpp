@@ -553,6 +553,14 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
         respond(id, accounts, grpc::Status::OK, {});
         return;
     }
+    // A stored list (files, snapshots, designates...) the test did not fill is empty, as on a
+    // fresh controller; live streams and downloads stay open for pushed messages.
+    const std::string& name = method->name();
+    const bool isLive = name == "GetEvents" || name == "GetStatus" || name == "GetData";
+    if (name.rfind("Get", 0) == 0 && !isLive && !(script && script->neverAnswer)) {
+        respond(id, {}, grpc::Status::OK, {});
+        return;
+    }
     live[id].open = true;
     changed.notify_all();
 }

@@ -3,6 +3,14 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/HelpDialog.h"
+#include "ui/dialogs/LogFileDialog.h"
+#include "ui/dialogs/LogSettingsDialog.h"
+#include "ui/dialogs/LogStartDialog.h"
+#include "ui/dialogs/ManageUsersDialog.h"
+#include "ui/dialogs/PasswordDialog.h"
+#include "ui/dialogs/TimeStatusDialog.h"
+#include "ui/views/ScopeView.h"
 #include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
@@ -45,6 +53,8 @@ QWidget* createView(AppData& data, int id)
         return new TrackingView(data);
     case 2:
         return new MotionTuningView(data);
+    case 4:
+        return new ScopeView(data);
     default:
         break;
     }
@@ -77,6 +87,7 @@ ControlWindow::ControlWindow(AppData& data, int view, QWidget* parent)
     connect(menuBar, &MenuBar::viewChanged, this, &ControlWindow::onViewChanged);
     connect(menuBar, &MenuBar::statusClicked, this, &ControlWindow::statusClicked);
     connect(menuBar, &MenuBar::settingsClicked, this, &ControlWindow::settingsClicked);
+    connect(statusBar, &StatusBar::timeStatusClicked, this, &ControlWindow::onTimeStatus);
     buildLayout();
     addViews();
     connectMenuBar();
@@ -112,6 +123,73 @@ void ControlWindow::connectMenuBar()
     connect(menuBar, &MenuBar::saveWindowLayout, this, &ControlWindow::saveWindowLayout);
     connect(menuBar, &MenuBar::clearWindowLayout, this, &ControlWindow::clearWindowLayout);
     connect(menuBar, &MenuBar::scopeRecorderClicked, this, &ControlWindow::scopeRecorderClicked);
+    connect(menuBar, &MenuBar::changePasswordClicked, this, &ControlWindow::onChangePassword);
+    connect(menuBar, &MenuBar::manageUsersClicked, this, &ControlWindow::onManageUsers);
+    connect(menuBar, &MenuBar::logSettings, this, &ControlWindow::onLogSettings);
+    connect(menuBar, &MenuBar::logFiles, this, &ControlWindow::onLogFiles);
+    connect(menuBar, &MenuBar::logStartClicked, this, &ControlWindow::openLogStart);
+    connect(menuBar, &MenuBar::helpClicked, this, &ControlWindow::openHelp);
+}
+
+void ControlWindow::centreOnTopLevel(QWidget* dialog) const
+{
+    const QWidget* top = window();
+    if (top == this)
+        return;
+    QRect frame = dialog->frameGeometry();
+    frame.moveCenter(top->geometry().center());
+    dialog->move(frame.topLeft());
+}
+
+void ControlWindow::onLogSettings()
+{
+    if (!logSettingsDialog)
+        logSettingsDialog = new LogSettingsDialog(data, this);
+    logSettingsDialog->show();
+    logSettingsDialog->raise();
+    centreOnTopLevel(logSettingsDialog);
+}
+
+void ControlWindow::onLogFiles()
+{
+    if (!logFileDialog)
+        logFileDialog = new LogFileDialog(data, this);
+    if (!logFileDialog->isVisible())
+        centreOnTopLevel(logFileDialog);
+    logFileDialog->show();
+    logFileDialog->raise();
+}
+
+namespace {
+
+// Shown modal without a nested event loop and deleted once answered.
+void showDeletedWhenDone(QDialog* dialog, Qt::WindowModality modality)
+{
+    dialog->setWindowModality(modality);
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->show();
+}
+
+} // namespace
+
+void ControlWindow::onChangePassword()
+{
+    showDeletedWhenDone(new ChangePasswordDialog(data, this), Qt::ApplicationModal);
+}
+
+void ControlWindow::onManageUsers()
+{
+    showDeletedWhenDone(new ManageUsersDialog(data, this), Qt::ApplicationModal);
+}
+
+void ControlWindow::openLogStart()
+{
+    showDeletedWhenDone(new LogStartDialog(data, window()), Qt::ApplicationModal);
+}
+
+void ControlWindow::openHelp()
+{
+    showDeletedWhenDone(new HelpDialog(data, menuBar), Qt::WindowModal);
 }
 
 void ControlWindow::restoreGeometry()
@@ -167,6 +245,15 @@ void ControlWindow::confirmAndCall(const QString& question, const QString& headi
     else
         report.addError(tr("Failed to get system service."));
     report.finish();
+}
+
+// A new dialog each time, over the window that holds this one (none for an extra window).
+void ControlWindow::onTimeStatus()
+{
+    auto* dialog = new TimeStatusDialog(data, parentWidget() ? window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void ControlWindow::onChangeServer()

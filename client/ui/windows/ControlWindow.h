@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -8,6 +9,8 @@ class QVBoxLayout;
 namespace Zelvorin {
 
 class AppData;
+class LogFileDialog;
+class LogSettingsDialog;
 class MenuBar;
 class StatusBar;
 
@@ -33,9 +36,14 @@ signals:
 
 public slots:
     void onViewChanged(int index, QVariant data);
+    void onLogSettings();
+    void onLogFiles();
     void onRestartKmrb();
     void onShutdownKmrb();
     void onChangeServer();
+    void onChangePassword();
+    void onManageUsers();
+    void onTimeStatus();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +56,10 @@ private:
     // Asks before the controller is restarted or shut down, and lists what went wrong.
     template <class Call>
     void confirmAndCall(const QString& question, const QString& heading, Call call);
+    void openLogStart();
+    void openHelp();
+    // Moves `dialog` so its centre lies on the main window's, when this window sits in one.
+    void centreOnTopLevel(QWidget* dialog) const;
 
     AppData& data;
     MenuBar* menuBar;
@@ -56,6 +68,9 @@ private:
     int initialView;
     int viewId = -1;
     QWidget* viewWidget = nullptr;
+    // Kept between requests; children, so they go with the window.
+    QPointer<LogSettingsDialog> logSettingsDialog;
+    QPointer<LogFileDialog> logFileDialog;
 };
 
 } // namespace Zelvorin

@@ -23,6 +23,8 @@
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/dialogs/ScopeRecorderDialog.h"
+#include "ui/dialogs/StatusDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,6 +88,8 @@ ControlWindow* MainWindow::createControlWindow()
     auto* window = new ControlWindow(data, 0);
     connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
     connect(window, &ControlWindow::settingsClicked, this, &MainWindow::showSettingsDialog);
+    connect(window, &ControlWindow::statusClicked, this, &MainWindow::showStatusDialog);
+    connect(window, &ControlWindow::scopeRecorderClicked, this, &MainWindow::showScopeRecorderDialog);
     return window;
 }
 
@@ -108,6 +112,9 @@ void MainWindow::tearDownWidgets()
     delete serverSelectionDialog.release();
     delete connectingDialog.release();
     delete settingsDialog.release();
+    // At once, not deferred: the event loop has ended, and their destructors keep their geometry.
+    delete statusDialog.release();
+    delete scopeRecorderDialog.release();
     for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
         delete window.data();
     QList<QPointer<QWidget>> children;
@@ -139,7 +146,7 @@ void MainWindow::onConnectRequested(QString uri)
 void MainWindow::onHostDisconnected()
 {
     connectingDialog.reset();
-    releaseSettingsDialog();
+    releaseServerDialogs();
     if (!changingHost)
         showServerSelectionDialog();
 }
@@ -169,7 +176,7 @@ void MainWindow::onChannelDisconnected()
     // A new login is needed after any loss; the channel reconnects by itself.
     if (const auto auth = service<AuthClientService>(data))
         auth->onChannelDisconnected();
-    releaseSettingsDialog();
+    releaseServerDialogs();
     showConnectingDialog(data.clientChannel.host());
 }
 
@@ -215,6 +222,53 @@ void MainWindow::show()
     QMainWindow::show();
     if (!data.clientChannel.isConnected())
         onHostDisconnected();
+}
+
+// The dialogs that show the server's state go with the connection.
+void MainWindow::releaseServerDialogs()
+{
+    releaseSettingsDialog();
+    if (statusDialog) {
+        statusDialog->close();
+        statusDialog.reset();
+    }
+}
+
+void MainWindow::centreOnRequester(QWidget* dialog) const
+{
+    auto* requester = qobject_cast<QWidget*>(sender());
+    if (!requester || dialog->isVisible())
+        return;
+    const QRect area = requester->window()->geometry();
+    dialog->move(area.center() - dialog->rect().center());
+}
+
+void MainWindow::showStatusDialog()
+{
+    if (!statusDialog) {
+        statusDialog.reset(new StatusDialog(data, nullptr));
+        const auto release = [this] { statusDialog.reset(); };
+        connect(statusDialog.get(), &QDialog::accepted, this, release);
+        connect(statusDialog.get(), &QDialog::rejected, this, release);
+    }
+    centreOnRequester(statusDialog.get());
+    statusDialog->show();
+    statusDialog->raise();
+    statusDialog->activateWindow();
+}
+
+// Kept for the whole run, whatever the connection does.
+void MainWindow::showScopeRecorderDialog()
+{
+    if (!scopeRecorderDialog) {
+        scopeRecorderDialog.reset(new ScopeRecorderDialog(data, nullptr));
+        scopeRecorderDialog->setModal(false);
+        scopeRecorderDialog->setWindowModality(Qt::NonModal);
+    }
+    centreOnRequester(scopeRecorderDialog.get());
+    scopeRecorderDialog->show();
+    scopeRecorderDialog->raise();
+    scopeRecorderDialog->activateWindow();
 }
 
 void MainWindow::showServerSelectionDialog()

@@ -15,6 +15,8 @@ class ConnectingDialog;
 class ControlWindow;
 class ServerSelectionDialog;
 class SettingsDialog;
+class ScopeRecorderDialog;
+class StatusDialog;
 
 // The one window that lives for the whole run: it owns the application data, creates and
 // starts the client services, and leads the operator from server selection to the exit.
@@ -41,6 +43,8 @@ public slots:
     void showServerSelectionDialog();
     void showLoginDialog();
     void showSettingsDialog();
+    void showStatusDialog();
+    void showScopeRecorderDialog();
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +66,9 @@ private:
     void showConnectingDialog(const QString& target);
     void releaseSettingsDialog();
     ControlWindow* createControlWindow();
+    void releaseServerDialogs();
+    // Moves a hidden kept dialog onto the centre of the window that asked for it.
+    void centreOnRequester(QWidget* dialog) const;
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
@@ -69,6 +76,8 @@ private:
     // Made on first request; released when the channel or the host goes, so the next one
     // builds its pages and gates for the new login.
     DialogHolder<SettingsDialog> settingsDialog;
+    DialogHolder<StatusDialog> statusDialog;
+    DialogHolder<ScopeRecorderDialog> scopeRecorderDialog;
     // Extra control windows have no parent but use the aggregate, so they must go before it.
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.

@@ -216,28 +216,36 @@ void TestLogClientService::supportedRates()
 
 void TestLogClientService::dataItems_data()
 {
-    QTest::addColumn<int>("replyItems");
+    QTest::addColumn<QList<int>>("enabledIds");
     QTest::addColumn<int>("grpcCode");
     QTest::addColumn<int>("serverCode");
-    QTest::addColumn<int>("expectedTrue");
-    QTest::newRow("fewer than all: the rest stay false") << 3 << 0 << 0 << 3;
-    QTest::newRow("all") << 37 << 0 << 0 << 37;
-    QTest::newRow("more than the list holds") << 45 << 0 << 0 << 37;
-    QTest::newRow("server code still fills the list") << 5 << 0 << 12 << 5;
-    QTest::newRow("refused: all false") << 5 << int(grpc::StatusCode::PERMISSION_DENIED) << 0 << 0;
+    QTest::addColumn<QList<int>>("expectedTrue");
+    const QList<int> all = [] {
+        QList<int> ids;
+        for (int i = 0; i < 37; ++i)
+            ids << i;
+        return ids;
+    }();
+    QTest::newRow("fewer than all: the rest stay false") << QList<int>{0, 1, 2} << 0 << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("all") << all << 0 << 0 << all;
+    QTest::newRow("reordered: placed by id") << QList<int>{36, 16, 3} << 0 << 0 << QList<int>{3, 16, 36};
+    QTest::newRow("unknown ids are skipped") << QList<int>{40, -1, 5} << 0 << 0 << QList<int>{5};
+    QTest::newRow("server code still fills the list") << QList<int>{34, 35} << 0 << 12 << QList<int>{34, 35};
+    QTest::newRow("refused: all false") << QList<int>{1, 2} << int(grpc::StatusCode::PERMISSION_DENIED) << 0
+                                        << QList<int>{};
 }
 
 void TestLogClientService::dataItems()
 {
-    QFETCH(int, replyItems);
+    QFETCH(QList<int>, enabledIds);
     QFETCH(int, grpcCode);
     QFETCH(int, serverCode);
-    QFETCH(int, expectedTrue);
-    // Every reply item is enabled and carries a wrong id: the list follows the reply's order.
+    QFETCH(QList<int>, expectedTrue);
+    // Every reply item is enabled; the list follows the items' ids, not their order.
     auto message = std::make_shared<GetDataItemsReply>();
-    for (int i = 0; i < replyItems; ++i) {
+    for (int id : enabledIds) {
         auto* item = message->add_items();
-        item->set_id(DI_STABILIZATION);
+        item->set_id(DataItem(id));
         item->set_enable(true);
     }
     CallScript script;
@@ -250,7 +258,7 @@ void TestLogClientService::dataItems()
     QCOMPARE(result.code(), grpcCode ? 9 : serverCode);
     QCOMPARE(items.size(), 37);
     for (int i = 0; i < items.size(); ++i)
-        QCOMPARE(items[i], i < expectedTrue);
+        QCOMPARE(items[i], expectedTrue.contains(i));
 }
 
 void TestLogClientService::setDataItemsSendsOneItemPerEntry()

@@ -1,0 +1,125 @@
+#include "app/LogListModel.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/LogClientService.h"
+
+#include <QDateTime>
+
+namespace Zelvorin {
+
+using Norvex::Log::GetFilesReply;
+
+QString fileSizeText(qint64 bytes)
+{
+    constexpr qint64 KB = 1024;
+    constexpr qint64 MB = KB * 1024;
+    constexpr qint64 GB = MB * 1024;
+    constexpr qint64 TB = GB * 1024;
+    const auto scaled = [bytes](qint64 unit) { return QString::number(double(bytes) / double(unit), 'f', 1); };
+    if (bytes >= TB)
+        return QStringLiteral("%1 TB").arg(scaled(TB));
+    if (bytes >= GB)
+        return QStringLiteral("%1 GB").arg(scaled(GB));
+    if (bytes >= MB)
+        return QStringLiteral("%1 MB").arg(scaled(MB));
+    if (bytes >= KB)
+        return QStringLiteral("%1 KB").arg(scaled(KB));
+    return QStringLiteral("%1 Bytes").arg(bytes);
+}
+
+LogListModel::LogListModel(AppData& data, QObject* parent)
+    : RecordListModel(parent)
+    , appData(data)
+{
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<LogClientService>([this, follower](LogClientService& service) {
+        follower->link(&service, &LogClientService::onFileDeleted, this, &LogListModel::onLogFileDeleted);
+        follower->link(&service, &LogClientService::onLoggingStarted, this, &LogListModel::onLoggingStarted);
+        follower->link(&service, &LogClientService::onLoggingStopped, this, &LogListModel::onLoggingStopped);
+        load();
+    });
+}
+
+int LogListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LogListModel::data(const QModelIndex& index, int role) const
+{
+    const GetFilesReply* file = recordAt(index);
+    if (!file)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case IdColumn:
+        return QString::fromStdString(file->id());
+    case DateTimeColumn:
+        return QDateTime::fromMSecsSinceEpoch(file->datetime()).toLocalTime();
+    case NameColumn:
+        return QString::fromStdString(file->name());
+    case DescriptionColumn:
+        return QString::fromStdString(file->description());
+    case SizeColumn:
+        return fileSizeText(file->size());
+    default:
+        return {};
+    }
+}
+
+QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case IdColumn:
+        return tr("Id");
+    case DateTimeColumn:
+        return tr("Date & Time");
+    case NameColumn:
+        return tr("Name");
+    case DescriptionColumn:
+        return tr("Description");
+    case SizeColumn:
+        return tr("Size");
+    default:
+        return {};
+    }
+}
+
+void LogListModel::clear()
+{
+    clearRows();
+}
+
+void LogListModel::load()
+{
+    const auto log = service<LogClientService>(appData);
+    if (!log)
+        return;
+    clearRows();
+    QList<GetFilesReply> files;
+    log->getFiles(files);
+    setRows(std::move(files));
+}
+
+void LogListModel::onLoggingStarted(GetFilesReply /*file*/)
+{
+    // A file being written is not listed; it comes with its stop.
+}
+
+void LogListModel::onLoggingStopped(GetFilesReply file)
+{
+    appendRow(file);
+}
+
+void LogListModel::onLogFileDeleted(GetFilesReply file)
+{
+    removeRowAt(findRow([&file](const GetFilesReply& row) { return row.id() == file.id(); }));
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,209 @@
+#include "app/ScopeModel.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/ScopeClientService.h"
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace Zelvorin {
+
+namespace {
+
+const char* const Headers[ScopeModel::ColumnCount] = {
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Channel"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Time Span"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Time Max"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Strobe 1 Enable"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Strobe 2 Enable"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "AM Enable"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "RSSI Enable"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "DQM Enable"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Strobe 1 Scale"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Strobe 2 Scale"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "AM Scale"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "RSSI Scale"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "DQM Scale"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Strobe 1 Offset"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Strobe 2 Offset"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "AM Offset"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "RSSI Offset"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "DQM Offset"),
+    QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Running"),
+};
+
+bool inRange(int column, int first)
+{
+    return column >= first && column < first + ScopeModel::TraceCount;
+}
+
+} // namespace
+
+ScopeModel::ScopeModel(AppData& data, QObject* parent)
+    : QAbstractListModel(parent)
+    , appData(data)
+{
+    qRegisterMetaType<QList<double>>();
+    for (auto& trace : traces)
+        trace = QSharedPointer<QCPGraphDataContainer>::create();
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow([this, follower] {
+        if (const auto scope = service<ScopeClientService>(appData)) {
+            follower->link(scope.data(), &ScopeClientService::onRunningChanged, this, &ScopeModel::onRunningChanged);
+            follower->link(scope.data(), &ScopeClientService::onChannelChanged, this, &ScopeModel::onChannelChanged);
+            follower->link(scope.data(), &ScopeClientService::onChannelData, this, &ScopeModel::onChannelData);
+        }
+        load();
+    });
+}
+
+ScopeModel::~ScopeModel() = default;
+
+int ScopeModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+int ScopeModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ScopeModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (index.row() != 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int column = index.column();
+    if (column == ChannelColumn)
+        return activeChannel;
+    if (column == TimeSpanColumn)
+        return timeSpan;
+    if (column == TimeMaxColumn)
+        return timeMax;
+    if (inRange(column, EnableColumn))
+        return traceEnabled[column - EnableColumn];
+    if (inRange(column, ScaleColumn))
+        return traceScale[column - ScaleColumn];
+    if (inRange(column, OffsetColumn))
+        return traceOffset[column - OffsetColumn];
+    if (column == RunningColumn)
+        return running;
+    return {};
+}
+
+QVariant ScopeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return tr(Headers[section]);
+}
+
+Qt::ItemFlags ScopeModel::flags(const QModelIndex&) const
+{
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+bool ScopeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (index.row() != 0 || role != Qt::EditRole)
+        return false;
+    const int column = index.column();
+    bool ok = false;
+    if (column == ChannelColumn) {
+        const int channel = value.toInt();
+        if (channel < 0 || channel >= channelNames.size())
+            return false;
+        // The column changes when the controller reports the new channel.
+        if (const auto scope = service<ScopeClientService>(appData))
+            scope->setActiveChannel(channel);
+        return true;
+    }
+    if (column == TimeSpanColumn) {
+        const double span = value.toDouble(&ok);
+        if (!ok || !(span >= 0))
+            return false;
+        timeSpan = span;
+    } else if (inRange(column, EnableColumn)) {
+        traceEnabled[column - EnableColumn] = value.toBool();
+    } else if (inRange(column, ScaleColumn) || inRange(column, OffsetColumn)) {
+        const double number = value.toDouble(&ok);
+        if (!ok)
+            return false;
+        (inRange(column, ScaleColumn) ? traceScale[column - ScaleColumn] : traceOffset[column - OffsetColumn]) = number;
+    } else {
+        return false;
+    }
+    changed(column);
+    return true;
+}
+
+QSharedPointer<QCPGraphDataContainer>& ScopeModel::traceData(int trace)
+{
+    return traces.at(std::size_t(trace));
+}
+
+void ScopeModel::load()
+{
+    if (const auto scope = service<ScopeClientService>(appData))
+        load(*scope);
+}
+
+void ScopeModel::load(ScopeClientService& scope)
+{
+    // Failed reads leave what was there before.
+    channelNames.clear();
+    scope.getChannels(channelNames);
+    scope.isSamplingRunning(running);
+    QString name;
+    std::int32_t channel = activeChannel;
+    scope.getActiveChannel(channel, name);
+    activeChannel = channel;
+    emit onChannelsChanged();
+    onRunningChanged(running);
+    onChannelChanged(activeChannel);
+}
+
+QStringList ScopeModel::channels() const
+{
+    return channelNames;
+}
+
+void ScopeModel::onRunningChanged(bool on)
+{
+    running = on;
+    changed(RunningColumn);
+}
+
+void ScopeModel::onChannelChanged(int channel)
+{
+    activeChannel = channel;
+    changed(ChannelColumn);
+}
+
+void ScopeModel::onChannelData(int channel, double rate, QList<double> samples)
+{
+    if (channel < 0 || channel >= TraceCount || !(rate > 0) || !std::isfinite(rate))
+        return;
+    QCPGraphDataContainer& trace = *traces[std::size_t(channel)];
+    const double scale = traceScale[std::size_t(channel)];
+    const double offset = traceOffset[std::size_t(channel)];
+    QVector<QCPGraphData> points;
+    points.reserve(samples.size());
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        points.append(QCPGraphData(double(i) / rate, samples[i] * scale + offset));
+    // Keys rise with i, so the container need not sort them again.
+    trace.set(points, true);
+    timeMax = double(samples.size()) / rate;
+}
+
+void ScopeModel::changed(int column)
+{
+    const QModelIndex cell = index(0, column);
+    emit dataChanged(cell, cell, {});
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <array>
+
+class QCPGraphData;
+template <class DataType>
+class QCPDataContainer;
+using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
+
+namespace Zelvorin {
+
+class AppData;
+class ScopeClientService;
+
+// The client's side of the controller's signal scope, as one table row the scope view maps its
+// controls to: the sampled channel (sent to the controller when edited), the time span, the five
+// traces' enable, scale and offset (kept in the client), the running flag, and the traces' latest
+// samples in plot containers the view's graphs share.
+class ScopeModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TraceCount = 5;
+    enum Column
+    {
+        ChannelColumn = 0,
+        TimeSpanColumn = 1,
+        TimeMaxColumn = 2,
+        EnableColumn = 3,
+        ScaleColumn = 8,
+        OffsetColumn = 13,
+        RunningColumn = 18,
+        ColumnCount = 19
+    };
+
+    explicit ScopeModel(AppData& data, QObject* parent = nullptr);
+    ~ScopeModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // The container of trace 0 to 4, shared with the graph that draws it.
+    QSharedPointer<QCPGraphDataContainer>& traceData(int trace);
+
+signals:
+    void onChannelsChanged();
+
+public slots:
+    void load();
+    QStringList channels() const;
+    void onRunningChanged(bool running);
+    void onChannelChanged(int channel);
+    void onChannelData(int channel, double rate, QList<double> data);
+
+private:
+    void load(ScopeClientService& scope);
+    void changed(int column);
+
+    AppData& appData;
+    int activeChannel = 0;
+    QStringList channelNames;
+    double timeSpan = 0.0;
+    double timeMax = 1.0;
+    std::array<bool, TraceCount> traceEnabled{true, true, true, true, true};
+    std::array<double, TraceCount> traceScale{1.0, 1.0, 1.0, 1.0, 1.0};
+    std::array<double, TraceCount> traceOffset{};
+    bool running = false;
+    std::array<QSharedPointer<QCPGraphDataContainer>, TraceCount> traces;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/RecordListModel.h"
+
+#include "auth.pb.h"
+
+namespace Zelvorin {
+
+class AppData;
+
+// The controller's user accounts. Filled only when the account manager asks (load()), then kept
+// current by the account events. Emptied at every start of the streams, so a reconnection,
+// perhaps to another controller, never shows the accounts of the last one.
+class UsersModel : public RecordListModel<Norvex::Auth::UserAccount>
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        UsernameColumn,
+        FirstNameColumn,
+        LastNameColumn,
+        RoleColumn,
+        PasswordChangeColumn,
+        LastLoginColumn,
+        ColumnCount
+    };
+
+    explicit UsersModel(AppData& data, QObject* parent = nullptr);
+
+    // "Viewer", "Operator", "Administrator", else "Invalid".
+    static QString roleText(int role);
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+public slots:
+    void clear();
+    void load();
+    void userCreated(Zelvorin::Norvex::Auth::UserAccount account);
+    void userUpdated(Zelvorin::Norvex::Auth::UserAccount account);
+    void userDeleted(Zelvorin::Norvex::Auth::UserAccount account);
+
+private:
+    AppData& appData;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,120 @@
+#include "ui/dialogs/LogFileDialog.h"
+
+#include "app/AppData.h"
+#include "services/LogClientService.h"
+#include "ui/dialogs/DownloadDialog.h"
+#include "ui/tasks/DownloadFileTask.h"
+#include "ui/widgets/FormBuilder.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace Zelvorin {
+
+LogFileDialog::LogFileDialog(AppData& data, QWidget* parent)
+    : QDialog(parent)
+    , chooseDirectory([](QWidget* owner, const QString& start) {
+        return QFileDialog::getExistingDirectory(owner, tr("Download Directory"), start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    })
+    , data(data)
+    , proxy(new QSortFilterProxyModel(this))
+    , table(new QTableView)
+    , downloadButton(primaryButton(tr("Download"), "downloadButton"))
+    , deleteButton(primaryButton(tr("Delete"), "deleteButton"))
+{
+    setObjectName(QStringLiteral("logFileDialog"));
+    setWindowTitle(tr("Log File Management"));
+    downloadButton->setEnabled(false);
+    deleteButton->setEnabled(false);
+    auto* closeButton = primaryButton(tr("Close"), "closeButton");
+
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(downloadButton);
+    actions->addWidget(deleteButton);
+    actions->addStretch(1);
+
+    proxy->setSourceModel(&data.logListModel);
+    table->setObjectName(QStringLiteral("logTable"));
+    table->setModel(proxy);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSortingEnabled(true);
+    table->resizeColumnsToContents();
+    QHeaderView* header = table->horizontalHeader();
+    for (int column : {LogListModel::DateTimeColumn, LogListModel::NameColumn, LogListModel::SizeColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(LogListModel::DescriptionColumn, QHeaderView::Stretch);
+    table->setColumnHidden(LogListModel::IdColumn, true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(actions);
+    layout->addWidget(table, 1);
+    layout->addLayout(buttonRow({closeButton}));
+
+    connect(downloadButton, &QPushButton::clicked, this, &LogFileDialog::downloadLogs);
+    connect(deleteButton, &QPushButton::clicked, this, &LogFileDialog::deleteLogs);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &LogFileDialog::onSelectionChanged);
+    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &LogFileDialog::onStreamsStopped,
+            Qt::QueuedConnection);
+    resize(640, 480);
+}
+
+void LogFileDialog::onStreamsStopped()
+{
+    done(0);
+}
+
+void LogFileDialog::onSelectionChanged()
+{
+    const bool any = !table->selectionModel()->selectedRows(0).isEmpty();
+    downloadButton->setEnabled(any);
+    deleteButton->setEnabled(any);
+}
+
+QList<int> LogFileDialog::selectedSourceRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows(0))
+        rows << proxy->mapToSource(index).row();
+    return rows;
+}
+
+void LogFileDialog::deleteLogs()
+{
+    const auto log = service<LogClientService>(data);
+    if (!log)
+        return;
+    // Ids first: a deletion event may change the rows while we go.
+    QStringList ids;
+    for (int row : selectedSourceRows())
+        ids << QString::fromStdString(data.logListModel.get(row).id());
+    for (const QString& id : std::as_const(ids))
+        log->deleteLogFile(id);
+}
+
+void LogFileDialog::downloadLogs()
+{
+    if (!service<LogClientService>(data))
+        return;
+    const QString directory = chooseDirectory(this, data.settings.logDir());
+    // A cancelled chooser ends the download; nothing is stored anywhere.
+    if (directory.isEmpty())
+        return;
+    data.settings.setLogDir(directory);
+    for (int row : selectedSourceRows()) {
+        const auto file = data.logListModel.get(row);
+        const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(file.datetime()).toLocalTime();
+        const QString path = logDownloadPath(directory, stamp, QString::fromStdString(file.name()));
+        auto* task = new LogFileDownloadTask(data, QString::fromStdString(file.id()), path);
+        (new DownloadDialog(data, task, this))->show();
+    }
+}
+
+} // namespace Zelvorin

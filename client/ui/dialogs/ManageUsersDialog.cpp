@@ -1,0 +1,155 @@
+#include "ui/dialogs/ManageUsersDialog.h"
+
+#include "app/AppData.h"
+#include "services/AuthClientService.h"
+#include "ui/dialogs/AddEditUserDialog.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/ResetPasswordDialog.h"
+#include "ui/widgets/FormBuilder.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+namespace Zelvorin {
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("dialog/manageusers/geometry");
+
+} // namespace
+
+ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
+    : QDialog(parent)
+    , data(data)
+    , proxy(new QSortFilterProxyModel(this))
+    , table(new QTableView)
+    , addButton(primaryButton(tr("Add"), "addButton"))
+    , editButton(primaryButton(tr("Edit"), "editButton"))
+    , deleteButton(primaryButton(tr("Delete"), "deleteButton"))
+    , resetButton(primaryButton(tr("Reset Password"), "resetPasswordButton"))
+{
+    setObjectName(QStringLiteral("manageUsersDialog"));
+    setWindowTitle(tr("Manager User Accounts"));
+    editButton->setEnabled(false);
+    deleteButton->setEnabled(false);
+    resetButton->setEnabled(false);
+    auto* closeButton = primaryButton(tr("Close"), "closeButton");
+    closeButton->setAutoDefault(true);
+    closeButton->setDefault(true);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    actions->addWidget(addButton);
+    actions->addWidget(editButton);
+    actions->addWidget(deleteButton);
+    actions->addStretch(1);
+    actions->addWidget(resetButton);
+    auto* closeRow = buttonRow({closeButton});
+    closeRow->setSpacing(6);
+
+    data.usersModel.load();
+    proxy->setSourceModel(&data.usersModel);
+    table->setObjectName(QStringLiteral("usersTable"));
+    table->setModel(proxy);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSortingEnabled(true);
+    table->sortByColumn(UsersModel::LastNameColumn, Qt::AscendingOrder);
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(actions, 0, 0);
+    grid->addWidget(table, 1, 0);
+    grid->addLayout(closeRow, 2, 0);
+    grid->setRowStretch(1, 1);
+
+    connect(addButton, &QPushButton::clicked, this, &ManageUsersDialog::onAdd);
+    connect(editButton, &QPushButton::clicked, this, &ManageUsersDialog::onEdit);
+    connect(deleteButton, &QPushButton::clicked, this, &ManageUsersDialog::onDelete);
+    connect(resetButton, &QPushButton::clicked, this, &ManageUsersDialog::onResetPassword);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ManageUsersDialog::updateControls);
+    // The accounts belong to the controller: gone with the streams, with the dialogs opened here.
+    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, [this] {
+        for (QDialog* child : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+            child->reject();
+        reject();
+    });
+
+    resize(640, 480);
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    restoreGeometry(settings.value(GeometryKey, saveGeometry()).toByteArray());
+}
+
+ManageUsersDialog::~ManageUsersDialog()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    settings.setValue(GeometryKey, saveGeometry());
+}
+
+void ManageUsersDialog::updateControls()
+{
+    const int selected = int(table->selectionModel()->selectedRows(0).size());
+    addButton->setEnabled(true);
+    editButton->setEnabled(selected >= 1);
+    deleteButton->setEnabled(selected >= 1);
+    resetButton->setEnabled(selected == 1);
+}
+
+std::optional<Norvex::Auth::UserAccount> ManageUsersDialog::selectedAccount() const
+{
+    const QModelIndexList rows = table->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return data.usersModel.get(proxy->mapToSource(rows.first()).row());
+}
+
+void ManageUsersDialog::openModal(QDialog* dialog)
+{
+    dialog->setModal(true);
+    connect(dialog, &QDialog::accepted, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
+    dialog->show();
+}
+
+void ManageUsersDialog::onAdd()
+{
+    openModal(new AddEditUserDialog(data, this));
+}
+
+void ManageUsersDialog::onEdit()
+{
+    if (const auto account = selectedAccount())
+        openModal(new AddEditUserDialog(data, *account, this));
+}
+
+void ManageUsersDialog::onResetPassword()
+{
+    if (const auto account = selectedAccount())
+        openModal(new ResetPasswordDialog(data, *account, this));
+}
+
+void ManageUsersDialog::onDelete()
+{
+    const auto account = selectedAccount();
+    if (!account)
+        return;
+    const auto auth = service<AuthClientService>(data);
+    if (!auth)
+        return;
+    ErrorReport report(data, this, tr("Failed to delete user(s). The following errors occurred: <br>"));
+    report.add(QString(), auth->deleteUser(QString::fromStdString(account->username())));
+    report.finish();
+}
+
+} // namespace Zelvorin

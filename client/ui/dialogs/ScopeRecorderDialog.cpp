@@ -1,0 +1,261 @@
+#include "ui/dialogs/ScopeRecorderDialog.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/ClientReaders.h"
+#include "services/ScopeRecorderClientService.h"
+#include "ui/dialogs/DownloadDialog.h"
+#include "ui/tasks/DownloadFileTask.h"
+#include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTableView>
+
+namespace Zelvorin {
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("window/scoperecorder/geometry");
+
+QSpinBox* secondsSpin(int minimum)
+{
+    auto* spin = new QSpinBox;
+    spin->setRange(minimum, 15);
+    spin->setValue(15);
+    spin->setSuffix(QCoreApplication::translate("Zelvorin::ScopeRecorderDialog", " seconds"));
+    return spin;
+}
+
+// The snapshot's name as a file name: without \ / : * ? " < > |, in lower case.
+QString cleanedName(const QString& name)
+{
+    QString cleaned = name;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        cleaned.remove(c);
+    return cleaned.toLower();
+}
+
+} // namespace
+
+ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
+    : QDialog(parent)
+    , data(data)
+    , proxy(new QSortFilterProxyModel(this))
+    , table(new QTableView)
+    , channel(new QComboBox)
+    , preTrigger(secondsSpin(0))
+    , postTrigger(secondsSpin(1))
+    , downloadButton(primaryButton(tr("Download"), "downloadButton"))
+    , deleteButton(primaryButton(tr("Delete"), "deleteButton"))
+    , recorderSwitch(new SwitchButton(tr("Recorder Enabled"), tr("Recorder Disabled")))
+    , triggerSwitch(new SwitchButton(tr("Trigger"), tr("Trigger")))
+{
+    setWindowTitle(tr("Scope Recorder"));
+    recorderSwitch->setObjectName(QStringLiteral("recorderSwitch"));
+    triggerSwitch->setObjectName(QStringLiteral("triggerSwitch"));
+    table->setObjectName(QStringLiteral("snapshots"));
+
+    FormBuilder form(this);
+    form.addRow(tr("Channel"), channel, "channel");
+    form.addRow(tr("Pre-trigger Time:"), preTrigger, "preTrigger");
+    form.addRow(tr("Post-trigger Time:"), postTrigger, "postTrigger");
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    actions->addWidget(downloadButton);
+    actions->addWidget(deleteButton);
+    actions->addStretch();
+    form.grid()->addLayout(actions, 3, 0, 1, 2);
+    form.grid()->addWidget(table, 4, 0, 1, 2);
+    form.grid()->setRowStretch(4, 1);
+    auto* switches = new QHBoxLayout;
+    switches->setSpacing(6);
+    switches->addWidget(recorderSwitch);
+    switches->addStretch();
+    switches->addWidget(triggerSwitch);
+    form.grid()->addLayout(switches, 11, 0, 1, 2);
+    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton, deleteButton,
+                                                            recorderSwitch, triggerSwitch})
+        control->setEnabled(false);
+
+    proxy->setSourceModel(&data.scopeRecorderModel);
+    table->setModel(proxy);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->resizeColumnsToContents();
+    for (int section : {1, 2, 4, 5})
+        table->horizontalHeader()->setSectionResizeMode(section, QHeaderView::Stretch);
+    table->setSortingEnabled(true);
+    table->sortByColumn(1, Qt::AscendingOrder);
+    table->hideColumn(0);
+    table->hideColumn(3);
+
+    connect(downloadButton, &QPushButton::clicked, this, &ScopeRecorderDialog::downloadSnapshots);
+    connect(deleteButton, &QPushButton::clicked, this, &ScopeRecorderDialog::deleteSnapshots);
+    connect(recorderSwitch, &QAbstractButton::clicked, this, &ScopeRecorderDialog::onEnable);
+    connect(triggerSwitch, &QAbstractButton::clicked, this, &ScopeRecorderDialog::onTrigger);
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<ScopeRecorderClientService>(
+        [this, follower](ScopeRecorderClientService& recorder) {
+            follower->link(&recorder, &ScopeRecorderClientService::onRunningChanged, this,
+                           &ScopeRecorderDialog::updateControls);
+            follower->link(&recorder, &ScopeRecorderClientService::onTriggerReadyChanged, this,
+                           &ScopeRecorderDialog::updateControls);
+            onStreamsStarted();
+        },
+        [this](ScopeRecorderClientService&) { onStreamsStopped(); });
+    follower->startIfConnected();
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    restoreGeometry(settings.value(GeometryKey, saveGeometry()).toByteArray());
+}
+
+ScopeRecorderDialog::~ScopeRecorderDialog()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    settings.setValue(GeometryKey, saveGeometry());
+}
+
+void ScopeRecorderDialog::onStreamsStarted()
+{
+    const auto recorder = service<ScopeRecorderClientService>(data);
+    if (!recorder)
+        return;
+    bool running = false;
+    const bool runningRead = !recorder->isRecorderRunning(running);
+    QList<QString> names;
+    recorder->getChannels(names);
+    std::int32_t active = channel->currentData().toInt();
+    QString activeName;
+    const bool activeRead = !recorder->getActiveChannel(active, activeName);
+    std::int32_t pre = preTrigger->value();
+    std::int32_t post = postTrigger->value();
+    const bool preRead = !recorder->getPreTriggerTime(pre);
+    const bool postRead = !recorder->getPostTriggerTime(post);
+
+    channel->clear();
+    for (int id = 0; id < names.size(); ++id)
+        channel->addItem(names[id], id);
+    recorderSwitch->setChecked(runningRead && running);
+    // A value no call wrote is not applied: the control keeps what it showed.
+    if (activeRead)
+        channel->setCurrentIndex(active);
+    if (preRead)
+        preTrigger->setValue(pre);
+    if (postRead)
+        postTrigger->setValue(post);
+    updateControls();
+    for (QWidget* control : std::initializer_list<QWidget*>{downloadButton, deleteButton, recorderSwitch})
+        control->setEnabled(true);
+}
+
+void ScopeRecorderDialog::onStreamsStopped()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton, deleteButton,
+                                                            recorderSwitch, triggerSwitch})
+        control->setEnabled(false);
+}
+
+void ScopeRecorderDialog::updateControls()
+{
+    bool running = false;
+    bool ready = false;
+    if (const auto recorder = service<ScopeRecorderClientService>(data)) {
+        recorder->isRecorderRunning(running);
+        recorder->isTriggerReady(ready);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger})
+        control->setEnabled(!running);
+    triggerSwitch->setEnabled(running && ready);
+    triggerSwitch->setChecked(running && ready);
+    // The recorder may stop by itself: the switch shows what the controller says (no click, so
+    // nothing is sent).
+    recorderSwitch->setChecked(running);
+}
+
+void ScopeRecorderDialog::onEnable()
+{
+    const auto recorder = service<ScopeRecorderClientService>(data);
+    if (!recorder)
+        return;
+    if (recorderSwitch->isChecked()) {
+        recorder->setActiveChannel(channel->currentData().toInt());
+        recorder->setPreTriggerTime(preTrigger->value());
+        recorder->setPostTriggerTime(postTrigger->value());
+        recorder->startRecorder();
+    } else {
+        recorder->stopRecorder();
+    }
+}
+
+void ScopeRecorderDialog::onTrigger()
+{
+    const auto recorder = service<ScopeRecorderClientService>(data);
+    if (!recorder)
+        return;
+    if (recorder->trigger() == 0) {
+        triggerSwitch->setChecked(false);
+        triggerSwitch->setEnabled(false);
+    }
+}
+
+QList<int> ScopeRecorderDialog::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows())
+        rows << proxy->mapToSource(index).row();
+    return rows;
+}
+
+void ScopeRecorderDialog::deleteSnapshots()
+{
+    const auto recorder = service<ScopeRecorderClientService>(data);
+    if (!recorder)
+        return;
+    const ScopeRecorderModel& model = data.scopeRecorderModel;
+    for (int row : selectedRows())
+        recorder->deleteSnapshot(model.index(row, 0).data().toString());
+}
+
+void ScopeRecorderDialog::downloadSnapshots()
+{
+    if (!service<ScopeRecorderClientService>(data))
+        return;
+    const QString directory =
+        QFileDialog::getExistingDirectory(this, tr("Download Directory"), data.settings.snapshotsDir(),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    // A cancelled chooser downloads nothing and keeps the stored directory.
+    if (directory.isEmpty())
+        return;
+    data.settings.setSnapshotsDir(directory);
+    const ScopeRecorderModel& model = data.scopeRecorderModel;
+    QSet<QString> taken;
+    for (int row : selectedRows()) {
+        const QString id = model.index(row, 0).data().toString();
+        QString name = cleanedName(model.index(row, 2).data().toString());
+        if (name.isEmpty())
+            name = cleanedName(id);
+        // Two snapshots of one name get files of their own, numbered from the second.
+        QString path = downloadPath(directory, name + QStringLiteral(".cdf"));
+        for (int number = 2; taken.contains(path); ++number)
+            path = downloadPath(directory, QStringLiteral("%1-%2.cdf").arg(name).arg(number));
+        taken.insert(path);
+        auto* dialog = new DownloadDialog(data, new SnapshotDownloadTask(data, id, path), this);
+        dialog->show();
+    }
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QTableView;
+
+namespace Zelvorin {
+
+class AppData;
+class SwitchButton;
+
+// Starts and stops the controller's scope recorder with a channel and pre- and post-trigger
+// times, fires the trigger, and lists the recorded snapshots to download or delete them.
+class ScopeRecorderDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ScopeRecorderDialog(AppData& data, QWidget* parent = nullptr);
+    ~ScopeRecorderDialog() override;
+
+public slots:
+    void onStreamsStarted();
+    void onStreamsStopped();
+    void onEnable();
+    void onTrigger();
+    void downloadSnapshots();
+    void deleteSnapshots();
+    void updateControls();
+
+private:
+    // The selected snapshots' rows in the model, in selection order.
+    QList<int> selectedRows() const;
+
+    AppData& data;
+    QSortFilterProxyModel* proxy;
+    QTableView* table;
+    QComboBox* channel;
+    QSpinBox* preTrigger;
+    QSpinBox* postTrigger;
+    QPushButton* downloadButton;
+    QPushButton* deleteButton;
+    SwitchButton* recorderSwitch;
+    SwitchButton* triggerSwitch;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,36 @@
+#include "ui/dialogs/StatusDialog.h"
+
+#include "ui/views/StatusView.h"
+
+#include <QHBoxLayout>
+#include <QSettings>
+
+namespace Zelvorin {
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("window/status/geometry");
+
+} // namespace
+
+StatusDialog::StatusDialog(AppData& data, QWidget* parent)
+    : QDialog(parent)
+    , data(data)
+{
+    setWindowTitle(tr("Status"));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(new StatusView(data, nullptr));
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    if (settings.contains(GeometryKey))
+        restoreGeometry(settings.value(GeometryKey, saveGeometry()).toByteArray());
+}
+
+StatusDialog::~StatusDialog()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Client"));
+    settings.setValue(GeometryKey, saveGeometry());
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,80 @@
+#include "ui/dialogs/TimeStatusDialog.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/TimeClientService.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace Zelvorin {
+
+namespace {
+
+// The controller's own text, shown as it is: never as markup.
+QLabel* textLabel(const char* objectName)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignTop);
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+TimeStatusDialog::TimeStatusDialog(AppData& data, QWidget* parent)
+    : QDialog(parent)
+    , data(data)
+    , sources(textLabel("sources"))
+    , stats(textLabel("sourceStatistics"))
+    , tracking(textLabel("tracking"))
+{
+    setWindowTitle(tr("Time Synchronization Status"));
+    auto* tabs = new QTabWidget;
+    tabs->addTab(tracking, tr("Tracking"));
+    tabs->addTab(stats, tr("Source Statistics"));
+    tabs->addTab(sources, tr("Sources"));
+    tabs->setCurrentIndex(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    resize(640, 240);
+
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<TimeClientService>(
+        [this, follower](TimeClientService& time) {
+            follower->link(&time, &TimeClientService::timeStatusChanged, this, &TimeStatusDialog::onTimeStatusChanged);
+            onStreamsStarted();
+        },
+        [this](TimeClientService&) { onStreamsStopped(); });
+    follower->startIfConnected();
+}
+
+void TimeStatusDialog::onStreamsStarted()
+{
+    const auto time = service<TimeClientService>(data);
+    if (!time)
+        return;
+    QString sourcesText, statsText, trackingText;
+    time->getTimeStatus(sourcesText, statsText, trackingText);
+    onTimeStatusChanged(sourcesText, statsText, trackingText);
+}
+
+void TimeStatusDialog::onStreamsStopped()
+{
+    close();
+}
+
+void TimeStatusDialog::onTimeStatusChanged(QString sourcesText, QString statsText, QString trackingText)
+{
+    sources->setText(sourcesText);
+    stats->setText(statsText);
+    tracking->setText(trackingText);
+}
+
+} // namespace Zelvorin

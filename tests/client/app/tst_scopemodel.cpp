@@ -1,0 +1,182 @@
+#include "app/ScopeModel.h"
+#include "services/ScopeClientService.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Scope = "/Zelvorin.Norvex.Scope.GrpcService/";
+
+void serveChannels(ModelBench& bench, const QStringList& names)
+{
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int id = 0; id < names.size(); ++id) {
+        auto item = std::make_shared<Norvex::Scope::GetChannelsReply>();
+        item->set_id(id);
+        item->set_name(names[id].toStdString());
+        items.push_back(item);
+    }
+    bench.controller->setStreamItems(Scope + "GetChannels", items, grpc::Status::OK);
+}
+
+} // namespace
+
+class TestScopeModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestScopeModel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void init()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+        bench = std::make_unique<ModelBench>();
+        bench->addService<ScopeClientService>();
+        serveChannels(*bench, {"Receiver 1", "Receiver 2", "Receiver 3"});
+        QVERIFY(bench->startServing());
+        QVERIFY(bench->connectAndLogin());
+        bench->data->clientChannel.startAsyncStreams();
+        QCOMPARE(bench->data->scopeModel.channels().size(), 3);
+    }
+    void cleanup() { bench.reset(); }
+
+    void editTable()
+    {
+        struct Row
+        {
+            int row;
+            int column;
+            QVariant value;
+            int role;
+            bool accepted;
+            QVariant shownAfter; // invalid: unchanged
+            int channelCommands;
+        };
+        const Row rows[] = {
+            {0, 0, 1, Qt::EditRole, true, 0, 1},          // sent; shown once the controller reports it
+            {0, 0, 3, Qt::EditRole, false, 0, 0},         // past the last channel
+            {0, 0, -1, Qt::EditRole, false, 0, 0},
+            {0, 0, QStringLiteral("x"), Qt::EditRole, true, 0, 1}, // no number: channel 0
+            {0, 1, 0.01, Qt::EditRole, true, 0.01, 0},
+            {0, 1, -0.001, Qt::EditRole, false, 0.0, 0},
+            {0, 1, QStringLiteral("soon"), Qt::EditRole, false, 0.0, 0},
+            {0, 1, qQNaN(), Qt::EditRole, false, 0.0, 0},
+            {0, 1, 0.0, Qt::EditRole, true, 0.0, 0},
+            {0, 2, 5.0, Qt::EditRole, false, 1.0, 0},
+            {0, 18, true, Qt::EditRole, false, false, 0},
+            {0, 4, false, Qt::EditRole, true, false, 0},
+            {0, 9, 2.5, Qt::EditRole, true, 2.5, 0},
+            {0, 14, QStringLiteral("-1.5"), Qt::EditRole, true, -1.5, 0},
+            {0, 10, QStringLiteral("big"), Qt::EditRole, false, 1.0, 0},
+            {1, 4, false, Qt::EditRole, false, QVariant(), 0},
+            {0, 9, 3.0, Qt::DisplayRole, false, 1.0, 0},
+        };
+        for (const Row& row : rows) {
+            init();
+            ScopeModel& model = bench->data->scopeModel;
+            const std::size_t before = bench->controller->calls(Scope + "SetActiveChannel").size();
+            QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+            const QModelIndex index = model.index(row.row, row.column);
+            QCOMPARE(model.setData(index, row.value, row.role), row.accepted);
+            QCOMPARE(int(bench->controller->calls(Scope + "SetActiveChannel").size() - before), row.channelCommands);
+            if (row.shownAfter.isValid())
+                QCOMPARE(index.data(Qt::EditRole), row.shownAfter);
+            const bool stored = row.accepted && row.column != 0;
+            QCOMPARE(changed.size(), stored ? 1 : 0);
+            cleanup();
+        }
+    }
+
+    void samplesFillTheTrace()
+    {
+        ScopeModel& model = bench->data->scopeModel;
+        QList<double> samples(1000, 0.25);
+        model.onChannelData(2, 100000, samples);
+        const auto& trace = *model.traceData(2);
+        QCOMPARE(trace.size(), 1000);
+        QCOMPARE(trace.constBegin()->key, 0.0);
+        QVERIFY(qFuzzyCompare((trace.constEnd() - 1)->key, 0.00999));
+        QCOMPARE(model.index(0, ScopeModel::TimeMaxColumn).data().toDouble(), 0.01);
+    }
+
+    void scaleAndOffsetApplyOnArrival()
+    {
+        ScopeModel& model = bench->data->scopeModel;
+        QVERIFY(model.setData(model.index(0, ScopeModel::ScaleColumn + 1), 2.0));
+        QVERIFY(model.setData(model.index(0, ScopeModel::OffsetColumn + 1), -1.0));
+        model.onChannelData(1, 10, {0.5, 1.0});
+        QCOMPARE(model.traceData(1)->constBegin()->value, 0.0);
+        QCOMPARE((model.traceData(1)->constBegin() + 1)->value, 1.0);
+        // A later scale leaves the stored points as they came.
+        QVERIFY(model.setData(model.index(0, ScopeModel::ScaleColumn + 1), 10.0));
+        QCOMPARE(model.traceData(1)->constBegin()->value, 0.0);
+    }
+
+    void tracesOutsideTheFiveChangeNothing()
+    {
+        ScopeModel& model = bench->data->scopeModel;
+        for (int trace : {5, -1}) {
+            model.onChannelData(trace, 1000, {1, 2, 3});
+            QCOMPARE(model.index(0, ScopeModel::TimeMaxColumn).data().toDouble(), 1.0);
+        }
+        // A rate that is not positive and finite would make keys of infinity.
+        model.onChannelData(0, 0, {1, 2});
+        QVERIFY(model.traceData(0)->isEmpty());
+    }
+
+    // The controller's stream: events move the channel and running flag; data blocks replace traces;
+    // after the streams stop the running flag keeps its last value.
+    void followsTheController()
+    {
+        ScopeModel& model = bench->data->scopeModel;
+        QVERIFY(bench->controller->waitForOpenStreams(Scope + "GetData", 1, ModelBench::Timeout));
+        Norvex::Scope::Event started;
+        started.set_type(Norvex::Scope::Event::Started);
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", started), 1);
+        QTRY_VERIFY(model.index(0, ScopeModel::RunningColumn).data().toBool());
+
+        Norvex::Scope::Event channel;
+        channel.set_type(Norvex::Scope::Event::ChannelChanged);
+        channel.mutable_activechannel()->set_id(2);
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", channel), 1);
+        QTRY_COMPARE(model.index(0, ScopeModel::ChannelColumn).data().toInt(), 2);
+
+        Norvex::Scope::GetDataReply block;
+        for (int trace = 0; trace < 5; ++trace) {
+            auto* data = block.add_channel();
+            data->set_id(trace);
+            data->set_rate(1000);
+            for (int i = 0; i < 20; ++i)
+                data->add_samples(trace + i * 0.01);
+        }
+        QCOMPARE(bench->controller->push(Scope + "GetData", block), 1);
+        QTRY_COMPARE(model.traceData(4)->size(), 20);
+        QCOMPARE(model.index(0, ScopeModel::TimeMaxColumn).data().toDouble(), 0.02);
+
+        bench->stopStreams();
+        QVERIFY(model.index(0, ScopeModel::RunningColumn).data().toBool());
+    }
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestScopeModel)
+
+#include "tst_scopemodel.moc"

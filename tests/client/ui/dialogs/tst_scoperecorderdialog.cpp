@@ -1,0 +1,275 @@
+#include "ui/dialogs/ScopeRecorderDialog.h"
+#include "services/ScopeRecorderClientService.h"
+#include "ui/dialogs/DownloadDialog.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using Norvex::ScopeRecorder::GetSnapshotsReply;
+
+namespace {
+
+const std::string Recorder = "/Zelvorin.Norvex.ScopeRecorder.GrpcService/";
+
+template <class Reply>
+void serve(ModelBench& bench, const std::string& method, const Reply& reply, int code = 0)
+{
+    CallScript script;
+    script.reply = std::make_shared<Reply>(reply);
+    if (code)
+        script.statusCode = code;
+    bench.controller->script(Recorder + method, script);
+}
+
+void serveState(ModelBench& bench, bool running, bool ready)
+{
+    Norvex::ScopeRecorder::IsRunningReply runningReply;
+    runningReply.set_running(running);
+    serve(bench, "IsRunning", runningReply);
+    Norvex::ScopeRecorder::IsTriggerReadyReply readyReply;
+    readyReply.set_ready(ready);
+    serve(bench, "IsTriggerReady", readyReply);
+}
+
+GetSnapshotsReply snapshot(const char* id, const char* name, qint64 time, bool finished = true)
+{
+    GetSnapshotsReply reply;
+    reply.set_id(id);
+    reply.set_name(name);
+    reply.set_datetime(time);
+    reply.set_size(1536);
+    reply.set_status(finished ? GetSnapshotsReply::SS_Finished : GetSnapshotsReply::SS_Recording);
+    return reply;
+}
+
+// Answers the directory chooser with `directory`, or cancels it for an empty one.
+void answerChooser(const QString& directory)
+{
+    QTimer::singleShot(0, [directory] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        if (directory.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        chooser->setDirectory(directory);
+        chooser->selectFile(directory);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+}
+
+} // namespace
+
+class TestScopeRecorderDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestScopeRecorderDialog(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void init()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        bench = std::make_unique<ModelBench>();
+        bench->addService<ScopeRecorderClientService>();
+        std::vector<std::shared_ptr<const google::protobuf::Message>> channels;
+        for (int id = 0; id < 3; ++id) {
+            auto item = std::make_shared<Norvex::ScopeRecorder::GetChannelsReply>();
+            item->set_id(id);
+            item->set_name("Channel " + std::to_string(id + 1));
+            channels.push_back(item);
+        }
+        bench->controller->setStreamItems(Recorder + "GetChannels", channels, grpc::Status::OK);
+        QVERIFY(bench->startServing());
+    }
+    void cleanup() { bench.reset(); }
+
+    void stateTable()
+    {
+        struct Row
+        {
+            const char* situation;
+            bool connected;
+            bool running;
+            bool ready;
+            bool settings;
+            bool recorderEnabled;
+            bool triggerEnabled;
+            bool actions;
+        };
+        const Row rows[] = {
+            {"streams stopped", false, false, false, false, false, false, false},
+            {"recorder stopped", true, false, false, true, true, false, true},
+            {"running, trigger not ready", true, true, false, false, true, false, true},
+            {"running, trigger ready", true, true, true, false, true, true, true},
+        };
+        for (const Row& row : rows) {
+            bench->controller->clearScripts();
+            serveState(*bench, row.running, row.ready);
+            if (row.connected)
+                QVERIFY(bench->connectAndLogin());
+            ScopeRecorderDialog dialog(*bench->data);
+            auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
+            QVERIFY2(dialog.findChild<QComboBox*>(QStringLiteral("channel"))->isEnabled() == row.settings, row.situation);
+            QVERIFY2(dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->isEnabled() == row.settings, row.situation);
+            QVERIFY2(dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->isEnabled() == row.recorderEnabled,
+                     row.situation);
+            QVERIFY2(trigger->isEnabled() == row.triggerEnabled, row.situation);
+            QVERIFY2(trigger->isChecked() == row.triggerEnabled, row.situation);
+            QVERIFY2(dialog.findChild<QPushButton*>(QStringLiteral("downloadButton"))->isEnabled() == row.actions,
+                     row.situation);
+            if (row.connected)
+                QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("channel"))->count(), 3);
+            bench->stopStreams();
+        }
+    }
+
+    // Switching on sends channel, both times and the start, in that order, even past a refusal.
+    void enableSendsInOrder()
+    {
+        serveState(*bench, false, false);
+        serve(*bench, "SetPreTriggerTime", Zelvorin::StatusReply(), 10);
+        QVERIFY(bench->connectAndLogin());
+        ScopeRecorderDialog dialog(*bench->data);
+        dialog.findChild<QComboBox*>(QStringLiteral("channel"))->setCurrentIndex(2);
+        dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->setValue(0);
+        const std::size_t before = bench->controller->calls().size();
+        dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->click();
+        std::vector<std::string> sent;
+        const auto calls = bench->controller->calls();
+        for (std::size_t i = before; i < calls.size(); ++i) {
+            if (calls[i].method.find("/Set") != std::string::npos || calls[i].method.find("/Start") != std::string::npos)
+                sent.push_back(calls[i].method.substr(Recorder.size()));
+        }
+        QCOMPARE(sent, (std::vector<std::string>{"SetActiveChannel", "SetPreTriggerTime", "SetPostTriggerTime", "Start"}));
+        QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("postTrigger"))->minimum(), 1);
+    }
+
+    // A getter that fails leaves the control as it was, not at a value nobody read.
+    void failedGetterKeepsTheControl()
+    {
+        serveState(*bench, false, false);
+        Norvex::ScopeRecorder::GetPreTriggerTimeReply pre;
+        pre.set_time(4);
+        serve(*bench, "GetPreTriggerTime", pre, 10);
+        QVERIFY(bench->connectAndLogin());
+        ScopeRecorderDialog dialog(*bench->data);
+        QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->value(), 15);
+    }
+
+    void triggerTurnsItselfOff()
+    {
+        serveState(*bench, true, true);
+        QVERIFY(bench->connectAndLogin());
+        ScopeRecorderDialog dialog(*bench->data);
+        auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
+        QVERIFY(trigger->isEnabled());
+        trigger->click();
+        QCOMPARE(bench->controller->calls(Recorder + "Trigger").size(), std::size_t(1));
+        QVERIFY(!trigger->isEnabled());
+        QVERIFY(!trigger->isChecked());
+    }
+
+    // Deleting maps the sorted rows back to the model's.
+    void deleteThroughTheSortedView()
+    {
+        serveState(*bench, false, false);
+        bench->controller->setStreamItems(Recorder + "GetSnapshots",
+                                          {std::make_shared<GetSnapshotsReply>(snapshot("late", "b", 2000)),
+                                           std::make_shared<GetSnapshotsReply>(snapshot("early", "a", 1000))},
+                                          grpc::Status::OK);
+        QVERIFY(bench->connectAndLogin());
+        bench->data->clientChannel.startAsyncStreams();
+        ScopeRecorderDialog dialog(*bench->data);
+        auto* table = dialog.findChild<QTableView*>(QStringLiteral("snapshots"));
+        QCOMPARE(table->model()->rowCount(), 2);
+        table->selectRow(0); // sorted by time: "early"
+        dialog.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+        const auto deletes = bench->controller->calls(Recorder + "DeleteSnapshot");
+        QCOMPARE(deletes.size(), std::size_t(1));
+        Norvex::ScopeRecorder::DeleteSnapshotRequest expected;
+        expected.set_id("early");
+        QCOMPARE(deletes.front().rawRequests.at(0), expected.SerializeAsString());
+    }
+
+    void downloadPaths()
+    {
+        serveState(*bench, false, false);
+        bench->controller->setStreamItems(
+            Recorder + "GetSnapshots",
+            {std::make_shared<GetSnapshotsReply>(snapshot("1", "Run/One?", 1000)),
+             std::make_shared<GetSnapshotsReply>(snapshot("2", "..", 2000)),
+             std::make_shared<GetSnapshotsReply>(snapshot("3", "", 3000)),
+             std::make_shared<GetSnapshotsReply>(snapshot("4", "RUNONE", 4000)),
+             std::make_shared<GetSnapshotsReply>(snapshot("5", "<a>", 5000, false))},
+            grpc::Status::OK);
+        auto chunk = std::make_shared<Norvex::ScopeRecorder::DownloadSnapshotReply>();
+        chunk->set_number(3);
+        chunk->set_total(3);
+        chunk->set_data("cdf");
+        bench->controller->setStreamItems(Recorder + "DownloadSnapshot", {chunk}, grpc::Status::OK);
+        QVERIFY(bench->connectAndLogin());
+        bench->data->clientChannel.startAsyncStreams();
+        QTemporaryDir target;
+        ScopeRecorderDialog dialog(*bench->data);
+        auto* table = dialog.findChild<QTableView*>(QStringLiteral("snapshots"));
+        table->selectAll(); // the recording one cannot be selected
+        answerChooser(target.path());
+        dialog.findChild<QPushButton*>(QStringLiteral("downloadButton"))->click();
+        QCOMPARE(dialog.findChildren<DownloadDialog*>().size(), 4);
+        QCOMPARE(bench->data->settings.snapshotsDir(), target.path());
+        QTRY_COMPARE(bench->controller->calls(Recorder + "DownloadSnapshot").size(), std::size_t(4));
+        const QDir dir(target.path());
+        QTRY_VERIFY(dir.exists(QStringLiteral("runone.cdf")));
+        QTRY_VERIFY(dir.exists(QStringLiteral("runone-2.cdf")));
+        QTRY_VERIFY(dir.exists(QStringLiteral("3.cdf")));
+        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(QFileInfo(dir.filePath(file)).absolutePath() == QFileInfo(target.path()).absoluteFilePath(),
+                     qPrintable(file));
+        QVERIFY(!QFileInfo::exists(QFileInfo(target.path()).absolutePath() + QStringLiteral("/.cdf")));
+    }
+
+    void cancelledChooserDownloadsNothing()
+    {
+        serveState(*bench, false, false);
+        bench->controller->setStreamItems(Recorder + "GetSnapshots",
+                                          {std::make_shared<GetSnapshotsReply>(snapshot("1", "a", 1000))},
+                                          grpc::Status::OK);
+        QVERIFY(bench->connectAndLogin());
+        bench->data->clientChannel.startAsyncStreams();
+        bench->data->settings.setSnapshotsDir(QStringLiteral("/kept"));
+        ScopeRecorderDialog dialog(*bench->data);
+        dialog.findChild<QTableView*>(QStringLiteral("snapshots"))->selectAll();
+        answerChooser(QString());
+        dialog.findChild<QPushButton*>(QStringLiteral("downloadButton"))->click();
+        QCOMPARE(dialog.findChildren<DownloadDialog*>().size(), 0);
+        QCOMPARE(bench->data->settings.snapshotsDir(), QStringLiteral("/kept"));
+    }
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestScopeRecorderDialog)
+
+#include "tst_scoperecorderdialog.moc"

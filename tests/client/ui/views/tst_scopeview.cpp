@@ -1,0 +1,169 @@
+#include "ui/views/ScopeView.h"
+#include "services/ScopeClientService.h"
+#include "ui/widgets/ColorButton.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Scope = "/Zelvorin.Norvex.Scope.GrpcService/";
+const std::string SetActiveChannel = Scope + "SetActiveChannel";
+
+void serveChannels(ModelBench& bench, int count)
+{
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int id = 0; id < count; ++id) {
+        auto item = std::make_shared<Norvex::Scope::GetChannelsReply>();
+        item->set_id(id);
+        item->set_name("Channel " + std::to_string(id + 1));
+        items.push_back(item);
+    }
+    bench.controller->setStreamItems(Scope + "GetChannels", items, grpc::Status::OK);
+}
+
+Norvex::Scope::Event scopeEvent(Norvex::Scope::Event::Type type, int channel = 0)
+{
+    Norvex::Scope::Event message;
+    message.set_type(type);
+    if (type == Norvex::Scope::Event::ChannelChanged)
+        message.mutable_activechannel()->set_id(channel);
+    return message;
+}
+
+} // namespace
+
+class TestScopeView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestScopeView(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void init()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+        bench = std::make_unique<ModelBench>();
+        bench->addService<ScopeClientService>();
+        serveChannels(*bench, 3);
+        QVERIFY(bench->startServing());
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->startStreams(Scope + "GetEvents"));
+    }
+    void cleanup() { bench.reset(); }
+
+    // The axis shows the chosen span, or the whole trace when it is shorter, never under 50 us.
+    void timeRange()
+    {
+        struct Row
+        {
+            const char* span;
+            int samples; // at 1 MHz; 0: no trace yet
+            double upper;
+        };
+        const Row rows[] = {
+            {" 10 ms", 4000, 0.004}, {" 10 ms", 40000, 0.01}, {" 10 ms", 0, 0.01},
+            {"AUTO", 40000, 0.04},   {"AUTO", 20, 0.00005},  {" 50 us", 1000, 0.00005},
+        };
+        for (const Row& row : rows) {
+            ScopeView view(*bench->data);
+            view.show();
+            auto* span = view.findChild<QComboBox*>(QStringLiteral("timeSpan"));
+            span->setCurrentIndex(span->findText(QString::fromLatin1(row.span)));
+            if (row.samples)
+                bench->data->scopeModel.onChannelData(0, 1e6, QList<double>(row.samples, 0.0));
+            view.onPlotTimeout();
+            const QCPRange range = view.findChild<QCustomPlot*>()->xAxis->range();
+            QCOMPARE(range.lower, 0.0);
+            QVERIFY2(qFuzzyCompare(range.upper, row.upper), qPrintable(QString::number(range.upper)));
+        }
+    }
+
+    // Opening the view, a reload of the channels and the controller's channel events send
+    // nothing back; only the operator's choice sends, once.
+    void onlyTheOperatorChoosesTheChannel()
+    {
+        const auto sent = [this] { return bench->controller->calls(SetActiveChannel).size(); };
+        ScopeView view(*bench->data);
+        auto* channel = view.findChild<QComboBox*>(QStringLiteral("channel"));
+        QCOMPARE(channel->count(), 3);
+        bench->data->scopeModel.load();
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", scopeEvent(Norvex::Scope::Event::ChannelChanged, 2)), 1);
+        QTRY_COMPARE(channel->currentIndex(), 2);
+        QCOMPARE(sent(), std::size_t(0));
+
+        channel->setCurrentIndex(1);
+        QTRY_COMPARE(sent(), std::size_t(1));
+        Norvex::Scope::SetActiveChannelRequest expected;
+        expected.set_id(1);
+        QCOMPARE(bench->controller->calls(SetActiveChannel).front().rawRequests.at(0), expected.SerializeAsString());
+    }
+
+    void enableHidesAndShowsAGraph()
+    {
+        ScopeView view(*bench->data);
+        auto* plot = view.findChild<QCustomPlot*>();
+        auto* enable = view.findChild<QGroupBox*>(QStringLiteral("trace3"))->findChild<QCheckBox*>();
+        enable->click();
+        QVERIFY(!plot->graph(3)->visible());
+        QVERIFY(!bench->data->scopeModel.index(0, ScopeModel::EnableColumn + 3).data().toBool());
+        enable->click();
+        QVERIFY(plot->graph(3)->visible());
+    }
+
+    void colourKeptForLaterViews()
+    {
+        {
+            ScopeView view(*bench->data);
+            auto* button = view.findChild<QGroupBox*>(QStringLiteral("trace2"))->findChild<ColorButton*>();
+            button->setColor(QColor(10, 20, 30));
+            QCOMPARE(view.findChild<QCustomPlot*>()->graph(2)->pen().color(), QColor(10, 20, 30));
+        }
+        QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("Client/scope/trace/2/color")).value<QColor>(), QColor(10, 20, 30));
+        ScopeView later(*bench->data);
+        QCOMPARE(later.findChild<QCustomPlot*>()->graph(2)->pen().color(), QColor(10, 20, 30));
+        QCOMPARE(later.findChild<QCustomPlot*>()->graph(1)->pen().color(), QColor(245, 182, 66));
+    }
+
+    void startAndStopFollowTheController()
+    {
+        ScopeView view(*bench->data);
+        auto* start = view.findChild<QPushButton*>(QStringLiteral("startButton"));
+        auto* stop = view.findChild<QPushButton*>(QStringLiteral("stopButton"));
+        QVERIFY(start->isEnabled());
+        QVERIFY(!stop->isEnabled());
+        start->click();
+        QTRY_COMPARE(bench->controller->calls(Scope + "StartSampling").size(), std::size_t(1));
+        QVERIFY(start->isEnabled()); // until the controller says it runs
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", scopeEvent(Norvex::Scope::Event::Started)), 1);
+        QTRY_VERIFY(!start->isEnabled());
+        QVERIFY(stop->isEnabled());
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", scopeEvent(Norvex::Scope::Event::Stopped)), 1);
+        QTRY_VERIFY(start->isEnabled());
+    }
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestScopeView)
+
+#include "tst_scopeview.moc"

@@ -1,0 +1,246 @@
+#include "ui/views/StatusView.h"
+#include "services/DehydratorClientService.h"
+#include "services/LocationClientService.h"
+#include "services/MotionClientService.h"
+#include "services/StatusClientService.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Location = "/Zelvorin.Norvex.Location.GrpcService/";
+const std::string DehydratorEnable = "/Zelvorin.Norvex.Dehydrator.GrpcService/GetEnable";
+const std::string ClearFaults = "/Zelvorin.Norvex.Motion.GrpcService/ClearFaults";
+
+QCheckBox* light(QWidget& view, const char* group, const QString& text)
+{
+    auto* box = view.findChild<QGroupBox*>(QLatin1String(group));
+    if (!box)
+        return nullptr;
+    for (QCheckBox* check : box->findChildren<QCheckBox*>()) {
+        if (check->text() == text)
+            return check;
+    }
+    return nullptr;
+}
+
+QString text(QWidget& view, const char* name)
+{
+    auto* label = view.findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(QLatin1String(name));
+}
+
+void serveFeatures(ModelBench& bench, std::initializer_list<Norvex::Location::DeviceFeatures> features)
+{
+    Norvex::Location::GetDeviceFeaturesReply reply;
+    for (auto feature : features)
+        reply.add_features(feature);
+    CallScript script;
+    script.reply = std::make_shared<Norvex::Location::GetDeviceFeaturesReply>(reply);
+    bench.controller->script(Location + "GetDeviceFeatures", script);
+}
+
+void serveDehydratorEnable(ModelBench& bench, bool enable)
+{
+    Norvex::Dehydrator::GetEnableReply reply;
+    reply.set_enable(enable);
+    CallScript script;
+    script.reply = std::make_shared<Norvex::Dehydrator::GetEnableReply>(reply);
+    bench.controller->script(DehydratorEnable, script);
+}
+
+} // namespace
+
+class TestStatusView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestStatusView(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void init()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+        QVERIFY(freshBench());
+    }
+    void cleanup() { bench.reset(); }
+
+    // An axis signal changes only its own axis's light; other axes change nothing.
+    void axisLightsFollowTheirAxis()
+    {
+        struct Row
+        {
+            int axis;
+            bool azimuth;
+            bool elevation;
+        };
+        const Row rows[] = {{0, true, false}, {1, false, true}, {2, false, false}};
+        for (const Row& row : rows) {
+            StatusView view(*bench->data);
+            emit bench->data->statusModel.servoOkayChanged(Zelvorin::Axis(row.axis), true);
+            emit bench->data->statusModel.hardLimitMaxChanged(Zelvorin::Axis(row.axis), true);
+            QCOMPARE(light(view, "azimuthGroup", QStringLiteral("Servo Okay"))->isChecked(), row.azimuth);
+            QCOMPARE(light(view, "elevationGroup", QStringLiteral("Servo Okay"))->isChecked(), row.elevation);
+            QCOMPARE(light(view, "azimuthGroup", QStringLiteral("Hard CW Limit"))->isChecked(), row.azimuth);
+            QCOMPARE(light(view, "elevationGroup", QStringLiteral("Hard Up Limit"))->isChecked(), row.elevation);
+            QVERIFY(!light(view, "azimuthGroup", QStringLiteral("Hard CW Limit"))->isEnabled());
+        }
+    }
+
+    void faultCodes()
+    {
+        struct Row
+        {
+            int axis;
+            QList<int> codes;
+            const char* azimuth;
+            const char* elevation;
+        };
+        const Row rows[] = {
+            {0, {3, 17, 102}, "3, 17, 102", "None"},
+            {1, {7}, "None", "7"},
+            {0, {}, "None", "None"},
+            {2, {5}, "None", "None"},
+        };
+        for (const Row& row : rows) {
+            StatusView view(*bench->data);
+            emit bench->data->statusModel.faultCodesChanged(Zelvorin::Axis(row.axis), row.codes);
+            QCOMPARE(text(view, "azimuthFaults"), QString::fromLatin1(row.azimuth));
+            QCOMPARE(text(view, "elevationFaults"), QString::fromLatin1(row.elevation));
+        }
+    }
+
+    void readingFormats()
+    {
+        struct Row
+        {
+            double value;
+            const char* shown;
+        };
+        const Row rows[] = {{5, "5.0"}, {12.345, "12.3"}, {0.04, "0.0"}, {-3.26, "-3.3"}, {qQNaN(), "nan"}};
+        StatusView view(*bench->data);
+        for (const Row& row : rows) {
+            view.setTankPressure(row.value);
+            view.setHumidity(row.value);
+            QCOMPARE(text(view, "tankPressure"), QString::fromLatin1(row.shown));
+            QCOMPARE(text(view, "humidity"), QString::fromLatin1(row.shown));
+        }
+    }
+
+    // The position lines go red with the position's validity, the heading line with the heading's.
+    void gpsTextsByValidity()
+    {
+        struct Row
+        {
+            bool position;
+            bool heading;
+        };
+        const Row rows[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+        for (const Row& row : rows) {
+            StatusView view(*bench->data);
+            Norvex::Location::Location location;
+            location.set_posvalid(row.position);
+            location.set_headingvalid(row.heading);
+            location.mutable_pos()->set_lat(38.12345678);
+            location.mutable_posacc()->set_lat(1.5);
+            location.set_heading(181.25);
+            location.set_headingacc(0.5);
+            bench->data->locationModel.onLocation(location);
+            const QString latitude = QStringLiteral("38.1234568 \u00B0 +/- 1.50 m");
+            const QString red = QStringLiteral("<font color='red'>%1</font>");
+            const auto labels = view.findChild<QGroupBox*>(QStringLiteral("locationGroup"))->findChildren<QLabel*>();
+            QStringList texts;
+            for (QLabel* label : labels)
+                texts << label->text();
+            QVERIFY2(texts.contains(row.position ? latitude : red.arg(latitude)), qPrintable(texts.join('|')));
+            const QString heading = QStringLiteral("181.3 \u00B0 +/- 0.5 \u00B0");
+            QVERIFY2(texts.contains(row.heading ? heading : red.arg(heading)), qPrintable(texts.join('|')));
+            QCOMPARE(light(view, "locationGroup", QStringLiteral("Position Valid"))->isChecked(), row.position);
+        }
+    }
+
+    // The optional groups follow what the controller has, and hide when the streams stop.
+    void groupsFollowTheController()
+    {
+        struct Row
+        {
+            std::initializer_list<Norvex::Location::DeviceFeatures> features;
+            bool dehydrator;
+            bool gps;
+            bool imu;
+        };
+        const Row rows[] = {
+            {{Norvex::Location::DF_Location, Norvex::Location::DF_Attitude}, true, true, true},
+            {{Norvex::Location::DF_Attitude}, false, false, true},
+            {{}, true, false, false},
+        };
+        for (const Row& row : rows) {
+            QVERIFY(freshBench());
+            serveFeatures(*bench, row.features);
+            serveDehydratorEnable(*bench, row.dehydrator);
+            QVERIFY(bench->connectAndLogin());
+            StatusView view(*bench->data);
+            view.show();
+            QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("dehydratorGroup"))->isVisible(), row.dehydrator);
+            QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("locationGroup"))->isVisible(), row.gps);
+            QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("attitudeGroup"))->isVisible(), row.imu);
+
+            bench->stopStreams();
+            for (const char* group : {"dehydratorGroup", "locationGroup", "attitudeGroup"})
+                QVERIFY(!view.findChild<QGroupBox*>(QLatin1String(group))->isVisible());
+            QVERIFY(view.findChild<QGroupBox*>(QStringLiteral("azimuthGroup"))->isVisible());
+        }
+    }
+
+    // Built while no controller is connected, it shows no stale optional group.
+    void builtWhileDisconnected()
+    {
+        StatusView view(*bench->data);
+        view.show();
+        for (const char* group : {"dehydratorGroup", "locationGroup", "attitudeGroup"})
+            QVERIFY(!view.findChild<QGroupBox*>(QLatin1String(group))->isVisible());
+    }
+
+    void clearFaultsSendsOneCommand()
+    {
+        QVERIFY(bench->connectAndLogin());
+        StatusView view(*bench->data);
+        const std::size_t before = bench->controller->calls(ClearFaults).size();
+        view.findChild<QPushButton*>(QStringLiteral("clearFaultsButton"))->click();
+        QCOMPARE(bench->controller->calls(ClearFaults).size(), before + 1);
+    }
+
+private:
+    bool freshBench()
+    {
+        bench.reset();
+        bench = std::make_unique<ModelBench>();
+        bench->addService<DehydratorClientService>();
+        bench->addService<LocationClientService>();
+        bench->addService<MotionClientService>();
+        bench->addService<StatusClientService>();
+        return bench->startServing();
+    }
+
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestStatusView)
+
+#include "tst_statusview.moc"
