@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
+#include "app/InputManager.h"
 #include "app/LocationModel.h"
 #include "app/ServerModel.h"
 #include "app/StatusModel.h"
@@ -32,6 +33,7 @@ public:
     ClientChannel clientChannel;
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
+    InputManager inputManager;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
     ServerModel serverModel;
