@@ -3,6 +3,9 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/views/MotionTuningView.h"
+#include "ui/views/StandardView.h"
+#include "ui/views/TrackingView.h"
 #include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
@@ -32,9 +35,19 @@ constexpr ViewEntry Views[] = {
     {"Motion Test", 5, "MotionTestView"},
 };
 
-// The operator views are not built yet; each id gets an empty page of its own name.
-QWidget* createView(int id)
+// Views not built yet get an empty page of their own name.
+QWidget* createView(AppData& data, int id)
 {
+    switch (id) {
+    case 0:
+        return new StandardView(data);
+    case 1:
+        return new TrackingView(data);
+    case 2:
+        return new MotionTuningView(data);
+    default:
+        break;
+    }
     for (const ViewEntry& entry : Views) {
         if (entry.id == id) {
             auto* view = new QWidget;
@@ -112,7 +125,7 @@ void ControlWindow::restoreGeometry()
 void ControlWindow::onViewChanged(int /*index*/, QVariant data)
 {
     viewId = data.toInt();
-    QWidget* view = createView(viewId);
+    QWidget* view = createView(this->data, viewId);
     if (!view)
         return;
     if (viewWidget) {
