@@ -6,7 +6,8 @@ build="$root/build/release"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-cmake --build "$build" --target controlwindow_screenshot
+cmake --build "$build" --target controlwindow_screenshot handinput_screenshot
 mkdir -p "$root/docs"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
-echo "Wrote $root/docs/control-window.png"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/handinput_screenshot" "$root/docs"
+echo "Wrote $root/docs/control-window.png and the hand-input pictures"

@@ -3,6 +3,8 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/HandwheelTestDialog.h"
+#include "ui/dialogs/JoystickTestDialog.h"
 #include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
@@ -112,6 +114,8 @@ void ControlWindow::connectMenuBar()
     connect(menuBar, &MenuBar::saveWindowLayout, this, &ControlWindow::saveWindowLayout);
     connect(menuBar, &MenuBar::clearWindowLayout, this, &ControlWindow::clearWindowLayout);
     connect(menuBar, &MenuBar::scopeRecorderClicked, this, &ControlWindow::scopeRecorderClicked);
+    connect(menuBar, &MenuBar::handwheelTestClicked, this, &ControlWindow::onHandwheelTest);
+    connect(menuBar, &MenuBar::joystickTestClicked, this, &ControlWindow::onJoystickTest);
 }
 
 void ControlWindow::restoreGeometry()
@@ -134,6 +138,21 @@ void ControlWindow::onViewChanged(int /*index*/, QVariant data)
     }
     viewArea->addWidget(view, 1);
     viewWidget = view;
+}
+
+// Modal without a nested loop; the dialog deletes itself when it finishes.
+void ControlWindow::onHandwheelTest()
+{
+    auto* dialog = new HandwheelTestDialog(data, this);
+    dialog->setModal(true);
+    dialog->show();
+}
+
+void ControlWindow::onJoystickTest()
+{
+    auto* dialog = new JoystickTestDialog(data, this);
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void ControlWindow::onRestartKmrb()

@@ -33,6 +33,8 @@ signals:
 
 public slots:
     void onViewChanged(int index, QVariant data);
+    void onHandwheelTest();
+    void onJoystickTest();
     void onRestartKmrb();
     void onShutdownKmrb();
     void onChangeServer();
