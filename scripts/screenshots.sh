@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the logged-in control window under Xvfb into docs/control-window.png.
+# Renders the logged-in control window and the settings dialog's pages under Xvfb into docs/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -11,3 +11,9 @@ mkdir -p "$root/docs"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/handinput_screenshot" "$root/docs"
 echo "Wrote $root/docs/control-window.png and the hand-input pictures"
+cmake --build "$build" --target controlwindow_screenshot settings_screenshot
+mkdir -p "$root/docs"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
+echo "Wrote $root/docs/control-window.png"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/settings_screenshot" "$root/docs"
+echo "Wrote $root/docs/settings-*.png"

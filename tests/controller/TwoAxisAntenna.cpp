@@ -96,6 +96,8 @@ Norvex::Status::Status TwoAxisAntenna::step(std::chrono::duration<double> elapse
         out->set_axis(static_cast<Zelvorin::Axis>(index));
         out->set_positioncommand(axis.velocityMode ? axis.position : axis.targetPosition);
         out->set_positionactual(axis.position);
+        // The raw encoders read apart from the shown positions, as behind an offset.
+        out->set_positionencoder(axis.position + (index == 0 ? 10.0 : 5.0));
         out->set_velocitycommand(axis.velocityMode ? axis.commandVelocity : 0.0);
         out->set_velocityactual(axis.velocity);
         out->set_servookay(true);

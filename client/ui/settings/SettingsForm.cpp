@@ -63,6 +63,25 @@ void setFieldValue(QWidget* field, const QVariant& value)
         edit->setText(value.toString());
 }
 
+QString plainIpv4(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return {};
+    QStringList octets;
+    for (const QString& part : parts) {
+        const QString digits = part.trimmed();
+        bool number = digits.size() >= 1 && digits.size() <= 3;
+        for (const QChar c : digits)
+            number = number && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const int value = number ? digits.toInt() : -1;
+        if (value < 0 || value > 255)
+            return {};
+        octets << QString::number(value);
+    }
+    return octets.join(QLatin1Char('.'));
+}
+
 QDoubleSpinBox* doubleBox(double minimum, double maximum, double step, const QString& suffix, int decimals)
 {
     auto* box = new QDoubleSpinBox;

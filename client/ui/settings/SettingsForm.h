@@ -53,6 +53,10 @@ QString limitedNotice(const QString& what);
 QVariant fieldValue(const QWidget* field);
 void setFieldValue(QWidget* field, const QVariant& value);
 
+// An IPv4 address in plain dotted decimal ("10.0.0.1" from "010.000.000.001"), or an empty text
+// when `text` is not four numbers of 0 to 255.
+QString plainIpv4(const QString& text);
+
 // The editors of the settings rows.
 QDoubleSpinBox* doubleBox(double minimum, double maximum, double step = 1, const QString& suffix = {},
                           int decimals = 2);

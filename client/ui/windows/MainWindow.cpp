@@ -22,6 +22,7 @@
 #include "ui/windows/ControlWindow.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/settings/SettingsDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,6 +85,7 @@ ControlWindow* MainWindow::createControlWindow()
 {
     auto* window = new ControlWindow(data, 0);
     connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
+    connect(window, &ControlWindow::settingsClicked, this, &MainWindow::showSettingsDialog);
     return window;
 }
 
@@ -105,6 +107,7 @@ void MainWindow::tearDownWidgets()
 {
     delete serverSelectionDialog.release();
     delete connectingDialog.release();
+    delete settingsDialog.release();
     for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
         delete window.data();
     QList<QPointer<QWidget>> children;
@@ -136,6 +139,7 @@ void MainWindow::onConnectRequested(QString uri)
 void MainWindow::onHostDisconnected()
 {
     connectingDialog.reset();
+    releaseSettingsDialog();
     if (!changingHost)
         showServerSelectionDialog();
 }
@@ -165,6 +169,7 @@ void MainWindow::onChannelDisconnected()
     // A new login is needed after any loss; the channel reconnects by itself.
     if (const auto auth = service<AuthClientService>(data))
         auth->onChannelDisconnected();
+    releaseSettingsDialog();
     showConnectingDialog(data.clientChannel.host());
 }
 
@@ -174,6 +179,27 @@ void MainWindow::onStreamsStarted()
 
 void MainWindow::onStreamsStopped()
 {
+}
+
+void MainWindow::showSettingsDialog()
+{
+    QWidget* requester = qobject_cast<QWidget*>(sender());
+    if (requester)
+        requester = requester->window();
+    if (!settingsDialog) {
+        settingsDialog.reset(new SettingsDialog(data, 0));
+        settingsDialog->setWindowModality(Qt::ApplicationModal);
+    }
+    if (requester && !settingsDialog->isVisible())
+        settingsDialog->move(requester->geometry().center() - settingsDialog->rect().center());
+    settingsDialog->show();
+}
+
+void MainWindow::releaseSettingsDialog()
+{
+    if (settingsDialog)
+        settingsDialog->close();
+    settingsDialog.reset();
 }
 
 void MainWindow::setTheme(QString themePath)

@@ -14,6 +14,7 @@ namespace Zelvorin {
 class ConnectingDialog;
 class ControlWindow;
 class ServerSelectionDialog;
+class SettingsDialog;
 
 // The one window that lives for the whole run: it owns the application data, creates and
 // starts the client services, and leads the operator from server selection to the exit.
@@ -39,6 +40,7 @@ public slots:
     void show();
     void showServerSelectionDialog();
     void showLoginDialog();
+    void showSettingsDialog();
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
@@ -58,11 +60,15 @@ private:
     void disconnectChannel();
     void tearDownWidgets();
     void showConnectingDialog(const QString& target);
+    void releaseSettingsDialog();
     ControlWindow* createControlWindow();
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
     DialogHolder<ServerSelectionDialog> serverSelectionDialog;
+    // Made on first request; released when the channel or the host goes, so the next one
+    // builds its pages and gates for the new login.
+    DialogHolder<SettingsDialog> settingsDialog;
     // Extra control windows have no parent but use the aggregate, so they must go before it.
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.

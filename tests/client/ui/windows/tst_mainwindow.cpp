@@ -7,6 +7,9 @@
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/windows/ControlWindow.h"
+#include "ui/windows/MenuBar.h"
 
 #include "service/Service.h"
 
@@ -31,6 +34,9 @@ using Zelvorin::ConnectingDialog;
 using Zelvorin::LoginDialog;
 using Zelvorin::MainWindow;
 using Zelvorin::ServerSelectionDialog;
+using Zelvorin::ControlWindow;
+using Zelvorin::MenuBar;
+using Zelvorin::SettingsDialog;
 
 // Qt's object-creation hook, the one debugging tools use: slot 3 is called from every
 // QObject constructor.
@@ -190,6 +196,7 @@ private slots:
     void connectingUntilHostDropped();
     void destroyedLeavesNoWidgets_data();
     void destroyedLeavesNoWidgets();
+    void settingsFromEveryControlWindow();
 
 private:
     QString m_isolationError;
@@ -500,6 +507,68 @@ void TestMainWindow::destroyedLeavesNoWidgets()
     QVERIFY(QApplication::allWidgets().isEmpty());
 }
 
+namespace {
+
+QList<SettingsDialog*> settingsDialogs()
+{
+    QList<SettingsDialog*> result;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<SettingsDialog*>(widget))
+            result << dialog;
+    return result;
+}
+
+void pressSystemSettings(ControlWindow& window)
+{
+    QPushButton* button = window.findChild<MenuBar*>()->findChild<QPushButton*>(QStringLiteral("settings"));
+    QVERIFY(button);
+    button->click();
+}
+
+} // namespace
+
+// "System Settings" of the first and of a new control window shows the one settings dialog; the
+// channel's loss releases it, so the next login builds new pages and gates.
+void TestMainWindow::settingsFromEveryControlWindow()
+{
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
+    QVERIFY(session.connect());
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login);
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    deferredDeletes();
+
+    auto* first = qobject_cast<ControlWindow*>(window->centralWidget());
+    QVERIFY(first);
+    pressSystemSettings(*first);
+    QCOMPARE(settingsDialogs().size(), 1);
+    QPointer<SettingsDialog> dialog = settingsDialogs().constFirst();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Settings"));
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    dialog->hide();
+
+    window->onNewWindow();
+    ControlWindow* second = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* control = qobject_cast<ControlWindow*>(widget); control && control != first)
+            second = control;
+    QVERIFY(second);
+    pressSystemSettings(*second);
+    QCOMPARE(settingsDialogs().size(), 1);
+    QCOMPARE(settingsDialogs().constFirst(), dialog.data());
+    QVERIFY(dialog->isVisible());
+
+    window->appData().clientChannel.disconnectFromHost();
+    deferredDeletes();
+    QVERIFY(dialog.isNull());
+    QCOMPARE(settingsDialogs().size(), 0);
+    window.reset();
+}
+
+
 int main(int argc, char** argv)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
@@ -511,3 +580,4 @@ int main(int argc, char** argv)
 }
 
 #include "tst_mainwindow.moc"
+
