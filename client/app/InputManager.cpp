@@ -67,7 +67,9 @@ InputManager::InputManager(AppData& data, QObject* parent)
     pollTimer->setInterval(PollMs);
     pollTimer->start();
 
-    qApp->installEventFilter(this);
+    // Any application object will do: the models are also built under a QCoreApplication.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
     connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
     // The login comes after the connection: what was sent before it was refused.
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
