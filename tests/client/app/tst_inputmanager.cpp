@@ -104,6 +104,7 @@ private slots:
     void joystickWaitsForManual();
     void joystickPreferencesOutOfRange();
     void joystickUnpluggedWhileDeflected();
+    void joystickFilterSettlesAndStaysFinite();
     void joystickRawReadingsReported();
     void wheelPositionSteps();
     void wheelVelocitySteps();
@@ -409,6 +410,45 @@ void TestInputManager::joystickUnpluggedWhileDeflected()
     pushStatus({AOM_Manual});
     pollTwice();
     QCOMPARE(velocities().size(), size_t(1));
+}
+
+void TestInputManager::joystickFilterSettlesAndStaysFinite()
+{
+    struct Row
+    {
+        double bandwidth;
+        bool settles; // to the full 10.0 after a second of full deflection
+    };
+    const Row rows[] = {{5.0, true}, {std::numeric_limits<double>::quiet_NaN(), true}, {1e9, false}, {25.0, false},
+                        {0.0, false}, {-3.0, false}};
+    VirtualJoystick stick(StickName);
+    useJoystick(Az);
+    for (const Row& row : rows) {
+        const QString name = QString::number(row.bandwidth);
+        settings().setJoystickFilterEnabled(Az, true);
+        settings().setJoystickFilterBw(Az, row.bandwidth);
+        // The filter is built at a mode change.
+        manager().setInput(Az, AIM_InputNone);
+        manager().setInput(Az, AIM_JoystickVel);
+        bench->controller->clearCalls();
+        stick.setAxis(0, 32767);
+        for (int poll = 0; poll < 50; ++poll)
+            manager().poll();
+        // A cut-off of 0 Hz passes nothing; whatever is sent is finite and within the maximum.
+        const auto sent = velocities();
+        for (const Velocity& each : sent)
+            QVERIFY2(std::isfinite(each.velocity) && std::abs(each.velocity) <= 10.0, qPrintable(name));
+        if (row.settles) {
+            QVERIFY2(!sent.empty(), qPrintable(name));
+            // A low-pass: the first step is small, the last near full deflection.
+            QVERIFY2(sent.front().velocity < 2.0, qPrintable(name));
+            QVERIFY2(std::abs(sent.back().velocity - 10.0) < 0.01, qPrintable(name));
+            QVERIFY2(sent.size() > 5, qPrintable(name));
+        }
+        stick.setAxis(0, 0);
+        for (int poll = 0; poll < 50; ++poll)
+            manager().poll();
+    }
 }
 
 void TestInputManager::joystickRawReadingsReported()
