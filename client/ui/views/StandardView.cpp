@@ -145,7 +145,8 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
 QWidget* StandardView::createInputModePanel(Axis axis)
 {
     auto* panel = new InputModePanel(data, axis);
-    panel->setObjectName(axis == Az ? QStringLiteral("azimuthInputModePanel") : QStringLiteral("elevationInputModePanel"));
+    panel->setObjectName(axis == Az ? QStringLiteral("azimuthInputModePanel")
+                                    : QStringLiteral("elevationInputModePanel"));
     return panel;
 }
 

@@ -74,7 +74,7 @@ void TestJoystickPanel::deviceLists()
     struct Row
     {
         const char* name;
-        QList<QByteArray> devices; // the second of two axes; "!" in front: one axis only
+        QList<QByteArray> devices; // attached, in order; "!" in front: a device with one axis
         QString saved;
         QStringList entries;
         int current;
@@ -98,7 +98,8 @@ void TestJoystickPanel::deviceLists()
         panel.show();
         auto* device = panel.findChild<QComboBox*>(QStringLiteral("device"));
         QVERIFY(device);
-        QVERIFY2(texts(device) == row.entries, qPrintable(QString::fromLatin1(row.name) + ": " + texts(device).join('|')));
+        QVERIFY2(texts(device) == row.entries,
+                 qPrintable(QString::fromLatin1(row.name) + ": " + texts(device).join('|')));
         QVERIFY2(device->currentIndex() == row.current, row.name);
         // Apply keeps the saved name whenever the saved device is missing.
         QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
