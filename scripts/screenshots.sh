@@ -12,6 +12,11 @@ mkdir -p "$root/docs"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/views_screenshot" "$root/docs"
 echo "Wrote $root/docs/control-window.png, standard-view.png, tracking-view.png and motion-tuning-view.png"
+cmake --build "$build" --target controlwindow_screenshot handinput_screenshot
+mkdir -p "$root/docs"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/handinput_screenshot" "$root/docs"
+echo "Wrote $root/docs/control-window.png and the hand-input pictures"
 cmake --build "$build" --target controlwindow_screenshot settings_screenshot
 mkdir -p "$root/docs"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
+#include "app/InputManager.h"
 #include "app/LocationModel.h"
 #include "app/LogListModel.h"
 #include "app/ScopeModel.h"
@@ -36,6 +37,7 @@ public:
     ClientChannel clientChannel;
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
+    InputManager inputManager;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
     LogListModel logListModel;

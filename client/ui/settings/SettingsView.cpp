@@ -1,8 +1,12 @@
 #include "ui/settings/SettingsView.h"
 
 #include "app/AppData.h"
+#include "ui/settings/ArrowKeyPanel.h"
 #include "ui/settings/AxisHardwarePanel.h"
 #include "ui/settings/AxisMissionPanel.h"
+#include "ui/settings/ErrorMeterSettingsPanel.h"
+#include "ui/settings/HandwheelsPanel.h"
+#include "ui/settings/JoystickPanel.h"
 #include "ui/settings/PositionerPanel.h"
 #include "ui/settings/StowHardwarePanel.h"
 #include "ui/settings/TrackPanel.h"
@@ -45,10 +49,10 @@ struct Page
 const QList<Page>& pages()
 {
     static const QList<Page> table = {
-        {0, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Error Meter"), nullptr},
-        {1, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Arrow Keys"), nullptr},
-        {2, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Hand Wheels"), nullptr},
-        {3, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Joystick"), nullptr},
+        {0, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Error Meter"), make<ErrorMeterSettingsPanel>()},
+        {1, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Arrow Keys"), make<ArrowKeyPanel>()},
+        {2, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Hand Wheels"), make<HandwheelsPanel>()},
+        {3, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Joystick"), make<JoystickPanel>()},
         {5, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Azimuth"), make<AxisMissionPanel>(0)},
         {6, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Elevation"), make<AxisMissionPanel>(1)},
         {4, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Designates"), nullptr},

@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/SystemClientService.h"
 #include "ui/panels/AxisDialPanel.h"
+#include "ui/panels/InputModePanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -143,8 +144,9 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
 
 QWidget* StandardView::createInputModePanel(Axis axis)
 {
-    QWidget* panel = placeholder("InputModePanel");
-    panel->setProperty("axis", int(axis));
+    auto* panel = new InputModePanel(data, axis);
+    panel->setObjectName(axis == Az ? QStringLiteral("azimuthInputModePanel")
+                                    : QStringLiteral("elevationInputModePanel"));
     return panel;
 }
 

@@ -11,6 +11,8 @@
 #include "ui/dialogs/PasswordDialog.h"
 #include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/views/ScopeView.h"
+#include "ui/dialogs/HandwheelTestDialog.h"
+#include "ui/dialogs/JoystickTestDialog.h"
 #include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
@@ -129,6 +131,8 @@ void ControlWindow::connectMenuBar()
     connect(menuBar, &MenuBar::logFiles, this, &ControlWindow::onLogFiles);
     connect(menuBar, &MenuBar::logStartClicked, this, &ControlWindow::openLogStart);
     connect(menuBar, &MenuBar::helpClicked, this, &ControlWindow::openHelp);
+    connect(menuBar, &MenuBar::handwheelTestClicked, this, &ControlWindow::onHandwheelTest);
+    connect(menuBar, &MenuBar::joystickTestClicked, this, &ControlWindow::onJoystickTest);
 }
 
 void ControlWindow::centreOnTopLevel(QWidget* dialog) const
@@ -212,6 +216,21 @@ void ControlWindow::onViewChanged(int /*index*/, QVariant data)
     }
     viewArea->addWidget(view, 1);
     viewWidget = view;
+}
+
+// Modal without a nested loop; the dialog deletes itself when it finishes.
+void ControlWindow::onHandwheelTest()
+{
+    auto* dialog = new HandwheelTestDialog(data, this);
+    dialog->setModal(true);
+    dialog->show();
+}
+
+void ControlWindow::onJoystickTest()
+{
+    auto* dialog = new JoystickTestDialog(data, this);
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void ControlWindow::onRestartKmrb()

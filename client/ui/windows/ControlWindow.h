@@ -38,6 +38,8 @@ public slots:
     void onViewChanged(int index, QVariant data);
     void onLogSettings();
     void onLogFiles();
+    void onHandwheelTest();
+    void onJoystickTest();
     void onRestartKmrb();
     void onShutdownKmrb();
     void onChangeServer();

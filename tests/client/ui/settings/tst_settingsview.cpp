@@ -81,7 +81,10 @@ void TestSettingsView::pages_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("panel");
 
-    QTest::newRow("0") << 0 << "Client Preferences - Error Meter" << "QWidget";
+    QTest::newRow("0") << 0 << "Client Preferences - Error Meter" << "Zelvorin::ErrorMeterSettingsPanel";
+    QTest::newRow("1") << 1 << "Client Preferences - Arrow Keys" << "Zelvorin::ArrowKeyPanel";
+    QTest::newRow("2") << 2 << "Client Preferences - Hand Wheels" << "Zelvorin::HandwheelsPanel";
+    QTest::newRow("3") << 3 << "Client Preferences - Joystick" << "Zelvorin::JoystickPanel";
     QTest::newRow("4, third under Mission") << 4 << "Mission - Designates" << "QWidget";
     QTest::newRow("5") << 5 << "Mission - Azimuth" << "Zelvorin::AxisMissionPanel";
     QTest::newRow("6") << 6 << "Mission - Elevation" << "Zelvorin::AxisMissionPanel";

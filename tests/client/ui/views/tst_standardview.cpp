@@ -3,6 +3,7 @@
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "ui/panels/AxisDialPanel.h"
+#include "ui/panels/InputModePanel.h"
 #include "ui/widgets/Dial.h"
 #include "ui/widgets/DialNeedle.h"
 
@@ -110,7 +111,7 @@ void TestStandardView::layout()
     for (const char* name : {"TrackErrorPanel", "RssiPanel", "AxisModePanel", "DesignatesPanel", "SlavePanel",
                              "SearchPanel", "TrackChannelPanel", "CameraPanel"})
         QVERIFY2(view.findChild<QWidget*>(QLatin1String(name)), name);
-    QCOMPARE(view.findChildren<QWidget*>(QStringLiteral("InputModePanel")).size(), 2);
+    QCOMPARE(view.findChildren<InputModePanel*>().size(), 2);
     QCOMPARE(view.settingsStack()->count(), 5);
     QCOMPARE(view.centreStack()->count(), 1);
     QCOMPARE(view.centreStack()->widget(0)->property("panel").toInt(), 1);

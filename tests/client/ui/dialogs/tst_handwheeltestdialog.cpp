@@ -1,0 +1,170 @@
+#include "ui/dialogs/HandwheelTestDialog.h"
+
+#include "services/MotionClientService.h"
+#include "ui/widgets/Dial.h"
+#include "ui/widgets/DialNeedle.h"
+#include "ui/windows/ControlWindow.h"
+
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
+#include "VirtualJoystick.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string VelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
+const std::string PositionPath = "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
+
+// The raw reading that puts the wheel in the middle of a whole degree.
+Sint16 rawFor(int degrees)
+{
+    return Sint16(std::lround((degrees + 0.5) / 360.0 * 65536.0 - 32768.0));
+}
+
+} // namespace
+
+class TestHandwheelTestDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestHandwheelTestDialog(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void modesSavedAndRestored();
+    void needlesFollowTheirOwnWheel();
+    void openedFromTheToolsMenu();
+
+private:
+    InputManager& manager() { return bench->data->inputManager; }
+
+    QString isolationError;
+    std::unique_ptr<SdlJoysticks> sdl;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestHandwheelTestDialog::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+    sdl = std::make_unique<SdlJoysticks>();
+    QVERIFY2(sdl->ready, SDL_GetError());
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<MotionClientService>());
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin());
+}
+
+void TestHandwheelTestDialog::cleanupTestCase()
+{
+    bench.reset();
+    sdl.reset();
+}
+
+void TestHandwheelTestDialog::init()
+{
+    bench->data->settings.setHandwheelEnabled(true);
+    manager().handWheelsChanged();
+    bench->controller->clearCalls();
+}
+
+void TestHandwheelTestDialog::modesSavedAndRestored()
+{
+    manager().setInput(Az, AIM_InputNone);
+    manager().setInput(El, AIM_HandwheelVel);
+    bench->controller->clearCalls();
+    QPointer<HandwheelTestDialog> dialog = new HandwheelTestDialog(*bench->data, nullptr);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Handwheel Test"));
+    QCOMPARE(manager().input(Az), AIM_InputNone);
+    QCOMPARE(manager().input(El), AIM_InputNone);
+    QVERIFY(dialog->minimumWidth() >= 640 && dialog->minimumHeight() >= 480);
+    dialog->show();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(manager().input(Az), AIM_InputNone);
+    QCOMPARE(manager().input(El), AIM_HandwheelVel);
+    // El stopped when it left its mode and when it came back; Az, already off, saw nothing.
+    const auto calls = bench->controller->calls(VelocityPath);
+    QCOMPARE(calls.size(), size_t(2));
+    for (const auto& call : calls) {
+        auto* request = dynamic_cast<const Norvex::Motion::MoveVelocityRequest*>(call.requests.at(0).get());
+        QVERIFY(request);
+        QCOMPARE(request->axis(), El);
+    }
+}
+
+void TestHandwheelTestDialog::needlesFollowTheirOwnWheel()
+{
+    VirtualJoystick azimuth("Azimuth Hand Wheel");
+    manager().handWheelsChanged();
+    azimuth.setAxis(0, rawFor(42));
+    manager().poll();
+    manager().setInput(Az, AIM_HandwheelPos);
+    HandwheelTestDialog dialog(*bench->data, nullptr);
+    auto* azDial = dialog.findChild<Dial*>(QStringLiteral("azimuthDial"));
+    auto* elDial = dialog.findChild<Dial*>(QStringLiteral("elevationDial"));
+    QVERIFY(azDial && elDial);
+    QCOMPARE(azDial->label(), QStringLiteral("Azimuth"));
+    QCOMPARE(elDial->label(), QStringLiteral("Elevation"));
+    QVERIFY(!azDial->hasLimitIndicators());
+    // Where the wheel stands when the dialog opens; no wheel starts at 0.
+    QCOMPARE(azDial->needle(0)->angle(), 42.0);
+    QCOMPARE(elDial->needle(0)->angle(), 0.0);
+    QCOMPARE(azDial->needle(0)->color(), QColor(255, 0, 0));
+
+    bench->controller->clearCalls();
+    azimuth.setAxis(0, rawFor(300));
+    manager().poll();
+    QCOMPARE(azDial->needle(0)->angle(), 300.0);
+    QCOMPARE(elDial->needle(0)->angle(), 0.0);
+    dialog.onHandwheelRawChanged(El, 17);
+    dialog.onHandwheelRawChanged(AllAxes, 99);
+    QCOMPARE(elDial->needle(0)->angle(), 17.0);
+    QCOMPARE(azDial->needle(0)->angle(), 300.0);
+    // The wheel moved nothing while the dialog is open.
+    QVERIFY(bench->controller->calls(PositionPath).empty());
+    QVERIFY(bench->controller->calls(VelocityPath).empty());
+}
+
+void TestHandwheelTestDialog::openedFromTheToolsMenu()
+{
+    ControlWindow window(*bench->data, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* action = window.findChild<QAction*>(QStringLiteral("handwheelTest"));
+    QVERIFY(action);
+    action->trigger();
+    QPointer<HandwheelTestDialog> dialog = window.findChild<HandwheelTestDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isModal());
+    QVERIFY(dialog->isVisible());
+    dialog->reject();
+    QTRY_VERIFY(dialog.isNull());
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    TestHandwheelTestDialog test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_handwheeltestdialog.moc"
