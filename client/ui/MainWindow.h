@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppData.h"
+#include "ui/WindowLayout.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -43,6 +44,11 @@ public slots:
 protected slots:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    void onExitClicked();
+    void saveWindowLayout();
+    void clearWindowLayout();
+
 private:
     // Releasing a held dialog deletes it from the event loop, as it may be the sender of the
     // signal being handled.
@@ -58,7 +64,8 @@ private:
     void disconnectChannel();
     void tearDownWidgets();
     void showConnectingDialog(const QString& target);
-    ControlWindow* createControlWindow();
+    ControlWindow* createControlWindow(int view = 0);
+    void openSavedWindows();
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
@@ -67,6 +74,12 @@ private:
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
     bool changingHost = false;
+    // The exit question is up; a close arriving meanwhile must not ask again inside it.
+    bool askingExit = false;
+    // Exit chosen in server selection: the window closes without a question.
+    bool exitRequested = false;
+    // Further windows of the saved layout, opened when the main window is first shown.
+    QList<WindowLayout::Window> savedWindows;
 };
 
 } // namespace Zelvorin
