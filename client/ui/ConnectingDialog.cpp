@@ -75,6 +75,13 @@ void ConnectingDialog::showFailure(const QString& reason)
 {
     reasonLabel->setText(reason);
     reasonLabel->setVisible(!reason.isEmpty());
+    if (reason.isEmpty() || !layout())
+        return;
+    // Taller, not wider: the reason wraps within the dialog's width.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 } // namespace Zelvorin

@@ -207,6 +207,10 @@ void TestConnectingDialog::showsWhyTheAttemptFailed()
     QVERIFY2(reason->text().startsWith(reasonStart), qPrintable(reason->text()));
     QCOMPARE(reason->textFormat(), Qt::PlainText);
     QVERIFY(reason->isVisible());
+    // The whole reason fits: the dialog grows taller for it.
+    QCoreApplication::processEvents();
+    QVERIFY2(reason->height() >= reason->heightForWidth(reason->width()),
+             qPrintable(QStringLiteral("%1 < %2").arg(reason->height()).arg(reason->heightForWidth(reason->width()))));
     QCOMPARE(channel.lastFailure(), reason->text());
     QVERIFY(!failed.isEmpty());
     // Still trying: the dialog stays and the host is kept.

@@ -60,7 +60,6 @@ int main(int argc, char** argv)
     auto* reason = dialog.findChild<QLabel*>(QStringLiteral("reasonLabel"));
     if (!reason || !QTest::qWaitFor([reason] { return !reason->text().isEmpty(); }, 10000))
         return fail(QStringLiteral("the dialog gave no reason"));
-    dialog.adjustSize();
     QTest::qWait(200);
 
     const bool saved = dialog.grab().save(QString::fromLocal8Bit(argv[1]));
