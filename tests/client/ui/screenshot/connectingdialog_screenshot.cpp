@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTextStream>
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     if (!isolation.isEmpty())
         return fail(isolation);
 
+    // The bench works in the controller's directory.
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     ModelBench bench;
     if (!bench.startServing())
         return fail(QStringLiteral("the controller double did not start"));
@@ -62,7 +65,7 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the dialog gave no reason"));
     QTest::qWait(200);
 
-    const bool saved = dialog.grab().save(QString::fromLocal8Bit(argv[1]));
+    const bool saved = dialog.grab().save(output);
     bench.data->clientChannel.disconnectFromHost();
-    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(QString::fromLocal8Bit(argv[1])));
+    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(output));
 }
