@@ -53,7 +53,8 @@ ConnectionFailure ConnectionFailure::fromCall(int code, const std::string& messa
         || code == DeadlineExceeded) {
         return {Unreachable, QStringLiteral("Unreachable: no answer from %1.").arg(where)};
     }
-    return {Other, QStringLiteral("Connection to %1 failed: %2").arg(where, detail.isEmpty() ? QStringLiteral("no reason given") : detail)};
+    const QString said = detail.isEmpty() ? QStringLiteral("no reason given") : detail;
+    return {Other, QStringLiteral("Connection to %1 failed: %2").arg(where, said)};
 }
 
 } // namespace Zelvorin

@@ -10,11 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -326,8 +324,9 @@ void MenuBar::bringWindowsToFront()
             windows << window;
     }
     // Modal dialogs last, so they stay above the windows they block.
-    std::stable_partition(windows.begin(), windows.end(),
-                          [](const QWidget* window) { return !window->isModal() && window->windowModality() == Qt::NonModal; });
+    std::stable_partition(windows.begin(), windows.end(), [](const QWidget* window) {
+        return !window->isModal() && window->windowModality() == Qt::NonModal;
+    });
     for (QWidget* window : std::as_const(windows)) {
         if (window->isMinimized())
             window->setWindowState(window->windowState() & ~Qt::WindowMinimized);

@@ -68,7 +68,8 @@ QRect WindowLayout::defaultGeometry(const QWidget& window)
     if (!screen)
         return QRect(0, 0, DefaultWidth, DefaultHeight);
     const QRect available = screen->availableGeometry();
-    QRect geometry(0, 0, qMin(DefaultWidth, available.width() * 9 / 10), qMin(DefaultHeight, available.height() * 9 / 10));
+    QRect geometry(0, 0, qMin(DefaultWidth, available.width() * 9 / 10),
+                   qMin(DefaultHeight, available.height() * 9 / 10));
     geometry.moveCenter(available.center());
     return geometry;
 }
