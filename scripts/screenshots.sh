@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders the logged-in control window and the operator views under Xvfb into docs/.
 # Renders the logged-in control window and the settings dialog's pages under Xvfb into docs/.
+# Renders, under Xvfb, the logged-in control window into docs/control-window.png and the connecting
+# dialog telling why a controller cannot be reached into docs/connecting-dialog.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -26,3 +28,9 @@ echo "Wrote $root/docs/settings-*.png"
 cmake --build "$build" --target scope_screenshot
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/scope_screenshot" "$root/docs"
 echo "Wrote the scope view, status window and scope recorder pictures into $root/docs"
+cmake --build "$build" --target controlwindow_screenshot connectingdialog_screenshot
+mkdir -p "$root/docs"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
+echo "Wrote $root/docs/control-window.png"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/connectingdialog_screenshot" "$root/docs/connecting-dialog.png"
+echo "Wrote $root/docs/connecting-dialog.png"

@@ -2,6 +2,7 @@
 
 #include "connection/AsyncClientOperation.h"
 #include "connection/AsyncClientThread.h"
+#include "connection/ConnectionLog.h"
 
 #include <QDebug>
 #include <QString>
@@ -105,8 +106,8 @@ private:
             QMutexLocker lock(&mutex);
             // Only a stream that ended without being stopped is news.
             if (!stopped)
-                qWarning().noquote() << "Stream" << name << "ended:" << status.error_code()
-                                     << QString::fromStdString(status.error_message());
+                qCDebug(lcConnection).noquote() << "Stream" << name << "ended:" << status.error_code()
+                                                << QString::fromStdString(status.error_message());
             markFinished();
         }
 

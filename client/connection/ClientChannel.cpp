@@ -1,7 +1,10 @@
 #include "connection/ClientChannel.h"
 
+#include "connection/AsyncClientOperation.h"
 #include "connection/AsyncClientThread.h"
 #include "connection/ClientAuthenticator.h"
+#include "connection/ConnectionFailure.h"
+#include "connection/ConnectionLog.h"
 #include "services/AuthClientService.h"
 #include "services/GetClientService.h"
 #include "services/IClientService.h"
@@ -14,19 +17,80 @@
 #include <QTimer>
 
 #include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
 #include <functional>
+#include <mutex>
 
 namespace Zelvorin {
 
 namespace {
 
 constexpr int StatusIntervalMs = 1000;
+// The probe waits this long for an attempt that neither connects nor fails.
+constexpr int ProbeDeadlineMs = 5000;
+// No such method exists, so a probe that gets through changes nothing on the controller.
+constexpr const char* ProbeMethod = "/Zelvorin.Norvex.System.GrpcService/ConnectionProbe";
 
 } // namespace
+
+// A call that tells why the channel cannot connect: gRPC fails it with the reason of the last
+// attempt. It completes on the queue thread and is posted to the channel while that lives.
+struct ConnectionProbe : Grpc::AsyncClientOperation
+{
+    struct Relay
+    {
+        std::mutex mutex;
+        ClientChannel* channel = nullptr;
+    };
+
+    void start(const std::shared_ptr<grpc::Channel>& channel, grpc::CompletionQueue* queue)
+    {
+        QMutexLocker lock(&mutex);
+        stub = std::make_unique<grpc::GenericStub>(channel);
+        context.set_wait_for_ready(false);
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(ProbeDeadlineMs));
+        reader = stub->PrepareUnaryCall(&context, ProbeMethod, request, queue);
+        expectTags(1);
+        reader->StartCall();
+        reader->Finish(&response, &status, &finishedTag);
+    }
+
+    void onFinished()
+    {
+        {
+            QMutexLocker lock(&mutex);
+            markFinished();
+        }
+        const std::lock_guard lock(relay->mutex);
+        ClientChannel* channel = relay->channel;
+        if (!channel)
+            return;
+        const int code = status.error_code();
+        const QString message = QString::fromStdString(status.error_message());
+        const quint64 probed = attempt;
+        QMetaObject::invokeMethod(
+            channel, [channel, probed, code, message] { channel->onProbeFinished(probed, code, message); },
+            Qt::QueuedConnection);
+    }
+
+    quint64 attempt = 0;
+    std::shared_ptr<Relay> relay;
+    grpc::ClientContext context;
+    grpc::ByteBuffer request;
+    grpc::ByteBuffer response;
+    grpc::Status status;
+    std::unique_ptr<grpc::GenericStub> stub;
+    std::unique_ptr<grpc::GenericClientAsyncResponseReader> reader;
+    Grpc::AsyncClientTag finishedTag = [this](bool) {
+        onFinished();
+        tagReturned();
+    };
+};
 
 struct ClientChannelPrivate
 {
@@ -61,6 +125,13 @@ struct ClientChannelPrivate
     // Streams may have been opened while the channel was not READY; they are stopped then too,
     // or the next start would find them and open nothing.
     bool streamsOpen = false;
+    // Whether ca.crt could be read for the current attempt.
+    bool rootsRead = false;
+    QString lastFailure;
+    quint64 attempt = 0;
+    bool probing = false;
+    std::weak_ptr<ConnectionProbe> probe;
+    std::shared_ptr<ConnectionProbe::Relay> relay = std::make_shared<ConnectionProbe::Relay>();
 };
 
 ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
@@ -70,11 +141,16 @@ ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
     d->statusTimer = std::make_unique<QTimer>();
     connect(d->statusTimer.get(), &QTimer::timeout, this, &ClientChannel::checkChannelStatus);
     d->thread.start();
-    createCredentials();
+    d->relay->channel = this;
 }
 
 ClientChannel::~ClientChannel()
 {
+    {
+        // A probe answered from now on finds nobody to tell.
+        const std::lock_guard lock(d->relay->mutex);
+        d->relay->channel = nullptr;
+    }
     d->statusTimer->stop();
     disconnectFromHost();
     d->thread.stop();
@@ -90,6 +166,11 @@ QString ClientChannel::host() const
     return d->host;
 }
 
+QString ClientChannel::lastFailure() const
+{
+    return d->lastFailure;
+}
+
 void ClientChannel::createCredentials()
 {
     d->callCredentials = grpc::MetadataCredentialsFromPlugin(std::make_unique<ClientAuthenticator>(d->manager));
@@ -99,8 +180,9 @@ void ClientChannel::createCredentials()
         roots = file.readAll();
         file.close();
     } else {
-        qDebug("Failed to read CA cert");
+        qCWarning(lcConnection, "Failed to read CA cert");
     }
+    d->rootsRead = !roots.isEmpty();
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = roots.toStdString();
     d->channelCredentials = grpc::SslCredentials(options);
@@ -110,7 +192,11 @@ void ClientChannel::connectToHost(QString uri)
 {
     if (d->channel)
         disconnectFromHost();
+    // Read at every connection, so a ca.crt put in place meanwhile needs no restart.
+    createCredentials();
     d->host = uri;
+    d->lastFailure.clear();
+    ++d->attempt;
     grpc::ChannelArguments arguments;
     arguments.SetInt("grpc.keepalive_time_ms", 1000);
     arguments.SetInt("grpc.keepalive_timeout_ms", 1000);
@@ -129,6 +215,8 @@ void ClientChannel::disconnectFromHost()
     if (!d->channel)
         return;
     d->statusTimer->stop();
+    if (const std::shared_ptr<ConnectionProbe> probe = d->probe.lock())
+        probe->context.TryCancel();
     if (d->connected) {
         if (const auto auth = service<AuthClientService>(d->manager))
             auth->logout();
@@ -136,13 +224,15 @@ void ClientChannel::disconnectFromHost()
         emit streamsStopped();
         d->connected = false;
         emit channelDisconnected();
-        qDebug("disconnectFromHost: Finished!");
+        qCDebug(lcConnection, "disconnectFromHost: Finished!");
     } else if (d->streamsOpen) {
         stopAllStreams();
         emit streamsStopped();
     }
     d->channel.reset();
     d->host.clear();
+    d->lastFailure.clear();
+    ++d->attempt;
     d->setChannel(nullptr);
     emit hostDisconnected();
 }
@@ -160,10 +250,40 @@ void ClientChannel::checkChannelStatus()
         stopAllStreams();
         emit streamsStopped();
     }
+    if (d->connected)
+        d->lastFailure.clear();
     if (lost)
         emit channelDisconnected();
     else if (!previous && d->connected)
         emit channelConnected();
+    else if (d->channel && !d->connected)
+        probeFailure();
+}
+
+// One probe at a time; each tells the outcome of the attempt it waited for.
+void ClientChannel::probeFailure()
+{
+    if (d->probing || !d->channel)
+        return;
+    d->probing = true;
+    auto probe = std::make_shared<ConnectionProbe>();
+    probe->relay = d->relay;
+    probe->attempt = d->attempt;
+    d->probe = probe;
+    probe->start(d->channel, d->thread.completionQueue());
+}
+
+void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)
+{
+    d->probing = false;
+    if (attempt != d->attempt || d->connected)
+        return;
+    const ConnectionFailure failure = ConnectionFailure::fromCall(code, message.toStdString(), d->host, d->rootsRead);
+    if (failure.reason == ConnectionFailure::None)
+        return;
+    qCDebug(lcConnection).noquote() << "Connecting to" << d->host << "failed:" << message;
+    d->lastFailure = failure.text;
+    emit connectionFailed(failure.text);
 }
 
 void ClientChannel::startAsyncStreams()
@@ -189,7 +309,7 @@ void ClientChannel::restartAsyncStreams()
 void ClientChannel::stopAllStreams()
 {
     d->forEachClientService([](IClientService& client, Common::Service& service) {
-        qDebug().noquote() << "stopAsyncStreams:" << service.name();
+        qCDebug(lcConnection).noquote() << "stopAsyncStreams:" << service.name();
         client.stopAsyncStreams();
     });
     d->streamsOpen = false;

@@ -12,6 +12,7 @@ class ServiceManager;
 }
 
 struct ClientChannelPrivate;
+struct ConnectionProbe;
 
 // The client's one TLS connection to a controller: it hands the channel to every client
 // service, starts and stops their streams, and polls the channel's state once a second.
@@ -25,6 +26,8 @@ public:
 
     bool isConnected() const;
     QString host() const;
+    // Why the last attempt to reach the host failed, as plain text; empty while none has failed.
+    QString lastFailure() const;
 
 signals:
     void hostDisconnected();
@@ -32,6 +35,8 @@ signals:
     void channelDisconnected();
     void streamsStarted();
     void streamsStopped();
+    // An attempt to reach the host failed; `reason` is plain text for the operator.
+    void connectionFailed(QString reason);
 
 public slots:
     void connectToHost(QString uri);
@@ -42,8 +47,12 @@ public slots:
     void checkChannelStatus();
 
 private:
+    friend struct ConnectionProbe;
+
     void createCredentials();
     void stopAllStreams();
+    void probeFailure();
+    void onProbeFinished(quint64 attempt, int code, QString message);
 
     std::unique_ptr<ClientChannelPrivate> d;
 };

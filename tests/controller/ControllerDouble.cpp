@@ -16,7 +16,9 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 namespace Zelvorin::Testing {
@@ -28,6 +30,40 @@ namespace {
 
 constexpr const char* StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 constexpr const char* AuthService = "Zelvorin.Norvex.Auth.GrpcService";
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The authority kept in `directory`; made and written there (the key readable by its owner
+// only) when it is missing or unusable. The server pair is new at every start.
+TestCertificates keptCertificates(const std::string& directory)
+{
+    const std::string certificatePath = directory + "/ca.crt";
+    const std::string keyPath = directory + "/ca.key";
+    const std::string certificate = readText(certificatePath);
+    const std::string key = readText(keyPath);
+    if (!certificate.empty() && !key.empty()) {
+        TestCertificates kept = TestCertificates::signedBy(certificate, key);
+        if (kept.isValid())
+            return kept;
+    }
+    constexpr long Year = 365L * 24 * 3600;
+    TestCertificates made = TestCertificates::create(Year);
+    if (!made.isValid())
+        return made;
+    {
+        std::ofstream file(keyPath, std::ios::binary | std::ios::trunc);
+        file << "";
+    }
+    std::error_code ignored;
+    std::filesystem::permissions(keyPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ignored);
+    std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << made.caKey;
+    return made;
+}
 
 std::string pathOf(const MethodDescriptor* method)
 {
@@ -74,11 +110,13 @@ ControllerDouble::ControllerDouble(Options options)
     , antenna(std::make_unique<TwoAxisAntenna>())
 {
     schemaFileCount();
-    const TestCertificates& certificates = TestCertificates::shared();
+    const TestCertificates certificates = this->options.keepAuthority && !this->options.directory.empty()
+                                              ? keptCertificates(this->options.directory)
+                                              : TestCertificates::shared();
     caPem = certificates.caCertificate;
     serverKeyPem = certificates.serverKey;
     serverCertificatePem = certificates.serverCertificate;
-    if (!this->options.directory.empty())
+    if (!this->options.directory.empty() && !caPem.empty())
         std::ofstream(caCertificatePath(), std::ios::binary | std::ios::trunc) << caPem;
 }
 
@@ -307,6 +345,12 @@ void ControllerDouble::runAntenna(double rateHz)
         return;
     antennaRunning = true;
     scheduler->after(antennaPeriod, [this] { antennaTick(); });
+}
+
+bool ControllerDouble::commandAntenna(const google::protobuf::Message& move)
+{
+    std::lock_guard lock(mutex);
+    return antenna->command(move);
 }
 
 void ControllerDouble::stopAntenna()

@@ -74,6 +74,9 @@ public:
         std::string directory; // where ca.crt is written
         std::vector<DoubleAccount> accounts;
         int port = 0; // 0: any free port
+        // Re-use the authority (ca.crt and ca.key) found in `directory`, or make one valid for a
+        // year and keep it there, so a client that trusts it once goes on trusting it.
+        bool keepAuthority = false;
     };
 
     explicit ControllerDouble(Options options);
@@ -127,6 +130,8 @@ public:
     void stopAntenna();
     // The antenna's status also carries this many tracking channels (none at first).
     void setTrackChannels(int count);
+    // Commands the antenna as a MovePosition or MoveVelocity call would; false for other messages.
+    bool commandAntenna(const google::protobuf::Message& move);
 
     std::vector<RecordedCall> calls(const std::string& method = {}) const;
     void clearCalls();

@@ -23,23 +23,27 @@ std::string text(const QByteArray& pem)
 
 // The shared library's own TLS tools, so the double's server pair is made as a controller
 // makes its own: a CA, and a server certificate naming only the loopback address.
-TestCertificates TestCertificates::create()
+TestCertificates TestCertificates::create(long caValidSeconds)
 {
     Common::TlsCerts authority;
     if (authority.generateKey(KeyBits)
         || authority.createCertificateAuthority({{QStringLiteral("CN"), QStringLiteral("Norvex Test CA")}}, ValidFrom,
-                                                ValidUntil))
+                                                caValidSeconds))
         return {};
     QByteArray caCertificate;
     QByteArray caKey;
     if (authority.certificatePem(caCertificate) || authority.privateKeyPem(caKey))
         return {};
+    return signedBy(text(caCertificate), text(caKey));
+}
 
+TestCertificates TestCertificates::signedBy(const std::string& caCertificate, const std::string& caKey)
+{
     Common::KeyManager keys;
     keys.setKeySize(KeyBits);
     keys.setAddressSource([](int) { return QStringList{QStringLiteral("127.0.0.1")}; });
-    if (keys.loadCaCrtFromBuffer(caCertificate) || keys.loadCaKeyFromBuffer(caKey)
-        || keys.createNewKeys(ValidFrom, ValidUntil))
+    if (keys.loadCaCrtFromBuffer(QByteArray::fromStdString(caCertificate))
+        || keys.loadCaKeyFromBuffer(QByteArray::fromStdString(caKey)) || keys.createNewKeys(ValidFrom, ValidUntil))
         return {};
     QByteArray serverCertificate;
     QByteArray serverKey;
@@ -47,7 +51,8 @@ TestCertificates TestCertificates::create()
     keys.key(serverKey);
 
     TestCertificates result;
-    result.caCertificate = text(caCertificate);
+    result.caCertificate = caCertificate;
+    result.caKey = caKey;
     result.serverCertificate = text(serverCertificate);
     result.serverKey = text(serverKey);
     return result;

@@ -44,6 +44,7 @@ private slots:
 
     void writesTheCaCertificate();
     void clientOfAnotherCaIsNotServed();
+    void keptAuthoritySurvivesARestart();
     void checksTheAccessToken_data();
     void checksTheAccessToken();
     void login_data();
@@ -112,6 +113,43 @@ void TestControllerDouble::clientOfAnotherCaIsNotServed()
     Norvex::Auth::LoginReply reply;
     QCOMPARE(stub->Login(&context, request, &reply).error_code(), grpc::StatusCode::UNAVAILABLE);
     QVERIFY(controller->calls().empty());
+}
+
+// A double that keeps its authority re-uses it from its directory, so a client that trusted the
+// first run trusts the next; the authority's key stays readable by its owner only.
+void TestControllerDouble::keptAuthoritySurvivesARestart()
+{
+    QTemporaryDir kept;
+    ControllerDouble::Options options;
+    options.directory = kept.path().toStdString();
+    options.keepAuthority = true;
+    options.accounts = {{"operator", "secret", 2}};
+    std::string firstAuthority;
+    {
+        ControllerDouble first(options);
+        QVERIFY(first.start());
+        firstAuthority = first.caCertificate();
+        QVERIFY(!firstAuthority.empty());
+        QVERIFY(firstAuthority != controller->caCertificate());
+    }
+    const QFileInfo key(kept.filePath(QStringLiteral("ca.key")));
+    QVERIFY(key.exists());
+    QCOMPARE(key.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    ControllerDouble second(options);
+    QVERIFY(second.start());
+    QCOMPARE(second.caCertificate(), firstAuthority);
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = firstAuthority;
+    auto stub = Norvex::Auth::GrpcService::NewStub(grpc::CreateChannel(second.target(), grpc::SslCredentials(ssl)));
+    grpc::ClientContext context;
+    limit(context);
+    Norvex::Auth::LoginRequest request;
+    request.set_username("operator");
+    request.set_password("secret");
+    Norvex::Auth::LoginReply reply;
+    QCOMPARE(stub->Login(&context, request, &reply).error_code(), grpc::StatusCode::OK);
+    QVERIFY(!reply.token().token().empty());
 }
 
 void TestControllerDouble::checksTheAccessToken_data()

@@ -16,11 +16,13 @@
 namespace Zelvorin::Testing {
 
 // The controller double and a main window whose channel trusts it. The channel reads the
-// controller's authority from the working directory when it is made, so the window is made in
-// the controller's directory and the test goes back to its own at once.
+// controller's authority from the working directory at each connection, so the session works
+// in the controller's directory until it stops.
 struct WindowSession
 {
     static constexpr int WaitMs = 10000;
+
+    ~WindowSession() { stop(); }
 
     bool start()
     {
@@ -28,11 +30,12 @@ struct WindowSession
         options.directory = directory.path().toStdString();
         options.accounts = {{"operator", "secret", 2}};
         controller = std::make_unique<ControllerDouble>(options);
-        const QString home = QDir::currentPath();
+        if (home.isEmpty())
+            home = QDir::currentPath();
         if (!controller->start() || !QDir::setCurrent(directory.path()))
             return false;
         window = std::make_unique<MainWindow>();
-        return QDir::setCurrent(home);
+        return true;
     }
 
     // Points the window's channel at the controller and waits until it is up.
@@ -47,8 +50,12 @@ struct WindowSession
     {
         window.reset();
         controller.reset();
+        if (!home.isEmpty())
+            QDir::setCurrent(home);
+        home.clear();
     }
 
+    QString home;
     QTemporaryDir directory;
     std::unique_ptr<ControllerDouble> controller;
     std::unique_ptr<MainWindow> window;

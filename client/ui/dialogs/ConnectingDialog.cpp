@@ -4,8 +4,10 @@
 
 #include "app/AppData.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@ ConnectingDialog::ConnectingDialog(AppData& data, QString text, QWidget* parent)
     : QDialog(parent)
     , data(data)
     , label(new QLabel(tr("Connecting to ....")))
+    , reasonLabel(new QLabel)
     , cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
 {
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
@@ -23,6 +26,8 @@ ConnectingDialog::ConnectingDialog(AppData& data, QString text, QWidget* parent)
     label->setText(text);
 
     ClientChannel& channel = data.clientChannel;
+    showFailure(channel.lastFailure());
+    connect(&channel, &ClientChannel::connectionFailed, this, &ConnectingDialog::showFailure);
     // Once ended, the dialog stops following the channel, so the disconnection its rejection
     // starts cannot end it again; made first, so it runs before that disconnection.
     const auto stopFollowing = [this, &channel] { disconnect(&channel, nullptr, this, nullptr); };
@@ -47,12 +52,36 @@ void ConnectingDialog::buildForm()
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
 
+    reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
+    reasonLabel->setAlignment(Qt::AlignCenter);
+    reasonLabel->setTextFormat(Qt::PlainText);
+    reasonLabel->setWordWrap(true);
+    QPalette palette = reasonLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xcc, 0x00, 0x00));
+    reasonLabel->setPalette(palette);
+    reasonLabel->setVisible(false);
+
     QHBoxLayout* buttons = buttonRow({cancelButton});
 
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->addWidget(label, 1);
+    layout->addWidget(reasonLabel);
     layout->addLayout(buttons);
+}
+
+// The reason may quote the controller or gRPC, so it stays plain text.
+void ConnectingDialog::showFailure(const QString& reason)
+{
+    reasonLabel->setText(reason);
+    reasonLabel->setVisible(!reason.isEmpty());
+    if (reason.isEmpty() || !layout())
+        return;
+    // Taller, not wider: the reason wraps within the dialog's width.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 } // namespace Zelvorin

@@ -20,9 +20,12 @@ public:
 
 private:
     void buildForm();
+    void showFailure(const QString& reason);
 
     AppData& data;
     QLabel* label;
+    // Why the last attempt failed; the dialog goes on waiting.
+    QLabel* reasonLabel;
     QPushButton* cancelButton;
 };
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 QT_BEGIN_NAMESPACE
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QPushButton;
@@ -33,6 +34,9 @@ public slots:
 
 private:
     void buildForm();
+    // False, with a message beside each field that cannot be saved as typed.
+    bool checkFields();
+    void showMessage(QLabel* label, const QString& text);
 
     ServerModel& m_model;
     const bool m_editMode;
@@ -40,6 +44,8 @@ private:
     QLineEdit* m_name;
     QLineEdit* m_ipAddress;
     QSpinBox* m_port;
+    QLabel* m_nameMessage;
+    QLabel* m_addressMessage;
     QPushButton* m_saveButton;
     QPushButton* m_cancelButton;
 };

@@ -33,6 +33,8 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace Zelvorin {
 
 namespace {
@@ -52,7 +54,14 @@ MainWindow::MainWindow(QWidget* parent)
     createServices();
     data.serviceManager.startServices();
     connectChannel();
-    setCentralWidget(createControlWindow());
+    const std::optional<WindowLayout> layout = WindowLayout::load();
+    setCentralWidget(createControlWindow(layout ? layout->main.view : 0));
+    if (layout) {
+        restoreGeometry(layout->main.geometry);
+        savedWindows = layout->windows;
+    } else {
+        setGeometry(WindowLayout::defaultGeometry(*this));
+    }
     setWindowTitle(QStringLiteral("Norvex Client %1").arg(QStringLiteral(NORVEX_CLIENT_VERSION)));
 }
 
@@ -83,14 +92,50 @@ void MainWindow::connectChannel()
     connect(channel, &ClientChannel::streamsStopped, this, &MainWindow::onStreamsStopped);
 }
 
-ControlWindow* MainWindow::createControlWindow()
+ControlWindow* MainWindow::createControlWindow(int view)
 {
-    auto* window = new ControlWindow(data, 0);
+    auto* window = new ControlWindow(data, view);
     connect(window, &ControlWindow::newWindowClicked, this, &MainWindow::onNewWindow);
     connect(window, &ControlWindow::settingsClicked, this, &MainWindow::showSettingsDialog);
     connect(window, &ControlWindow::statusClicked, this, &MainWindow::showStatusDialog);
     connect(window, &ControlWindow::scopeRecorderClicked, this, &MainWindow::showScopeRecorderDialog);
+    connect(window, &ControlWindow::saveWindowLayout, this, &MainWindow::saveWindowLayout);
+    connect(window, &ControlWindow::clearWindowLayout, this, &MainWindow::clearWindowLayout);
     return window;
+}
+
+void MainWindow::openSavedWindows()
+{
+    const QList<WindowLayout::Window> windows = std::exchange(savedWindows, {});
+    for (const WindowLayout::Window& saved : windows) {
+        ControlWindow* window = createControlWindow(saved.view);
+        static_cast<QWidget*>(window)->restoreGeometry(saved.geometry);
+        extraWindows.removeAll(nullptr);
+        extraWindows << window;
+        window->show();
+    }
+}
+
+// Each open control window's place and view, for the next start.
+void MainWindow::saveWindowLayout()
+{
+    WindowLayout layout;
+    layout.main.geometry = saveGeometry();
+    if (const auto* central = qobject_cast<ControlWindow*>(centralWidget()))
+        layout.main.view = central->currentView();
+    for (const QPointer<ControlWindow>& window : std::as_const(extraWindows))
+        if (window && window->isVisible())
+            layout.windows << WindowLayout::Window{window->saveGeometry(), window->currentView()};
+    layout.save();
+}
+
+// The saved layout goes; the main window takes its first-start place again.
+void MainWindow::clearWindowLayout()
+{
+    WindowLayout::clear();
+    if (isMaximized() || isFullScreen())
+        showNormal();
+    setGeometry(WindowLayout::defaultGeometry(*this));
 }
 
 // Further windows are top-level and delete themselves when closed; none is kept here.
@@ -220,6 +265,7 @@ void MainWindow::setTheme(QString themePath)
 void MainWindow::show()
 {
     QMainWindow::show();
+    openSavedWindows();
     if (!data.clientChannel.isConnected())
         onHostDisconnected();
 }
@@ -281,21 +327,41 @@ void MainWindow::showServerSelectionDialog()
     connect(dialog, &ServerSelectionDialog::connectRequested, this, &MainWindow::onConnectRequested);
     connect(dialog, &QDialog::accepted, dialog, &QWidget::hide);
     connect(dialog, &QDialog::rejected, dialog, &QWidget::hide);
-    connect(dialog, &ServerSelectionDialog::exitClicked, qApp, &QCoreApplication::quit);
+    // Queued, so the exit never runs inside the dialog's close event; and not quit(), which would
+    // send every window a close event and so re-enter this window's exit question.
+    connect(dialog, &ServerSelectionDialog::exitClicked, this, &MainWindow::onExitClicked, Qt::QueuedConnection);
     dialog->show();
+}
+
+void MainWindow::onExitClicked()
+{
+    exitRequested = true;
+    QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    const auto answer = QMessageBox::question(this, QStringLiteral("Confirm Exit"),
-                                              QStringLiteral("Exit Norvex Client?"),
-                                              QMessageBox::Yes | QMessageBox::No);
+    if (exitRequested) {
+        event->accept();
+        return;
+    }
+    if (askingExit) {
+        event->ignore();
+        return;
+    }
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    {
+        const QScopedValueRollback<bool> asking(askingExit, true);
+        answer = QMessageBox::question(this, QStringLiteral("Confirm Exit"), QStringLiteral("Exit Norvex Client?"),
+                                       QMessageBox::Yes | QMessageBox::No);
+    }
     if (answer != QMessageBox::Yes) {
         event->ignore();
         if (!data.clientChannel.isConnected())
             showServerSelectionDialog();
         return;
     }
+    exitRequested = true;
     // Nothing of the connection flow may run into a window that is going away; the disconnect
     // logs out itself when connected, and also ends a connection still being made.
     disconnectChannel();

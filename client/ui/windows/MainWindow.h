@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppData.h"
+#include "ui/windows/WindowLayout.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -49,6 +50,11 @@ public slots:
 protected slots:
     void closeEvent(QCloseEvent* event) override;
 
+private slots:
+    void onExitClicked();
+    void saveWindowLayout();
+    void clearWindowLayout();
+
 private:
     // Releasing a held dialog deletes it from the event loop, as it may be the sender of the
     // signal being handled.
@@ -69,6 +75,8 @@ private:
     void releaseServerDialogs();
     // Moves a hidden kept dialog onto the centre of the window that asked for it.
     void centreOnRequester(QWidget* dialog) const;
+    ControlWindow* createControlWindow(int view = 0);
+    void openSavedWindows();
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
@@ -82,6 +90,12 @@ private:
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
     bool changingHost = false;
+    // The exit question is up; a close arriving meanwhile must not ask again inside it.
+    bool askingExit = false;
+    // Exit chosen in server selection: the window closes without a question.
+    bool exitRequested = false;
+    // Further windows of the saved layout, opened when the main window is first shown.
+    QList<WindowLayout::Window> savedWindows;
 };
 
 } // namespace Zelvorin

@@ -8,12 +8,13 @@
 #include "ui/widgets/NotificationButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QWindow>
+
+#include <algorithm>
 
 namespace Zelvorin {
 
@@ -293,12 +294,27 @@ void MenuBar::onWarningOrFault(bool /*fault*/)
     }
 }
 
+// Only the windows the operator has: shown or minimised ones. Hidden dialogs and the splash
+// stay hidden, and a maximised window keeps its state.
 void MenuBar::bringWindowsToFront()
 {
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        window->show();
+    QWidgetList windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::SplashScreen || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        if (window->isVisible() || window->isMinimized())
+            windows << window;
+    }
+    // Modal dialogs last, so they stay above the windows they block.
+    std::stable_partition(windows.begin(), windows.end(), [](const QWidget* window) {
+        return !window->isModal() && window->windowModality() == Qt::NonModal;
+    });
+    for (QWidget* window : std::as_const(windows)) {
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->raise();
-        window->requestActivate();
+        window->activateWindow();
     }
 }
 

@@ -106,8 +106,14 @@ void StatusBar::onNameChanged(QString name)
                              .arg(name.toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
 }
 
+// A status without a time (such as the model's reset after a disconnect) carries 0: the bar
+// then shows no time rather than the epoch, until a status with a time arrives.
 void StatusBar::onTimeChanged(qint64 time)
 {
+    if (time <= 0) {
+        timeLabel->clear();
+        return;
+    }
     const QDateTime instant = QDateTime::fromMSecsSinceEpoch(time, QTimeZone::utc());
     timeLabel->setText(instant.toString(QStringLiteral("MM-dd-yyyy hh:mm:ss 'UTC'")));
 }

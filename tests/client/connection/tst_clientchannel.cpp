@@ -127,8 +127,8 @@ void TestClientChannel::rootCertificates()
         file.write(QByteArray::fromStdString(authority.caCertificate));
     }
     makeChannel();
-    // Read once, when the channel object is made.
-    QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
+    // Read when connecting, not when the channel object is made.
+    QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), 0);
 
     channel->connectToHost(QString::fromStdString(session.controller->target()));
     const bool connected = QTest::qWaitFor([this] { return channel->isConnected(); }, reachesReady ? ConnectTimeoutMs : 3500);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <QtTest>
 
 using namespace Zelvorin;
@@ -140,6 +141,8 @@ private:
 void TestAuthClientService::initTestCase()
 {
     originalDirectory = QDir::currentPath();
+    // The connection's own lines are quiet by default; these tests read them.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvex.connection.debug=true"));
     LogCapture::install();
 }
 

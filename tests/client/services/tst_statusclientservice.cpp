@@ -134,8 +134,6 @@ Status snapshot(int index)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<int>)
-
 class TestStatusClientService : public QObject
 {
     Q_OBJECT

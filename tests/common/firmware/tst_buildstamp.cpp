@@ -34,7 +34,11 @@ private:
     static Stamp generate(const QString& sourceDir, const QString& git, const QString& epoch)
     {
         QTemporaryDir out;
-        const QString file = out.filePath("BuildStamp.cpp");
+        return generateInto(out.filePath("BuildStamp.cpp"), sourceDir, git, epoch);
+    }
+
+    static Stamp generateInto(const QString& file, const QString& sourceDir, const QString& git, const QString& epoch)
+    {
         QProcess cmake;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("SOURCE_DATE_EPOCH");
@@ -88,6 +92,40 @@ private slots:
         QVERIFY(runGit(git, source.path(), {"commit", "-q", "--allow-empty", "-m", "first"}));
         QVERIFY(runGit(git, source.path(), {"rev-parse", "HEAD"}, &head));
         QCOMPARE(generate(source.path(), git, "1753878557").commit, head.left(7));
+    }
+
+    // The stamp is the commit's date, so a second build of the same checkout leaves the file
+    // as it was and nothing is compiled or linked again.
+    void commitDateAndUnchangedFile()
+    {
+        const QString git = QStandardPaths::findExecutable("git");
+        if (git.isEmpty())
+            QSKIP("git is not installed");
+        QTemporaryDir source;
+        QVERIFY(runGit(git, source.path(), {"init", "-q"}));
+        QProcess commit;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("GIT_COMMITTER_DATE", "1753878557 +0000");
+        commit.setProcessEnvironment(environment);
+        commit.setWorkingDirectory(source.path());
+        commit.start(git, {"-c", "user.name=Test", "-c", "user.email=test@localhost", "commit", "-q", "--allow-empty",
+                           "-m", "first"});
+        QVERIFY(commit.waitForFinished() && commit.exitCode() == 0);
+
+        QTemporaryDir out;
+        const QString file = out.filePath("BuildStamp.cpp");
+        const Stamp first = generateInto(file, source.path(), git, QString());
+        QCOMPARE(first.date, QStringLiteral("07-30-2025"));
+        QCOMPARE(first.time, QStringLiteral("12:29:17Z"));
+        const QDateTime written = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        {
+            QFile stamped(file);
+            QVERIFY(stamped.open(QIODevice::ReadWrite));
+            QVERIFY(stamped.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        const Stamp second = generateInto(file, source.path(), git, QString());
+        QCOMPARE(second.time, first.time);
+        QCOMPARE(QFileInfo(file).lastModified().toUTC(), written);
     }
 
     void fixedEpoch_data()

@@ -3,9 +3,13 @@
 
 #include "ui/dialogs/ConnectingDialog.h"
 
+#include "TestCertificates.h"
+
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -29,6 +33,9 @@ private slots:
     void form();
     void followsTheChannel_data();
     void followsTheChannel();
+    void showsWhyTheAttemptFailed_data();
+    void showsWhyTheAttemptFailed();
+    void caCertificateReadAtEachConnect();
 
 private:
     QString isolationError;
@@ -122,6 +129,118 @@ void TestConnectingDialog::followsTheChannel()
     QCOMPARE(hostDisconnected.count(), hostDropped ? 1 : 0);
     QCOMPARE(channel.host().isEmpty(), hostDropped);
     QCOMPARE(channel.isConnected(), !hostDropped);
+}
+
+namespace {
+
+// A loopback port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestConnectingDialog::showsWhyTheAttemptFailed_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reasonStart");
+
+    QTest::newRow("untrusted certificate") << "untrusted" << "Not trusted:";
+    QTest::newRow("no ca.crt") << "no ca" << "Not trusted: ca.crt could not be read";
+    QTest::newRow("nothing listening") << "closed port" << "Refused: nothing is listening on 127.0.0.1:";
+    QTest::newRow("empty address") << "empty" << "Name not found:";
+}
+
+// The dialog keeps waiting, and says under its text why the last attempt failed, as plain text.
+void TestConnectingDialog::showsWhyTheAttemptFailed()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, reasonStart);
+    ClientChannel& channel = bench->data->clientChannel;
+    const QString caPath = QStringLiteral("ca.crt");
+    const QByteArray trusted = readFile(caPath);
+    QVERIFY(!trusted.isEmpty());
+    QString target = QString::fromStdString(bench->controller->target());
+    if (failure == "untrusted") {
+        const TestCertificates other = TestCertificates::create();
+        QVERIFY(other.isValid());
+        QVERIFY(writeFile(caPath, QByteArray::fromStdString(other.caCertificate)));
+    } else if (failure == "no ca") {
+        QVERIFY(QFile::remove(caPath));
+    } else if (failure == "closed port") {
+        const quint16 port = closedPort();
+        QVERIFY(port != 0);
+        target = QStringLiteral("127.0.0.1:%1").arg(port);
+    } else if (failure == "empty") {
+        target = QStringLiteral(":50051");
+    }
+
+    ConnectingDialog dialog(*bench->data, QStringLiteral("Connecting to %1").arg(target));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    QSignalSpy failed(&channel, &ClientChannel::connectionFailed);
+    dialog.show();
+    channel.connectToHost(target);
+    auto* reason = dialog.findChild<QLabel*>(QStringLiteral("reasonLabel"));
+    QVERIFY(reason);
+    const bool told = QTest::qWaitFor([reason] { return !reason->text().isEmpty(); }, 10000);
+    QVERIFY(writeFile(caPath, trusted));
+    QVERIFY2(told, "no reason shown");
+
+    QVERIFY2(reason->text().startsWith(reasonStart), qPrintable(reason->text()));
+    QCOMPARE(reason->textFormat(), Qt::PlainText);
+    QVERIFY(reason->isVisible());
+    // The whole reason fits: the dialog grows taller for it.
+    QCoreApplication::processEvents();
+    QVERIFY2(reason->height() >= reason->heightForWidth(reason->width()),
+             qPrintable(QStringLiteral("%1 < %2").arg(reason->height()).arg(reason->heightForWidth(reason->width()))));
+    QCOMPARE(channel.lastFailure(), reason->text());
+    QVERIFY(!failed.isEmpty());
+    // Still trying: the dialog stays and the host is kept.
+    QVERIFY(dialog.isVisible());
+    QVERIFY(finished.isEmpty());
+    QVERIFY(!channel.isConnected());
+    QCOMPARE(channel.host(), target);
+}
+
+// ca.crt is read at each connection: putting the right one in place needs no restart, and the
+// reason of an earlier failure is gone once connected.
+void TestConnectingDialog::caCertificateReadAtEachConnect()
+{
+    ClientChannel& channel = bench->data->clientChannel;
+    const QString caPath = QStringLiteral("ca.crt");
+    const QByteArray trusted = readFile(caPath);
+    QVERIFY(!trusted.isEmpty());
+    const TestCertificates other = TestCertificates::create();
+    QVERIFY(other.isValid());
+    QVERIFY(writeFile(caPath, QByteArray::fromStdString(other.caCertificate)));
+    const QString target = QString::fromStdString(bench->controller->target());
+    channel.connectToHost(target);
+    const bool failed = QTest::qWaitFor([&channel] { return !channel.lastFailure().isEmpty(); }, 10000);
+    QVERIFY(writeFile(caPath, trusted));
+    QVERIFY(failed);
+    QVERIFY(!channel.isConnected());
+
+    channel.connectToHost(target);
+    QVERIFY(QTest::qWaitFor([&channel] { return channel.isConnected(); }, 10000));
+    QVERIFY(channel.lastFailure().isEmpty());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestConnectingDialog)

@@ -5,6 +5,7 @@
 #include "app/ServerModel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -76,6 +77,8 @@ private slots:
     void failedEditStaysOpen();
     void sameEntryChangesNoField();
     void cancelChangesNothing();
+    void refusals_data();
+    void refusals();
 
 private:
     QString m_isolationError;
@@ -151,7 +154,7 @@ void TestManualServerDialog::add_data()
     QTest::newRow("new target") << "10.0.0.2" << 50051 << true << "10.0.0.2:50051";
     QTest::newRow("saved address, other port") << "10.0.0.1" << 50052 << true << "10.0.0.1:50052";
     QTest::newRow("saved target stays open") << "10.0.0.1" << 50051 << false << "";
-    QTest::newRow("not an address is stored as none") << "mast.local" << 6000 << true << ":6000";
+    QTest::newRow("a host name is refused, not stored as none") << "mast.local" << 6000 << false << "";
 }
 
 void TestManualServerDialog::add()
@@ -249,6 +252,75 @@ void TestManualServerDialog::cancelChangesNothing()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
     QVERIFY(model.servers().isEmpty());
+}
+
+void TestManualServerDialog::refusals_data()
+{
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("messageField");
+    QTest::addColumn<QString>("messageStart");
+
+    QTest::newRow("empty name") << false << "" << "10.0.0.5" << 50051 << "nameMessage" << "Enter a name";
+    QTest::newRow("blank name") << false << "   " << "10.0.0.5" << 50051 << "nameMessage" << "Enter a name";
+    QTest::newRow("empty address") << false << "Mast" << "" << 50051 << "addressMessage" << "Enter the controller";
+    QTest::newRow("host name") << false << "Mast" << "mast.local" << 50051 << "addressMessage" << "Not an IPv4 address";
+    QTest::newRow("IPv6 address") << false << "Mast" << "fe80::1" << 50051 << "addressMessage" << "Not an IPv4 address";
+    QTest::newRow("any address") << false << "Mast" << "0.0.0.0" << 50051 << "addressMessage" << "0.0.0.0 cannot be";
+    QTest::newRow("markup stays text") << false << "Mast" << "<b>10.0.0.1</b>" << 50051 << "addressMessage"
+                                       << "Not an IPv4 address";
+    QTest::newRow("duplicate on add") << false << "Mast" << "10.0.0.1" << 50051 << "addressMessage"
+                                      << "10.0.0.1:50051 is already saved as \"Saved\"";
+    QTest::newRow("edit onto another's target") << true << "Mast" << "10.0.0.2" << 50051 << "addressMessage"
+                                                << "10.0.0.2:50051 is already saved as \"Saved\"";
+}
+
+// Nothing unusable is saved: the dialog stays open with the typed values and says why beside
+// the field, as plain text.
+void TestManualServerDialog::refusals()
+{
+    QFETCH(bool, editMode);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(QString, messageField);
+    QFETCH(QString, messageStart);
+
+    AppData data;
+    ServerModel& model = data.serverModel;
+    const ServerEntry first = saved(model, QStringLiteral("10.0.0.1"), 50051);
+    saved(model, QStringLiteral("10.0.0.2"), 50051);
+    const auto before = model.servers();
+    ManualServerDialog dialog(data, editMode);
+    if (editMode)
+        dialog.setServerEntry(first);
+    dialog.show();
+    Form form(dialog);
+    form.fill(name, address, port);
+    form.save->click();
+
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(model.servers(), before);
+    QCOMPARE(form.name->text(), name);
+    QCOMPARE(form.address->text(), address);
+    auto* message = dialog.findChild<QLabel*>(messageField);
+    QVERIFY(message);
+    QVERIFY(message->isVisible());
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+    QVERIFY2(message->text().startsWith(messageStart), qPrintable(message->text()));
+
+    // Put right, the same dialog saves, and the message goes.
+    form.fill(QStringLiteral("Mast"), QStringLiteral("10.0.0.7"), 50051);
+    form.save->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!message->isVisible());
+    const ServerEntry stored = model.servers().value(dialog.serverEntry().id());
+    QCOMPARE(stored.uri(), QStringLiteral("10.0.0.7:50051"));
+    QCOMPARE(stored.name(), QStringLiteral("Mast"));
+    QCOMPARE(model.servers().size(), editMode ? 2 : 3);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestManualServerDialog)

@@ -7,6 +7,11 @@
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/windows/SplashScreen.h"
+#include "ui/windows/ControlWindow.h"
+#include "ui/dialogs/ConnectingDialog.h"
+#include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/windows/ControlWindow.h"
 #include "ui/windows/MenuBar.h"
@@ -14,6 +19,11 @@
 #include "service/Service.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QAction>
+#include <QComboBox>
+#include <QPixmap>
+#include <QWindow>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +41,7 @@ using Zelvorin::AppData;
 using Zelvorin::AuthClientService;
 using Zelvorin::ClientChannel;
 using Zelvorin::ConnectingDialog;
+using Zelvorin::ControlWindow;
 using Zelvorin::LoginDialog;
 using Zelvorin::MainWindow;
 using Zelvorin::ServerSelectionDialog;
@@ -196,6 +207,11 @@ private slots:
     void connectingUntilHostDropped();
     void destroyedLeavesNoWidgets_data();
     void destroyedLeavesNoWidgets();
+    void bringToFrontOnlyShownWindows();
+    void selectionDialogClosesSafely_data();
+    void selectionDialogClosesSafely();
+    void closeDuringExitQuestionAsksOnce();
+    void windowLayoutSavedRestoredAndCleared();
     void settingsFromEveryControlWindow();
 
 private:
@@ -505,6 +521,222 @@ void TestMainWindow::destroyedLeavesNoWidgets()
     window.reset();
     QCOMPARE(hostDropped.count(), hostDrops);
     QVERIFY(QApplication::allWidgets().isEmpty());
+}
+
+namespace {
+
+ControlWindow* extraControlWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<ControlWindow*>(widget); window && !window->parentWidget())
+            return window;
+    return nullptr;
+}
+
+// A close event delivered to the widget's window, the way the window system's close button
+// arrives: the widget gets it as a spontaneous close.
+bool titleBarClose(QWidget& widget)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(widget.windowHandle(), &event);
+    return event.isAccepted();
+}
+
+int visibleMessageBoxes()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// "Bring Windows to Front" raises what the operator has open or minimised: the hidden server
+// selection dialog and the closed splash stay hidden, and the maximised window stays maximised.
+void TestMainWindow::bringToFrontOnlyShownWindows()
+{
+    MainWindow window;
+    window.show();
+    Zelvorin::SplashScreen splash{QPixmap(32, 32)};
+    splash.show();
+    splash.close();
+    auto* dialog = window.findChild<ServerSelectionDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->hide(); // as after a connect request
+    window.showMaximized();
+    window.onNewWindow();
+    QPointer<ControlWindow> extra = extraControlWindow();
+    QVERIFY(extra);
+    extra->showMinimized();
+    QVERIFY(extra->isMinimized());
+
+    auto* toFront = window.findChild<QAction*>(QStringLiteral("bringWindowsToFront"));
+    QVERIFY(toFront);
+    QCOMPARE(toFront->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F));
+    toFront->trigger();
+    QCoreApplication::processEvents();
+
+    QVERIFY(!splash.isVisible());
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isMaximized());
+    QVERIFY(extra->isVisible());
+    QVERIFY(!extra->isMinimized());
+    delete extra.data();
+}
+
+void TestMainWindow::selectionDialogClosesSafely_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("title bar") << "title bar";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("exit button") << "exit button";
+}
+
+// Whatever else is open, closing server selection in exit mode ends the program once: no exit
+// question, no close sent to the other windows, and no hang.
+void TestMainWindow::selectionDialogClosesSafely()
+{
+    QFETCH(QString, how);
+    MainWindow window;
+    window.show();
+    window.showMaximized();
+    window.onNewWindow();
+    QPointer<ControlWindow> extra = extraControlWindow();
+    QVERIFY(extra);
+    QPointer<ServerSelectionDialog> dialog = window.findChild<ServerSelectionDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->windowHandle());
+    window.findChild<QAction*>(QStringLiteral("bringWindowsToFront"))->trigger();
+
+    int questions = 0;
+    QObject guard;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &guard, [&questions] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                ++questions;
+                box->button(QMessageBox::No)->click();
+            }
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(0, &guard, [&] {
+        if (how == "title bar") {
+            titleBarClose(*dialog);
+        } else if (how == "escape") {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            const auto buttons = dialog->findChildren<QAbstractButton*>();
+            for (QAbstractButton* button : buttons)
+                if (button->text() == QStringLiteral("Exit"))
+                    button->click();
+        }
+        QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(StillRunning); });
+    });
+    const int exitCode = QCoreApplication::exec();
+    watch.stop();
+
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(questions, 0);
+    QVERIFY(window.isVisible());
+    QVERIFY(extra && extra->isVisible());
+    // Once the exit is chosen, the window's own close asks nothing either.
+    QVERIFY(window.close());
+    QCOMPARE(visibleMessageBoxes(), 0);
+    delete extra.data();
+}
+
+// A close that arrives while the exit question is up is refused without a second question.
+void TestMainWindow::closeDuringExitQuestionAsksOnce()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(window.windowHandle());
+    int questions = 0;
+    bool secondCloseAccepted = true;
+    QObject guard;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &guard, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                ++questions;
+                // Straight to the window's handler, past the toolkit's own guard for a window
+                // that is closing, as the application's termination would send it.
+                QCloseEvent again;
+                QCoreApplication::sendEvent(&window, &again);
+                secondCloseAccepted = again.isAccepted();
+                box->button(QMessageBox::No)->click();
+            }
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(0, &guard, [&] {
+        titleBarClose(window);
+        QTimer::singleShot(500, &guard, [] { QCoreApplication::exit(StillRunning); });
+    });
+    const int exitCode = QCoreApplication::exec();
+    watch.stop();
+
+    QCOMPARE(exitCode, StillRunning);
+    QCOMPARE(questions, 1);
+    QVERIFY(!secondCloseAccepted);
+    QVERIFY(window.isVisible());
+    QCOMPARE(visibleSelectionDialogs(window), 1);
+}
+
+// Save keeps each open control window's place and view; the next start restores them; the
+// default layout removes them again, and a first start opens at a usable size.
+void TestMainWindow::windowLayoutSavedRestoredAndCleared()
+{
+    const QRect mainPlace(40, 50, 700, 500);
+    const QRect extraPlace(60, 80, 720, 420);
+    QSize firstStart;
+    {
+        MainWindow first;
+        first.show();
+        firstStart = first.size();
+        QVERIFY2(firstStart.width() >= 600 && firstStart.height() >= 400,
+                 qPrintable(QStringLiteral("%1 x %2").arg(firstStart.width()).arg(firstStart.height())));
+        first.setGeometry(mainPlace);
+        auto* central = qobject_cast<ControlWindow*>(first.centralWidget());
+        QVERIFY(central);
+        central->findChild<QComboBox*>()->setCurrentIndex(2); // "Motion Tuning"
+        QCOMPARE(central->currentView(), 2);
+        first.onNewWindow();
+        QPointer<ControlWindow> extra = extraControlWindow();
+        QVERIFY(extra);
+        extra->setGeometry(extraPlace);
+        extra->findChild<QComboBox*>()->setCurrentIndex(3); // "Scope"
+        QCOMPARE(extra->currentView(), 4);
+        extra->findChild<QAction*>(QStringLiteral("saveWindowLayout"))->trigger();
+        delete extra.data();
+    }
+    QVERIFY(QSettings().contains(QStringLiteral("Client/layout/main/geometry")));
+    {
+        MainWindow second;
+        second.show();
+        QCOMPARE(second.geometry(), mainPlace);
+        QCOMPARE(qobject_cast<ControlWindow*>(second.centralWidget())->currentView(), 2);
+        QPointer<ControlWindow> extra = extraControlWindow();
+        QVERIFY(extra);
+        QVERIFY(extra->isVisible());
+        QCOMPARE(extra->geometry(), extraPlace);
+        QCOMPARE(extra->currentView(), 4);
+
+        second.findChild<QAction*>(QStringLiteral("clearWindowLayout"))->trigger();
+        QVERIFY(!QSettings().contains(QStringLiteral("Client/layout/main/geometry")));
+        QCOMPARE(second.size(), firstStart);
+        delete extra.data();
+    }
+    {
+        MainWindow third;
+        third.show();
+        QVERIFY(!extraControlWindow());
+        QCOMPARE(third.size(), firstStart);
+        QCOMPARE(qobject_cast<ControlWindow*>(third.centralWidget())->currentView(), 0);
+    }
 }
 
 namespace {

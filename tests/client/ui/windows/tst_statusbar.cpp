@@ -78,6 +78,7 @@ private slots:
     void clockColours_data();
     void clockColours();
     void clockRunsOnTheControllersStream();
+    void noClockAfterDisconnect();
     void namesShownAsPlainText_data();
     void namesShownAsPlainText();
     void namesFollowTheStreams();
@@ -124,7 +125,8 @@ void TestStatusBar::clockFollowsTheStatus_data()
     QTest::newRow("same second keeps the first instant")
         << QList<qint64>{1781705045250, 1781705045900} << "06-17-2026 14:04:05 UTC";
     QTest::newRow("clock set back") << QList<qint64>{1781705045250, 946684800000} << "01-01-2000 00:00:00 UTC";
-    QTest::newRow("back to the epoch") << QList<qint64>{5000, 0} << "01-01-1970 00:00:00 UTC";
+    QTest::newRow("a status without a time") << QList<qint64>{5000, 0} << "";
+    QTest::newRow("time again after none") << QList<qint64>{5000, 0, 1781705045250} << "06-17-2026 14:04:05 UTC";
     QTest::newRow("leap day") << QList<qint64>{1709164800000} << "02-29-2024 00:00:00 UTC";
 }
 
@@ -210,6 +212,31 @@ void TestStatusBar::clockRunsOnTheControllersStream()
     QSignalSpy clicked(&bar, &StatusBar::timeStatusClicked);
     bar.findChild<SvgPushButton*>(QStringLiteral("clock"))->click();
     QCOMPARE(clicked.count(), 1);
+}
+
+// A disconnect resets the status, which has no time: the bar shows none (not the epoch) until
+// the controller's status brings a time again.
+void TestStatusBar::noClockAfterDisconnect()
+{
+    StatusBar bar(*bench->data);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    QCOMPARE(bench->controller->push(StatusStream, timeStatus(1781705045250, true, true)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(bar, "time"), QStringLiteral("06-17-2026 14:04:05 UTC"),
+                              int(ModelBench::Timeout.count()));
+
+    bench->stopStreams();
+    QCoreApplication::sendPostedEvents(&bar);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(bar, "time"), QString());
+
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    QCoreApplication::sendPostedEvents(&bar);
+    QCOMPARE(shown(bar, "time"), QString());
+    QCOMPARE(bench->controller->push(StatusStream, timeStatus(1781705047000, true, true)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(bar, "time"), QStringLiteral("06-17-2026 14:04:07 UTC"),
+                              int(ModelBench::Timeout.count()));
 }
 
 void TestStatusBar::namesShownAsPlainText_data()
