@@ -268,8 +268,19 @@ int ControllerDouble::openStreamsLocked(const std::string& method) const
 {
     int count = 0;
     for (const auto& [id, call] : live)
-        count += call.open && pathOf(call.method) == method ? 1 : 0;
+        count += call.open && (method.empty() || pathOf(call.method) == method) ? 1 : 0;
     return count;
+}
+
+std::map<std::string, int> ControllerDouble::openStreamsByMethod() const
+{
+    std::lock_guard lock(mutex);
+    std::map<std::string, int> open;
+    for (const auto& [id, call] : live) {
+        if (call.open)
+            ++open[pathOf(call.method)];
+    }
+    return open;
 }
 
 bool ControllerDouble::waitForOpenStreams(const std::string& method, int count, std::chrono::milliseconds timeout) const

@@ -115,7 +115,10 @@ public:
     int endStreams(const std::string& method, const grpc::Status& status = grpc::Status::OK);
     // Cuts every open call with UNAVAILABLE.
     int cutStreams();
+    // Open streams of the method, or of every method for an empty one.
     int openStreams(const std::string& method) const;
+    // Every method with open streams, and how many.
+    std::map<std::string, int> openStreamsByMethod() const;
     bool waitForOpenStreams(const std::string& method, int count, std::chrono::milliseconds timeout) const;
 
     // The firmware upload ends after this many chunks (0: when the client stops sending).
