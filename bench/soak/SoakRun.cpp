@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,33 @@ int threadCount()
     return countEntries("/proc/self/task");
 }
 
+qint64 heapKb()
+{
+    return qint64(mallinfo2().uordblks / 1024);
+}
+
+// "grpc_global_tim 1, QThread 3, ..." from the threads' own names.
+QString threadsByName()
+{
+    std::map<std::string, int> names;
+    DIR* directory = opendir("/proc/self/task");
+    if (!directory)
+        return QString();
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    closedir(directory);
+    QStringList parts;
+    for (const auto& [name, count] : names)
+        parts << QStringLiteral("%1 %2").arg(QString::fromStdString(name)).arg(count);
+    return parts.join(QStringLiteral(", "));
+}
+
 // Without the descriptor of the listing itself.
 int descriptorCount()
 {
@@ -125,6 +153,7 @@ public:
         if (setUp()) {
             runCycles();
             takeSample();
+            report.threadsAtEnd = threadsByName();
         }
         tearDown();
         qInstallMessageHandler(Log::previous);
@@ -166,15 +195,26 @@ private:
         window = std::make_unique<MainWindow>();
         QDir::setCurrent(home);
         QObject::connect(&window->appData().statusModel, &StatusModel::statusReceived, window.get(),
-                         [this] { ++statuses; });
+                         [this] {
+                             ++statuses;
+                             if (operating)
+                                 ++operatingStatuses;
+                         });
+        // The service lives as long as the window; it emits on the completion-queue thread.
+        if (const auto service = getClientService<StatusClientService>(
+                &window->appData().serviceManager, QString::fromLatin1(ClientServiceIds::Status.id)))
+            QObject::connect(service.data(), &StatusClientService::statusReceived, window.get(),
+                             [this] { ++carried; }, Qt::DirectConnection);
         window->show();
 
         if (!firstLogin())
             return false;
+        report.threadsAtStart = threadsByName();
         clock.start();
         lastSampleMs = 0;
         lastSampleStatuses = statuses;
-        operating = true;
+        lastSampleCarried = carried;
+        setOperating(true);
         takeSample();
         say(QStringLiteral("logged in; %1 streams open; %2 cycles over %3 s")
                 .arg(report.expectedStreams)
@@ -252,7 +292,7 @@ private:
     {
         QElapsedTimer sinceFault;
         sinceFault.start();
-        operating = false;
+        setOperating(false);
         switch (cycle.fault) {
         case Fault::Restart:
             controller->stop();
@@ -285,8 +325,19 @@ private:
         controller->clearScripts();
         // The double lives in this process: its records of the calls must not pass for the client's growth.
         controller->clearCalls();
-        operating = true;
+        setOperating(true);
     }
+
+    void setOperating(bool now)
+    {
+        if (operating && !now)
+            operatingMs += operatingSince.elapsed();
+        if (now && !operating)
+            operatingSince.start();
+        operating = now;
+    }
+
+    qint64 operatingElapsed() const { return operatingMs + (operating ? operatingSince.elapsed() : 0); }
 
     void refusedLogin(Cycle& cycle)
     {
@@ -458,13 +509,24 @@ private:
         sample.seconds = double(now) / 1000.0;
         sample.cyclesDone = int(report.cycles.size());
         sample.residentKb = residentKb();
+        sample.heapKb = heapKb();
         sample.threads = threadCount();
         sample.descriptors = descriptorCount();
         sample.streamsOpen = controller->openStreams({});
-        if (now > lastSampleMs)
+        const qint64 carriedNow = carried;
+        if (now > lastSampleMs) {
             sample.statusesPerSecond = double(statuses - lastSampleStatuses) * 1000.0 / double(now - lastSampleMs);
+            sample.carriedPerSecond = double(carriedNow - lastSampleCarried) * 1000.0 / double(now - lastSampleMs);
+        }
+        lastSampleCarried = carriedNow;
+        const qint64 operatingNow = operatingElapsed();
+        if (operatingNow > lastOperatingMs)
+            sample.operatingStatusesPerSecond = double(operatingStatuses - lastOperatingStatuses) * 1000.0
+                / double(operatingNow - lastOperatingMs);
         lastSampleMs = now;
         lastSampleStatuses = statuses;
+        lastOperatingMs = operatingNow;
+        lastOperatingStatuses = operatingStatuses;
         report.samples.push_back(sample);
         const qint64 interval = qint64(options.sampleInterval.count()) * 1000;
         while (nextSampleMs <= now)
@@ -473,7 +535,7 @@ private:
 
     void tearDown()
     {
-        operating = false;
+        setOperating(false);
         if (controller)
             controller->clearScripts();
         if (window) {
@@ -497,8 +559,15 @@ private:
     std::map<std::string, int> baseline;
     qint64 statuses = 0; // reaching the status model, counted on the GUI thread
     std::atomic_int callsOut{0};
+    std::atomic<qint64> carried{0};
+    qint64 lastSampleCarried = 0;
     QElapsedTimer clock; // from the first login
     bool operating = false;
+    QElapsedTimer operatingSince;
+    qint64 operatingMs = 0; // operating time before `operatingSince`
+    qint64 operatingStatuses = 0;
+    qint64 lastOperatingMs = 0;
+    qint64 lastOperatingStatuses = 0;
     qint64 nextSampleMs = 0;
     qint64 lastSampleMs = 0;
     qint64 lastSampleStatuses = 0;
@@ -552,23 +621,29 @@ bool Report::everyCycleHeld() const
 QString Report::table() const
 {
     QString text;
-    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                 .arg(QStringLiteral("time s"), 8)
                 .arg(QStringLiteral("cycles"), 7)
                 .arg(QStringLiteral("RSS MB"), 8)
+                .arg(QStringLiteral("heap MB"), 8)
                 .arg(QStringLiteral("threads"), 8)
                 .arg(QStringLiteral("fds"), 5)
                 .arg(QStringLiteral("streams"), 8)
-                .arg(QStringLiteral("statuses/s"), 11);
+                .arg(QStringLiteral("stream/s"), 9)
+                .arg(QStringLiteral("statuses/s"), 11)
+                .arg(QStringLiteral("operating/s"), 12);
     for (const Sample& sample : samples)
-        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
                     .arg(sample.seconds, 8, 'f', 1)
                     .arg(sample.cyclesDone, 7)
                     .arg(megabytes(sample.residentKb), 8)
+                    .arg(megabytes(sample.heapKb), 8)
                     .arg(sample.threads, 8)
                     .arg(sample.descriptors, 5)
                     .arg(sample.streamsOpen, 8)
-                    .arg(sample.statusesPerSecond, 11, 'f', 1);
+                    .arg(sample.carriedPerSecond, 9, 'f', 1)
+                    .arg(sample.statusesPerSecond, 11, 'f', 1)
+                    .arg(sample.operatingStatusesPerSecond, 12, 'f', 1);
     text += QStringLiteral("\n%1 %2 %3 %4 %5  %6\n")
                 .arg(QStringLiteral("cycle"), 5)
                 .arg(QStringLiteral("fault"), -21)
@@ -656,25 +731,41 @@ QStringList Report::verdicts() const
                  .arg(handled)
                  .arg(everyCycleHeld() ? QStringLiteral("holds") : QStringLiteral("FAILS"));
 
-    double lowest = -1.0;
-    double sum = 0.0;
-    int counted = 0;
+    // Over the whole of each sample, outages included, and over the time the client operated.
+    struct Spread
+    {
+        double lowest = -1.0;
+        double sum = 0.0;
+        int counted = 0;
+        void add(double value)
+        {
+            lowest = lowest < 0 ? value : std::min(lowest, value);
+            sum += value;
+            ++counted;
+        }
+        double mean() const { return counted ? sum / counted : 0.0; }
+    };
+    Spread overall;
+    Spread operatingRate;
     for (const Sample& sample : samples) {
         if (&sample == &start)
             continue; // nothing before it to measure against
-        lowest = lowest < 0 ? sample.statusesPerSecond : std::min(lowest, sample.statusesPerSecond);
-        sum += sample.statusesPerSecond;
-        ++counted;
+        overall.add(sample.statusesPerSecond);
+        operatingRate.add(sample.operatingStatusesPerSecond);
     }
-    const double mean = counted ? sum / counted : 0.0;
-    // A sample's ten seconds may hold a whole reconnection; a stall shows as far less than half.
-    const bool flows = counted > 0 && lowest >= statusRateHz / 2.0;
-    lines << QStringLiteral("statuses/s: lowest %1, mean %2 with the antenna at %3 Hz: %4")
-                 .arg(lowest, 0, 'f', 1)
-                 .arg(mean, 0, 'f', 1)
+    // Between faults the model keeps up with the antenna, and no sample goes without statuses.
+    const bool flows = overall.counted > 0 && overall.lowest > 0.0 && operatingRate.lowest >= 0.8 * statusRateHz;
+    lines << QStringLiteral("statuses/s: while operating lowest %1, mean %2; whole run lowest %3, mean %4; "
+                            "antenna at %5 Hz: %6")
+                 .arg(operatingRate.lowest, 0, 'f', 1)
+                 .arg(operatingRate.mean(), 0, 'f', 1)
+                 .arg(overall.lowest, 0, 'f', 1)
+                 .arg(overall.mean(), 0, 'f', 1)
                  .arg(statusRateHz, 0, 'f', 0)
                  .arg(flows ? QStringLiteral("flows") : QStringLiteral("STALLS"));
     lines << QStringLiteral("log: %1 warnings (each loss logs every stream's end)").arg(warningsLogged);
+    lines << QStringLiteral("threads at start: %1").arg(threadsAtStart);
+    lines << QStringLiteral("threads at end: %1").arg(threadsAtEnd);
     return lines;
 }
 

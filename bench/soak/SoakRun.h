@@ -59,10 +59,14 @@ struct Sample
     double seconds = 0.0; // since the first login
     int cyclesDone = 0;
     qint64 residentKb = 0;
+    qint64 heapKb = 0; // allocated and not freed, as the allocator counts it
     int threads = 0;
     int descriptors = 0;
     int streamsOpen = 0; // on the double
+    double carriedPerSecond = 0.0; // carried by the status stream since the previous sample
     double statusesPerSecond = 0.0; // reaching the status model since the previous sample
+    // The same, counting only the time the client was operating (logged in, streams open).
+    double operatingStatusesPerSecond = 0.0;
 };
 
 struct Report
@@ -72,6 +76,8 @@ struct Report
     double statusRateHz = 0.0;
     double warmUpSeconds = 0.0;
     int warningsLogged = 0;
+    QString threadsAtStart; // the process's threads by name, with their counts
+    QString threadsAtEnd;
     std::vector<Cycle> cycles;
     std::vector<Sample> samples;
 

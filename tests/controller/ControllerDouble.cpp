@@ -317,7 +317,8 @@ void ControllerDouble::runAntenna(double rateHz)
     if (antennaRunning)
         return;
     antennaRunning = true;
-    scheduler->after(antennaPeriod, [this] { antennaTick(); });
+    nextAntennaTick = Scheduler::Clock::now() + antennaPeriod;
+    scheduler->at(nextAntennaTick, [this] { antennaTick(); });
 }
 
 void ControllerDouble::stopAntenna()
@@ -332,7 +333,13 @@ void ControllerDouble::antennaTick()
     if (!antennaRunning)
         return;
     pushLocked(StatusStream, serialized(antenna->step(antennaPeriod)));
-    scheduler->after(antennaPeriod, [this] { antennaTick(); });
+    // Each tick is due one period after the one before, so the rate holds however late the
+    // thread wakes; a tick missed by more than a period is dropped rather than sent in a burst.
+    nextAntennaTick += antennaPeriod;
+    const auto now = Scheduler::Clock::now();
+    if (nextAntennaTick < now - antennaPeriod)
+        nextAntennaTick = now;
+    scheduler->at(nextAntennaTick, [this] { antennaTick(); });
 }
 
 std::vector<RecordedCall> ControllerDouble::calls(const std::string& method) const

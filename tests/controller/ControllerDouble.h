@@ -197,6 +197,7 @@ private:
     std::map<std::uint64_t, int> uploadedChunks;
     bool antennaRunning = false;
     std::chrono::milliseconds antennaPeriod{100};
+    std::chrono::steady_clock::time_point nextAntennaTick;
     ValueStore values;
     std::vector<std::shared_ptr<RecordedCall>> records;
 };
