@@ -693,6 +693,16 @@ QStringList Report::verdicts() const
                  .arg(percent(memoryGrowth))
                  .arg(memoryGrowth <= FlatShare ? QStringLiteral("flat") : QStringLiteral("GROWS"));
 
+    // What the allocator holds for live objects, apart from the pages it keeps: a leak shows here first.
+    const Sample& middle = *std::find_if(samples.begin(), samples.end(),
+                                         [&](const Sample& sample) { return sample.seconds >= end.seconds / 2; });
+    lines << QStringLiteral("heap in use: start %1 MB, after warm-up %2 MB, half-way (%3 s) %4 MB, end %5 MB")
+                 .arg(megabytes(start.heapKb))
+                 .arg(megabytes(warm->heapKb))
+                 .arg(middle.seconds, 0, 'f', 0)
+                 .arg(megabytes(middle.heapKb))
+                 .arg(megabytes(end.heapKb));
+
     const int descriptors = highestAfterWarmUp([](const Sample& sample) { return sample.descriptors; });
     const double descriptorGrowth = double(descriptors - warm->descriptors) / double(std::max(1, warm->descriptors));
     // A count this small moves by one while a connection is replaced.
@@ -706,13 +716,24 @@ QStringList Report::verdicts() const
                           ? QStringLiteral("flat")
                           : QStringLiteral("GROWS"));
 
+    // gRPC's thread pools grow on demand up to their caps and stay; a leak keeps rising to the end.
     const int threads = highestAfterWarmUp([](const Sample& sample) { return sample.threads; });
-    const bool threadsFlat = threads - warm->threads <= std::max(2, int(warm->threads * FlatShare));
-    lines << QStringLiteral("threads: start %1, after warm-up %2, end %3, highest after warm-up %4: %5")
+    double lastRise = 0.0;
+    int highestSoFar = start.threads;
+    for (const Sample& sample : samples) {
+        if (sample.threads > highestSoFar) {
+            highestSoFar = sample.threads;
+            lastRise = sample.seconds;
+        }
+    }
+    const bool threadsFlat = threads - warm->threads <= std::max(2, int(warm->threads * FlatShare))
+        || lastRise < end.seconds / 2;
+    lines << QStringLiteral("threads: start %1, after warm-up %2, end %3, highest after warm-up %4, last rise at %5 s: %6")
                  .arg(start.threads)
                  .arg(warm->threads)
                  .arg(end.threads)
                  .arg(threads)
+                 .arg(lastRise, 0, 'f', 0)
                  .arg(threadsFlat ? QStringLiteral("flat") : QStringLiteral("GROWS"));
 
     const auto resumed = std::count_if(cycles.begin(), cycles.end(), [](const Cycle& cycle) {
