@@ -152,7 +152,8 @@ public:
         Log::previous = qInstallMessageHandler(&Log::handler);
         if (setUp()) {
             runCycles();
-            takeSample();
+            if (clock.elapsed() - lastSampleMs >= 1000)
+                takeSample();
             report.threadsAtEnd = threadsByName();
         }
         tearDown();
@@ -270,6 +271,9 @@ private:
         const qint64 slotMs = qint64(options.duration.count()) * 1000 / std::max(1, options.cycles);
         for (int index = 0; index < options.cycles; ++index) {
             pumpUntil([&] { return clock.elapsed() >= index * slotMs + slotMs / 2; }, int(slotMs) + 1000);
+            if (!report.cycles.empty())
+                report.cycles.back().unseen = (carried - statuses) - unseenBefore;
+            unseenBefore = carried - statuses;
             Cycle cycle;
             cycle.index = index + 1;
             cycle.fault = Rotation[index % std::size(Rotation)];
@@ -284,6 +288,10 @@ private:
         }
         const qint64 endMs = qint64(options.duration.count()) * 1000;
         pumpUntil([&] { return clock.elapsed() >= endMs; }, int(std::max<qint64>(0, endMs - clock.elapsed())) + 1000);
+        // Those still on their way to the model are not lost.
+        pump(100);
+        if (!report.cycles.empty())
+            report.cycles.back().unseen = (carried - statuses) - unseenBefore;
     }
 
     static bool held(const Cycle& cycle) { return cycle.streamsResumed && cycle.statusesFlowed && cycle.faultHandled; }
@@ -520,7 +528,8 @@ private:
         }
         lastSampleCarried = carriedNow;
         const qint64 operatingNow = operatingElapsed();
-        if (operatingNow > lastOperatingMs)
+        // Too short a stretch says nothing of the rate.
+        if (operatingNow - lastOperatingMs >= 1000)
             sample.operatingStatusesPerSecond = double(operatingStatuses - lastOperatingStatuses) * 1000.0
                 / double(operatingNow - lastOperatingMs);
         lastSampleMs = now;
@@ -561,6 +570,7 @@ private:
     std::atomic_int callsOut{0};
     std::atomic<qint64> carried{0};
     qint64 lastSampleCarried = 0;
+    qint64 unseenBefore = 0;
     QElapsedTimer clock; // from the first login
     bool operating = false;
     QElapsedTimer operatingSince;
@@ -643,22 +653,27 @@ QString Report::table() const
                     .arg(sample.streamsOpen, 8)
                     .arg(sample.carriedPerSecond, 9, 'f', 1)
                     .arg(sample.statusesPerSecond, 11, 'f', 1)
-                    .arg(sample.operatingStatusesPerSecond, 12, 'f', 1);
-    text += QStringLiteral("\n%1 %2 %3 %4 %5  %6\n")
+                    .arg(sample.operatingStatusesPerSecond < 0.0
+                             ? QStringLiteral("-")
+                             : QString::number(sample.operatingStatusesPerSecond, 'f', 1),
+                         12);
+    text += QStringLiteral("\n%1 %2 %3 %4 %5 %6  %7\n")
                 .arg(QStringLiteral("cycle"), 5)
                 .arg(QStringLiteral("fault"), -21)
                 .arg(QStringLiteral("logins"), 6)
                 .arg(QStringLiteral("streams"), 8)
                 .arg(QStringLiteral("back in ms"), 10)
+                .arg(QStringLiteral("unseen"), 7)
                 .arg(QStringLiteral("result"));
     for (const Cycle& cycle : cycles) {
         const bool held = cycle.streamsResumed && cycle.statusesFlowed && cycle.faultHandled;
-        text += QStringLiteral("%1 %2 %3 %4 %5  %6\n")
+        text += QStringLiteral("%1 %2 %3 %4 %5 %6  %7\n")
                     .arg(cycle.index, 5)
                     .arg(faultName(cycle.fault), -21)
                     .arg(cycle.logins, 6)
                     .arg(QStringLiteral("%1/%2").arg(cycle.streamsOpen).arg(expectedStreams), 8)
                     .arg(cycle.recoveryMs, 10)
+                    .arg(cycle.unseen, 7)
                     .arg(held ? QStringLiteral("held") : QStringLiteral("FAILED: ") + cycle.note.trimmed());
     }
     return text;
@@ -772,7 +787,8 @@ QStringList Report::verdicts() const
         if (&sample == &start)
             continue; // nothing before it to measure against
         overall.add(sample.statusesPerSecond);
-        operatingRate.add(sample.operatingStatusesPerSecond);
+        if (sample.operatingStatusesPerSecond >= 0.0)
+            operatingRate.add(sample.operatingStatusesPerSecond);
     }
     // Between faults the model keeps up with the antenna, and no sample goes without statuses.
     const bool flows = overall.counted > 0 && overall.lowest > 0.0 && operatingRate.lowest >= 0.8 * statusRateHz;

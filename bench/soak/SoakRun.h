@@ -51,6 +51,8 @@ struct Cycle
     int logins = 0; // logins the operator made to get back
     int streamsOpen = 0;
     qint64 recoveryMs = 0; // from the fault to statuses flowing again
+    // Statuses the status stream carried that the model never saw, from this fault to the next.
+    qint64 unseen = 0;
     QString note; // what went wrong, if anything
 };
 
@@ -65,8 +67,9 @@ struct Sample
     int streamsOpen = 0; // on the double
     double carriedPerSecond = 0.0; // carried by the status stream since the previous sample
     double statusesPerSecond = 0.0; // reaching the status model since the previous sample
-    // The same, counting only the time the client was operating (logged in, streams open).
-    double operatingStatusesPerSecond = 0.0;
+    // The same, counting only the time the client was operating (logged in, streams open);
+    // negative when it operated less than a second since the previous sample.
+    double operatingStatusesPerSecond = -1.0;
 };
 
 struct Report
