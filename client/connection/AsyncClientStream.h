@@ -30,6 +30,8 @@ public:
                                                           grpc::CompletionQueue*, void*)>;
     // Runs on the queue thread while the stream holds its lock: it must not stop its own stream.
     using Handler = std::function<void(Reply&)>;
+    // Runs on the queue thread, under the same lock, when the call ends without being stopped.
+    using EndHandler = std::function<void()>;
 
     AsyncClientStream(grpc::CompletionQueue* queue, Factory factory, Handler onMessage, QString name)
         : call(std::make_shared<Call>(queue, std::move(factory), std::move(onMessage), std::move(name)))
@@ -45,6 +47,8 @@ public:
     virtual bool start() { return call->start(); }
     // Cancels and waits at most 100 ms for the end; does not wait when the call has ended.
     virtual void stop() { call->stop(); }
+    // Set before start; told when the controller or the transport ends the call.
+    void setEndHandler(EndHandler onEnd) { call->setEndHandler(std::move(onEnd)); }
 
     bool isFinished() const { return call->isFinished(); }
     QString name() const { return call->name; }
@@ -88,6 +92,12 @@ private:
             waitFinished(100);
         }
 
+        void setEndHandler(EndHandler handler)
+        {
+            QMutexLocker lock(&mutex);
+            onEnd = std::move(handler);
+        }
+
         void onStarted(bool) {}
 
         // The lock keeps stop from returning while a handler runs.
@@ -105,9 +115,12 @@ private:
         {
             QMutexLocker lock(&mutex);
             // Only a stream that ended without being stopped is news.
-            if (!stopped)
+            if (!stopped) {
                 qCDebug(lcConnection).noquote() << "Stream" << name << "ended:" << status.error_code()
                                                 << QString::fromStdString(status.error_message());
+                if (onEnd)
+                    onEnd();
+            }
             markFinished();
         }
 
@@ -122,6 +135,7 @@ private:
         std::unique_ptr<Reader> reader;
         Factory factory;
         Handler onMessage;
+        EndHandler onEnd;
         AsyncClientTag startedTag = [this](bool ok) { onStarted(ok); tagReturned(); };
         AsyncClientTag readTag = [this](bool ok) { onRead(ok); tagReturned(); };
         AsyncClientTag finishedTag = [this](bool ok) { onFinished(ok); tagReturned(); };

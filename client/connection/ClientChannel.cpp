@@ -23,6 +23,7 @@
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -132,6 +133,8 @@ struct ClientChannelPrivate
     bool probing = false;
     std::weak_ptr<ConnectionProbe> probe;
     std::shared_ptr<ConnectionProbe::Relay> relay = std::make_shared<ConnectionProbe::Relay>();
+    // Streams that ended without being stopped since they were started.
+    std::shared_ptr<std::atomic_int> endedStreams = std::make_shared<std::atomic_int>(0);
 };
 
 ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
@@ -244,6 +247,13 @@ void ClientChannel::checkChannelStatus()
         d->connected = d->channel->GetState(true) == GRPC_CHANNEL_READY;
     else
         d->connected = false;
+    // A drop shorter than the poll interval, or a controller that cut its streams, leaves the
+    // channel READY with dead streams; it is taken as a loss, so the operator logs in again and
+    // every stream opens anew instead of the views freezing on the last status.
+    if (d->connected && d->streamsOpen && d->endedStreams->load() > 0) {
+        qCDebug(lcConnection) << "checkChannelStatus: streams ended while connected";
+        d->connected = false;
+    }
     const bool lost = previous && !d->connected;
     // Streams opened after the loss was seen died with the channel as well.
     if (lost || (d->streamsOpen && !d->connected)) {
@@ -289,7 +299,11 @@ void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)
 void ClientChannel::startAsyncStreams()
 {
     grpc::CompletionQueue* queue = d->thread.completionQueue();
-    d->forEachClientService([queue](IClientService& client, Common::Service&) { client.startAsyncStreams(queue); });
+    d->endedStreams->store(0);
+    d->forEachClientService([this, queue](IClientService& client, Common::Service&) {
+        client.setStreamEndCounter(d->endedStreams);
+        client.startAsyncStreams(queue);
+    });
     d->streamsOpen = true;
     emit streamsStarted();
 }

@@ -2,6 +2,7 @@
 
 #include "connection/AsyncClientStream.h"
 
+#include <atomic>
 #include <memory>
 
 namespace grpc {
@@ -23,20 +24,26 @@ public:
     virtual void startAsyncStreams(grpc::CompletionQueue* queue) = 0;
     virtual void stopAsyncStreams() = 0;
 
+    // Streams opened from now on add one to `counter` when they end without being stopped, so
+    // the channel learns of a controller that dropped them while its state still reads READY.
+    void setStreamEndCounter(std::shared_ptr<std::atomic_int> counter) { endedStreams = std::move(counter); }
+
 protected:
     // The one way a service opens a stream: nothing for a null queue or a stream that exists;
     // a stream that cannot open (no stub) is not kept, so a later start can open it.
     template <class Request, class Reply>
-    static void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream,
-                            grpc::CompletionQueue* queue,
-                            typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
-                            typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage,
-                            const QString& name)
+    void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream,
+                     grpc::CompletionQueue* queue,
+                     typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
+                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage,
+                     const QString& name)
     {
         if (!queue || stream)
             return;
         stream = std::make_unique<Grpc::AsyncClientStream<Request, Reply>>(
             queue, std::move(factory), std::move(onMessage), name);
+        if (endedStreams)
+            stream->setEndHandler([counter = endedStreams] { ++*counter; });
         if (!stream->start())
             stream.reset();
     }
@@ -50,6 +57,9 @@ protected:
         stream->stop();
         stream.reset();
     }
+
+private:
+    std::shared_ptr<std::atomic_int> endedStreams;
 };
 
 } // namespace Zelvorin

@@ -306,8 +306,19 @@ int ControllerDouble::openStreamsLocked(const std::string& method) const
 {
     int count = 0;
     for (const auto& [id, call] : live)
-        count += call.open && pathOf(call.method) == method ? 1 : 0;
+        count += call.open && (method.empty() || pathOf(call.method) == method) ? 1 : 0;
     return count;
+}
+
+std::map<std::string, int> ControllerDouble::openStreamsByMethod() const
+{
+    std::lock_guard lock(mutex);
+    std::map<std::string, int> open;
+    for (const auto& [id, call] : live) {
+        if (call.open)
+            ++open[pathOf(call.method)];
+    }
+    return open;
 }
 
 bool ControllerDouble::waitForOpenStreams(const std::string& method, int count, std::chrono::milliseconds timeout) const
@@ -344,7 +355,8 @@ void ControllerDouble::runAntenna(double rateHz)
     if (antennaRunning)
         return;
     antennaRunning = true;
-    scheduler->after(antennaPeriod, [this] { antennaTick(); });
+    nextAntennaTick = Scheduler::Clock::now() + antennaPeriod;
+    scheduler->at(nextAntennaTick, [this] { antennaTick(); });
 }
 
 bool ControllerDouble::commandAntenna(const google::protobuf::Message& move)
@@ -371,7 +383,13 @@ void ControllerDouble::antennaTick()
     if (!antennaRunning)
         return;
     pushLocked(StatusStream, serialized(antenna->step(antennaPeriod)));
-    scheduler->after(antennaPeriod, [this] { antennaTick(); });
+    // Each tick is due one period after the one before, so the rate holds however late the
+    // thread wakes; a tick missed by more than a period is dropped rather than sent in a burst.
+    nextAntennaTick += antennaPeriod;
+    const auto now = Scheduler::Clock::now();
+    if (nextAntennaTick < now - antennaPeriod)
+        nextAntennaTick = now;
+    scheduler->at(nextAntennaTick, [this] { antennaTick(); });
 }
 
 std::vector<RecordedCall> ControllerDouble::calls(const std::string& method) const

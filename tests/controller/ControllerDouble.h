@@ -118,7 +118,10 @@ public:
     int endStreams(const std::string& method, const grpc::Status& status = grpc::Status::OK);
     // Cuts every open call with UNAVAILABLE.
     int cutStreams();
+    // Open streams of the method, or of every method for an empty one.
     int openStreams(const std::string& method) const;
+    // Every method with open streams, and how many.
+    std::map<std::string, int> openStreamsByMethod() const;
     bool waitForOpenStreams(const std::string& method, int count, std::chrono::milliseconds timeout) const;
 
     // The firmware upload ends after this many chunks (0: when the client stops sending).
@@ -201,6 +204,7 @@ private:
     std::map<std::uint64_t, int> uploadedChunks;
     bool antennaRunning = false;
     std::chrono::milliseconds antennaPeriod{100};
+    std::chrono::steady_clock::time_point nextAntennaTick;
     ValueStore values;
     std::vector<std::shared_ptr<RecordedCall>> records;
 };

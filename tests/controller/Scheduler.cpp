@@ -19,9 +19,14 @@ Scheduler::~Scheduler()
 
 void Scheduler::after(std::chrono::milliseconds delay, std::function<void()> job)
 {
+    at(Clock::now() + delay, std::move(job));
+}
+
+void Scheduler::at(Clock::time_point when, std::function<void()> job)
+{
     {
         std::lock_guard lock(mutex);
-        jobs.emplace(Clock::now() + delay, std::move(job));
+        jobs.emplace(when, std::move(job));
     }
     wake.notify_all();
 }

@@ -20,6 +20,7 @@ public:
     ~Scheduler();
 
     void after(std::chrono::milliseconds delay, std::function<void()> job);
+    void at(Clock::time_point when, std::function<void()> job);
 
 private:
     void run();

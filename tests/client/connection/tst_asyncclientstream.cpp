@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <QtTest>
 
+#include <atomic>
 #include <mutex>
 
 using namespace Zelvorin;
@@ -94,6 +95,8 @@ void TestAsyncClientStream::deliversInOrderUntilStopped()
     auto witness = std::make_shared<Received>();
     auto stream = makeStream(received);
     auto other = makeStream(witness);
+    auto ends = std::make_shared<std::atomic_int>(0);
+    stream->setEndHandler([ends] { ++*ends; });
     QVERIFY(stream->start());
     QVERIFY(other->start());
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 2, 5s));
@@ -108,6 +111,8 @@ void TestAsyncClientStream::deliversInOrderUntilStopped()
     // The other stream getting "late" shows the message went out after the stop.
     QTRY_COMPARE(witness->all(), QStringList({"a", "b", "c", "late"}));
     QCOMPARE(received->all(), QStringList({"a", "b", "c"}));
+    // Our own stop is no end to report.
+    QCOMPARE(ends->load(), 0);
 }
 
 void TestAsyncClientStream::startsOnce()
@@ -164,6 +169,8 @@ void TestAsyncClientStream::serverEndMarksTheStreamFinished()
     QFETCH(int, code);
     auto received = std::make_shared<Received>();
     auto stream = makeStream(received);
+    auto ends = std::make_shared<std::atomic_int>(0);
+    stream->setEndHandler([ends] { ++*ends; });
     QVERIFY(stream->start());
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QVERIFY(!stream->isFinished());
@@ -171,9 +178,11 @@ void TestAsyncClientStream::serverEndMarksTheStreamFinished()
     QCOMPARE(session.controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode(code), "end")), 1);
     // The finished flag is what lets stop return without waiting.
     QTRY_VERIFY(stream->isFinished());
+    QCOMPARE(ends->load(), 1);
     stream->stop();
     QVERIFY(stream->isFinished());
     QCOMPARE(received->all(), QStringList({"last"}));
+    QCOMPARE(ends->load(), 1);
 }
 
 void TestAsyncClientStream::destroyedWithCompletionsPending_data()

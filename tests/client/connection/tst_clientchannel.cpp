@@ -36,6 +36,9 @@ private slots:
     void streamsStartedWhileDownAreOpenedAgain();
     void startTwiceOpensOneStream();
     void restartReopensAnEndedStream();
+    void streamsEndedWhileReadyAreALoss_data();
+    void streamsEndedWhileReadyAreALoss();
+    void ownRestartIsNoLoss();
 
 private:
     void makeChannel();
@@ -265,6 +268,64 @@ void TestClientChannel::restartReopensAnEndedStream()
     QCOMPARE(signalsSeen, QStringList({"streamsStopped", "streamsStarted"}));
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QCOMPARE(int(session.controller->calls(EventsPath).size()), 2);
+}
+
+void TestClientChannel::streamsEndedWhileReadyAreALoss_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("the controller cut its streams") << false;
+    QTest::newRow("a drop shorter than the state poll") << true;
+}
+
+// The state may read READY at every poll while the streams are dead: the channel then goes the
+// way of a loss, so a new login opens them again instead of the client freezing on the last state.
+void TestClientChannel::streamsEndedWhileReadyAreALoss()
+{
+    QFETCH(bool, drop);
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    signalsSeen.clear();
+
+    if (drop) {
+        session.controller->stop();
+        QVERIFY(session.controller->start());
+    } else {
+        QVERIFY(session.controller->cutStreams() >= 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(signalsSeen.contains("channelConnected"), ConnectTimeoutMs);
+    QCOMPARE(signalsSeen, QStringList({"streamsStopped", "channelDisconnected", "channelConnected"}));
+    QVERIFY(session.auth->accessToken().token().empty());
+
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QStringList created;
+    connect(session.auth.data(), &AuthClientService::userCreated, this,
+            [&created](const Norvex::Auth::UserAccount& account) { created << QString::fromStdString(account.username()); });
+    Norvex::Auth::Event event;
+    event.mutable_accountcreated()->set_username("after");
+    QCOMPARE(session.controller->push(EventsPath, event), 1);
+    QTRY_COMPARE(created, QStringList({"after"}));
+    QVERIFY(channel->isConnected());
+}
+
+// Streams the client stops itself end without news: a restart of the streams keeps the login.
+void TestClientChannel::ownRestartIsNoLoss()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    signalsSeen.clear();
+    channel->restartAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    // Past two state polls.
+    QTest::qWait(2500);
+    QCOMPARE(signalsSeen, QStringList({"streamsStopped", "streamsStarted"}));
+    QVERIFY(channel->isConnected());
+    QVERIFY(!session.auth->accessToken().token().empty());
 }
 
 QTEST_GUILESS_MAIN(TestClientChannel)

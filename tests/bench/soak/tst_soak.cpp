@@ -1,0 +1,75 @@
+#include "SoakRun.h"
+
+#include "NetworkNamespace.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <set>
+
+using namespace Zelvorin::Soak;
+using namespace std::chrono_literals;
+
+// The soak run's short form: a minute of the program against a controller that keeps failing.
+// Only what must hold is asserted here; the figures are the benchmark's to judge.
+class TestSoak : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestSoak(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void everyCycleBringsEveryStreamBack();
+
+private:
+    QString isolationError;
+};
+
+void TestSoak::everyCycleBringsEveryStreamBack()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
+                         + isolationError));
+    Options options;
+    options.duration = 60s;
+    options.cycles = 10;
+    options.progress = false;
+    const Report report = run(options);
+    qInfo().noquote() << '\n' + report.table() + report.verdicts().join('\n');
+
+    QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+    QVERIFY(report.expectedStreams > 1);
+    QCOMPARE(int(report.cycles.size()), options.cycles);
+    std::set<Fault> faults;
+    for (const Cycle& cycle : report.cycles) {
+        const QByteArray where = QStringLiteral("cycle %1 (%2): %3")
+                                     .arg(cycle.index)
+                                     .arg(faultName(cycle.fault), cycle.note)
+                                     .toUtf8();
+        QVERIFY2(cycle.streamsResumed, where.constData());
+        QCOMPARE(cycle.streamsOpen, report.expectedStreams);
+        QVERIFY2(cycle.statusesFlowed, where.constData());
+        QVERIFY2(cycle.faultHandled, where.constData());
+        QVERIFY2(cycle.logins >= 1, where.constData());
+        faults.insert(cycle.fault);
+    }
+    QCOMPARE(int(faults.size()), 5);
+    // Statuses reached the model between the faults, in every sample after the first.
+    QVERIFY(report.samples.size() >= 5);
+    for (std::size_t index = 1; index < report.samples.size(); ++index)
+        QVERIFY2(report.samples[index].statusesPerSecond > 0.0, qPrintable(QString::number(index)));
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication application(argc, argv);
+    TestSoak test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_soak.moc"
