@@ -190,7 +190,7 @@ void LogSettingsDialog::onApply()
     }
     ErrorReport report(data, this, tr("Failed to apply log settings. The following errors occurred: <br>"));
     if (rate->currentIndex() >= 0)
-        report.add(tr("Rate - "), log->setRate(rate->currentData().toInt()));
+        report.add(tr("Rate -"), log->setRate(rate->currentData().toInt()));
     if (readItems.isEmpty()) {
         report.addError(tr("Data Items - not read from the controller, so not sent."));
     } else {
@@ -199,7 +199,7 @@ void LogSettingsDialog::onApply()
             if (const SwitchButton* button = switches[size_t(it.key())])
                 it.value() = button->isChecked();
         }
-        report.add(tr("Data Items - "), log->setDataItems(items));
+        report.add(tr("Data Items -"), log->setDataItems(items));
     }
     if (report.finish())
         done(1);
