@@ -93,7 +93,9 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
     for (QGroupBox* group : {general, system, axis, tracking})
         layout->addWidget(group);
     layout->addStretch(1);
-    layout->addLayout(buttonRow({apply, close}));
+    auto* buttons = buttonRow({apply, close});
+    buttons->setSpacing(6);
+    layout->addLayout(buttons);
 
     connect(apply, &QPushButton::clicked, this, &LogSettingsDialog::onApply);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
