@@ -3,6 +3,8 @@
 # Renders the logged-in control window and the settings dialog's pages under Xvfb into docs/.
 # Renders, under Xvfb, the logged-in control window into docs/control-window.png and the connecting
 # dialog telling why a controller cannot be reached into docs/connecting-dialog.png.
+# Renders the logged-in control window and the account, logging and help dialogs under Xvfb
+# into docs/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -34,3 +36,8 @@ xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$r
 echo "Wrote $root/docs/control-window.png"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/connectingdialog_screenshot" "$root/docs/connecting-dialog.png"
 echo "Wrote $root/docs/connecting-dialog.png"
+cmake --build "$build" --target controlwindow_screenshot accountslogs_screenshot
+mkdir -p "$root/docs"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/controlwindow_screenshot" "$root/docs/control-window.png"
+xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/accountslogs_screenshot" "$root/docs"
+echo "Wrote $root/docs/control-window.png and the account, logging and help dialogs"

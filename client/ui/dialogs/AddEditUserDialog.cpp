@@ -98,7 +98,7 @@ void AddEditUserDialog::build()
         connect(action, &QPushButton::clicked, this, &AddEditUserDialog::addUser);
     }
     form.addStretch();
-    form.addButtons({action, cancel});
+    form.addButtons({action, cancel})->setSpacing(6);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -93,7 +93,9 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
     for (QGroupBox* group : {general, system, axis, tracking})
         layout->addWidget(group);
     layout->addStretch(1);
-    layout->addLayout(buttonRow({apply, close}));
+    auto* buttons = buttonRow({apply, close});
+    buttons->setSpacing(6);
+    layout->addLayout(buttons);
 
     connect(apply, &QPushButton::clicked, this, &LogSettingsDialog::onApply);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -190,7 +192,7 @@ void LogSettingsDialog::onApply()
     }
     ErrorReport report(data, this, tr("Failed to apply log settings. The following errors occurred: <br>"));
     if (rate->currentIndex() >= 0)
-        report.add(tr("Rate - "), log->setRate(rate->currentData().toInt()));
+        report.add(tr("Rate -"), log->setRate(rate->currentData().toInt()));
     if (readItems.isEmpty()) {
         report.addError(tr("Data Items - not read from the controller, so not sent."));
     } else {
@@ -199,7 +201,7 @@ void LogSettingsDialog::onApply()
             if (const SwitchButton* button = switches[size_t(it.key())])
                 it.value() = button->isChecked();
         }
-        report.add(tr("Data Items - "), log->setDataItems(items));
+        report.add(tr("Data Items -"), log->setDataItems(items));
     }
     if (report.finish())
         done(1);

@@ -60,7 +60,7 @@ void LogStartDialog::onStart()
     data.settings.setLogDescription(description->toPlainText());
     data.settings.save();
     ErrorReport report(data, this, tr("Failed to start logging. The following errors occurred: <br>"));
-    report.add(tr("Start - "), log->startLogging(name->text(), description->toPlainText()));
+    report.add(tr("Start -"), log->startLogging(name->text(), description->toPlainText()));
     if (report.finish())
         done(1);
 }

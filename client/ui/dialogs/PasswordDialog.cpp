@@ -43,7 +43,7 @@ void PasswordDialog::build(const QString& firstCaption, QLineEdit* first, const 
     form.addRow(tr("New Password:"), newPassword, "newPassword");
     form.addRow(tr("Confirm New Password:"), confirmPassword, "confirmPassword");
     form.addStretch();
-    form.addButtons({applyButton, cancelButton});
+    form.addButtons({applyButton, cancelButton})->setSpacing(6);
 }
 
 void PasswordDialog::finish(const QString& heading, const Core::Status& result)

@@ -67,6 +67,7 @@ private slots:
     void dataItems_data();
     void dataItems();
     void setDataItemsSendsOneItemPerEntry();
+    void setDataItemsSendsOnlyTheListedIds();
     void files_data();
     void files();
     void download_data();
@@ -259,6 +260,25 @@ void TestLogClientService::dataItems()
     QCOMPARE(items.size(), 37);
     for (int i = 0; i < items.size(); ++i)
         QCOMPARE(items[i], expectedTrue.contains(i));
+    // The same reply by id: only what the controller listed, nothing after a refusal.
+    QMap<int, bool> listed{{3, false}};
+    QCOMPARE(subject->getDataItems(listed).code(), grpcCode ? 9 : serverCode);
+    QCOMPARE(listed.keys(), expectedTrue);
+    for (bool enable : std::as_const(listed))
+        QVERIFY(enable);
+}
+
+void TestLogClientService::setDataItemsSendsOnlyTheListedIds()
+{
+    QCOMPARE(subject->setDataItems(QMap<int, bool>{{36, true}, {2, false}, {16, true}}).code(), 0);
+    const auto request = subject.lastRequest<SetDataItemsRequest>(subject.path("SetDataItems"));
+    QVERIFY(request);
+    QCOMPARE(request->items_size(), 3);
+    const QList<QPair<int, bool>> expected{{2, false}, {16, true}, {36, true}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(int(request->items(i).id()), expected.at(i).first);
+        QCOMPARE(request->items(i).enable(), expected.at(i).second);
+    }
 }
 
 void TestLogClientService::setDataItemsSendsOneItemPerEntry()

@@ -1,7 +1,14 @@
 #include "ui/windows/ControlWindow.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
+#include "services/LogClientService.h"
 #include "ui/dialogs/ErrorDialog.h"
+#include "ui/dialogs/HelpDialog.h"
+#include "ui/dialogs/LogFileDialog.h"
+#include "ui/dialogs/LogSettingsDialog.h"
+#include "ui/dialogs/LogStartDialog.h"
+#include "ui/dialogs/ManageUsersDialog.h"
+#include "ui/dialogs/PasswordDialog.h"
 #include "ui/windows/MainWindow.h"
 #include "ui/windows/MenuBar.h"
 
@@ -119,6 +126,7 @@ private slots:
     void views();
     void newWindowOpensAndCloses();
     void extraWindowsGoWithTheMainWindow();
+    void menusOpenTheToolDialogs();
 
 private:
     QString isolationError;
@@ -337,6 +345,63 @@ void TestControlWindow::extraWindowsGoWithTheMainWindow()
         QVERIFY(extra);
     }
     QVERIFY(extra.isNull());
+}
+
+// Each tool entry opens its dialog; the log dialogs are kept and shown again, the others are
+// made anew and go when they are answered.
+void TestControlWindow::menusOpenTheToolDialogs()
+{
+    QVERIFY(bench->addService<LogClientService>());
+    bench->serveAccounts({{"admin", "secret", 3}});
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin(QStringLiteral("admin")));
+    QVERIFY(bench->startStreams("/Zelvorin.Norvex.Log.GrpcService/GetEvents"));
+    ControlWindow window(*bench->data, 0);
+    window.show();
+
+    menuAction(window, "logSettings")->trigger();
+    QPointer<LogSettingsDialog> settings = window.findChild<LogSettingsDialog*>();
+    QVERIFY(settings && settings->isVisible());
+    settings->hide();
+    menuAction(window, "logSettings")->trigger();
+    QCOMPARE(window.findChildren<LogSettingsDialog*>().size(), 1);
+    QVERIFY(settings->isVisible());
+
+    menuAction(window, "logFiles")->trigger();
+    QPointer<LogFileDialog> files = window.findChild<LogFileDialog*>();
+    QVERIFY(files && files->isVisible());
+    menuAction(window, "logFiles")->trigger();
+    QCOMPARE(window.findChildren<LogFileDialog*>().size(), 1);
+
+    struct Row
+    {
+        const char* action;
+        const char* dialog;
+        Qt::WindowModality modality;
+    };
+    const QList<Row> rows = {
+        {"changePassword", "Zelvorin::ChangePasswordDialog", Qt::ApplicationModal},
+        {"manageUsers", "Zelvorin::ManageUsersDialog", Qt::ApplicationModal},
+        {"logEnable", "Zelvorin::LogStartDialog", Qt::ApplicationModal},
+        {"button:help", "Zelvorin::HelpDialog", Qt::WindowModal},
+    };
+    for (const Row& row : rows) {
+        const QString action = QString::fromLatin1(row.action);
+        if (action.startsWith(QLatin1String("button:")))
+            window.findChild<MenuBar*>()->findChild<QAbstractButton*>(action.mid(7))->click();
+        else
+            menuAction(window, row.action)->trigger();
+        QDialog* opened = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && QLatin1String(widget->metaObject()->className()) == QLatin1String(row.dialog))
+                opened = qobject_cast<QDialog*>(widget);
+        }
+        QVERIFY2(opened, row.dialog);
+        QCOMPARE(opened->windowModality(), row.modality);
+        QPointer<QDialog> watched = opened;
+        opened->reject();
+        QTRY_VERIFY2(watched.isNull(), row.dialog);
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestControlWindow)
