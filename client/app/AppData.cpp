@@ -8,7 +8,9 @@ AppData::AppData()
     , settings(nullptr)
     , dehydratorModel(*this, nullptr)
     , locationModel(*this, nullptr)
+    , searchModel(*this, nullptr)
     , serverModel(nullptr)
+    , slaveModel(*this, nullptr)
     , statusModel(*this, nullptr)
 {
 }

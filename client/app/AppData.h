@@ -4,7 +4,9 @@
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
 #include "app/LocationModel.h"
+#include "app/SearchModel.h"
 #include "app/ServerModel.h"
+#include "app/SlaveModel.h"
 #include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
 #include "services/GetClientService.h"
@@ -34,7 +36,9 @@ public:
     AppSettings settings;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
+    SearchModel searchModel;
     ServerModel serverModel;
+    SlaveModel slaveModel;
     StatusModel statusModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every
     // service and model they may use still exists.
