@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/views/MotionTestView.h"
 #include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
@@ -32,9 +33,11 @@ constexpr ViewEntry Views[] = {
     {"Motion Test", 5, "MotionTestView"},
 };
 
-// The operator views are not built yet; each id gets an empty page of its own name.
-QWidget* createView(int id)
+// Views not built yet get an empty page of their own name.
+QWidget* createView(AppData& data, int id)
 {
+    if (id == 5)
+        return new MotionTestView(data);
     for (const ViewEntry& entry : Views) {
         if (entry.id == id) {
             auto* view = new QWidget;
@@ -112,7 +115,7 @@ void ControlWindow::restoreGeometry()
 void ControlWindow::onViewChanged(int /*index*/, QVariant data)
 {
     viewId = data.toInt();
-    QWidget* view = createView(viewId);
+    QWidget* view = createView(this->data, viewId);
     if (!view)
         return;
     if (viewWidget) {
