@@ -224,7 +224,7 @@ void AxisModePanel::onStreamsStopped()
 void AxisModePanel::onSystemTypeChanged(SystemType systemType)
 {
     SvgPushButton* checked = settingsButtons[size_t(currentSettingsId())];
-    const bool checkedWasShown = checked->isChecked() && !checked->isHidden();
+    const bool checkedWasShown = checked->isChecked() && checked->isVisibleTo(this);
 
     const bool tracking = systemType != Norvex::System::ST_Pointer;
     for (int axis = 0; axis < 3; ++axis) {
@@ -236,7 +236,7 @@ void AxisModePanel::onSystemTypeChanged(SystemType systemType)
 
     // The panel beside must follow the highlighted button, so only a checked button that just
     // went away moves the choice, and the view hears of it.
-    if (checkedWasShown && checked->isHidden()) {
+    if (checkedWasShown && !checked->isVisibleTo(this)) {
         settingsButtons[size_t(SettingsId::Designates)]->setChecked(true);
         emit settingsChanged(SettingsId::Designates);
     }
