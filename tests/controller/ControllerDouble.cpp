@@ -315,6 +315,12 @@ void ControllerDouble::stopAntenna()
     antennaRunning = false;
 }
 
+void ControllerDouble::setTrackChannels(int count)
+{
+    std::lock_guard lock(mutex);
+    antenna->setTrackChannels(count);
+}
+
 void ControllerDouble::antennaTick()
 {
     std::lock_guard lock(mutex);

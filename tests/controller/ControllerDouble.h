@@ -125,6 +125,8 @@ public:
     // Runs the two-axis antenna on the status stream at `rateHz` messages per second.
     void runAntenna(double rateHz);
     void stopAntenna();
+    // The antenna's status also carries this many tracking channels (none at first).
+    void setTrackChannels(int count);
 
     std::vector<RecordedCall> calls(const std::string& method = {}) const;
     void clearCalls();

@@ -53,8 +53,38 @@ void TwoAxisAntenna::advance(Axis& axis, double seconds)
     axis.velocity = seconds > 0.0 ? direction * stepLength / seconds : 0.0;
 }
 
+void TwoAxisAntenna::setTrackChannels(int count)
+{
+    trackChannels = std::max(0, count);
+}
+
+void TwoAxisAntenna::describeTrack(Norvex::Status::TrackStatus& track) const
+{
+    track.set_activechannel(trackChannels - 1);
+    for (int index = 0; index < trackChannels; ++index) {
+        Norvex::Status::TrackChannelStatus* channel = track.add_channels();
+        const double phase = clock + index;
+        channel->set_channel(index);
+        channel->set_frequencyband("S-Band");
+        channel->set_frequency(2200.0 + 50.0 * index);
+        channel->set_rssi(-70.0 + 3.0 * std::sin(phase * 0.7) - index);
+        channel->mutable_error()->set_az(0.05 * std::sin(phase * 1.3));
+        channel->mutable_error()->set_el(0.03 * std::cos(phase * 0.9));
+        channel->mutable_dynamicbandwidth()->set_az(2.0 + 0.5 * std::sin(phase * 0.4));
+        channel->mutable_dynamicbandwidth()->set_el(1.5 + 0.4 * std::cos(phase * 0.5));
+        channel->mutable_dynamicsestimate()->set_az(1.0 + 0.3 * std::sin(phase * 0.3));
+        channel->mutable_dynamicsestimate()->set_el(0.8 + 0.2 * std::cos(phase * 0.6));
+        channel->set_isacquired(true);
+        channel->set_strobesvalid(true);
+        channel->set_beamwidth(1.2);
+        channel->set_receiverconnected(true);
+        channel->set_enabled(true);
+    }
+}
+
 Norvex::Status::Status TwoAxisAntenna::step(std::chrono::duration<double> elapsed)
 {
+    clock += elapsed.count();
     Norvex::Status::Status status;
     status.set_time(std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch()).count());
@@ -71,6 +101,8 @@ Norvex::Status::Status TwoAxisAntenna::step(std::chrono::duration<double> elapse
         out->set_servookay(true);
         out->set_connected(true);
     }
+    if (trackChannels > 0)
+        describeTrack(*status.mutable_track());
     return status;
 }
 

@@ -18,6 +18,9 @@ public:
     bool command(const google::protobuf::Message& request);
     // Advances the axes by `elapsed` and describes them as the status stream does.
     Norvex::Status::Status step(std::chrono::duration<double> elapsed);
+    // Adds a track section with this many receiving channels (none at first), the last one
+    // active, whose errors, RSSI and bandwidths wander slowly so charts have something to show.
+    void setTrackChannels(int count);
 
 private:
     struct Axis
@@ -34,7 +37,11 @@ private:
     void commandPosition(Axis& axis, bool relative, double position, double speed);
     static void advance(Axis& axis, double seconds);
 
+    void describeTrack(Norvex::Status::TrackStatus& track) const;
+
     std::array<Axis, 2> axes;
+    int trackChannels = 0;
+    double clock = 0.0; // seconds of simulated time
 };
 
 } // namespace Zelvorin::Testing

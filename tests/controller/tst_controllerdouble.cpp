@@ -1,5 +1,6 @@
 #include "ControllerDouble.h"
 #include "TestCertificates.h"
+#include "TwoAxisAntenna.h"
 
 #include "auth.grpc.pb.h"
 #include "dehydrator.grpc.pb.h"
@@ -56,6 +57,7 @@ private slots:
     void uploadsFirmwareInLockStep();
     void restartsOnTheSamePort();
     void antennaMovesTowardTheCommand();
+    void antennaTrackChannelsOnRequest();
 
 private:
     std::string token() { return controller->issueToken("operator"); }
@@ -400,6 +402,28 @@ void TestControllerDouble::antennaMovesTowardTheCommand()
     QVERIFY(arrived);
     controller->stopAntenna();
     context.TryCancel();
+}
+
+void TestControllerDouble::antennaTrackChannelsOnRequest()
+{
+    TwoAxisAntenna antenna;
+    QCOMPARE(antenna.step(10ms).track().channels_size(), 0);
+
+    antenna.setTrackChannels(3);
+    const Norvex::Status::Status first = antenna.step(10ms);
+    const Norvex::Status::Status later = antenna.step(500ms);
+    QCOMPARE(first.track().channels_size(), 3);
+    QCOMPARE(first.track().activechannel(), 2);
+    const auto& before = first.track().channels(2);
+    const auto& after = later.track().channels(2);
+    QCOMPARE(after.channel(), 2);
+    // The values move, so the plotted series are not flat lines.
+    QVERIFY(before.error().az() != after.error().az());
+    QVERIFY(before.rssi() != after.rssi());
+    QVERIFY(before.dynamicbandwidth().el() != after.dynamicbandwidth().el());
+
+    antenna.setTrackChannels(0);
+    QVERIFY(!antenna.step(10ms).has_track());
 }
 
 QTEST_GUILESS_MAIN(TestControllerDouble)

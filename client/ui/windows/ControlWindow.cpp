@@ -4,6 +4,9 @@
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/views/MotionTestView.h"
+#include "ui/views/MotionTuningView.h"
+#include "ui/views/StandardView.h"
+#include "ui/views/TrackingView.h"
 #include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
@@ -36,8 +39,18 @@ constexpr ViewEntry Views[] = {
 // Views not built yet get an empty page of their own name.
 QWidget* createView(AppData& data, int id)
 {
-    if (id == 5)
+    switch (id) {
+    case 0:
+        return new StandardView(data);
+    case 1:
+        return new TrackingView(data);
+    case 2:
+        return new MotionTuningView(data);
+    case 5:
         return new MotionTestView(data);
+    default:
+        break;
+    }
     for (const ViewEntry& entry : Views) {
         if (entry.id == id) {
             auto* view = new QWidget;

@@ -1,0 +1,292 @@
+#include "ui/panels/AxisDialPanel.h"
+
+#include "angles/Angles.h"
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/MotionClientService.h"
+#include "ui/widgets/Dial.h"
+#include "ui/widgets/DialNeedle.h"
+#include "ui/widgets/DialReadout.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Zelvorin {
+
+using Norvex::Motion::LimitType;
+
+namespace {
+
+const QColor CommandColor(255, 64, 0);
+const QColor ActualColor(70, 130, 180);
+const QColor SlaveColor(0, 255, 0);
+const QColor NoSlaveColor(255, 0, 0);
+
+// A limit as the controller has it, 0 when the read fails.
+double readLimit(MotionClientService& motion, Axis axis, LimitType type)
+{
+    double value = 0.0;
+    if (motion.getLimit(axis, type, value))
+        return 0.0;
+    return value;
+}
+
+} // namespace
+
+AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
+    : QWidget(parent)
+    , data(data)
+    , axis(axis)
+    , refresh(new QTimer(this))
+    , dialWidget(new Dial)
+    , command(new DialNeedle(this))
+    , actual(new DialNeedle(this))
+    , slave(new DialNeedle(this))
+    , velocity(new DialReadout(Qt::AlignLeft | Qt::AlignTop, this))
+    , slaveValue(new DialReadout(Qt::AlignRight | Qt::AlignBottom, this))
+{
+    command->setObjectName(QStringLiteral("CommandPositionNeedle"));
+    command->setColor(CommandColor);
+    command->setName(tr("Command"));
+    actual->setObjectName(QStringLiteral("ActualPositionNeedle"));
+    actual->setColor(ActualColor);
+    actual->setName(tr("Actual"));
+    slave->setObjectName(QStringLiteral("SlavePositionNeedle"));
+    slave->setName(tr("Slave"));
+    slave->setColor(SlaveColor);
+    slave->setVisible(false);
+
+    dialWidget->setSubLabel(tr("[Degrees]"));
+    if (axis == El) {
+        dialWidget->setLabel(tr("Elevation"));
+        dialWidget->setDisplayStartAngle(-90);
+        dialWidget->setDisplayStopAngle(270);
+        dialWidget->setOffset(-90);
+        dialWidget->setStartAngle(-30);
+        dialWidget->setStopAngle(210);
+        dialWidget->setHasLimitIndicators(true);
+        dialWidget->setMpcEnable(false);
+        dialWidget->setMpcActive(false);
+        dialWidget->setMpcAngle(0);
+    } else {
+        dialWidget->setLabel(tr("Azimuth"));
+        dialWidget->setDisplayStartAngle(0);
+        dialWidget->setDisplayStopAngle(360);
+        dialWidget->setOffset(0);
+        dialWidget->setStartAngle(0);
+        dialWidget->setStopAngle(360);
+    }
+
+    velocity->setLabelColor(Qt::white);
+    velocity->setValueColor(Qt::white);
+    velocity->setLabel(tr("Velocity"));
+    velocity->setValue(QStringLiteral("0.00"));
+    slaveValue->setLabelColor(NoSlaveColor);
+    slaveValue->setValueColor(NoSlaveColor);
+    slaveValue->setLabel(tr("Slave "));
+    slaveValue->setValue(QStringLiteral("--.--"));
+    dialWidget->addReadout(velocity);
+    dialWidget->addReadout(slaveValue);
+    // The first needle is drawn on top and shown in the upper centre readout.
+    dialWidget->addNeedle(command);
+    dialWidget->addNeedle(actual);
+    dialWidget->addNeedle(slave);
+
+    refresh->start(RefreshMs);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dialWidget, 0);
+
+    StatusModel* status = &data.statusModel;
+    connect(status, &StatusModel::positionCommandChanged, this, &AxisDialPanel::onPositionCommandChanged);
+    connect(status, &StatusModel::positionActualChanged, this, &AxisDialPanel::onPositionChanged);
+    connect(status, &StatusModel::positionOffsetChanged, this, &AxisDialPanel::onPositionOffsetChanged);
+    connect(status, &StatusModel::velocityActualChanged, this, &AxisDialPanel::onVelocityChanged);
+    connect(status, &StatusModel::slaveChanged, this, &AxisDialPanel::onSlaveChanged);
+    connect(status, &StatusModel::softLimitMaxChanged, this, &AxisDialPanel::onSoftLimitMaxChanged);
+    connect(status, &StatusModel::softLimitMinChanged, this, &AxisDialPanel::onSoftLimitMinChanged);
+    connect(status, &StatusModel::hardLimitMaxChanged, this, &AxisDialPanel::onHardLimitMaxChanged);
+    connect(status, &StatusModel::hardLimitMinChanged, this, &AxisDialPanel::onHardLimitMinChanged);
+    if (axis == El)
+        connect(status, &StatusModel::mpcChanged, this, &AxisDialPanel::onMpcChanged);
+    connect(refresh, &QTimer::timeout, dialWidget, qOverload<>(&QWidget::update));
+
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow([this, follower] {
+        if (const auto motion = service<MotionClientService>(this->data)) {
+            follower->link(motion.data(), &MotionClientService::positionLimitsEnableChanged, this,
+                           &AxisDialPanel::onLimitsEnableChanged);
+            follower->link(motion.data(), &MotionClientService::limitChanged, this, &AxisDialPanel::onLimitsChanged);
+        }
+        onStreamsStarted();
+    });
+    follower->startIfConnected();
+}
+
+AxisDialPanel::~AxisDialPanel()
+{
+    refresh->stop();
+}
+
+QString AxisDialPanel::velocityText(double velocity)
+{
+    // Cut in floating point: through int, NaN or a large value from the controller is an
+    // undefined conversion. Adding 0 turns a cut -0 into 0.
+    return QString::number(std::trunc(velocity * 100.0) / 100.0 + 0.0, 'f', 2);
+}
+
+double AxisDialPanel::wrapped(double angle) const
+{
+    return axis == El ? wrapTo(angle, -90.0, 270.0) : wrapTo(angle, 0.0, 360.0);
+}
+
+void AxisDialPanel::onStreamsStarted()
+{
+    // A status without this axis leaves the model's defaults.
+    const Norvex::Status::Status& last = data.statusModel.status();
+    const Norvex::Status::AxisStatus entry =
+        last.axis_size() > int(axis) ? last.axis(int(axis)) : Norvex::Status::AxisStatus();
+    command->setAngle(entry.positioncommand());
+    actual->setAngle(entry.positionactual());
+
+    if (const auto motion = service<MotionClientService>(data)) {
+        bool enable = false;
+        if (motion->getLimitsEnable(axis, enable))
+            enable = false;
+        const double minimum = readLimit(*motion, axis, Norvex::Motion::SoftPositionNegative);
+        const double maximum = readLimit(*motion, axis, Norvex::Motion::SoftPositionPositive);
+        if (axis == Az) {
+            dialWidget->cableWrap()->setVisible(false);
+            if (enable)
+                dialWidget->setHasLimitIndicators(true);
+        }
+        dialWidget->setLimitsEnabled(enable);
+        dialWidget->setMinLimit(minimum);
+        dialWidget->setMaxLimit(maximum);
+        dialWidget->redraw(true);
+    }
+
+    onSlaveChanged(axis, entry.slavevalid(), entry.slaveposition());
+    velocity->setValue(velocityText(entry.velocityactual()));
+    // The clip zone only signals when it changes: a panel built later reads it here, so it
+    // shows what one built before shows.
+    onMpcChanged();
+}
+
+void AxisDialPanel::onPositionChanged(Axis changed, double position)
+{
+    if (changed == axis)
+        actual->setAngle(wrapped(position));
+}
+
+void AxisDialPanel::onPositionOffsetChanged(Axis changed, double position)
+{
+    if (changed == axis && axis == Az)
+        dialWidget->cableWrap()->setPosition(position);
+}
+
+void AxisDialPanel::onPositionCommandChanged(Axis changed, double position)
+{
+    if (changed == axis)
+        command->setAngle(wrapped(position));
+}
+
+void AxisDialPanel::onVelocityChanged(Axis changed, double value)
+{
+    if (changed == axis)
+        velocity->setValue(velocityText(value));
+}
+
+void AxisDialPanel::onSlaveChanged(Axis changed, bool valid, double angle)
+{
+    if (changed != axis)
+        return;
+    const double a = wrapped(angle);
+    slave->setVisible(valid);
+    slave->setAngle(a);
+    if (valid) {
+        slaveValue->setLabelColor(slave->color());
+        slaveValue->setValueColor(slave->color());
+        slaveValue->setValue(QString::number(a, 'f', 2));
+    } else {
+        slaveValue->setLabelColor(NoSlaveColor);
+        slaveValue->setValueColor(NoSlaveColor);
+        slaveValue->setValue(QStringLiteral("--.--"));
+    }
+}
+
+void AxisDialPanel::onSoftLimitMinChanged(Axis changed, bool atlimit)
+{
+    if (changed == axis)
+        dialWidget->setSwMinLimit(atlimit);
+}
+
+void AxisDialPanel::onSoftLimitMaxChanged(Axis changed, bool atlimit)
+{
+    if (changed == axis)
+        dialWidget->setSwMaxLimit(atlimit);
+}
+
+void AxisDialPanel::onHardLimitMinChanged(Axis changed, bool atlimit)
+{
+    if (changed == axis)
+        dialWidget->setHwMinLimit(atlimit);
+}
+
+void AxisDialPanel::onHardLimitMaxChanged(Axis changed, bool atlimit)
+{
+    if (changed == axis)
+        dialWidget->setHwMaxLimit(atlimit);
+}
+
+void AxisDialPanel::onLimitsEnableChanged(Axis changed, bool enable)
+{
+    if (changed != axis)
+        return;
+    if (axis == Az && enable)
+        dialWidget->setHasLimitIndicators(true);
+    if (const auto motion = service<MotionClientService>(data)) {
+        dialWidget->setMinLimit(readLimit(*motion, axis, Norvex::Motion::SoftPositionNegative));
+        dialWidget->setMaxLimit(readLimit(*motion, axis, Norvex::Motion::SoftPositionPositive));
+        dialWidget->cableWrap()->setMinHwLimit(readLimit(*motion, axis, Norvex::Motion::SystemSoftPositionNegative));
+        dialWidget->cableWrap()->setMaxHwLimit(readLimit(*motion, axis, Norvex::Motion::SystemSoftPositionPositive));
+    }
+    dialWidget->setLimitsEnabled(enable);
+    dialWidget->redraw(true);
+}
+
+void AxisDialPanel::onLimitsChanged(Axis changed, LimitType type, double value)
+{
+    if (changed != axis)
+        return;
+    switch (type) {
+    case Norvex::Motion::SoftPositionPositive:
+        dialWidget->setMaxLimit(value);
+        break;
+    case Norvex::Motion::SoftPositionNegative:
+        dialWidget->setMinLimit(value);
+        break;
+    case Norvex::Motion::SystemSoftPositionPositive:
+        dialWidget->cableWrap()->setMaxHwLimit(value);
+        break;
+    case Norvex::Motion::SystemSoftPositionNegative:
+        dialWidget->cableWrap()->setMinHwLimit(value);
+        break;
+    default:
+        return;
+    }
+    dialWidget->redraw(true);
+}
+
+void AxisDialPanel::onMpcChanged()
+{
+    if (axis != El)
+        return;
+    const auto& clip = data.statusModel.status().track().multipathclip();
+    dialWidget->setMpcEnable(clip.enabled());
+    dialWidget->setMpcActive(clip.active());
+    dialWidget->setMpcAngle(clip.angle());
+}
+
+} // namespace Zelvorin

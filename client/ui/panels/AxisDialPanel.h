@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common.pb.h"
+#include "motion.pb.h"
+
+#include <QWidget>
+
+class QTimer;
+
+namespace Zelvorin {
+
+class AppData;
+class Dial;
+class DialNeedle;
+class DialReadout;
+
+// One antenna axis on a dial: command, actual and slave needles, velocity and slave readouts,
+// the soft limits as red zones, the at-limit flags and, for elevation, the multipath clip.
+// Slots only store values; the dial repaints on the panel's own timer.
+class AxisDialPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RefreshMs = 33;
+
+    AxisDialPanel(AppData& data, Axis axis, QWidget* parent = nullptr);
+    ~AxisDialPanel() override;
+
+    Dial* dial() const { return dialWidget; }
+    DialNeedle* commandNeedle() const { return command; }
+    DialNeedle* actualNeedle() const { return actual; }
+    DialNeedle* slaveNeedle() const { return slave; }
+    DialReadout* velocityReadout() const { return velocity; }
+    DialReadout* slaveReadout() const { return slaveValue; }
+
+    // Velocity as the readout shows it: cut, not rounded, to two decimals.
+    static QString velocityText(double velocity);
+
+public slots:
+    void onStreamsStarted();
+    void onPositionChanged(Zelvorin::Axis axis, double position);
+    void onPositionOffsetChanged(Zelvorin::Axis axis, double position);
+    void onPositionCommandChanged(Zelvorin::Axis axis, double position);
+    void onVelocityChanged(Zelvorin::Axis axis, double velocity);
+    void onSlaveChanged(Zelvorin::Axis axis, bool valid, double angle);
+    void onSoftLimitMinChanged(Zelvorin::Axis axis, bool atlimit);
+    void onSoftLimitMaxChanged(Zelvorin::Axis axis, bool atlimit);
+    void onHardLimitMinChanged(Zelvorin::Axis axis, bool atlimit);
+    void onHardLimitMaxChanged(Zelvorin::Axis axis, bool atlimit);
+    void onLimitsEnableChanged(Zelvorin::Axis axis, bool enable);
+    void onLimitsChanged(Zelvorin::Axis axis, Zelvorin::Norvex::Motion::LimitType type, double value);
+    void onMpcChanged();
+
+private:
+    double wrapped(double angle) const;
+
+    AppData& data;
+    Axis axis;
+    QTimer* refresh;
+    Dial* dialWidget;
+    DialNeedle* command;
+    DialNeedle* actual;
+    DialNeedle* slave;
+    DialReadout* velocity;
+    DialReadout* slaveValue;
+};
+
+} // namespace Zelvorin

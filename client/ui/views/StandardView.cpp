@@ -1,0 +1,199 @@
+#include "ui/views/StandardView.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/SystemClientService.h"
+#include "ui/panels/AxisDialPanel.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace Zelvorin {
+
+namespace {
+
+// A group box whose panel fills it without margins.
+QGroupBox* groupBox(const QString& title, QWidget* panel, int stretch)
+{
+    auto* box = new QGroupBox(title);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel, stretch);
+    return box;
+}
+
+QVBoxLayout* stackCell(QStackedWidget* stack)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(0);
+    layout->addWidget(stack, 1);
+    return layout;
+}
+
+// Holds the place of a panel that is not built here yet, named after its class.
+QWidget* placeholder(const char* className)
+{
+    auto* widget = new QWidget;
+    widget->setObjectName(QString::fromLatin1(className));
+    return widget;
+}
+
+} // namespace
+
+StandardView::StandardView(AppData& data, QWidget* parent)
+    : QWidget(parent)
+    , data(data)
+{
+    setObjectName(QStringLiteral("StandardView"));
+
+    QWidget* elevation = createAxisDialPanel(El);
+    QWidget* azimuth = createAxisDialPanel(Az);
+    QWidget* trackError = createTrackErrorPanel();
+
+    rssi = new QStackedWidget;
+    rssi->setObjectName(QStringLiteral("rssiStack"));
+    rssi->addWidget(createRssiPanel());
+    rssi->setCurrentIndex(0);
+
+    centre = new QStackedWidget;
+    centre->setObjectName(QStringLiteral("centreStack"));
+    settings = new QStackedWidget;
+    settings->setObjectName(QStringLiteral("settingsStack"));
+    QWidget* axisMode = createAxisModePanel();
+    centre->addWidget(axisMode);
+    for (int page = 0; page < SettingsPages; ++page)
+        settings->addWidget(createSettingsPanel(SettingsPage(page)));
+    settings->setCurrentIndex(initialSettingsPage(axisMode));
+
+    QWidget* elevationInput = createInputModePanel(El);
+    QWidget* azimuthInput = createInputModePanel(Az);
+
+    tracking = groupBox(tr("Tracking"), trackError, 1);
+    tracking->setObjectName(QStringLiteral("trackingBox"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(groupBox(tr("Elevation"), elevation, 0), 0, 0);
+    grid->addWidget(tracking, 0, 1);
+    grid->addWidget(groupBox(tr("Azimuth"), azimuth, 1), 0, 2);
+    grid->addLayout(stackCell(rssi), 1, 0);
+    grid->addLayout(stackCell(centre), 1, 1, 2, 1);
+    grid->addLayout(stackCell(settings), 1, 2);
+    grid->addWidget(groupBox(tr("Elevation Input Control"), elevationInput, 1), 2, 0);
+    grid->addWidget(groupBox(tr("Azimuth Input Control"), azimuthInput, 1), 2, 2);
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnStretch(column, 1);
+    grid->setRowStretch(0, 2);
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 0);
+
+    // The system type event arrives on the completion-queue thread.
+    if (const auto system = service<SystemClientService>(data))
+        connect(system.data(), &SystemClientService::systemTypeChanged, this, &StandardView::onSystemTypeChanged,
+                Qt::QueuedConnection);
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower->startIfConnected();
+}
+
+QWidget* StandardView::createAxisDialPanel(Axis axis)
+{
+    return new AxisDialPanel(data, axis);
+}
+
+QWidget* StandardView::createTrackErrorPanel()
+{
+    return placeholder("TrackErrorPanel");
+}
+
+QWidget* StandardView::createRssiPanel()
+{
+    return placeholder("RssiPanel");
+}
+
+QWidget* StandardView::createAxisModePanel()
+{
+    // The axis mode panel hides its designate and camera features here, carries the
+    // property "panel" = 1 and is wired with:
+    //   designatesClicked -> onUpdateCenterPanel, settingsChanged -> onUpdateRightPanel.
+    QWidget* panel = placeholder("AxisModePanel");
+    panel->setProperty("panel", 1);
+    return panel;
+}
+
+QWidget* StandardView::createSettingsPanel(SettingsPage page)
+{
+    switch (page) {
+    case DesignatesPage:
+        return placeholder("DesignatesPanel");
+    case SlavePage:
+        return placeholder("SlavePanel");
+    case SearchPage:
+        return placeholder("SearchPanel");
+    case TrackPage:
+        return placeholder("TrackChannelPanel");
+    case CameraPage:
+    case SettingsPages:
+        break;
+    }
+    return placeholder("CameraPanel");
+}
+
+QWidget* StandardView::createInputModePanel(Axis axis)
+{
+    QWidget* panel = placeholder("InputModePanel");
+    panel->setProperty("axis", int(axis));
+    return panel;
+}
+
+int StandardView::initialSettingsPage(QWidget* /*axisModePanel*/) const
+{
+    // The axis mode panel's currentSettingsId once it is built here.
+    return DesignatesPage;
+}
+
+void StandardView::onStreamsStarted()
+{
+    auto type = Norvex::System::ST_AutoTracking;
+    if (const auto system = service<SystemClientService>(data)) {
+        Norvex::System::SystemType read = type;
+        if (!system->getSystemType(read))
+            type = read;
+    }
+    applySystemType(type);
+}
+
+void StandardView::onStreamsStopped()
+{
+}
+
+void StandardView::onSystemTypeChanged(Norvex::System::SystemType systemType)
+{
+    applySystemType(systemType);
+}
+
+void StandardView::applySystemType(Norvex::System::SystemType systemType)
+{
+    // A pointing-only system has no tracking receiver.
+    const bool tracks = systemType != Norvex::System::ST_Pointer;
+    tracking->setVisible(tracks);
+    rssi->setVisible(tracks);
+}
+
+void StandardView::onUpdateCenterPanel()
+{
+    int page = sender() ? sender()->property("panel").toInt() : 0;
+    if (page < 0 || page >= centre->count())
+        page = 0;
+    centre->setCurrentIndex(page);
+}
+
+void StandardView::onUpdateRightPanel(int mode)
+{
+    if (mode >= 0 && mode < settings->count())
+        settings->setCurrentIndex(mode);
+}
+
+} // namespace Zelvorin

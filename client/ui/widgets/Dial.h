@@ -1,0 +1,178 @@
+#pragma once
+
+#include "ui/widgets/DialCableWrap.h"
+#include "ui/widgets/DialScale.h"
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Zelvorin {
+
+class DialNeedle;
+class DialReadout;
+
+// The painted round instrument of an antenna axis. Everything that does not move is painted
+// once into a cached face; a repaint only blits it and draws needles and values over it.
+class Dial : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString label READ label WRITE setLabel)
+    Q_PROPERTY(QString subLabel READ subLabel WRITE setSubLabel)
+    Q_PROPERTY(QColor faceColor READ faceColor WRITE setFaceColor)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor)
+    Q_PROPERTY(QColor tickColor READ tickColor WRITE setTickColor)
+    Q_PROPERTY(QColor tickLimitColor READ tickLimitColor WRITE setTickLimitColor)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
+    Q_PROPERTY(double startAngle READ startAngle WRITE setStartAngle)
+    Q_PROPERTY(double stopAngle READ stopAngle WRITE setStopAngle)
+    Q_PROPERTY(double displayStartAngle READ displayStartAngle WRITE setDisplayStartAngle)
+    Q_PROPERTY(double displayStopAngle READ displayStopAngle WRITE setDisplayStopAngle)
+    Q_PROPERTY(double offset READ offset WRITE setOffset)
+    Q_PROPERTY(bool limitsEnabled READ limitsEnabled WRITE setLimitsEnabled)
+    Q_PROPERTY(double minLimit READ minLimit WRITE setMinLimit)
+    Q_PROPERTY(double maxLimit READ maxLimit WRITE setMaxLimit)
+    Q_PROPERTY(bool swMinLimit READ swMinLimit WRITE setSwMinLimit)
+    Q_PROPERTY(bool swMaxLimit READ swMaxLimit WRITE setSwMaxLimit)
+    Q_PROPERTY(bool hwMinLimit READ hwMinLimit WRITE setHwMinLimit)
+    Q_PROPERTY(bool hwMaxLimit READ hwMaxLimit WRITE setHwMaxLimit)
+    Q_PROPERTY(QPixmap swLimitUncheckedImage READ swLimitUncheckedImage WRITE setSwLimitUncheckedImage)
+    Q_PROPERTY(QPixmap swLimitCheckedImage READ swLimitCheckedImage WRITE setSwLimitCheckedImage)
+    Q_PROPERTY(QPixmap hwLimitUncheckedImage READ hwLimitUncheckedImage WRITE setHwLimitUncheckedImage)
+    Q_PROPERTY(QPixmap hwLimitCheckedImage READ hwLimitCheckedImage WRITE setHwLimitCheckedImage)
+
+public:
+    explicit Dial(QWidget* parent = nullptr);
+    ~Dial() override;
+
+    QString label() const { return labelText; }
+    QString subLabel() const { return subLabelText; }
+    QColor faceColor() const { return face; }
+    QColor borderColor() const { return border; }
+    QColor highlightColor() const { return highlight; }
+    QColor tickColor() const { return tick; }
+    QColor tickLimitColor() const { return tickLimit; }
+    QColor textColor() const { return text; }
+    double startAngle() const { return setup.startAngle; }
+    double stopAngle() const { return setup.stopAngle; }
+    double displayStartAngle() const { return setup.displayStartAngle; }
+    double displayStopAngle() const { return setup.displayStopAngle; }
+    double offset() const { return setup.offset; }
+    bool limitsEnabled() const { return setup.limitsEnabled; }
+    double minLimit() const { return setup.minLimit; }
+    double maxLimit() const { return setup.maxLimit; }
+    bool swMinLimit() const { return swMin; }
+    bool swMaxLimit() const { return swMax; }
+    bool hwMinLimit() const { return hwMin; }
+    bool hwMaxLimit() const { return hwMax; }
+    QPixmap swLimitUncheckedImage() const { return swUnchecked; }
+    QPixmap swLimitCheckedImage() const { return swChecked; }
+    QPixmap hwLimitUncheckedImage() const { return hwUnchecked; }
+    QPixmap hwLimitCheckedImage() const { return hwChecked; }
+    bool hasLimitIndicators() const { return limitIndicators; }
+    bool mpcEnable() const { return setup.mpcEnable; }
+    bool mpcActive() const { return mpcOn; }
+    double mpcAngle() const { return setup.mpcAngle; }
+
+    void addNeedle(DialNeedle* needle);
+    void addReadout(DialReadout* readout);
+    DialNeedle* needle(int index) const;
+    int needleCount() const { return needles.size(); }
+    int readoutCount() const { return readouts.size(); }
+    DialCableWrap* cableWrap() { return &wrap; }
+    // The scale the face draws with the current settings.
+    DialScale scale() const { return dialScale(setup); }
+    // Times the cached face was painted; a repaint with a clean face adds none.
+    int faceBuilds() const { return faceBuildCount; }
+    // The two centre numbers as drawn at the last paint (empty where no needle shows one).
+    QString upperReadout() const { return upperText; }
+    QString lowerReadout() const { return lowerText; }
+
+public slots:
+    void redraw();
+    void redraw(bool all);
+    void setLabel(QString label);
+    void setSubLabel(QString subLabel);
+    void setFaceColor(QColor color);
+    void setBorderColor(QColor color);
+    void setHighlightColor(QColor color);
+    void setTickColor(QColor color);
+    void setTickLimitColor(QColor color);
+    void setTextColor(QColor color);
+    void setStartAngle(double angle);
+    void setStopAngle(double angle);
+    void setDisplayStartAngle(double angle);
+    void setDisplayStopAngle(double angle);
+    void setOffset(double offset);
+    void setLimitsEnabled(bool enabled);
+    void setMinLimit(double limit);
+    void setMaxLimit(double limit);
+    void setHasLimitIndicators(bool enable);
+    void setSwMinLimit(bool atLimit);
+    void setSwMaxLimit(bool atLimit);
+    void setHwMinLimit(bool atLimit);
+    void setHwMaxLimit(bool atLimit);
+    void setSwLimitUncheckedImage(QPixmap image);
+    void setSwLimitCheckedImage(QPixmap image);
+    void setHwLimitUncheckedImage(QPixmap image);
+    void setHwLimitCheckedImage(QPixmap image);
+    void setMpcEnable(bool enable);
+    void setMpcActive(bool active);
+    void setMpcAngle(double angle);
+
+protected slots:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void markDirty();
+    void buildFace();
+    void buildHub();
+    void drawScale(QPainter& painter);
+    void drawLabels(QPainter& painter);
+    void drawCentreReadouts(QPainter& painter);
+    void drawLimitIndicators(QPainter& painter);
+
+    QString labelText = QStringLiteral("Label");
+    QString subLabelText = QStringLiteral("m_subLabel");
+    QColor face{0, 0, 0, 255};
+    QColor border{96, 96, 96, 255};
+    QColor highlight{64, 64, 64, 128};
+    QColor tick{255, 255, 255, 255};
+    QColor tickLimit{255, 0, 0, 255};
+    QColor text{255, 255, 255, 255};
+    DialScaleSetup setup;
+    bool swMin = false;
+    bool swMax = false;
+    bool hwMin = false;
+    bool hwMax = false;
+    QPixmap swUnchecked;
+    QPixmap swChecked;
+    QPixmap hwUnchecked;
+    QPixmap hwChecked;
+    bool limitIndicators = false;
+    bool mpcOn = false;
+    QList<DialReadout*> readouts;
+    QList<DialNeedle*> needles;
+    bool faceDirty = true;
+    double centerX = 0.0;
+    double centerY = 0.0;
+    double diameter = 0.0;
+    double radius = 0.0;
+    std::unique_ptr<QPixmap> faceImage;
+    std::unique_ptr<QPixmap> hubImage;
+    QPoint facePos;
+    QPoint hubPos;
+    DialCableWrap wrap;
+    int faceBuildCount = 0;
+    QString upperText;
+    QString lowerText;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace Zelvorin {
+
+// A bevelled caption-and-value box in one corner of a round instrument. Placement combines
+// Qt::AlignLeft or Qt::AlignRight with Qt::AlignTop or Qt::AlignBottom.
+class DialReadout : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DialReadout(int placement, QObject* parent = nullptr);
+
+    QString label() const { return labelText; }
+    QString value() const { return valueText; }
+    QColor labelColor() const { return labelPen; }
+    QColor valueColor() const { return valuePen; }
+    bool isVisible() const { return visible; }
+    // The text area, fixed when the owner rebuilds its face; null before.
+    QRectF box() const { return textBox; }
+
+public slots:
+    void setLabel(QString label);
+    void setValue(QString value);
+    void setLabelColor(QColor color);
+    void setValueColor(QColor color);
+    void setDialCenter(double x, double y);
+    void setDialRadius(double radius);
+    void setVisible(bool visible);
+    virtual void drawBackground(QPainter& painter);
+    virtual void drawValue(QPainter& painter);
+
+private:
+    QColor faceColor{0, 0, 0, 255};
+    QColor borderColor{96, 96, 96, 255};
+    QString labelText;
+    QString valueText;
+    int placement;
+    QColor labelPen;
+    QColor valuePen;
+    double labelSize = 0.0;
+    double valueSize = 0.0;
+    double dialCenterX = 0.0;
+    double dialCenterY = 0.0;
+    double dialRadius = 0.0;
+    QRectF textBox;
+    bool visible = true;
+};
+
+} // namespace Zelvorin

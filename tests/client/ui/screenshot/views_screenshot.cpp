@@ -1,0 +1,152 @@
+// Renders the standard, tracking and motion tuning views against the controller double, with
+// the antenna moving and 30 seconds of history, into PNGs for the docs.
+#include "services/MotionClientService.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "ui/windows/ControlWindow.h"
+
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
+#include "TwoAxisAntenna.h"
+
+#include "motion.pb.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string SetLimit = "/Zelvorin.Norvex.Motion.GrpcService/SetLimit";
+const std::string GetLimitsEnable = "/Zelvorin.Norvex.Motion.GrpcService/GetLimitsEnable";
+
+int fail(const QString& why)
+{
+    QTextStream(stderr) << why << Qt::endl;
+    return 1;
+}
+
+QString styleSheet()
+{
+    QFile file(QStringLiteral(":/themes/standard/standard.qss"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void serveLimits(ControllerDouble& controller)
+{
+    auto enabled = std::make_shared<Norvex::Motion::GetPositionLimitsEnableReply>();
+    enabled->set_enable(true);
+    CallScript script;
+    script.reply = enabled;
+    controller.script(GetLimitsEnable, script);
+    struct Limit
+    {
+        Axis axis;
+        Norvex::Motion::LimitType type;
+        double value;
+    };
+    const Limit limits[] = {{Az, Norvex::Motion::SoftPositionNegative, -170},
+                            {Az, Norvex::Motion::SoftPositionPositive, 170},
+                            {El, Norvex::Motion::SoftPositionNegative, -5},
+                            {El, Norvex::Motion::SoftPositionPositive, 185}};
+    for (const Limit& limit : limits) {
+        Norvex::Motion::SetLimitRequest request;
+        request.set_axis(limit.axis);
+        request.set_type(limit.type);
+        request.set_value(limit.value);
+        controller.setValues(SetLimit, request);
+    }
+}
+
+void move(TwoAxisAntenna& antenna, Axis axis, double position, double speed)
+{
+    Norvex::Motion::MovePositionRequest request;
+    request.set_axis(axis);
+    request.set_position(position);
+    request.set_velocity(speed);
+    antenna.command(request);
+}
+
+// 30 seconds of an antenna still moving at the end, stamped across the last 30 seconds, pushed at once.
+bool pushHistory(ModelBench& bench)
+{
+    TwoAxisAntenna antenna;
+    antenna.setTrackChannels(2);
+    move(antenna, Az, 150.0, 4.0);
+    move(antenna, El, 60.0, 1.5);
+    const qint64 end = QDateTime::currentMSecsSinceEpoch();
+    constexpr int StepMs = 50;
+    constexpr int Steps = 30000 / StepMs;
+    qint64 last = 0;
+    for (int step = 0; step <= Steps; ++step) {
+        if (step == Steps / 2)
+            move(antenna, Az, 140.0, 3.0);
+        Norvex::Status::Status status = antenna.step(std::chrono::milliseconds(StepMs));
+        last = end - qint64(Steps - step) * StepMs;
+        status.set_time(last);
+        status.set_timesynchronized(true);
+        status.set_timevalid(true);
+        auto* azimuth = status.mutable_axis(0);
+        azimuth->set_slavevalid(true);
+        azimuth->set_slaveposition(azimuth->positionactual() + 6.5);
+        auto* clip = status.mutable_track()->mutable_multipathclip();
+        clip->set_enabled(true);
+        clip->set_angle(5.0);
+        if (bench.controller->push(StatusStream, status) != 1)
+            return false;
+    }
+    return QTest::qWaitFor([&] { return bench.data->statusModel.status().time() == last; }, 10000);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The application data listens for beacons: keep to a network namespace of our own.
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    if (argc != 2)
+        return fail(QStringLiteral("usage: views_screenshot OUTPUT-DIRECTORY"));
+    if (!isolation.isEmpty())
+        return fail(isolation);
+    // Made absolute now: the bench changes the working directory.
+    const QDir output(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+
+    ModelBench bench;
+    bench.addService<StatusClientService>();
+    bench.addService<SystemClientService>();
+    bench.addService<MotionClientService>();
+    if (!bench.startServing())
+        return fail(QStringLiteral("the controller double did not start"));
+    serveLimits(*bench.controller);
+    if (!bench.connectAndLogin())
+        return fail(QStringLiteral("could not log in to the controller double"));
+    if (!bench.startStreams(StatusStream))
+        return fail(QStringLiteral("the status stream did not open"));
+    if (!pushHistory(bench))
+        return fail(QStringLiteral("the history did not reach the client"));
+
+    app.setStyleSheet(styleSheet());
+    struct Shot
+    {
+        int view;
+        const char* file;
+    };
+    const Shot shots[] = {{0, "standard-view.png"}, {1, "tracking-view.png"}, {2, "motion-tuning-view.png"}};
+    for (const Shot& shot : shots) {
+        ControlWindow window(*bench.data, shot.view);
+        window.resize(1400, 900);
+        window.show();
+        QTest::qWait(600);
+        const QString path = output.filePath(QLatin1String(shot.file));
+        if (!window.grab().save(path))
+            return fail(QStringLiteral("could not write %1").arg(path));
+    }
+    return 0;
+}

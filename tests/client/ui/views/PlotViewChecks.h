@@ -1,0 +1,112 @@
+#pragma once
+
+// What the tests of the plotting views share: the binding table check, the replot count of a
+// hidden view and the charts filling from the double's moving antenna.
+
+#include "services/StatusClientService.h"
+#include "ui/views/PlotView.h"
+#include "ui/widgets/ScrollPlot.h"
+
+#include "ModelBench.h"
+
+#include <qcustomplot.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace Zelvorin::Testing {
+
+inline const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+
+// One graph of a view: its chart's title, its name and the status series behind it.
+struct BoundGraph
+{
+    const char* chart;
+    int graph;
+    const char* name;
+    QColor color;
+    int series;
+};
+
+inline ScrollPlot* chartTitled(const PlotView& view, const QString& title)
+{
+    for (ScrollPlot* plot : view.charts()) {
+        auto* text = qobject_cast<QCPTextElement*>(plot->customPlot()->plotLayout()->element(0, 0));
+        if (text && text->text() == title)
+            return plot;
+    }
+    return nullptr;
+}
+
+// Each graph holds the model's own container, not a copy.
+inline void checkBindings(AppData& data, const PlotView& view, const std::vector<BoundGraph>& graphs)
+{
+    for (const BoundGraph& bound : graphs) {
+        ScrollPlot* plot = chartTitled(view, QLatin1String(bound.chart));
+        QVERIFY2(plot, bound.chart);
+        QCPGraph* graph = plot->customPlot()->graph(bound.graph);
+        QVERIFY2(graph, bound.name);
+        QVERIFY2(graph->name() == QLatin1String(bound.name), bound.name);
+        QVERIFY2(graph->pen().color() == bound.color, bound.name);
+        QVERIFY2(graph->pen().width() == 1, bound.name);
+        QVERIFY2(graph->data() == data.statusModel.plotData(bound.series), bound.name);
+    }
+}
+
+// Charts replot while the view shows, and not at all while it is hidden.
+inline void checkReplotsOnlyWhenShown(PlotView& view)
+{
+    // The chart's own queued first replot is not the view's.
+    QCoreApplication::processEvents();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (ScrollPlot* plot : view.charts())
+        spies.push_back(std::make_unique<QSignalSpy>(plot->customPlot(), &QCustomPlot::afterReplot));
+    QTest::qWait(5 * PlotView::PlotIntervalMs);
+    for (const auto& spy : spies)
+        QCOMPARE(spy->count(), 0);
+    view.show();
+    QTRY_VERIFY(std::all_of(spies.begin(), spies.end(), [](const auto& spy) { return spy->count() >= 2; }));
+    view.hide();
+    QTest::qWait(PlotView::PlotIntervalMs);
+    std::vector<int> counts;
+    for (const auto& spy : spies)
+        counts.push_back(spy->count());
+    QTest::qWait(5 * PlotView::PlotIntervalMs);
+    for (std::size_t index = 0; index < spies.size(); ++index)
+        QCOMPARE(spies[index]->count(), counts[index]);
+}
+
+// The double's antenna with tracking channels fills every graph; when the streams stop the
+// model empties its series and so every chart.
+inline void checkFillsAndEmpties(ModelBench& bench, PlotView& view)
+{
+    bench.controller->setTrackChannels(2);
+    QVERIFY(bench.connectAndLogin());
+    QVERIFY(bench.startStreams(StatusStream));
+    view.show();
+    bench.controller->runAntenna(50);
+    const auto allFilled = [&view] {
+        for (ScrollPlot* plot : view.charts())
+            for (int index = 0; index < plot->customPlot()->graphCount(); ++index)
+                if (plot->customPlot()->graph(index)->data()->size() < 3)
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allFilled(), int(ModelBench::Timeout.count()));
+    bench.controller->stopAntenna();
+    // The time window follows the newest point.
+    for (ScrollPlot* plot : view.charts()) {
+        QTRY_COMPARE(plot->customPlot()->xAxis->range().upper,
+                     (plot->customPlot()->graph(0)->data()->constEnd() - 1)->key);
+        QCOMPARE(plot->customPlot()->xAxis->range().size(), 30.0);
+    }
+
+    bench.stopStreams();
+    for (ScrollPlot* plot : view.charts())
+        for (int index = 0; index < plot->customPlot()->graphCount(); ++index)
+            QCOMPARE(plot->customPlot()->graph(index)->data()->size(), 0);
+}
+
+} // namespace Zelvorin::Testing

@@ -1,0 +1,188 @@
+#include "ui/views/StandardView.h"
+#include "services/MotionClientService.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "ui/panels/AxisDialPanel.h"
+#include "ui/widgets/Dial.h"
+#include "ui/widgets/DialNeedle.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string GetSystemType = "/Zelvorin.Norvex.System.GrpcService/GetSystemType";
+
+void serveSystemType(ControllerDouble& controller, Norvex::System::SystemType type)
+{
+    auto reply = std::make_shared<Norvex::System::GetSystemTypeReply>();
+    reply->set_type(type);
+    CallScript script;
+    script.reply = reply;
+    controller.script(GetSystemType, script);
+}
+
+QStringList groupTitles(const QWidget& view)
+{
+    QStringList titles;
+    for (const QGroupBox* box : view.findChildren<QGroupBox*>())
+        titles << box->title();
+    return titles;
+}
+
+} // namespace
+
+class TestStandardView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestStandardView(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void layout();
+    void pointerSystemHidesTracking();
+    void systemTypeEventShowsTrackingAgain();
+    void settingsPages();
+    void liveDials();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestStandardView::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestStandardView::init()
+{
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->addService<SystemClientService>());
+    QVERIFY(bench->addService<MotionClientService>());
+    QVERIFY(bench->startServing());
+}
+
+void TestStandardView::cleanup()
+{
+    bench.reset();
+}
+
+void TestStandardView::layout()
+{
+    StandardView view(*bench->data);
+    QCOMPARE(view.objectName(), QStringLiteral("StandardView"));
+    QStringList titles = groupTitles(view);
+    titles.sort();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Azimuth"), QStringLiteral("Azimuth Input Control"),
+                                  QStringLiteral("Elevation"), QStringLiteral("Elevation Input Control"),
+                                  QStringLiteral("Tracking")}));
+    auto* grid = qobject_cast<QGridLayout*>(view.layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->itemAtPosition(0, 1)->widget(), view.trackingBox());
+    QCOMPARE(grid->itemAtPosition(2, 1), grid->itemAtPosition(1, 1));
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->columnCount(), 3);
+    QCOMPARE(grid->rowStretch(0), 2);
+    QCOMPARE(grid->rowStretch(2), 0);
+
+    const auto panels = view.findChildren<AxisDialPanel*>();
+    QCOMPARE(panels.size(), 2);
+    // Every other issue's panel keeps its place under its class name until it lands.
+    for (const char* name : {"TrackErrorPanel", "RssiPanel", "AxisModePanel", "DesignatesPanel", "SlavePanel",
+                             "SearchPanel", "TrackChannelPanel", "CameraPanel"})
+        QVERIFY2(view.findChild<QWidget*>(QLatin1String(name)), name);
+    QCOMPARE(view.findChildren<QWidget*>(QStringLiteral("InputModePanel")).size(), 2);
+    QCOMPARE(view.settingsStack()->count(), 5);
+    QCOMPARE(view.centreStack()->count(), 1);
+    QCOMPARE(view.centreStack()->widget(0)->property("panel").toInt(), 1);
+}
+
+void TestStandardView::pointerSystemHidesTracking()
+{
+    serveSystemType(*bench->controller, Norvex::System::ST_Pointer);
+    StandardView view(*bench->data);
+    view.show();
+    QVERIFY(view.trackingBox()->isVisible());
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(!view.trackingBox()->isVisible());
+    QVERIFY(!view.rssiStack()->isVisible());
+    // The other cells keep their places.
+    QVERIFY(view.settingsStack()->isVisible());
+    QCOMPARE(view.findChildren<AxisDialPanel*>().size(), 2);
+    for (const AxisDialPanel* panel : view.findChildren<AxisDialPanel*>())
+        QVERIFY(panel->isVisible());
+}
+
+void TestStandardView::systemTypeEventShowsTrackingAgain()
+{
+    serveSystemType(*bench->controller, Norvex::System::ST_Pointer);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    // Built while connected, it reads the type at once.
+    StandardView view(*bench->data);
+    view.show();
+    QVERIFY(!view.trackingBox()->isVisible());
+
+    auto system = service<SystemClientService>(*bench->data);
+    emit system->systemTypeChanged(Norvex::System::ST_AutoTracking);
+    QTRY_VERIFY(view.trackingBox()->isVisible());
+    QVERIFY(view.rssiStack()->isVisible());
+    emit system->systemTypeChanged(Norvex::System::ST_Pointer);
+    QTRY_VERIFY(!view.trackingBox()->isVisible());
+}
+
+void TestStandardView::settingsPages()
+{
+    StandardView view(*bench->data);
+    QCOMPARE(view.settingsStack()->currentIndex(), 0);
+    view.onUpdateRightPanel(StandardView::SearchPage);
+    QCOMPARE(view.settingsStack()->currentWidget()->objectName(), QStringLiteral("SearchPanel"));
+    view.onUpdateRightPanel(7);
+    view.onUpdateRightPanel(-1);
+    QCOMPARE(view.settingsStack()->currentIndex(), int(StandardView::SearchPage));
+    view.onUpdateCenterPanel();
+    QCOMPARE(view.centreStack()->currentIndex(), 0);
+}
+
+void TestStandardView::liveDials()
+{
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    StandardView view(*bench->data);
+    view.resize(1200, 900);
+    view.show();
+    auto motion = service<MotionClientService>(*bench->data);
+    motion->movePositionAbsolute(El, 30.0, 100.0, 0.0, 0.0);
+    bench->controller->runAntenna(50);
+    AxisDialPanel* elevation = nullptr;
+    for (AxisDialPanel* panel : view.findChildren<AxisDialPanel*>()) {
+        if (panel->dial()->label() == QLatin1String("Elevation"))
+            elevation = panel;
+    }
+    QVERIFY(elevation);
+    QTRY_COMPARE_WITH_TIMEOUT(elevation->actualNeedle()->angle(), 30.0, int(ModelBench::Timeout.count()));
+    bench->controller->stopAntenna();
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestStandardView)
+#include "tst_standardview.moc"
