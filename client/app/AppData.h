@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
+#include "app/InputManager.h"
 #include "app/LocationModel.h"
 #include "app/SearchModel.h"
 #include "app/ServerModel.h"
@@ -34,6 +35,7 @@ public:
     ClientChannel clientChannel;
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
+    InputManager inputManager;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
     SearchModel searchModel;
