@@ -71,6 +71,7 @@ AxisModePanel::AxisModePanel(AppData& data, QWidget* parent)
     , data(data)
     , motion(service<MotionClientService>(data))
 {
+    setObjectName(QStringLiteral("AxisModePanel"));
     qRegisterMetaType<SettingsId>();
     buildForm();
 
@@ -331,8 +332,8 @@ void AxisModePanel::onActiveModeChanged(Axis, AxisOpMode)
 
 void AxisModePanel::setArrowKeys(bool azimuth, bool elevation)
 {
-    Q_UNUSED(azimuth);
-    Q_UNUSED(elevation);
+    data.inputManager.enableArrowKeys(Az, azimuth);
+    data.inputManager.enableArrowKeys(El, elevation);
 }
 
 SvgPushButton* AxisModePanel::modeButton(int axis, int mode) const

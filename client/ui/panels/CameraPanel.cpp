@@ -14,6 +14,7 @@ CameraPanel::CameraPanel(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
 {
+    setObjectName(QStringLiteral("CameraPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -69,6 +69,7 @@ SearchPanel::SearchPanel(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
 {
+    setObjectName(QStringLiteral("SearchPanel"));
     buildForm();
 
     mapper = new QDataWidgetMapper(this);

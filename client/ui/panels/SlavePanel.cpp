@@ -18,6 +18,7 @@ SlavePanel::SlavePanel(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
 {
+    setObjectName(QStringLiteral("SlavePanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -167,6 +167,7 @@ private slots:
     void pointerSystem_data();
     void pointerSystem();
     void oneAxisStatus();
+    void arrowKeysFollowManual();
 
 private:
     QString isolationError;
@@ -527,6 +528,43 @@ void TestAxisModePanel::oneAxisStatus()
     for (int mode = AOM_Standby; mode <= AOM_Track; ++mode)
         for (int axis = 0; axis < 3; ++axis)
             QVERIFY(!modeButton(panel, mode, axis)->isEnabled());
+}
+
+// The arrow keys move an axis only while it is in Manual; a status short of the axis disarms it.
+void TestAxisModePanel::arrowKeysFollowManual()
+{
+    bench->data->settings.setArrowKeysEnabled(true);
+    bench->data->settings.setArrowKeysVelocity(Az, 3.0);
+    bench->data->settings.setArrowKeysVelocity(El, 2.0);
+    QVERIFY(bench->connectAndLogin());
+    Norvex::Status::Status status = ::status(SM_On, AOMS_Inactive);
+    status.mutable_axis(1)->set_modeactive(AOM_Manual);
+    bench->data->statusModel.onStatus(status);
+    AxisModePanel panel(*bench->data);
+    const auto tap = [&panel](Qt::Key key) {
+        QTest::keyPress(&panel, key);
+        QTest::keyRelease(&panel, key);
+    };
+
+    tap(Qt::Key_Up);
+    tap(Qt::Key_Left);
+    QCOMPARE(recordedCommands(*bench->controller, Motion),
+             QStringList({"MoveVelocity axis: El velocity: 2", "MoveVelocity axis: El"}));
+
+    bench->controller->clearCalls();
+    status.mutable_axis(0)->set_modeactive(AOM_Manual);
+    bench->data->statusModel.onStatus(status);
+    tap(Qt::Key_Left);
+    QCOMPARE(recordedCommands(*bench->controller, Motion),
+             QStringList({"MoveVelocity velocity: -3", "MoveVelocity"}));
+
+    bench->controller->clearCalls();
+    Norvex::Status::Status none;
+    bench->data->statusModel.onStatus(none);
+    panel.onStreamsStarted();
+    tap(Qt::Key_Left);
+    tap(Qt::Key_Down);
+    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestAxisModePanel)
