@@ -67,7 +67,7 @@ InputManager::InputManager(AppData& data, QObject* parent)
     pollTimer->setInterval(PollMs);
     pollTimer->start();
 
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
     connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
     // The login comes after the connection: what was sent before it was refused.
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);

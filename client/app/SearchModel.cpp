@@ -43,9 +43,21 @@ void SearchModel::load()
         reload(*found);
 }
 
+int SearchModel::activeSearchRow() const
+{
+    return hasActive ? firstRow(activeUid) : -1;
+}
+
+void SearchModel::forget()
+{
+    hasActive = false;
+    activeUid.clear();
+    clear();
+}
+
 void SearchModel::reload(SearchClientService& service)
 {
-    clear();
+    forget();
     // A failed read keeps what arrived before it.
     QList<Search> searches;
     service.getAllSearches(searches);
@@ -58,7 +70,12 @@ void SearchModel::reload(SearchClientService& service)
 
 void SearchModel::onActiveSearchChanged(Search search)
 {
-    for (const int row : rowsOf(search.uid()))
+    const QList<int> found = rowsOf(search.uid());
+    if (found.isEmpty())
+        return;
+    activeUid = search.uid();
+    hasActive = true;
+    for (const int row : found)
         emit activeSearchChanged(row);
 }
 

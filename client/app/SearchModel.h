@@ -22,6 +22,10 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
+    // The active pattern's row, or -1 when none is known; so a panel built after the load shows
+    // the active pattern rather than the first.
+    int activeSearchRow() const;
+
 signals:
     void activeSearchChanged(int row);
 
@@ -32,9 +36,13 @@ public slots:
 
 protected:
     QVariant cell(const Norvex::Search::Search& search, int column, int role) const override;
+    void forget() override;
 
 private:
     void reload(SearchClientService& service);
+
+    std::string activeUid;
+    bool hasActive = false;
 };
 
 } // namespace Zelvorin

@@ -206,6 +206,9 @@ void AxisModePanel::refreshFromStatus()
         for (int mode = AOM_Standby; mode <= AOM_Track; ++mode)
             onModeStateChanged(axis, AxisOpMode(mode), AxisOpModeState(modeStateOf(state, mode)));
     }
+    // The status model announces auto-acquire only when it changes: a panel built later reads it.
+    onAcquireChanged(Az, axisOf(status, Az).autoacquireenabled());
+    onAcquireChanged(El, axisOf(status, El).autoacquireenabled());
 }
 
 void AxisModePanel::onStreamsStarted()

@@ -89,6 +89,9 @@ SearchPanel::SearchPanel(AppData& data, QWidget* parent)
     searchCombo->setModel(&data.searchModel);
     searchCombo->setModelColumn(0);
     searchCombo->setCurrentIndex(0);
+    // Built after the load (each return to the Standard view): show the active pattern.
+    if (data.searchModel.activeSearchRow() >= 0)
+        onActiveSearchChanged(data.searchModel.activeSearchRow());
 }
 
 void SearchPanel::buildForm()

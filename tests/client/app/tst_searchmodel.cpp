@@ -341,6 +341,7 @@ void TestSearchModel::reloadsOnEveryStart()
     QCOMPARE(names(model), QStringList({"alpha", "beta"}));
     QCOMPARE(active.count(), 1);
     QCOMPARE(active.at(0).at(0).toInt(), 1);
+    QCOMPARE(model.activeSearchRow(), 1);
 
     serve(*bench->controller, {pattern("c", "gamma", 0)}, "c");
     QVERIFY(bench->loseController());
@@ -359,16 +360,19 @@ void TestSearchModel::reloadsOnEveryStart()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(active.count(), 2);
     QCOMPARE(active.at(1).at(0).toInt(), 0);
+    QCOMPARE(model.activeSearchRow(), 0);
 }
 
 // Another controller must not see this one's patterns, even before its streams start.
 void TestSearchModel::changeOfControllerEmpties()
 {
     SearchModel& model = bench->data->searchModel;
-    QVERIFY(loadOver({pattern("a", "alpha", 0), pattern("b", "beta", 10)}));
+    QVERIFY(loadOver({pattern("a", "alpha", 0), pattern("b", "beta", 10)}, "a"));
+    QCOMPARE(model.activeSearchRow(), 0);
     QSignalSpy removed(&model, &SearchModel::rowsRemoved);
     bench->data->clientChannel.disconnectFromHost();
     QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.activeSearchRow(), -1);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.get(0).uid(), std::string());
 }

@@ -324,6 +324,13 @@ void TestAxisModePanel::acquireFollowsTheStatus()
     QVERIFY(button(panel, "acquire2")->isChecked());
     panel.onAcquireChanged(AllAxes, false);
     QVERIFY(button(panel, "acquire2")->isChecked());
+
+    // A panel built later shows the flags the model announced before it existed.
+    bench->data->statusModel.onStatus(withAcquire(false, true));
+    AxisModePanel later(*bench->data);
+    QVERIFY(!button(later, "acquire0")->isChecked());
+    QVERIFY(button(later, "acquire1")->isChecked());
+    QVERIFY(!button(later, "acquire2")->isChecked());
 }
 
 void TestAxisModePanel::designateFollowsManual()

@@ -156,6 +156,7 @@ private slots:
     void stepsCombo();
     void stepsOfTheEarlierPatternAreNotSent();
     void followsTheController();
+    void builtAfterTheLoadShowsTheActivePattern();
     void nanAndRichTextShownSafely();
     void withoutServiceApplyDoesNothing();
 
@@ -306,6 +307,22 @@ void TestSearchPanel::followsTheController()
     *event.mutable_search() = changed;
     QCOMPARE(bench->controller->push(Events, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(radius->value(), 12.25, int(ModelBench::Timeout.count()));
+    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+}
+
+// As on each return to the Standard view: the active pattern, not the first, and nothing sent.
+void TestSearchPanel::builtAfterTheLoadShowsTheActivePattern()
+{
+    Norvex::Search::SearchReply active;
+    active.mutable_search()->set_uid("s2");
+    CallScript script;
+    script.reply = std::make_shared<Norvex::Search::SearchReply>(active);
+    bench->controller->script(Service + "GetActiveSearch", script);
+    QVERIFY(loadOver({pattern("s1", "Spiral", {2}, {3}, 2, 3), pattern("s2", "Raster", {5, 6}, {7}, 6, 7)}));
+    SearchPanel panel(*bench->data);
+    QCOMPARE(panel.findChild<QComboBox*>(QStringLiteral("search"))->currentText(), QStringLiteral("Raster"));
+    QCOMPARE(panel.findChild<QComboBox*>(QStringLiteral("azimuthSteps"))->currentText(), QStringLiteral("6"));
+    QCOMPARE(panel.findChild<QDoubleSpinBox*>(QStringLiteral("azimuthRadius"))->value(), 2.5);
     QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
 }
 
