@@ -8,7 +8,9 @@
 #include "app/LogListModel.h"
 #include "app/ScopeModel.h"
 #include "app/ScopeRecorderModel.h"
+#include "app/SearchModel.h"
 #include "app/ServerModel.h"
+#include "app/SlaveModel.h"
 #include "app/StatusModel.h"
 #include "app/UsersModel.h"
 #include "connection/ClientChannel.h"
@@ -43,7 +45,9 @@ public:
     LogListModel logListModel;
     ScopeModel scopeModel;
     ScopeRecorderModel scopeRecorderModel;
+    SearchModel searchModel;
     ServerModel serverModel;
+    SlaveModel slaveModel;
     StatusModel statusModel;
     UsersModel usersModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every

@@ -13,6 +13,7 @@
 #include "ui/views/ScopeView.h"
 #include "ui/dialogs/HandwheelTestDialog.h"
 #include "ui/dialogs/JoystickTestDialog.h"
+#include "ui/views/MotionTestView.h"
 #include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
@@ -57,6 +58,8 @@ QWidget* createView(AppData& data, int id)
         return new MotionTuningView(data);
     case 4:
         return new ScopeView(data);
+    case 5:
+        return new MotionTestView(data);
     default:
         break;
     }
