@@ -12,10 +12,20 @@
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/sync_stream.h>
 
+#include <chrono>
 #include <memory>
 #include <type_traits>
 
 namespace Zelvorin {
+
+// How long a unary call waits for the controller. A controller that keeps the connection but
+// stops answering would otherwise hold the calling thread, mostly the GUI thread, for good.
+constexpr std::chrono::seconds UnaryCallDeadline{10};
+
+// The deadline unary calls get: UnaryCallDeadline, unless a test of a hung call shortened it.
+std::chrono::milliseconds unaryCallDeadline();
+// For tests only: a shorter wait for the hung-call tests; a zero or negative value restores the default.
+void setUnaryCallDeadlineForTesting(std::chrono::milliseconds deadline);
 
 namespace Detail {
 
@@ -142,8 +152,8 @@ public:
     }
 
     // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
-    // answer, overridden by a transport failure; `onReply` sees the reply only when the call
-    // got through, whatever the server answered.
+    // answer, overridden by a transport failure (an unanswered call ends at the deadline as
+    // code 8); `onReply` sees the reply only when the call got through, whatever the server answered.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status call(UnaryMethod<Request, Reply> method, const Request& request,
                       OnReply&& onReply = OnReply()) const
@@ -153,6 +163,7 @@ public:
         if (!current)
             return result;
         grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
         Reply reply;
         const grpc::Status status = ((*current).*method)(&context, request, &reply);
         result = Detail::replyStatus(reply);

@@ -438,6 +438,9 @@ std::uint64_t ControllerDouble::admit(CallReactor* reactor, grpc::GenericCallbac
     record->method = context->method();
     for (const auto& [key, value] : context->client_metadata())
         record->metadata.emplace(std::string(key.data(), key.size()), std::string(value.data(), value.size()));
+    const auto deadline = context->deadline();
+    if (deadline != std::chrono::system_clock::time_point::max())
+        record->deadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
     std::lock_guard lock(mutex);
     const std::uint64_t id = nextId++;
     records.push_back(record);

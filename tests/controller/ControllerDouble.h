@@ -46,6 +46,7 @@ struct RecordedCall
 {
     std::string method; // "/Zelvorin.Norvex.Auth.GrpcService/Login"
     std::multimap<std::string, std::string> metadata;
+    std::optional<std::chrono::milliseconds> deadline; // time the client still gave the call on arrival
     std::vector<std::string> rawRequests; // every message the client sent, as sent
     std::vector<std::shared_ptr<const google::protobuf::Message>> requests; // the same, decoded
 };

@@ -1,12 +1,16 @@
 #include "services/ClientStub.h"
+#include "connection/AsyncClientThread.h"
 
 #include "ControllerDouble.h"
 #include "auth.grpc.pb.h"
 #include "dehydrator.grpc.pb.h"
 #include "status.grpc.pb.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -19,6 +23,7 @@ using AuthStub = ClientStub<Norvex::Auth::GrpcService>;
 constexpr const char* GetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/GetUdpPort";
 constexpr const char* SetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/SetUdpPort";
 constexpr const char* GetUserAccounts = "/Zelvorin.Norvex.Auth.GrpcService/GetUserAccounts";
+constexpr const char* GetStatus = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 
 } // namespace
 
@@ -39,6 +44,9 @@ private slots:
     void readerSkeleton_data();
     void readerSkeleton();
     void streamFactoryWithoutStubOpensNothing();
+    void unaryCallsCarryTheDeadlineStreamsDoNot();
+    void hungCallComesBackUnavailable_data();
+    void hungCallComesBackUnavailable();
 
 private:
     std::shared_ptr<grpc::Channel> channel();
@@ -58,6 +66,7 @@ void TestClientStub::init()
 
 void TestClientStub::cleanup()
 {
+    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(0));
     controller.reset();
 }
 
@@ -246,6 +255,101 @@ void TestClientStub::streamFactoryWithoutStubOpensNothing()
     bool ok = false;
     QVERIFY(!queue.Next(&tag, &ok));
     QCOMPARE(int(controller->calls().size()), 0);
+}
+
+void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
+{
+    QCOMPARE(unaryCallDeadline(), std::chrono::milliseconds(10s));
+    StatusStub stub;
+    stub.setChannel(channel());
+    QCOMPARE(stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest()).code(), 0);
+    QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
+    for (const char* path : {SetUdpPort, GetUdpPort}) {
+        const std::vector<RecordedCall> recorded = controller->calls(path);
+        QCOMPARE(int(recorded.size()), 1);
+        QVERIFY2(recorded.front().deadline.has_value(), path);
+        QVERIFY2(*recorded.front().deadline > 9s && *recorded.front().deadline <= 10s, path);
+    }
+
+    AuthStub auth;
+    auth.setChannel(channel());
+    const Core::Status read = auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                        [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
+    QCOMPARE(read.code(), 0);
+
+    Grpc::AsyncClientThread thread;
+    thread.start();
+    Grpc::AsyncClientStream<Norvex::Status::StatusRequest, Norvex::Status::Status> stream(
+        thread.completionQueue(), stub.streamFactory(&StatusStub::Stub::AsyncGetStatus), [](Norvex::Status::Status&) {},
+        QStringLiteral("Status"));
+    QVERIFY(stream.start());
+    QVERIFY(controller->waitForOpenStreams(GetStatus, 1, 5s));
+    stream.stop();
+    thread.stop();
+
+    for (const char* path : {GetUserAccounts, GetStatus}) {
+        const std::vector<RecordedCall> recorded = controller->calls(path);
+        QCOMPARE(int(recorded.size()), 1);
+        QVERIFY2(!recorded.front().deadline.has_value(), path);
+    }
+}
+
+void TestClientStub::hungCallComesBackUnavailable_data()
+{
+    QTest::addColumn<bool>("setter");
+    QTest::newRow("get") << false;
+    QTest::newRow("set") << true;
+}
+
+// A controller that keeps the connection but never answers: the call gives up at the deadline
+// as a transport failure, the reply handler never runs, and a stream open at the same time
+// still delivers afterwards.
+void TestClientStub::hungCallComesBackUnavailable()
+{
+    QFETCH(bool, setter);
+    const auto shortened = 300ms;
+    setUnaryCallDeadlineForTesting(shortened);
+    QCOMPARE(unaryCallDeadline(), std::chrono::milliseconds(shortened));
+
+    StatusStub stub;
+    stub.setChannel(channel());
+    Grpc::AsyncClientThread thread;
+    thread.start();
+    std::atomic<int> received{0};
+    Grpc::AsyncClientStream<Norvex::Status::StatusRequest, Norvex::Status::Status> stream(
+        thread.completionQueue(), stub.streamFactory(&StatusStub::Stub::AsyncGetStatus),
+        [&received](Norvex::Status::Status&) { ++received; }, QStringLiteral("Status"));
+    QVERIFY(stream.start());
+    QVERIFY(controller->waitForOpenStreams(GetStatus, 1, 5s));
+
+    CallScript script;
+    script.neverAnswer = true;
+    script.times = 1;
+    controller->script(setter ? SetUdpPort : GetUdpPort, script);
+    bool replied = false;
+    QElapsedTimer clock;
+    clock.start();
+    const Core::Status result =
+        setter ? stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest(),
+                           [&](const StatusReply&) { replied = true; })
+               : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
+                           [&](const Norvex::Status::GetUdpPortReply&) { replied = true; });
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(result.code(), 8);
+    QCOMPARE(result.message(), QStringLiteral("Deadline Exceeded"));
+    QVERIFY(!replied);
+    QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
+    QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
+
+    // The channel is still good: the next call is answered.
+    QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
+    // The stream outlived the unary deadline and still delivers.
+    QTest::qWait(int(shortened.count()));
+    QCOMPARE(controller->push(GetStatus, Norvex::Status::Status()), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(received.load(), 1, 5000);
+    QVERIFY(!stream.isFinished());
+    stream.stop();
+    thread.stop();
 }
 
 QTEST_GUILESS_MAIN(TestClientStub)
