@@ -6,9 +6,12 @@ AppData::AppData()
     : serviceManager(nullptr)
     , clientChannel(&serviceManager, nullptr)
     , settings(nullptr)
+    , inputManager(*this, nullptr)
     , dehydratorModel(*this, nullptr)
     , locationModel(*this, nullptr)
+    , searchModel(*this, nullptr)
     , serverModel(nullptr)
+    , slaveModel(*this, nullptr)
     , statusModel(*this, nullptr)
 {
 }

@@ -3,8 +3,11 @@
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
+#include "app/InputManager.h"
 #include "app/LocationModel.h"
+#include "app/SearchModel.h"
 #include "app/ServerModel.h"
+#include "app/SlaveModel.h"
 #include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
 #include "services/GetClientService.h"
@@ -32,9 +35,12 @@ public:
     ClientChannel clientChannel;
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
+    InputManager inputManager;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
+    SearchModel searchModel;
     ServerModel serverModel;
+    SlaveModel slaveModel;
     StatusModel statusModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every
     // service and model they may use still exists.

@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/views/MotionTestView.h"
 #include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
@@ -45,6 +46,8 @@ QWidget* createView(AppData& data, int id)
         return new TrackingView(data);
     case 2:
         return new MotionTuningView(data);
+    case 5:
+        return new MotionTestView(data);
     default:
         break;
     }

@@ -1,0 +1,320 @@
+#include "ui/settings/SettingsForm.h"
+
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zelvorin {
+
+QString permissionNotice(const QString& area)
+{
+    return QStringLiteral("<b><font color='#FF0000'>")
+           + SettingsForm::tr("You do not have permission to edit or change %1.").arg(area.toHtmlEscaped())
+           + QStringLiteral("</font></b>");
+}
+
+QString limitedNotice(const QString& what)
+{
+    return QStringLiteral("<b><font color='#FF0000'>")
+           + SettingsForm::tr("Permissions Limited - You may only edit %1.").arg(what.toHtmlEscaped())
+           + QStringLiteral("</font></b>");
+}
+
+QVariant fieldValue(const QWidget* field)
+{
+    if (const auto* box = qobject_cast<const QDoubleSpinBox*>(field))
+        return box->value();
+    if (const auto* box = qobject_cast<const QSpinBox*>(field))
+        return box->value();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(field))
+        return button->isChecked();
+    if (const auto* combo = qobject_cast<const QComboBox*>(field))
+        return combo->currentIndex();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->text();
+    return {};
+}
+
+void setFieldValue(QWidget* field, const QVariant& value)
+{
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(field))
+        box->setValue(value.toDouble());
+    else if (auto* box = qobject_cast<QSpinBox*>(field))
+        box->setValue(value.toInt());
+    else if (auto* toggle = qobject_cast<SwitchButton*>(field))
+        toggle->setChecked(value.toBool());
+    else if (auto* button = qobject_cast<QAbstractButton*>(field))
+        button->setChecked(value.toBool());
+    else if (auto* combo = qobject_cast<QComboBox*>(field))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->setText(value.toString());
+}
+
+QDoubleSpinBox* doubleBox(double minimum, double maximum, double step, const QString& suffix, int decimals)
+{
+    auto* box = new QDoubleSpinBox;
+    box->setDecimals(decimals);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(step);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QSpinBox* integerBox(int minimum, int maximum, int step, const QString& suffix)
+{
+    auto* box = new QSpinBox;
+    box->setRange(minimum, maximum);
+    box->setSingleStep(step);
+    box->setSuffix(suffix);
+    return box;
+}
+
+namespace {
+
+bool finite(const QVariant& value)
+{
+    return value.typeId() != QMetaType::Double || std::isfinite(value.toDouble());
+}
+
+// Exact, so a value the field rounded or clamped does not count as shown.
+bool shows(const QWidget* field, const QVariant& value)
+{
+    const QVariant shown = fieldValue(field);
+    if (shown.typeId() == QMetaType::Double)
+        return shown.toDouble() == value.toDouble();
+    if (shown.typeId() == QMetaType::Int)
+        return value.canConvert<qlonglong>() && value.toLongLong() == shown.toInt()
+               && (value.typeId() != QMetaType::Double || value.toDouble() == shown.toInt());
+    if (shown.typeId() == QMetaType::Bool)
+        return shown.toBool() == value.toBool();
+    return shown.toString() == value.toString();
+}
+
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
+SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText,
+                           const QString& heading)
+    : QObject(host)
+    , data(data)
+    , host(host)
+    , form(host, 1)
+    , permitted(userMay(data, threshold))
+    , heading(heading)
+{
+    form.grid()->setVerticalSpacing(6);
+    if (!permitted)
+        noticeLabel = form.setNotice(noticeText);
+}
+
+bool SettingsForm::allowed() const
+{
+    return permitted;
+}
+
+FormBuilder& SettingsForm::builder()
+{
+    return form;
+}
+
+QLabel* SettingsForm::notice() const
+{
+    return noticeLabel;
+}
+
+QPushButton* SettingsForm::applyButton() const
+{
+    return button;
+}
+
+QDoubleSpinBox* SettingsForm::addDouble(const QString& caption, const char* name, double minimum, double maximum,
+                                        double step, const QString& suffix, int decimals)
+{
+    return track(form.addRow(caption, doubleBox(minimum, maximum, step, suffix, decimals), name));
+}
+
+QSpinBox* SettingsForm::addInteger(const QString& caption, const char* name, int minimum, int maximum, int step,
+                                   const QString& suffix)
+{
+    return track(form.addRow(caption, integerBox(minimum, maximum, step, suffix), name));
+}
+
+SwitchButton* SettingsForm::addSwitch(const QString& caption, const char* name, const QString& onLabel,
+                                      const QString& offLabel)
+{
+    return track(form.addRow(caption, new SwitchButton(onLabel, offLabel), name));
+}
+
+QLineEdit* SettingsForm::addLine(const QString& caption, const char* name, const QString& inputMask)
+{
+    auto* edit = new QLineEdit;
+    if (!inputMask.isEmpty())
+        edit->setInputMask(inputMask);
+    return track(form.addRow(caption, edit, name));
+}
+
+QComboBox* SettingsForm::addChoice(const QString& caption, const char* name, const QStringList& items)
+{
+    auto* combo = new QComboBox;
+    combo->addItems(items);
+    return track(form.addRow(caption, combo, name));
+}
+
+void SettingsForm::registerField(QWidget* field)
+{
+    fields.insert(field, FieldState{});
+    field->setEnabled(permitted);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
+        connect(box, &QAbstractSpinBox::editingFinished, this, &SettingsForm::onChanged);
+    else if (auto* button = qobject_cast<QAbstractButton*>(field))
+        connect(button, &QAbstractButton::toggled, this, &SettingsForm::onChanged);
+    else if (auto* combo = qobject_cast<QComboBox*>(field))
+        connect(combo, &QComboBox::currentIndexChanged, this, &SettingsForm::onChanged);
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        connect(edit, &QLineEdit::editingFinished, this, &SettingsForm::onChanged);
+    connect(field, &QObject::destroyed, this, [this](QObject* gone) { fields.remove(gone); });
+}
+
+void SettingsForm::gate(QWidget* field, Role threshold)
+{
+    field->setEnabled(userMay(data, threshold));
+}
+
+QPushButton* SettingsForm::addApply()
+{
+    form.addStretch();
+    button = form.addApply();
+    button->setVisible(permitted);
+    button->setEnabled(permitted);
+    connect(button, &QPushButton::clicked, this, &SettingsForm::apply);
+    return button;
+}
+
+void SettingsForm::write(const QString& label, std::initializer_list<QWidget*> sent, Send send)
+{
+    writes.append(Write{label, QList<QWidget*>(sent), std::move(send)});
+}
+
+void SettingsForm::setServiceCheck(std::function<bool()> present)
+{
+    servicePresent = std::move(present);
+}
+
+void SettingsForm::load(const std::function<void()>& reads)
+{
+    loading = true;
+    reads();
+    loading = false;
+    clearMarks();
+}
+
+void SettingsForm::show(QWidget* field, const Core::Status& status, const QVariant& value)
+{
+    const bool wasLoading = loading;
+    loading = true;
+    setFieldValue(field, value);
+    loading = wasLoading;
+    setRead(field, status.code() == 0 && finite(value) && shows(field, value));
+}
+
+void SettingsForm::showBounded(QDoubleSpinBox* field, const Core::Status& status, double value, bool limitRead)
+{
+    show(field, status, value);
+    const bool atLimit = limitRead && status.code() == 0 && std::isfinite(value) && value > field->maximum()
+                         && field->value() == field->maximum();
+    if (atLimit)
+        setRead(field, true);
+}
+
+void SettingsForm::showLive(QWidget* field, const QVariant& value)
+{
+    show(field, Core::Status(), value);
+}
+
+void SettingsForm::setRead(QWidget* field, bool read)
+{
+    auto found = fields.find(field);
+    if (found == fields.end())
+        return;
+    found->read = read;
+    found->loaded = fieldValue(field);
+    field->setProperty("valid", read ? QStringLiteral("true") : QStringLiteral("false"));
+    field->setToolTip(read ? QString() : tr("This value could not be read from the controller."));
+    repolish(field);
+}
+
+bool SettingsForm::isMarked(QWidget* field) const
+{
+    return fields.value(field).marked;
+}
+
+bool SettingsForm::wasRead(QWidget* field) const
+{
+    return fields.value(field).read;
+}
+
+void SettingsForm::clearMarks()
+{
+    for (FieldState& state : fields)
+        state.marked = false;
+}
+
+void SettingsForm::onChanged()
+{
+    if (loading)
+        return;
+    auto found = fields.find(sender());
+    if (found != fields.end())
+        found->marked = true;
+}
+
+bool SettingsForm::sendable(QWidget* field) const
+{
+    const FieldState state = fields.value(field);
+    return state.read || fieldValue(field) != state.loaded;
+}
+
+void SettingsForm::apply()
+{
+    if (servicePresent && !servicePresent())
+        return;
+    ErrorReport report(data, host, heading);
+    for (const Write& setting : writes) {
+        if (std::none_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return isMarked(f); }))
+            continue;
+        if (!std::all_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return sendable(f); })) {
+            QString what = setting.label;
+            if (what.endsWith(QStringLiteral(" -")))
+                what.chop(2);
+            report.addError(tr("%1 not sent: the value could not be read.").arg(what));
+            continue;
+        }
+        if (report.add(setting.label, setting.send()).code() == 0) {
+            // The controller now holds what the fields show.
+            for (QWidget* field : setting.fields)
+                setRead(field, true);
+        }
+    }
+    clearMarks();
+    report.finish();
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,157 @@
+#pragma once
+
+// One gated form of a settings page that edits the controller's settings: the role gate and its
+// red notice, the edit marks, what each load could read, and the Apply step that sends one setter
+// per edited setting and reports the failures once. A page declares each row once:
+//
+//     offset = form.addDouble(tr("Offset"), "offset", -360, 360, 1, tr(" °"));        // the field
+//     form.write(tr("Offset -"), {offset}, [this] {                                   // its setter
+//         return motion()->setOffset(axis, offset->value()); });
+//
+// and reads in its load: `double value = 0; form.show(offset, motion->getOffset(axis, value), value);`
+//
+// A field whose read failed (refused, not finite, or not shown exactly as read) is shown as not
+// valid and is sent only when the operator changed its value, so a start value never overwrites
+// the controller's setting.
+
+#include "app/RoleGate.h"
+#include "ui/widgets/FormBuilder.h"
+
+#include "Zelvorin/Core/Status.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace Zelvorin {
+
+class AppData;
+class SwitchButton;
+
+// "You do not have permission to edit or change <area>." in the red of the notices.
+QString permissionNotice(const QString& area);
+// "Permissions Limited - You may only edit <what>." in the same red.
+QString limitedNotice(const QString& what);
+
+// The value a form field shows, and setting it: spin boxes, switches and check boxes, combo
+// boxes (the index) and line edits (the text).
+QVariant fieldValue(const QWidget* field);
+void setFieldValue(QWidget* field, const QVariant& value);
+
+// The editors of the settings rows.
+QDoubleSpinBox* doubleBox(double minimum, double maximum, double step = 1, const QString& suffix = {},
+                          int decimals = 2);
+QSpinBox* integerBox(int minimum, int maximum, int step = 1, const QString& suffix = {});
+
+class SettingsForm : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Send = std::function<Core::Status()>;
+
+    // Lays the form out on `host` (a grid with vertical spacing 6, fields from row 1). Without
+    // the role the notice `noticeText` takes row 0, fields are disabled and Apply is hidden.
+    // `heading` opens the error dialog of an Apply.
+    SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText, const QString& heading);
+
+    bool allowed() const;
+    FormBuilder& builder();
+    QLabel* notice() const;
+    QPushButton* applyButton() const;
+
+    // Rows, in the page's order; each field is gated, marked by its change signal and tracked.
+    QDoubleSpinBox* addDouble(const QString& caption, const char* name, double minimum, double maximum,
+                              double step = 1, const QString& suffix = {}, int decimals = 2);
+    QSpinBox* addInteger(const QString& caption, const char* name, int minimum, int maximum, int step = 1,
+                         const QString& suffix = {});
+    SwitchButton* addSwitch(const QString& caption, const char* name, const QString& onLabel = tr("Enabled"),
+                            const QString& offLabel = tr("Disabled"));
+    QLineEdit* addLine(const QString& caption, const char* name, const QString& inputMask = {});
+    QComboBox* addChoice(const QString& caption, const char* name, const QStringList& items);
+    // A field the page placed itself (in a group box): gated, marked and tracked the same way.
+    template <class Widget>
+    Widget* track(Widget* field)
+    {
+        registerField(field);
+        return field;
+    }
+    // A field editable from another role than the form's (pages with partial rights).
+    void gate(QWidget* field, Role threshold);
+    // The stretch row and the Apply row, last; Apply runs apply().
+    QPushButton* addApply();
+
+    // A setter, in the order Apply sends them: sent when any of `fields` is marked, with the
+    // label its error line carries ("Offset -").
+    void write(const QString& label, std::initializer_list<QWidget*> fields, Send send);
+    // Apply does nothing (no call, no dialog, marks kept) while this says the service is absent.
+    void setServiceCheck(std::function<bool()> present);
+
+    // Loading: `reads` runs with the marks ignored, then every mark is cleared.
+    void load(const std::function<void()>& reads);
+    // One read value into its field; it counts as read when the call succeeded, the value is
+    // finite and the field shows it exactly.
+    void show(QWidget* field, const Core::Status& status, const QVariant& value);
+    // The same for a field bounded by a limit the controller gave: a value above a limit that
+    // was read is shown at that limit on purpose and still counts as read.
+    void showBounded(QDoubleSpinBox* field, const Core::Status& status, double value, bool limitRead);
+    // A value the controller announced: shown without marking the field.
+    void showLive(QWidget* field, const QVariant& value);
+
+    bool isMarked(QWidget* field) const;
+    bool wasRead(QWidget* field) const;
+    void clearMarks();
+
+public slots:
+    void onChanged();
+    // Sends the marked settings in order and shows the failures once; nothing of the form is
+    // touched after the error dialog, which may outlive the page.
+    void apply();
+
+private:
+    struct FieldState
+    {
+        bool marked = false;
+        bool read = true;
+        QVariant loaded;
+    };
+    struct Write
+    {
+        QString label;
+        QList<QWidget*> fields;
+        Send send;
+    };
+
+    void registerField(QWidget* field);
+    void setRead(QWidget* field, bool read);
+    bool sendable(QWidget* field) const;
+
+    AppData& data;
+    QWidget* host;
+    FormBuilder form;
+    bool permitted;
+    QLabel* noticeLabel = nullptr;
+    QPushButton* button = nullptr;
+    QString heading;
+    QHash<QObject*, FieldState> fields;
+    QList<Write> writes;
+    std::function<bool()> servicePresent;
+    bool loading = false;
+};
+
+} // namespace Zelvorin
