@@ -6,8 +6,10 @@
 #include "ui/panels/AxisDialPanel.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/CameraPanel.h"
+#include "ui/panels/RssiPanel.h"
 #include "ui/panels/SearchPanel.h"
 #include "ui/panels/SlavePanel.h"
+#include "ui/panels/TrackErrorPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -109,12 +111,12 @@ QWidget* StandardView::createAxisDialPanel(Axis axis)
 
 QWidget* StandardView::createTrackErrorPanel()
 {
-    return placeholder("TrackErrorPanel");
+    return new TrackErrorPanel(data);
 }
 
 QWidget* StandardView::createRssiPanel()
 {
-    return placeholder("RssiPanel");
+    return new RssiPanel(data);
 }
 
 QWidget* StandardView::createAxisModePanel()
