@@ -41,8 +41,10 @@ public slots:
     void setInHysteresis(bool inHysteresis);
     void setReceiverConnected(bool connected);
 
-protected:
+    // The whole bar is the button, not only an indicator.
     bool hitButton(const QPoint& pos) const override;
+
+protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

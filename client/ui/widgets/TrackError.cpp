@@ -184,7 +184,9 @@ void TrackError::resizeEvent(QResizeEvent* event)
         readout->setDialCenter(centerX, centerY);
         readout->setDialRadius(dialRadius);
     }
-    dirty = true;
+    // A grab of a hidden meter repeats the pending resize; the face only changes with the size.
+    if (!background || background->size() != size())
+        dirty = true;
 }
 
 void TrackError::rebuild()
