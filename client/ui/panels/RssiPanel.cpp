@@ -286,6 +286,13 @@ void RssiPanel::onStreamsStarted()
     double threshold = 0.0;
     track->getAutoRxSelect(enable, threshold);
     onAutoRxSelectChanged(enable, threshold);
+
+    // The status model only signals changes: a panel built after the status arrived takes the
+    // active channel and the auto-acquire state from its last status, as one built before would.
+    const Norvex::Status::Status& last = data.statusModel.status();
+    for (const Norvex::Status::AxisStatus& axis : last.axis())
+        onAutoAcquireEnableChanged(axis.axis(), axis.autoacquireenabled());
+    onActiveChannelChanged(last.track().activechannel());
 }
 
 void RssiPanel::onStreamsStopped()

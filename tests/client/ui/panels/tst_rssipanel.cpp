@@ -78,6 +78,7 @@ private slots:
     void autoRx();
     void streamStop();
     void followsTheDouble();
+    void builtAfterStatus();
 
 private:
     bool login()
@@ -260,6 +261,25 @@ void TestRssiPanel::followsTheDouble()
     QTRY_VERIFY(panel.meter(0)->level() < -60);
     QVERIFY(panel.meter(0)->receiverConnected());
     bench->controller->stopAntenna();
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+// A panel built after the status arrived shows the active channel and the acquisition colours.
+void TestRssiPanel::builtAfterStatus()
+{
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    Norvex::Status::Status status = trackStatus(16, 6);
+    auto* axis = status.add_axis();
+    axis->set_axis(El);
+    axis->set_autoacquireenabled(true);
+    bench->data->statusModel.onStatus(status);
+    RssiPanel panel(*bench->data);
+    QCOMPARE(panel.shownChannel(), 6);
+    QVERIFY(panel.meter(6)->isChecked());
+    QCOMPARE(panel.bankPages()->currentIndex(), 1);
+    QVERIFY(panel.meter(0)->acquireEnabled());
+    QCOMPARE(panel.rssiLabel(6)->text(), QStringLiteral("16.0"));
     QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
 }
 
