@@ -9,6 +9,7 @@
 #include "ui/panels/RssiPanel.h"
 #include "ui/panels/SearchPanel.h"
 #include "ui/panels/SlavePanel.h"
+#include "ui/panels/TrackChannelPanel.h"
 #include "ui/panels/TrackErrorPanel.h"
 
 #include <QGridLayout>
@@ -141,7 +142,7 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
     case SearchPage:
         return new SearchPanel(data);
     case TrackPage:
-        return placeholder("TrackChannelPanel");
+        return new TrackChannelPanel(data);
     case CameraPage:
     case SettingsPages:
         break;
