@@ -7,8 +7,11 @@
 #include "ui/panels/InputModePanel.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/CameraPanel.h"
+#include "ui/panels/RssiPanel.h"
 #include "ui/panels/SearchPanel.h"
 #include "ui/panels/SlavePanel.h"
+#include "ui/panels/TrackChannelPanel.h"
+#include "ui/panels/TrackErrorPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -110,12 +113,12 @@ QWidget* StandardView::createAxisDialPanel(Axis axis)
 
 QWidget* StandardView::createTrackErrorPanel()
 {
-    return placeholder("TrackErrorPanel");
+    return new TrackErrorPanel(data);
 }
 
 QWidget* StandardView::createRssiPanel()
 {
-    return placeholder("RssiPanel");
+    return new RssiPanel(data);
 }
 
 QWidget* StandardView::createAxisModePanel()
@@ -140,7 +143,7 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
     case SearchPage:
         return new SearchPanel(data);
     case TrackPage:
-        return placeholder("TrackChannelPanel");
+        return new TrackChannelPanel(data);
     case CameraPage:
     case SettingsPages:
         break;

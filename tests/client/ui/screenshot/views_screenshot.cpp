@@ -3,6 +3,7 @@
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
+#include "services/TrackClientService.h"
 #include "ui/windows/ControlWindow.h"
 
 #include "ModelBench.h"
@@ -10,6 +11,7 @@
 #include "TwoAxisAntenna.h"
 
 #include "motion.pb.h"
+#include "track.pb.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -64,6 +66,27 @@ void serveLimits(ControllerDouble& controller)
     }
 }
 
+// Sixteen named channels on the tracking service.
+void serveChannels(ControllerDouble& controller)
+{
+    auto count = std::make_shared<Norvex::Track::GetChannelCountReply>();
+    count->set_count(16);
+    CallScript script;
+    script.reply = count;
+    controller.script("/Zelvorin.Norvex.Track.GrpcService/GetChannelCount", script);
+    const char* names[] = {"TM1", "TM2", "S-Lo", "S-Hi", "L-Band", "C-Band", "Beacon", "Aux"};
+    for (int channel = 0; channel < 16; ++channel) {
+        Norvex::Track::SetNameRequest name;
+        name.set_channel(channel);
+        name.set_name(names[channel % 8]);
+        controller.setValues("/Zelvorin.Norvex.Track.GrpcService/SetName", name);
+        Norvex::Track::SetFrequencyRequest frequency;
+        frequency.set_channel(channel);
+        frequency.set_frequency(2200.5 + 12.5 * channel);
+        controller.setValues("/Zelvorin.Norvex.Track.GrpcService/SetFrequency", frequency);
+    }
+}
+
 void move(TwoAxisAntenna& antenna, Axis axis, double position, double speed)
 {
     Norvex::Motion::MovePositionRequest request;
@@ -77,7 +100,7 @@ void move(TwoAxisAntenna& antenna, Axis axis, double position, double speed)
 bool pushHistory(ModelBench& bench)
 {
     TwoAxisAntenna antenna;
-    antenna.setTrackChannels(2);
+    antenna.setTrackChannels(16);
     move(antenna, Az, 150.0, 4.0);
     move(antenna, El, 60.0, 1.5);
     const qint64 end = QDateTime::currentMSecsSinceEpoch();
@@ -95,6 +118,21 @@ bool pushHistory(ModelBench& bench)
         auto* azimuth = status.mutable_axis(0);
         azimuth->set_slavevalid(true);
         azimuth->set_slaveposition(azimuth->positionactual() + 6.5);
+        // Auto-acquire on, so the bars tell their states: the active channel acquired, one
+        // saturated, one in hysteresis and the rest below threshold, levels spread.
+        for (int axis = 0; axis < 2; ++axis)
+            status.mutable_axis(axis)->set_autoacquireenabled(true);
+        auto* track = status.mutable_track();
+        track->set_activechannel(2);
+        for (int channel = 0; channel < track->channels_size(); ++channel) {
+            auto* entry = track->mutable_channels(channel);
+            entry->set_rssi(entry->rssi() + 70.0 + 12.0 + 5.0 * ((channel * 7) % 9));
+            entry->set_isacquired(channel == 2);
+            entry->set_issaturated(channel == 5);
+            entry->set_inhysteresis(channel == 1);
+            entry->mutable_error()->set_az(0.18 + entry->error().az());
+            entry->mutable_error()->set_el(-0.1 + entry->error().el());
+        }
         auto* clip = status.mutable_track()->mutable_multipathclip();
         clip->set_enabled(true);
         clip->set_angle(5.0);
@@ -122,9 +160,11 @@ int main(int argc, char** argv)
     bench.addService<StatusClientService>();
     bench.addService<SystemClientService>();
     bench.addService<MotionClientService>();
+    bench.addService<TrackClientService>();
     if (!bench.startServing())
         return fail(QStringLiteral("the controller double did not start"));
     serveLimits(*bench.controller);
+    serveChannels(*bench.controller);
     if (!bench.connectAndLogin())
         return fail(QStringLiteral("could not log in to the controller double"));
     if (!bench.startStreams(StatusStream))

@@ -1,0 +1,458 @@
+#include "ui/panels/RssiPanel.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/SystemClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/widgets/AgcMeterButton.h"
+#include "ui/widgets/ConscanWidget.h"
+#include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/GainWidget.h"
+#include "ui/widgets/SvgPushButton.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace Zelvorin {
+
+namespace {
+
+QString rssiText(double rssi)
+{
+    if (!std::isfinite(rssi))
+        return QStringLiteral("--");
+    return QString::number(rssi, 'f', 1);
+}
+
+} // namespace
+
+RssiPanel::RssiPanel(AppData& data, QWidget* parent)
+    : QWidget(parent)
+    , data(data)
+{
+    setObjectName(QStringLiteral("RssiPanel"));
+    refreshTimer = new QTimer;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QGroupBox(tr("RSSI"));
+    outer->addWidget(group);
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(4);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setRowStretch(0, 0);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 1);
+
+    auto* bankBar = new QHBoxLayout;
+    bankBar->addItem(new QSpacerItem(1, 1, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding));
+    for (int bank = 0; bank < Banks; ++bank) {
+        auto* button = new QPushButton(QStringLiteral(" %1 - %2 ").arg(4 * bank + 1).arg(4 * bank + 4));
+        button->setObjectName(QStringLiteral("bank%1").arg(bank + 1));
+        button->setProperty("bank", bank);
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setProperty("control", QStringLiteral("inputmode"));
+        button->setProperty("align", bank == 0 ? QStringLiteral("left")
+                                     : bank == Banks - 1 ? QStringLiteral("right")
+                                                         : QStringLiteral("center"));
+        connect(button, &QPushButton::clicked, this, &RssiPanel::onBankChanged);
+        bankBar->addWidget(button);
+        bankButtons[bank] = button;
+    }
+    bankBar->addItem(new QSpacerItem(1, 1, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding));
+    grid->addLayout(bankBar, 0, 1);
+    grid->addWidget(buildSideColumn(), 0, 0, 2, 1);
+
+    pages = new QStackedWidget;
+    pages->setObjectName(QStringLiteral("bankPages"));
+    meterGroup = new QButtonGroup(this);
+    meterGroup->setExclusive(true);
+    QGridLayout* pageGrids[Banks] = {};
+    for (int bank = 0; bank < Banks; ++bank) {
+        auto* page = new QWidget;
+        pageGrids[bank] = new QGridLayout(page);
+        pageGrids[bank]->setRowStretch(0, 0);
+        pageGrids[bank]->setRowStretch(1, 1);
+        pageGrids[bank]->setRowStretch(2, 0);
+        pages->addWidget(page);
+    }
+    for (int channel = 0; channel < Channels; ++channel) {
+        QGridLayout* page = pageGrids[channel / 4];
+        const int column = channel % 4 + 1;
+
+        auto* autoRx = new SwitchButton(QString(), QString());
+        autoRx->setObjectName(QStringLiteral("autoRx%1").arg(channel));
+        autoRx->setProperty("control", QStringLiteral("switchbutton"));
+        autoRx->setProperty("channel", channel);
+        autoRx->setCheckable(true);
+        autoRx->setChecked(true);
+        autoRx->setSvgPath(QStringLiteral(":/icons/circle-a.svg"));
+        connect(autoRx, &QPushButton::clicked, this, &RssiPanel::sendAutoRxEnableUpdate);
+        page->addWidget(autoRx, 0, column);
+        autoRxSwitches[channel] = autoRx;
+
+        auto* bar = new AgcMeterButton;
+        bar->setObjectName(QStringLiteral("meter%1").arg(channel));
+        bar->setProperty("channel", channel);
+        bar->setName(QString());
+        bar->setLevel(0);
+        bar->setMaximum(100);
+        bar->setChecked(channel == shown);
+        meterGroup->addButton(bar);
+        connect(bar, &QAbstractButton::clicked, this, &RssiPanel::onRssiMeterClicked);
+        connect(bar, &AgcMeterButton::doubleClicked, this, &RssiPanel::openSettings);
+        connect(refreshTimer, &QTimer::timeout, bar, qOverload<>(&QWidget::update));
+        page->addWidget(bar, 1, column);
+        meters[channel] = bar;
+
+        auto* label = new QLabel(QStringLiteral("0"));
+        label->setObjectName(QStringLiteral("rssi%1").arg(channel));
+        label->setAlignment(Qt::AlignHCenter);
+        label->setTextFormat(Qt::PlainText);
+        page->addWidget(label, 2, column);
+        rssiLabels[channel] = label;
+
+        auto* gear = new SvgPushButton(QStringLiteral(":/icons/gear.svg"), QString());
+        gear->setObjectName(QStringLiteral("settings%1").arg(channel));
+        gear->setProperty("channel", channel);
+        gear->setProperty("control", QStringLiteral("channel-settings"));
+        connect(gear, &QPushButton::clicked, this, &RssiPanel::openSettings);
+        page->addWidget(gear, 3, column);
+        settingsButtons[channel] = gear;
+    }
+    pages->setCurrentIndex(shown / 4);
+    bankButtons[shown / 4]->setChecked(true);
+    grid->addWidget(pages, 1, 1);
+
+    const StatusModel& status = data.statusModel;
+    connect(&status, &StatusModel::activeChannelChanged, this, &RssiPanel::onActiveChannelChanged);
+    connect(&status, &StatusModel::autoAcquireEnableChanged, this, &RssiPanel::onAutoAcquireEnableChanged);
+    connect(&status, &StatusModel::channelFrequencyChanged, this, &RssiPanel::onChannelFrequencyChanged);
+    connect(&status, &StatusModel::channelRssiChanged, this, &RssiPanel::onChannelRssiChanged);
+    connect(&status, &StatusModel::channelAcquiredChanged, this, &RssiPanel::onChannelAcquiredChanged);
+    connect(&status, &StatusModel::channelSaturatedChanged, this, &RssiPanel::onChannelSaturatedChanged);
+    connect(&status, &StatusModel::channelHysteresisActiveChanged, this, &RssiPanel::onChannelInHysteresisChanged);
+    connect(&status, &StatusModel::channelReceiverConnectedChanged, this, &RssiPanel::onChannelRxConnectedChanged);
+
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<TrackClientService>(
+        [this, follower](TrackClientService& track) {
+            follower->link(&track, &TrackClientService::onNameChanged, this, &RssiPanel::onChannelNameChanged);
+            follower->link(&track, &TrackClientService::onAutoRxEnableChanged, this,
+                           &RssiPanel::onChannelAutoRxEnableChanged);
+            follower->link(&track, &TrackClientService::onAutoRxSelectChanged, this,
+                           &RssiPanel::onAutoRxSelectChanged);
+            onStreamsStarted();
+        },
+        [this](TrackClientService&) { onStreamsStopped(); });
+    follower->startIfConnected();
+
+    refreshTimer->setInterval(33);
+    refreshTimer->start();
+}
+
+RssiPanel::~RssiPanel()
+{
+    refreshTimer->stop();
+    delete refreshTimer;
+}
+
+QWidget* RssiPanel::buildSideColumn()
+{
+    auto* side = new QWidget;
+    auto* column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto* thresholdGrid = new QGridLayout;
+    thresholdGrid->setSpacing(0);
+    thresholdGrid->addWidget(formWidget(new QLabel(tr("A. Rx Threshold")), "thresholdLabel", "top"), 0, 0);
+    thresholdSpin = formWidget(new QDoubleSpinBox, "threshold", "bottom");
+    thresholdSpin->setRange(1, 100);
+    thresholdSpin->setDecimals(1);
+    thresholdSpin->setSuffix(tr(" dB"));
+    connect(thresholdSpin, &QDoubleSpinBox::editingFinished, this, &RssiPanel::sendAutoRxUpdate);
+    thresholdGrid->addWidget(thresholdSpin, 1, 0);
+    column->addLayout(thresholdGrid);
+
+    autoRxSelectSwitch = new SwitchButton(tr("Auto Rx On"), tr("Auto Rx Off"));
+    autoRxSelectSwitch->setObjectName(QStringLiteral("autoRxSelect"));
+    autoRxSelectSwitch->setProperty("control", QStringLiteral("switchbutton"));
+    autoRxSelectSwitch->setChecked(false);
+    connect(autoRxSelectSwitch, &QPushButton::clicked, this, &RssiPanel::sendAutoRxUpdate);
+    column->addWidget(autoRxSelectSwitch);
+    column->addItem(new QSpacerItem(1, 10, QSizePolicy::Fixed, QSizePolicy::Fixed));
+
+    for (int band = 0; band < 2; ++band) {
+        gainWidgets[band] = new GainWidget(data, band == 0 ? GB_LS : GB_C);
+        gainWidgets[band]->hide();
+        column->addWidget(gainWidgets[band]);
+    }
+    for (int index = 0; index < 2; ++index) {
+        conscanWidgets[index] = new ConscanWidget(data, index);
+        conscanWidgets[index]->hide();
+        column->addWidget(conscanWidgets[index]);
+    }
+    column->addItem(new QSpacerItem(1, 10, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    column->addItem(new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    auto* frequencyGrid = new QGridLayout;
+    frequencyGrid->setSpacing(0);
+    frequencyGrid->addWidget(formWidget(new QLabel(tr("Active Frequency")), "frequencyLabel", "top"), 0, 0);
+    frequencyEdit = formWidget(new QLineEdit, "frequency", "bottom");
+    frequencyEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    frequencyEdit->setReadOnly(true);
+    frequencyEdit->setFocusPolicy(Qt::NoFocus);
+    frequencyGrid->addWidget(frequencyEdit, 1, 0);
+    column->addLayout(frequencyGrid);
+    return side;
+}
+
+AgcMeterButton* RssiPanel::meter(int channel) const
+{
+    return valid(channel) ? meters[channel] : nullptr;
+}
+
+QLabel* RssiPanel::rssiLabel(int channel) const
+{
+    return valid(channel) ? rssiLabels[channel] : nullptr;
+}
+
+SwitchButton* RssiPanel::autoRxSwitch(int channel) const
+{
+    return valid(channel) ? autoRxSwitches[channel] : nullptr;
+}
+
+QPushButton* RssiPanel::bankButton(int bank) const
+{
+    return bank >= 0 && bank < Banks ? bankButtons[bank] : nullptr;
+}
+
+void RssiPanel::onStreamsStarted()
+{
+    const auto track = service<TrackClientService>(data);
+    if (!track || !service<SystemClientService>(data))
+        return;
+    int count = 1;
+    if (track->getChannelCount(count))
+        count = 1;
+    for (int bank = 1; bank < Banks; ++bank)
+        bankButtons[bank]->setVisible(bank < count / 4);
+    // The first bank must stay reachable whenever another bank's button shows.
+    bankButtons[0]->setVisible(count / 4 > 1);
+
+    const Norvex::Status::TrackStatus status = data.statusModel.status().track();
+    for (int channel = 0; channel < count; ++channel) {
+        QString name;
+        bool autoRx = false;
+        double frequency = 0.0;
+        track->getName(channel, name);
+        track->getAutoRxEnable(channel, autoRx);
+        track->getFrequency(channel, frequency);
+        if (!valid(channel))
+            continue;
+        onChannelNameChanged(channel, name);
+        {
+            const QSignalBlocker blocker(autoRxSwitches[channel]);
+            autoRxSwitches[channel]->setChecked(autoRx);
+        }
+        onChannelFrequencyChanged(channel, frequency);
+        if (channel < status.channels_size()) {
+            const Norvex::Status::TrackChannelStatus& entry = status.channels(channel);
+            onChannelRssiChanged(channel, entry.rssi());
+            meters[channel]->setSaturated(entry.issaturated());
+            meters[channel]->setAboveThreshold(entry.isacquired());
+            meters[channel]->setInHysteresis(entry.inhysteresis());
+            meters[channel]->setReceiverConnected(entry.receiverconnected());
+        }
+    }
+    bool enable = false;
+    double threshold = 0.0;
+    track->getAutoRxSelect(enable, threshold);
+    onAutoRxSelectChanged(enable, threshold);
+
+    // The status model only signals changes: a panel built after the status arrived takes the
+    // active channel and the auto-acquire state from its last status, as one built before would.
+    const Norvex::Status::Status& last = data.statusModel.status();
+    for (const Norvex::Status::AxisStatus& axis : last.axis())
+        onAutoAcquireEnableChanged(axis.axis(), axis.autoacquireenabled());
+    onActiveChannelChanged(last.track().activechannel());
+}
+
+void RssiPanel::onStreamsStopped()
+{
+    for (int channel = 0; channel < Channels; ++channel) {
+        meters[channel]->setName(QString());
+        meters[channel]->setAboveThreshold(true);
+        meters[channel]->setInHysteresis(false);
+        meters[channel]->setSaturated(false);
+        rssiLabels[channel]->setText(QStringLiteral("0.0"));
+    }
+    meters[shown]->setChecked(true);
+}
+
+void RssiPanel::onAutoAcquireEnableChanged(Axis axis, bool enabled)
+{
+    if (axis != Az && axis != El)
+        return;
+    autoAcquire[axis] = enabled;
+    for (AgcMeterButton* bar : meters)
+        bar->setAcquireEnabled(autoAcquire[0] || autoAcquire[1]);
+}
+
+void RssiPanel::onChannelNameChanged(int channel, QString name)
+{
+    if (valid(channel))
+        meters[channel]->setName(QStringLiteral("%1 - %2").arg(channel + 1).arg(name));
+}
+
+void RssiPanel::showChannel(int channel)
+{
+    meters[channel]->setChecked(true);
+    pages->setCurrentIndex(channel / 4);
+    bankButtons[channel / 4]->setChecked(true);
+}
+
+void RssiPanel::onActiveChannelChanged(int channel)
+{
+    if (!valid(channel))
+        return;
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    if (channel != shown) {
+        shown = channel;
+        showChannel(channel);
+    }
+    double frequency = 0.0;
+    track->getFrequency(shown, frequency);
+    onChannelFrequencyChanged(shown, frequency);
+}
+
+void RssiPanel::onChannelFrequencyChanged(int channel, double frequency)
+{
+    if (channel == shown)
+        frequencyEdit->setText(tr("%1 MHz").arg(frequency, 0, 'f', 1));
+}
+
+void RssiPanel::onChannelRssiChanged(int channel, double rssi)
+{
+    if (!valid(channel))
+        return;
+    meters[channel]->setLevel(rssi);
+    rssiLabels[channel]->setText(rssiText(rssi));
+}
+
+void RssiPanel::onAutoRxSelectChanged(bool enable, double threshold)
+{
+    {
+        const QSignalBlocker switchBlocker(autoRxSelectSwitch);
+        autoRxSelectSwitch->setChecked(enable);
+    }
+    {
+        const QSignalBlocker spinBlocker(thresholdSpin);
+        thresholdSpin->setValue(threshold);
+    }
+    // While auto Rx selection is on the controller picks the channel.
+    for (AgcMeterButton* bar : meters)
+        bar->setEnabled(!enable);
+}
+
+void RssiPanel::onChannelAutoRxEnableChanged(int channel, bool enable)
+{
+    if (!valid(channel))
+        return;
+    const QSignalBlocker blocker(autoRxSwitches[channel]);
+    autoRxSwitches[channel]->setChecked(enable);
+}
+
+void RssiPanel::onChannelSaturatedChanged(int channel, bool saturated)
+{
+    if (valid(channel))
+        meters[channel]->setSaturated(saturated);
+}
+
+void RssiPanel::onChannelAcquiredChanged(int channel, bool acquired)
+{
+    if (valid(channel))
+        meters[channel]->setAboveThreshold(acquired);
+}
+
+void RssiPanel::onChannelInHysteresisChanged(int channel, bool hysteresis)
+{
+    if (valid(channel))
+        meters[channel]->setInHysteresis(hysteresis);
+}
+
+void RssiPanel::onChannelRxConnectedChanged(int channel, bool connected)
+{
+    if (valid(channel))
+        meters[channel]->setReceiverConnected(connected);
+}
+
+void RssiPanel::onBankChanged()
+{
+    bool converts = false;
+    const uint bank = sender() ? sender()->property("bank").toUInt(&converts) : 0;
+    if (converts && bank < uint(Banks))
+        pages->setCurrentIndex(int(bank));
+}
+
+void RssiPanel::onRssiMeterClicked()
+{
+    const auto* bar = qobject_cast<AgcMeterButton*>(sender());
+    if (!bar)
+        return;
+    bool converts = false;
+    const int channel = bar->property("channel").toInt(&converts);
+    if (!converts || !valid(channel))
+        return;
+    // The direct command's result shows in the live status.
+    if (const auto track = service<TrackClientService>(data))
+        track->setActiveChannel(channel);
+}
+
+void RssiPanel::sendAutoRxEnableUpdate()
+{
+    const auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    bool converts = false;
+    const int channel = button->property("channel").toInt(&converts);
+    if (!converts)
+        return;
+    if (const auto track = service<TrackClientService>(data))
+        track->setAutoRxEnable(channel, button->isChecked());
+}
+
+void RssiPanel::sendAutoRxUpdate()
+{
+    if (const auto track = service<TrackClientService>(data))
+        track->setAutoRxSelect(autoRxSelectSwitch->isChecked(), thresholdSpin->value());
+}
+
+void RssiPanel::openSettings()
+{
+    bool converts = false;
+    const uint channel = sender() ? sender()->property("channel").toUInt(&converts) : 0;
+    if (converts && channel < uint(Channels))
+        emit settingsRequested(int(channel));
+}
+
+} // namespace Zelvorin

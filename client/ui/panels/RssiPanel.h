@@ -1,0 +1,91 @@
+#pragma once
+
+#include "common.pb.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+
+namespace Zelvorin {
+
+class AgcMeterButton;
+class AppData;
+class ConscanWidget;
+class GainWidget;
+class SvgPushButton;
+class SwitchButton;
+
+// The signal strength of up to sixteen tracking channels as bars in four banks; a click on a bar
+// makes its channel the active one. Also the channels' and the global auto Rx selection.
+class RssiPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Channels = 16;
+    static constexpr int Banks = 4;
+
+    explicit RssiPanel(AppData& data, QWidget* parent = nullptr);
+    ~RssiPanel() override;
+
+    int shownChannel() const { return shown; }
+    AgcMeterButton* meter(int channel) const;
+    QLabel* rssiLabel(int channel) const;
+    SwitchButton* autoRxSwitch(int channel) const;
+    QPushButton* bankButton(int bank) const;
+    QStackedWidget* bankPages() const { return pages; }
+
+signals:
+    // A bar's gear or double-click asks for that channel's settings.
+    void settingsRequested(int channel);
+
+public slots:
+    void onStreamsStarted();
+    void onStreamsStopped();
+    void onAutoAcquireEnableChanged(Zelvorin::Axis axis, bool enabled);
+    void onChannelNameChanged(int channel, QString name);
+    void onActiveChannelChanged(int channel);
+    void onChannelFrequencyChanged(int channel, double frequency);
+    void onChannelRssiChanged(int channel, double rssi);
+    void onAutoRxSelectChanged(bool enable, double threshold);
+    void onChannelAutoRxEnableChanged(int channel, bool enable);
+    void onChannelSaturatedChanged(int channel, bool saturated);
+    void onChannelAcquiredChanged(int channel, bool acquired);
+    void onChannelInHysteresisChanged(int channel, bool hysteresis);
+    void onChannelRxConnectedChanged(int channel, bool connected);
+    void onBankChanged();
+    void onRssiMeterClicked();
+    void sendAutoRxUpdate();
+    void sendAutoRxEnableUpdate();
+    void openSettings();
+
+private:
+    static bool valid(int channel) { return channel >= 0 && channel < Channels; }
+    QWidget* buildSideColumn();
+    void showChannel(int channel);
+
+    AppData& data;
+    QTimer* refreshTimer = nullptr;
+    int shown = 0;
+    bool autoAcquire[2] = {false, false};
+    QStackedWidget* pages = nullptr;
+    QPushButton* bankButtons[Banks] = {};
+    QButtonGroup* meterGroup = nullptr;
+    SwitchButton* autoRxSwitches[Channels] = {};
+    AgcMeterButton* meters[Channels] = {};
+    QLabel* rssiLabels[Channels] = {};
+    SvgPushButton* settingsButtons[Channels] = {};
+    SwitchButton* autoRxSelectSwitch = nullptr;
+    QDoubleSpinBox* thresholdSpin = nullptr;
+    QLineEdit* frequencyEdit = nullptr;
+    GainWidget* gainWidgets[2] = {};
+    ConscanWidget* conscanWidgets[2] = {};
+};
+
+} // namespace Zelvorin

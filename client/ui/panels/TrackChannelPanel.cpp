@@ -1,0 +1,188 @@
+#include "ui/panels/TrackChannelPanel.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/TrackClientService.h"
+#include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/NotificationButton.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace Zelvorin {
+
+namespace {
+
+QSpinBox* periodSpin(const char* name)
+{
+    auto* spin = formWidget(new QSpinBox, name, "right");
+    spin->setRange(1000, 120000);
+    spin->setSingleStep(100);
+    spin->setSuffix(QObject::tr(" ms"));
+    return spin;
+}
+
+NotificationButton* memoryButton(const QString& text, const QString& tip, const char* name)
+{
+    auto* button = new NotificationButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tip);
+    button->setCheckable(true);
+    button->setChecked(false);
+    button->setProperty("control", QStringLiteral("track"));
+    button->setFlashState(QStringLiteral("active"));
+    return button;
+}
+
+template <class Widget, class Setter>
+void quietly(Widget* widget, Setter set)
+{
+    const QSignalBlocker blocker(widget);
+    set(widget);
+}
+
+} // namespace
+
+TrackChannelPanel::TrackChannelPanel(AppData& data, QWidget* parent)
+    : QWidget(parent)
+    , data(data)
+{
+    setObjectName(QStringLiteral("TrackChannelPanel"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QGroupBox(tr("Track"));
+    outer->addWidget(group);
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(6);
+    for (int column : {0, 2, 3})
+        grid->setColumnStretch(column, 0);
+    grid->setRowStretch(0, 0);
+
+    mpcSwitch = new SwitchButton(tr("MPC"));
+    mpcSwitch->setObjectName(QStringLiteral("mpc"));
+    mpcSwitch->setChecked(false);
+    mpcAngleSpin = formWidget(new QDoubleSpinBox, "mpcAngle", "right");
+    mpcAngleSpin->setRange(-30, 210);
+    mpcAngleSpin->setDecimals(3);
+    rateMemButton = memoryButton(tr("Rate Mem."), tr("Rate Memory"), "rateMemory");
+    rateMemTimeSpin = periodSpin("rateMemoryTime");
+    rateMemFilterSpin = periodSpin("rateMemoryFilter");
+    posMemButton = memoryButton(tr("Pos. Mem."), tr("Position Memory"), "positionMemory");
+
+    grid->addWidget(mpcSwitch, 0, 0);
+    grid->addItem(new QSpacerItem(6, 1, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 1);
+    grid->addWidget(formWidget(new QLabel(tr("MPC Angle:")), "mpcAngleLabel", "left"), 0, 2);
+    grid->addWidget(mpcAngleSpin, 0, 3);
+    grid->addWidget(rateMemButton, 1, 0);
+    grid->addItem(new QSpacerItem(6, 1, QSizePolicy::Fixed, QSizePolicy::Fixed), 1, 1);
+    grid->addWidget(formWidget(new QLabel(tr("Rate Mem. Time:")), "rateMemoryTimeLabel", "left"), 1, 2);
+    grid->addWidget(rateMemTimeSpin, 1, 3);
+    grid->addWidget(formWidget(new QLabel(tr("Rate Mem. Filter Period:")), "rateMemoryFilterLabel", "left"), 2, 2);
+    grid->addWidget(rateMemFilterSpin, 2, 3);
+    grid->addWidget(posMemButton, 3, 0);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding), 4, 0);
+
+    connect(mpcSwitch, &QAbstractButton::toggled, this, &TrackChannelPanel::sendMpcUpdate);
+    connect(mpcAngleSpin, &QDoubleSpinBox::editingFinished, this, &TrackChannelPanel::sendMpcUpdate);
+    connect(rateMemButton, &QAbstractButton::clicked, this, &TrackChannelPanel::sendRateMemUpdate);
+    connect(rateMemTimeSpin, &QSpinBox::editingFinished, this, &TrackChannelPanel::sendRateMemUpdate);
+    connect(rateMemFilterSpin, &QSpinBox::editingFinished, this, &TrackChannelPanel::sendRateMemUpdate);
+    connect(posMemButton, &QAbstractButton::clicked, this, &TrackChannelPanel::sendPosMemUpdate);
+    connect(&data.statusModel, &StatusModel::rateMemoryChanged, this, &TrackChannelPanel::onRateMemoryStatusChanged);
+    connect(&data.statusModel, &StatusModel::positionMemoryChanged, this,
+            &TrackChannelPanel::onPositionMemoryStatusChanged);
+
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<TrackClientService>(
+        [this, follower](TrackClientService& track) {
+            follower->link(&track, &TrackClientService::onMpcChanged, this, &TrackChannelPanel::onMpcChanged);
+            follower->link(&track, &TrackClientService::onRateMemoryChanged, this,
+                           &TrackChannelPanel::onRateMemoryChanged);
+            follower->link(&track, &TrackClientService::onPositionMemoryChanged, this,
+                           &TrackChannelPanel::onPositionMemoryChanged);
+            onStreamsStarted();
+        },
+        [this](TrackClientService&) { onStreamsStopped(); });
+    follower->startIfConnected();
+}
+
+void TrackChannelPanel::onStreamsStarted()
+{
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    bool mpcEnable = false;
+    double angle = 0.0;
+    bool rateEnable = false;
+    int timeout = 0;
+    int filterPeriod = 0;
+    bool positionEnable = false;
+    track->getMpc(mpcEnable, angle);
+    track->getRateMemory(rateEnable, timeout, filterPeriod);
+    track->getPositionMemory(positionEnable);
+    onMpcChanged(mpcEnable, angle);
+    onRateMemoryChanged(rateEnable, timeout, filterPeriod);
+    onPositionMemoryChanged(positionEnable);
+}
+
+void TrackChannelPanel::onStreamsStopped()
+{
+}
+
+void TrackChannelPanel::onMpcChanged(bool enable, double angle)
+{
+    quietly(mpcSwitch, [enable](SwitchButton* w) { w->setChecked(enable); });
+    quietly(mpcAngleSpin, [angle](QDoubleSpinBox* w) { w->setValue(angle); });
+}
+
+void TrackChannelPanel::onRateMemoryChanged(bool enable, int timeout, int filterPeriod)
+{
+    quietly(rateMemButton, [enable](NotificationButton* w) { w->setChecked(enable); });
+    // Position memory only works on top of rate memory.
+    posMemButton->setEnabled(enable);
+    quietly(rateMemTimeSpin, [timeout](QSpinBox* w) { w->setValue(timeout); });
+    quietly(rateMemFilterSpin, [filterPeriod](QSpinBox* w) { w->setValue(filterPeriod); });
+}
+
+void TrackChannelPanel::onPositionMemoryChanged(bool enable)
+{
+    quietly(posMemButton, [enable](NotificationButton* w) { w->setChecked(enable); });
+}
+
+void TrackChannelPanel::onRateMemoryStatusChanged(bool, bool active)
+{
+    rateMemButton->setFlashing(active);
+}
+
+void TrackChannelPanel::onPositionMemoryStatusChanged(bool, bool active)
+{
+    posMemButton->setFlashing(active);
+}
+
+void TrackChannelPanel::sendMpcUpdate()
+{
+    if (const auto track = service<TrackClientService>(data))
+        track->setMpc(mpcSwitch->isChecked(), mpcAngleSpin->value());
+}
+
+void TrackChannelPanel::sendRateMemUpdate()
+{
+    if (const auto track = service<TrackClientService>(data))
+        track->setRateMemory(rateMemButton->isChecked(), rateMemTimeSpin->value(), rateMemFilterSpin->value());
+}
+
+void TrackChannelPanel::sendPosMemUpdate()
+{
+    if (const auto track = service<TrackClientService>(data))
+        track->setPositionMemory(posMemButton->isChecked());
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/BackgroundTask.h"
+
+#include <QList>
+#include <QString>
+
+namespace Zelvorin {
+
+// Zeroes the RSSI of a list of channels with one call off the GUI thread and reports once.
+class ZeroRssiTask : public BackgroundTask
+{
+    Q_OBJECT
+
+public:
+    ZeroRssiTask(AppData& data, QList<int> channels);
+
+    // Code 3 when the tracking service is missing, so the waiting operator always hears back.
+    static constexpr int NoService = 3;
+
+signals:
+    void statusChanged(int code, QString message);
+
+protected:
+    void work() override;
+
+private:
+    QList<int> channels;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,114 @@
+#include "ui/widgets/GainWidget.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/TrackClientService.h"
+#include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalBlocker>
+
+namespace Zelvorin {
+
+GainWidget::GainWidget(AppData& data, int band, QWidget* parent)
+    : QWidget(parent)
+    , data(data)
+    , gainBand(band)
+{
+    setObjectName(QStringLiteral("GainWidget"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString caption = (band == GB_C ? tr("C ") : tr("L/S ")) + tr("Gain");
+    layout->addWidget(formWidget(new QLabel(caption), "caption", "left"), 0);
+
+    const auto button = [this, layout](const QString& text, const char* name, const char* align, int gain) {
+        auto* switchButton = new SwitchButton(text);
+        switchButton->setObjectName(QString::fromLatin1(name));
+        switchButton->setProperty("control", QStringLiteral("switchbutton"));
+        switchButton->setProperty("align", QString::fromLatin1(align));
+        switchButton->setProperty("gain", gain);
+        switchButton->setCheckable(true);
+        switchButton->setAutoExclusive(true);
+        layout->addWidget(switchButton, 1);
+        return switchButton;
+    };
+    hiButton = button(tr("Hi"), "hiButton", "center", GM_High);
+    mdButton = button(tr("Md"), "mdButton", "center", GM_Medium);
+    loButton = button(tr("Lo"), "loButton", "right", GM_Low);
+    mdButton->setChecked(true);
+    const int width = 2 * QFontMetrics(hiButton->font()).boundingRect(QRect(0, 0, 100, 100), 0, tr("Hi")).width();
+    for (SwitchButton* each : {hiButton, mdButton, loButton}) {
+        each->setFixedWidth(width);
+        connect(each, &QAbstractButton::toggled, this, &GainWidget::setGain);
+    }
+
+    auto* follower = new ChannelFollower(data, this);
+    follower->follow<TrackClientService>([this, follower](TrackClientService& track) {
+        follower->link(&track, &TrackClientService::onGainChanged, this, &GainWidget::onGainChanged);
+        onStreamsStarted();
+    });
+    follower->startIfConnected();
+}
+
+void GainWidget::onStreamsStarted()
+{
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    GainMode mode = GM_Low;
+    if (track->getGain(GainBand(gainBand), mode))
+        mode = GM_Low;
+    showMode(mode);
+}
+
+void GainWidget::onGainChanged(GainBand band, GainMode mode)
+{
+    if (band == gainBand)
+        showMode(mode);
+}
+
+void GainWidget::showMode(int mode)
+{
+    const QSignalBlocker hi(hiButton);
+    const QSignalBlocker md(mdButton);
+    const QSignalBlocker lo(loButton);
+    confirmed = mode;
+    // Auto-exclusive buttons cannot all be unchecked by unchecking one; checking the right one
+    // unchecks the others.
+    loButton->setChecked(mode == GM_Low);
+    mdButton->setChecked(mode == GM_Medium);
+    hiButton->setChecked(mode == GM_High);
+}
+
+void GainWidget::setGain(bool checked)
+{
+    if (!checked || !sender())
+        return;
+    bool converts = false;
+    const int wanted = sender()->property("gain").toInt(&converts);
+    if (!converts)
+        return;
+    QWidget* top = window();
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    const Core::Status status = track->setGain(GainBand(gainBand), GainMode(wanted));
+    if (status) {
+        showMode(confirmed);
+        auto* box = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, top);
+        box->setObjectName(QStringLiteral("gainErrorBox"));
+        // The controller's message is shown as it came, never as markup.
+        box->setTextFormat(Qt::PlainText);
+        box->setText(tr("Failed to set LNA gain! %1").arg(status.message()));
+        connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
+        box->open();
+        return;
+    }
+    showMode(wanted);
+}
+
+} // namespace Zelvorin

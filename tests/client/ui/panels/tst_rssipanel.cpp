@@ -1,0 +1,287 @@
+#include "ui/panels/RssiPanel.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/widgets/AgcMeterButton.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include "ModelBench.h"
+#include "RecordedCommands.h"
+#include "TestMain.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <limits>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+template <class Message>
+std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+{
+    return std::make_shared<Message>(message);
+}
+
+void serveChannelCount(ControllerDouble& controller, int count)
+{
+    Norvex::Track::GetChannelCountReply reply;
+    reply.set_count(count);
+    CallScript script;
+    script.reply = shared(reply);
+    controller.clearScripts();
+    controller.script(Track + "GetChannelCount", script);
+}
+
+// A status whose track part holds `count` channels, all quiet.
+Norvex::Status::Status trackStatus(int count, int active)
+{
+    Norvex::Status::Status status;
+    status.mutable_track()->set_activechannel(active);
+    for (int channel = 0; channel < count; ++channel) {
+        auto* entry = status.mutable_track()->add_channels();
+        entry->set_channel(channel);
+        entry->set_rssi(10.0 + channel);
+    }
+    return status;
+}
+
+} // namespace
+
+class TestRssiPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestRssiPanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void banks();
+    void channelRange();
+    void click();
+    void loadsSendNothing();
+    void autoRx();
+    void streamStop();
+    void followsTheDouble();
+    void builtAfterStatus();
+
+private:
+    bool login()
+    {
+        return bench->connectAndLogin() && bench->startStreams(StatusStream);
+    }
+
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestRssiPanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestRssiPanel::init()
+{
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->addService<SystemClientService>());
+    QVERIFY(bench->addService<TrackClientService>());
+    QVERIFY(bench->startServing());
+}
+
+void TestRssiPanel::cleanup()
+{
+    bench.reset();
+}
+
+void TestRssiPanel::banks()
+{
+    struct Row
+    {
+        int count;
+        bool visible[4];
+    };
+    // Bank 1 shows whenever another does, so channels 1 to 4 stay reachable.
+    const Row rows[] = {{1, {false, false, false, false}},
+                        {4, {false, false, false, false}},
+                        {7, {false, false, false, false}},
+                        {8, {true, true, false, false}},
+                        {16, {true, true, true, true}}};
+    QVERIFY(login());
+    for (const Row& row : rows) {
+        serveChannelCount(*bench->controller, row.count);
+        RssiPanel panel(*bench->data);
+        for (int bank = 0; bank < 4; ++bank)
+            QVERIFY2(!panel.bankButton(bank)->isHidden() == row.visible[bank],
+                     qPrintable(QStringLiteral("%1 channels, bank %2").arg(row.count).arg(bank + 1)));
+    }
+}
+
+void TestRssiPanel::channelRange()
+{
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    struct Row
+    {
+        int channel;
+        bool shown;
+    };
+    const Row rows[] = {{-1, false}, {0, true}, {15, true}, {16, false}};
+    for (const Row& row : rows) {
+        const QByteArray name = QByteArray::number(row.channel);
+        panel.onChannelRssiChanged(row.channel, 42.24);
+        panel.onChannelSaturatedChanged(row.channel, true);
+        panel.onChannelNameChanged(row.channel, QStringLiteral("<b>Sat</b>"));
+        panel.onActiveChannelChanged(row.channel);
+        if (!row.shown) {
+            QVERIFY2(!panel.meter(row.channel), name.constData());
+            continue;
+        }
+        QCOMPARE(panel.meter(row.channel)->level(), 42.24);
+        QVERIFY(panel.meter(row.channel)->saturated());
+        QCOMPARE(panel.rssiLabel(row.channel)->text(), QStringLiteral("42.2"));
+        QCOMPARE(panel.rssiLabel(row.channel)->textFormat(), Qt::PlainText);
+        QCOMPARE(panel.meter(row.channel)->name(), QStringLiteral("%1 - <b>Sat</b>").arg(row.channel + 1));
+        QCOMPARE(panel.shownChannel(), row.channel);
+        QVERIFY(panel.meter(row.channel)->isChecked());
+        QCOMPARE(panel.bankPages()->currentIndex(), row.channel / 4);
+        QVERIFY(panel.bankButton(row.channel / 4)->isChecked());
+    }
+    // Channels out of range changed nothing on the others.
+    QCOMPARE(panel.shownChannel(), 15);
+    panel.onChannelRssiChanged(3, NaN);
+    QCOMPARE(panel.rssiLabel(3)->text(), QStringLiteral("--"));
+}
+
+void TestRssiPanel::click()
+{
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    panel.resize(400, 400);
+    panel.show();
+    bench->controller->clearCalls();
+    panel.bankButton(1)->click();
+    QCOMPARE(panel.bankPages()->currentIndex(), 1);
+    QTest::mouseClick(panel.meter(5), Qt::LeftButton, {}, QPoint(10, 50));
+    QVERIFY(bench->controller->waitForRequests(Track + "SetActiveChannel", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetActiveChannel channel: 5")});
+    // The bar moves at once; the shown channel follows the controller.
+    QVERIFY(panel.meter(5)->isChecked());
+    QCOMPARE(panel.shownChannel(), 0);
+
+    // While the controller picks the channel the bars take no clicks.
+    bench->controller->clearCalls();
+    panel.onAutoRxSelectChanged(true, 12.5);
+    QVERIFY(!panel.meter(6)->isEnabled());
+    QTest::mouseClick(panel.meter(6), Qt::LeftButton, {}, QPoint(10, 50));
+    QVERIFY(panel.autoRxSwitch(6)->isEnabled());
+    QTest::qWait(100);
+    QVERIFY(recordedCommands(*bench->controller, Track).isEmpty());
+}
+
+void TestRssiPanel::loadsSendNothing()
+{
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    panel.onChannelAutoRxEnableChanged(2, false);
+    panel.onAutoRxSelectChanged(true, 20);
+    panel.onActiveChannelChanged(9);
+    bench->data->statusModel.onStatus(trackStatus(16, 3));
+    panel.onStreamsStarted();
+    QTest::qWait(100);
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(panel.rssiLabel(7)->text(), QStringLiteral("17.0"));
+}
+
+void TestRssiPanel::autoRx()
+{
+    serveChannelCount(*bench->controller, 4);
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    panel.show();
+    bench->controller->clearCalls();
+    panel.autoRxSwitch(2)->click();
+    auto* select = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
+    QVERIFY(select);
+    select->click();
+    QVERIFY(bench->controller->waitForRequests(Track + "SetAutoRxSelect", 1, ModelBench::Timeout));
+    const QStringList sent = recordedCommands(*bench->controller, Track);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent[0].startsWith(QStringLiteral("SetAutoRxEnable channel: 2")));
+    QVERIFY(sent[1].startsWith(QStringLiteral("SetAutoRxSelect enable: true")));
+}
+
+void TestRssiPanel::streamStop()
+{
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    panel.onChannelNameChanged(1, QStringLiteral("S1"));
+    panel.onChannelRssiChanged(1, 33);
+    panel.onChannelAcquiredChanged(1, false);
+    panel.onChannelSaturatedChanged(1, true);
+    bench->stopStreams();
+    QTRY_COMPARE(panel.rssiLabel(1)->text(), QStringLiteral("0.0"));
+    QCOMPARE(panel.meter(1)->name(), QString());
+    QVERIFY(panel.meter(1)->aboveThreshold());
+    QVERIFY(!panel.meter(1)->saturated());
+    QVERIFY(panel.meter(0)->isChecked());
+    QCOMPARE(panel.meter(1)->level(), 33.0); // levels are kept
+}
+
+void TestRssiPanel::followsTheDouble()
+{
+    bench->controller->setTrackChannels(16);
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    bench->controller->runAntenna(50);
+    RssiPanel panel(*bench->data);
+    // The double's active channel is the last one.
+    QTRY_COMPARE(panel.shownChannel(), 15);
+    QVERIFY(panel.meter(15)->isChecked());
+    QCOMPARE(panel.bankPages()->currentIndex(), 3);
+    QTRY_VERIFY(panel.meter(0)->level() < -60);
+    QVERIFY(panel.meter(0)->receiverConnected());
+    bench->controller->stopAntenna();
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+// A panel built after the status arrived shows the active channel and the acquisition colours.
+void TestRssiPanel::builtAfterStatus()
+{
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    Norvex::Status::Status status = trackStatus(16, 6);
+    auto* axis = status.add_axis();
+    axis->set_axis(El);
+    axis->set_autoacquireenabled(true);
+    bench->data->statusModel.onStatus(status);
+    RssiPanel panel(*bench->data);
+    QCOMPARE(panel.shownChannel(), 6);
+    QVERIFY(panel.meter(6)->isChecked());
+    QCOMPARE(panel.bankPages()->currentIndex(), 1);
+    QVERIFY(panel.meter(0)->acquireEnabled());
+    QCOMPARE(panel.rssiLabel(6)->text(), QStringLiteral("16.0"));
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestRssiPanel)
+#include "tst_rssipanel.moc"

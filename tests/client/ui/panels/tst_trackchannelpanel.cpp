@@ -1,0 +1,167 @@
+#include "ui/panels/TrackChannelPanel.h"
+#include "services/StatusClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/widgets/NotificationButton.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include "ModelBench.h"
+#include "RecordedCommands.h"
+#include "TestMain.h"
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+
+// Values stored on the double as the controller's own.
+void serve(ControllerDouble& controller)
+{
+    Norvex::Track::SetMpcRequest mpc;
+    mpc.set_enable(true);
+    mpc.set_angle(12.5);
+    controller.setValues(Track + "SetMpc", mpc);
+    Norvex::Track::SetRateMemoryRequest rate;
+    rate.set_enable(true);
+    rate.set_timeout(5000);
+    rate.set_filterperiod(2000);
+    controller.setValues(Track + "SetRateMemory", rate);
+    Norvex::Track::SetPositionMemoryRequest position;
+    position.set_enable(true);
+    controller.setValues(Track + "SetPositionMemory", position);
+}
+
+} // namespace
+
+class TestTrackChannelPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestTrackChannelPanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadSendsNothing();
+    void edits();
+    void memoryFlashing();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestTrackChannelPanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestTrackChannelPanel::init()
+{
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->addService<TrackClientService>());
+    QVERIFY(bench->startServing());
+    serve(*bench->controller);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    bench->controller->clearCalls();
+}
+
+void TestTrackChannelPanel::cleanup()
+{
+    bench.reset();
+}
+
+void TestTrackChannelPanel::loadSendsNothing()
+{
+    TrackChannelPanel panel(*bench->data);
+    QVERIFY(panel.mpc()->isChecked());
+    QCOMPARE(panel.mpcAngle()->value(), 12.5);
+    QVERIFY(panel.rateMemory()->isChecked());
+    QCOMPARE(panel.rateMemoryTime()->value(), 5000);
+    QCOMPARE(panel.rateMemoryFilter()->value(), 2000);
+    QVERIFY(panel.positionMemory()->isChecked());
+    QVERIFY(panel.positionMemory()->isEnabled());
+    // Rate memory off disables position memory, whose check stays as reported.
+    panel.onRateMemoryChanged(false, 3000, 1000);
+    QVERIFY(!panel.positionMemory()->isEnabled());
+    QVERIFY(panel.positionMemory()->isChecked());
+    panel.onMpcChanged(false, 3.0);
+    panel.onPositionMemoryChanged(false);
+    QTest::qWait(100);
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+void TestTrackChannelPanel::edits()
+{
+    TrackChannelPanel panel(*bench->data);
+    panel.show();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::string method;
+        QString line;
+    };
+    const Row rows[] = {
+        {"mpc switch", [&] { panel.mpc()->click(); }, "SetMpc", QStringLiteral("SetMpc angle: 12.5")},
+        {"mpc angle",
+         [&] {
+             panel.mpcAngle()->setValue(20.25);
+             emit panel.mpcAngle()->editingFinished();
+         },
+         "SetMpc", QStringLiteral("SetMpc angle: 20.25")},
+        {"rate memory", [&] { panel.rateMemory()->click(); }, "SetRateMemory",
+         QStringLiteral("SetRateMemory timeout: 5000 filterPeriod: 2000")},
+        {"rate memory time",
+         [&] {
+             panel.rateMemoryTime()->setValue(7000);
+             emit panel.rateMemoryTime()->editingFinished();
+         },
+         "SetRateMemory", QStringLiteral("SetRateMemory timeout: 7000 filterPeriod: 2000")},
+    };
+    for (const Row& row : rows) {
+        bench->controller->clearCalls();
+        row.edit();
+        QVERIFY2(bench->controller->waitForRequests(Track + row.method, 1, ModelBench::Timeout), row.name);
+        QTest::qWait(50);
+        QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{row.line});
+    }
+    bench->controller->clearCalls();
+    panel.onRateMemoryChanged(true, 5000, 2000);
+    panel.positionMemory()->click();
+    QVERIFY(bench->controller->waitForRequests(Track + "SetPositionMemory", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetPositionMemory")});
+}
+
+void TestTrackChannelPanel::memoryFlashing()
+{
+    TrackChannelPanel panel(*bench->data);
+    Norvex::Status::Status status;
+    status.mutable_track()->mutable_ratememory()->set_enabled(true);
+    status.mutable_track()->mutable_ratememory()->set_active(true);
+    bench->data->statusModel.onStatus(status);
+    QVERIFY(panel.rateMemory()->isFlashing());
+    QVERIFY(!panel.positionMemory()->isFlashing());
+    status.mutable_track()->mutable_positionmemory()->set_active(true);
+    status.mutable_track()->mutable_ratememory()->set_active(false);
+    bench->data->statusModel.onStatus(status);
+    QVERIFY(!panel.rateMemory()->isFlashing());
+    QVERIFY(panel.positionMemory()->isFlashing());
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestTrackChannelPanel)
+#include "tst_trackchannelpanel.moc"

@@ -1,0 +1,95 @@
+#include "ui/tasks/ZeroRssiTask.h"
+#include "services/TrackClientService.h"
+
+#include "ModelBench.h"
+#include "RecordedCommands.h"
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+
+} // namespace
+
+class TestZeroRssiTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestZeroRssiTask(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void reports();
+    void withoutService();
+
+private:
+    QString isolationError;
+};
+
+void TestZeroRssiTask::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+// One call with the whole list, one queued report with the controller's answer.
+void TestZeroRssiTask::reports()
+{
+    struct Row
+    {
+        const char* name;
+        std::optional<int> code;
+        int reported;
+    };
+    const Row rows[] = {{"zeroed", std::nullopt, 0}, {"refused", 9, 9}};
+    for (const Row& row : rows) {
+        ModelBench bench;
+        QVERIFY(bench.addService<TrackClientService>());
+        QVERIFY(bench.startServing());
+        QVERIFY(bench.connectAndLogin());
+        if (row.code) {
+            CallScript script;
+            script.statusCode = *row.code;
+            script.description = "no signal";
+            bench.controller->script(Track + "ZeroRssi", script);
+        }
+        auto* task = new ZeroRssiTask(*bench.data, {1, 3});
+        QObject receiver;
+        QList<int> codes;
+        QObject::connect(task, &ZeroRssiTask::statusChanged, &receiver,
+                         [&codes](int code, const QString&) { codes << code; });
+        bench.data->tasks.start(task);
+        QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 1, 10000);
+        QVERIFY2(codes.first() == row.reported, row.name);
+        QCOMPARE(recordedCommands(*bench.controller, Track),
+                 QStringList{QStringLiteral("ZeroRssi channel: 1 channel: 3")});
+    }
+}
+
+// A missing service still reports, so the wait box closes.
+void TestZeroRssiTask::withoutService()
+{
+    ModelBench bench;
+    QVERIFY(bench.startServing());
+    auto* task = new ZeroRssiTask(*bench.data, {0});
+    QObject receiver;
+    QList<int> codes;
+    QObject::connect(task, &ZeroRssiTask::statusChanged, &receiver,
+                     [&codes](int code, const QString&) { codes << code; });
+    bench.data->tasks.start(task);
+    QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 1, 10000);
+    QCOMPARE(codes.first(), int(ZeroRssiTask::NoService));
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestZeroRssiTask)
+#include "tst_zerorssitask.moc"

@@ -1,0 +1,131 @@
+#include "ui/widgets/GainWidget.h"
+#include "services/StatusClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/widgets/SwitchButton.h"
+
+#include "ModelBench.h"
+#include "RecordedCommands.h"
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+
+SwitchButton* button(GainWidget& widget, const char* name)
+{
+    return widget.findChild<SwitchButton*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestGainWidget : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestGainWidget(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadAndEvents();
+    void pick();
+    void refusal();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestGainWidget::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestGainWidget::init()
+{
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->addService<TrackClientService>());
+    QVERIFY(bench->startServing());
+    Norvex::Track::SetGainRequest gain;
+    gain.set_band(GB_C);
+    gain.set_mode(GM_High);
+    bench->controller->setValues(Track + "SetGain", gain);
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusStream));
+    bench->controller->clearCalls();
+}
+
+void TestGainWidget::cleanup()
+{
+    bench.reset();
+}
+
+void TestGainWidget::loadAndEvents()
+{
+    GainWidget c(*bench->data, GB_C);
+    GainWidget ls(*bench->data, GB_LS);
+    QCOMPARE(c.findChild<QLabel*>()->text(), QStringLiteral("C Gain"));
+    QCOMPARE(ls.findChild<QLabel*>()->text(), QStringLiteral("L/S Gain"));
+    QCOMPARE(c.mode(), int(GM_High));
+    QVERIFY(button(c, "hiButton")->isChecked());
+    c.onGainChanged(GB_LS, GM_Low); // the other band
+    QVERIFY(button(c, "hiButton")->isChecked());
+    c.onGainChanged(GB_C, GM_Medium);
+    QVERIFY(button(c, "mdButton")->isChecked());
+    QVERIFY(!button(c, "hiButton")->isChecked());
+    QTest::qWait(100);
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+void TestGainWidget::pick()
+{
+    GainWidget c(*bench->data, GB_C);
+    c.show();
+    button(c, "hiButton")->click(); // already checked
+    button(c, "loButton")->click();
+    QVERIFY(bench->controller->waitForRequests(Track + "SetGain", 1, ModelBench::Timeout));
+    QTest::qWait(100);
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetGain band: GB_C")});
+    QCOMPARE(c.mode(), int(GM_Low));
+}
+
+void TestGainWidget::refusal()
+{
+    CallScript script;
+    script.statusCode = 3;
+    script.description = "<b>LNA</b> busy";
+    bench->controller->script(Track + "SetGain", script);
+    QWidget window;
+    auto* c = new GainWidget(*bench->data, GB_C, &window);
+    window.show();
+    button(*c, "mdButton")->click();
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("gainErrorBox"))));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(box->text().startsWith(QStringLiteral("Failed to set LNA gain! ")));
+    QVERIFY(box->text().contains(QStringLiteral("<b>LNA</b> busy")));
+    // The confirmed mode is back on the buttons.
+    QVERIFY(button(*c, "hiButton")->isChecked());
+    QCOMPARE(c->mode(), int(GM_High));
+    box->accept();
+    QTRY_VERIFY(!window.findChild<QMessageBox*>(QStringLiteral("gainErrorBox")));
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestGainWidget)
+#include "tst_gainwidget.moc"

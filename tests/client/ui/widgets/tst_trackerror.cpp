@@ -1,0 +1,189 @@
+#include "ui/widgets/DialReadout.h"
+#include "ui/widgets/TrackError.h"
+
+#include <QImage>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Zelvorin;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A hidden widget gets its resize event when it is first drawn.
+void place(TrackError& meter, int width, int height)
+{
+    meter.resize(width, height);
+    meter.grab();
+}
+
+bool near(QPointF a, QPointF b)
+{
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+}
+
+} // namespace
+
+class TestTrackError : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dot();
+    void beamwidth();
+    void colours();
+    void trail();
+    void cache();
+    void smoothing();
+};
+
+void TestTrackError::dot()
+{
+    TrackError meter;
+    place(meter, 210, 210); // radius 100, centre (105, 105)
+    meter.setBeamwidth(10.0); // extent 14
+    struct Row
+    {
+        const char* name;
+        double az, el;
+        QPointF point;
+    };
+    const double limit = 96.0;
+    const Row rows[] = {
+        {"centre", 0, 0, {105, 105}},
+        {"azimuth right", 7, 0, {155, 105}},
+        {"elevation up", 0, 7, {105, 55}},
+        {"both negative", -7, -7, {55, 155}},
+        {"clamped right", 100, 0, {105 + limit, 105}},
+        {"clamped down-left", -50, -50, {105 - limit / std::sqrt(2.0), 105 + limit / std::sqrt(2.0)}},
+        {"NaN azimuth", NaN, 3, {105, 105}},
+        {"infinite elevation", 0, std::numeric_limits<double>::infinity(), {105, 105}},
+    };
+    for (const Row& row : rows) {
+        meter.setAzError(row.az);
+        meter.setElError(row.el);
+        QVERIFY2(near(meter.dotPoint(), row.point), row.name);
+    }
+    // The painted dot: green while active, red otherwise.
+    meter.setAzError(7);
+    meter.setElError(0);
+    meter.setActive(true);
+    QCOMPARE(meter.grab().toImage().pixel(155, 105), qRgb(0, 0xff, 0));
+    meter.setActive(false);
+    QCOMPARE(meter.grab().toImage().pixel(155, 105), qRgb(0xff, 0, 0));
+}
+
+void TestTrackError::beamwidth()
+{
+    TrackError meter;
+    place(meter, 210, 210);
+    QCOMPARE(meter.extent(), 0.0);
+    meter.setAzError(1);
+    QVERIFY(near(meter.dotPoint(), {105, 105}));
+    struct Row
+    {
+        double beamwidth;
+        double extent;
+    };
+    // A channel without a band (0) or a NaN keeps the last good scale.
+    const Row rows[] = {{6, 8.4}, {0, 8.4}, {NaN, 8.4}, {-3, 8.4}, {2, 2.8}};
+    for (const Row& row : rows) {
+        meter.setBeamwidth(row.beamwidth);
+        QVERIFY2(std::abs(meter.extent() - row.extent) < 1e-9, QByteArray::number(row.beamwidth).constData());
+        QVERIFY(!meter.grab().toImage().isNull());
+        const QPointF point = meter.dotPoint();
+        QVERIFY(std::isfinite(point.x()) && std::isfinite(point.y()));
+    }
+}
+
+void TestTrackError::colours()
+{
+    TrackError meter;
+    place(meter, 210, 210);
+    meter.setBeamwidth(6);
+    meter.setShow45DegreeAxis(true);
+    // A point on the diagonal, clear of the dot and the circles' captions.
+    const QPoint diagonal(105 + 60, 105 - 62);
+    QImage image = meter.grab().toImage();
+    QVERIFY(qRed(image.pixel(diagonal)) > qGreen(image.pixel(diagonal)));
+    meter.setActive(true);
+    image = meter.grab().toImage();
+    QVERIFY(qGreen(image.pixel(diagonal)) > qRed(image.pixel(diagonal)));
+}
+
+void TestTrackError::trail()
+{
+    TrackError meter;
+    place(meter, 210, 210);
+    meter.setBeamwidth(6);
+    meter.setHistoryLength(3);
+    meter.grab();
+    QVERIFY(meter.trail().isEmpty()); // inactive: no growth
+    meter.setActive(true);
+    for (int i = 0; i < 5; ++i) {
+        meter.setAzError(i);
+        meter.grab();
+    }
+    QCOMPARE(meter.trail().size(), 3);
+    QCOMPARE(meter.trail().last(), QPointF(0, 4));
+    meter.setHistoryLength(2);
+    QCOMPARE(meter.trail().size(), 2);
+    meter.setAzError(NaN);
+    meter.grab();
+    QCOMPARE(meter.trail().size(), 2); // a NaN is not kept
+    meter.setHistoryLength(0);
+    meter.grab();
+    QVERIFY(meter.trail().isEmpty());
+    meter.setHistoryLength(-4);
+    meter.setAzError(1);
+    meter.grab();
+    QVERIFY(meter.trail().isEmpty());
+}
+
+void TestTrackError::cache()
+{
+    TrackError meter;
+    DialReadout readout(Qt::AlignBottom | Qt::AlignLeft);
+    meter.addReadout(&readout);
+    meter.addReadout(&readout);
+    place(meter, 210, 210);
+    meter.grab();
+    const int built = meter.rebuildCount();
+    QVERIFY(built >= 1);
+    meter.setAzError(2);
+    meter.setElError(1);
+    meter.grab();
+    meter.grab();
+    QCOMPARE(meter.rebuildCount(), built); // moving parts only
+    meter.setBeamwidth(4);
+    meter.grab();
+    QCOMPARE(meter.rebuildCount(), built + 1);
+    meter.setLabel(QStringLiteral("Track"));
+    meter.setLabel(QStringLiteral("Track"));
+    meter.grab();
+    QCOMPARE(meter.rebuildCount(), built + 2);
+    place(meter, 300, 200);
+    meter.grab();
+    QCOMPARE(meter.rebuildCount(), built + 3);
+    QCOMPARE(meter.radius(), 95.0); // the smaller side less 10
+    QCOMPARE(meter.center(), QPointF(150, 100));
+}
+
+void TestTrackError::smoothing()
+{
+    TrackError meter;
+    place(meter, 210, 210);
+    meter.setBeamwidth(10);
+    meter.setSmoothing(true);
+    meter.setSmoothingAlpha(0.5);
+    meter.setAzError(7); // smoothed 3.5
+    QVERIFY(near(meter.dotPoint(), {130, 105}));
+    meter.setAzError(7); // 5.25, also when the value did not change
+    QVERIFY(near(meter.dotPoint(), {142.5, 105}));
+}
+
+QTEST_MAIN(TestTrackError)
+#include "tst_trackerror.moc"
