@@ -43,8 +43,7 @@ ConnectingDialog::ConnectingDialog(AppData& data, QString text, QWidget* parent)
 
 void ConnectingDialog::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("Zelvorin__ConnectingDialog"));
+    setObjectName(QStringLiteral("connectingDialog"));
     resize(338, 109);
     setWindowTitle(tr("Connecting..."));
 
@@ -64,7 +63,6 @@ void ConnectingDialog::buildForm()
     QHBoxLayout* buttons = buttonRow({cancelButton});
 
     auto* layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->addWidget(label, 1);
     layout->addWidget(reasonLabel);
     layout->addLayout(buttons);

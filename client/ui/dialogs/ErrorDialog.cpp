@@ -20,7 +20,7 @@ ErrorDialog::ErrorDialog(AppData& data, QWidget* parent)
     , messageLabel(new QLabel(this))
     , errorsLabel(new QLabel(this))
 {
-    setWindowTitle(QStringLiteral("Error"));
+    setWindowTitle(tr("Error"));
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
     messageLabel->setWordWrap(true);
     errorsLabel->setObjectName(QStringLiteral("errorsLabel"));
@@ -28,7 +28,7 @@ ErrorDialog::ErrorDialog(AppData& data, QWidget* parent)
     // The lines are escaped and joined with line breaks, so the label must read them as markup.
     errorsLabel->setTextFormat(Qt::RichText);
 
-    auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
+    auto* closeButton = new QPushButton(tr("Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setProperty("style", QStringLiteral("primary"));
     closeButton->setAutoDefault(true);
@@ -61,9 +61,9 @@ void ErrorDialog::addStatus(const QString& label, const Zelvorin::Core::Status& 
     if (status != 0 && !status.message().isEmpty())
         lines << QStringLiteral("%1 %2").arg(label, status.message());
     else if (status == kPermissionDenied)
-        lines << QStringLiteral("%1 Permission Denied!").arg(label);
+        lines << tr("%1 Permission Denied!").arg(label);
     else if (status)
-        lines << QStringLiteral("%1 Unknown Error (%2)").arg(label, QString::number(status.code()));
+        lines << tr("%1 Unknown Error (%2)").arg(label, QString::number(status.code()));
 }
 
 void ErrorDialog::addError(const QString& text)

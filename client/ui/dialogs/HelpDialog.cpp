@@ -27,11 +27,14 @@ namespace Zelvorin {
 
 namespace {
 
-const QString Unknown = QStringLiteral("UNKOWN");
+QString unknownText()
+{
+    return QCoreApplication::translate("Zelvorin::HelpDialog", "UNKOWN");
+}
 
 QString orUnknown(const QString& text)
 {
-    return text.isEmpty() ? Unknown : text;
+    return text.isEmpty() ? unknownText() : text;
 }
 
 QLabel* caption(const QString& richText)
@@ -57,7 +60,7 @@ QLabel* value(const char* objectName)
 QString HelpDialog::versionText(const Version& version)
 {
     if (version.imajor() == 0 && version.iminor() == 0 && version.ipatch() == 0)
-        return Unknown;
+        return unknownText();
     QString text = QStringLiteral("%1.%2.%3").arg(version.imajor()).arg(version.iminor()).arg(version.ipatch());
     if (!version.commit().empty())
         text += QStringLiteral("-%1").arg(QString::fromStdString(version.commit()));

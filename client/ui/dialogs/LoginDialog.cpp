@@ -68,8 +68,7 @@ LoginDialog::LoginDialog(AppData& data, QWidget* parent)
 
 void LoginDialog::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("Zelvorin__LoginDialog"));
+    setObjectName(QStringLiteral("loginDialog"));
     resize(338, 215);
     setWindowTitle(tr("Login"));
 
@@ -89,7 +88,6 @@ void LoginDialog::buildForm()
     password->setPlaceholderText(QString());
 
     auto* grid = new QGridLayout;
-    grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(6);
     grid->addWidget(formWidget(new QLabel(tr("Username:")), "labelUsername", "left"), 0, 0);
@@ -100,7 +98,6 @@ void LoginDialog::buildForm()
     QHBoxLayout* buttons = buttonRow({loginButton, cancelButton});
 
     auto* layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->addWidget(logoLabel, 1);
     layout->addWidget(labelError);
     layout->addWidget(label);

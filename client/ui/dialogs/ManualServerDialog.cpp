@@ -43,49 +43,46 @@ QLabel* messageLabel(const char* objectName)
 
 ManualServerDialog::ManualServerDialog(AppData& data, bool editMode, QWidget* parent)
     : QDialog(parent)
-    , m_model(data.serverModel)
-    , m_editMode(editMode)
-    , m_name(formWidget(new QLineEdit, "name", "right"))
-    , m_ipAddress(formWidget(new QLineEdit, "ipAddress", "right"))
-    , m_port(formWidget(new QSpinBox, "port", "right"))
-    , m_nameMessage(messageLabel("nameMessage"))
-    , m_addressMessage(messageLabel("addressMessage"))
-    , m_saveButton(primaryButton(tr("Save"), "saveButton"))
-    , m_cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
+    , model(data.serverModel)
+    , editMode(editMode)
+    , name(formWidget(new QLineEdit, "name", "right"))
+    , ipAddress(formWidget(new QLineEdit, "ipAddress", "right"))
+    , port(formWidget(new QSpinBox, "port", "right"))
+    , nameMessage(messageLabel("nameMessage"))
+    , addressMessage(messageLabel("addressMessage"))
+    , saveButton(primaryButton(tr("Save"), "saveButton"))
+    , cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("Zelvorin__ManualServerDialog"));
+    setObjectName(QStringLiteral("manualServerDialog"));
     resize(304, 190);
     buildForm();
-    setWindowTitle(m_editMode ? tr("Edit Server") : tr("Add Server"));
-    connect(m_saveButton, &QPushButton::clicked, this, &ManualServerDialog::onSaveClicked);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    setWindowTitle(editMode ? tr("Edit Server") : tr("Add Server"));
+    connect(saveButton, &QPushButton::clicked, this, &ManualServerDialog::onSaveClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 ManualServerDialog::~ManualServerDialog() = default;
 
 void ManualServerDialog::buildForm()
 {
-    m_port->setRange(kMinPort, kMaxPort);
-    m_port->setValue(kDefaultPort);
+    port->setRange(kMinPort, kMaxPort);
+    port->setValue(kDefaultPort);
 
     auto* grid = new QGridLayout;
-    grid->setObjectName(QStringLiteral("gridLayout"));
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(2);
     grid->addWidget(formWidget(new QLabel(tr("Name:")), "labelName", "left"), 0, 0);
-    grid->addWidget(m_name, 0, 1);
-    grid->addWidget(formWidget(new QLabel(tr("IP Address:")), "labelName_2", "left"), 1, 0);
-    grid->addWidget(m_ipAddress, 1, 1);
-    grid->addWidget(formWidget(new QLabel(tr("Port:")), "labelName_3", "left"), 2, 0);
-    grid->addWidget(m_port, 2, 1);
-    grid->addWidget(m_nameMessage, 0, 2);
-    grid->addWidget(m_addressMessage, 1, 2, 2, 1);
+    grid->addWidget(name, 0, 1);
+    grid->addWidget(formWidget(new QLabel(tr("IP Address:")), "labelIpAddress", "left"), 1, 0);
+    grid->addWidget(ipAddress, 1, 1);
+    grid->addWidget(formWidget(new QLabel(tr("Port:")), "labelPort", "left"), 2, 0);
+    grid->addWidget(port, 2, 1);
+    grid->addWidget(nameMessage, 0, 2);
+    grid->addWidget(addressMessage, 1, 2, 2, 1);
 
-    QHBoxLayout* buttons = buttonRow({m_saveButton, m_cancelButton});
+    QHBoxLayout* buttons = buttonRow({saveButton, cancelButton});
 
     auto* layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->addLayout(grid);
     layout->addItem(new QSpacerItem(20, 66, QSizePolicy::Minimum, QSizePolicy::Expanding));
     layout->addLayout(buttons);
@@ -93,12 +90,12 @@ void ManualServerDialog::buildForm()
 
 void ManualServerDialog::setServerEntry(ServerEntry entry)
 {
-    if (entry == m_entry)
+    if (entry == currentEntry)
         return;
-    m_entry = entry;
-    m_name->setText(m_entry.name());
-    m_ipAddress->setText(m_entry.address().toString());
-    m_port->setValue(m_entry.port());
+    currentEntry = entry;
+    name->setText(currentEntry.name());
+    ipAddress->setText(currentEntry.address().toString());
+    port->setValue(currentEntry.port());
 }
 
 void ManualServerDialog::showMessage(QLabel* label, const QString& text)
@@ -112,13 +109,13 @@ void ManualServerDialog::showMessage(QLabel* label, const QString& text)
 bool ManualServerDialog::checkFields()
 {
     bool usable = true;
-    showMessage(m_nameMessage, QString());
-    showMessage(m_addressMessage, QString());
-    if (m_name->text().trimmed().isEmpty()) {
-        showMessage(m_nameMessage, tr("Enter a name."));
+    showMessage(nameMessage, QString());
+    showMessage(addressMessage, QString());
+    if (name->text().trimmed().isEmpty()) {
+        showMessage(nameMessage, tr("Enter a name."));
         usable = false;
     }
-    const QString typed = m_ipAddress->text().trimmed();
+    const QString typed = ipAddress->text().trimmed();
     QHostAddress address;
     QString problem;
     if (typed.isEmpty())
@@ -130,14 +127,14 @@ bool ManualServerDialog::checkFields()
     else if (address == QHostAddress::AnyIPv4 || address == QHostAddress::Broadcast || address.isMulticast())
         problem = tr("%1 cannot be a controller's address.").arg(typed);
     if (!problem.isEmpty()) {
-        showMessage(m_addressMessage, problem);
+        showMessage(addressMessage, problem);
         return false;
     }
     // An edit may keep its own target, but no entry may take another's.
-    const QString target = QStringLiteral("%1:%2").arg(typed).arg(m_port->value());
-    for (const ServerEntry& saved : m_model.servers()) {
-        if (saved.uri() == target && !(m_editMode && saved.id() == m_entry.id())) {
-            showMessage(m_addressMessage, tr("%1 is already saved as \"%2\".").arg(target, saved.name()));
+    const QString target = QStringLiteral("%1:%2").arg(typed).arg(port->value());
+    for (const ServerEntry& saved : model.servers()) {
+        if (saved.uri() == target && !(editMode && saved.id() == currentEntry.id())) {
+            showMessage(addressMessage, tr("%1 is already saved as \"%2\".").arg(target, saved.name()));
             return false;
         }
     }
@@ -150,16 +147,16 @@ void ManualServerDialog::onSaveClicked()
 {
     if (!checkFields())
         return;
-    const QString id = m_editMode ? m_entry.id() : QString();
-    const QString hardwareId = m_editMode ? m_entry.hardwareId() : QString();
-    ServerEntry entry(id, m_ipAddress->text().trimmed(), quint16(m_port->value()), m_name->text(), hardwareId);
-    const Core::Status status = m_editMode ? m_model.updateServer(entry) : m_model.addServer(entry);
+    const QString id = editMode ? currentEntry.id() : QString();
+    const QString hardwareId = editMode ? currentEntry.hardwareId() : QString();
+    ServerEntry entry(id, ipAddress->text().trimmed(), quint16(port->value()), name->text(), hardwareId);
+    const Core::Status status = editMode ? model.updateServer(entry) : model.addServer(entry);
     if (status) {
-        showMessage(m_addressMessage, m_editMode ? tr("This server is no longer saved; cancel and add it again.")
+        showMessage(addressMessage, editMode ? tr("This server is no longer saved; cancel and add it again.")
                                                  : tr("This address and port are already saved."));
         return;
     }
-    m_entry = entry;
+    currentEntry = entry;
     accept();
 }
 

@@ -26,7 +26,7 @@ public:
     ManualServerDialog(AppData& data, bool editMode, QWidget* parent = nullptr);
     ~ManualServerDialog() override;
 
-    const ServerEntry& serverEntry() const { return m_entry; }
+    const ServerEntry& serverEntry() const { return currentEntry; }
 
 public slots:
     void setServerEntry(Zelvorin::ServerEntry entry);
@@ -38,16 +38,16 @@ private:
     bool checkFields();
     void showMessage(QLabel* label, const QString& text);
 
-    ServerModel& m_model;
-    const bool m_editMode;
-    ServerEntry m_entry;
-    QLineEdit* m_name;
-    QLineEdit* m_ipAddress;
-    QSpinBox* m_port;
-    QLabel* m_nameMessage;
-    QLabel* m_addressMessage;
-    QPushButton* m_saveButton;
-    QPushButton* m_cancelButton;
+    ServerModel& model;
+    const bool editMode;
+    ServerEntry currentEntry;
+    QLineEdit* name;
+    QLineEdit* ipAddress;
+    QSpinBox* port;
+    QLabel* nameMessage;
+    QLabel* addressMessage;
+    QPushButton* saveButton;
+    QPushButton* cancelButton;
 };
 
 } // namespace Zelvorin

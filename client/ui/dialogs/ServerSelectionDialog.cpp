@@ -70,35 +70,35 @@ void ServerSelectionDialog::Rows<Row>::remove(const QString& key)
 
 ServerSelectionDialog::ServerSelectionDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
-    , m_data(data)
-    , m_model(data.serverModel)
-    , m_addButton(new SvgPushButton(QStringLiteral(":/icons/plus.svg"), tr("Add")))
-    , m_closeButton(new SvgPushButton(tr("Exit")))
+    , data(data)
+    , model(data.serverModel)
+    , addButton(new SvgPushButton(QStringLiteral(":/icons/plus.svg"), tr("Add")))
+    , closeButton(new SvgPushButton(tr("Exit")))
 {
     setWindowTitle(tr("Server Selection"));
-    m_addButton->setProperty("style", QStringLiteral("primary"));
-    m_closeButton->setProperty("style", QStringLiteral("primary"));
-    m_saved.list = newList();
-    m_detected.list = newList();
+    addButton->setProperty("style", QStringLiteral("primary"));
+    closeButton->setProperty("style", QStringLiteral("primary"));
+    saved.list = newList();
+    detected.list = newList();
     buildLayout();
     resize(640, 480);
 
-    for (const ServerEntry& entry : m_model.servers())
+    for (const ServerEntry& entry : model.servers())
         onServerAddedOrUpdated(entry);
-    for (const Beacon& beacon : m_model.beacons())
+    for (const Beacon& beacon : model.beacons())
         onBeaconAdded(beacon);
 
-    connect(&m_model, &ServerModel::serverAdded, this, &ServerSelectionDialog::onServerAddedOrUpdated);
-    connect(&m_model, &ServerModel::serverUpdated, this, &ServerSelectionDialog::onServerAddedOrUpdated);
-    connect(&m_model, &ServerModel::serverRemoved, this, &ServerSelectionDialog::onServerRemoved);
-    connect(&m_model, &ServerModel::beaconAdded, this, &ServerSelectionDialog::onBeaconAdded);
-    connect(&m_model, &ServerModel::beaconRemoved, this, &ServerSelectionDialog::onBeaconRemoved);
-    connect(m_closeButton, &QPushButton::clicked, this, &ServerSelectionDialog::onCloseClicked);
-    connect(m_saved.list, &QListWidget::itemSelectionChanged, this, &ServerSelectionDialog::onSavedSelectionChanged);
-    connect(m_saved.list, &QListWidget::currentItemChanged, this, &ServerSelectionDialog::onSavedItemChanged);
-    connect(m_detected.list, &QListWidget::itemSelectionChanged, this, &ServerSelectionDialog::onBeaconSelectionChanged);
-    connect(m_detected.list, &QListWidget::currentItemChanged, this, &ServerSelectionDialog::onBeaconItemChanged);
-    connect(m_addButton, &QPushButton::clicked, this, &ServerSelectionDialog::onAddClicked);
+    connect(&model, &ServerModel::serverAdded, this, &ServerSelectionDialog::onServerAddedOrUpdated);
+    connect(&model, &ServerModel::serverUpdated, this, &ServerSelectionDialog::onServerAddedOrUpdated);
+    connect(&model, &ServerModel::serverRemoved, this, &ServerSelectionDialog::onServerRemoved);
+    connect(&model, &ServerModel::beaconAdded, this, &ServerSelectionDialog::onBeaconAdded);
+    connect(&model, &ServerModel::beaconRemoved, this, &ServerSelectionDialog::onBeaconRemoved);
+    connect(closeButton, &QPushButton::clicked, this, &ServerSelectionDialog::onCloseClicked);
+    connect(saved.list, &QListWidget::itemSelectionChanged, this, &ServerSelectionDialog::onSavedSelectionChanged);
+    connect(saved.list, &QListWidget::currentItemChanged, this, &ServerSelectionDialog::onSavedItemChanged);
+    connect(detected.list, &QListWidget::itemSelectionChanged, this, &ServerSelectionDialog::onBeaconSelectionChanged);
+    connect(detected.list, &QListWidget::currentItemChanged, this, &ServerSelectionDialog::onBeaconItemChanged);
+    connect(addButton, &QPushButton::clicked, this, &ServerSelectionDialog::onAddClicked);
 }
 
 ServerSelectionDialog::~ServerSelectionDialog() = default;
@@ -106,22 +106,22 @@ ServerSelectionDialog::~ServerSelectionDialog() = default;
 void ServerSelectionDialog::buildLayout()
 {
     auto* grid = new QGridLayout(this);
-    grid->addLayout(rowWithSpacer(m_addButton, false), 0, 0);
+    grid->addLayout(rowWithSpacer(addButton, false), 0, 0);
     grid->addWidget(new QLabel(tr("Saved Controllers:")), 1, 0);
-    grid->addWidget(m_saved.list, 2, 0);
+    grid->addWidget(saved.list, 2, 0);
     grid->addWidget(new QLabel(tr("Detected Controllers:")), 3, 0);
-    grid->addWidget(m_detected.list, 4, 0);
-    grid->addLayout(rowWithSpacer(m_closeButton, true), 5, 0);
+    grid->addWidget(detected.list, 4, 0);
+    grid->addLayout(rowWithSpacer(closeButton, true), 5, 0);
     grid->setRowStretch(2, 1);
     grid->setRowStretch(4, 1);
 }
 
 void ServerSelectionDialog::setExitMode(bool exitMode)
 {
-    if (exitMode == m_exitMode)
+    if (exitMode == closeExits)
         return;
-    m_closeButton->setText(exitMode ? tr("Exit") : tr("Close"));
-    m_exitMode = exitMode;
+    closeButton->setText(exitMode ? tr("Exit") : tr("Close"));
+    closeExits = exitMode;
 }
 
 void ServerSelectionDialog::onConnectRequested(QString uri)
@@ -132,7 +132,7 @@ void ServerSelectionDialog::onConnectRequested(QString uri)
 
 void ServerSelectionDialog::onCloseClicked()
 {
-    if (m_exitMode)
+    if (closeExits)
         emit exitClicked();
     else
         emit closeClicked();
@@ -151,33 +151,33 @@ void ServerSelectionDialog::onEditEntry(ServerEntry entry)
 // Changes come back through the model's signals, so the result is not needed here.
 void ServerSelectionDialog::runManualServerDialog(bool editMode, const ServerEntry& entry)
 {
-    ManualServerDialog dialog(m_data, editMode);
+    ManualServerDialog dialog(data, editMode);
     dialog.setServerEntry(entry);
     dialog.exec();
 }
 
 void ServerSelectionDialog::onServerAddedOrUpdated(ServerEntry entry)
 {
-    ServerListItemWidget* row = m_saved.widgets.value(entry.id());
+    ServerListItemWidget* row = saved.widgets.value(entry.id());
     if (!row) {
-        row = m_saved.add(entry.id());
+        row = saved.add(entry.id());
         connect(row, &ServerListItemWidget::connectRequested, this, &ServerSelectionDialog::onConnectRequested);
         connect(row, &ServerListItemWidget::editClicked, this, &ServerSelectionDialog::onEditEntry);
-        connect(row, &ServerListItemWidget::deleteClicked, &m_model, &ServerModel::removeServer);
+        connect(row, &ServerListItemWidget::deleteClicked, &model, &ServerModel::removeServer);
     }
     row->setServerEntry(entry);
 }
 
 void ServerSelectionDialog::onServerRemoved(ServerEntry entry)
 {
-    m_saved.remove(entry.id());
+    saved.remove(entry.id());
 }
 
 void ServerSelectionDialog::onBeaconAdded(Beacon beacon)
 {
-    BeaconListItemWidget* row = m_detected.widgets.value(beacon.uri());
+    BeaconListItemWidget* row = detected.widgets.value(beacon.uri());
     if (!row) {
-        row = m_detected.add(beacon.uri());
+        row = detected.add(beacon.uri());
         connect(row, &BeaconListItemWidget::connectRequested, this, &ServerSelectionDialog::onConnectRequested);
     }
     row->setBeacon(beacon);
@@ -185,42 +185,42 @@ void ServerSelectionDialog::onBeaconAdded(Beacon beacon)
 
 void ServerSelectionDialog::onBeaconRemoved(Beacon beacon)
 {
-    m_detected.remove(beacon.uri());
+    detected.remove(beacon.uri());
 }
 
 void ServerSelectionDialog::onSavedSelectionChanged()
 {
-    m_detected.list->setCurrentIndex(QModelIndex());
-    for (auto it = m_saved.items.cbegin(); it != m_saved.items.cend(); ++it)
-        if (ServerListItemWidget* row = m_saved.widgets.value(it.key()))
+    detected.list->setCurrentIndex(QModelIndex());
+    for (auto it = saved.items.cbegin(); it != saved.items.cend(); ++it)
+        if (ServerListItemWidget* row = saved.widgets.value(it.key()))
             row->setButtonsVisible(it.value()->isSelected());
 }
 
 void ServerSelectionDialog::onBeaconSelectionChanged()
 {
-    m_saved.list->setCurrentIndex(QModelIndex());
-    for (auto it = m_detected.items.cbegin(); it != m_detected.items.cend(); ++it)
-        if (BeaconListItemWidget* row = m_detected.widgets.value(it.key()))
+    saved.list->setCurrentIndex(QModelIndex());
+    for (auto it = detected.items.cbegin(); it != detected.items.cend(); ++it)
+        if (BeaconListItemWidget* row = detected.widgets.value(it.key()))
             row->setConnectVisible(it.value()->isSelected());
 }
 
 void ServerSelectionDialog::onSavedItemChanged(QListWidgetItem* current, QListWidgetItem* previous)
 {
-    m_detected.list->setCurrentIndex(QModelIndex());
-    if (auto* row = rowOf<ServerListItemWidget>(m_saved.list, previous))
+    detected.list->setCurrentIndex(QModelIndex());
+    if (auto* row = rowOf<ServerListItemWidget>(saved.list, previous))
         row->setButtonsVisible(false);
-    if (auto* row = rowOf<ServerListItemWidget>(m_saved.list, current))
+    if (auto* row = rowOf<ServerListItemWidget>(saved.list, current))
         row->setButtonsVisible(true);
 }
 
 void ServerSelectionDialog::onBeaconItemChanged(QListWidgetItem* current, QListWidgetItem* previous)
 {
-    m_saved.list->setCurrentIndex(QModelIndex());
+    saved.list->setCurrentIndex(QModelIndex());
     if (!previous)
         return;
-    if (auto* row = rowOf<BeaconListItemWidget>(m_detected.list, previous))
+    if (auto* row = rowOf<BeaconListItemWidget>(detected.list, previous))
         row->setConnectVisible(false);
-    if (auto* row = rowOf<BeaconListItemWidget>(m_detected.list, current))
+    if (auto* row = rowOf<BeaconListItemWidget>(detected.list, current))
         row->setConnectVisible(true);
 }
 

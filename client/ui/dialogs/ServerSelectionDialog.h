@@ -70,13 +70,13 @@ private:
     void buildLayout();
     void runManualServerDialog(bool editMode, const ServerEntry& entry);
 
-    AppData& m_data;
-    ServerModel& m_model;
-    bool m_exitMode = false;
-    SvgPushButton* m_addButton;
-    SvgPushButton* m_closeButton;
-    Rows<ServerListItemWidget> m_saved;
-    Rows<BeaconListItemWidget> m_detected;
+    AppData& data;
+    ServerModel& model;
+    bool closeExits = false;
+    SvgPushButton* addButton;
+    SvgPushButton* closeButton;
+    Rows<ServerListItemWidget> saved;
+    Rows<BeaconListItemWidget> detected;
 };
 
 } // namespace Zelvorin

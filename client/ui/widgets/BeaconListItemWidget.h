@@ -18,7 +18,7 @@ class BeaconListItemWidget : public ListItemWidget
 public:
     explicit BeaconListItemWidget(QWidget* parent = nullptr);
 
-    const Beacon& beacon() const { return m_beacon; }
+    const Beacon& beacon() const { return currentBeacon; }
     void setBeacon(const Beacon& beacon);
     void setConnectVisible(bool visible);
 
@@ -29,10 +29,10 @@ public slots:
     void onConnectClicked();
 
 private:
-    Beacon m_beacon;
-    QLabel* m_labelName;
-    QLabel* m_labelHwid;
-    QLabel* m_labelAddress;
+    Beacon currentBeacon;
+    QLabel* labelName;
+    QLabel* labelHwid;
+    QLabel* labelAddress;
 };
 
 } // namespace Zelvorin

@@ -9,24 +9,22 @@ namespace Zelvorin {
 
 ListItemWidget::ListItemWidget(const char* formName, const QSize& size, QWidget* parent)
     : QWidget(parent)
-    , m_grid(new QGridLayout(this))
-    , m_buttonColumn(new QVBoxLayout)
-    , m_connectButton(new QPushButton(tr("Connect"), this))
+    , formGrid(new QGridLayout(this))
+    , buttonLayout(new QVBoxLayout)
+    , rowConnectButton(new QPushButton(tr("Connect"), this))
 {
     if (objectName().isEmpty())
         setObjectName(QString::fromLatin1(formName));
     resize(size);
     setWindowTitle(QStringLiteral("Form"));
 
-    m_grid->setObjectName(QStringLiteral("gridLayout"));
-    m_grid->setHorizontalSpacing(0);
-    m_buttonColumn->setObjectName(QStringLiteral("verticalLayout"));
-    m_connectButton->setObjectName(QStringLiteral("connectButton"));
-    m_connectButton->setProperty("style", QStringLiteral("primary"));
-    m_connectButton->hide();
-    m_buttonColumn->addWidget(m_connectButton);
-    m_grid->addLayout(m_buttonColumn, 0, 3, 3, 1);
-    m_grid->setColumnStretch(1, 1);
+    formGrid->setHorizontalSpacing(0);
+    rowConnectButton->setObjectName(QStringLiteral("connectButton"));
+    rowConnectButton->setProperty("style", QStringLiteral("primary"));
+    rowConnectButton->hide();
+    buttonLayout->addWidget(rowConnectButton);
+    formGrid->addLayout(buttonLayout, 0, 3, 3, 1);
+    formGrid->setColumnStretch(1, 1);
 }
 
 QLabel* ListItemWidget::addCaption(const char* objectName, const QString& text, int row)
@@ -38,7 +36,7 @@ QLabel* ListItemWidget::addCaption(const char* objectName, const QString& text, 
     label->setFont(bold);
     label->setProperty("control", QStringLiteral("form"));
     label->setProperty("align", QStringLiteral("left"));
-    m_grid->addWidget(label, row, 0);
+    formGrid->addWidget(label, row, 0);
     return label;
 }
 
@@ -49,7 +47,7 @@ QLabel* ListItemWidget::addValue(const char* objectName, int row)
     label->setTextFormat(Qt::PlainText);
     label->setProperty("control", QStringLiteral("form"));
     label->setProperty("align", QStringLiteral("right"));
-    m_grid->addWidget(label, row, 1);
+    formGrid->addWidget(label, row, 1);
     return label;
 }
 

@@ -28,14 +28,14 @@ protected:
     // A value in column 1; shown as plain text, since names come from the network.
     QLabel* addValue(const char* objectName, int row);
 
-    QGridLayout* grid() const { return m_grid; }
-    QVBoxLayout* buttonColumn() const { return m_buttonColumn; }
-    QPushButton* connectButton() const { return m_connectButton; }
+    QGridLayout* grid() const { return formGrid; }
+    QVBoxLayout* buttonColumn() const { return buttonLayout; }
+    QPushButton* connectButton() const { return rowConnectButton; }
 
 private:
-    QGridLayout* m_grid;
-    QVBoxLayout* m_buttonColumn;
-    QPushButton* m_connectButton;
+    QGridLayout* formGrid;
+    QVBoxLayout* buttonLayout;
+    QPushButton* rowConnectButton;
 };
 
 } // namespace Zelvorin

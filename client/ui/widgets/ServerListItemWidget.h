@@ -20,7 +20,7 @@ class ServerListItemWidget : public ListItemWidget
 public:
     explicit ServerListItemWidget(QWidget* parent = nullptr);
 
-    const ServerEntry& serverEntry() const { return m_entry; }
+    const ServerEntry& serverEntry() const { return currentEntry; }
     void setServerEntry(const ServerEntry& entry);
     void setButtonsVisible(bool visible);
 
@@ -37,11 +37,11 @@ public slots:
 private:
     SvgToolButton* addIconButton(const char* objectName, const QString& svgPath);
 
-    ServerEntry m_entry;
-    QLabel* m_labelName;
-    QLabel* m_labelAddress;
-    SvgToolButton* m_editButton;
-    SvgToolButton* m_deleteButton;
+    ServerEntry currentEntry;
+    QLabel* labelName;
+    QLabel* labelAddress;
+    SvgToolButton* editButton;
+    SvgToolButton* deleteButton;
 };
 
 } // namespace Zelvorin

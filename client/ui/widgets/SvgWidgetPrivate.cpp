@@ -18,58 +18,58 @@ QPalette::ColorGroup colorGroup(const QStyleOption& option)
 } // namespace
 
 SvgWidgetPrivate::SvgWidgetPrivate(const QString& path, const QColor& color)
-    : m_path(path)
-    , m_color(color)
+    : svgPath(path)
+    , tint(color)
 {
     load();
 }
 
 SvgWidgetPrivate::SvgWidgetPrivate(const SvgWidgetPrivate& other)
-    : m_path(other.m_path)
-    , m_color(other.m_color)
-    , m_size(other.m_size)
+    : svgPath(other.svgPath)
+    , tint(other.tint)
+    , iconSize(other.iconSize)
 {
     load();
 }
 
 void SvgWidgetPrivate::setPath(const QString& path)
 {
-    if (path == m_path)
+    if (path == svgPath)
         return;
-    m_path = path;
-    m_pixmap = QPixmap();
+    svgPath = path;
+    rendered = QPixmap();
     load();
 }
 
 bool SvgWidgetPrivate::setColor(const QColor& color)
 {
-    if (color == m_color)
+    if (color == tint)
         return false;
-    m_color = color;
+    tint = color;
     return true;
 }
 
 void SvgWidgetPrivate::setSize(const QSize& size)
 {
-    m_size = size;
+    iconSize = size;
 }
 
 void SvgWidgetPrivate::render()
 {
-    m_stale = false;
-    m_pixmap = QPixmap();
-    if (m_size.isEmpty())
+    stale = false;
+    rendered = QPixmap();
+    if (iconSize.isEmpty())
         return;
-    QPixmap pixmap(m_size);
+    QPixmap pixmap(iconSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    if (m_renderer)
-        m_renderer->render(&painter, QRectF(pixmap.rect()));
+    if (renderer)
+        renderer->render(&painter, QRectF(pixmap.rect()));
     // Keep the drawing's coverage, replace its colours by the tint.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), m_color);
+    painter.fillRect(pixmap.rect(), tint);
     painter.end();
-    m_pixmap = pixmap;
+    rendered = pixmap;
 }
 
 void SvgWidgetPrivate::setButtonPath(QAbstractButton* button, const QString& path)
@@ -81,24 +81,24 @@ void SvgWidgetPrivate::setButtonPath(QAbstractButton* button, const QString& pat
 
 void SvgWidgetPrivate::updateButtonIcon(QAbstractButton* button)
 {
-    if (m_path.isEmpty())
+    if (svgPath.isEmpty())
         return;
     QStyleOption option;
     option.initFrom(button);
     const bool colorChanged = setColor(option.palette.color(colorGroup(option), QPalette::ButtonText));
     const QSize size = button->iconSize();
-    const bool sizeChanged = size != m_size;
+    const bool sizeChanged = size != iconSize;
     setSize(size);
-    if (!colorChanged && !sizeChanged && !m_stale)
+    if (!colorChanged && !sizeChanged && !stale)
         return;
     render();
-    button->setIcon(QIcon(m_pixmap));
+    button->setIcon(QIcon(rendered));
 }
 
 void SvgWidgetPrivate::load()
 {
-    m_stale = true;
-    m_renderer.reset(m_path.isEmpty() ? nullptr : new QSvgRenderer(m_path));
+    stale = true;
+    renderer.reset(svgPath.isEmpty() ? nullptr : new QSvgRenderer(svgPath));
 }
 
 } // namespace Zelvorin

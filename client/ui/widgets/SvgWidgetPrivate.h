@@ -21,8 +21,8 @@ public:
     SvgWidgetPrivate(const SvgWidgetPrivate& other);
     SvgWidgetPrivate& operator=(const SvgWidgetPrivate&) = delete;
 
-    QString path() const { return m_path; }
-    QPixmap pixmap() const { return m_pixmap; }
+    QString path() const { return svgPath; }
+    QPixmap pixmap() const { return rendered; }
 
     void setPath(const QString& path);
     bool setColor(const QColor& color);
@@ -39,12 +39,12 @@ public:
 private:
     void load();
 
-    QString m_path;
-    std::unique_ptr<QSvgRenderer> m_renderer;
-    QColor m_color;
-    QSize m_size;
-    QPixmap m_pixmap;
-    bool m_stale = true;
+    QString svgPath;
+    std::unique_ptr<QSvgRenderer> renderer;
+    QColor tint;
+    QSize iconSize;
+    QPixmap rendered;
+    bool stale = true;
 };
 
 } // namespace Zelvorin

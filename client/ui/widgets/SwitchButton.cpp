@@ -9,8 +9,8 @@ SwitchButton::SwitchButton(QWidget* parent)
 
 SwitchButton::SwitchButton(const QString& onLabel, const QString& offLabel, QWidget* parent)
     : SvgPushButton(parent)
-    , m_onLabel(onLabel)
-    , m_offLabel(offLabel)
+    , onLabel(onLabel)
+    , offLabel(offLabel)
 {
     setCheckable(true);
     QPushButton::setChecked(false);
@@ -26,13 +26,13 @@ SwitchButton::SwitchButton(const QString& label, QWidget* parent)
 
 void SwitchButton::setOnLabel(QString label)
 {
-    m_onLabel = label;
+    onLabel = label;
     showLabel(isChecked());
 }
 
 void SwitchButton::setOffLabel(QString label)
 {
-    m_offLabel = label;
+    offLabel = label;
     showLabel(isChecked());
 }
 
@@ -50,7 +50,7 @@ void SwitchButton::onCheck(bool checked)
 
 void SwitchButton::showLabel(bool checked)
 {
-    setText(checked ? m_onLabel : m_offLabel);
+    setText(checked ? onLabel : offLabel);
     repolish();
 }
 

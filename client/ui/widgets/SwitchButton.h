@@ -23,8 +23,8 @@ public slots:
 private:
     void showLabel(bool checked);
 
-    QString m_onLabel;
-    QString m_offLabel;
+    QString onLabel;
+    QString offLabel;
 };
 
 } // namespace Zelvorin

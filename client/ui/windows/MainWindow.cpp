@@ -62,7 +62,7 @@ MainWindow::MainWindow(QWidget* parent)
     } else {
         setGeometry(WindowLayout::defaultGeometry(*this));
     }
-    setWindowTitle(QStringLiteral("Norvex Client %1").arg(QStringLiteral(NORVEX_CLIENT_VERSION)));
+    setWindowTitle(tr("Norvex Client %1").arg(QStringLiteral(NORVEX_CLIENT_VERSION)));
 }
 
 // The aggregate goes last, so nothing that still refers to it may outlive this body: the
@@ -171,7 +171,7 @@ void MainWindow::tearDownWidgets()
 
 void MainWindow::showConnectingDialog(const QString& target)
 {
-    auto* dialog = new ConnectingDialog(data, QStringLiteral("Connecting to %1").arg(target), this);
+    auto* dialog = new ConnectingDialog(data, tr("Connecting to %1").arg(target), this);
     connectingDialog.reset(dialog);
     dialog->show();
 }
@@ -352,7 +352,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMessageBox::StandardButton answer = QMessageBox::No;
     {
         const QScopedValueRollback<bool> asking(askingExit, true);
-        answer = QMessageBox::question(this, QStringLiteral("Confirm Exit"), QStringLiteral("Exit Norvex Client?"),
+        answer = QMessageBox::question(this, tr("Confirm Exit"), tr("Exit Norvex Client?"),
                                        QMessageBox::Yes | QMessageBox::No);
     }
     if (answer != QMessageBox::Yes) {

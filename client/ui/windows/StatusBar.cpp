@@ -46,7 +46,7 @@ void StatusBar::buildWidgets()
     clock->setObjectName(QStringLiteral("clock"));
     clock->setFixedSize(14, 14);
     clock->setProperty("control", QStringLiteral("infobutton"));
-    clock->setToolTip(QStringLiteral("Time Synchronization Status"));
+    clock->setToolTip(tr("Time Synchronization Status"));
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(systemLabel);
@@ -86,7 +86,7 @@ void StatusBar::onStreamsStarted()
     const auto auth = service<AuthClientService>(data);
     if (auth) {
         const QString user = QString::fromStdString(auth->accessToken().username());
-        userLabel->setText(QStringLiteral("User:<b><i>%1</i></b>").arg(user.toHtmlEscaped()));
+        userLabel->setText(tr("User:<b><i>%1</i></b>").arg(user.toHtmlEscaped()));
     }
 }
 
@@ -99,10 +99,10 @@ void StatusBar::onStreamsStopped()
 void StatusBar::onNameChanged(QString name)
 {
     if (!data.clientChannel.isConnected()) {
-        systemLabel->setText(QStringLiteral("System: "));
+        systemLabel->setText(tr("System: "));
         return;
     }
-    systemLabel->setText(QStringLiteral("System:<b><i>%1 (%2)</i></b>")
+    systemLabel->setText(tr("System:<b><i>%1 (%2)</i></b>")
                              .arg(name.toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
 }
 

@@ -72,7 +72,7 @@ void TestConnectingDialog::form()
     const QString text = QStringLiteral("Connecting to <b>Mast 2</b> 127.0.0.1:1");
     ConnectingDialog dialog(*bench->data, text);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Connecting..."));
-    QCOMPARE(dialog.objectName(), QStringLiteral("Zelvorin__ConnectingDialog"));
+    QCOMPARE(dialog.objectName(), QStringLiteral("connectingDialog"));
     auto* label = dialog.findChild<QLabel*>(QStringLiteral("label"));
     QVERIFY(label);
     QCOMPARE(label->text(), text);

@@ -94,7 +94,7 @@ void TestLoginDialog::form()
 {
     LoginDialog dialog(*bench->data);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
-    QCOMPARE(dialog.objectName(), QStringLiteral("Zelvorin__LoginDialog"));
+    QCOMPARE(dialog.objectName(), QStringLiteral("loginDialog"));
     QVERIFY(!dialog.windowIcon().isNull());
     QCOMPARE(child<QLabel>(dialog, "label")->text(), QStringLiteral("Please enter your user credentials."));
     QCOMPARE(child<QLineEdit>(dialog, "password")->echoMode(), QLineEdit::Password);

@@ -39,7 +39,7 @@ private slots:
 void TestBeaconListItemWidget::startsEmptyWithConnectHidden()
 {
     BeaconListItemWidget row;
-    QCOMPARE(row.objectName(), QStringLiteral("Zelvorin__BeaconListItemWidget"));
+    QCOMPARE(row.objectName(), QStringLiteral("beaconListItemWidget"));
     for (const char* name : {"labelName", "labelHwid", "labelAddress"})
         QVERIFY2(label(row, name).isEmpty(), name);
     QVERIFY(row.findChild<QPushButton*>(QStringLiteral("connectButton"))->isHidden());

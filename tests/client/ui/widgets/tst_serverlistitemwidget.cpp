@@ -37,7 +37,7 @@ private slots:
 void TestServerListItemWidget::startsEmptyWithButtonsHidden()
 {
     ServerListItemWidget row;
-    QCOMPARE(row.objectName(), QStringLiteral("Zelvorin__ServerListItemWidget"));
+    QCOMPARE(row.objectName(), QStringLiteral("serverListItemWidget"));
     QCOMPARE(row.serverEntry(), ServerEntry());
     QVERIFY(child<QLabel>(row, "labelName")->text().isEmpty());
     QVERIFY(child<QLabel>(row, "labelAddress")->text().isEmpty());
