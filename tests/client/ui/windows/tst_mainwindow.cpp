@@ -691,7 +691,8 @@ void TestMainWindow::closeDuringExitQuestionAsksOnce()
 void TestMainWindow::windowLayoutSavedRestoredAndCleared()
 {
     const QRect mainPlace(40, 50, 700, 500);
-    const QRect extraPlace(60, 80, 720, 420);
+    // Tall enough for the scope view's controls, so the window is not held at its minimum.
+    const QRect extraPlace(60, 80, 760, 640);
     QSize firstStart;
     {
         MainWindow first;
