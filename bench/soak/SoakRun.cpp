@@ -190,11 +190,11 @@ private:
         target = QString::fromStdString(controller->target());
         controller->runAntenna(options.statusRateHz);
 
-        // The channel reads the controller's authority from the working directory when it is made.
-        const QString home = QDir::currentPath();
+        // The channel reads the controller's authority from the working directory at each connect,
+        // so the run stays in the controller's directory until it ends.
+        home = QDir::currentPath();
         QDir::setCurrent(directory.path());
         window = std::make_unique<MainWindow>();
-        QDir::setCurrent(home);
         QObject::connect(&window->appData().statusModel, &StatusModel::statusReceived, window.get(),
                          [this] {
                              ++statuses;
@@ -556,6 +556,8 @@ private:
         if (controller)
             controller->stopAntenna();
         controller.reset();
+        if (!home.isEmpty())
+            QDir::setCurrent(home);
     }
 
     const Options options;
@@ -565,6 +567,7 @@ private:
     std::unique_ptr<ControllerDouble> controller;
     std::unique_ptr<MainWindow> window;
     QString target;
+    QString home; // the working directory before the run
     std::map<std::string, int> baseline;
     qint64 statuses = 0; // reaching the status model, counted on the GUI thread
     std::atomic_int callsOut{0};

@@ -46,8 +46,7 @@ constexpr ViewEntry Views[] = {
     {"Motion Test", 5, "MotionTestView"},
 };
 
-// Views not built yet get an empty page of their own name.
-QWidget* createView(AppData& data, int id)
+QWidget* buildView(AppData& data, int id)
 {
     switch (id) {
     case 0:
@@ -61,11 +60,16 @@ QWidget* createView(AppData& data, int id)
     case 5:
         return new MotionTestView(data);
     default:
-        break;
+        return nullptr;
     }
+}
+
+// Each view carries its class name as object name; an id without an entry builds nothing.
+QWidget* createView(AppData& data, int id)
+{
     for (const ViewEntry& entry : Views) {
         if (entry.id == id) {
-            auto* view = new QWidget;
+            QWidget* view = buildView(data, id);
             view->setObjectName(QString::fromLatin1(entry.objectName));
             return view;
         }

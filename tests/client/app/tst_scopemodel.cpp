@@ -87,6 +87,8 @@ private slots:
             {0, 9, 3.0, Qt::DisplayRole, false, 1.0, 0},
         };
         for (const Row& row : rows) {
+            // A fresh controller and model a row; the last one goes first.
+            cleanup();
             init();
             ScopeModel& model = bench->data->scopeModel;
             const std::size_t before = bench->controller->calls(Scope + "SetActiveChannel").size();
@@ -98,7 +100,6 @@ private slots:
                 QCOMPARE(index.data(Qt::EditRole), row.shownAfter);
             const bool stored = row.accepted && row.column != 0;
             QCOMPARE(changed.size(), stored ? 1 : 0);
-            cleanup();
         }
     }
 

@@ -503,6 +503,10 @@ void TestFeedClientService::failedBandEndsAnOpenStream()
 {
     subject.replaceController(); // without the items of the list tests, so the stream stays open
     subject.connect();
+    // The list stays open for the pushed replies instead of ending empty at once.
+    CallScript hold;
+    hold.neverAnswer = true;
+    subject.controller->script(bandsPath, hold);
     std::atomic_bool leftOpen{false};
     std::thread controllerSide([this, &leftOpen] {
         if (!subject.controller->waitForOpenStreams(bandsPath, 1, 10s))
