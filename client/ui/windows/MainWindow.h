@@ -71,7 +71,6 @@ private:
     void tearDownWidgets();
     void showConnectingDialog(const QString& target);
     void releaseSettingsDialog();
-    ControlWindow* createControlWindow();
     void releaseServerDialogs();
     // Moves a hidden kept dialog onto the centre of the window that asked for it.
     void centreOnRequester(QWidget* dialog) const;
