@@ -63,6 +63,7 @@ struct AppSettings::Data
     QString logName;
     QString logDescription;
     QString snapshotsDir;
+    QString dehydratorCommunity;
 };
 
 // One stored key: its default, how a stored value is applied through the setter rule,
@@ -155,6 +156,8 @@ const QList<AppSettings::Binding>& AppSettings::bindings()
         text("log/last_description", empty, &S::setLogDescription, &D::logDescription),
         text("datarecorder/directory", [] { return QVariant(documentsFolder()); }, &S::setSnapshotsDir,
              &D::snapshotsDir),
+        text("dehydrator/snmp_community", constant(QStringLiteral("nadory")), &S::setDehydratorCommunity,
+             &D::dehydratorCommunity),
     };
     return list;
 }
@@ -233,6 +236,7 @@ QString AppSettings::logDir() const { return d->logDir; }
 QString AppSettings::logName() const { return d->logName; }
 QString AppSettings::logDescription() const { return d->logDescription; }
 QString AppSettings::snapshotsDir() const { return d->snapshotsDir; }
+QString AppSettings::dehydratorCommunity() const { return d->dehydratorCommunity; }
 
 void AppSettings::setFullscreen(bool fullscreen) { change(d->fullscreen, fullscreen, &AppSettings::onFullscreenChanged); }
 void AppSettings::setClientName(QString name) { change(d->clientName, name, &AppSettings::onClientNameChanged); }
@@ -316,5 +320,6 @@ void AppSettings::setLogDir(QString dir) { d->logDir = dir; }
 void AppSettings::setLogName(QString name) { d->logName = name; }
 void AppSettings::setLogDescription(QString description) { d->logDescription = description; }
 void AppSettings::setSnapshotsDir(QString dir) { d->snapshotsDir = dir; }
+void AppSettings::setDehydratorCommunity(QString community) { d->dehydratorCommunity = community; }
 
 } // namespace Zelvorin

@@ -11,7 +11,8 @@ namespace Zelvorin {
 
 // The operator's client-side preferences, loaded from the "Client" group of the Qt settings
 // when built and written back only by save(). Every setter except the four folder and log-text
-// ones announces a real change with its signal; setting the current value is silent.
+// ones and the dehydrator community announces a real change with its signal; setting the
+// current value is silent.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     QString logName() const;
     QString logDescription() const;
     QString snapshotsDir() const;
+    // The SNMP community the dehydrator page starts from; a secret, never logged.
+    QString dehydratorCommunity() const;
 
     void save();
 
@@ -73,6 +76,7 @@ public slots:
     void setLogName(QString name);
     void setLogDescription(QString description);
     void setSnapshotsDir(QString dir);
+    void setDehydratorCommunity(QString community);
 
 signals:
     void onFullscreenChanged(bool fullscreen);

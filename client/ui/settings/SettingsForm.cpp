@@ -237,6 +237,11 @@ void SettingsForm::setServiceCheck(std::function<bool()> present)
     servicePresent = std::move(present);
 }
 
+void SettingsForm::keepMarksOnApply(bool keep)
+{
+    keepMarks = keep;
+}
+
 void SettingsForm::load(const std::function<void()>& reads)
 {
     loading = true;
@@ -296,6 +301,13 @@ void SettingsForm::clearMarks()
         state.marked = false;
 }
 
+void SettingsForm::unmark(QWidget* field)
+{
+    auto found = fields.find(field);
+    if (found != fields.end())
+        found->marked = false;
+}
+
 void SettingsForm::onChanged()
 {
     if (loading)
@@ -320,10 +332,11 @@ void SettingsForm::apply()
         if (std::none_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return isMarked(f); }))
             continue;
         if (!std::all_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return sendable(f); })) {
-            QString what = setting.label;
-            if (what.endsWith(QStringLiteral(" -")))
-                what.chop(2);
-            report.addError(tr("%1 not sent: the value could not be read.").arg(what));
+            QString what = setting.label.trimmed();
+            if (what.endsWith(QLatin1Char('-')))
+                what = what.chopped(1).trimmed();
+            report.addError(what.trimmed().isEmpty() ? tr("Not sent: the value could not be read.")
+                                                     : tr("%1 not sent: the value could not be read.").arg(what));
             continue;
         }
         if (report.add(setting.label, setting.send()).code() == 0) {
@@ -332,7 +345,8 @@ void SettingsForm::apply()
                 setRead(field, true);
         }
     }
-    clearMarks();
+    if (!keepMarks)
+        clearMarks();
     report.finish();
 }
 

@@ -105,6 +105,8 @@ public:
     void write(const QString& label, std::initializer_list<QWidget*> fields, Send send);
     // Apply does nothing (no call, no dialog, marks kept) while this says the service is absent.
     void setServiceCheck(std::function<bool()> present);
+    // Apply leaves the marks set: an edited setting goes again with every Apply until the next load.
+    void keepMarksOnApply(bool keep);
 
     // Loading: `reads` runs with the marks ignored, then every mark is cleared.
     void load(const std::function<void()>& reads);
@@ -120,6 +122,7 @@ public:
     bool isMarked(QWidget* field) const;
     bool wasRead(QWidget* field) const;
     void clearMarks();
+    void unmark(QWidget* field);
 
 public slots:
     void onChanged();
@@ -156,6 +159,7 @@ private:
     QList<Write> writes;
     std::function<bool()> servicePresent;
     bool loading = false;
+    bool keepMarks = false;
 };
 
 } // namespace Zelvorin

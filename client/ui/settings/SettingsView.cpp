@@ -4,9 +4,15 @@
 #include "ui/settings/ArrowKeyPanel.h"
 #include "ui/settings/AxisHardwarePanel.h"
 #include "ui/settings/AxisMissionPanel.h"
+#include "ui/settings/DateTimeHardwarePanel.h"
+#include "ui/settings/DehydratorHardwarePanel.h"
 #include "ui/settings/ErrorMeterSettingsPanel.h"
+#include "ui/settings/GeneralHardwarePanel.h"
 #include "ui/settings/HandwheelsPanel.h"
 #include "ui/settings/JoystickPanel.h"
+#include "ui/settings/LocationHardwarePanel.h"
+#include "ui/settings/LocationPanel.h"
+#include "ui/settings/NetworkPanel.h"
 #include "ui/settings/PositionerPanel.h"
 #include "ui/settings/StowHardwarePanel.h"
 #include "ui/settings/TrackPanel.h"
@@ -56,20 +62,20 @@ const QList<Page>& pages()
         {5, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Azimuth"), make<AxisMissionPanel>(0)},
         {6, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Elevation"), make<AxisMissionPanel>(1)},
         {4, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Designates"), nullptr},
-        {7, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Location"), nullptr},
+        {7, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Location"), make<LocationPanel>()},
         {8, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Receivers"), nullptr},
         {9, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Slaving"), nullptr},
         {10, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Status"), nullptr},
         {11, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Track"), make<TrackPanel>()},
-        {12, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "General"), nullptr},
-        {13, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Date & Time"), nullptr},
+        {12, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "General"), make<GeneralHardwarePanel>()},
+        {13, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Date & Time"), make<DateTimeHardwarePanel>()},
         {15, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Azimuth"), make<AxisHardwarePanel>(0)},
         {16, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Elevation"), make<AxisHardwarePanel>(1)},
         {17, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Stow"), make<StowHardwarePanel>()},
-        {18, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Dehydrator"), nullptr},
-        {14, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Location Hardware"), nullptr},
+        {18, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Dehydrator"), make<DehydratorHardwarePanel>()},
+        {14, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Location Hardware"), make<LocationHardwarePanel>()},
         {19, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Feed"), nullptr},
-        {20, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Network"), nullptr},
+        {20, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Network"), make<NetworkPanel>()},
         {21, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Positioner"), make<PositionerPanel>()},
     };
     return table;

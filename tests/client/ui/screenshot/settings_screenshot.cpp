@@ -1,7 +1,12 @@
 // Renders the settings dialog at each page built so far, logged in as an operator, against the
-// controller double into PNGs for the docs.
+// controller double into PNGs for the docs; the hardware pages a second time as a factory user,
+// who may edit them.
+#include "services/DehydratorClientService.h"
+#include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/settings/SettingsDialog.h"
 
@@ -9,9 +14,11 @@
 #include "NetworkNamespace.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QTimeZone>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -66,6 +73,62 @@ void preload(MotionClientService& motion, TrackClientService& track)
     motion.setPositionerCommSettings(QStringLiteral("192.168.10.20"), 10001);
 }
 
+// The hardware pages' settings: name, clock, dehydrator, GPS/IMU device, networks.
+void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientService& time,
+                     DehydratorClientService& dehydrator, LocationClientService& location)
+{
+    system.setSystemName(QStringLiteral("Zelvorin KMRB North"));
+    system.setSystemType(Norvex::System::ST_AutoTracking);
+    system.setAperture(2.4);
+    time.setDateAndTime(QDateTime(QDate(2024, 6, 1), QTime(9, 30), QTimeZone::utc()).toSecsSinceEpoch());
+    time.setPtpDomain(4);
+    auto servers = std::make_shared<Norvex::Time::GetNtpServersReply>();
+    for (const char* name : {"0.pool.ntp.org", "1.pool.ntp.org", "192.168.10.1"})
+        servers->add_server(name);
+    CallScript list;
+    list.reply = servers;
+    list.times = -1;
+    bench.controller->script("/Zelvorin.Norvex.Time.GrpcService/GetNtpServers", list);
+    dehydrator.setEnable(true);
+    dehydrator.setIpAddress(QStringLiteral("192.168.10.50"));
+    dehydrator.setSnmpCommunity(QStringLiteral("public"));
+    dehydrator.setPollRate(10);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> devices;
+    for (const auto& [id, name] : {std::pair{"1", "GNSS Compass"}, std::pair{"2", "Inertial Navigation Unit"}}) {
+        auto device = std::make_shared<Norvex::Location::GetSupportedDevicesReply>();
+        device->set_id(id);
+        device->set_name(name);
+        devices.push_back(device);
+    }
+    bench.controller->setStreamItems("/Zelvorin.Norvex.Location.GrpcService/GetSupportedDevices", devices);
+    location.setDeviceEnable(true);
+    location.setDevice(QStringLiteral("2"));
+    location.setDeviceConfig(QStringLiteral("192.168.10.60"), 4001);
+    location.setDeviceOffset(-1.5);
+    location.setLocationConfig(false);
+    Norvex::Location::Location site;
+    site.set_deviceconnected(true);
+    site.set_posvalid(true);
+    site.mutable_pos()->set_lat(48.137154);
+    site.mutable_pos()->set_lon(11.576124);
+    site.mutable_pos()->set_alt(519.5);
+    bench.data->locationModel.onLocation(site);
+    const auto network = [](const char* mac, const char* ip, const char* mask, const char* gateway) {
+        auto reply = std::make_shared<Norvex::System::GetNetworkConfigReply>();
+        reply->set_mac(mac);
+        reply->set_ip(ip);
+        reply->set_netmask(mask);
+        reply->set_gateway(gateway);
+        CallScript script;
+        script.reply = reply;
+        script.times = 1;
+        return script;
+    };
+    const std::string read = "/Zelvorin.Norvex.System.GrpcService/GetNetworkConfig";
+    bench.controller->script(read, network("00:1b:c5:0a:31:10", "192.168.10.20", "255.255.255.0", "192.168.10.1"));
+    bench.controller->script(read, network("00:1b:c5:0a:31:11", "10.10.0.2", "255.255.0.0", ""));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,7 +143,12 @@ int main(int argc, char** argv)
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
     ModelBench bench;
+    bench.serveAccounts({{"operator", "secret", 2}, {"factory", "secret", 4}});
     bench.addService<StatusClientService>();
+    auto* system = bench.addService<SystemClientService>();
+    auto* time = bench.addService<TimeClientService>();
+    auto* dehydrator = bench.addService<DehydratorClientService>();
+    auto* location = bench.addService<LocationClientService>();
     auto* motion = bench.addService<MotionClientService>();
     auto* track = bench.addService<TrackClientService>();
     if (!bench.connectAndLogin())
@@ -88,6 +156,7 @@ int main(int argc, char** argv)
     if (!bench.startStreams(StatusStream))
         return fail(QStringLiteral("the status stream did not open"));
     preload(*motion, *track);
+    preloadHardware(bench, *system, *time, *dehydrator, *location);
     bench.controller->runAntenna(20.0);
     // One read refused, as a controller may: the elevation page shows the field as not read.
     CallScript refused;
@@ -113,6 +182,28 @@ int main(int argc, char** argv)
         QTest::qWait(500);
         const QString path = output.filePath(QString::fromLatin1(picture.file));
         if (!dialog.grab().save(path))
+            return fail(QStringLiteral("could not write %1").arg(path));
+    }
+
+    // The pages an operator may not edit, as a factory user sees them.
+    dialog.close();
+    if (bench.auth->login(QStringLiteral("factory"), QStringLiteral("secret")) != 0)
+        return fail(QStringLiteral("could not log in as the factory user"));
+    SettingsDialog factory(*bench.data, 12);
+    factory.resize(800, 600);
+    factory.show();
+    QTest::qWait(500);
+    const struct
+    {
+        int index;
+        const char* file;
+    } hardware[] = {{12, "settings-general.png"},  {13, "settings-datetime.png"}, {18, "settings-dehydrator.png"},
+                    {14, "settings-location-hardware.png"}, {20, "settings-network.png"}, {7, "settings-location.png"}};
+    for (const auto& picture : hardware) {
+        factory.setCurrentIndex(picture.index);
+        QTest::qWait(500);
+        const QString path = output.filePath(QString::fromLatin1(picture.file));
+        if (!factory.grab().save(path))
             return fail(QStringLiteral("could not write %1").arg(path));
     }
     bench.controller->stopAntenna();

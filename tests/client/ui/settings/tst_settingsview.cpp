@@ -88,12 +88,18 @@ void TestSettingsView::pages_data()
     QTest::newRow("4, third under Mission") << 4 << "Mission - Designates" << "QWidget";
     QTest::newRow("5") << 5 << "Mission - Azimuth" << "Zelvorin::AxisMissionPanel";
     QTest::newRow("6") << 6 << "Mission - Elevation" << "Zelvorin::AxisMissionPanel";
+    QTest::newRow("7") << 7 << "Mission - Location" << "Zelvorin::LocationPanel";
     QTest::newRow("11") << 11 << "Mission - Track" << "Zelvorin::TrackPanel";
-    QTest::newRow("13") << 13 << "Hardware - Date & Time" << "QWidget";
-    QTest::newRow("14, seventh under Hardware") << 14 << "Hardware - Location Hardware" << "QWidget";
+    QTest::newRow("12") << 12 << "Hardware - General" << "Zelvorin::GeneralHardwarePanel";
+    QTest::newRow("13") << 13 << "Hardware - Date & Time" << "Zelvorin::DateTimeHardwarePanel";
+    QTest::newRow("14, seventh under Hardware") << 14 << "Hardware - Location Hardware"
+                                                << "Zelvorin::LocationHardwarePanel";
     QTest::newRow("15") << 15 << "Hardware - Azimuth" << "Zelvorin::AxisHardwarePanel";
     QTest::newRow("16") << 16 << "Hardware - Elevation" << "Zelvorin::AxisHardwarePanel";
     QTest::newRow("17") << 17 << "Hardware - Stow" << "Zelvorin::StowHardwarePanel";
+    QTest::newRow("18") << 18 << "Hardware - Dehydrator" << "Zelvorin::DehydratorHardwarePanel";
+    QTest::newRow("19, the feed still to come") << 19 << "Hardware - Feed" << "QWidget";
+    QTest::newRow("20") << 20 << "Hardware - Network" << "Zelvorin::NetworkPanel";
     QTest::newRow("21") << 21 << "Hardware - Positioner" << "Zelvorin::PositionerPanel";
 }
 

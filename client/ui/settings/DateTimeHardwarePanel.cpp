@@ -1,0 +1,183 @@
+#include "ui/settings/DateTimeHardwarePanel.h"
+
+#include "services/TimeClientService.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/NtpAddServerDialog.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringListModel>
+#include <QTimeEdit>
+#include <QTimeZone>
+
+namespace Zelvorin {
+
+namespace {
+
+QGroupBox* group(const QString& title, const char* name)
+{
+    auto* box = new QGroupBox(title);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+} // namespace
+
+DateTimeHardwarePanel::DateTimeHardwarePanel(AppData& data, QWidget* parent)
+    : ServerSettingsPanel(data, parent)
+{
+    clock = new SettingsForm(data, this, Role::Admin, permissionNotice(tr("date and time settings")),
+                             tr("Failed to set PTP domain. The following error occurred: <br>"));
+    const bool allowed = clock->allowed();
+
+    QGroupBox* manual = group(tr("Manual Date && Time"), "manualGroup");
+    clock->builder().addWide(manual);
+    FormBuilder manualRows(manual);
+    manualRows.grid()->setVerticalSpacing(6);
+    date = clock->track(manualRows.addRow(tr("System Date:"), new QDateEdit, "date"));
+    const QString zone = QDateTime::currentDateTime().timeZone().displayName(QTimeZone::StandardTime,
+                                                                             QTimeZone::ShortName, QLocale());
+    time = clock->track(manualRows.addRow(tr("System Time [%1]:").arg(zone), new QTimeEdit, "time"));
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    setDateTimeButton = primaryButton(tr("Set Date && Time"), "setDateTimeButton");
+    manualRows.addButtons({setDateTimeButton});
+    setDateTimeButton->setVisible(allowed);
+    connect(setDateTimeButton, &QPushButton::clicked, this, &DateTimeHardwarePanel::onSetDateAndTime);
+
+    QGroupBox* ptp = group(tr("PTP 1588"), "ptpGroup");
+    clock->builder().addWide(ptp);
+    FormBuilder ptpRows(ptp);
+    ptpRows.grid()->setVerticalSpacing(6);
+    ptpDomain = clock->track(ptpRows.addRow(tr("PTP Domain:"), integerBox(0, 255), "ptpDomain"));
+    ptpDomain->setVisible(allowed);
+    QPushButton* apply = primaryButton(tr("Set PTP Domain"), "applyButton");
+    apply->setAutoDefault(true);
+    ptpRows.addButtons({apply});
+    apply->setVisible(allowed);
+    apply->setEnabled(allowed);
+    connect(apply, &QPushButton::clicked, clock, &SettingsForm::apply);
+
+    QGroupBox* ntp = group(tr("NTP Servers"), "ntpGroup");
+    clock->builder().addWide(ntp);
+    clock->builder().grid()->setRowStretch(clock->builder().row() - 1, 1);
+    auto* ntpGrid = new QGridLayout(ntp);
+    ntpGrid->setHorizontalSpacing(0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    addButton = primaryButton(tr("Add NTP Server"), "addNtpButton");
+    deleteButton = primaryButton(tr("Delete NTP Server"), "deleteNtpButton");
+    buttons->addWidget(addButton);
+    buttons->addWidget(deleteButton);
+    buttons->addStretch(1);
+    ntpGrid->addLayout(buttons, 0, 0);
+    servers = new QListView;
+    servers->setObjectName(QStringLiteral("ntpServers"));
+    servers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    servers->setModel(new QStringListModel(servers));
+    ntpGrid->addWidget(servers, 1, 0);
+    addButton->setVisible(allowed);
+    deleteButton->setVisible(allowed);
+    deleteButton->setEnabled(false);
+    if (allowed) {
+        connect(servers, &QListView::clicked, this, &DateTimeHardwarePanel::onSelectionChanged);
+        connect(addButton, &QPushButton::clicked, this, &DateTimeHardwarePanel::onAddNtpServer);
+        connect(deleteButton, &QPushButton::clicked, this, &DateTimeHardwarePanel::onDeleteNtpServer);
+    }
+
+    needs<TimeClientService>(*clock);
+    // Once edited, the domain goes with every press until the page is shown again.
+    clock->keepMarksOnApply(true);
+    clock->write(QString(), {ptpDomain},
+                 [this] { return service<TimeClientService>(this->data)->setPtpDomain(ptpDomain->value()); });
+}
+
+void DateTimeHardwarePanel::load()
+{
+    clock->load([this] {
+        const auto timeService = service<TimeClientService>(data);
+        if (timeService) {
+            qint64 seconds = 0;
+            int domain = 0;
+            const Core::Status clockStatus = timeService->getDateAndTime(seconds);
+            const Core::Status domainStatus = timeService->getPtpDomain(domain);
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toLocalTime();
+            date->setDate(local.date());
+            time->setTime(local.time());
+            clockRead = clockStatus.code() == 0;
+            loadedDate = date->date();
+            loadedTime = time->time();
+            for (QWidget* edit : {static_cast<QWidget*>(date), static_cast<QWidget*>(time)}) {
+                edit->setProperty("valid", clockRead ? QStringLiteral("true") : QStringLiteral("false"));
+                edit->setToolTip(clockRead ? QString() : tr("The controller's clock could not be read."));
+            }
+            clock->show(ptpDomain, domainStatus, domain);
+        }
+        onUpdateNtpServers();
+    });
+}
+
+void DateTimeHardwarePanel::onSetDateAndTime()
+{
+    const auto timeService = service<TimeClientService>(data);
+    if (!timeService)
+        return;
+    ErrorReport report(data, this, tr("Failed to set date and time. The following error occurred: <br>"));
+    if (!clockRead && date->date() == loadedDate && time->time() == loadedTime)
+        report.addError(tr("Date and time not sent: the controller's clock could not be read and was not edited."));
+    else
+        report.add(QString(), timeService->setDateAndTime(QDateTime(date->date(), time->time()).toSecsSinceEpoch()));
+    report.finish();
+}
+
+void DateTimeHardwarePanel::onSelectionChanged()
+{
+    deleteButton->setEnabled(userMay(data, Role::Admin) && !servers->selectionModel()->selectedRows(0).isEmpty());
+}
+
+void DateTimeHardwarePanel::onUpdateNtpServers()
+{
+    const auto timeService = service<TimeClientService>(data);
+    if (!timeService)
+        return;
+    QList<QString> names;
+    if (timeService->getNtpServers(names))
+        names.clear();
+    QAbstractItemModel* old = servers->model();
+    QItemSelectionModel* oldSelection = servers->selectionModel();
+    servers->setModel(new QStringListModel(names, servers));
+    delete oldSelection;
+    delete old;
+}
+
+void DateTimeHardwarePanel::onAddNtpServer()
+{
+    auto* dialog = new NtpAddServerDialog(data, this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setModal(true);
+    connect(dialog, &QDialog::accepted, this, &DateTimeHardwarePanel::onUpdateNtpServers);
+    dialog->show();
+}
+
+void DateTimeHardwarePanel::onDeleteNtpServer()
+{
+    const auto timeService = service<TimeClientService>(data);
+    if (!timeService)
+        return;
+    QStringList names;
+    for (const QModelIndex& row : servers->selectionModel()->selectedRows(0))
+        names << row.data(Qt::DisplayRole).toString();
+    ErrorReport report(data, this, tr("Failed to delete NTP server. The following errors occurred: <br>"));
+    for (const QString& name : names)
+        report.add(tr("%1 -").arg(name), timeService->deleteNtpServer(name));
+    onUpdateNtpServers();
+    report.finish();
+}
+
+} // namespace Zelvorin

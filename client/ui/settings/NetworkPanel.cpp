@@ -1,0 +1,192 @@
+#include "ui/settings/NetworkPanel.h"
+
+#include "services/SystemClientService.h"
+#include "ui/dialogs/ErrorReport.h"
+
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Zelvorin {
+
+namespace {
+
+const QString AddressMask = QStringLiteral("000.000.000.000");
+
+// An empty masked edit still returns its points.
+QString typed(const QLineEdit* edit)
+{
+    QString text = edit->text();
+    text.remove(QLatin1Char('.'));
+    return text.trimmed().isEmpty() ? QString() : edit->text();
+}
+
+quint32 toBits(const QString& plain)
+{
+    quint32 bits = 0;
+    for (const QString& octet : plain.split(QLatin1Char('.')))
+        bits = (bits << 8) | octet.toUInt();
+    return bits;
+}
+
+} // namespace
+
+NetworkPanel::NetworkPanel(AppData& data, QWidget* parent)
+    : ServerSettingsPanel(data, parent)
+{
+    settings = new SettingsForm(data, this, Role::Admin, permissionNotice(tr("network settings")),
+                                tr("Failed to set settings. The following errors occurred: <br>"));
+    addNetwork(Norvex::System::SN_Wanlan, tr("WAN/LAN"), "wan", tr("WAN/LAN  Network -"));
+    addNetwork(Norvex::System::SN_Servo, tr("Servo"), "servo", tr("Servo  Network -"));
+    QPushButton* apply = settings->addApply();
+    // The form's own Apply sends setting by setting; this page asks and checks first.
+    disconnect(apply, &QPushButton::clicked, settings, &SettingsForm::apply);
+    connect(apply, &QPushButton::clicked, this, &NetworkPanel::onApply);
+}
+
+void NetworkPanel::addNetwork(Norvex::System::SystemNetwork id, const QString& title, const char* prefix,
+                              const QString& label)
+{
+    auto* box = new QGroupBox(title);
+    box->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("Group"));
+    settings->builder().addWide(box);
+    FormBuilder rows(box);
+    rows.grid()->setVerticalSpacing(6);
+    const auto edit = [&](const QString& caption, const char* name, bool editable) {
+        auto* line = new QLineEdit;
+        if (editable)
+            line->setInputMask(AddressMask);
+        rows.addRow(caption, line);
+        line->setObjectName(QString::fromLatin1(prefix) + QString::fromLatin1(name));
+        return editable ? settings->track(line) : line;
+    };
+    Network network{id, title, label, nullptr, nullptr, nullptr, nullptr};
+    network.mac = edit(tr("MAC Address:"), "Mac", false);
+    network.mac->setEnabled(false);
+    network.address = edit(tr("IP Address:"), "Address", true);
+    network.netmask = edit(tr("Netmask:"), "Netmask", true);
+    network.gateway = edit(tr("Gateway:"), "Gateway", true);
+    networks.append(network);
+}
+
+QStringList NetworkPanel::check(const QString& name, const QString& address, const QString& netmask,
+                                const QString& gateway)
+{
+    QStringList lines;
+    const QString ip = plainIpv4(address);
+    const QString mask = plainIpv4(netmask);
+    if (ip.isEmpty())
+        lines << tr("%1 IP Address: \"%2\" is not an IPv4 address.").arg(name, address);
+    bool maskGood = !mask.isEmpty();
+    const quint32 maskBits = maskGood ? toBits(mask) : 0;
+    // Contiguous ones from the top, and at least one.
+    maskGood = maskGood && maskBits != 0 && ((~maskBits) & (~maskBits + 1)) == 0;
+    if (!maskGood)
+        lines << tr("%1 Netmask: \"%2\" is not a netmask.").arg(name, netmask);
+    if (ip.isEmpty() || !maskGood)
+        return lines;
+    const quint32 ipBits = toBits(ip);
+    const quint32 networkBits = ipBits & maskBits;
+    const quint32 broadcastBits = networkBits | ~maskBits;
+    // Point-to-point subnets (/31, /32) have no network or broadcast address.
+    if (~maskBits > 1 && (ipBits == networkBits || ipBits == broadcastBits))
+        lines << tr("%1 IP Address: %2 is the subnet's network or broadcast address.").arg(name, ip);
+    const QString via = gateway.trimmed();
+    if (!via.isEmpty()) {
+        const QString plainGateway = plainIpv4(via);
+        if (plainGateway.isEmpty())
+            lines << tr("%1 Gateway: \"%2\" is not an IPv4 address.").arg(name, gateway);
+        else if ((toBits(plainGateway) & maskBits) != networkBits)
+            lines << tr("%1 Gateway: %2 is outside the subnet of %3/%4.").arg(name, plainGateway, ip, mask);
+    }
+    return lines;
+}
+
+void NetworkPanel::load()
+{
+    settings->load([this] {
+        const auto system = service<SystemClientService>(data);
+        if (!system)
+            return;
+        for (const Network& network : networks) {
+            QString mac, ip, mask, gateway;
+            const Core::Status read = system->getNetworkConfig(network.id, mac, ip, mask, gateway);
+            if (read)
+                mac = ip = mask = gateway = QString();
+            network.mac->setText(mac);
+            showAddress(network.address, read, ip);
+            showAddress(network.netmask, read, mask);
+            showAddress(network.gateway, read, gateway);
+        }
+    });
+}
+
+// The mask shows "..." for an empty text and keeps leading zeros: the same address is read.
+void NetworkPanel::showAddress(QLineEdit* edit, const Core::Status& read, const QString& text)
+{
+    edit->setText(text);
+    const bool same = text.isEmpty() ? typed(edit).isEmpty() : plainIpv4(edit->text()) == plainIpv4(text);
+    settings->show(edit, read, same ? edit->text() : text);
+}
+
+bool NetworkPanel::marked(const Network& network) const
+{
+    return settings->isMarked(network.address) || settings->isMarked(network.netmask)
+           || settings->isMarked(network.gateway);
+}
+
+void NetworkPanel::clearMarks(const Network& network)
+{
+    // Only the network that went out: another one keeps its marks for the next Apply.
+    for (QLineEdit* edit : {network.address, network.netmask, network.gateway})
+        settings->unmark(edit);
+}
+
+void NetworkPanel::onApply()
+{
+    QList<Network> edited;
+    for (const Network& network : networks)
+        if (marked(network))
+            edited << network;
+    if (edited.isEmpty())
+        return;
+
+    QStringList problems;
+    for (const Network& network : edited)
+        problems << check(network.name, typed(network.address), typed(network.netmask), typed(network.gateway));
+    if (!problems.isEmpty()) {
+        ErrorReport report(data, this, tr("Failed to set settings. The following errors occurred: <br>"));
+        for (const QString& line : problems)
+            report.addError(line);
+        report.finish();
+        return;
+    }
+
+    if (QMessageBox::question(this, tr("Notice"),
+                              tr("This will cause a temporary loss of network connectivity. Do you want to continue?"),
+                              QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const auto system = service<SystemClientService>(data);
+    if (!system)
+        return;
+
+    ErrorReport report(data, this, tr("Failed to set settings. The following errors occurred: <br>"));
+    bool failed = false;
+    for (const Network& network : edited) {
+        // After a failure the rest stays edited and marked for another Apply.
+        if (failed)
+            break;
+        const QString gateway = typed(network.gateway).isEmpty() ? QString() : plainIpv4(typed(network.gateway));
+        failed = bool(report.add(network.label, system->setNetworkConfig(network.id, plainIpv4(network.address->text()),
+                                                                          plainIpv4(network.netmask->text()), gateway)));
+        clearMarks(network);
+    }
+    if (!failed)
+        report.add(tr("Failed to apply network changes - "), system->applyNetworkChanges());
+    report.finish();
+}
+
+} // namespace Zelvorin

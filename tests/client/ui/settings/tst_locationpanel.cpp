@@ -1,0 +1,230 @@
+#include "ui/settings/LocationPanel.h"
+
+#include "services/LocationClientService.h"
+
+#include "SettingsBench.h"
+#include "TestMain.h"
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const QStringList Fields = {"useDevice", "latitude", "longitude", "altitude"};
+const QStringList Position = {"latitude", "longitude", "altitude"};
+
+Norvex::Location::Location fix(double lat, double lon, double alt, bool valid = true)
+{
+    Norvex::Location::Location location;
+    location.set_deviceconnected(true);
+    location.set_posvalid(valid);
+    location.mutable_pos()->set_lat(lat);
+    location.mutable_pos()->set_lon(lon);
+    location.mutable_pos()->set_alt(alt);
+    return location;
+}
+
+QString enabledOf(const QWidget* page)
+{
+    QStringList result;
+    for (const QString& name : Position)
+        result << (child(page, name)->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    return result.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestLocationPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestLocationPanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void gates_data();
+    void gates();
+    void deviceModeFollowsTheModel();
+    void switchOffAndEdit();
+    void marksKeptAfterApply();
+    void viewerStaysDisabled();
+    void unreadPosition_data();
+    void unreadPosition();
+    void refusedWrite();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestLocationPanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestLocationPanel::init()
+{
+    bench = settingsBench();
+    bench->addService<LocationClientService>();
+}
+
+void TestLocationPanel::cleanup()
+{
+    bench.reset();
+}
+
+void TestLocationPanel::gates_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("gate");
+
+    const QString closed = QStringLiteral("notice=shown enabled=0/4 apply=hidden");
+    const QString open = QStringLiteral("notice=none enabled=4/4 apply=shown");
+    QTest::newRow("invalid") << "invalid" << closed;
+    QTest::newRow("view") << "viewer" << closed;
+    QTest::newRow("operate") << "operator" << open;
+    QTest::newRow("admin") << "admin" << open;
+    QTest::newRow("factory") << "factory" << open;
+    QTest::newRow("role 7") << "odd" << closed;
+}
+
+void TestLocationPanel::gates()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, gate);
+
+    QVERIFY(bench->connectAndLogin(user));
+    LocationPanel page(*bench->data);
+    QList<QWidget*> fields;
+    for (const QString& name : Fields)
+        fields << child(&page, name);
+    QCOMPARE(gateOf(&page, fields, child<QPushButton>(&page, "applyButton")), gate);
+}
+
+void TestLocationPanel::deviceModeFollowsTheModel()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
+    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    bench->controller->clearCalls();
+    LocationPanel page(*bench->data);
+    page.show();
+    QCOMPARE(valuesOf(&page, Fields), QStringList({"on", "10.5", "20.25", "300"}));
+    QCOMPARE(enabledOf(&page), QStringLiteral("off off off"));
+    bench->data->locationModel.onLocation(fix(11, 21, 301));
+    QCOMPARE(valuesOf(&page, Position), QStringList({"11", "21", "301"}));
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Location", "Set"), QStringList());
+
+    // Turned off: the fields keep the last position and stop following.
+    child<SwitchButton>(&page, "useDevice")->click();
+    QCOMPARE(enabledOf(&page), QStringLiteral("on on on"));
+    bench->data->locationModel.onLocation(fix(12, 22, 302));
+    QCOMPARE(valuesOf(&page, Position), QStringList({"11", "21", "301"}));
+    // On twice follows once, off once stops it.
+    page.onUseDeviceChanged(true);
+    page.onUseDeviceChanged(true);
+    child<SwitchButton>(&page, "useDevice")->click();
+    bench->data->locationModel.onLocation(fix(13, 23, 303));
+    QCOMPARE(valuesOf(&page, Position), QStringList({"13", "23", "303"}));
+    page.onUseDeviceChanged(false);
+    bench->data->locationModel.onLocation(fix(14, 24, 304));
+    QCOMPARE(valuesOf(&page, Position), QStringList({"13", "23", "303"}));
+}
+
+void TestLocationPanel::switchOffAndEdit()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
+    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    bench->controller->clearCalls();
+    LocationPanel page(*bench->data);
+    page.show();
+    edit(child(&page, "useDevice"), false);
+    edit(child(&page, "latitude"), 12.125);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Location", "Set"),
+             QStringList({"SetLocationConfig", "SetLocation {location { lat: 12.125 lon: 20.25 alt: 300 }}"}));
+}
+
+void TestLocationPanel::marksKeptAfterApply()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    LocationPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    edit(child(&page, "altitude"), 250);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Location", "Set"),
+             QStringList({"SetLocation {location { lat: 10.5 lon: 20.25 alt: 250 }}",
+                          "SetLocation {location { lat: 10.5 lon: 20.25 alt: 250 }}"}));
+}
+
+// The source never opens the gate.
+void TestLocationPanel::viewerStaysDisabled()
+{
+    QVERIFY(bench->connectAndLogin("viewer"));
+    QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
+    LocationPanel page(*bench->data);
+    page.show();
+    QCOMPARE(valuesOf(&page, {"useDevice"}), QStringList({"on"}));
+    page.onUseDeviceChanged(false);
+    QCOMPARE(enabledOf(&page), QStringLiteral("off off off"));
+}
+
+void TestLocationPanel::unreadPosition_data()
+{
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("no position") << false << 0.0 << "0";
+    QTest::newRow("latitude 91") << true << 91.0 << "90";
+}
+
+// A position the model does not have, or one the field clamps, is not sent back unchanged.
+void TestLocationPanel::unreadPosition()
+{
+    QFETCH(bool, valid);
+    QFETCH(double, latitude);
+    QFETCH(QString, shown);
+
+    QVERIFY(bench->connectAndLogin("operator"));
+    bench->data->locationModel.onLocation(fix(latitude, 0, 0, valid));
+    LocationPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    QCOMPARE(valuesOf(&page, {"latitude"}), QStringList({shown}));
+    QCOMPARE(child(&page, "latitude")->property("valid").toString(), QStringLiteral("false"));
+    touch(child(&page, "longitude"));
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.errors.startsWith(QStringLiteral("Position: not sent")), qPrintable(seen.errors));
+    QCOMPARE(requests(*bench, "Location", "Set"), QStringList());
+}
+
+void TestLocationPanel::refusedWrite()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    scriptRead(*bench, "Location", "SetLocation", 4);
+    LocationPanel page(*bench->data);
+    page.show();
+    edit(child(&page, "latitude"), 11);
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.message, QStringLiteral("Failed to set location. The following errors occurred: <br>"));
+    QVERIFY2(seen.errors.startsWith(QStringLiteral("Position: ")), qPrintable(seen.errors));
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestLocationPanel)
+#include "tst_locationpanel.moc"

@@ -1,0 +1,299 @@
+#include "ui/settings/NetworkPanel.h"
+
+#include "services/SystemClientService.h"
+
+#include "SettingsBench.h"
+#include "TestMain.h"
+
+#include <QMessageBox>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const QStringList Editable = {"wanAddress", "wanNetmask", "wanGateway", "servoAddress", "servoNetmask", "servoGateway"};
+const char* const Read = "/Zelvorin.Norvex.System.GrpcService/GetNetworkConfig";
+
+// One show's two reads: WAN/LAN, then Servo.
+void serveNetworks(ModelBench& bench)
+{
+    const auto reply = [](const char* mac, const char* ip, const char* mask, const char* gateway) {
+        auto message = std::make_shared<Norvex::System::GetNetworkConfigReply>();
+        message->set_mac(mac);
+        message->set_ip(ip);
+        message->set_netmask(mask);
+        message->set_gateway(gateway);
+        CallScript script;
+        script.reply = message;
+        script.times = 1;
+        return script;
+    };
+    bench.controller->script(Read, reply("00:11:22:33:44:55", "192.168.1.10", "255.255.255.0", "192.168.1.1"));
+    bench.controller->script(Read, reply("00:11:22:33:44:66", "10.0.0.5", "255.255.0.0", ""));
+}
+
+// Answers the next question box with `button`; counts the questions seen.
+QPointer<QTimer> answerNextQuestion(QMessageBox::StandardButton button, int& asked)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++asked;
+        QCOMPARE(box->windowTitle(), QStringLiteral("Notice"));
+        QCOMPARE(box->text(),
+                 QStringLiteral("This will cause a temporary loss of network connectivity. Do you want to continue?"));
+        box->button(button)->click();
+    });
+    poll->start(10);
+    return poll;
+}
+
+QList<QWidget*> fieldsOf(const QWidget* page)
+{
+    QList<QWidget*> result;
+    for (const QString& name : Editable)
+        result << child(page, name);
+    return result;
+}
+
+} // namespace
+
+class TestNetworkPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestNetworkPanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void gates_data();
+    void gates();
+    void applyOrders_data();
+    void applyOrders();
+    void noThenYes();
+    void refusedWanKeepsServo();
+    void check_data();
+    void check();
+
+private:
+    // Apply with the question answered; returns the error dialog, if any.
+    ErrorSeen apply(QWidget* page, QMessageBox::StandardButton answer, int& asked);
+
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestNetworkPanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestNetworkPanel::init()
+{
+    bench = settingsBench();
+    bench->addService<SystemClientService>();
+}
+
+void TestNetworkPanel::cleanup()
+{
+    bench.reset();
+}
+
+ErrorSeen TestNetworkPanel::apply(QWidget* page, QMessageBox::StandardButton answer, int& asked)
+{
+    QPointer<QTimer> questions = answerNextQuestion(answer, asked);
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(page, "applyButton"));
+    delete questions.data();
+    return seen;
+}
+
+void TestNetworkPanel::gates_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("gate");
+
+    const QString closed = QStringLiteral("notice=shown enabled=0/6 apply=hidden");
+    const QString open = QStringLiteral("notice=none enabled=6/6 apply=shown");
+    QTest::newRow("invalid") << "invalid" << closed;
+    QTest::newRow("view") << "viewer" << closed;
+    QTest::newRow("operate") << "operator" << closed;
+    QTest::newRow("admin") << "admin" << open;
+    QTest::newRow("factory") << "factory" << open;
+    QTest::newRow("role 7") << "odd" << closed;
+}
+
+// MAC edits are never editable; everybody sees the addresses.
+void TestNetworkPanel::gates()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, gate);
+
+    QVERIFY(bench->connectAndLogin(user));
+    serveNetworks(*bench);
+    NetworkPanel page(*bench->data);
+    page.show();
+    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    QVERIFY(!child(&page, "wanMac")->isEnabled());
+    QVERIFY(!child(&page, "servoMac")->isEnabled());
+    QCOMPARE(valuesOf(&page, {"wanMac", "wanAddress", "servoMac", "servoGateway"}),
+             QStringList({"00:11:22:33:44:55", "192.168.1.10", "00:11:22:33:44:66", "..."}));
+}
+
+void TestNetworkPanel::applyOrders_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("nothing edited") << QStringList() << QStringList();
+    QTest::newRow("servo gateway") << QStringList({"servoGateway=10.0.0.1"})
+                                   << QStringList({"SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: "
+                                                   "\"255.255.0.0\" gateway: \"10.0.0.1\"}",
+                                                   "ApplyNetworkChanges"});
+    QTest::newRow("both") << QStringList({"servoNetmask=255.255.255.0", "wanAddress=192.168.1.11"})
+                          << QStringList({"SetNetworkConfig {ip: \"192.168.1.11\" netmask: \"255.255.255.0\" "
+                                          "gateway: \"192.168.1.1\"}",
+                                          "SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: "
+                                          "\"255.255.255.0\" gateway: \"\"}",
+                                          "ApplyNetworkChanges"});
+    QTest::newRow("return in unchanged address") << QStringList({"wanAddress"})
+                                                 << QStringList({"SetNetworkConfig {ip: \"192.168.1.10\" netmask: "
+                                                                 "\"255.255.255.0\" gateway: \"192.168.1.1\"}",
+                                                                 "ApplyNetworkChanges"});
+}
+
+void TestNetworkPanel::applyOrders()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, sent);
+
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    NetworkPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    for (const QString& change : edits) {
+        const QStringList parts = change.split(QLatin1Char('='));
+        if (parts.size() == 2)
+            edit(child(&page, parts[0]), parts[1]);
+        else
+            touch(child(&page, parts[0]));
+    }
+    int asked = 0;
+    QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);
+    QCOMPARE(asked, sent.isEmpty() ? 0 : 1);
+    QCOMPARE(requests(*bench, "System", ""), sent);
+}
+
+void TestNetworkPanel::noThenYes()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    NetworkPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    edit(child(&page, "servoGateway"), QStringLiteral("10.0.9.9"));
+    int asked = 0;
+    QVERIFY(!apply(&page, QMessageBox::No, asked).shown);
+    QCOMPARE(asked, 1);
+    QCOMPARE(requests(*bench, "System", ""), QStringList());
+    QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);
+    QCOMPARE(asked, 2);
+    QCOMPARE(requests(*bench, "System", ""),
+             QStringList({"SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: \"255.255.0.0\" gateway: "
+                          "\"10.0.9.9\"}",
+                          "ApplyNetworkChanges"}));
+}
+
+// A refused WAN/LAN keeps the Servo edit marked: the next Apply sends it.
+void TestNetworkPanel::refusedWanKeepsServo()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    scriptRead(*bench, "System", "SetNetworkConfig", 4);
+    NetworkPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    edit(child(&page, "wanGateway"), QStringLiteral("192.168.1.254"));
+    edit(child(&page, "servoGateway"), QStringLiteral("10.0.0.1"));
+    int asked = 0;
+    const ErrorSeen seen = apply(&page, QMessageBox::Yes, asked);
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.errors.startsWith(QStringLiteral("WAN/LAN  Network -")), qPrintable(seen.errors));
+    QVERIFY(!seen.errors.contains(QStringLiteral("<br/>")));
+    QCOMPARE(requests(*bench, "System", "").size(), 1);
+    bench->controller->clearCalls();
+    QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);
+    QCOMPARE(asked, 2);
+    QCOMPARE(requests(*bench, "System", ""),
+             QStringList({"SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: \"255.255.0.0\" gateway: "
+                          "\"10.0.0.1\"}",
+                          "ApplyNetworkChanges"}));
+}
+
+void TestNetworkPanel::check_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("sent");
+
+    const QString wan = QStringLiteral("SetNetworkConfig {ip: \"%1\" netmask: \"%2\" gateway: \"%3\"}");
+    QTest::newRow("empty address") << "wanAddress" << "" << "is not an IPv4 address" << "";
+    QTest::newRow("octet 256") << "wanAddress" << "256.1.1.1" << "is not an IPv4 address" << "";
+    QTest::newRow("leading zero") << "wanAddress" << "192.168.001.020" << ""
+                                  << wan.arg("192.168.1.20", "255.255.255.0", "192.168.1.1");
+    QTest::newRow("network address") << "wanAddress" << "192.168.1.0" << "network or broadcast" << "";
+    QTest::newRow("broadcast address") << "wanAddress" << "192.168.1.255" << "network or broadcast" << "";
+    QTest::newRow("mask with a hole") << "wanNetmask" << "255.0.255.0" << "is not a netmask" << "";
+    QTest::newRow("mask zero") << "wanNetmask" << "0.0.0.0" << "is not a netmask" << "";
+    QTest::newRow("gateway outside") << "wanGateway" << "192.168.2.1" << "outside the subnet" << "";
+    QTest::newRow("gateway empty") << "wanGateway" << "" << "" << wan.arg("192.168.1.10", "255.255.255.0", "");
+}
+
+// Checked before the question: a bad field is one line, nothing is asked or sent, marks stay.
+void TestNetworkPanel::check()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, problem);
+    QFETCH(QString, sent);
+
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    NetworkPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    edit(child(&page, field), typed);
+    int asked = 0;
+    const ErrorSeen seen = apply(&page, QMessageBox::Yes, asked);
+    if (problem.isEmpty()) {
+        QVERIFY2(!seen.shown, qPrintable(seen.errors));
+        QCOMPARE(asked, 1);
+        QCOMPARE(requests(*bench, "System", ""), QStringList({sent, "ApplyNetworkChanges"}));
+        return;
+    }
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.errors.contains(problem), qPrintable(seen.errors));
+    QVERIFY(!seen.errors.contains(QStringLiteral("<br/>")));
+    QCOMPARE(asked, 0);
+    QCOMPARE(requests(*bench, "System", ""), QStringList());
+    // Still marked: a corrected address goes with the next Apply.
+    edit(child(&page, field), field == QLatin1String("wanNetmask") ? QStringLiteral("255.255.255.0")
+                              : field == QLatin1String("wanGateway") ? QStringLiteral("192.168.1.1")
+                                                                     : QStringLiteral("192.168.1.10"));
+    QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);
+    QCOMPARE(requests(*bench, "System", "").size(), 2);
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestNetworkPanel)
+#include "tst_networkpanel.moc"
