@@ -3,11 +3,14 @@
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
+#include "app/InputManager.h"
 #include "app/LocationModel.h"
 #include "app/LogListModel.h"
 #include "app/ScopeModel.h"
 #include "app/ScopeRecorderModel.h"
+#include "app/SearchModel.h"
 #include "app/ServerModel.h"
+#include "app/SlaveModel.h"
 #include "app/StatusModel.h"
 #include "app/UsersModel.h"
 #include "connection/ClientChannel.h"
@@ -36,12 +39,15 @@ public:
     ClientChannel clientChannel;
     // Loaded here, before anything that reads the preferences in its constructor.
     AppSettings settings;
+    InputManager inputManager;
     DehydratorModel dehydratorModel;
     LocationModel locationModel;
     LogListModel logListModel;
     ScopeModel scopeModel;
     ScopeRecorderModel scopeRecorderModel;
+    SearchModel searchModel;
     ServerModel serverModel;
+    SlaveModel slaveModel;
     StatusModel statusModel;
     UsersModel usersModel;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every

@@ -29,7 +29,7 @@ QString fileSizeText(qint64 bytes)
 }
 
 LogListModel::LogListModel(AppData& data, QObject* parent)
-    : RecordListModel(parent)
+    : RecordRows(parent)
     , appData(data)
 {
     auto* follower = new ChannelFollower(data, this);

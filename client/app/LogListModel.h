@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordListModel.h"
+#include "app/RecordRows.h"
 
 #include "log.pb.h"
 
@@ -17,7 +17,7 @@ QString fileSizeText(qint64 bytes);
 // The data-log files stored on the controller, loaded when the streams start and kept current
 // from the log service's events. The date column is a date-time, so a sorting proxy sorts it
 // by time.
-class LogListModel : public RecordListModel<Norvex::Log::GetFilesReply>
+class LogListModel : public RecordRows<Norvex::Log::GetFilesReply>
 {
     Q_OBJECT
 

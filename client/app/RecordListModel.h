@@ -2,29 +2,75 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QStringList>
 
-#include <functional>
+#include <string>
 
 namespace Zelvorin {
 
-// The list models' common part: rows of controller records held by value, in the order loaded
-// or added, with the list operations that the events need. Each model adds its columns and
-// the row key its events match by.
+class AppData;
+class ChannelFollower;
+
+// What every list model that follows a client service shares, apart from its record type: the
+// application data, the channel follower its derived class tells which service to follow, and
+// the emptying when the host goes.
+class ServiceListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+protected:
+    ServiceListModel(AppData& data, QObject* parent);
+
+    // The host went: nothing of that controller may stay. Models with more state extend this.
+    virtual void forget() = 0;
+
+    AppData& appData;
+    // Links the service's events (follower->link(...)) and loads on every streamsStarted.
+    ChannelFollower* follower;
+};
+
+// A list of the controller's records, one row each, that follows a client service: built empty,
+// it links the service's events and reloads from scratch on every streamsStarted, drops the links
+// and keeps its rows on streamsStopped (views show the last known list while the channel is
+// down), and empties itself when the host goes, so another controller never shows our rows.
+// Rows are matched by a text key of the record; a derived model keeps only its columns and events.
 template <class Record>
-class RecordListModel : public QAbstractListModel
+class RecordListModel : public ServiceListModel
 {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using Key = const std::string& (Record::*)() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : int(rows.size());
     }
 
-    // A copy of the row, or an empty record outside the list.
-    Record get(int row) const { return row >= 0 && row < rows.size() ? rows.at(row) : Record(); }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : columns;
+    }
 
-    void clearRows()
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (!index.isValid() || !hasRow(index.row()) || index.column() < 0 || index.column() >= columns)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return cell(rows.at(index.row()), index.column(), role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers.size())
+            return {};
+        return headers.at(section);
+    }
+
+    // A copy of the row's record; an empty record for a row outside the list.
+    Record get(int row) const { return hasRow(row) ? rows.at(row) : Record(); }
+
+    // Announces the removal of every row; nothing when empty.
+    void clear()
     {
         if (rows.isEmpty())
             return;
@@ -33,9 +79,26 @@ public:
         endRemoveRows();
     }
 
-    void setRows(QList<Record> records)
+protected:
+    RecordListModel(AppData& data, QObject* parent, Key key, int columns, QStringList headers)
+        : ServiceListModel(data, parent)
+        , key(key)
+        , columns(columns)
+        , headers(std::move(headers))
     {
-        clearRows();
+    }
+
+    // What a column shows of a record for a role other than the alignment.
+    virtual QVariant cell(const Record& record, int column, int role) const = 0;
+
+    void forget() override { clear(); }
+
+    bool hasRow(int row) const { return row >= 0 && row < rows.size(); }
+
+    // Replaces every row by these records, announced as one removal and one insertion.
+    void replaceRows(QList<Record> records)
+    {
+        clear();
         if (records.isEmpty())
             return;
         beginInsertRows(QModelIndex(), 0, int(records.size()) - 1);
@@ -50,43 +113,47 @@ public:
         endInsertRows();
     }
 
-    // The first row whose key matches, or -1.
-    int findRow(const std::function<bool(const Record&)>& matches) const
+    // The first row of that key, or -1.
+    int firstRow(const std::string& wanted) const
     {
-        for (int row = 0; row < rows.size(); ++row) {
-            if (matches(rows.at(row)))
+        for (int row = 0; row < rows.size(); ++row)
+            if ((rows.at(row).*key)() == wanted)
                 return row;
-        }
         return -1;
+    }
+
+    // Every row of that key, in list order.
+    QList<int> rowsOf(const std::string& wanted) const
+    {
+        QList<int> found;
+        for (int row = 0; row < rows.size(); ++row)
+            if ((rows.at(row).*key)() == wanted)
+                found << row;
+        return found;
+    }
+
+    // Every column of the row refreshes.
+    void replaceRow(int row, const Record& record)
+    {
+        rows[row] = record;
+        emit dataChanged(index(row, 0), index(row, columns - 1), {});
     }
 
     void removeRowAt(int row)
     {
-        if (row < 0 || row >= rows.size())
-            return;
         beginRemoveRows(QModelIndex(), row, row);
         rows.removeAt(row);
         endRemoveRows();
     }
 
-    void replaceRowAt(int row, const Record& record)
-    {
-        if (row < 0 || row >= rows.size())
-            return;
-        rows[row] = record;
-        const int columns = static_cast<const QAbstractItemModel*>(this)->columnCount(QModelIndex());
-        emit dataChanged(index(row, 0), index(row, columns - 1));
-    }
-
-protected:
-    const Record* recordAt(const QModelIndex& index) const
-    {
-        if (!index.isValid() || index.row() < 0 || index.row() >= rows.size())
-            return nullptr;
-        return &rows.at(index.row());
-    }
+    const std::string& keyOf(const Record& record) const { return (record.*key)(); }
 
     QList<Record> rows;
+
+private:
+    Key key;
+    int columns;
+    QStringList headers;
 };
 
 } // namespace Zelvorin

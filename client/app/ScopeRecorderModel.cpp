@@ -26,7 +26,7 @@ constexpr int ColumnCount = int(std::size(Headers));
 } // namespace
 
 ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
-    : RecordListModel(parent)
+    : RecordRows(parent)
     , appData(data)
 {
     auto* follower = new ChannelFollower(data, this);

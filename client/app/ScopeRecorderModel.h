@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordListModel.h"
+#include "app/RecordRows.h"
 
 #include "scoperecorder.pb.h"
 
@@ -11,7 +11,7 @@ class ScopeRecorderClientService;
 
 // The snapshots the controller's scope recorder holds, kept current by its events. Only finished
 // snapshots can be selected, to download or delete them.
-class ScopeRecorderModel : public RecordListModel<Norvex::ScopeRecorder::GetSnapshotsReply>
+class ScopeRecorderModel : public RecordRows<Norvex::ScopeRecorder::GetSnapshotsReply>
 {
     Q_OBJECT
 

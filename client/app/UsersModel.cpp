@@ -22,7 +22,7 @@ QVariant timeOrNever(qint64 seconds)
 } // namespace
 
 UsersModel::UsersModel(AppData& data, QObject* parent)
-    : RecordListModel(parent)
+    : RecordRows(parent)
     , appData(data)
 {
     auto* follower = new ChannelFollower(data, this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordListModel.h"
+#include "app/RecordRows.h"
 
 #include "auth.pb.h"
 
@@ -11,7 +11,7 @@ class AppData;
 // The controller's user accounts. Filled only when the account manager asks (load()), then kept
 // current by the account events. Emptied at every start of the streams, so a reconnection,
 // perhaps to another controller, never shows the accounts of the last one.
-class UsersModel : public RecordListModel<Norvex::Auth::UserAccount>
+class UsersModel : public RecordRows<Norvex::Auth::UserAccount>
 {
     Q_OBJECT
 

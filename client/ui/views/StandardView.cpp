@@ -4,6 +4,10 @@
 #include "app/ChannelFollower.h"
 #include "services/SystemClientService.h"
 #include "ui/panels/AxisDialPanel.h"
+#include "ui/panels/AxisModePanel.h"
+#include "ui/panels/CameraPanel.h"
+#include "ui/panels/SearchPanel.h"
+#include "ui/panels/SlavePanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -115,11 +119,13 @@ QWidget* StandardView::createRssiPanel()
 
 QWidget* StandardView::createAxisModePanel()
 {
-    // The axis mode panel hides its designate and camera features here, carries the
-    // property "panel" = 1 and is wired with:
-    //   designatesClicked -> onUpdateCenterPanel, settingsChanged -> onUpdateRightPanel.
-    QWidget* panel = placeholder("AxisModePanel");
+    auto* panel = new AxisModePanel(data);
+    panel->showFeature(AxisModePanel::FeatureId::Designate, false);
+    panel->showFeature(AxisModePanel::FeatureId::Camera, false);
     panel->setProperty("panel", 1);
+    connect(panel, &AxisModePanel::designatesClicked, this, &StandardView::onUpdateCenterPanel);
+    connect(panel, &AxisModePanel::settingsChanged, this,
+            [this](AxisModePanel::SettingsId id) { onUpdateRightPanel(int(id)); });
     return panel;
 }
 
@@ -129,16 +135,16 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
     case DesignatesPage:
         return placeholder("DesignatesPanel");
     case SlavePage:
-        return placeholder("SlavePanel");
+        return new SlavePanel(data);
     case SearchPage:
-        return placeholder("SearchPanel");
+        return new SearchPanel(data);
     case TrackPage:
         return placeholder("TrackChannelPanel");
     case CameraPage:
     case SettingsPages:
         break;
     }
-    return placeholder("CameraPanel");
+    return new CameraPanel(data);
 }
 
 QWidget* StandardView::createInputModePanel(Axis axis)
@@ -148,10 +154,10 @@ QWidget* StandardView::createInputModePanel(Axis axis)
     return panel;
 }
 
-int StandardView::initialSettingsPage(QWidget* /*axisModePanel*/) const
+int StandardView::initialSettingsPage(QWidget* axisModePanel) const
 {
-    // The axis mode panel's currentSettingsId once it is built here.
-    return DesignatesPage;
+    const auto* panel = qobject_cast<AxisModePanel*>(axisModePanel);
+    return panel ? int(panel->currentSettingsId()) : DesignatesPage;
 }
 
 void StandardView::onStreamsStarted()

@@ -11,6 +11,7 @@
 #include "ui/dialogs/PasswordDialog.h"
 #include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/views/ScopeView.h"
+#include "ui/views/MotionTestView.h"
 #include "ui/views/MotionTuningView.h"
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
@@ -55,6 +56,8 @@ QWidget* createView(AppData& data, int id)
         return new MotionTuningView(data);
     case 4:
         return new ScopeView(data);
+    case 5:
+        return new MotionTestView(data);
     default:
         break;
     }

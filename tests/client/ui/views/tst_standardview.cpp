@@ -1,4 +1,5 @@
 #include "ui/views/StandardView.h"
+#include "ui/panels/AxisModePanel.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QStackedWidget>
+#include <QAbstractButton>
 #include <QtTest>
 
 using namespace Zelvorin;
@@ -31,10 +33,11 @@ void serveSystemType(ControllerDouble& controller, Norvex::System::SystemType ty
     controller.script(GetSystemType, script);
 }
 
+// The view's own groups, not those of the panels it hosts.
 QStringList groupTitles(const QWidget& view)
 {
     QStringList titles;
-    for (const QGroupBox* box : view.findChildren<QGroupBox*>())
+    for (const QGroupBox* box : view.findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
         titles << box->title();
     return titles;
 }
@@ -59,6 +62,7 @@ private slots:
     void pointerSystemHidesTracking();
     void systemTypeEventShowsTrackingAgain();
     void settingsPages();
+    void modePanelSwitchesPages();
     void liveDials();
 
 private:
@@ -154,7 +158,8 @@ void TestStandardView::systemTypeEventShowsTrackingAgain()
 void TestStandardView::settingsPages()
 {
     StandardView view(*bench->data);
-    QCOMPARE(view.settingsStack()->currentIndex(), 0);
+    // The page the axis mode panel's checked settings button names.
+    QCOMPARE(view.settingsStack()->currentIndex(), int(StandardView::TrackPage));
     view.onUpdateRightPanel(StandardView::SearchPage);
     QCOMPARE(view.settingsStack()->currentWidget()->objectName(), QStringLiteral("SearchPanel"));
     view.onUpdateRightPanel(7);
@@ -162,6 +167,31 @@ void TestStandardView::settingsPages()
     QCOMPARE(view.settingsStack()->currentIndex(), int(StandardView::SearchPage));
     view.onUpdateCenterPanel();
     QCOMPARE(view.centreStack()->currentIndex(), 0);
+}
+
+// The axis mode panel's settings buttons choose the page beside it; its designate and camera
+// features are hidden here.
+void TestStandardView::modePanelSwitchesPages()
+{
+    StandardView view(*bench->data);
+    auto* modes = view.centreStack()->widget(0);
+    QCOMPARE(modes->objectName(), QStringLiteral("AxisModePanel"));
+    const struct
+    {
+        const char* button;
+        const char* page;
+    } steps[] = {{"settings2", "SearchPanel"}, {"settings1", "SlavePanel"}, {"settings0", "DesignatesPanel"},
+                 {"settings3", "TrackChannelPanel"}};
+    for (const auto& step : steps) {
+        modes->findChild<QAbstractButton*>(QLatin1String(step.button))->click();
+        QCOMPARE(view.settingsStack()->currentWidget()->objectName(), QLatin1String(step.page));
+    }
+    QVERIFY(!modes->findChild<QAbstractButton*>(QStringLiteral("settings4"))->isVisibleTo(modes));
+    QVERIFY(!modes->findChild<QAbstractButton*>(QStringLiteral("designate"))->isVisibleTo(modes));
+
+    // A pointer system takes the Track button away; the page follows the choice that remains.
+    view.findChild<AxisModePanel*>()->onSystemTypeChanged(Norvex::System::ST_Pointer);
+    QCOMPARE(view.settingsStack()->currentWidget()->objectName(), QStringLiteral("DesignatesPanel"));
 }
 
 void TestStandardView::liveDials()

@@ -1,0 +1,419 @@
+#include "app/InputManager.h"
+
+#include "app/AppData.h"
+#include "app/Handwheel.h"
+#include "app/Joystick.h"
+#include "services/MotionClientService.h"
+
+#include "angles/Angles.h"
+#include "filters/Biquad.h"
+
+#include <SDL.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zelvorin {
+
+namespace {
+
+Q_LOGGING_CATEGORY(inputLog, "norvex.input")
+
+bool isAxis(Axis axis) { return axis == Az || axis == El; }
+
+// A stored preference used within the range its page offers; a NaN falls back to the default.
+double within(double value, double low, double high, double fallback)
+{
+    if (std::isnan(value))
+        return fallback;
+    return std::clamp(value, low, high);
+}
+
+} // namespace
+
+void InputManager::FilterRelease::operator()(filter_biquad_s* state) const
+{
+    filter_biquad_free(state);
+}
+
+InputManager::InputManager(AppData& data, QObject* parent)
+    : QObject(parent)
+    , data(data)
+{
+    // SDL must leave the process's signals to Qt, and read devices while another program
+    // has the focus: it has no window of its own to be focused.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    sdlReady = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    if (!sdlReady)
+        qCWarning(inputLog, "joystick input unavailable: %s", SDL_GetError());
+
+    handWheelsChanged();
+    joystickChanged();
+
+    pollTimer = new QTimer(this);
+    connect(pollTimer, &QTimer::timeout, this, &InputManager::poll);
+    pollTimer->setInterval(PollMs);
+    pollTimer->start();
+
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
+    // The login comes after the connection: what was sent before it was refused.
+    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
+}
+
+InputManager::~InputManager()
+{
+    for (auto& filter : joystickFilter)
+        filter.reset();
+    delete pollTimer;
+    pollTimer = nullptr;
+    {
+        QMutexLocker lock(&mutex);
+        for (auto& wheel : handwheels) {
+            if (wheel) {
+                wheel->disconnect(this);
+                wheel->close();
+                wheel.reset();
+            }
+        }
+    }
+    if (joystick) {
+        joystick->disconnect(this);
+        joystick->close();
+        joystick.reset();
+    }
+    if (sdlReady)
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    motion.reset();
+}
+
+void InputManager::onConnected()
+{
+    motion = service<MotionClientService>(data);
+    resetMotionState();
+}
+
+// What was last sent may not have reached this controller: start from a stopped axis, so a
+// held stick is sent again and a wheel primes anew.
+void InputManager::resetMotionState()
+{
+    for (const Axis axis : {Az, El}) {
+        joystickCommand[axis] = 0.0;
+        wheelPrimed[axis] = false;
+        wheelVelocity[axis] = 0.0;
+        arrowMoving[axis] = false;
+    }
+}
+
+bool InputManager::hasJoystick()
+{
+    return joystick && joystick->isValid();
+}
+
+bool InputManager::hasHandWheels(Axis axis)
+{
+    QMutexLocker lock(&mutex);
+    if (!isAxis(axis))
+        return false;
+    return handwheels[axis] && handwheels[axis]->isOpen();
+}
+
+void InputManager::onHandwheelsOpened()
+{
+    wheelPrimed[Az] = false;
+    wheelPrimed[El] = false;
+}
+
+AxisInputMode InputManager::input(Axis axis)
+{
+    return isAxis(axis) ? inputMode[axis] : AIM_InputNone;
+}
+
+double InputManager::handWheelPosition(Axis axis) const
+{
+    if (!isAxis(axis) || !handwheels[axis])
+        return 0.0;
+    return handwheels[axis]->value();
+}
+
+void InputManager::sendVelocity(Axis axis, double velocity)
+{
+    if (motion)
+        motion->moveVelocity(axis, velocity, 0.0, 0.0);
+}
+
+void InputManager::setInput(Axis axis, AxisInputMode input)
+{
+    if (!isAxis(axis) || input == inputMode[axis])
+        return;
+    inputMode[axis] = input;
+    for (const Axis each : {Az, El}) {
+        joystickFilter[each].reset();
+        if (data.settings.joystickFilterEnabled(each)) {
+            const double bandwidth = within(data.settings.joystickFilterBw(each), 0.0, 25.0, 5.0);
+            joystickFilter[each].reset(filter_biquad_init_lpf(bandwidth, 1000.0 / PollMs));
+        }
+    }
+    wheelPrimed[axis] = false;
+    wheelVelocity[axis] = 0.0;
+    sendVelocity(axis, 0.0);
+    // The stop just sent is now the last command.
+    joystickCommand[axis] = 0.0;
+    emit inputModeChanged(axis);
+}
+
+void InputManager::enableArrowKeys(Axis axis, bool enable)
+{
+    if (isAxis(axis))
+        arrowArmed[axis] = enable;
+}
+
+void InputManager::joystickChanged()
+{
+    if (joystick) {
+        joystick->close();
+        joystick.reset();
+    }
+    if (data.settings.joystickEnabled() && sdlReady) {
+        joystick = std::make_unique<Joystick>(JoystickInfo(data.settings.joystickName()));
+        connect(joystick.get(), &Joystick::onValidChanged, this, &InputManager::hasJoystickChanged);
+        connect(joystick.get(), &Joystick::onValidChanged, this, [this](bool valid) {
+            if (!valid)
+                joystickLost();
+        });
+        joystick->open();
+    }
+    emit hasJoystickChanged();
+}
+
+// A joystick that goes away stops the axes it was driving, once.
+void InputManager::joystickLost()
+{
+    for (const Axis axis : {Az, El}) {
+        if (joystickCommand[axis] != 0.0) {
+            sendVelocity(axis, 0.0);
+            joystickCommand[axis] = 0.0;
+        }
+    }
+}
+
+void InputManager::handWheelClosed(Axis axis)
+{
+    if (inputMode[axis] == AIM_HandwheelVel && wheelVelocity[axis] != 0.0) {
+        wheelVelocity[axis] = 0.0;
+        sendVelocity(axis, 0.0);
+    }
+}
+
+void InputManager::handWheelsChanged()
+{
+    {
+        QMutexLocker lock(&mutex);
+        for (auto& wheel : handwheels) {
+            if (wheel) {
+                wheel->close();
+                wheel.reset();
+            }
+        }
+        if (data.settings.handwheelEnabled() && sdlReady) {
+            for (const Axis axis : {Az, El}) {
+                auto wheel = std::make_unique<Handwheel>(axis);
+                wheel->checkForHandwheel();
+                connect(wheel.get(), &Handwheel::onValueChanged, this, &InputManager::handWheelChanged);
+                connect(wheel.get(), &Handwheel::onValueChanged, this,
+                        [this](Axis which, short value) { emit handWheelRawChanged(which, ushort(value)); });
+                connect(wheel.get(), &Handwheel::onClosed, this, [this, axis] { handWheelClosed(axis); });
+                connect(wheel.get(), &Handwheel::onOpened, this, &InputManager::onHandwheelsOpened);
+                connect(wheel.get(), &Handwheel::onClosed, this, &InputManager::onHandwheelsOpened);
+                connect(wheel.get(), &Handwheel::onOpened, this, &InputManager::hasHandWheelsChanged);
+                connect(wheel.get(), &Handwheel::onClosed, this, &InputManager::hasHandWheelsChanged);
+                handwheels[axis] = std::move(wheel);
+            }
+        }
+    }
+    onHandwheelsOpened();
+    emit hasHandWheelsChanged();
+}
+
+void InputManager::joystickAxisChanged(Axis axis, short value)
+{
+    if (!isAxis(axis))
+        return;
+    const auto& status = data.statusModel.status();
+    // No entry for the axis reads as not Manual.
+    const bool manual = axis < status.axis_size() && status.axis(axis).modeactive() == AOM_Manual;
+    if (!data.settings.joystickEnabled() || !hasJoystick())
+        return;
+    const double raw = value;
+    if (raw != joystickRaw[axis]) {
+        joystickRaw[axis] = raw;
+        emit joystickRawChanged(axis, raw);
+    }
+    if (inputMode[axis] != AIM_JoystickVel)
+        return;
+
+    double v = raw / 32767.0;
+    if (joystickFilter[axis])
+        v = clamp(-1.0, 1.0, filter_biquad_compute(joystickFilter[axis].get(), raw) / 32767.0);
+    // At 100 % the whole travel is dead band; the formula would divide by zero.
+    const double f = within(data.settings.joystickDeadzone(), 0.0, 100.0, 5.0) / 100.0;
+    double g = 0.0;
+    if (f < 1.0) {
+        if (v < -f)
+            g = (v + f) / (1.0 - f);
+        else if (v > f)
+            g = (v - f) / (1.0 - f);
+    }
+    const double s = data.settings.joystickInverted(axis) ? -1.0 : 1.0;
+    const double out = within(data.settings.joystickMaxVelocity(axis), 0.0, 100.0, 10.0) * (s * g);
+    if (!std::isfinite(out) || !manual || out == joystickCommand[axis] || !motion)
+        return;
+    sendVelocity(axis, out);
+    joystickCommand[axis] = out;
+}
+
+void InputManager::handWheelChanged(Axis axis, short position)
+{
+    if (!isAxis(axis))
+        return;
+    // A reading outside a turn is folded into it.
+    const ushort degrees = ushort(((position % 360) + 360) % 360);
+    const AxisInputMode mode = inputMode[axis];
+    if (mode != AIM_HandwheelPos && mode != AIM_HandwheelVel) {
+        wheelPrimed[axis] = false;
+        return;
+    }
+    if (!wheelPrimed[axis]) {
+        wheelPrimed[axis] = true;
+        wheelLast[axis] = degrees;
+        return;
+    }
+    const double delta = angleDelta(degrees, wheelLast[axis]);
+    const auto& settings = data.settings;
+    if (mode == AIM_HandwheelPos) {
+        const double step = delta * within(settings.handwheelDpt(axis), 0.0, 360.0, 10.0) / 360.0;
+        if (motion)
+            motion->movePositionRelative(axis, step, 0.0, within(settings.handwheelAccel(axis), 0.0, 50.0, 7.5),
+                                         within(settings.handwheelDecel(axis), 0.0, 50.0, 30.0));
+    } else {
+        const double step = delta * within(settings.handwheelVpt(axis), 0.0, 360.0, 10.0) / 360.0;
+        const double m = within(settings.handwheelMaxVelocity(axis), 0.0, 50.0, 10.0);
+        double velocity = clamp(-m, m, wheelVelocity[axis] + step);
+        const auto& status = data.statusModel.status();
+        if (axis < status.axis_size()) {
+            const auto& entry = status.axis(axis);
+            if ((velocity < 0.0 && entry.softlimitmin()) || (velocity > 0.0 && entry.softlimitmax()))
+                velocity = 0.0;
+        }
+        wheelVelocity[axis] = velocity;
+        sendVelocity(axis, velocity);
+    }
+    wheelLast[axis] = degrees;
+}
+
+void InputManager::poll()
+{
+    Joystick::pollDevices();
+    // A joystick that is gone feeds nothing: its last readings would drive on.
+    if (joystick && joystick->isValid()) {
+        joystick->update();
+        joystickAxisChanged(Az, joystick->value(Az));
+        joystickAxisChanged(El, joystick->value(El));
+    }
+    for (auto& wheel : handwheels) {
+        if (wheel) {
+            wheel->checkForHandwheel();
+            wheel->update();
+        }
+    }
+}
+
+// Text and number editors and open popups keep their arrow keys and their repeats.
+bool InputManager::keysBelongToEditor() const
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        return combo->isEditable();
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
+           || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+}
+
+bool InputManager::keyEvent(QEvent* event)
+{
+    auto* key = static_cast<QKeyEvent*>(event);
+    Axis axis;
+    double direction;
+    switch (key->key()) {
+    case Qt::Key_Left: axis = Az; direction = -1.0; break;
+    case Qt::Key_Right: axis = Az; direction = 1.0; break;
+    case Qt::Key_Up: axis = El; direction = 1.0; break;
+    case Qt::Key_Down: axis = El; direction = -1.0; break;
+    default: return false;
+    }
+    const bool handled = arrowArmed[axis] && !keysBelongToEditor();
+    if (event->type() == QEvent::KeyRelease) {
+        if (key->isAutoRepeat())
+            return handled;
+        // A release always ends the move, armed or not.
+        if (arrowMoving[axis]) {
+            sendVelocity(axis, 0.0);
+            arrowMoving[axis] = false;
+        }
+        return handled;
+    }
+    if (!handled || key->isAutoRepeat())
+        return handled;
+    if (data.settings.arrowKeysEnabled()) {
+        if (!arrowMoving[axis])
+            sendVelocity(axis, direction * within(data.settings.arrowKeysVelocity(axis), 0.0, 50.0, 10.0));
+        arrowMoving[axis] = true;
+    }
+    return true;
+}
+
+// The release of a held arrow goes to the other application.
+void InputManager::stopArrows()
+{
+    for (const Axis axis : {Az, El}) {
+        if (arrowMoving[axis]) {
+            sendVelocity(axis, 0.0);
+            arrowMoving[axis] = false;
+        }
+    }
+}
+
+bool InputManager::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ApplicationDeactivate:
+        stopArrows();
+        return false;
+    case QEvent::ApplicationStateChange:
+        if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive)
+            stopArrows();
+        return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return keyEvent(event);
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "common.pb.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+
+#include <memory>
+
+class QTimer;
+struct filter_biquad_s;
+
+namespace Zelvorin {
+
+class AppData;
+class Handwheel;
+class Joystick;
+class MotionClientService;
+
+// Turns the joystick, the two hand wheels and the arrow keys into velocity and position
+// commands for the two axes. Owns SDL's joystick subsystem and the devices, polls them every
+// 20 ms on the GUI thread and watches the application's key events. Failed commands are
+// dropped: the live status shows what the antenna does.
+class InputManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PollMs = 20;
+
+    explicit InputManager(AppData& data, QObject* parent = nullptr);
+    ~InputManager() override;
+
+    double handWheelPosition(Axis axis) const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void onConnected();
+    bool hasJoystick();
+    bool hasHandWheels(Zelvorin::Axis axis);
+    void onHandwheelsOpened();
+    Zelvorin::AxisInputMode input(Zelvorin::Axis axis);
+    void setInput(Zelvorin::Axis axis, Zelvorin::AxisInputMode input);
+    void enableArrowKeys(Zelvorin::Axis axis, bool enable);
+    void joystickChanged();
+    void handWheelsChanged();
+    void joystickAxisChanged(Zelvorin::Axis axis, short value);
+    void handWheelChanged(Zelvorin::Axis axis, short position);
+    void poll();
+
+signals:
+    void hasHandWheelsChanged();
+    void hasJoystickChanged();
+    void handWheelRawChanged(Zelvorin::Axis axis, ushort position);
+    void joystickRawChanged(Zelvorin::Axis axis, double position);
+    void inputModeChanged(Zelvorin::Axis axis);
+
+private:
+    struct FilterRelease
+    {
+        void operator()(filter_biquad_s* state) const;
+    };
+    using Filter = std::unique_ptr<filter_biquad_s, FilterRelease>;
+
+    void sendVelocity(Axis axis, double velocity);
+    void resetMotionState();
+    void joystickLost();
+    void handWheelClosed(Axis axis);
+    void stopArrows();
+    bool keysBelongToEditor() const;
+    bool keyEvent(QEvent* event);
+
+    AppData& data;
+    QSharedPointer<MotionClientService> motion;
+    QMutex mutex;
+    AxisInputMode inputMode[2] = {AIM_HandwheelPos, AIM_HandwheelPos};
+    bool wheelPrimed[2] = {false, false};
+    double wheelVelocity[2] = {0.0, 0.0};
+    ushort wheelLast[2] = {0, 0};
+    double joystickRaw[2] = {0.0, 0.0};
+    double joystickCommand[2] = {0.0, 0.0};
+    Filter joystickFilter[2];
+    bool arrowArmed[2] = {false, false};
+    bool arrowMoving[2] = {false, false};
+    std::unique_ptr<Handwheel> handwheels[2];
+    std::unique_ptr<Joystick> joystick;
+    QTimer* pollTimer = nullptr;
+    bool sdlReady = false;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,120 @@
+#include "app/SearchModel.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/SearchClientService.h"
+
+namespace Zelvorin {
+
+using Norvex::Search::Search;
+
+namespace {
+
+// Role names by column; role = 257 + column.
+const char* const RoleNames[SearchModel::Columns] = {
+    "name",         "Az Center",   "El Center",   "Az Position", "El Position", "Az Radius",
+    "El Radius",    "Az Velocity", "El Velocity", "Az Steps",    "El Steps",
+};
+
+} // namespace
+
+SearchModel::SearchModel(AppData& data, QObject* parent)
+    : RecordListModel(data, parent, &Search::uid, Columns, {tr("Name")})
+{
+    follower->follow<SearchClientService>([this](SearchClientService& service) {
+        follower->link(&service, &SearchClientService::onActiveSearchChanged, this,
+                       &SearchModel::onActiveSearchChanged);
+        follower->link(&service, &SearchClientService::onSearchChanged, this, &SearchModel::onSearchChanged);
+        reload(service);
+    });
+}
+
+QHash<int, QByteArray> SearchModel::roleNames() const
+{
+    QHash<int, QByteArray> names;
+    for (int column = 0; column < Columns; ++column)
+        names.insert(FirstRole + column, RoleNames[column]);
+    return names;
+}
+
+void SearchModel::load()
+{
+    if (const auto found = service<SearchClientService>(appData))
+        reload(*found);
+}
+
+int SearchModel::activeSearchRow() const
+{
+    return hasActive ? firstRow(activeUid) : -1;
+}
+
+void SearchModel::forget()
+{
+    hasActive = false;
+    activeUid.clear();
+    clear();
+}
+
+void SearchModel::reload(SearchClientService& service)
+{
+    forget();
+    // A failed read keeps what arrived before it.
+    QList<Search> searches;
+    service.getAllSearches(searches);
+    replaceRows(std::move(searches));
+
+    Search active;
+    if (!service.getActiveSearch(active))
+        onActiveSearchChanged(active);
+}
+
+void SearchModel::onActiveSearchChanged(Search search)
+{
+    const QList<int> found = rowsOf(search.uid());
+    if (found.isEmpty())
+        return;
+    activeUid = search.uid();
+    hasActive = true;
+    for (const int row : found)
+        emit activeSearchChanged(row);
+}
+
+void SearchModel::onSearchChanged(Search search)
+{
+    for (const int row : rowsOf(search.uid()))
+        replaceRow(row, search);
+}
+
+QVariant SearchModel::cell(const Search& search, int column, int role) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        role = FirstRole + column;
+    switch (role - FirstRole) {
+    case 0:
+        return QString::fromStdString(search.name());
+    case 1:
+        return search.center().az();
+    case 2:
+        return search.center().el();
+    case 3:
+        return search.position().az();
+    case 4:
+        return search.position().el();
+    case 5:
+        return search.radius().az();
+    case 6:
+        return search.radius().el();
+    case 7:
+        return search.velocity().az();
+    case 8:
+        return search.velocity().el();
+    case 9:
+        return search.steps().az();
+    case 10:
+        return search.steps().el();
+    default:
+        return {};
+    }
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,809 @@
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
+#include "VirtualJoystick.h"
+
+#include "app/InputManager.h"
+#include "services/MotionClientService.h"
+#include "services/StatusClientService.h"
+
+#include "motion.pb.h"
+#include "status.pb.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QApplication>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+using Norvex::Motion::MovePositionRequest;
+using Norvex::Motion::MoveVelocityRequest;
+
+namespace {
+
+const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string VelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
+const std::string PositionPath = "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
+constexpr int WaitMs = 10000;
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const QByteArray StickName = "Test Stick";
+
+struct Velocity
+{
+    Axis axis;
+    double velocity;
+};
+
+struct AxisState
+{
+    AxisOpMode mode = AOM_Manual;
+    bool softMin = false;
+    bool softMax = false;
+};
+
+// A window of the kinds of widget the arrow keys meet: one that takes keys, a line edit and a
+// spin box. It records every key that reaches it.
+class KeyTarget : public QWidget
+{
+public:
+    KeyTarget()
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(this);
+        edit = new QLineEdit(QStringLiteral("abcdef"), this);
+        spin = new QSpinBox(this);
+        spin->setRange(0, 100);
+        spin->setValue(50);
+        layout->addWidget(edit);
+        layout->addWidget(spin);
+        resize(200, 120);
+    }
+
+    QLineEdit* edit;
+    QSpinBox* spin;
+    int presses = 0;
+    int repeats = 0;
+    int releases = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { ++(event->isAutoRepeat() ? repeats : presses); }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (!event->isAutoRepeat())
+            ++releases;
+    }
+};
+
+} // namespace
+
+class TestInputManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestInputManager(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void joystickVelocities();
+    void joystickSendsOnlyChanges();
+    void joystickWaitsForManual();
+    void joystickPreferencesOutOfRange();
+    void joystickUnpluggedWhileDeflected();
+    void joystickRawReadingsReported();
+    void wheelPositionSteps();
+    void wheelVelocitySteps();
+    void wheelUnpluggedInVelocityMode();
+    void wheelsDisabledAreSilent();
+    void garbageWheelReadingsFolded();
+    void modeChangeStopsAndSignals();
+    void arrowKeysMoveArmedAxes();
+    void arrowKeysLeftThenRight();
+    void arrowKeysStopOnDeactivation();
+    void arrowKeysPassToEditorsAndUnarmedAxes();
+    void arrowReleaseAfterDisarmingStops();
+    void nothingBeforeConnectionAndResentAfterRestart();
+
+private:
+    InputManager& manager() { return bench->data->inputManager; }
+    AppSettings& settings() { return bench->data->settings; }
+    void pushStatus(AxisState az, AxisState el = {});
+    std::vector<Velocity> velocities() const;
+    // The last velocity sent; NaN when none was.
+    double lastVelocity() const;
+    std::vector<MovePositionRequest> positions() const;
+    void useJoystick(Axis axis);
+    void useWheels(Axis axis, AxisInputMode mode);
+    void turn(VirtualJoystick& wheel, int degrees);
+    void pollTwice();
+
+    QString isolationError;
+    std::unique_ptr<SdlJoysticks> sdl;
+    std::unique_ptr<ModelBench> bench;
+    qint64 statusTime = 0;
+};
+
+void TestInputManager::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
+                         + isolationError));
+    sdl = std::make_unique<SdlJoysticks>();
+    QVERIFY2(sdl->ready, SDL_GetError());
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<MotionClientService>());
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusPath));
+}
+
+void TestInputManager::cleanupTestCase()
+{
+    bench.reset();
+    sdl.reset();
+}
+
+void TestInputManager::init()
+{
+    // Defaults, with nothing attached and every axis out of the hand-input modes.
+    settings().setJoystickEnabled(false);
+    settings().setHandwheelEnabled(false);
+    manager().joystickChanged();
+    manager().handWheelsChanged();
+    settings().setJoystickDeadzone(5.0);
+    for (const Axis axis : {Az, El}) {
+        manager().setInput(axis, AIM_InputNone);
+        manager().enableArrowKeys(axis, false);
+        settings().setJoystickInverted(axis, false);
+        settings().setJoystickMaxVelocity(axis, 10.0);
+        settings().setJoystickFilterEnabled(axis, false);
+        settings().setArrowKeysVelocity(axis, 10.0);
+        settings().setHandwheelDpt(axis, 10.0);
+        settings().setHandwheelAccel(axis, 7.5);
+        settings().setHandwheelDecel(axis, 30.0);
+        settings().setHandwheelVpt(axis, 10.0);
+        settings().setHandwheelMaxVelocity(axis, 10.0);
+    }
+    settings().setArrowKeysEnabled(true);
+    settings().setJoystickName(QString::fromLatin1(StickName));
+    pushStatus({}, {});
+    SdlJoysticks::flushEvents();
+    bench->controller->clearCalls();
+}
+
+void TestInputManager::cleanup()
+{
+    settings().setJoystickEnabled(false);
+    settings().setHandwheelEnabled(false);
+    manager().joystickChanged();
+    manager().handWheelsChanged();
+}
+
+void TestInputManager::pushStatus(AxisState az, AxisState el)
+{
+    Norvex::Status::Status status;
+    status.set_time(statusTime += 100);
+    for (const AxisState& state : {az, el}) {
+        auto* entry = status.add_axis();
+        entry->set_axis(static_cast<Axis>(status.axis_size() - 1));
+        entry->set_modeactive(state.mode);
+        entry->set_softlimitmin(state.softMin);
+        entry->set_softlimitmax(state.softMax);
+        entry->set_servookay(true);
+    }
+    QSignalSpy received(&bench->data->statusModel, &StatusModel::statusReceived);
+    QCOMPARE(bench->controller->push(StatusPath, status), 1);
+    QVERIFY(received.wait(WaitMs));
+}
+
+std::vector<Velocity> TestInputManager::velocities() const
+{
+    std::vector<Velocity> list;
+    for (const RecordedCall& call : bench->controller->calls(VelocityPath))
+        for (const auto& message : call.requests)
+            if (auto* request = dynamic_cast<const MoveVelocityRequest*>(message.get())) {
+                // Hand input never asks for a ramp.
+                if (request->accel() != 0.0 || request->decel() != 0.0)
+                    list.push_back({request->axis(), NaN});
+                else
+                    list.push_back({request->axis(), request->velocity()});
+            }
+    return list;
+}
+
+double TestInputManager::lastVelocity() const
+{
+    const auto sent = velocities();
+    return sent.empty() ? NaN : sent.back().velocity;
+}
+
+std::vector<MovePositionRequest> TestInputManager::positions() const
+{
+    std::vector<MovePositionRequest> list;
+    for (const RecordedCall& call : bench->controller->calls(PositionPath))
+        for (const auto& message : call.requests)
+            if (auto* request = dynamic_cast<const MovePositionRequest*>(message.get()))
+                list.push_back(*request);
+    return list;
+}
+
+void TestInputManager::useJoystick(Axis axis)
+{
+    settings().setJoystickEnabled(true);
+    manager().joystickChanged();
+    QVERIFY(manager().hasJoystick());
+    manager().setInput(axis, AIM_JoystickVel);
+    bench->controller->clearCalls();
+}
+
+void TestInputManager::useWheels(Axis axis, AxisInputMode mode)
+{
+    settings().setHandwheelEnabled(true);
+    manager().handWheelsChanged();
+    QVERIFY(manager().hasHandWheels(axis));
+    manager().setInput(axis, mode);
+    bench->controller->clearCalls();
+}
+
+// Sets the wheel to an angle in whole degrees and lets the manager read it.
+void TestInputManager::turn(VirtualJoystick& wheel, int degrees)
+{
+    // The middle of the degree, so the reading is exact.
+    wheel.setAxis(0, Sint16(std::lround((degrees + 0.5) / 360.0 * 65536.0 - 32768.0)));
+    manager().poll();
+}
+
+void TestInputManager::pollTwice()
+{
+    manager().poll();
+    manager().poll();
+}
+
+void TestInputManager::joystickVelocities()
+{
+    struct Row
+    {
+        Sint16 raw;
+        bool inverted;
+        double velocity;
+    };
+    // Each row differs from the one before, so each sends once.
+    const Row rows[] = {
+        {32767, false, 10.0},     {1638, false, 0.0},      {1639, false, 0.000209},
+        {16384, false, 4.737},    {-32768, false, -10.0003}, {16384, true, -4.737},
+        {-1639, true, 0.000209},
+    };
+    VirtualJoystick stick(StickName);
+    useJoystick(Az);
+    for (const Row& row : rows) {
+        settings().setJoystickInverted(Az, row.inverted);
+        stick.setAxis(0, row.raw);
+        manager().poll();
+        const auto sent = velocities();
+        QVERIFY2(!sent.empty(), qPrintable(QString::number(row.raw)));
+        QCOMPARE(sent.back().axis, Az);
+        QVERIFY2(std::abs(sent.back().velocity - row.velocity) < 0.0005,
+                 qPrintable(QStringLiteral("raw %1: %2").arg(row.raw).arg(sent.back().velocity)));
+    }
+    QCOMPARE(velocities().size(), std::size(rows));
+    QCOMPARE(velocities()[0].velocity, 10.0);
+}
+
+void TestInputManager::joystickSendsOnlyChanges()
+{
+    VirtualJoystick stick(StickName);
+    useJoystick(El);
+    stick.setAxis(1, 20000);
+    stick.setAxis(0, 30000); // Az is not in joystick mode
+    for (int poll = 0; poll < 5; ++poll)
+        manager().poll();
+    QCOMPARE(velocities().size(), size_t(1));
+    QCOMPARE(velocities()[0].axis, El);
+    stick.setAxis(1, 20001);
+    pollTwice();
+    QCOMPARE(velocities().size(), size_t(2));
+}
+
+void TestInputManager::joystickWaitsForManual()
+{
+    VirtualJoystick stick(StickName);
+    useJoystick(Az);
+    pushStatus({AOM_Standby});
+    stick.setAxis(0, 32767);
+    pollTwice();
+    QVERIFY(velocities().empty());
+    pushStatus({AOM_Manual});
+    pollTwice();
+    QCOMPARE(velocities().size(), size_t(1));
+    QCOMPARE(velocities()[0].velocity, 10.0);
+
+    // No entry for the axis at all reads as not Manual.
+    Norvex::Status::Status empty;
+    empty.set_time(statusTime += 100);
+    QSignalSpy received(&bench->data->statusModel, &StatusModel::statusReceived);
+    QCOMPARE(bench->controller->push(StatusPath, empty), 1);
+    QVERIFY(received.wait(WaitMs));
+    stick.setAxis(0, 0);
+    pollTwice();
+    QCOMPARE(velocities().size(), size_t(1));
+}
+
+void TestInputManager::joystickPreferencesOutOfRange()
+{
+    struct Row
+    {
+        const char* name;
+        double deadzone;
+        double maxVelocity;
+        Sint16 raw;
+        double velocity; // NaN: nothing sent
+    };
+    const Row rows[] = {
+        {"dead zone 100 is all dead band", 100.0, 10.0, -32768, NaN},
+        {"dead zone above 100", 250.0, 10.0, 32767, NaN},
+        {"NaN dead zone is the default", NaN, 10.0, 32767, 10.0},
+        {"negative dead zone keeps a centred stick still", -20.0, 10.0, 0, NaN},
+        {"negative dead zone is none", -20.0, 10.0, 16384, 5.0},
+        {"NaN maximum is the default", 5.0, NaN, 32767, 10.0},
+        {"maximum above the page's", 5.0, 1e300, 32767, 100.0},
+        {"negative maximum", 5.0, -10.0, 32767, NaN},
+    };
+    VirtualJoystick stick(StickName);
+    useJoystick(Az);
+    for (const Row& row : rows) {
+        settings().setJoystickDeadzone(row.deadzone);
+        settings().setJoystickMaxVelocity(Az, row.maxVelocity);
+        // From a stopped axis each time.
+        manager().setInput(Az, AIM_InputNone);
+        manager().setInput(Az, AIM_JoystickVel);
+        bench->controller->clearCalls();
+        stick.setAxis(0, row.raw);
+        pollTwice();
+        const auto sent = velocities();
+        if (std::isnan(row.velocity)) {
+            QVERIFY2(sent.empty(), row.name);
+            continue;
+        }
+        QVERIFY2(sent.size() == 1, row.name);
+        QVERIFY2(std::abs(sent[0].velocity - row.velocity) < 0.001, row.name);
+    }
+}
+
+void TestInputManager::joystickUnpluggedWhileDeflected()
+{
+    auto stick = std::make_unique<VirtualJoystick>(StickName);
+    useJoystick(Az);
+    manager().setInput(El, AIM_JoystickVel);
+    QSignalSpy has(&manager(), &InputManager::hasJoystickChanged);
+    stick->setAxis(0, -32768);
+    pollTwice();
+    bench->controller->clearCalls();
+    stick.reset();
+    for (int poll = 0; poll < 5; ++poll)
+        manager().poll();
+    QVERIFY(!manager().hasJoystick());
+    QVERIFY(!has.isEmpty());
+    // Only the axis it drove is stopped, once.
+    const auto sent = velocities();
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(sent[0].axis, Az);
+    QCOMPARE(sent[0].velocity, 0.0);
+
+    // Back in Manual after the loss, nothing of the gone joystick is sent.
+    pushStatus({AOM_Standby});
+    pushStatus({AOM_Manual});
+    pollTwice();
+    QCOMPARE(velocities().size(), size_t(1));
+}
+
+void TestInputManager::joystickRawReadingsReported()
+{
+    VirtualJoystick stick(StickName);
+    useJoystick(Az);
+    manager().setInput(Az, AIM_InputNone);
+    bench->controller->clearCalls();
+    QSignalSpy raw(&manager(), &InputManager::joystickRawChanged);
+    stick.setAxis(0, -1234);
+    stick.setAxis(1, 32767);
+    pollTwice();
+    QCOMPARE(raw.size(), 2);
+    QCOMPARE(raw[0].at(0).value<Axis>(), Az);
+    QCOMPARE(raw[0].at(1).toDouble(), -1234.0);
+    QCOMPARE(raw[1].at(0).value<Axis>(), El);
+    QCOMPARE(raw[1].at(1).toDouble(), 32767.0);
+    // Reported, but nothing moves outside the joystick mode.
+    QVERIFY(velocities().empty());
+}
+
+void TestInputManager::wheelPositionSteps()
+{
+    VirtualJoystick wheel("Azimuth Hand Wheel");
+    useWheels(Az, AIM_HandwheelPos);
+    struct Row
+    {
+        int degrees;
+        double step; // NaN: nothing sent
+    };
+    const Row rows[] = {{100, NaN}, {101, 10.0 / 360}, {99, -20.0 / 360}, {359, NaN}, {0, 10.0 / 360},
+                        {359, -10.0 / 360}};
+    settings().setHandwheelAccel(Az, 7.5);
+    QSignalSpy raw(&manager(), &InputManager::handWheelRawChanged);
+    size_t expected = 0;
+    for (const Row& row : rows) {
+        if (row.degrees == 359 && std::isnan(row.step)) {
+            // A jump of 100 degrees from 99 to 359 would be a move: prime again instead.
+            manager().setInput(Az, AIM_InputNone);
+            manager().setInput(Az, AIM_HandwheelPos);
+        }
+        turn(wheel, row.degrees);
+        QCOMPARE(manager().handWheelPosition(Az), double(row.degrees));
+        const auto moves = positions();
+        if (std::isnan(row.step)) {
+            QCOMPARE(moves.size(), expected);
+            continue;
+        }
+        QCOMPARE(moves.size(), ++expected);
+        const MovePositionRequest& move = moves.back();
+        QCOMPARE(move.type(), MovePositionRequest::Relative);
+        QCOMPARE(move.axis(), Az);
+        QVERIFY2(std::abs(move.position() - row.step) < 1e-9, qPrintable(QString::number(row.degrees)));
+        QCOMPARE(move.velocity(), 0.0);
+        QCOMPARE(move.accel(), 7.5);
+        QCOMPARE(move.decel(), 30.0);
+    }
+    QCOMPARE(raw.size(), int(std::size(rows)));
+    QCOMPARE(raw.last().at(1).value<ushort>(), ushort(359));
+}
+
+void TestInputManager::wheelVelocitySteps()
+{
+    VirtualJoystick wheel("Elevation Hand Wheel");
+    useWheels(El, AIM_HandwheelVel);
+    turn(wheel, 324);
+    QVERIFY(velocities().empty());
+    // 36 degrees add 1.0, across the wrap.
+    turn(wheel, 0);
+    QCOMPARE(lastVelocity(), 1.0);
+    QCOMPARE(velocities().back().axis, El);
+    // Another turn and a half stops at the maximum.
+    for (int degrees = 72; degrees <= 360 + 180; degrees += 36)
+        turn(wheel, degrees % 360);
+    QCOMPARE(lastVelocity(), 10.0);
+    // Back down through zero to the other end.
+    for (int degrees = 180 - 36; degrees >= -720; degrees -= 36)
+        turn(wheel, (degrees % 360 + 360) % 360);
+    QCOMPARE(lastVelocity(), -10.0);
+    // Every reading sends, also at the bound.
+    const size_t before = velocities().size();
+    turn(wheel, 359);
+    QCOMPARE(velocities().size(), before + 1);
+    QCOMPARE(lastVelocity(), -10.0);
+
+    // The soft limit in the direction of travel holds the axis.
+    pushStatus({}, {AOM_Manual, true, false});
+    turn(wheel, 2);
+    QCOMPARE(lastVelocity(), 0.0);
+    // Away from it the wheel builds up anew.
+    turn(wheel, 38);
+    QCOMPARE(lastVelocity(), 1.0);
+    pushStatus({}, {AOM_Manual, false, true});
+    turn(wheel, 74);
+    QCOMPARE(lastVelocity(), 0.0);
+
+    // A mode change stops the axis and primes again.
+    pushStatus({}, {});
+    turn(wheel, 110);
+    QCOMPARE(lastVelocity(), 1.0);
+    bench->controller->clearCalls();
+    manager().setInput(El, AIM_HandwheelPos);
+    QCOMPARE(velocities().size(), size_t(1));
+    QCOMPARE(velocities()[0].velocity, 0.0);
+    turn(wheel, 120);
+    QVERIFY(positions().empty());
+}
+
+void TestInputManager::wheelUnpluggedInVelocityMode()
+{
+    auto wheel = std::make_unique<VirtualJoystick>("Azimuth Hand Wheel");
+    useWheels(Az, AIM_HandwheelVel);
+    QSignalSpy has(&manager(), &InputManager::hasHandWheelsChanged);
+    turn(*wheel, 10);
+    turn(*wheel, 82);
+    QCOMPARE(lastVelocity(), 2.0);
+    bench->controller->clearCalls();
+    wheel.reset();
+    for (int poll = 0; poll < 5; ++poll)
+        manager().poll();
+    QVERIFY(!manager().hasHandWheels(Az));
+    QCOMPARE(has.size(), 1);
+    QCOMPARE(velocities().size(), size_t(1));
+    QCOMPARE(velocities()[0].axis, Az);
+    QCOMPARE(velocities()[0].velocity, 0.0);
+
+    // Plugged in again it primes before it moves.
+    wheel = std::make_unique<VirtualJoystick>("Azimuth Hand Wheel");
+    turn(*wheel, 200);
+    QVERIFY(manager().hasHandWheels(Az));
+    QCOMPARE(has.size(), 2);
+    turn(*wheel, 236);
+    QCOMPARE(lastVelocity(), 1.0);
+}
+
+void TestInputManager::wheelsDisabledAreSilent()
+{
+    VirtualJoystick wheel("Azimuth Hand Wheel");
+    useWheels(Az, AIM_HandwheelPos);
+    turn(wheel, 10);
+    turn(wheel, 11);
+    QCOMPARE(positions().size(), size_t(1));
+    settings().setHandwheelEnabled(false);
+    manager().handWheelsChanged();
+    QVERIFY(!manager().hasHandWheels(Az));
+    QCOMPARE(manager().handWheelPosition(Az), 0.0);
+    for (int degrees = 12; degrees < 40; degrees += 3)
+        turn(wheel, degrees);
+    QCOMPARE(positions().size(), size_t(1));
+    QVERIFY(velocities().empty());
+}
+
+void TestInputManager::garbageWheelReadingsFolded()
+{
+    // The slot itself, as a wheel would call it, with readings no wheel gives.
+    manager().setInput(El, AIM_HandwheelPos);
+    bench->controller->clearCalls();
+    manager().handWheelChanged(El, 359);
+    manager().handWheelChanged(El, 361); // one turn on: 1 degree, +2 from 359
+    manager().handWheelChanged(El, -1);  // 359, -2
+    manager().handWheelChanged(AllAxes, 20);
+    const auto moves = positions();
+    QCOMPARE(moves.size(), size_t(2));
+    QVERIFY(std::abs(moves[0].position() - 20.0 / 360) < 1e-9);
+    QVERIFY(std::abs(moves[1].position() + 20.0 / 360) < 1e-9);
+}
+
+void TestInputManager::modeChangeStopsAndSignals()
+{
+    QSignalSpy changed(&manager(), &InputManager::inputModeChanged);
+    manager().setInput(Az, AIM_HandwheelVel);
+    manager().setInput(Az, AIM_HandwheelVel); // unchanged: nothing
+    manager().setInput(AllAxes, AIM_JoystickVel);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0].at(0).value<Axis>(), Az);
+    QCOMPARE(manager().input(Az), AIM_HandwheelVel);
+    QCOMPARE(manager().input(El), AIM_InputNone);
+    QCOMPARE(manager().input(AllAxes), AIM_InputNone);
+    const auto sent = velocities();
+    QCOMPARE(sent.size(), size_t(1));
+    QCOMPARE(sent[0].axis, Az);
+    QCOMPARE(sent[0].velocity, 0.0);
+    QVERIFY(!manager().hasHandWheels(AllAxes));
+}
+
+void TestInputManager::arrowKeysMoveArmedAxes()
+{
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.setFocus();
+    QWindow* window = target.windowHandle();
+    manager().enableArrowKeys(Az, true);
+    manager().enableArrowKeys(El, true);
+    settings().setArrowKeysVelocity(El, 4.0);
+
+    struct Row
+    {
+        Qt::Key key;
+        Axis axis;
+        double velocity;
+    };
+    const Row rows[] = {{Qt::Key_Left, Az, -10.0}, {Qt::Key_Right, Az, 10.0}, {Qt::Key_Up, El, 4.0},
+                        {Qt::Key_Down, El, -4.0}};
+    for (const Row& row : rows) {
+        bench->controller->clearCalls();
+        QTest::simulateEvent(window, true, row.key, Qt::ShiftModifier, QString(), false);
+        QTest::simulateEvent(window, false, row.key, Qt::ShiftModifier, QString(), true);
+        QTest::simulateEvent(window, true, row.key, Qt::ShiftModifier, QString(), true);
+        QTest::simulateEvent(window, false, row.key, Qt::ShiftModifier, QString(), false);
+        const auto sent = velocities();
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(sent[0].axis, row.axis);
+        QCOMPARE(sent[0].velocity, row.velocity);
+        QCOMPARE(sent[1].axis, row.axis);
+        QCOMPARE(sent[1].velocity, 0.0);
+    }
+    // Handled arrows, their repeats included, never reach the widget; other keys do.
+    QCOMPARE(target.presses + target.repeats + target.releases, 0);
+    QTest::keyClick(window, Qt::Key_A);
+    QCOMPARE(target.presses, 1);
+
+    // Disabled in the preferences: consumed, nothing sent.
+    settings().setArrowKeysEnabled(false);
+    bench->controller->clearCalls();
+    QTest::keyClick(window, Qt::Key_Left);
+    QVERIFY(velocities().empty());
+    QCOMPARE(target.presses, 1);
+}
+
+void TestInputManager::arrowKeysLeftThenRight()
+{
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.setFocus();
+    QWindow* window = target.windowHandle();
+    manager().enableArrowKeys(Az, true);
+    QTest::keyPress(window, Qt::Key_Left);
+    QTest::keyPress(window, Qt::Key_Right);
+    QTest::keyRelease(window, Qt::Key_Right);
+    QTest::keyRelease(window, Qt::Key_Left);
+    const auto sent = velocities();
+    QCOMPARE(sent.size(), size_t(2));
+    QCOMPARE(sent[0].velocity, -10.0);
+    QCOMPARE(sent[1].velocity, 0.0);
+}
+
+void TestInputManager::arrowKeysStopOnDeactivation()
+{
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.setFocus();
+    QWindow* window = target.windowHandle();
+    manager().enableArrowKeys(El, true);
+    QTest::keyPress(window, Qt::Key_Up);
+    QCOMPARE(velocities().size(), size_t(1));
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &deactivate);
+    QCOMPARE(velocities().size(), size_t(2));
+    QCOMPARE(velocities()[1].axis, El);
+    QCOMPARE(velocities()[1].velocity, 0.0);
+    // The release that comes later stops nothing more.
+    QTest::keyRelease(window, Qt::Key_Up);
+    QCOMPARE(velocities().size(), size_t(2));
+}
+
+void TestInputManager::arrowKeysPassToEditorsAndUnarmedAxes()
+{
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    QWindow* window = target.windowHandle();
+
+    // Unarmed: the widget gets the arrows and their repeats.
+    target.setFocus();
+    QTest::simulateEvent(window, true, Qt::Key_Left, Qt::NoModifier, QString(), false);
+    QTest::simulateEvent(window, true, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, false, Qt::Key_Left, Qt::NoModifier, QString(), false);
+    QCOMPARE(target.presses, 1);
+    QCOMPARE(target.repeats, 1);
+    QCOMPARE(target.releases, 1);
+
+    // Armed, but a text or number editor has the focus: it keeps its keys and repeats.
+    manager().enableArrowKeys(Az, true);
+    manager().enableArrowKeys(El, true);
+    target.edit->setFocus();
+    target.edit->setCursorPosition(6);
+    QTest::simulateEvent(window, true, Qt::Key_Left, Qt::NoModifier, QString(), false);
+    QTest::simulateEvent(window, true, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, false, Qt::Key_Left, Qt::NoModifier, QString(), false);
+    QCOMPARE(target.edit->cursorPosition(), 4);
+    target.spin->setFocus();
+    QTest::simulateEvent(window, true, Qt::Key_Up, Qt::NoModifier, QString(), false);
+    QTest::simulateEvent(window, true, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, false, Qt::Key_Up, Qt::NoModifier, QString(), false);
+    QVERIFY(target.spin->value() > 50);
+    QVERIFY(velocities().empty());
+    // Repeats of other keys reach editors too.
+    target.edit->setFocus();
+    target.edit->clear();
+    QTest::simulateEvent(window, true, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), false);
+    QTest::simulateEvent(window, true, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), true);
+    QTest::simulateEvent(window, false, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), false);
+    QCOMPARE(target.edit->text(), QStringLiteral("xx"));
+}
+
+void TestInputManager::arrowReleaseAfterDisarmingStops()
+{
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.setFocus();
+    QWindow* window = target.windowHandle();
+    manager().enableArrowKeys(Az, true);
+    QTest::keyPress(window, Qt::Key_Right);
+    manager().enableArrowKeys(Az, false);
+    QTest::keyRelease(window, Qt::Key_Right);
+    // Armed again, the next press moves.
+    manager().enableArrowKeys(Az, true);
+    QTest::keyPress(window, Qt::Key_Left);
+    QTest::keyRelease(window, Qt::Key_Left);
+    const auto sent = velocities();
+    QCOMPARE(sent.size(), size_t(4));
+    QCOMPARE(sent[0].velocity, 10.0);
+    QCOMPARE(sent[1].velocity, 0.0);
+    QCOMPARE(sent[2].velocity, -10.0);
+    QCOMPARE(sent[3].velocity, 0.0);
+}
+
+void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
+{
+    // A client of its own, not yet connected, with the stick held from the start.
+    VirtualJoystick stick(StickName);
+    stick.setAxis(0, 32767);
+    ModelBench fresh;
+    QVERIFY(fresh.addService<MotionClientService>());
+    QVERIFY(fresh.addService<StatusClientService>());
+    AppSettings& prefs = fresh.data->settings;
+    prefs.setJoystickEnabled(true);
+    prefs.setJoystickName(QString::fromLatin1(StickName));
+    prefs.setJoystickFilterEnabled(Az, false);
+    InputManager& input = fresh.data->inputManager;
+    input.joystickChanged();
+    QVERIFY(input.hasJoystick());
+    input.setInput(Az, AIM_JoystickVel);
+    for (int poll = 0; poll < 5; ++poll)
+        input.poll();
+    QVERIFY(fresh.startServing());
+    QVERIFY(fresh.connectAndLogin());
+    QVERIFY(fresh.startStreams(StatusPath));
+    qint64 time = 0;
+    auto manualStatus = [&] {
+        Norvex::Status::Status status;
+        status.set_time(time += 100);
+        for (int axis = 0; axis < 2; ++axis) {
+            auto* entry = status.add_axis();
+            entry->set_axis(static_cast<Axis>(axis));
+            entry->set_modeactive(AOM_Manual);
+        }
+        QSignalSpy received(&fresh.data->statusModel, &StatusModel::statusReceived);
+        fresh.controller->push(StatusPath, status);
+        return received.wait(WaitMs);
+    };
+    QVERIFY(manualStatus());
+    QVERIFY(QTest::qWaitFor([&] { return !fresh.controller->calls(VelocityPath).empty(); }, WaitMs));
+    for (int poll = 0; poll < 5; ++poll)
+        input.poll();
+    QCOMPARE(fresh.controller->calls(VelocityPath).size(), size_t(1));
+
+    // The controller restarts; after the new login the held stick is sent again.
+    QVERIFY(fresh.loseController());
+    fresh.controller->clearCalls();
+    QVERIFY(fresh.connectAndLogin());
+    QVERIFY(fresh.startStreams(StatusPath));
+    QVERIFY(manualStatus());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const RecordedCall& call : fresh.controller->calls(VelocityPath))
+                for (const auto& message : call.requests)
+                    if (auto* request = dynamic_cast<const MoveVelocityRequest*>(message.get()))
+                        if (request->axis() == Az && request->velocity() == 10.0)
+                            return true;
+            return false;
+        },
+        WaitMs));
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    TestInputManager test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_inputmanager.moc"

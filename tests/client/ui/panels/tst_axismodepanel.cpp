@@ -1,0 +1,579 @@
+#include "ui/panels/AxisModePanel.h"
+#include "services/MotionClientService.h"
+#include "services/SystemClientService.h"
+#include "ui/widgets/SvgPushButton.h"
+
+#include "ModelBench.h"
+#include "RecordedCommands.h"
+#include "TestMain.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using Zelvorin::Norvex::Status::AxisModeState;
+using Zelvorin::Norvex::Status::AxisStatus;
+using SettingsId = Zelvorin::AxisModePanel::SettingsId;
+using FeatureId = Zelvorin::AxisModePanel::FeatureId;
+
+Q_DECLARE_METATYPE(Zelvorin::AxisModePanel::SettingsId)
+
+namespace {
+
+const std::string Motion = "/Zelvorin.Norvex.Motion.GrpcService/";
+const std::string SystemType = "/Zelvorin.Norvex.System.GrpcService/GetSystemType";
+const std::string SystemEvents = "/Zelvorin.Norvex.System.GrpcService/GetEvents";
+
+void setModeState(AxisModeState& states, int mode, int state)
+{
+    const auto value = AxisOpModeState(state);
+    switch (mode) {
+    case AOM_Standby:
+        states.set_standby(value);
+        break;
+    case AOM_Manual:
+        states.set_manual(value);
+        break;
+    case AOM_Slave:
+        states.set_slave(value);
+        break;
+    case AOM_Search:
+        states.set_search(value);
+        break;
+    case AOM_Track:
+        states.set_track(value);
+        break;
+    }
+}
+
+// A live status of `axes` entries; every mode of every axis in `state`, then `mode` given the
+// two axes' own states.
+Norvex::Status::Status status(ServoMode servo, int everyState, int mode = 0, int azimuth = 0, int elevation = 0,
+                              int axes = 2)
+{
+    Norvex::Status::Status result;
+    result.set_servomode(servo);
+    for (int axis = 0; axis < axes; ++axis) {
+        AxisStatus* entry = result.add_axis();
+        entry->set_axis(Axis(axis));
+        for (int each = AOM_Standby; each <= AOM_Track; ++each)
+            setModeState(*entry->mutable_modestate(), each, everyState);
+        if (mode)
+            setModeState(*entry->mutable_modestate(), mode, axis == 0 ? azimuth : elevation);
+    }
+    return result;
+}
+
+SvgPushButton* modeButton(AxisModePanel& panel, int mode, int axis)
+{
+    return panel.findChild<SvgPushButton*>(QStringLiteral("mode%1Axis%2").arg(mode).arg(axis));
+}
+
+QAbstractButton* button(AxisModePanel& panel, const QString& name)
+{
+    return panel.findChild<QAbstractButton*>(name);
+}
+
+// A mode's state on each axis, and what the both-axes button of that mode then shows.
+struct StateCase
+{
+    const char* tag;
+    int mode;
+    int azimuth;
+    int elevation;
+    const char* bothState; // "" while it was never set
+    int bothOpModeState;
+    bool bothEnabled;
+};
+
+const std::vector<StateCase>& stateCases()
+{
+    static const std::vector<StateCase> cases = {
+        {"both active", AOM_Search, AOMS_Active, AOMS_Active, "active", AOMS_Active, true},
+        {"active and inactive", AOM_Search, AOMS_Active, AOMS_Inactive, "inactive", AOMS_Inactive, true},
+        {"active and disabled", AOM_Search, AOMS_Active, AOMS_Disabled, "", AOMS_Disabled, false},
+        {"disabled and transition", AOM_Slave, AOMS_Disabled, AOMS_Transition, "", AOMS_Disabled, false},
+        {"both transition", AOM_Manual, AOMS_Transition, AOMS_Transition, "transition", AOMS_Transition, true},
+        {"both acquire", AOM_Track, AOMS_Acquire, AOMS_Acquire, "acquire", AOMS_Acquire, true},
+        {"track, elevation disabled", AOM_Track, AOMS_Active, AOMS_Disabled, "", AOMS_Disabled, false},
+        {"track, azimuth disabled", AOM_Track, AOMS_Disabled, AOMS_Inactive, "", AOMS_Disabled, false},
+        {"standby both inactive", AOM_Standby, AOMS_Inactive, AOMS_Inactive, "inactive", AOMS_Inactive, true},
+        {"state past the list", AOM_Search, 7, 7, "", 7, true},
+    };
+    return cases;
+}
+
+// An operator's click, over a status of every mode in one state and a servo mode, and the
+// commands the controller then received.
+struct ClickCase
+{
+    const char* tag;
+    const char* button;
+    ServoMode servo;
+    int everyState;
+    QStringList commands;
+};
+
+const std::vector<ClickCase>& clickCases()
+{
+    static const std::vector<ClickCase> cases = {
+        {"azimuth search", "mode4Axis0", SM_On, AOMS_Inactive, {"SetOpMode mode: AOM_Search"}},
+        {"elevation standby", "mode1Axis1", SM_On, AOMS_Active, {"SetOpMode axis: El mode: AOM_Standby"}},
+        {"both track", "mode5Axis2", SM_On, AOMS_Inactive, {"SetOpMode axis: AllAxes mode: AOM_Track"}},
+        {"mode in transition", "mode2Axis0", SM_On, AOMS_Transition, {"SetOpMode mode: AOM_Manual"}},
+        {"mode disabled", "mode3Axis1", SM_On, AOMS_Disabled, {}},
+        {"acquire elevation", "acquire1", SM_On, AOMS_Inactive, {"SetAutoAcquire axis: El enable: true"}},
+        {"acquire both", "acquire2", SM_On, AOMS_Inactive, {"SetAutoAcquire axis: AllAxes enable: true"}},
+        {"acquire, track disabled", "acquire0", SM_On, AOMS_Disabled, {}},
+        {"servo off", "servo", SM_Off, AOMS_Inactive, {"EnableServoPower enable: true"}},
+        {"servo on", "servo", SM_On, AOMS_Inactive, {"EnableServoPower"}},
+        {"servo in transition", "servo", SM_Transition, AOMS_Inactive, {}},
+        {"servo disabled", "servo", SM_Disabled, AOMS_Inactive, {}},
+        {"settings button", "settings2", SM_On, AOMS_Inactive, {}},
+    };
+    return cases;
+}
+
+} // namespace
+
+class TestAxisModePanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestAxisModePanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void form();
+    void states_data();
+    void states();
+    void clicks_data();
+    void clicks();
+    void servoFollowsTheStatus();
+    void acquireFollowsTheStatus();
+    void designateFollowsManual();
+    void features();
+    void wizardPages();
+    void settingsButtons();
+    void pointerSystem_data();
+    void pointerSystem();
+    void oneAxisStatus();
+    void arrowKeysFollowManual();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestAxisModePanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestAxisModePanel::init()
+{
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<MotionClientService>());
+    QVERIFY(bench->addService<SystemClientService>());
+}
+
+void TestAxisModePanel::cleanup()
+{
+    bench.reset();
+}
+
+void TestAxisModePanel::form()
+{
+    AxisModePanel panel(*bench->data);
+    QCOMPARE(panel.findChild<QGroupBox*>()->title(), QStringLiteral("Mode Control"));
+    const char* texts[] = {"Standby", "Manual", "Slave", "Search", "Track"};
+    for (int mode = AOM_Standby; mode <= AOM_Track; ++mode) {
+        for (int axis = 0; axis < 3; ++axis) {
+            SvgPushButton* found = modeButton(panel, mode, axis);
+            QVERIFY(found);
+            QCOMPARE(found->text(), axis == 2 ? QString() : QString::fromLatin1(texts[mode - 1]));
+            QCOMPARE(found->property("control").toString(), mode == AOM_Standby ? "standby" : "mode");
+            QCOMPARE(found->property("axis").toInt(), axis);
+            QCOMPARE(found->property("mode").toInt(), mode);
+            QCOMPARE(found->property("align").toString(), QStringList({"right", "left", "center"}).at(axis));
+            QVERIFY(!found->isEnabled());
+            QCOMPARE(found->property("opModeState").toInt(), 0);
+        }
+    }
+    QCOMPARE(button(panel, "acquire0")->text(), QStringLiteral("Acquire"));
+    QCOMPARE(button(panel, "acquire2")->text(), QString());
+    QVERIFY(button(panel, "acquire2")->isCheckable());
+    QCOMPARE(button(panel, "servo")->property("control").toString(), QStringLiteral("servo"));
+    QCOMPARE(button(panel, "designate")->text(), QStringLiteral("Designate"));
+    QVERIFY(!button(panel, "designate")->isVisibleTo(&panel));
+    for (int sid = 0; sid < 5; ++sid) {
+        QAbstractButton* setting = button(panel, QStringLiteral("settings%1").arg(sid));
+        QCOMPARE(setting->property("sid").toInt(), sid);
+        QCOMPARE(setting->property("control").toString(), QStringLiteral("modesetting"));
+        QVERIFY(setting->autoExclusive());
+        QCOMPARE(setting->isChecked(), sid == 3);
+    }
+    QCOMPARE(panel.currentSettingsId(), SettingsId::Track);
+}
+
+void TestAxisModePanel::states_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(stateCases().size()); ++i)
+        QTest::addRow("%s", stateCases()[size_t(i)].tag) << i;
+}
+
+// What the controller reports of one mode on each axis, and what the three buttons show.
+void TestAxisModePanel::states()
+{
+    QFETCH(int, index);
+    const StateCase& found = stateCases()[size_t(index)];
+    AxisModePanel panel(*bench->data);
+    bench->data->statusModel.onStatus(status(SM_On, AOMS_Disabled, found.mode, found.azimuth, found.elevation));
+
+    SvgPushButton* azimuth = modeButton(panel, found.mode, Az);
+    SvgPushButton* elevation = modeButton(panel, found.mode, El);
+    SvgPushButton* both = modeButton(panel, found.mode, 2);
+    QCOMPARE(azimuth->isEnabled(), found.azimuth != AOMS_Disabled);
+    QCOMPARE(elevation->isEnabled(), found.elevation != AOMS_Disabled);
+    QCOMPARE(azimuth->property("opModeState").toInt(), found.azimuth);
+    QCOMPARE(elevation->property("opModeState").toInt(), found.elevation);
+    QCOMPARE(both->property("state").toString(), QString::fromLatin1(found.bothState));
+    QCOMPARE(both->property("opModeState").toInt(), found.bothOpModeState);
+    QCOMPARE(both->isEnabled(), found.bothEnabled);
+    if (found.mode == AOM_Track) {
+        QCOMPARE(button(panel, "acquire0")->isEnabled(), found.azimuth != AOMS_Disabled);
+        QCOMPARE(button(panel, "acquire1")->isEnabled(), found.elevation != AOMS_Disabled);
+        QCOMPARE(button(panel, "acquire2")->isEnabled(),
+                 found.azimuth != AOMS_Disabled && found.elevation != AOMS_Disabled);
+    }
+    // Following the status sends nothing.
+    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+}
+
+void TestAxisModePanel::clicks_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(clickCases().size()); ++i)
+        QTest::addRow("%s", clickCases()[size_t(i)].tag) << i;
+}
+
+void TestAxisModePanel::clicks()
+{
+    QFETCH(int, index);
+    const ClickCase& found = clickCases()[size_t(index)];
+    QVERIFY(bench->connectAndLogin());
+    AxisModePanel panel(*bench->data);
+    bench->data->statusModel.onStatus(status(found.servo, found.everyState));
+    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+
+    button(panel, QString::fromLatin1(found.button))->click();
+    QCOMPARE(recordedCommands(*bench->controller, Motion), found.commands);
+    if (QString::fromLatin1(found.button) == "acquire2") {
+        // The axes' marks follow the both-axes button until the next status corrects them.
+        QVERIFY(button(panel, "acquire0")->isChecked());
+        QVERIFY(button(panel, "acquire1")->isChecked());
+    }
+}
+
+void TestAxisModePanel::servoFollowsTheStatus()
+{
+    AxisModePanel panel(*bench->data);
+    QAbstractButton* servo = button(panel, "servo");
+    QVERIFY(!servo->isEnabled());
+    const struct
+    {
+        ServoMode mode;
+        const char* state;
+        bool enabled;
+    } steps[] = {
+        {SM_Off, "off", true},         {SM_Transition, "transition", true}, {SM_On, "on", true},
+        {SM_Disabled, "on", false},    {ServoMode(9), "on", true},          {SM_Off, "off", true},
+    };
+    for (const auto& step : steps) {
+        bench->data->statusModel.onStatus(status(step.mode, AOMS_Inactive));
+        QCOMPARE(servo->property("state").toString(), QString::fromLatin1(step.state));
+        QCOMPARE(servo->isEnabled(), step.enabled);
+    }
+}
+
+void TestAxisModePanel::acquireFollowsTheStatus()
+{
+    AxisModePanel panel(*bench->data);
+    auto withAcquire = [](bool azimuth, bool elevation) {
+        Norvex::Status::Status result = status(SM_On, AOMS_Inactive);
+        result.mutable_axis(0)->set_autoacquireenabled(azimuth);
+        result.mutable_axis(1)->set_autoacquireenabled(elevation);
+        return result;
+    };
+    bench->data->statusModel.onStatus(withAcquire(true, false));
+    QVERIFY(button(panel, "acquire0")->isChecked());
+    QVERIFY(!button(panel, "acquire1")->isChecked());
+    QVERIFY(!button(panel, "acquire2")->isChecked());
+    bench->data->statusModel.onStatus(withAcquire(true, true));
+    QVERIFY(button(panel, "acquire2")->isChecked());
+    panel.onAcquireChanged(AllAxes, false);
+    QVERIFY(button(panel, "acquire2")->isChecked());
+
+    // A panel built later shows the flags the model announced before it existed.
+    bench->data->statusModel.onStatus(withAcquire(false, true));
+    AxisModePanel later(*bench->data);
+    QVERIFY(!button(later, "acquire0")->isChecked());
+    QVERIFY(button(later, "acquire1")->isChecked());
+    QVERIFY(!button(later, "acquire2")->isChecked());
+}
+
+void TestAxisModePanel::designateFollowsManual()
+{
+    AxisModePanel panel(*bench->data);
+    QSignalSpy clicked(&panel, &AxisModePanel::designatesClicked);
+    QAbstractButton* designate = button(panel, "designate");
+    Norvex::Status::Status manual = status(SM_On, AOMS_Inactive);
+    manual.mutable_axis(1)->set_modeactive(AOM_Manual);
+    Norvex::Status::Status standby = status(SM_On, AOMS_Inactive);
+    standby.mutable_axis(0)->set_modeactive(AOM_Standby);
+    standby.mutable_axis(1)->set_modeactive(AOM_Standby);
+
+    bench->data->statusModel.onStatus(manual);
+    QVERIFY(designate->isVisibleTo(&panel));
+    designate->click();
+    QCOMPARE(clicked.count(), 1);
+    bench->data->statusModel.onStatus(standby);
+    QVERIFY(!designate->isVisibleTo(&panel));
+
+    // Hidden by the host: entering Manual does not bring it back, showing it does at once.
+    panel.showFeature(FeatureId::Designate, false);
+    bench->data->statusModel.onStatus(manual);
+    QVERIFY(!designate->isVisibleTo(&panel));
+    QVERIFY(!designate->sizePolicy().retainSizeWhenHidden());
+    panel.showFeature(FeatureId::Designate, true);
+    QVERIFY(designate->isVisibleTo(&panel));
+    QVERIFY(designate->sizePolicy().retainSizeWhenHidden());
+    bench->data->statusModel.onStatus(standby);
+    QVERIFY(!designate->isVisibleTo(&panel));
+    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+}
+
+// Which buttons each feature shows and hides; ids outside the list change nothing.
+void TestAxisModePanel::features()
+{
+    AxisModePanel panel(*bench->data);
+    const auto visible = [&panel](const QString& name) { return button(panel, name)->isVisibleTo(&panel); };
+    const auto snapshot = [&panel] {
+        QList<bool> shown;
+        for (QAbstractButton* each : panel.findChildren<QAbstractButton*>())
+            shown << each->isVisibleTo(&panel);
+        return shown;
+    };
+
+    const QList<bool> before = snapshot();
+    panel.showFeature(FeatureId(8), false);
+    panel.showFeature(FeatureId(-1), false);
+    QCOMPARE(snapshot(), before);
+
+    panel.showFeature(FeatureId::ModeSettings, false);
+    for (int sid = 0; sid < 5; ++sid)
+        QVERIFY(!visible(QStringLiteral("settings%1").arg(sid)));
+    panel.showFeature(FeatureId::Slave, false);
+    panel.showFeature(FeatureId::Slave, true);
+    for (int axis = 0; axis < 3; ++axis)
+        QVERIFY(visible(QStringLiteral("mode3Axis%1").arg(axis)));
+    QVERIFY(!visible("settings1"));
+
+    panel.showFeature(FeatureId::ModeSettings, true);
+    panel.showFeature(FeatureId::Acquire, false);
+    for (int axis = 0; axis < 3; ++axis)
+        QVERIFY(!visible(QStringLiteral("acquire%1").arg(axis)));
+    panel.showFeature(FeatureId::Manual, false);
+    for (int axis = 0; axis < 3; ++axis)
+        QVERIFY(!visible(QStringLiteral("mode2Axis%1").arg(axis)));
+    QVERIFY(visible("settings0"));
+    panel.showFeature(FeatureId::Camera, true);
+    QVERIFY(visible("settings4"));
+}
+
+// The wizard's pages keep Standby and Manual (with the designates button), or Standby, Manual
+// and Track without any settings button.
+void TestAxisModePanel::wizardPages()
+{
+    AxisModePanel manual(*bench->data);
+    for (FeatureId id : {FeatureId::Search, FeatureId::Slave, FeatureId::Acquire, FeatureId::Track,
+                         FeatureId::Designate, FeatureId::Camera})
+        manual.showFeature(id, false);
+    AxisModePanel tracking(*bench->data);
+    for (FeatureId id : {FeatureId::Search, FeatureId::Slave, FeatureId::Acquire, FeatureId::Designate,
+                         FeatureId::Camera, FeatureId::ModeSettings})
+        tracking.showFeature(id, false);
+
+    const auto shown = [](AxisModePanel& panel) {
+        QStringList names;
+        for (QAbstractButton* each : panel.findChildren<QAbstractButton*>())
+            if (each->isVisibleTo(&panel) && each->property("axis").toInt() != 1 && each->property("axis").toInt() != 2)
+                names << each->objectName();
+        names.sort();
+        return names;
+    };
+    QCOMPARE(shown(manual), QStringList({"mode1Axis0", "mode2Axis0", "servo", "settings0"}));
+    QCOMPARE(shown(tracking), QStringList({"mode1Axis0", "mode2Axis0", "mode5Axis0", "servo"}));
+}
+
+void TestAxisModePanel::settingsButtons()
+{
+    AxisModePanel panel(*bench->data);
+    QSignalSpy changed(&panel, &AxisModePanel::settingsChanged);
+    button(panel, "settings2")->click();
+    button(panel, "settings2")->click();
+    button(panel, "settings1")->click();
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(0).at(0).value<SettingsId>(), SettingsId::Search);
+    QCOMPARE(changed.at(1).at(0).value<SettingsId>(), SettingsId::Search);
+    QCOMPARE(changed.at(2).at(0).value<SettingsId>(), SettingsId::Slave);
+    QCOMPARE(panel.currentSettingsId(), SettingsId::Slave);
+
+    QAbstractButton* slave = button(panel, "settings1");
+    slave->setAutoExclusive(false);
+    slave->setChecked(false);
+    QCOMPARE(panel.currentSettingsId(), SettingsId::Track);
+}
+
+void TestAxisModePanel::pointerSystem_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("builtAfterLogin");
+    QTest::addColumn<int>("checked");
+    QTest::addColumn<QList<int>>("announced");
+
+    QTest::newRow("pointer") << int(Norvex::System::ST_Pointer) << false << 0 << QList<int>{0};
+    QTest::newRow("pointer, built after login") << int(Norvex::System::ST_Pointer) << true << 0 << QList<int>{0};
+    QTest::newRow("auto-tracking") << int(Norvex::System::ST_AutoTracking) << false << 3 << QList<int>{};
+}
+
+// On a pointer system the Track settings button goes; the choice moves to Designates and the
+// view hears of it, so the highlighted button and the panel beside it agree.
+void TestAxisModePanel::pointerSystem()
+{
+    QFETCH(int, type);
+    QFETCH(bool, builtAfterLogin);
+    QFETCH(int, checked);
+    QFETCH(QList<int>, announced);
+
+    Norvex::System::GetSystemTypeReply reply;
+    reply.set_type(Norvex::System::SystemType(type));
+    CallScript script;
+    script.reply = std::make_shared<Norvex::System::GetSystemTypeReply>(reply);
+    bench->controller->script(SystemType, script);
+
+    std::unique_ptr<AxisModePanel> panel;
+    std::unique_ptr<QSignalSpy> changed;
+    const auto build = [&] {
+        panel = std::make_unique<AxisModePanel>(*bench->data);
+        changed = std::make_unique<QSignalSpy>(panel.get(), &AxisModePanel::settingsChanged);
+    };
+    if (!builtAfterLogin)
+        build();
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(SystemEvents));
+    if (builtAfterLogin) {
+        // The panel built after login reads the type at once; its spy comes after that.
+        build();
+        QCOMPARE(panel->currentSettingsId(), SettingsId(checked));
+        return;
+    }
+
+    QList<int> seen;
+    for (const QList<QVariant>& arguments : std::as_const(*changed))
+        seen << int(arguments.at(0).value<SettingsId>());
+    QCOMPARE(seen, announced);
+    QCOMPARE(panel->currentSettingsId(), SettingsId(checked));
+    QVERIFY(!button(*panel, "settings4")->isVisibleTo(panel.get()));
+    QCOMPARE(button(*panel, "settings3")->isVisibleTo(panel.get()), type != Norvex::System::ST_Pointer);
+    QCOMPARE(button(*panel, "mode5Axis2")->isVisibleTo(panel.get()), type != Norvex::System::ST_Pointer);
+
+    // Back to auto-tracking: Track shows again, the choice stays where the operator sees it.
+    changed->clear();
+    panel->onSystemTypeChanged(Norvex::System::ST_AutoTracking);
+    QVERIFY(changed->isEmpty());
+    QCOMPARE(panel->currentSettingsId(), SettingsId(checked));
+    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+}
+
+// A status that lacks an axis counts as that axis having no mode, before and after the panel
+// is built.
+void TestAxisModePanel::oneAxisStatus()
+{
+    Norvex::Status::Status manual = status(SM_On, AOMS_Inactive);
+    manual.mutable_axis(0)->set_modeactive(AOM_Manual);
+    manual.mutable_axis(1)->set_modeactive(AOM_Manual);
+    Norvex::Status::Status oneAxis = status(SM_On, AOMS_Active, 0, 0, 0, 1);
+    oneAxis.mutable_axis(0)->set_modeactive(AOM_Manual);
+
+    bench->data->statusModel.onStatus(manual);
+    bench->data->statusModel.onStatus(oneAxis);
+    QCOMPARE(bench->data->statusModel.status().axis_size(), 1);
+    AxisModePanel panel(*bench->data);
+    QVERIFY(modeButton(panel, AOM_Search, Az)->isEnabled());
+    QVERIFY(!modeButton(panel, AOM_Search, El)->isEnabled());
+    QVERIFY(!modeButton(panel, AOM_Search, 2)->isEnabled());
+    QVERIFY(button(panel, "designate")->isVisibleTo(&panel));
+
+    Norvex::Status::Status none;
+    none.set_servomode(SM_On);
+    bench->data->statusModel.onStatus(none);
+    panel.onActiveModeChanged(Az, AOM_Manual);
+    panel.onStreamsStarted();
+    QVERIFY(!button(panel, "designate")->isVisibleTo(&panel));
+    for (int mode = AOM_Standby; mode <= AOM_Track; ++mode)
+        for (int axis = 0; axis < 3; ++axis)
+            QVERIFY(!modeButton(panel, mode, axis)->isEnabled());
+}
+
+// The arrow keys move an axis only while it is in Manual; a status short of the axis disarms it.
+void TestAxisModePanel::arrowKeysFollowManual()
+{
+    bench->data->settings.setArrowKeysEnabled(true);
+    bench->data->settings.setArrowKeysVelocity(Az, 3.0);
+    bench->data->settings.setArrowKeysVelocity(El, 2.0);
+    QVERIFY(bench->connectAndLogin());
+    Norvex::Status::Status status = ::status(SM_On, AOMS_Inactive);
+    status.mutable_axis(1)->set_modeactive(AOM_Manual);
+    bench->data->statusModel.onStatus(status);
+    AxisModePanel panel(*bench->data);
+    const auto tap = [&panel](Qt::Key key) {
+        QTest::keyPress(&panel, key);
+        QTest::keyRelease(&panel, key);
+    };
+
+    tap(Qt::Key_Up);
+    tap(Qt::Key_Left);
+    QCOMPARE(recordedCommands(*bench->controller, Motion),
+             QStringList({"MoveVelocity axis: El velocity: 2", "MoveVelocity axis: El"}));
+
+    bench->controller->clearCalls();
+    status.mutable_axis(0)->set_modeactive(AOM_Manual);
+    bench->data->statusModel.onStatus(status);
+    tap(Qt::Key_Left);
+    QCOMPARE(recordedCommands(*bench->controller, Motion),
+             QStringList({"MoveVelocity velocity: -3", "MoveVelocity"}));
+
+    bench->controller->clearCalls();
+    Norvex::Status::Status none;
+    bench->data->statusModel.onStatus(none);
+    panel.onStreamsStarted();
+    tap(Qt::Key_Left);
+    tap(Qt::Key_Down);
+    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestAxisModePanel)
+
+#include "tst_axismodepanel.moc"
