@@ -3,9 +3,12 @@
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/DehydratorModel.h"
+#include "app/DesignateModel.h"
+#include "app/FrequencyBandModel.h"
 #include "app/InputManager.h"
 #include "app/LocationModel.h"
 #include "app/LogListModel.h"
+#include "app/ReceiverModel.h"
 #include "app/ScopeModel.h"
 #include "app/ScopeRecorderModel.h"
 #include "app/SearchModel.h"
@@ -41,8 +44,11 @@ public:
     AppSettings settings;
     InputManager inputManager;
     DehydratorModel dehydratorModel;
+    DesignateModel designateModel;
+    FrequencyBandModel frequencyBandModel;
     LocationModel locationModel;
     LogListModel logListModel;
+    ReceiverModel receiverModel;
     ScopeModel scopeModel;
     ScopeRecorderModel scopeRecorderModel;
     SearchModel searchModel;

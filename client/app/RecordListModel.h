@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace Zelvorin {
@@ -38,7 +39,8 @@ template <class Record>
 class RecordListModel : public ServiceListModel
 {
 public:
-    using Key = const std::string& (Record::*)() const;
+    // The row key of a record; records of one key are one row to the events.
+    using Key = std::function<std::string(const Record&)>;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -55,7 +57,7 @@ public:
         if (!index.isValid() || !hasRow(index.row()) || index.column() < 0 || index.column() >= columns)
             return {};
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+            return QVariant::fromValue(alignment());
         return cell(rows.at(index.row()), index.column(), role);
     }
 
@@ -91,6 +93,9 @@ protected:
     // What a column shows of a record for a role other than the alignment.
     virtual QVariant cell(const Record& record, int column, int role) const = 0;
 
+    // How every cell is aligned; centred unless the model says otherwise.
+    virtual Qt::Alignment alignment() const { return Qt::AlignCenter; }
+
     void forget() override { clear(); }
 
     bool hasRow(int row) const { return row >= 0 && row < rows.size(); }
@@ -117,7 +122,7 @@ protected:
     int firstRow(const std::string& wanted) const
     {
         for (int row = 0; row < rows.size(); ++row)
-            if ((rows.at(row).*key)() == wanted)
+            if (key(rows.at(row)) == wanted)
                 return row;
         return -1;
     }
@@ -127,7 +132,7 @@ protected:
     {
         QList<int> found;
         for (int row = 0; row < rows.size(); ++row)
-            if ((rows.at(row).*key)() == wanted)
+            if (key(rows.at(row)) == wanted)
                 found << row;
         return found;
     }
@@ -146,7 +151,7 @@ protected:
         endRemoveRows();
     }
 
-    const std::string& keyOf(const Record& record) const { return (record.*key)(); }
+    std::string keyOf(const Record& record) const { return key(record); }
 
     QList<Record> rows;
 
