@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(Getter)
 namespace {
 
 constexpr int kNoAxis = -1;
-constexpr int kKeyCount = 38;
+constexpr int kKeyCount = 39; // with the dehydrator's SNMP community
 
 Zelvorin::Axis axisOf(int axis)
 {

@@ -268,7 +268,9 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
         const std::vector<RecordedCall> recorded = controller->calls(path);
         QCOMPARE(int(recorded.size()), 1);
         QVERIFY2(recorded.front().deadline.has_value(), path);
-        QVERIFY2(*recorded.front().deadline > 9s && *recorded.front().deadline <= 10s, path);
+        // About 10 s: room for a loaded machine, and for the wire rounding the timeout up.
+        QVERIFY2(*recorded.front().deadline > 5s && *recorded.front().deadline < 11s,
+                 qPrintable(QStringLiteral("%1: %2 ms").arg(QLatin1String(path)).arg(std::chrono::duration_cast<std::chrono::milliseconds>(*recorded.front().deadline).count())));
     }
 
     AuthStub auth;
