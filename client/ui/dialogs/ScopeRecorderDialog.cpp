@@ -38,15 +38,6 @@ QSpinBox* secondsSpin(int minimum)
     return spin;
 }
 
-// The snapshot's name as a file name: without \ / : * ? " < > |, in lower case.
-QString cleanedName(const QString& name)
-{
-    QString cleaned = name;
-    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
-        cleaned.remove(c);
-    return cleaned.toLower();
-}
-
 } // namespace
 
 ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
@@ -245,9 +236,9 @@ void ScopeRecorderDialog::downloadSnapshots()
     QSet<QString> taken;
     for (int row : selectedRows()) {
         const QString id = model.index(row, 0).data().toString();
-        QString name = cleanedName(model.index(row, 2).data().toString());
+        QString name = cleanDownloadName(model.index(row, 2).data().toString());
         if (name.isEmpty())
-            name = cleanedName(id);
+            name = cleanDownloadName(id);
         // Two snapshots of one name get files of their own, numbered from the second.
         QString path = downloadPath(directory, name + QStringLiteral(".cdf"));
         for (int number = 2; taken.contains(path); ++number)
