@@ -7,6 +7,7 @@
 #include "ui/panels/InputModePanel.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/CameraPanel.h"
+#include "ui/panels/DesignatesPanel.h"
 #include "ui/panels/RssiPanel.h"
 #include "ui/panels/SearchPanel.h"
 #include "ui/panels/SlavePanel.h"
@@ -39,14 +40,6 @@ QVBoxLayout* stackCell(QStackedWidget* stack)
     layout->setSpacing(0);
     layout->addWidget(stack, 1);
     return layout;
-}
-
-// Holds the place of a panel that is not built here yet, named after its class.
-QWidget* placeholder(const char* className)
-{
-    auto* widget = new QWidget;
-    widget->setObjectName(QString::fromLatin1(className));
-    return widget;
 }
 
 } // namespace
@@ -137,7 +130,7 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
 {
     switch (page) {
     case DesignatesPage:
-        return placeholder("DesignatesPanel");
+        return new DesignatesPanel(data, false);
     case SlavePage:
         return new SlavePanel(data);
     case SearchPage:

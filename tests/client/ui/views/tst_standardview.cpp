@@ -4,6 +4,7 @@
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "ui/panels/AxisDialPanel.h"
+#include "ui/panels/DesignatesPanel.h"
 #include "ui/panels/InputModePanel.h"
 #include "ui/widgets/Dial.h"
 #include "ui/widgets/DialNeedle.h"
@@ -117,6 +118,10 @@ void TestStandardView::layout()
         QVERIFY2(view.findChild<QWidget*>(QLatin1String(name)), name);
     QCOMPARE(view.findChildren<InputModePanel*>().size(), 2);
     QCOMPARE(view.settingsStack()->count(), 5);
+    // The designates page is the real panel, without its Close button.
+    auto* designates = qobject_cast<DesignatesPanel*>(view.settingsStack()->widget(StandardView::DesignatesPage));
+    QVERIFY(designates);
+    QVERIFY(!designates->findChild<QWidget*>(QStringLiteral("close")));
     QCOMPARE(view.centreStack()->count(), 1);
     QCOMPARE(view.centreStack()->widget(0)->property("panel").toInt(), 1);
 }
