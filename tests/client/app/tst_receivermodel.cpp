@@ -1,10 +1,13 @@
 #include "app/ReceiverModel.h"
+#include "services/ReceiverClientService.h"
 
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -19,6 +22,54 @@ GetReceiversReply receiver(const std::string& id, const std::string& name, const
     result.set_name(name);
     result.set_ip(ip);
     return result;
+}
+
+const std::string Service = "/Zelvorin.Norvex.Receiver.GrpcService/";
+const std::string Events = Service + "GetEvents";
+const std::string List = Service + "GetReceivers";
+
+using Norvex::Receiver::Event;
+
+void serve(ControllerDouble& controller, const std::vector<GetReceiversReply>& receivers)
+{
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (const GetReceiversReply& item : receivers)
+        items.push_back(std::make_shared<GetReceiversReply>(item));
+    controller.setStreamItems(List, items);
+}
+
+QStringList rows(const ReceiverModel& model)
+{
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        result << model.data(model.index(row, 0)).toString() + ' ' + model.data(model.index(row, 1)).toString() +
+                      ' ' + model.data(model.index(row, 2)).toString();
+    return result;
+}
+
+// An event on the model loaded with r1 "one", r2 "two".
+struct EventRow
+{
+    const char* tag;
+    Event::Type type;
+    std::string id;
+    QStringList rows;
+};
+
+const std::vector<EventRow>& eventRows()
+{
+    static const std::vector<EventRow> rows = {
+        {"added", Event::ReceiverAdded, "r3", {"r1 one 10.0.0.1", "r2 two 10.0.0.2", "r3 new 10.9.9.9"}},
+        {"added again keeps one row", Event::ReceiverAdded, "r2", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"updated", Event::ReceiverUpdated, "r1", {"r1 new 10.9.9.9", "r2 two 10.0.0.2"}},
+        {"updated, unknown id", Event::ReceiverUpdated, "x", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"removed", Event::ReceiverRemoved, "r1", {"r2 two 10.0.0.2"}},
+        {"removed, unknown id", Event::ReceiverRemoved, "x", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"detected is not listed", Event::DetectedReceiverAdded, "r9", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"detected gone changes nothing", Event::DetectedReceiverRemoved, "r1",
+         {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+    };
+    return rows;
 }
 
 } // namespace
@@ -36,6 +87,9 @@ public:
 private slots:
     void initTestCase();
     void eventsByIdAndCells();
+    void loadsFromTheController();
+    void events_data();
+    void events();
 
 private:
     QString isolationError;
@@ -83,6 +137,81 @@ void TestReceiverModel::eventsByIdAndCells()
     QCOMPARE(model.rowCount(), 1);
     bench.data->clientChannel.disconnectFromHost();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestReceiverModel::loadsFromTheController()
+{
+    ModelBench bench;
+    QVERIFY(bench.addService<ReceiverClientService>());
+    serve(*bench.controller, {receiver("r1", "<b>one</b>"), receiver("r2", "two", "10.0.0.2")});
+    QVERIFY(bench.connectAndLogin());
+    QVERIFY(bench.startStreams(Events));
+    const ReceiverModel& model = bench.data->receiverModel;
+    QCOMPARE(rows(model), QStringList({"r1 <b>one</b> 10.0.0.1", "r2 two 10.0.0.2"}));
+    QCOMPARE(model.columnCount(), 3);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Id"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(model.headerData(3, Qt::Horizontal), QVariant());
+    QCOMPARE(model.headerData(1, Qt::Vertical), QVariant());
+    QCOMPARE(model.data(model.index(0, 3)), QVariant());
+    QCOMPARE(model.data(model.index(1, 2), Qt::ToolTipRole), QVariant());
+    QCOMPARE(model.flags(model.index(0, 1)), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+
+    // A lost channel keeps them; the next start reads the list anew.
+    QVERIFY(bench.loseController());
+    QCOMPARE(model.rowCount(), 2);
+    serve(*bench.controller, {receiver("r5", "five")});
+    QVERIFY(bench.resume());
+    QTRY_COMPARE_WITH_TIMEOUT(bench.data->clientChannel.isConnected(), true, int(ModelBench::Timeout.count()));
+    bench.data->clientChannel.startAsyncStreams();
+    QTRY_COMPARE_WITH_TIMEOUT(rows(model), QStringList({"r5 five 10.0.0.1"}), int(ModelBench::Timeout.count()));
+}
+
+void TestReceiverModel::events_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(eventRows().size()); ++i)
+        QTest::addRow("%s", eventRows()[size_t(i)].tag) << i;
+}
+
+void TestReceiverModel::events()
+{
+    QFETCH(int, index);
+    const EventRow& found = eventRows()[size_t(index)];
+    ModelBench bench;
+    auto* service = bench.addService<ReceiverClientService>();
+    QVERIFY(service);
+    serve(*bench.controller, {receiver("r1", "one"), receiver("r2", "two", "10.0.0.2")});
+    QVERIFY(bench.connectAndLogin());
+    QVERIFY(bench.startStreams(Events));
+    const ReceiverModel& model = bench.data->receiverModel;
+    QCOMPARE(model.rowCount(), 2);
+    QSignalSpy changed(&model, &ReceiverModel::dataChanged);
+
+    std::atomic<int> events{0};
+    QObject counting;
+    const auto count = [&events] { ++events; };
+    connect(service, &ReceiverClientService::receiverAdded, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::receiverUpdated, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::receiverRemoved, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::detectedReceiverAdded, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::detectedReceiverRemoved, &counting, count, Qt::DirectConnection);
+
+    Event event;
+    event.set_type(found.type);
+    if (found.type == Event::DetectedReceiverAdded || found.type == Event::DetectedReceiverRemoved)
+        event.mutable_detectedreceiver()->set_ip("10.9.9.9");
+    else
+        *event.mutable_receiver() = receiver(found.id, "new", "10.9.9.9");
+    QCOMPARE(bench.controller->push(Events, event), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
+    QCoreApplication::sendPostedEvents(&bench.data->receiverModel);
+
+    QCOMPARE(rows(model), found.rows);
+    const bool updatedARow = found.type == Event::ReceiverUpdated && found.id == "r1";
+    QCOMPARE(changed.count(), updatedARow ? 1 : 0);
+    if (updatedARow)
+        QCOMPARE(changed.at(0).at(1).toModelIndex().column(), 2);
 }
 
 int main(int argc, char** argv)
