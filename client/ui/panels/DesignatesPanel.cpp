@@ -106,6 +106,8 @@ DesignatesPanel::DesignatesPanel(AppData& data, bool showClose, QWidget* parent)
     designates->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     designates->setFrameShape(QFrame::NoFrame);
     designates->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is the delegate's one size; a reload of thousands then lays out in one step.
+    designates->setUniformItemSizes(true);
     designates->setProperty("control", QStringLiteral("designates"));
     QScroller::grabGesture(designates->viewport(), QScroller::LeftMouseButtonGesture);
     column->addWidget(designates, 1);
