@@ -10,11 +10,11 @@ Beacon::Beacon()
 }
 
 Beacon::Beacon(QDateTime time, QHostAddress address, quint16 port, QString name, QString hardwareId)
-    : m_time(std::move(time))
-    , m_address(std::move(address))
-    , m_port(port)
-    , m_name(std::move(name))
-    , m_hardwareId(std::move(hardwareId))
+    : receivedTime(std::move(time))
+    , hostAddress(std::move(address))
+    , portNumber(port)
+    , serverName(std::move(name))
+    , hardware(std::move(hardwareId))
 {
     registerType();
 }
@@ -25,13 +25,13 @@ Beacon& Beacon::operator=(const Beacon& other) = default;
 
 bool Beacon::operator==(const Beacon& other) const
 {
-    return m_address == other.m_address && m_port == other.m_port && m_name == other.m_name
-        && m_hardwareId == other.m_hardwareId;
+    return hostAddress == other.hostAddress && portNumber == other.portNumber && serverName == other.serverName
+        && hardware == other.hardware;
 }
 
 QString Beacon::uri() const
 {
-    return QStringLiteral("%1:%2").arg(m_address.toString()).arg(m_port);
+    return QStringLiteral("%1:%2").arg(hostAddress.toString()).arg(portNumber);
 }
 
 // Registered on first use so beacons can cross queued connections by their full name.

@@ -16,11 +16,11 @@ public:
     Beacon(const Beacon& other);
     Beacon& operator=(const Beacon& other);
 
-    const QDateTime& time() const { return m_time; }
-    const QHostAddress& address() const { return m_address; }
-    quint16 port() const { return m_port; }
-    const QString& name() const { return m_name; }
-    const QString& hardwareId() const { return m_hardwareId; }
+    const QDateTime& time() const { return receivedTime; }
+    const QHostAddress& address() const { return hostAddress; }
+    quint16 port() const { return portNumber; }
+    const QString& name() const { return serverName; }
+    const QString& hardwareId() const { return hardware; }
 
     // The time a beacon was heard says nothing about which controller sent it.
     bool operator==(const Beacon& other) const;
@@ -32,11 +32,11 @@ public:
 private:
     static void registerType();
 
-    QDateTime m_time;
-    QHostAddress m_address;
-    quint16 m_port = 0;
-    QString m_name;
-    QString m_hardwareId;
+    QDateTime receivedTime;
+    QHostAddress hostAddress;
+    quint16 portNumber = 0;
+    QString serverName;
+    QString hardware;
 };
 
 } // namespace Zelvorin

@@ -15,11 +15,11 @@ ServerEntry::ServerEntry(QString id, const QString& address, quint16 port, QStri
 }
 
 ServerEntry::ServerEntry(QString id, QHostAddress address, quint16 port, QString name, QString hardwareId)
-    : m_id(std::move(id))
-    , m_address(std::move(address))
-    , m_port(port)
-    , m_name(std::move(name))
-    , m_hardwareId(std::move(hardwareId))
+    : entryId(std::move(id))
+    , hostAddress(std::move(address))
+    , portNumber(port)
+    , serverName(std::move(name))
+    , hardware(std::move(hardwareId))
 {
     registerType();
 }
@@ -30,13 +30,13 @@ ServerEntry& ServerEntry::operator=(const ServerEntry& other) = default;
 
 bool ServerEntry::operator==(const ServerEntry& other) const
 {
-    return m_id == other.m_id && m_address == other.m_address && m_port == other.m_port
-        && m_name == other.m_name && m_hardwareId == other.m_hardwareId;
+    return entryId == other.entryId && hostAddress == other.hostAddress && portNumber == other.portNumber
+        && serverName == other.serverName && hardware == other.hardware;
 }
 
 QString ServerEntry::uri() const
 {
-    return QStringLiteral("%1:%2").arg(m_address.toString()).arg(m_port);
+    return QStringLiteral("%1:%2").arg(hostAddress.toString()).arg(portNumber);
 }
 
 // Registered on first use so entries can cross queued connections by their full name.

@@ -16,11 +16,11 @@ public:
     ServerEntry(const ServerEntry& other);
     ServerEntry& operator=(const ServerEntry& other);
 
-    const QString& id() const { return m_id; }
-    const QHostAddress& address() const { return m_address; }
-    quint16 port() const { return m_port; }
-    const QString& name() const { return m_name; }
-    const QString& hardwareId() const { return m_hardwareId; }
+    const QString& id() const { return entryId; }
+    const QHostAddress& address() const { return hostAddress; }
+    quint16 port() const { return portNumber; }
+    const QString& name() const { return serverName; }
+    const QString& hardwareId() const { return hardware; }
 
     bool operator==(const ServerEntry& other) const;
     bool operator!=(const ServerEntry& other) const { return !(*this == other); }
@@ -31,11 +31,11 @@ public:
 private:
     static void registerType();
 
-    QString m_id;
-    QHostAddress m_address;
-    quint16 m_port = 0;
-    QString m_name;
-    QString m_hardwareId;
+    QString entryId;
+    QHostAddress hostAddress;
+    quint16 portNumber = 0;
+    QString serverName;
+    QString hardware;
 };
 
 } // namespace Zelvorin

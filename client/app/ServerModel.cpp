@@ -31,12 +31,12 @@ void enterServers(QSettings& settings)
 
 ServerModel::ServerModel(QObject* parent)
     : QObject(parent)
-    , m_receiver(std::make_unique<BeaconReceiver>(BeaconPort))
+    , receiver(std::make_unique<BeaconReceiver>(BeaconPort))
 {
-    connect(&m_beaconTimer, &QTimer::timeout, this, &ServerModel::onBeaconCheck);
-    m_beaconTimer.start(BeaconCheckMs);
-    connect(m_receiver.get(), &BeaconReceiver::beaconReceived, this, &ServerModel::onBeaconReceived);
-    m_receiver->start();
+    connect(&beaconTimer, &QTimer::timeout, this, &ServerModel::onBeaconCheck);
+    beaconTimer.start(BeaconCheckMs);
+    connect(receiver.get(), &BeaconReceiver::beaconReceived, this, &ServerModel::onBeaconReceived);
+    receiver->start();
     load();
 }
 
@@ -56,7 +56,7 @@ void ServerModel::load()
         settings.endGroup();
 
         const ServerEntry entry(id, address, port, name, hardwareId);
-        m_servers.insert(id, entry);
+        serverEntries.insert(id, entry);
         emit serverAdded(entry);
     }
 }
@@ -76,18 +76,18 @@ void ServerModel::saveServer(const ServerEntry& entry)
 
 bool ServerModel::isTargetSaved(const QString& uri) const
 {
-    return std::any_of(m_servers.cbegin(), m_servers.cend(),
+    return std::any_of(serverEntries.cbegin(), serverEntries.cend(),
                        [&uri](const ServerEntry& saved) { return saved.uri() == uri; });
 }
 
 Core::Status ServerModel::addServer(ServerEntry& entry)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithBraces);
-    if (m_servers.contains(id) || isTargetSaved(entry.uri()))
+    if (serverEntries.contains(id) || isTargetSaved(entry.uri()))
         return Core::Status(Zelvorin::ErrorAlreadyExists);
 
     const ServerEntry added(id, entry.address(), entry.port(), entry.name(), entry.hardwareId());
-    m_servers.insert(id, added);
+    serverEntries.insert(id, added);
     saveServer(added);
     entry = added;
     emit serverAdded(added);
@@ -96,10 +96,10 @@ Core::Status ServerModel::addServer(ServerEntry& entry)
 
 Core::Status ServerModel::updateServer(ServerEntry entry)
 {
-    if (entry.id().isEmpty() || !m_servers.contains(entry.id()))
+    if (entry.id().isEmpty() || !serverEntries.contains(entry.id()))
         return Core::Status(Zelvorin::ErrorNotFound);
 
-    m_servers.insert(entry.id(), entry);
+    serverEntries.insert(entry.id(), entry);
     saveServer(entry);
     emit serverUpdated(entry);
     return Core::Status(Zelvorin::Success);
@@ -107,10 +107,10 @@ Core::Status ServerModel::updateServer(ServerEntry entry)
 
 Core::Status ServerModel::removeServer(ServerEntry entry)
 {
-    if (!m_servers.contains(entry.id()) || !isTargetSaved(entry.uri()))
+    if (!serverEntries.contains(entry.id()) || !isTargetSaved(entry.uri()))
         return Core::Status(Zelvorin::ErrorNotFound);
 
-    m_servers.remove(entry.id());
+    serverEntries.remove(entry.id());
     QSettings settings;
     enterServers(settings);
     settings.remove(entry.id());
@@ -121,25 +121,25 @@ Core::Status ServerModel::removeServer(ServerEntry entry)
 void ServerModel::onBeaconReceived(Beacon beacon)
 {
     const QString key = beacon.uri();
-    const auto found = m_beacons.find(key);
-    if (found != m_beacons.end()) {
+    const auto found = liveBeacons.find(key);
+    if (found != liveBeacons.end()) {
         *found = beacon;
         return;
     }
-    m_beacons.insert(key, beacon);
+    liveBeacons.insert(key, beacon);
     emit beaconAdded(beacon);
 }
 
 void ServerModel::onBeaconCheck()
 {
     const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-BeaconLifetimeSecs);
-    for (auto it = m_beacons.begin(); it != m_beacons.end();) {
+    for (auto it = liveBeacons.begin(); it != liveBeacons.end();) {
         if (it->time().isValid() && it->time() > cutoff) {
             ++it;
             continue;
         }
         const Beacon removed = *it;
-        it = m_beacons.erase(it);
+        it = liveBeacons.erase(it);
         emit beaconRemoved(removed);
     }
 }

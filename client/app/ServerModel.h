@@ -30,8 +30,8 @@ public:
     explicit ServerModel(QObject* parent = nullptr);
     ~ServerModel() override;
 
-    const QMap<QString, ServerEntry>& servers() const { return m_servers; }
-    const QMap<QString, Beacon>& beacons() const { return m_beacons; }
+    const QMap<QString, ServerEntry>& servers() const { return serverEntries; }
+    const QMap<QString, Beacon>& beacons() const { return liveBeacons; }
 
 public slots:
     Zelvorin::Core::Status addServer(Zelvorin::ServerEntry& entry);
@@ -53,10 +53,10 @@ private:
     void saveServer(const ServerEntry& entry);
     bool isTargetSaved(const QString& uri) const;
 
-    QTimer m_beaconTimer;
-    std::unique_ptr<BeaconReceiver> m_receiver;
-    QMap<QString, ServerEntry> m_servers;
-    QMap<QString, Beacon> m_beacons;
+    QTimer beaconTimer;
+    std::unique_ptr<BeaconReceiver> receiver;
+    QMap<QString, ServerEntry> serverEntries;
+    QMap<QString, Beacon> liveBeacons;
 };
 
 } // namespace Zelvorin

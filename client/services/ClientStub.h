@@ -186,6 +186,8 @@ public:
             return result;
         result = initial;
         grpc::ClientContext context;
+        // A list is read on the calling thread like a unary call, so it gets the same deadline.
+        context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
         const CallCancel::Guard watch(cancel, &context);
         std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
         Reply reply;

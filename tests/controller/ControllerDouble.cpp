@@ -602,6 +602,12 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
         respond(id, {}, script->error, script->delay);
         return;
     }
+    // Opened and never answered, whatever the list holds.
+    if (script && script->neverAnswer) {
+        live[id].open = true;
+        changed.notify_all();
+        return;
+    }
     const auto items = streamItems.find(path);
     if (items != streamItems.end()) {
         respond(id, items->second.first, items->second.second, {});
@@ -622,7 +628,7 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
     // fresh controller; live streams and downloads stay open for pushed messages.
     const std::string& name = method->name();
     const bool isLive = name == "GetEvents" || name == "GetStatus" || name == "GetData";
-    if (name.rfind("Get", 0) == 0 && !isLive && !(script && script->neverAnswer)) {
+    if (name.rfind("Get", 0) == 0 && !isLive) {
         respond(id, {}, grpc::Status::OK, {});
         return;
     }

@@ -3,7 +3,7 @@
 namespace Zelvorin {
 
 SwitchButton::SwitchButton(QWidget* parent)
-    : SwitchButton(QStringLiteral("Enabled"), QStringLiteral("Disabled"), parent)
+    : SwitchButton(tr("Enabled"), tr("Disabled"), parent)
 {
 }
 

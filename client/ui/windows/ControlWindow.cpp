@@ -39,11 +39,11 @@ struct ViewEntry
 
 // There is no entry for id 3: the status view lives in the status window.
 constexpr ViewEntry Views[] = {
-    {"Standard", 0, "StandardView"},
-    {"Tracking", 1, "TrackingView"},
-    {"Motion Tuning", 2, "MotionTuningView"},
-    {"Scope", 4, "ScopeView"},
-    {"Motion Test", 5, "MotionTestView"},
+    {QT_TRANSLATE_NOOP("Zelvorin::ControlWindow", "Standard"), 0, "StandardView"},
+    {QT_TRANSLATE_NOOP("Zelvorin::ControlWindow", "Tracking"), 1, "TrackingView"},
+    {QT_TRANSLATE_NOOP("Zelvorin::ControlWindow", "Motion Tuning"), 2, "MotionTuningView"},
+    {QT_TRANSLATE_NOOP("Zelvorin::ControlWindow", "Scope"), 4, "ScopeView"},
+    {QT_TRANSLATE_NOOP("Zelvorin::ControlWindow", "Motion Test"), 5, "MotionTestView"},
 };
 
 QWidget* buildView(AppData& data, int id)
@@ -89,7 +89,7 @@ ControlWindow::ControlWindow(AppData& data, int view, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ControlWindow"));
-    setWindowTitle(QStringLiteral("Kelmark Control Window"));
+    setWindowTitle(tr("Kelmark Control Window"));
     menuBar->setObjectName(QStringLiteral("MainMenuBar"));
 
     connect(menuBar, &MenuBar::newWindowClicked, this, &ControlWindow::newWindowClicked);
@@ -121,7 +121,7 @@ void ControlWindow::buildLayout()
 void ControlWindow::addViews()
 {
     for (const ViewEntry& entry : Views)
-        menuBar->addView(QString::fromLatin1(entry.text), entry.id);
+        menuBar->addView(tr(entry.text), entry.id);
 }
 
 void ControlWindow::connectMenuBar()
@@ -242,15 +242,15 @@ void ControlWindow::onJoystickTest()
 
 void ControlWindow::onRestartKmrb()
 {
-    confirmAndCall(QStringLiteral("You are about to restart the KMRB."),
-                   QStringLiteral("Failed to restart KMRB. The following errors occurred: <br>"),
+    confirmAndCall(tr("You are about to restart the KMRB."),
+                   tr("Failed to restart KMRB. The following errors occurred: <br>"),
                    &SystemClientService::restart);
 }
 
 void ControlWindow::onShutdownKmrb()
 {
-    confirmAndCall(QStringLiteral("You are about to shutdown the KMRB."),
-                   QStringLiteral("Failed to shutdown KMRB. The following errors occurred: <br>"),
+    confirmAndCall(tr("You are about to shutdown the KMRB."),
+                   tr("Failed to shutdown KMRB. The following errors occurred: <br>"),
                    &SystemClientService::shutdown);
 }
 
@@ -259,7 +259,7 @@ void ControlWindow::confirmAndCall(const QString& question, const QString& headi
 {
     QMessageBox box;
     box.setText(question);
-    box.setInformativeText(QStringLiteral("Do you want to continue?"));
+    box.setInformativeText(tr("Do you want to continue?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)

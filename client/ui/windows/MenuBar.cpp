@@ -54,21 +54,21 @@ SvgPushButton* MenuBar::addButton(const char* name, const QString& icon, const Q
 void MenuBar::buildButtons()
 {
     const QString toolButton = QStringLiteral("toolbutton");
-    serverButton = addButton("server", QStringLiteral(":/icons/server.svg"), QStringLiteral("Disconnect/Change Server"));
+    serverButton = addButton("server", QStringLiteral(":/icons/server.svg"), tr("Disconnect/Change Server"));
     serverButton->setProperty("control", toolButton);
-    logButton = addButton("log", QStringLiteral(":/icons/clipboard-list.svg"), QStringLiteral("Enable/Disable Logging"));
+    logButton = addButton("log", QStringLiteral(":/icons/clipboard-list.svg"), tr("Enable/Disable Logging"));
     logButton->setProperty("control", toolButton);
     logButton->setProperty("state", QStringLiteral("pass"));
     logButton->setCheckable(true);
     statusButton = new NotificationButton(QStringLiteral(":/icons/triangle-exclamation.svg"), QString(), this);
     statusButton->setObjectName(QStringLiteral("status"));
     statusButton->setMinimumSize(32, 32);
-    statusButton->setToolTip(QStringLiteral("System Status"));
-    settingsButton = addButton("settings", QStringLiteral(":/icons/gear.svg"), QStringLiteral("System Settings"));
-    toolsButton = addButton("tools", QStringLiteral(":/icons/screwdriver-wrench.svg"), QStringLiteral("System Tools"));
-    helpButton = addButton("help", QStringLiteral(":/icons/question.svg"), QStringLiteral("Help"));
+    statusButton->setToolTip(tr("System Status"));
+    settingsButton = addButton("settings", QStringLiteral(":/icons/gear.svg"), tr("System Settings"));
+    toolsButton = addButton("tools", QStringLiteral(":/icons/screwdriver-wrench.svg"), tr("System Tools"));
+    helpButton = addButton("help", QStringLiteral(":/icons/question.svg"), tr("Help"));
     helpButton->setProperty("control", toolButton);
-    newWindowButton = addButton("newWindow", QStringLiteral(":/icons/window.svg"), QStringLiteral("Open New Window"));
+    newWindowButton = addButton("newWindow", QStringLiteral(":/icons/window.svg"), tr("Open New Window"));
     newWindowButton->setProperty("control", toolButton);
     viewCombo = new QComboBox(this);
     viewCombo->setObjectName(QStringLiteral("view"));
@@ -89,53 +89,53 @@ QAction* MenuBar::addAction(QMenu* menu, const char* name, const QString& text, 
 void MenuBar::buildLogMenu()
 {
     auto* menu = new QMenu(logButton);
-    logEnableAction = addAction(menu, "logEnable", QStringLiteral("Enable"), QString(),
-                                QStringLiteral("Enable/Disable logging."));
+    logEnableAction = addAction(menu, "logEnable", tr("Enable"), QString(),
+                                tr("Enable/Disable logging."));
     logEnableAction->setCheckable(true);
     menu->addSeparator();
-    logSettingsAction = addAction(menu, "logSettings", QStringLiteral("Settings"), QStringLiteral(":/images/cogs.svg"),
-                                  QStringLiteral("Configure log data items and rate. Logging must be stopped."));
-    logFilesAction = addAction(menu, "logFiles", QStringLiteral("File Management"),
+    logSettingsAction = addAction(menu, "logSettings", tr("Settings"), QStringLiteral(":/images/cogs.svg"),
+                                  tr("Configure log data items and rate. Logging must be stopped."));
+    logFilesAction = addAction(menu, "logFiles", tr("File Management"),
                                QStringLiteral(":/images/folder-open.svg"),
-                               QStringLiteral("Manage previously recorded log files."));
+                               tr("Manage previously recorded log files."));
     logButton->setMenu(menu);
 }
 
 void MenuBar::buildToolsMenu()
 {
     auto* menu = new QMenu(toolsButton);
-    trueNorthAction = addAction(menu, "trueNorth", QStringLiteral("True North"),
-                                QStringLiteral(":/icons/location-arrow.svg"), QStringLiteral("True North Wizard"));
+    trueNorthAction = addAction(menu, "trueNorth", tr("True North"),
+                                QStringLiteral(":/icons/location-arrow.svg"), tr("True North Wizard"));
     menu->addSeparator();
-    handwheelTestAction = addAction(menu, "handwheelTest", QStringLiteral("Handwheel Test"),
-                                    QStringLiteral(":/icons/dharmachakra.svg"), QStringLiteral("Hand Wheel Input Test"));
-    joystickTestAction = addAction(menu, "joystickTest", QStringLiteral("Joystick Test"),
-                                   QStringLiteral(":/icons/joystick.svg"), QStringLiteral("Jyostick Input Test"));
+    handwheelTestAction = addAction(menu, "handwheelTest", tr("Handwheel Test"),
+                                    QStringLiteral(":/icons/dharmachakra.svg"), tr("Hand Wheel Input Test"));
+    joystickTestAction = addAction(menu, "joystickTest", tr("Joystick Test"),
+                                   QStringLiteral(":/icons/joystick.svg"), tr("Jyostick Input Test"));
     menu->addSeparator();
-    saveLayoutAction = addAction(menu, "saveWindowLayout", QStringLiteral("Save Window Layout"),
-                                 QStringLiteral(":/icons/window.svg"), QStringLiteral("Save current window layout"));
+    saveLayoutAction = addAction(menu, "saveWindowLayout", tr("Save Window Layout"),
+                                 QStringLiteral(":/icons/window.svg"), tr("Save current window layout"));
     saveLayoutAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
-    clearLayoutAction = addAction(menu, "clearWindowLayout", QStringLiteral("Restore Default Window Layout"),
-                                  QStringLiteral(":/icons/window.svg"), QStringLiteral("Remove saved window layout"));
-    QAction* toFront = addAction(menu, "bringWindowsToFront", QStringLiteral("Bring Windows to Front"), QString(),
-                                 QStringLiteral("Bring windows back to front, so they are visible"));
+    clearLayoutAction = addAction(menu, "clearWindowLayout", tr("Restore Default Window Layout"),
+                                  QStringLiteral(":/icons/window.svg"), tr("Remove saved window layout"));
+    QAction* toFront = addAction(menu, "bringWindowsToFront", tr("Bring Windows to Front"), QString(),
+                                 tr("Bring windows back to front, so they are visible"));
     toFront->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     connect(toFront, &QAction::triggered, this, &MenuBar::bringWindowsToFront);
     menu->addSeparator();
-    scopeRecorderAction = addAction(menu, "scopeRecorder", QStringLiteral("Scope Recorder"),
-                                    QStringLiteral(":/icons/record-vinyl.svg"), QStringLiteral("Scope Snapshot Recorder"));
+    scopeRecorderAction = addAction(menu, "scopeRecorder", tr("Scope Recorder"),
+                                    QStringLiteral(":/icons/record-vinyl.svg"), tr("Scope Snapshot Recorder"));
     menu->addSeparator();
-    changePasswordAction = addAction(menu, "changePassword", QStringLiteral("Change Password"),
+    changePasswordAction = addAction(menu, "changePassword", tr("Change Password"),
                                      QStringLiteral(":/icons/user-secret.svg"),
-                                     QStringLiteral("Change current user's password"));
-    manageUsersAction = addAction(menu, "manageUsers", QStringLiteral("Manage Users"), QStringLiteral(":/icons/users.svg"),
-                                  QStringLiteral("Add, Edit, and Remove user accounts."));
+                                     tr("Change current user's password"));
+    manageUsersAction = addAction(menu, "manageUsers", tr("Manage Users"), QStringLiteral(":/icons/users.svg"),
+                                  tr("Add, Edit, and Remove user accounts."));
     manageUsersAction->setEnabled(false);
     menu->addSeparator();
-    restartAction = addAction(menu, "restartController", QStringLiteral("Restart Controller"),
-                              QStringLiteral(":/icons/rotate-right.svg"), QStringLiteral("Restart Antenna Controller"));
-    shutdownAction = addAction(menu, "shutdownController", QStringLiteral("Shutdown Controller"),
-                               QStringLiteral(":/icons/power-off.svg"), QStringLiteral("Shutdown Antenna Controller"));
+    restartAction = addAction(menu, "restartController", tr("Restart Controller"),
+                              QStringLiteral(":/icons/rotate-right.svg"), tr("Restart Antenna Controller"));
+    shutdownAction = addAction(menu, "shutdownController", tr("Shutdown Controller"),
+                               QStringLiteral(":/icons/power-off.svg"), tr("Shutdown Antenna Controller"));
     toolsButton->setMenu(menu);
 }
 
@@ -160,7 +160,7 @@ void MenuBar::buildLayout()
 
     QHBoxLayout* right = bareRow();
     right->addStretch();
-    right->addWidget(new QLabel(QStringLiteral("View:"), this));
+    right->addWidget(new QLabel(tr("View:"), this));
     right->addWidget(viewCombo);
     right->addWidget(newWindowButton);
 

@@ -47,6 +47,7 @@ private slots:
     void unaryCallsCarryTheDeadlineStreamsDoNot();
     void hungCallComesBackUnavailable_data();
     void hungCallComesBackUnavailable();
+    void hungListReadComesBackUnavailable();
 
 private:
     std::shared_ptr<grpc::Channel> channel();
@@ -264,7 +265,14 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
     stub.setChannel(channel());
     QCOMPARE(stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest()).code(), 0);
     QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
-    for (const char* path : {SetUdpPort, GetUdpPort}) {
+    AuthStub auth;
+    auth.setChannel(channel());
+    const Core::Status read = auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                        [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
+    QCOMPARE(read.code(), 0);
+
+    // List readers block their caller like unary calls and carry the same deadline.
+    for (const char* path : {SetUdpPort, GetUdpPort, GetUserAccounts}) {
         const std::vector<RecordedCall> recorded = controller->calls(path);
         QCOMPARE(int(recorded.size()), 1);
         QVERIFY2(recorded.front().deadline.has_value(), path);
@@ -272,12 +280,6 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
         QVERIFY2(*recorded.front().deadline > 5s && *recorded.front().deadline < 11s,
                  qPrintable(QStringLiteral("%1: %2 ms").arg(QLatin1String(path)).arg(std::chrono::duration_cast<std::chrono::milliseconds>(*recorded.front().deadline).count())));
     }
-
-    AuthStub auth;
-    auth.setChannel(channel());
-    const Core::Status read = auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
-                                        [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
-    QCOMPARE(read.code(), 0);
 
     Grpc::AsyncClientThread thread;
     thread.start();
@@ -289,11 +291,9 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
     stream.stop();
     thread.stop();
 
-    for (const char* path : {GetUserAccounts, GetStatus}) {
-        const std::vector<RecordedCall> recorded = controller->calls(path);
-        QCOMPARE(int(recorded.size()), 1);
-        QVERIFY2(!recorded.front().deadline.has_value(), path);
-    }
+    const std::vector<RecordedCall> recorded = controller->calls(GetStatus);
+    QCOMPARE(int(recorded.size()), 1);
+    QVERIFY(!recorded.front().deadline.has_value());
 }
 
 void TestClientStub::hungCallComesBackUnavailable_data()
@@ -352,6 +352,36 @@ void TestClientStub::hungCallComesBackUnavailable()
     QVERIFY(!stream.isFinished());
     stream.stop();
     thread.stop();
+}
+
+// A controller that opens a list and never sends it: the read gives up at the deadline with
+// what it had, and the next read is answered.
+void TestClientStub::hungListReadComesBackUnavailable()
+{
+    setUnaryCallDeadlineForTesting(300ms);
+    CallScript script;
+    script.neverAnswer = true;
+    script.times = 1;
+    controller->script(GetUserAccounts, script);
+    AuthStub stub;
+    stub.setChannel(channel());
+    int items = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const Core::Status result = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                          [&](const Norvex::Auth::UserAccount&, Core::Status&) {
+                                              ++items;
+                                              return true;
+                                          });
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(result.code(), 8);
+    QCOMPARE(result.message(), QStringLiteral("Deadline Exceeded"));
+    QCOMPARE(items, 0);
+    QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
+
+    const Core::Status next = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                        [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
+    QCOMPARE(next.code(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestClientStub)
