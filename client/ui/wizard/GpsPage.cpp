@@ -111,7 +111,8 @@ void GpsPage::onApply()
     if (!locationService || !motion || !usable())
         return;
     const LocationModel& location = data.locationModel;
-    const double offset = wrapTo(-location.heading(), -180.0, 180.0);
+    // Adding 0 turns the -0 of a heading of 0 into 0.
+    const double offset = wrapTo(-location.heading(), -180.0, 180.0) + 0.0;
 
     ErrorReport report(data, this, tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
     report.add(tr("Set Location -"), locationService->setLocation(location.latitude(), location.longitude(),

@@ -98,8 +98,10 @@ public:
             const bool location = call.method == LocationService + "SetLocation";
             if (!offset && !location)
                 continue;
-            for (const auto& request : call.requests)
-                lines << QString::fromStdString((offset ? "SetOffset " : "SetLocation ") + request->ShortDebugString());
+            for (const auto& request : call.requests) {
+                const std::string fields = request->ShortDebugString();
+                lines << QString::fromStdString((offset ? "SetOffset" : "SetLocation") + (fields.empty() ? "" : " " + fields));
+            }
         }
         return lines;
     }
