@@ -117,5 +117,15 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     if (!save(wizard, output, "truenorth-landmark-page.png"))
         return fail(QStringLiteral("could not write truenorth-landmark-page.png"));
+
+    // With WIZARD_ALL_PAGES set, every other page too, for a look at the layouts.
+    if (qEnvironmentVariableIsSet("WIZARD_ALL_PAGES")) {
+        for (int id : wizard->pageIds()) {
+            wizard->setStartId(id);
+            wizard->restart();
+            QTest::qWait(200);
+            save(wizard, output, qPrintable(QStringLiteral("truenorth-page-%1.png").arg(id)));
+        }
+    }
     return 0;
 }
