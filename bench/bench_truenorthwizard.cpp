@@ -19,6 +19,7 @@
 
 #include "location.pb.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -106,6 +107,35 @@ void BM_TrueNorthRequest(benchmark::State& state)
     }
 }
 
+// Where the time goes: the feature query alone, and the wizard built but not shown.
+void BM_FeatureQuery(benchmark::State& state)
+{
+    if (!ready()) {
+        state.SkipWithError("no controller double");
+        return;
+    }
+    const auto location = service<LocationClientService>(*bench->data);
+    for (auto _ : state) {
+        QList<Norvex::Location::DeviceFeatures> features;
+        location->getDeviceFeatures(features);
+        benchmark::DoNotOptimize(features);
+    }
+}
+
+void BM_WizardBuild(benchmark::State& state)
+{
+    if (!ready()) {
+        state.SkipWithError("no controller double");
+        return;
+    }
+    for (auto _ : state) {
+        auto wizard = std::make_unique<TrueNorthWizard>(*bench->data);
+        state.PauseTiming();
+        wizard.reset();
+        state.ResumeTiming();
+    }
+}
+
 // Statuses at 50 Hz for two seconds per iteration; with range(0) the wizard stands open on its
 // manual page (the mode panel live; the receiver and the two other mode panels built, hidden).
 void BM_StatusStreamWithWizard(benchmark::State& state)
@@ -125,6 +155,7 @@ void BM_StatusStreamWithWizard(benchmark::State& state)
         window.findChild<QAction*>(QStringLiteral("trueNorth"))->trigger();
         auto* wizard = window.findChild<TrueNorthWizard*>();
         wizard->next();
+        wizard->currentPage()->findChild<QAbstractButton*>(QStringLiteral("landmark"))->click();
         wizard->next();
         if (wizard->currentId() != TrueNorthWizard::Manual) {
             state.SkipWithError("the wizard did not reach the manual page");
@@ -178,6 +209,8 @@ void BM_StatusStreamWithWizard(benchmark::State& state)
 }
 
 BENCHMARK(BM_TrueNorthRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeatureQuery)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WizardBuild)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusStreamWithWizard)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
