@@ -15,7 +15,12 @@
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/windows/ControlWindow.h"
+#include "ui/wizard/GpsPage.h"
+#include "ui/wizard/PreparationPages.h"
+#include "ui/wizard/SunPages.h"
+#include "ui/wizard/TargetPages.h"
 #include "ui/wizard/TrueNorthWizard.h"
+#include "ui/wizard/WizardPages.h"
 
 #include "location.pb.h"
 
@@ -136,6 +141,51 @@ void BM_WizardBuild(benchmark::State& state)
     }
 }
 
+// One page built alone, by its id in the wizard.
+void BM_PageBuild(benchmark::State& state)
+{
+    if (!ready()) {
+        state.SkipWithError("no controller double");
+        return;
+    }
+    const int id = int(state.range(0));
+    AppData& data = *bench->data;
+    const auto make = [&]() -> QWizardPage* {
+        switch (id) {
+        case TrueNorthWizard::Intro:
+            return new IntroPage(data);
+        case TrueNorthWizard::Method:
+            return new MethodPage(data);
+        case TrueNorthWizard::Settings:
+            return new SettingsPage(data);
+        case TrueNorthWizard::Receiver:
+            return new ReceiverPage(data);
+        case TrueNorthWizard::Manual:
+            return new ManualPage(data);
+        case TrueNorthWizard::KnownLocation:
+            return new KnownLocationPage(data);
+        case TrueNorthWizard::FindSun:
+            return new FindSunPage(data);
+        case TrueNorthWizard::TrackSun:
+            return new TrackSunPage(data);
+        case TrueNorthWizard::FindBoresight:
+            return new FindBoresightPage(data);
+        case TrueNorthWizard::TrackBoresight:
+            return new TrackBoresightPage(data);
+        case TrueNorthWizard::Gps:
+            return new GpsPage(data);
+        default:
+            return new FinishPage(data);
+        }
+    };
+    for (auto _ : state) {
+        std::unique_ptr<QWizardPage> page(make());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
+    }
+}
+
 // Statuses at 50 Hz for two seconds per iteration; with range(0) the wizard stands open on its
 // manual page (the mode panel live; the receiver and the two other mode panels built, hidden).
 void BM_StatusStreamWithWizard(benchmark::State& state)
@@ -211,6 +261,7 @@ void BM_StatusStreamWithWizard(benchmark::State& state)
 BENCHMARK(BM_TrueNorthRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeatureQuery)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WizardBuild)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageBuild)->DenseRange(0, 11)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusStreamWithWizard)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
