@@ -44,3 +44,4 @@ echo "Wrote $root/docs/control-window.png and the account, logging and help dial
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/panels_screenshot" "$root/docs"
 echo "Wrote the control window, views and panels into $root/docs"
 cmake --build "$build" --target designates_screenshot && xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/designates_screenshot" "$root/docs"
+cmake --build "$build" --target wizard_screenshot && xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/wizard_screenshot" "$root/docs"

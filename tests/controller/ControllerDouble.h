@@ -134,7 +134,7 @@ public:
     void stopAntenna();
     // The antenna's status also carries this many tracking channels (none at first).
     void setTrackChannels(int count);
-    // Commands the antenna as a MovePosition or MoveVelocity call would; false for other messages.
+    // Commands the antenna as a MovePosition, MoveVelocity or SetOpMode call would; false for other messages.
     bool commandAntenna(const google::protobuf::Message& move);
 
     std::vector<RecordedCall> calls(const std::string& method = {}) const;

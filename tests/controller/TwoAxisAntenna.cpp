@@ -9,6 +9,7 @@ namespace Zelvorin::Testing {
 
 using Norvex::Motion::MovePositionRequest;
 using Norvex::Motion::MoveVelocityRequest;
+using Norvex::Motion::SetOpModeRequest;
 
 bool TwoAxisAntenna::command(const google::protobuf::Message& request)
 {
@@ -26,6 +27,13 @@ bool TwoAxisAntenna::command(const google::protobuf::Message& request)
                 axes[index].velocityMode = true;
                 axes[index].commandVelocity = move->velocity();
             }
+        }
+        return true;
+    }
+    if (const auto* mode = dynamic_cast<const SetOpModeRequest*>(&request)) {
+        for (int index = 0; index < 2; ++index) {
+            if (mode->axis() == index || mode->axis() == Zelvorin::AllAxes)
+                axes[index].mode = mode->mode();
         }
         return true;
     }
@@ -51,6 +59,17 @@ void TwoAxisAntenna::advance(Axis& axis, double seconds)
     const double direction = remaining < 0.0 ? -1.0 : 1.0;
     axis.position += direction * stepLength;
     axis.velocity = seconds > 0.0 ? direction * stepLength / seconds : 0.0;
+}
+
+// Every mode can be chosen; the one last set is active.
+void TwoAxisAntenna::describeModes(int active, Norvex::Status::AxisModeState& states)
+{
+    const auto state = [active](int mode) { return mode == active ? Zelvorin::AOMS_Active : Zelvorin::AOMS_Inactive; };
+    states.set_standby(state(Zelvorin::AOM_Standby));
+    states.set_manual(state(Zelvorin::AOM_Manual));
+    states.set_slave(state(Zelvorin::AOM_Slave));
+    states.set_search(state(Zelvorin::AOM_Search));
+    states.set_track(state(Zelvorin::AOM_Track));
 }
 
 void TwoAxisAntenna::setTrackChannels(int count)
@@ -102,6 +121,8 @@ Norvex::Status::Status TwoAxisAntenna::step(std::chrono::duration<double> elapse
         out->set_velocityactual(axis.velocity);
         out->set_servookay(true);
         out->set_connected(true);
+        out->set_modeactive(static_cast<Zelvorin::AxisOpMode>(axis.mode));
+        describeModes(axis.mode, *out->mutable_modestate());
     }
     if (trackChannels > 0)
         describeTrack(*status.mutable_track());

@@ -14,7 +14,8 @@ namespace Zelvorin::Testing {
 class TwoAxisAntenna
 {
 public:
-    // Takes a MovePosition or MoveVelocity request of the motion service; false for others.
+    // Takes a MovePosition, MoveVelocity or SetOpMode request of the motion service; false for
+    // others. The status reports the mode last set (AOM_Invalid until one is).
     bool command(const google::protobuf::Message& request);
     // Advances the axes by `elapsed` and describes them as the status stream does.
     Norvex::Status::Status step(std::chrono::duration<double> elapsed);
@@ -30,12 +31,14 @@ private:
         double velocity = 0.0;
         double targetPosition = 0.0;
         double commandVelocity = 0.0;
+        int mode = 0; // AxisOpMode
     };
 
     static constexpr double DefaultSpeed = 5.0; // degrees per second when a move names none
 
     void commandPosition(Axis& axis, bool relative, double position, double speed);
     static void advance(Axis& axis, double seconds);
+    static void describeModes(int active, Norvex::Status::AxisModeState& states);
 
     void describeTrack(Norvex::Status::TrackStatus& track) const;
 

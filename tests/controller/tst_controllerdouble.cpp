@@ -59,6 +59,7 @@ private slots:
     void restartsOnTheSamePort();
     void antennaMovesTowardTheCommand();
     void antennaTrackChannelsOnRequest();
+    void antennaReportsTheModeLastSet();
 
 private:
     std::string token() { return controller->issueToken("operator"); }
@@ -462,6 +463,63 @@ void TestControllerDouble::antennaTrackChannelsOnRequest()
 
     antenna.setTrackChannels(0);
     QVERIFY(!antenna.step(10ms).has_track());
+}
+
+// Each axis reports the mode last set for it (or for both), that mode active and the others
+// inactive; until a mode is set it reports none.
+void TestControllerDouble::antennaReportsTheModeLastSet()
+{
+    struct ModeStep
+    {
+        Zelvorin::Axis axis;
+        Zelvorin::AxisOpMode mode;
+        Zelvorin::AxisOpMode azimuth;
+        Zelvorin::AxisOpMode elevation;
+    };
+    const std::vector<ModeStep> steps = {
+        {Zelvorin::Az, Zelvorin::AOM_Manual, Zelvorin::AOM_Manual, Zelvorin::AOM_Invalid},
+        {Zelvorin::El, Zelvorin::AOM_Track, Zelvorin::AOM_Manual, Zelvorin::AOM_Track},
+        {Zelvorin::AllAxes, Zelvorin::AOM_Standby, Zelvorin::AOM_Standby, Zelvorin::AOM_Standby},
+    };
+    TwoAxisAntenna antenna;
+    Norvex::Status::Status status = antenna.step(10ms);
+    QCOMPARE(status.axis(0).modeactive(), Zelvorin::AOM_Invalid);
+    QCOMPARE(status.axis(0).modestate().manual(), Zelvorin::AOMS_Inactive);
+    for (const ModeStep& step : steps) {
+        Norvex::Motion::SetOpModeRequest request;
+        request.set_axis(step.axis);
+        request.set_mode(step.mode);
+        QVERIFY(antenna.command(request));
+        status = antenna.step(10ms);
+        QCOMPARE(status.axis(0).modeactive(), step.azimuth);
+        QCOMPARE(status.axis(1).modeactive(), step.elevation);
+        QCOMPARE(status.axis(1).modestate().track(),
+                 step.elevation == Zelvorin::AOM_Track ? Zelvorin::AOMS_Active : Zelvorin::AOMS_Inactive);
+        QCOMPARE(status.axis(0).modestate().standby(),
+                 step.azimuth == Zelvorin::AOM_Standby ? Zelvorin::AOMS_Active : Zelvorin::AOMS_Inactive);
+    }
+    // Through the double: a SetOpMode call commands its antenna too.
+    auto channel = controller->createChannel([accessToken = token()] { return accessToken; });
+    auto motion = Norvex::Motion::GrpcService::NewStub(channel);
+    auto statusService = Norvex::Status::GrpcService::NewStub(channel);
+    Norvex::Motion::SetOpModeRequest manual;
+    manual.set_axis(Zelvorin::AllAxes);
+    manual.set_mode(Zelvorin::AOM_Manual);
+    grpc::ClientContext modeContext;
+    limit(modeContext);
+    StatusReply reply;
+    QVERIFY(motion->SetOpMode(&modeContext, manual, &reply).ok());
+    grpc::ClientContext context;
+    limit(context);
+    auto reader = statusService->GetStatus(&context, {});
+    QVERIFY(controller->waitForOpenStreams("/Zelvorin.Norvex.Status.GrpcService/GetStatus", 1, 5s));
+    controller->runAntenna(100.0);
+    Norvex::Status::Status message;
+    QVERIFY(reader->Read(&message));
+    QCOMPARE(message.axis(0).modeactive(), Zelvorin::AOM_Manual);
+    QCOMPARE(message.axis(1).modeactive(), Zelvorin::AOM_Manual);
+    controller->stopAntenna();
+    context.TryCancel();
 }
 
 QTEST_GUILESS_MAIN(TestControllerDouble)

@@ -18,6 +18,7 @@
 #include "ui/views/StandardView.h"
 #include "ui/views/TrackingView.h"
 #include "ui/windows/MenuBar.h"
+#include "ui/wizard/TrueNorthWizard.h"
 #include "ui/windows/StatusBar.h"
 
 #include <QCloseEvent>
@@ -140,6 +141,7 @@ void ControlWindow::connectMenuBar()
     connect(menuBar, &MenuBar::helpClicked, this, &ControlWindow::openHelp);
     connect(menuBar, &MenuBar::handwheelTestClicked, this, &ControlWindow::onHandwheelTest);
     connect(menuBar, &MenuBar::joystickTestClicked, this, &ControlWindow::onJoystickTest);
+    connect(menuBar, &MenuBar::trueNorthClicked, this, &ControlWindow::onTrueNorth);
 }
 
 void ControlWindow::centreOnTopLevel(QWidget* dialog) const
@@ -280,6 +282,30 @@ void ControlWindow::onTimeStatus()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->show();
+}
+
+// Modeless; centred on the window that holds this one while not yet shown.
+void ControlWindow::onTrueNorth()
+{
+    if (!trueNorthWizard) {
+        trueNorthWizard = new TrueNorthWizard(data, this);
+        connect(trueNorthWizard, &QDialog::accepted, this, &ControlWindow::onTrueNorthClosed);
+        connect(trueNorthWizard, &QDialog::rejected, this, &ControlWindow::onTrueNorthClosed);
+    }
+    if (!trueNorthWizard->isVisible()) {
+        QRect frame = trueNorthWizard->frameGeometry();
+        frame.moveCenter(window()->geometry().center());
+        trueNorthWizard->move(frame.topLeft());
+    }
+    trueNorthWizard->show();
+    trueNorthWizard->raise();
+}
+
+void ControlWindow::onTrueNorthClosed()
+{
+    if (trueNorthWizard)
+        trueNorthWizard->deleteLater();
+    trueNorthWizard = nullptr;
 }
 
 void ControlWindow::onChangeServer()

@@ -13,6 +13,7 @@ class LogFileDialog;
 class LogSettingsDialog;
 class MenuBar;
 class StatusBar;
+class TrueNorthWizard;
 
 // One operator window: the menu bar on top, one view in the middle, the status bar below.
 // Every control window is alike and independent; each deletes itself when closed.
@@ -46,6 +47,8 @@ public slots:
     void onChangePassword();
     void onManageUsers();
     void onTimeStatus();
+    void onTrueNorth();
+    void onTrueNorthClosed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +76,8 @@ private:
     // Kept between requests; children, so they go with the window.
     QPointer<LogSettingsDialog> logSettingsDialog;
     QPointer<LogFileDialog> logFileDialog;
+    // One at a time; deleted once closed, so the next request builds fresh pages.
+    QPointer<TrueNorthWizard> trueNorthWizard;
 };
 
 } // namespace Zelvorin

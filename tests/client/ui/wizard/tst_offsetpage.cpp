@@ -1,0 +1,343 @@
+#include "ui/wizard/OffsetPage.h"
+#include "ui/wizard/TrueNorthWizard.h"
+
+#include "ErrorWatch.h"
+#include "TestMain.h"
+#include "WizardBench.h"
+
+#include <QLabel>
+
+#include "RecordedCommands.h"
+
+#include <limits>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+enum class Fault
+{
+    None,
+    NoStatus, // before the first status of a connection
+    NoAxes,   // a status without axis entries
+    OffsetRefused,  // the reply's status carries a failure
+    OffsetLost,     // the call itself fails
+    SunLost,
+    SetOffsetRefused,
+};
+
+// One press of a page's offset button: the page, what the controller holds, and what must come
+// of it: the offset sent (none when `sent` is empty) and the line the operator is shown.
+struct PressCase
+{
+    const char* tag;
+    int page;
+    double offset;
+    double command;
+    double target; // typed on the page, or the sun's azimuth
+    Fault fault;
+    QStringList sent;
+    QString shown; // a part of the error window's lines; "" when no window may open
+};
+
+const std::vector<PressCase>& pressCases()
+{
+    using Id = TrueNorthWizard::PageId;
+    static const std::vector<PressCase> cases = {
+        {"landmark behind", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::None, {"SetOffset offset: 20"}, ""},
+        {"landmark half a turn", Id::KnownLocation, 0.0, 180.0, 0.0, Fault::None, {"SetOffset offset: -180"}, ""},
+        {"on target keeps the offset", Id::FindBoresight, 5.0, 42.0, 42.0, Fault::None, {"SetOffset offset: 5"}, ""},
+        {"wrapped by a turn", Id::FindBoresight, 2.5, 400.0, 30.0, Fault::None, {"SetOffset offset: 12.5"}, ""},
+        {"tracked boresight", Id::TrackBoresight, 2.5, 400.0, 30.0, Fault::None, {"SetOffset offset: 12.5"}, ""},
+        {"sun behind", Id::FindSun, 0.0, 10.0, 350.0, Fault::None, {"SetOffset offset: 20"}, ""},
+        {"tracked sun", Id::TrackSun, 0.0, 201.5, 200.0, Fault::None, {"SetOffset offset: 1.5"}, ""},
+        {"before any status", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::NoStatus, {},
+         "No azimuth position has been received from the system yet."},
+        {"no axis entry", Id::FindBoresight, 0.0, 10.0, 350.0, Fault::NoAxes, {},
+         "No azimuth position has been received from the system yet."},
+        {"before any status, sun", Id::TrackSun, 0.0, 10.0, 350.0, Fault::NoStatus, {},
+         "No azimuth position has been received from the system yet."},
+        {"offset refused", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::OffsetRefused, {},
+         "Get Azimuth Offset - no offset here"},
+        {"offset read lost", Id::FindBoresight, 0.0, 10.0, 350.0, Fault::OffsetLost, {}, "Get Azimuth Offset -"},
+        {"offset refused, sun", Id::FindSun, 0.0, 10.0, 350.0, Fault::OffsetRefused, {},
+         "Get Azimuth Offset - no offset here"},
+        {"sun read lost", Id::FindSun, 0.0, 10.0, 350.0, Fault::SunLost, {}, "Get Sun Position -"},
+        {"sun read lost, tracking", Id::TrackSun, 0.0, 10.0, 350.0, Fault::SunLost, {}, "Get Sun Position -"},
+        {"offset not a number", Id::KnownLocation, NaN, 10.0, 350.0, Fault::None, {},
+         "The azimuth offset read is not a number."},
+        {"offset infinite", Id::TrackBoresight, Inf, 10.0, 350.0, Fault::None, {},
+         "The azimuth offset read is not a number."},
+        {"command not a number", Id::KnownLocation, 0.0, NaN, 350.0, Fault::None, {},
+         "The commanded azimuth is not a number."},
+        {"sun not a number", Id::TrackSun, 0.0, 10.0, NaN, Fault::None, {}, "The target azimuth is not a number."},
+        {"sun infinite", Id::FindSun, 0.0, 10.0, -Inf, Fault::None, {}, "The target azimuth is not a number."},
+        {"write refused", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::SetOffsetRefused, {"SetOffset offset: 20"},
+         "Set Azimuth Offset - offset locked"},
+    };
+    return cases;
+}
+
+Norvex::Status::Status commanded(double azimuth)
+{
+    Norvex::Status::Status status;
+    status.set_time(1'700'000'000'000);
+    for (int axis = 0; axis < 2; ++axis) {
+        auto* entry = status.add_axis();
+        entry->set_axis(Axis(axis));
+        entry->set_positioncommand(axis == 0 ? azimuth : 0.0);
+    }
+    return status;
+}
+
+CallScript refusal(const char* description)
+{
+    CallScript script;
+    script.statusCode = 3;
+    script.description = description;
+    return script;
+}
+
+CallScript lost()
+{
+    CallScript script;
+    script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+    return script;
+}
+
+} // namespace
+
+class TestOffsetPage : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestOffsetPage(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void presses_data();
+    void presses();
+    void moves();
+    void moveToSun();
+    void sunLabels();
+    void trackedBoresightShown();
+    void noMotionService();
+
+private:
+    QString isolationError;
+    std::unique_ptr<WizardBench> bench;
+};
+
+void TestOffsetPage::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestOffsetPage::init()
+{
+    bench = std::make_unique<WizardBench>();
+}
+
+void TestOffsetPage::cleanup()
+{
+    bench.reset();
+}
+
+void TestOffsetPage::presses_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(pressCases().size()); ++i)
+        QTest::addRow("%s", pressCases()[size_t(i)].tag) << i;
+}
+
+// Every offset button runs the one rule; a read that failed or gave no number sends nothing and
+// says why, a refused write is shown.
+void TestOffsetPage::presses()
+{
+    QFETCH(int, index);
+    const PressCase& row = pressCases()[size_t(index)];
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    bench->setOffset(row.offset);
+    bench->setSun(row.target, 10.0);
+    if (row.fault == Fault::OffsetRefused)
+        bench->controller().script(MotionService + "GetOffset", refusal("no offset here"));
+    if (row.fault == Fault::OffsetLost)
+        bench->controller().script(MotionService + "GetOffset", lost());
+    if (row.fault == Fault::SunLost) {
+        bench->controller().clearScripts();
+        bench->controller().script(DesignateService + "GetSunPosition", lost());
+    }
+    if (row.fault == Fault::SetOffsetRefused)
+        bench->controller().script(MotionService + "SetOffset", refusal("offset locked"));
+    if (row.fault == Fault::NoAxes) {
+        Norvex::Status::Status status = commanded(row.command);
+        status.clear_axis();
+        bench->data().statusModel.onStatus(status);
+    } else if (row.fault != Fault::NoStatus) {
+        bench->data().statusModel.onStatus(commanded(row.command));
+    }
+
+    TrueNorthWizard wizard(bench->data());
+    QWizardPage* page = wizard.page(row.page);
+    const bool sun = row.page == TrueNorthWizard::FindSun || row.page == TrueNorthWizard::TrackSun;
+    if (!sun) {
+        const QString target = row.page == TrueNorthWizard::KnownLocation ? "landmarkAz" : "boresightAz";
+        child<QDoubleSpinBox>(wizard.page(row.page == TrueNorthWizard::KnownLocation ? row.page
+                                                                                     : int(TrueNorthWizard::FindBoresight)),
+                              target)
+            ->setValue(row.target);
+    }
+    bench->controller().clearCalls();
+
+    ErrorWatch errors;
+    QVERIFY(press(page, "setOffset"));
+    QCOMPARE(bench->writes(), row.sent);
+    QCOMPARE(errors.seen.shown, row.shown.isEmpty() ? 0 : 1);
+    if (!row.shown.isEmpty()) {
+        QCOMPARE(errors.seen.title, QStringLiteral("Error Occurred"));
+        QVERIFY2(errors.seen.errors.contains(row.shown.toHtmlEscaped()), qPrintable(errors.seen.errors));
+    }
+}
+
+// "Move" sends both axes, azimuth first, also when both boxes read 0; moves report nothing.
+void TestOffsetPage::moves()
+{
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    TrueNorthWizard wizard(bench->data());
+    struct MoveCase
+    {
+        int page;
+        const char* button;
+        double az;
+        double el;
+        QStringList commands;
+    };
+    const std::vector<MoveCase> cases = {
+        {TrueNorthWizard::KnownLocation, "move", 0.0, 0.0, {"MovePosition", "MovePosition axis: El"}},
+        {TrueNorthWizard::FindSun, "move", -12.5, 85.0,
+         {"MovePosition position: -12.5", "MovePosition axis: El position: 85"}},
+        {TrueNorthWizard::FindBoresight, "move", 720.0, -5.0,
+         {"MovePosition position: 720", "MovePosition axis: El position: -5"}},
+    };
+    ErrorWatch errors;
+    bench->controller().script(MotionService + "MovePosition", refusal("no motion"));
+    for (const MoveCase& move : cases) {
+        bench->controller().clearCalls();
+        QWizardPage* page = wizard.page(move.page);
+        child<QDoubleSpinBox>(page, "positionAz")->setValue(move.az);
+        child<QDoubleSpinBox>(page, "positionEl")->setValue(move.el);
+        QVERIFY(press(page, move.button));
+        QCOMPARE(recordedCommands(bench->controller(), MotionService), move.commands);
+    }
+    QCOMPARE(errors.seen.shown, 0);
+}
+
+// "Move to Sun" moves only to a position the controller gave.
+void TestOffsetPage::moveToSun()
+{
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    TrueNorthWizard wizard(bench->data());
+    struct SunCase
+    {
+        const char* tag;
+        bool lost;
+        double az;
+        QStringList commands;
+    };
+    const std::vector<SunCase> cases = {
+        {"read", false, 200.0,
+         {"MovePosition position: 200", "MovePosition axis: El position: 30"}},
+        {"lost", true, 200.0, {}},
+        {"not a number", false, NaN, {}},
+    };
+    for (int id : {int(TrueNorthWizard::FindSun), int(TrueNorthWizard::TrackSun)}) {
+        for (const SunCase& sun : cases) {
+            bench->controller().clearScripts();
+            bench->controller().clearCalls();
+            if (sun.lost)
+                bench->controller().script(DesignateService + "GetSunPosition", lost());
+            else
+                bench->setSun(sun.az, 30.0);
+            QVERIFY(press(wizard.page(id), "moveSun"));
+            QVERIFY2(recordedCommands(bench->controller(), MotionService) == sun.commands, sun.tag);
+        }
+    }
+}
+
+// The sun's events reach both sun pages whether shown or not.
+void TestOffsetPage::sunLabels()
+{
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    QVERIFY(bench->bench->startStreams(DesignateService + "GetEvents"));
+    TrueNorthWizard wizard(bench->data());
+    Norvex::Designate::Event event;
+    event.mutable_sun()->set_az(123.4567);
+    event.mutable_sun()->set_el(45.0);
+    QVERIFY(bench->controller().push(DesignateService + "GetEvents", event) >= 1);
+    for (int id : {int(TrueNorthWizard::Settings), int(TrueNorthWizard::FindSun), int(TrueNorthWizard::TrackSun)}) {
+        QWizardPage* page = wizard.page(id);
+        QVERIFY(QTest::qWaitFor([&] { return !child<QLabel>(page, "sunAz")->text().isEmpty(); }, 10000));
+        QCOMPARE(child<QLabel>(page, "sunAz")->text(), QStringLiteral("123.457 \u00B0"));
+        QCOMPARE(child<QLabel>(page, "sunEl")->text(), QStringLiteral("45.000 \u00B0"));
+    }
+}
+
+// Page 9 shows and moves to what page 8 held when Next was pressed.
+void TestOffsetPage::trackedBoresightShown()
+{
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    Norvex::Status::Status manual = commanded(0.0);
+    manual.mutable_axis(0)->set_modeactive(AOM_Manual);
+    manual.mutable_axis(1)->set_modeactive(AOM_Manual);
+    bench->data().statusModel.onStatus(manual);
+    TrueNorthWizard wizard(bench->data());
+    wizard.show();
+    press(wizard.page(TrueNorthWizard::Method), "boresight");
+    while (wizard.currentId() != TrueNorthWizard::FindBoresight)
+        QVERIFY(next(wizard));
+    child<QDoubleSpinBox>(wizard.currentPage(), "boresightAz")->setValue(12.0);
+    child<QDoubleSpinBox>(wizard.currentPage(), "boresightEl")->setValue(7.25);
+    QVERIFY(next(wizard));
+    QCOMPARE(child<QLabel>(wizard.currentPage(), "boresightAz")->text(), QStringLiteral("12.000 \u00B0"));
+    QCOMPARE(child<QLabel>(wizard.currentPage(), "boresightEl")->text(), QStringLiteral("7.250 \u00B0"));
+    bench->controller().clearCalls();
+    QVERIFY(press(wizard.currentPage(), "moveBoresight"));
+    QCOMPARE(recordedCommands(bench->controller(), MotionService),
+             (QStringList{"MovePosition position: 12", "MovePosition axis: El position: 7.25"}));
+}
+
+// Without the motion service the buttons do nothing, and say nothing.
+void TestOffsetPage::noMotionService()
+{
+    bench->bench.reset();
+    bench->bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    bench->data().statusModel.onStatus(commanded(10.0));
+    ErrorWatch errors;
+    TrueNorthWizard wizard(bench->data());
+    for (int id : {5, 6, 7, 8, 9})
+        QVERIFY(press(wizard.page(id), "setOffset"));
+    QCOMPARE(bench->controller().calls().size() > 0, true);
+    QCOMPARE(bench->writes(), QStringList());
+    QCOMPARE(errors.seen.shown, 0);
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestOffsetPage)
+#include "tst_offsetpage.moc"
