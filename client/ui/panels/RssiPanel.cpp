@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/dialogs/ChannelDialog.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/RssiZeroDialog.h"
 #include "ui/tasks/ZeroRssiTask.h"
@@ -166,6 +167,9 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         },
         [this](TrackClientService&) { onStreamsStopped(); });
     follower->startIfConnected();
+
+    // Each request opens a dialog of its own.
+    connect(this, &RssiPanel::settingsRequested, this, &RssiPanel::openChannelDialog);
 
     refreshTimer->setInterval(33);
     refreshTimer->start();
@@ -470,6 +474,24 @@ RssiZeroDialog* RssiPanel::zeroDialog() const
 QMessageBox* RssiPanel::waitBox() const
 {
     return zeroWait.data();
+}
+
+ChannelDialog* RssiPanel::channelDialog() const
+{
+    return lastChannelDialog.data();
+}
+
+void RssiPanel::openChannelDialog(int channel)
+{
+    if (!valid(channel))
+        return;
+    auto* dialog = new ChannelDialog(data, channel, window());
+    dialog->setModal(true);
+    // It deletes itself once closed.
+    connect(dialog, &QDialog::accepted, dialog, &QWidget::close);
+    connect(dialog, &QDialog::rejected, dialog, &QWidget::close);
+    dialog->show();
+    lastChannelDialog = dialog;
 }
 
 // Nothing in the client offers this; it is kept for the day a control does.

@@ -19,6 +19,7 @@ namespace Zelvorin {
 class AgcMeterButton;
 class AppData;
 class ConscanWidget;
+class ChannelDialog;
 class GainWidget;
 class RssiZeroDialog;
 class SvgPushButton;
@@ -45,6 +46,8 @@ public:
     QStackedWidget* bankPages() const { return pages; }
     // The open RSSI zero dialog and the box shown while a zeroing runs; null when none is.
     RssiZeroDialog* zeroDialog() const;
+    // The channel dialog opened last, while it is open.
+    ChannelDialog* channelDialog() const;
     QMessageBox* waitBox() const;
 
 signals:
@@ -70,6 +73,7 @@ public slots:
     void sendAutoRxUpdate();
     void sendAutoRxEnableUpdate();
     void openSettings();
+    void openChannelDialog(int channel);
     void zeroRssi();
     void onZeroRssiStatus(int code, QString message);
     void onZeroOrClearRssi();
@@ -100,6 +104,7 @@ private:
     // nothing the window already deleted is deleted again.
     QPointer<RssiZeroDialog> zeroSelection;
     QPointer<QMessageBox> zeroWait;
+    QPointer<ChannelDialog> lastChannelDialog;
 };
 
 } // namespace Zelvorin
