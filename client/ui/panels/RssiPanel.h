@@ -18,8 +18,8 @@ namespace Zelvorin {
 
 class AgcMeterButton;
 class AppData;
-class ConscanWidget;
 class ChannelDialog;
+class ConscanWidget;
 class GainWidget;
 class RssiZeroDialog;
 class SvgPushButton;
@@ -46,9 +46,9 @@ public:
     QStackedWidget* bankPages() const { return pages; }
     // The open RSSI zero dialog and the box shown while a zeroing runs; null when none is.
     RssiZeroDialog* zeroDialog() const;
+    QMessageBox* waitBox() const;
     // The channel dialog opened last, while it is open.
     ChannelDialog* channelDialog() const;
-    QMessageBox* waitBox() const;
 
 signals:
     // A bar's gear or double-click asks for that channel's settings.
