@@ -45,3 +45,4 @@ xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/panels_screenshot" "$root/doc
 echo "Wrote the control window, views and panels into $root/docs"
 cmake --build "$build" --target designates_screenshot && xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/designates_screenshot" "$root/docs"
 cmake --build "$build" --target wizard_screenshot && xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/wizard_screenshot" "$root/docs"
+cmake --build "$build" --target channeldialog_screenshot && xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/channeldialog_screenshot" "$root/docs"

@@ -4,6 +4,10 @@
 #include "app/ChannelFollower.h"
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/dialogs/ChannelDialog.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/RssiZeroDialog.h"
+#include "ui/tasks/ZeroRssiTask.h"
 #include "ui/widgets/AgcMeterButton.h"
 #include "ui/widgets/ConscanWidget.h"
 #include "ui/widgets/FormBuilder.h"
@@ -18,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -163,6 +168,9 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         [this](TrackClientService&) { onStreamsStopped(); });
     follower->startIfConnected();
 
+    // Each request opens a dialog of its own.
+    connect(this, &RssiPanel::settingsRequested, this, &RssiPanel::openChannelDialog);
+
     refreshTimer->setInterval(33);
     refreshTimer->start();
 }
@@ -171,6 +179,9 @@ RssiPanel::~RssiPanel()
 {
     refreshTimer->stop();
     delete refreshTimer;
+    if (zeroSelection)
+        zeroSelection->deleteLater();
+    dropWaitBox();
 }
 
 QWidget* RssiPanel::buildSideColumn()
@@ -453,6 +464,91 @@ void RssiPanel::openSettings()
     const uint channel = sender() ? sender()->property("channel").toUInt(&converts) : 0;
     if (converts && channel < uint(Channels))
         emit settingsRequested(int(channel));
+}
+
+RssiZeroDialog* RssiPanel::zeroDialog() const
+{
+    return zeroSelection.data();
+}
+
+QMessageBox* RssiPanel::waitBox() const
+{
+    return zeroWait.data();
+}
+
+ChannelDialog* RssiPanel::channelDialog() const
+{
+    return lastChannelDialog.data();
+}
+
+void RssiPanel::openChannelDialog(int channel)
+{
+    if (!valid(channel))
+        return;
+    auto* dialog = new ChannelDialog(data, channel, window());
+    dialog->setModal(true);
+    // It deletes itself once closed.
+    connect(dialog, &QDialog::accepted, dialog, &QWidget::close);
+    connect(dialog, &QDialog::rejected, dialog, &QWidget::close);
+    dialog->show();
+    lastChannelDialog = dialog;
+}
+
+// Nothing in the client offers this; it is kept for the day a control does.
+void RssiPanel::zeroRssi()
+{
+    if (!service<TrackClientService>(data))
+        return;
+    if (zeroSelection)
+        zeroSelection->deleteLater();
+    zeroSelection = new RssiZeroDialog(data, window());
+    connect(zeroSelection.data(), &QDialog::accepted, this, &RssiPanel::onZeroOrClearRssi);
+    zeroSelection->setModal(true);
+    zeroSelection->show();
+}
+
+void RssiPanel::onZeroOrClearRssi()
+{
+    if (!zeroSelection)
+        return;
+    const QList<int> channels = zeroSelection->channels();
+    if (zeroSelection->zeroRequested()) {
+        dropWaitBox();
+        zeroWait = new QMessageBox(window());
+        zeroWait->setObjectName(QStringLiteral("zeroWaitBox"));
+        zeroWait->setWindowTitle(tr("RSSI Zero"));
+        zeroWait->setText(tr("Zeroing all channels. Please wait."));
+        zeroWait->setStandardButtons(QMessageBox::NoButton);
+        zeroWait->show();
+        auto* task = new ZeroRssiTask(data, channels);
+        connect(task, &ZeroRssiTask::statusChanged, this, &RssiPanel::onZeroRssiStatus, Qt::QueuedConnection);
+        data.tasks.start(task);
+    } else if (zeroSelection->clearRequested()) {
+        if (const auto track = service<TrackClientService>(data)) {
+            QList<int32_t> list;
+            for (int channel : channels)
+                list << int32_t(channel);
+            track->clearRssiZero(list);
+        }
+    }
+}
+
+void RssiPanel::onZeroRssiStatus(int code, QString message)
+{
+    dropWaitBox();
+    // A failed zeroing must not look like one that worked.
+    ErrorReport report(data, window(), tr("Failed to zero RSSI. The following errors occurred: <br>"));
+    report.add(tr("RSSI Zero -"), Core::Status(code, message));
+    report.finish();
+}
+
+void RssiPanel::dropWaitBox()
+{
+    if (!zeroWait)
+        return;
+    zeroWait->hide();
+    zeroWait->deleteLater();
+    zeroWait.clear();
 }
 
 } // namespace Zelvorin

@@ -2,9 +2,11 @@
 
 #include "common.pb.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QButtonGroup;
+class QMessageBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -16,8 +18,10 @@ namespace Zelvorin {
 
 class AgcMeterButton;
 class AppData;
+class ChannelDialog;
 class ConscanWidget;
 class GainWidget;
+class RssiZeroDialog;
 class SvgPushButton;
 class SwitchButton;
 
@@ -40,6 +44,11 @@ public:
     SwitchButton* autoRxSwitch(int channel) const;
     QPushButton* bankButton(int bank) const;
     QStackedWidget* bankPages() const { return pages; }
+    // The open RSSI zero dialog and the box shown while a zeroing runs; null when none is.
+    RssiZeroDialog* zeroDialog() const;
+    QMessageBox* waitBox() const;
+    // The channel dialog opened last, while it is open.
+    ChannelDialog* channelDialog() const;
 
 signals:
     // A bar's gear or double-click asks for that channel's settings.
@@ -64,11 +73,16 @@ public slots:
     void sendAutoRxUpdate();
     void sendAutoRxEnableUpdate();
     void openSettings();
+    void openChannelDialog(int channel);
+    void zeroRssi();
+    void onZeroRssiStatus(int code, QString message);
+    void onZeroOrClearRssi();
 
 private:
     static bool valid(int channel) { return channel >= 0 && channel < Channels; }
     QWidget* buildSideColumn();
     void showChannel(int channel);
+    void dropWaitBox();
 
     AppData& data;
     QTimer* refreshTimer = nullptr;
@@ -86,6 +100,11 @@ private:
     QLineEdit* frequencyEdit = nullptr;
     GainWidget* gainWidgets[2] = {};
     ConscanWidget* conscanWidgets[2] = {};
+    // Both belong to the top-level window: only guarded here, and released with deleteLater, so
+    // nothing the window already deleted is deleted again.
+    QPointer<RssiZeroDialog> zeroSelection;
+    QPointer<QMessageBox> zeroWait;
+    QPointer<ChannelDialog> lastChannelDialog;
 };
 
 } // namespace Zelvorin

@@ -242,6 +242,11 @@ void SettingsForm::keepMarksOnApply(bool keep)
     keepMarks = keep;
 }
 
+void SettingsForm::keepFailedMarksOnApply(bool keep)
+{
+    keepFailedMarks = keep;
+}
+
 void SettingsForm::load(const std::function<void()>& reads)
 {
     loading = true;
@@ -323,11 +328,12 @@ bool SettingsForm::sendable(QWidget* field) const
     return state.read || fieldValue(field) != state.loaded;
 }
 
-void SettingsForm::apply()
+bool SettingsForm::apply()
 {
     if (servicePresent && !servicePresent())
-        return;
+        return false;
     ErrorReport report(data, host, heading);
+    QList<QWidget*> refused;
     for (const Write& setting : writes) {
         if (std::none_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return isMarked(f); }))
             continue;
@@ -337,17 +343,24 @@ void SettingsForm::apply()
                 what = what.chopped(1).trimmed();
             report.addError(what.trimmed().isEmpty() ? tr("Not sent: the value could not be read.")
                                                      : tr("%1 not sent: the value could not be read.").arg(what));
+            refused << setting.fields;
             continue;
         }
         if (report.add(setting.label, setting.send()).code() == 0) {
             // The controller now holds what the fields show.
             for (QWidget* field : setting.fields)
                 setRead(field, true);
+        } else {
+            refused << setting.fields;
         }
     }
-    if (!keepMarks)
+    if (!keepMarks) {
         clearMarks();
-    report.finish();
+        if (keepFailedMarks)
+            for (QWidget* field : std::as_const(refused))
+                fields[field].marked = true;
+    }
+    return report.finish();
 }
 
 } // namespace Zelvorin

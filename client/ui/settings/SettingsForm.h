@@ -107,6 +107,9 @@ public:
     void setServiceCheck(std::function<bool()> present);
     // Apply leaves the marks set: an edited setting goes again with every Apply until the next load.
     void keepMarksOnApply(bool keep);
+    // Apply clears only the marks of settings the controller took: a refused one goes again with
+    // the next Apply (forms that are not reloaded between two Applies).
+    void keepFailedMarksOnApply(bool keep);
 
     // Loading: `reads` runs with the marks ignored, then every mark is cleared.
     void load(const std::function<void()>& reads);
@@ -127,8 +130,9 @@ public:
 public slots:
     void onChanged();
     // Sends the marked settings in order and shows the failures once; nothing of the form is
-    // touched after the error dialog, which may outlive the page.
-    void apply();
+    // touched after the error dialog, which may outlive the page. True when nothing failed; false
+    // too when the service is absent and nothing was sent.
+    bool apply();
 
 private:
     struct FieldState
@@ -160,6 +164,7 @@ private:
     std::function<bool()> servicePresent;
     bool loading = false;
     bool keepMarks = false;
+    bool keepFailedMarks = false;
 };
 
 } // namespace Zelvorin

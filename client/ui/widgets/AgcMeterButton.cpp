@@ -142,8 +142,12 @@ void AgcMeterButton::paintEvent(QPaintEvent*)
     if (receiver) {
         const int s = width() - 2;
         if (s > 0) {
-            receiverIcon.setSize(QSize(s, s));
-            receiverIcon.render();
+            // The icon never changes colour or drawing: rendered again only at a new size, not
+            // at every 33 ms frame.
+            if (receiverIcon.pixmap().size() != QSize(s, s)) {
+                receiverIcon.setSize(QSize(s, s));
+                receiverIcon.render();
+            }
             painter.drawPixmap(QRect(1, 1, s, s), receiverIcon.pixmap());
         }
     }

@@ -5,11 +5,15 @@
 #include "ui/widgets/AgcMeterButton.h"
 #include "ui/widgets/SwitchButton.h"
 
+#include "ui/dialogs/RssiZeroDialog.h"
+
+#include "ErrorWatch.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -79,6 +83,10 @@ private slots:
     void streamStop();
     void followsTheDouble();
     void builtAfterStatus();
+    void zeroAndClear();
+    void refusedZero();
+    void zeroDialogClosedBeforeThePanel();
+    void exitDuringZeroing();
 
 private:
     bool login()
@@ -281,6 +289,130 @@ void TestRssiPanel::builtAfterStatus()
     QVERIFY(panel.meter(0)->acquireEnabled());
     QCOMPARE(panel.rssiLabel(6)->text(), QStringLiteral("16.0"));
     QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+// What the zero dialog's buttons make the panel send, with the switches the operator turned off.
+void TestRssiPanel::zeroAndClear()
+{
+    struct Row
+    {
+        const char* tag;
+        bool zero;
+        QList<int> off;
+        QString sent;
+    };
+    QList<int> allButTwo;
+    for (int channel = 0; channel < 16; ++channel)
+        if (channel != 4 && channel != 9)
+            allButTwo << channel;
+    const Row rows[] = {
+        {"zero two", true, allButTwo, "ZeroRssi channel: 4 channel: 9"},
+        {"clear two", false, allButTwo, "ClearRssiZero channel: 4 channel: 9"},
+        {"clear none", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "ClearRssiZero"},
+        {"zero none", true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "ZeroRssi"},
+    };
+    serveChannelCount(*bench->controller, 16);
+    QVERIFY(login());
+    QWidget window;
+    auto* panel = new RssiPanel(*bench->data, &window);
+    ErrorWatch errors;
+    for (const Row& row : rows) {
+        bench->controller->clearCalls();
+        panel->zeroRssi();
+        RssiZeroDialog* dialog = panel->zeroDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), &window);
+        QVERIFY(dialog->isModal());
+        for (int channel : row.off)
+            dialog->channelSwitch(channel)->click();
+        dialog->findChild<QPushButton*>(row.zero ? QStringLiteral("zeroButton") : QStringLiteral("clearButton"))
+            ->click();
+        if (row.zero) {
+            QVERIFY2(panel->waitBox(), row.tag);
+            QCOMPARE(panel->waitBox()->windowTitle(), QStringLiteral("RSSI Zero"));
+            QCOMPARE(panel->waitBox()->text(), QStringLiteral("Zeroing all channels. Please wait."));
+            QVERIFY(panel->waitBox()->buttons().isEmpty());
+            // The report closes the box.
+            QTRY_VERIFY2(!panel->waitBox(), row.tag);
+        }
+        QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{row.sent});
+    }
+    QCOMPARE(errors.seen.shown, 0);
+}
+
+// A refused zeroing closes the box and says so, with the controller's text as text.
+void TestRssiPanel::refusedZero()
+{
+    QVERIFY(login());
+    CallScript refusal;
+    refusal.statusCode = 10;
+    refusal.description = "<b>not tracking</b>";
+    bench->controller->script(Track + "ZeroRssi", refusal);
+    QWidget window;
+    auto* panel = new RssiPanel(*bench->data, &window);
+    ErrorWatch errors;
+    panel->zeroRssi();
+    panel->zeroDialog()->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
+    QTRY_COMPARE(errors.seen.shown, 1);
+    QVERIFY(!panel->waitBox());
+    QCOMPARE(errors.seen.title, QStringLiteral("Error Occurred"));
+    QVERIFY(errors.seen.errors.contains(QStringLiteral("RSSI Zero - &lt;b&gt;not tracking&lt;/b&gt;")));
+}
+
+// The window owns the dialog: the panel never deletes what the window already deleted, and a
+// second request releases the first dialog. ASan reports a second delete.
+void TestRssiPanel::zeroDialogClosedBeforeThePanel()
+{
+    QVERIFY(login());
+    auto window = std::make_unique<QWidget>();
+    auto* panel = new RssiPanel(*bench->data, window.get());
+    panel->zeroRssi();
+    QPointer<RssiZeroDialog> first = panel->zeroDialog();
+    panel->zeroRssi();
+    QVERIFY(panel->zeroDialog() != first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+
+    delete panel->zeroDialog();
+    QVERIFY(!panel->zeroDialog());
+    panel->zeroRssi();
+    QPointer<RssiZeroDialog> last = panel->zeroDialog();
+    QVERIFY(last);
+    // The window goes with both: whichever child goes first, nothing is deleted twice.
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!last);
+
+    // A panel going before its window's dialog only schedules the dialog's deletion.
+    QWidget host;
+    auto* inner = new RssiPanel(*bench->data, &host);
+    inner->zeroRssi();
+    QPointer<RssiZeroDialog> kept = inner->zeroDialog();
+    delete inner;
+    QVERIFY(kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!kept);
+}
+
+// Leaving while the controller zeroes: the panel goes first, then the application data, which
+// waits for the running task before any service goes (ASan sees any use after free).
+void TestRssiPanel::exitDuringZeroing()
+{
+    QVERIFY(login());
+    CallScript slow;
+    slow.delay = std::chrono::milliseconds(400);
+    bench->controller->script(Track + "ZeroRssi", slow);
+    auto window = std::make_unique<QWidget>();
+    auto* panel = new RssiPanel(*bench->data, window.get());
+    panel->zeroRssi();
+    panel->zeroDialog()->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
+    QVERIFY(bench->controller->waitForCalls(Track + "ZeroRssi", 1, ModelBench::Timeout));
+    QCOMPARE(bench->data->tasks.activeCount(), 1);
+    window.reset();
+    bench->data->clientChannel.disconnectFromHost();
+    bench->data.reset();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!bench->data);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestRssiPanel)

@@ -128,7 +128,7 @@ bool pushHistory(ModelBench& bench)
             auto* entry = track->mutable_channels(channel);
             entry->set_rssi(entry->rssi() + 70.0 + 12.0 + 5.0 * ((channel * 7) % 9));
             entry->set_isacquired(channel == 2);
-            entry->set_issaturated(channel == 5);
+            entry->set_issaturated(channel == 3);
             entry->set_inhysteresis(channel == 1);
             entry->mutable_error()->set_az(0.18 + entry->error().az());
             entry->mutable_error()->set_el(-0.1 + entry->error().el());

@@ -1,0 +1,277 @@
+#include "ui/dialogs/ReceiverControlDialog.h"
+
+#include "app/AppData.h"
+#include "services/ReceiverClientService.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/FormBuilder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace Zelvorin {
+
+namespace {
+
+using Norvex::Receiver::IfFilterMode;
+using Norvex::Receiver::Modulation;
+
+const QMap<int, QString>& modulationNames()
+{
+    static const QMap<int, QString> names = {
+        {1, QStringLiteral("bpsk")},           {2, QStringLiteral("analog fm")},
+        {3, QStringLiteral("pcm/fm single symbol")}, {4, QStringLiteral("pcm/fm trellis")},
+        {5, QStringLiteral("soqpsk-tg")},      {6, QStringLiteral("artm cpm")},
+        {7, QStringLiteral("ldpc-4096-4/5")},  {8, QStringLiteral("ldpc-4096-2/3")},
+        {9, QStringLiteral("ldpc-4096-1/2")},  {10, QStringLiteral("ldpc-1024-4/5")},
+        {11, QStringLiteral("ldpc-1024-2/3")}, {12, QStringLiteral("ldpc-1024-1/2")},
+        {13, QStringLiteral("ldpc-4096-2/3-stc")}, {14, QStringLiteral("stc")},
+    };
+    return names;
+}
+
+const QMap<int, QString>& ifFilterModeNames()
+{
+    static const QMap<int, QString> names = {{1, QStringLiteral("auto")}, {2, QStringLiteral("manual")}};
+    return names;
+}
+
+// The item whose data is the value, or the first; nothing announced.
+void select(QComboBox* combo, const QVariant& value)
+{
+    const QSignalBlocker blocker(combo);
+    const int index = combo->findData(value);
+    combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+// Runs the event loop once, so a box shown just now is painted before the blocking calls.
+void paintNow()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+ReceiverControlDialog::ReceiverControlDialog(AppData& data, int channel, QWidget* parent)
+    : QDialog(parent)
+    , data(data)
+    , channel(channel)
+{
+    setObjectName(QStringLiteral("ReceiverControlDialog"));
+    setupUi();
+    connect(&data.clientChannel, &ClientChannel::channelDisconnected, this, &QDialog::reject);
+    connect(&data.clientChannel, &ClientChannel::channelDisconnected, this, &QWidget::close);
+    connect(&data.statusModel, &StatusModel::channelReceiverConnectedChanged, this,
+            &ReceiverControlDialog::onReceiverConnectedChanged);
+}
+
+QString ReceiverControlDialog::bandwidthText(double hertz)
+{
+    if (hertz < 1000)
+        return tr("%1 Hz").arg(hertz);
+    if (hertz < 1000000)
+        return tr("%1 kHz").arg(hertz / 1000);
+    return tr("%1 MHz").arg(hertz / 1000000);
+}
+
+void ReceiverControlDialog::setupUi()
+{
+    setWindowTitle(tr("Channel %1 Receiver Control").arg(channel + 1));
+    FormBuilder form(this);
+    form.grid()->setHorizontalSpacing(0);
+    frequency = form.addRow(tr("Frequency:"), doubleBox(0, 6000, 1, tr(" MHz"), 1), "frequency");
+    frequency->setValue(1480);
+    modulation = form.addRow(tr("Modulation:"), new QComboBox, "modulation");
+    for (auto name = modulationNames().begin(); name != modulationNames().end(); ++name)
+        modulation->addItem(name.value(), name.key());
+    bitRate = form.addRow(tr("Bit Rate:"), doubleBox(0, 500000000, 1, tr(" bps"), 1), "bitRate");
+    bitRate->setValue(1000000);
+    ifFilterMode = form.addRow(tr("IF Filter Mode:"), new QComboBox, "ifFilterMode");
+    for (auto name = ifFilterModeNames().begin(); name != ifFilterModeNames().end(); ++name)
+        ifFilterMode->addItem(name.value(), name.key());
+    ifFilter = form.addRow(tr("IF Filter:"), new QComboBox, "ifFilter");
+    agcScale = form.addRow(tr("AGC Scale:"), doubleBox(-1000, 1000, 1, tr(" dB/V"), 1), "agcScale");
+    agcScale->setValue(20);
+    for (QObject* editor : {static_cast<QObject*>(frequency), static_cast<QObject*>(modulation),
+                            static_cast<QObject*>(bitRate), static_cast<QObject*>(agcScale),
+                            static_cast<QObject*>(ifFilterMode), static_cast<QObject*>(ifFilter)})
+        track(editor);
+    connect(ifFilterMode, &QComboBox::currentIndexChanged, this, &ReceiverControlDialog::onIfFilterModeChanged);
+
+    form.addStretch();
+    QPushButton* zero = primaryButton(tr("Zero AGC"), "zeroAgcButton");
+    zero->setAutoDefault(false);
+    connect(zero, &QPushButton::clicked, this, &ReceiverControlDialog::onZeroAgc);
+    QPushButton* apply = primaryButton(tr("Apply"), "applyButton");
+    apply->setAutoDefault(true);
+    apply->setDefault(true);
+    connect(apply, &QPushButton::clicked, this, &ReceiverControlDialog::onSave);
+    QPushButton* cancel = primaryButton(tr("Cancel"), "cancelButton");
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &ReceiverControlDialog::onCancel);
+    QHBoxLayout* buttons = form.addButtons({apply, cancel});
+    buttons->setSpacing(6);
+    buttons->insertWidget(0, zero);
+    apply->setFocus();
+    load();
+}
+
+void ReceiverControlDialog::track(QObject* editor)
+{
+    marks.insert(editor, false);
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(editor))
+        connect(box, &QAbstractSpinBox::editingFinished, this, &ReceiverControlDialog::onChanged);
+    else if (auto* combo = qobject_cast<QComboBox*>(editor))
+        connect(combo, &QComboBox::currentIndexChanged, this, &ReceiverControlDialog::onChanged);
+}
+
+bool ReceiverControlDialog::ifFilterAuto() const
+{
+    return ifFilterMode->currentData().toInt() == Norvex::Receiver::IFM_Auto;
+}
+
+void ReceiverControlDialog::load()
+{
+    const auto receiver = service<ReceiverClientService>(data);
+    if (!receiver)
+        return;
+    double frequencyValue = frequency->value();
+    Modulation modulationValue = Norvex::Receiver::M_Unknown;
+    double bitRateValue = bitRate->value();
+    double agcScaleValue = agcScale->value();
+    IfFilterMode modeValue = Norvex::Receiver::IFM_Unknown;
+    QList<double> bandwidths;
+    double bandwidth = 0.0;
+    // A failed read keeps what the field shows.
+    if (!receiver->getFrequency(channel, frequencyValue))
+        frequency->setValue(frequencyValue);
+    const bool modulationRead = !receiver->getModulation(channel, modulationValue);
+    if (!receiver->getBitRate(channel, bitRateValue))
+        bitRate->setValue(bitRateValue);
+    if (!receiver->getAgcScale(channel, agcScaleValue))
+        agcScale->setValue(agcScaleValue);
+    const bool modeRead = !receiver->getIfFilterMode(channel, modeValue);
+    receiver->getSupportedIfFilterBandwidths(channel, bandwidths);
+    receiver->getIfFilterBandwidth(channel, bandwidth);
+    if (modulationRead)
+        select(modulation, int(modulationValue));
+    if (modeRead)
+        select(ifFilterMode, int(modeValue));
+
+    const QSignalBlocker blocker(ifFilter);
+    for (double hertz : std::as_const(bandwidths))
+        ifFilter->addItem(bandwidthText(hertz), hertz);
+    const int index = ifFilter->findData(bandwidth);
+    ifFilter->setCurrentIndex(index >= 0 ? index : 0);
+    ifFilter->setEnabled(!ifFilterAuto());
+}
+
+void ReceiverControlDialog::onChanged()
+{
+    const auto found = marks.find(sender());
+    if (found != marks.end())
+        *found = true;
+}
+
+void ReceiverControlDialog::onIfFilterModeChanged(int)
+{
+    ifFilter->setEnabled(!ifFilterAuto());
+}
+
+void ReceiverControlDialog::onReceiverConnectedChanged(int changed, bool connected)
+{
+    if (changed == channel && !connected)
+        reject();
+}
+
+void ReceiverControlDialog::onCancel()
+{
+    reject();
+}
+
+// Marks stay after a Save: a failed one sends every edited field again, then applySettings.
+void ReceiverControlDialog::onSave()
+{
+    const auto receiver = service<ReceiverClientService>(data);
+    if (!receiver)
+        return;
+    // A lost channel may close and delete the dialog whenever the event loop runs.
+    const QPointer<ReceiverControlDialog> alive(this);
+    QPointer<QMessageBox> wait = new QMessageBox(this);
+    wait->setObjectName(QStringLiteral("applyWaitBox"));
+    wait->setWindowTitle(tr("Apply Settings"));
+    wait->setText(tr("Applying settings to receiver. Please Wait."));
+    wait->setStandardButtons(QMessageBox::NoButton);
+    wait->show();
+    paintNow();
+    if (!alive)
+        return;
+
+    ErrorReport report(data, this, tr("Failed to set receiver settings. The following errors occurred: <br>"));
+    if (marks.value(frequency))
+        report.add(tr("Frequency -"), receiver->setFrequency(channel, frequency->value()));
+    if (marks.value(modulation))
+        report.add(tr("Modulation -"), receiver->setModulation(channel, Modulation(modulation->currentData().toInt())));
+    if (marks.value(bitRate))
+        report.add(tr("Bit Rate -"), receiver->setBitRate(channel, bitRate->value()));
+    if (marks.value(agcScale))
+        report.add(tr("AGC Scale -"), receiver->setAgcScale(channel, agcScale->value()));
+    if (marks.value(ifFilterMode))
+        report.add(tr("IF Filter Mode -"),
+                   receiver->setIfFilterMode(channel, IfFilterMode(ifFilterMode->currentData().toInt())));
+    // An empty list leaves nothing to pick, so nothing is sent.
+    if (!ifFilterAuto() && marks.value(ifFilter) && ifFilter->currentIndex() >= 0)
+        report.add(tr("IF Filter -"), receiver->setIfFilterBandwidth(channel, ifFilter->currentData().toDouble()));
+    if (std::any_of(marks.cbegin(), marks.cend(), [](bool marked) { return marked; }))
+        report.add(QString(), receiver->applySettings(channel));
+
+    if (wait) {
+        wait->close();
+        wait->deleteLater();
+    }
+    paintNow();
+    if (!alive)
+        return;
+    if (report.finish() && alive)
+        accept();
+}
+
+void ReceiverControlDialog::onZeroAgc()
+{
+    const auto receiver = service<ReceiverClientService>(data);
+    if (!receiver)
+        return;
+    const QPointer<ReceiverControlDialog> alive(this);
+    ErrorReport report(data, this, tr("Failed to zero AGC. The following errors occurred: <br>"));
+    QPointer<QMessageBox> wait = new QMessageBox(this);
+    wait->setObjectName(QStringLiteral("zeroWaitBox"));
+    wait->setWindowTitle(tr("Zero AGC"));
+    wait->setText(tr("Zeroing receiver AGC. Please Wait."));
+    wait->setStandardButtons(QMessageBox::NoButton);
+    wait->open();
+    paintNow();
+    if (!alive)
+        return;
+    report.add(QString(), receiver->zeroAgc(channel));
+    if (wait) {
+        wait->close();
+        wait->deleteLater();
+    }
+    paintNow();
+    if (!alive)
+        return;
+    report.finish();
+}
+
+} // namespace Zelvorin
