@@ -111,6 +111,7 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
     bands->setSelectionMode(QAbstractItemView::SingleSelection);
     bands->setSelectionBehavior(QAbstractItemView::SelectRows);
     bands->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bands->verticalHeader()->hide();
     bands->resizeColumnsToContents();
     bands->setColumnHidden(0, true);
     bands->setColumnHidden(FeedColumn, true);
