@@ -86,13 +86,14 @@ Result run(ModelBench& bench, ScopeView& view, double rate, double blockHz, doub
                                          taken += double(samples.size());
                                  });
 
-    const int samples = std::max(1, int(std::lround(rate / blockHz)));
+    // No blocks at all when blockHz is 0: what a visible view costs while the scope is quiet.
+    const int samples = blockHz > 0 ? std::max(1, int(std::lround(rate / blockHz))) : 0;
     std::atomic_bool stop{false};
     std::atomic_int pushed{0};
     std::thread pusher([&] {
         const auto period = std::chrono::duration<double>(1.0 / blockHz);
         auto next = std::chrono::steady_clock::now();
-        for (int serial = 0; !stop; ++serial) {
+        for (int serial = 0; !stop && blockHz > 0; ++serial) {
             bench.controller->push(Data, block(rate, samples, serial));
             ++pushed;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
@@ -164,6 +165,18 @@ int main(int argc, char** argv)
 
     // Per trace: samples a second the double pushed, the model took and the plot drew.
     out << "rate/trace  block Hz     pushed/s      taken/s      drawn/s  replots/s  replot ms p50    p99  GUI busy"
+        << Qt::endl;
+    const Result quiet = run(bench, view, 0, 0, seconds);
+    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9%")
+               .arg(QStringLiteral("quiet"), 10)
+               .arg(0.0, 8, 'f', 0)
+               .arg(0.0, 11, 'f', 0)
+               .arg(0.0, 11, 'f', 0)
+               .arg(quiet.samplesDrawn, 11, 'f', 0)
+               .arg(quiet.replots, 9, 'f', 1)
+               .arg(quiet.p50, 13, 'f', 2)
+               .arg(quiet.p99, 5, 'f', 2)
+               .arg(quiet.busy * 100, 8, 'f', 1)
         << Qt::endl;
     for (double rate : {1e4, 1e5, 1e6}) {
         for (double blockHz : {20.0, 1000.0}) {
