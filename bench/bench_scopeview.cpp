@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTextStream>
 
 #include <qcustomplot.h>
@@ -51,6 +53,8 @@ Norvex::Scope::GetDataReply block(double rate, int samples, int serial)
 
 struct Result
 {
+    double samplesPushed = 0;
+    double samplesTaken = 0;
     double samplesDrawn = 0;
     double replots = 0;
     double p50 = 0;
@@ -61,44 +65,72 @@ struct Result
 Result run(ModelBench& bench, ScopeView& view, double rate, double blockHz, double seconds)
 {
     auto* plot = view.findChild<QCustomPlot*>();
+    const auto scope = service<ScopeClientService>(*bench.data);
     std::vector<double> replotMs;
     double drawn = 0;
+    double taken = 0;
+    bool measuring = false;
     QElapsedTimer replot;
     auto before = QObject::connect(plot, &QCustomPlot::beforeReplot, [&replot] { replot.start(); });
     auto after = QObject::connect(plot, &QCustomPlot::afterReplot, [&] {
+        if (!measuring)
+            return;
         replotMs.push_back(double(replot.nsecsElapsed()) / 1e6);
         for (int trace = 0; trace < ScopeView::TraceCount; ++trace)
             drawn += plot->graph(trace)->data()->size();
     });
+    // Counted on the GUI thread as the model takes each trace.
+    auto took = QObject::connect(scope.get(), &ScopeClientService::onChannelData, &view,
+                                 [&](int, double, const QList<double>& samples) {
+                                     if (measuring)
+                                         taken += double(samples.size());
+                                 });
 
-    const int samples = std::max(1, int(std::lround(rate / blockHz)));
+    // No blocks at all when blockHz is 0: what a visible view costs while the scope is quiet.
+    const int samples = blockHz > 0 ? std::max(1, int(std::lround(rate / blockHz))) : 0;
     std::atomic_bool stop{false};
+    std::atomic_int pushed{0};
     std::thread pusher([&] {
         const auto period = std::chrono::duration<double>(1.0 / blockHz);
         auto next = std::chrono::steady_clock::now();
-        for (int serial = 0; !stop; ++serial) {
+        for (int serial = 0; !stop && blockHz > 0; ++serial) {
             bench.controller->push(Data, block(rate, samples, serial));
+            ++pushed;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
             std::this_thread::sleep_until(next);
         }
     });
+    // The event loop waits while there is nothing to do, so the thread's CPU time is its busy time.
+    measuring = true;
+    const int pushedStart = pushed;
     const double cpuStart = threadSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = threadSeconds() - cpuStart;
+    const int pushedEnd = pushed;
+    measuring = false;
     stop = true;
     pusher.join();
+    // What is still queued drains before the next run.
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QObject::disconnect(before);
     QObject::disconnect(after);
+    QObject::disconnect(took);
 
     Result result;
     std::sort(replotMs.begin(), replotMs.end());
     result.replots = double(replotMs.size()) / elapsed;
-    // Each replot draws the latest block of every trace.
-    result.samplesDrawn = replotMs.empty() ? 0 : drawn / elapsed;
+    result.samplesPushed = double(pushedEnd - pushedStart) * samples / elapsed;
+    result.samplesTaken = taken / ScopeView::TraceCount / elapsed;
+    // Each replot draws the latest block of every trace; per trace, as the rates are given.
+    result.samplesDrawn = drawn / ScopeView::TraceCount / elapsed;
     if (!replotMs.empty()) {
         result.p50 = replotMs[replotMs.size() / 2];
         result.p99 = replotMs[std::min(replotMs.size() - 1, replotMs.size() * 99 / 100)];
@@ -112,6 +144,8 @@ Result run(ModelBench& bench, ScopeView& view, double rate, double blockHz, doub
 int main(int argc, char** argv)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
     if (!isolation.isEmpty()) {
@@ -129,14 +163,30 @@ int main(int argc, char** argv)
     view.resize(1100, 640);
     view.show();
 
-    out << "rate/trace  block Hz  samples/s drawn  replots/s  replot ms p50  p99  GUI busy" << Qt::endl;
+    // Per trace: samples a second the double pushed, the model took and the plot drew.
+    out << "rate/trace  block Hz     pushed/s      taken/s      drawn/s  replots/s  replot ms p50    p99  GUI busy"
+        << Qt::endl;
+    const Result quiet = run(bench, view, 0, 0, seconds);
+    out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9%")
+               .arg(QStringLiteral("quiet"), 10)
+               .arg(0.0, 8, 'f', 0)
+               .arg(0.0, 11, 'f', 0)
+               .arg(0.0, 11, 'f', 0)
+               .arg(quiet.samplesDrawn, 11, 'f', 0)
+               .arg(quiet.replots, 9, 'f', 1)
+               .arg(quiet.p50, 13, 'f', 2)
+               .arg(quiet.p99, 5, 'f', 2)
+               .arg(quiet.busy * 100, 8, 'f', 1)
+        << Qt::endl;
     for (double rate : {1e4, 1e5, 1e6}) {
         for (double blockHz : {20.0, 1000.0}) {
             const Result result = run(bench, view, rate, blockHz, seconds);
-            out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7%")
+            out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9%")
                        .arg(rate, 10, 'f', 0)
                        .arg(blockHz, 8, 'f', 0)
-                       .arg(result.samplesDrawn, 15, 'f', 0)
+                       .arg(result.samplesPushed, 11, 'f', 0)
+                       .arg(result.samplesTaken, 11, 'f', 0)
+                       .arg(result.samplesDrawn, 11, 'f', 0)
                        .arg(result.replots, 9, 'f', 1)
                        .arg(result.p50, 13, 'f', 2)
                        .arg(result.p99, 5, 'f', 2)

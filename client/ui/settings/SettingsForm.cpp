@@ -229,7 +229,13 @@ QPushButton* SettingsForm::addApply()
 
 void SettingsForm::write(const QString& label, std::initializer_list<QWidget*> sent, Send send)
 {
-    writes.append(Write{label, QList<QWidget*>(sent), std::move(send)});
+    writes.append(Write{label, QList<QWidget*>(sent), std::move(send), {}});
+}
+
+void SettingsForm::write(const QString& label, std::initializer_list<QWidget*> sent, Send send,
+                         std::initializer_list<QWidget*> alongside)
+{
+    writes.append(Write{label, QList<QWidget*>(sent), std::move(send), QList<QWidget*>(alongside)});
 }
 
 void SettingsForm::setServiceCheck(std::function<bool()> present)
@@ -334,10 +340,15 @@ bool SettingsForm::apply()
         return false;
     ErrorReport report(data, host, heading);
     QList<QWidget*> refused;
+    const auto marked = [this](QWidget* f) { return isMarked(f); };
     for (const Write& setting : writes) {
-        if (std::none_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return isMarked(f); }))
+        const bool own = std::any_of(setting.fields.begin(), setting.fields.end(), marked);
+        if (!own && std::none_of(setting.alongside.begin(), setting.alongside.end(), marked))
             continue;
         if (!std::all_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return sendable(f); })) {
+            // An unread partner the operator left alone stays as the controller has it.
+            if (!own)
+                continue;
             QString what = setting.label.trimmed();
             if (what.endsWith(QLatin1Char('-')))
                 what = what.chopped(1).trimmed();

@@ -103,6 +103,10 @@ public:
     // A setter, in the order Apply sends them: sent when any of `fields` is marked, with the
     // label its error line carries ("Offset -").
     void write(const QString& label, std::initializer_list<QWidget*> fields, Send send);
+    // The same, also sent when one of `alongside` is marked (two settings that go together); sent
+    // that way it is skipped without a line when `fields` hold a value that could not be read.
+    void write(const QString& label, std::initializer_list<QWidget*> fields, Send send,
+               std::initializer_list<QWidget*> alongside);
     // Apply does nothing (no call, no dialog, marks kept) while this says the service is absent.
     void setServiceCheck(std::function<bool()> present);
     // Apply leaves the marks set: an edited setting goes again with every Apply until the next load.
@@ -146,6 +150,7 @@ private:
         QString label;
         QList<QWidget*> fields;
         Send send;
+        QList<QWidget*> alongside;
     };
 
     void registerField(QWidget* field);

@@ -7,6 +7,7 @@
 #include "ui/settings/DateTimeHardwarePanel.h"
 #include "ui/settings/DehydratorHardwarePanel.h"
 #include "ui/settings/ErrorMeterSettingsPanel.h"
+#include "ui/settings/FeedHardwarePanel.h"
 #include "ui/settings/GeneralHardwarePanel.h"
 #include "ui/settings/HandwheelsPanel.h"
 #include "ui/settings/JoystickPanel.h"
@@ -74,7 +75,7 @@ const QList<Page>& pages()
         {17, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Stow"), make<StowHardwarePanel>()},
         {18, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Dehydrator"), make<DehydratorHardwarePanel>()},
         {14, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Location Hardware"), make<LocationHardwarePanel>()},
-        {19, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Feed"), nullptr},
+        {19, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Feed"), make<FeedHardwarePanel>(F_Feed1)},
         {20, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Network"), make<NetworkPanel>()},
         {21, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Positioner"), make<PositionerPanel>()},
     };

@@ -89,6 +89,9 @@ ScopeView::ScopeView(AppData& data, QWidget* parent)
     ScopeModel* model = &data.scopeModel;
     connect(model, &QAbstractItemModel::dataChanged, this, &ScopeView::onDataChanged);
     connect(model, &ScopeModel::onChannelsChanged, this, &ScopeView::onChannelsChanged);
+    // A data block reaches the model first (it connected earlier), then marks the plot stale.
+    if (const auto scope = service<ScopeClientService>(data))
+        connect(scope.get(), &ScopeClientService::onChannelData, this, [this] { stale = true; });
     mapper = new QDataWidgetMapper(this);
     mapper->setModel(model);
     mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
@@ -239,12 +242,18 @@ void ScopeView::onPlotTimeout()
     const double timeMax = model.index(0, ScopeModel::TimeMaxColumn).data().toDouble();
     const double span = model.index(0, ScopeModel::TimeSpanColumn).data().toDouble();
     const double wanted = span > 0 ? span : timeMax;
-    plot->xAxis->setRange(0, clamp(0.00005, timeMax, wanted));
+    const QCPRange range(0, clamp(0.00005, timeMax, wanted));
+    if (!stale && range == plot->xAxis->range())
+        return;
+    stale = false;
+    plot->xAxis->setRange(range);
+    // Replots coalesce on this tick, whatever the block rate.
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ScopeView::onDataChanged(const QModelIndex& topLeft, const QModelIndex&, const QList<int>&)
 {
+    stale = true;
     const int column = topLeft.column();
     if (column == ScopeModel::ChannelColumn) {
         selectQuietly(channelCombo, topLeft.data().toInt());
@@ -310,6 +319,7 @@ void ScopeView::onColorChanged(QColor color)
     settings.setValue(colorKey(trace), color);
     if (QCPGraph* graph = plot->graph(trace))
         graph->setPen(QPen(color, 1));
+    stale = true;
 }
 
 } // namespace Zelvorin

@@ -69,6 +69,8 @@ private:
     QPushButton* stopButton = nullptr;
     // Set while the mapper fills the widgets, so filling writes nothing back.
     bool mapping = false;
+    // Something the plot shows changed since its last replot; a quiet scope is not redrawn.
+    bool stale = true;
 };
 
 } // namespace Zelvorin

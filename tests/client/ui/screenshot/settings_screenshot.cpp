@@ -2,6 +2,7 @@
 // controller double into PNGs for the docs; the hardware pages a second time as a factory user,
 // who may edit them.
 #include "services/DehydratorClientService.h"
+#include "services/FeedClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
@@ -129,6 +130,49 @@ void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientS
     bench.controller->script(read, network("00:1b:c5:0a:31:11", "10.10.0.2", "255.255.0.0", ""));
 }
 
+// Feed 0 as a dual-channel monopulse feed with its band table; a band of another feed that the
+// page leaves out.
+void preloadFeed(ModelBench& bench, FeedClientService& feed)
+{
+    feed.setEnable(F_Feed1, true);
+    feed.setType(F_Feed1, FT_Zelvorin_Escan);
+    feed.setMode(F_Feed1, Norvex::Feed::M_Normal);
+    feed.setScanFrequency(F_Feed1, 500);
+    feed.setLinesSwap(F_Feed1, false);
+    feed.setLineInvert(F_Feed1, 0, false);
+    feed.setLineInvert(F_Feed1, 1, true);
+    const struct
+    {
+        const char* id;
+        Feed feed;
+        const char* name;
+        double min, max, beamwidth, gainAz, gainEl, alignment, shear;
+    } bands[] = {
+        {"b3", F_Feed1, "C-Band", 4400, 5250, 1.1, 1.35, 1.4, 2.5, 0.1},
+        {"b1", F_Feed1, "L-Band Lower", 1435, 1535, 3.2, 0.95, 0.97, -1.5, 0},
+        {"b2", F_Feed1, "S-Band", 2200, 2400, 2.1, 1.12, 1.08, 0.75, -0.2},
+        {"b4", F_Feed1, "L-Band Upper", 1535, 1850, 2.9, 0.98, 1.01, -1.25, 0},
+        {"b5", F_Feed2, "P-Band", 400, 450, 12, 1, 1, 0, 0},
+    };
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (const auto& band : bands) {
+        auto item = std::make_shared<Norvex::Feed::GetFrequencyBandsReply>();
+        item->set_id(band.id);
+        item->set_feed(band.feed);
+        item->set_name(band.name);
+        item->set_min(band.min);
+        item->set_max(band.max);
+        item->set_beamwidth(band.beamwidth);
+        item->set_detectorgainaz(band.gainAz);
+        item->set_detectorgainel(band.gainEl);
+        item->set_alignmentangle(band.alignment);
+        item->set_shearangle(band.shear);
+        items.push_back(item);
+    }
+    bench.controller->setStreamItems("/Zelvorin.Norvex.Feed.GrpcService/GetFrequencyBands", items);
+    bench.data->frequencyBandModel.load();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,12 +195,14 @@ int main(int argc, char** argv)
     auto* location = bench.addService<LocationClientService>();
     auto* motion = bench.addService<MotionClientService>();
     auto* track = bench.addService<TrackClientService>();
+    auto* feed = bench.addService<FeedClientService>();
     if (!bench.connectAndLogin())
         return fail(QStringLiteral("could not log in to the controller double"));
     if (!bench.startStreams(StatusStream))
         return fail(QStringLiteral("the status stream did not open"));
     preload(*motion, *track);
     preloadHardware(bench, *system, *time, *dehydrator, *location);
+    preloadFeed(bench, *feed);
     bench.controller->runAntenna(20.0);
     // One read refused, as a controller may: the elevation page shows the field as not read.
     CallScript refused;
@@ -198,7 +244,8 @@ int main(int argc, char** argv)
         int index;
         const char* file;
     } hardware[] = {{12, "settings-general.png"},  {13, "settings-datetime.png"}, {18, "settings-dehydrator.png"},
-                    {14, "settings-location-hardware.png"}, {20, "settings-network.png"}, {7, "settings-location.png"}};
+                    {14, "settings-location-hardware.png"}, {20, "settings-network.png"}, {7, "settings-location.png"},
+                    {19, "settings-feed.png"}};
     for (const auto& picture : hardware) {
         factory.setCurrentIndex(picture.index);
         QTest::qWait(500);

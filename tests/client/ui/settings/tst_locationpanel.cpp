@@ -51,6 +51,7 @@ private slots:
     void gates_data();
     void gates();
     void deviceModeFollowsTheModel();
+    void oneLocationOneUpdate();
     void switchOffAndEdit();
     void marksKeptAfterApply();
     void viewerStaysDisabled();
@@ -137,6 +138,36 @@ void TestLocationPanel::deviceModeFollowsTheModel()
     page.onUseDeviceChanged(false);
     bench->data->locationModel.onLocation(fix(14, 24, 304));
     QCOMPARE(valuesOf(&page, Position), QStringList({"13", "23", "303"}));
+}
+
+// However often the switch reports device mode, a location reaches the page once.
+void TestLocationPanel::oneLocationOneUpdate()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
+    LocationPanel page(*bench->data);
+    page.show();
+    auto* latitude = child<QDoubleSpinBox>(&page, "latitude");
+    // Each update the page makes is counted and undone, so a second one would show again.
+    int updates = 0;
+    connect(latitude, &QDoubleSpinBox::valueChanged, &page, [&] {
+        ++updates;
+        const QSignalBlocker quiet(latitude);
+        latitude->setValue(-89);
+    });
+    const QList<int> timesOn = {0, 1, 3};
+    double lat = 10;
+    for (int times : timesOn) {
+        for (int i = 0; i < times; ++i)
+            page.onUseDeviceChanged(true);
+        updates = 0;
+        bench->data->locationModel.onLocation(fix(++lat, 20, 300));
+        QVERIFY2(updates == 1, qPrintable(QStringLiteral("%1 updates after %2 more").arg(updates).arg(times)));
+    }
+    page.onUseDeviceChanged(false);
+    updates = 0;
+    bench->data->locationModel.onLocation(fix(++lat, 20, 300));
+    QCOMPARE(updates, 0);
 }
 
 void TestLocationPanel::switchOffAndEdit()

@@ -98,7 +98,7 @@ void TestSettingsView::pages_data()
     QTest::newRow("16") << 16 << "Hardware - Elevation" << "Zelvorin::AxisHardwarePanel";
     QTest::newRow("17") << 17 << "Hardware - Stow" << "Zelvorin::StowHardwarePanel";
     QTest::newRow("18") << 18 << "Hardware - Dehydrator" << "Zelvorin::DehydratorHardwarePanel";
-    QTest::newRow("19, the feed still to come") << 19 << "Hardware - Feed" << "QWidget";
+    QTest::newRow("19") << 19 << "Hardware - Feed" << "Zelvorin::FeedHardwarePanel";
     QTest::newRow("20") << 20 << "Hardware - Network" << "Zelvorin::NetworkPanel";
     QTest::newRow("21") << 21 << "Hardware - Positioner" << "Zelvorin::PositionerPanel";
 }

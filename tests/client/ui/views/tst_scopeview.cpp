@@ -11,6 +11,9 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
 #include <qcustomplot.h>
 
 using namespace Zelvorin;
@@ -125,6 +128,66 @@ private slots:
         QVERIFY(!bench->data->scopeModel.index(0, ScopeModel::EnableColumn + 3).data().toBool());
         enable->click();
         QVERIFY(plot->graph(3)->visible());
+    }
+
+    // The plot is redrawn on the tick after something it shows changed, once however many blocks
+    // came in between, and not at all while the scope is quiet.
+    void replotsOnlyWhatChanged()
+    {
+        struct Step
+        {
+            const char* what;
+            int blocks;
+            int switchedOff; // trace whose enable is clicked, or -1
+            const char* span; // chosen time span, or none
+            int replots;
+        };
+        const Step steps[] = {
+            {"quiet", 0, -1, nullptr, 0},
+            {"one block", 1, -1, nullptr, 1},
+            {"twenty blocks between two ticks", 20, -1, nullptr, 1},
+            {"quiet again", 0, -1, nullptr, 0},
+            {"a trace switched off", 0, 2, nullptr, 1},
+            {"another time span", 0, -1, " 10 ms", 1},
+        };
+        QVERIFY(bench->controller->waitForOpenStreams(Scope + "GetData", 1, ModelBench::Timeout));
+        ScopeView view(*bench->data);
+        view.show();
+        auto* plot = view.findChild<QCustomPlot*>();
+        QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+        // The first ticks draw what the view was built with.
+        QTest::qWait(150);
+        for (const Step& step : steps) {
+            replots.clear();
+            if (step.blocks > 0) {
+                // The blocks come from the controller while the GUI thread is busy, so they are all
+                // waiting when it next looks.
+                for (int block = 0; block < step.blocks; ++block) {
+                    Norvex::Scope::GetDataReply reply;
+                    auto* channel = reply.add_channel();
+                    channel->set_id(block % ScopeView::TraceCount);
+                    channel->set_rate(1e3);
+                    for (int sample = 0; sample < 100; ++sample)
+                        channel->add_samples(block);
+                    QCOMPARE(bench->controller->push(Scope + "GetData", reply), 1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            if (step.switchedOff >= 0)
+                view.findChild<QGroupBox*>(QStringLiteral("trace%1").arg(step.switchedOff))
+                    ->findChild<QCheckBox*>()
+                    ->click();
+            if (step.span) {
+                auto* span = view.findChild<QComboBox*>(QStringLiteral("timeSpan"));
+                const int index = span->findText(QString::fromLatin1(step.span));
+                QVERIFY(index >= 0);
+                span->setCurrentIndex(index);
+            }
+            // Five ticks or so.
+            QTest::qWait(150);
+            QVERIFY2(replots.size() == step.replots,
+                     qPrintable(QStringLiteral("%1: %2 replots").arg(QLatin1String(step.what)).arg(replots.size())));
+        }
     }
 
     void colourKeptForLaterViews()

@@ -1,0 +1,544 @@
+#include "ui/settings/FeedHardwarePanel.h"
+
+#include "services/FeedClientService.h"
+#include "ui/dialogs/FrequencyBandDialog.h"
+
+#include "SettingsBench.h"
+#include "TestMain.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const QStringList Fields = {"enable", "type", "mode", "scanFrequency", "swapLines", "line0Invert", "line1Invert"};
+const QStringList ScanWidgets = {"mode", "modeLabel", "scanFrequency", "scanFrequencyLabel", "swapLines",
+                                 "swapLinesLabel", "line0Invert", "line0InvertLabel", "line1Invert",
+                                 "line1InvertLabel"};
+const QStringList BandWidgets = {"addBandButton", "editBandButton", "deleteBandButton", "bands"};
+
+const QString Denied = QStringLiteral(
+    "<b><font color='#FF0000'>You do not have permission to edit or change feed settings.</font></b>");
+const QString Limited = QStringLiteral("<b><font color='#FF0000'>Permissions Limited - You may only edit the scan "
+                                       "rate and detector gain table.</font></b>");
+
+QString enabledOf(const QWidget* page, const QStringList& names)
+{
+    QStringList result;
+    for (const QString& name : names)
+        result << (child(page, name)->isEnabled() ? name : QStringLiteral("-"));
+    return result.join(QLatin1Char(' '));
+}
+
+QString shownOf(const QWidget* page, const QStringList& names)
+{
+    QStringList result;
+    for (const QString& name : names)
+        result << (child(page, name)->isHidden() ? QStringLiteral("-") : name);
+    return result.join(QLatin1Char(' '));
+}
+
+QString noticeOf(const QWidget* page)
+{
+    const QLabel* label = child<QLabel>(page, "notice");
+    return label ? label->text() : QStringLiteral("-");
+}
+
+FrequencyBand band(const QString& id, Feed feed, int channel, const QString& name, double min)
+{
+    FrequencyBand result;
+    result.id = id;
+    result.feed = feed;
+    result.channel = channel;
+    result.name = name;
+    result.min = min;
+    result.max = min + 10;
+    return result;
+}
+
+// The names the table shows, top to bottom.
+QStringList tableNames(const QWidget* page)
+{
+    const QAbstractItemModel* model = child<QTableView>(page, "bands")->model();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 3).data().toString();
+    return names;
+}
+
+void selectName(QWidget* page, const QString& name)
+{
+    auto* table = child<QTableView>(page, "bands");
+    const QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 3).data().toString() == name) {
+            table->selectionModel()->select(model->index(row, 3),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no row %1").arg(name)));
+}
+
+} // namespace
+
+class TestFeedHardwarePanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestFeedHardwarePanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void gates_data();
+    void gates();
+    void adminFollowsTheFeedsEnable();
+    void loadsAndSendsInOrder();
+    void lineInverts_data();
+    void lineInverts();
+    void failedReads_data();
+    void failedReads();
+    void typeLayout_data();
+    void typeLayout();
+    void onlyThisFeedSortedByLowerFrequency();
+    void refusedDelete();
+    void deleteSendsTheSelectedBand();
+    void editOpensTheSelectedBand();
+    void addUsesTheShownChannel();
+
+private:
+    FeedClientService* feeds() const { return service<FeedClientService>(*bench->data).get(); }
+    void preload(bool enabled, FeedType type);
+    void addBands();
+
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestFeedHardwarePanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestFeedHardwarePanel::init()
+{
+    bench = settingsBench();
+    bench->addService<FeedClientService>();
+}
+
+void TestFeedHardwarePanel::cleanup()
+{
+    bench.reset();
+}
+
+void TestFeedHardwarePanel::preload(bool enabled, FeedType type)
+{
+    QCOMPARE(feeds()->setEnable(F_Feed1, enabled), 0);
+    QCOMPARE(feeds()->setType(F_Feed1, type), 0);
+    QCOMPARE(feeds()->setMode(F_Feed1, Norvex::Feed::M_FreezeAz), 0);
+    QCOMPARE(feeds()->setScanFrequency(F_Feed1, 400), 0);
+    QCOMPARE(feeds()->setLinesSwap(F_Feed1, true), 0);
+    QCOMPARE(feeds()->setLineInvert(F_Feed1, 0, true), 0);
+    QCOMPARE(feeds()->setLineInvert(F_Feed1, 1, false), 0);
+    bench->controller->clearCalls();
+}
+
+// Feed 0 on channels 1 and 2, out of frequency order, and a band of feed 1 below them all.
+void TestFeedHardwarePanel::addBands()
+{
+    FrequencyBandModel& model = bench->data->frequencyBandModel;
+    model.onBandAdded(band("c", F_Feed1, 0, "C-band", 4400));
+    model.onBandAdded(band("l", F_Feed1, 0, "L-band", 1435));
+    model.onBandAdded(band("s", F_Feed1, 0, "S-band", 2200));
+    model.onBandAdded(band("s2", F_Feed1, 1, "S-band two", 2300));
+    model.onBandAdded(band("p", F_Feed2, 0, "P-band", 400));
+}
+
+void TestFeedHardwarePanel::gates_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QString>("bandButtons");
+    QTest::addColumn<bool>("tableEnabled");
+    QTest::addColumn<bool>("apply");
+
+    const QString none = QStringLiteral("-");
+    const QString nothing = QStringLiteral("- - - - - - -");
+    const QString hidden = QStringLiteral("- - -");
+    QTest::newRow("invalid") << "invalid" << Denied << nothing << hidden << false << false;
+    QTest::newRow("view") << "viewer" << Denied << nothing << hidden << false << false;
+    QTest::newRow("operate") << "operator" << Denied << nothing << hidden << false << false;
+    QTest::newRow("admin") << "admin" << Limited << "- - - scanFrequency - - -"
+                           << "addBandButton editBandButton deleteBandButton" << true << true;
+    QTest::newRow("factory") << "factory" << none << Fields.join(QLatin1Char(' '))
+                             << "addBandButton editBandButton deleteBandButton" << true << true;
+    QTest::newRow("role 7") << "odd" << Denied << nothing << hidden << false << false;
+}
+
+// The feed reads as enabled; the channel selector stays usable for everyone.
+void TestFeedHardwarePanel::gates()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, notice);
+    QFETCH(QString, enabled);
+    QFETCH(QString, bandButtons);
+    QFETCH(bool, tableEnabled);
+    QFETCH(bool, apply);
+
+    QVERIFY(bench->connectAndLogin(user));
+    preload(true, FT_Conical_Scan);
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    QCOMPARE(noticeOf(&page), notice);
+    QCOMPARE(enabledOf(&page, Fields), enabled);
+    QCOMPARE(shownOf(&page, {"addBandButton", "editBandButton", "deleteBandButton"}), bandButtons);
+    QCOMPARE(child(&page, "bands")->isEnabled(), tableEnabled);
+    QPushButton* button = child<QPushButton>(&page, "applyButton");
+    QCOMPARE(!button->isHidden() && button->isEnabled(), apply);
+    QVERIFY(child(&page, "channel")->isEnabled());
+    QVERIFY(!child(&page, "channel")->isHidden());
+    // Values are read for every role.
+    QCOMPARE(valuesOf(&page, {"enable", "scanFrequency"}), QStringList({"on", "400"}));
+}
+
+// An administrator edits the scan frequency and the bands only while the feed reads enabled;
+// the rights follow each load and the notice says what holds now.
+void TestFeedHardwarePanel::adminFollowsTheFeedsEnable()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    preload(true, FT_Zelvorin_Escan);
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+
+    struct Step
+    {
+        bool enabled;
+        const char* widgets;
+        QString notice;
+    };
+    const QList<Step> steps = {
+        {true, "scanFrequency addBandButton editBandButton deleteBandButton bands", Limited},
+        {false, "- - - - -", Denied},
+        {true, "scanFrequency addBandButton editBandButton deleteBandButton bands", Limited},
+    };
+    for (const Step& step : steps) {
+        QCOMPARE(feeds()->setEnable(F_Feed1, step.enabled), 0);
+        page.hide();
+        page.show();
+        const QString context = QStringLiteral("enabled=%1").arg(step.enabled);
+        QCOMPARE(enabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QString::fromLatin1(step.widgets));
+        QVERIFY2(noticeOf(&page) == step.notice, qPrintable(context));
+        QVERIFY(!child(&page, "enable")->isEnabled());
+        QVERIFY(!child<QPushButton>(&page, "applyButton")->isHidden());
+    }
+
+    // A refused enable read counts as disabled.
+    scriptRead(*bench, "Feed", "GetEnable", 0, grpc::StatusCode::PERMISSION_DENIED);
+    page.hide();
+    page.show();
+    QCOMPARE(enabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QStringLiteral("- - - - -"));
+}
+
+// Everything edited goes in the page's order.
+void TestFeedHardwarePanel::loadsAndSendsInOrder()
+{
+    QVERIFY(bench->connectAndLogin("factory"));
+    preload(false, FT_Standard_Escan);
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    QCOMPARE(requests(*bench, "Feed", "Get"),
+             QStringList({"GetEnable", "GetType", "GetMode", "GetScanFrequency", "GetLinesSwap", "GetLineInvert",
+                          "GetLineInvert {line: 1}"}));
+    QCOMPARE(valuesOf(&page, {"enable", "scanFrequency", "swapLines", "line0Invert", "line1Invert"}),
+             QStringList({"off", "400", "on", "on", "off"}));
+    QCOMPARE(child<QComboBox>(&page, "type")->currentText(), QStringLiteral("Standard SCM"));
+    QCOMPARE(child<QComboBox>(&page, "mode")->currentText(), QStringLiteral("Freeze Az"));
+
+    bench->controller->clearCalls();
+    edit(child(&page, "line1Invert"), true);
+    edit(child(&page, "swapLines"), false);
+    edit(child(&page, "scanFrequency"), 1200);
+    child<QComboBox>(&page, "mode")->setCurrentIndex(3);
+    child<QComboBox>(&page, "type")->setCurrentIndex(0);
+    edit(child(&page, "enable"), true);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Feed", "Set"),
+             QStringList({"SetEnable {enable: true}", "SetType {type: FT_Zelvorin_Escan}", "SetMode {mode: M_FreezeEl}",
+                          "SetScanFrequency {frequency: 1200}", "SetLinesSwap",
+                          "SetLineInvert {invert: true}", "SetLineInvert {line: 1 invert: true}"}));
+
+    bench->controller->clearCalls();
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Feed", "Set"), QStringList());
+}
+
+void TestFeedHardwarePanel::lineInverts_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("refusedRead");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("errors");
+
+    QTest::newRow("line 1 edited: both, line 0 first")
+        << "line1Invert" << "" << QStringList({"SetLineInvert {invert: true}", "SetLineInvert {line: 1 invert: true}"})
+        << "";
+    QTest::newRow("line 0 edited: both")
+        << "line0Invert" << "" << QStringList({"SetLineInvert", "SetLineInvert {line: 1}"}) << "";
+    QTest::newRow("line 1 edited, line 0 unread: line 1 only")
+        << "line1Invert" << "line 0" << QStringList({"SetLineInvert {line: 1 invert: true}"}) << "";
+    QTest::newRow("line 0 edited, line 1 unread: line 0 only")
+        << "line0Invert" << "line 1" << QStringList({"SetLineInvert {invert: true}"}) << "";
+}
+
+// The two lines go together, but a partner that could not be read is not written back.
+void TestFeedHardwarePanel::lineInverts()
+{
+    QFETCH(QString, edited);
+    QFETCH(QString, refusedRead);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, errors);
+
+    QVERIFY(bench->connectAndLogin("factory"));
+    preload(true, FT_Zelvorin_Escan);
+    if (refusedRead == QLatin1String("line 1")) {
+        // The first read is line 0's, answered as not inverted.
+        scriptRead(*bench, "Feed", "GetLineInvert", 0);
+        scriptRead(*bench, "Feed", "GetLineInvert", 0, grpc::StatusCode::PERMISSION_DENIED);
+    } else if (refusedRead == QLatin1String("line 0")) {
+        scriptRead(*bench, "Feed", "GetLineInvert", 0, grpc::StatusCode::PERMISSION_DENIED);
+    }
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    child<SwitchButton>(&page, edited)->click();
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
+    QCOMPARE(seen.shown, !errors.isEmpty());
+    QCOMPARE(requests(*bench, "Feed", "Set"), sent);
+}
+
+void TestFeedHardwarePanel::failedReads_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("scan frequency refused, shown as 100") << "GetScanFrequency" << "scanFrequency"
+                                                          << "Scan Frequency not sent";
+    QTest::newRow("scan frequency clamped") << "GetScanFrequency" << "scanFrequency" << "Scan Frequency not sent";
+    QTest::newRow("enable refused") << "GetEnable" << "enable" << "Enable not sent";
+}
+
+// A value that could not be read is not sent unless the operator changed it.
+void TestFeedHardwarePanel::failedReads()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, field);
+    QFETCH(QString, refusal);
+
+    QVERIFY(bench->connectAndLogin("factory"));
+    preload(false, FT_Zelvorin_Escan);
+    if (QTest::currentDataTag() == QLatin1String("scan frequency clamped")) {
+        auto reply = std::make_shared<Norvex::Feed::GetScanFrequencyReply>();
+        reply->set_frequency(5000);
+        scriptRead(*bench, "Feed", method, 0, grpc::StatusCode::OK, reply);
+    } else {
+        scriptRead(*bench, "Feed", method, 0, grpc::StatusCode::PERMISSION_DENIED);
+    }
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    QWidget* target = child(&page, field);
+    QCOMPARE(target->property("valid").toString(), QStringLiteral("false"));
+    if (auto* toggle = qobject_cast<SwitchButton*>(target)) {
+        toggle->click();
+        toggle->click();
+    } else {
+        touch(target);
+    }
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.errors.contains(refusal), qPrintable(seen.errors));
+    QCOMPARE(requests(*bench, "Feed", "Set"), QStringList());
+}
+
+void TestFeedHardwarePanel::typeLayout_data()
+{
+    QTest::addColumn<int>("readType");
+    QTest::addColumn<int>("chosenIndex");
+    QTest::addColumn<bool>("scanRows");
+    QTest::addColumn<bool>("channelColumn");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList channel1 = {"L-band", "S-band", "C-band"};
+    const QStringList channel2 = {"S-band two"};
+    // The selector names channel 2 before the type is chosen.
+    QTest::newRow("read conical") << int(FT_Conical_Scan) << -1 << false << true << channel2;
+    QTest::newRow("read zelvorin") << int(FT_Zelvorin_Escan) << -1 << true << false << channel1;
+    QTest::newRow("read standard") << int(FT_Standard_Escan) << -1 << true << false << channel1;
+    QTest::newRow("read unused shows the first") << int(FT_Unused) << -1 << true << false << channel1;
+    QTest::newRow("conical chosen") << int(FT_Zelvorin_Escan) << 2 << false << true << channel2;
+    QTest::newRow("standard chosen") << int(FT_Conical_Scan) << 1 << true << false << channel1;
+}
+
+// The type shows the scan rows or the channel selector and column, and filters the table.
+void TestFeedHardwarePanel::typeLayout()
+{
+    QFETCH(int, readType);
+    QFETCH(int, chosenIndex);
+    QFETCH(bool, scanRows);
+    QFETCH(bool, channelColumn);
+    QFETCH(QStringList, names);
+
+    QVERIFY(bench->connectAndLogin("factory"));
+    preload(true, FeedType(readType));
+    addBands();
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    child<QComboBox>(&page, "channel")->setCurrentIndex(1);
+    page.show();
+    if (chosenIndex >= 0)
+        child<QComboBox>(&page, "type")->setCurrentIndex(chosenIndex);
+    QCOMPARE(shownOf(&page, ScanWidgets), scanRows ? ScanWidgets.join(QLatin1Char(' '))
+                                                   : QStringList(ScanWidgets.size(), "-").join(QLatin1Char(' ')));
+    QCOMPARE(child(&page, "channel")->isHidden(), scanRows);
+    QCOMPARE(!child<QTableView>(&page, "bands")->isColumnHidden(2), channelColumn);
+    QCOMPARE(tableNames(&page), names);
+}
+
+// Feed 0's bands only, sorted by their lower frequency as they come and go.
+void TestFeedHardwarePanel::onlyThisFeedSortedByLowerFrequency()
+{
+    QVERIFY(bench->connectAndLogin("viewer"));
+    preload(true, FT_Zelvorin_Escan);
+    addBands();
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    QCOMPARE(tableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
+    FrequencyBandModel& model = bench->data->frequencyBandModel;
+    model.onBandAdded(band("x", F_Feed1, 0, "X-band", 8000));
+    model.onBandAdded(band("u", F_Feed1, 0, "UHF", 300));
+    model.onBandAdded(band("q", Feed(10), 0, "Feed ten", 1000));
+    model.onBandDeleted(band("s", F_Feed1, 0, "", 0));
+    QCOMPARE(tableNames(&page), QStringList({"UHF", "L-band", "C-band", "X-band"}));
+    for (int column : {0, 1, 2})
+        QVERIFY(child<QTableView>(&page, "bands")->isColumnHidden(column));
+}
+
+// A refused deletion shows one line; the band stays.
+void TestFeedHardwarePanel::refusedDelete()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    preload(true, FT_Zelvorin_Escan);
+    addBands();
+    scriptRead(*bench, "Feed", "DeleteFrequencyBand", 7);
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    selectName(&page, "S-band");
+    ErrorSeen seen;
+    QPointer<QTimer> poll = readNextErrorDialog(seen);
+    child<QPushButton>(&page, "deleteBandButton")->click();
+    delete poll.data();
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.message, QStringLiteral("Failed to delete frequency band. The following error occurred: <br>"));
+    QCOMPARE(seen.errors.count(QStringLiteral("<br")), 0);
+    QVERIFY2(seen.errors.startsWith(QStringLiteral("S-band - ")), qPrintable(seen.errors));
+    QCOMPARE(requests(*bench, "Feed", "Delete"), QStringList({"DeleteFrequencyBand {id: \"s\"}"}));
+    QCOMPARE(tableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
+}
+
+// The selected row of the sorted, filtered table names the band that is deleted; without a
+// selection nothing goes.
+void TestFeedHardwarePanel::deleteSendsTheSelectedBand()
+{
+    QVERIFY(bench->connectAndLogin("factory"));
+    preload(true, FT_Conical_Scan);
+    addBands();
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    child<QPushButton>(&page, "deleteBandButton")->click();
+    QCOMPARE(requests(*bench, "Feed", "Delete"), QStringList());
+
+    child<QComboBox>(&page, "channel")->setCurrentIndex(1);
+    selectName(&page, "S-band two");
+    QVERIFY(child(&page, "deleteBandButton")->isEnabled());
+    ErrorSeen seen;
+    QPointer<QTimer> poll = readNextErrorDialog(seen);
+    child<QPushButton>(&page, "deleteBandButton")->click();
+    delete poll.data();
+    QVERIFY(!seen.shown);
+    child<QComboBox>(&page, "channel")->setCurrentIndex(0);
+    selectName(&page, "C-band");
+    child<QPushButton>(&page, "deleteBandButton")->click();
+    QCOMPARE(requests(*bench, "Feed", "Delete"),
+             QStringList({"DeleteFrequencyBand {id: \"s2\"}", "DeleteFrequencyBand {id: \"c\"}"}));
+}
+
+// Edit on a row of the sorted, filtered table opens that band; the update names it, and the
+// dialog is gone once it finished.
+void TestFeedHardwarePanel::editOpensTheSelectedBand()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    preload(true, FT_Zelvorin_Escan);
+    addBands();
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    // Enabled after the load, but nothing is selected: nothing opens.
+    QVERIFY(child(&page, "editBandButton")->isEnabled());
+    child<QPushButton>(&page, "editBandButton")->click();
+    QVERIFY(page.findChildren<FrequencyBandDialog*>().isEmpty());
+
+    selectName(&page, "S-band");
+    child<QPushButton>(&page, "editBandButton")->click();
+    const QList<FrequencyBandDialog*> open = page.findChildren<FrequencyBandDialog*>();
+    QCOMPARE(open.size(), 1);
+    FrequencyBandDialog* dialog = open.first();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Frequency Band"));
+    QCOMPARE(valuesOf(dialog, {"name", "minFrequency"}), QStringList({"S-band", "2200"}));
+    child<QPushButton>(dialog, "actionButton")->click();
+    const QStringList updates = requests(*bench, "Feed", "Update");
+    QCOMPARE(updates.size(), 1);
+    QVERIFY2(updates.first().contains(QStringLiteral("id: \"s\"")), qPrintable(updates.first()));
+    QTRY_VERIFY(page.findChildren<FrequencyBandDialog*>().isEmpty());
+}
+
+// A new band is for this feed and the channel the table shows; a cancelled dialog goes too.
+void TestFeedHardwarePanel::addUsesTheShownChannel()
+{
+    QVERIFY(bench->connectAndLogin("factory"));
+    preload(true, FT_Conical_Scan);
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    child<QComboBox>(&page, "channel")->setCurrentIndex(2);
+    child<QPushButton>(&page, "addBandButton")->click();
+    QList<FrequencyBandDialog*> open = page.findChildren<FrequencyBandDialog*>();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first()->windowTitle(), QStringLiteral("Add Frequency Band"));
+    child<QPushButton>(open.first(), "cancelButton")->click();
+    QTRY_VERIFY(page.findChildren<FrequencyBandDialog*>().isEmpty());
+    QCOMPARE(requests(*bench, "Feed", "Add"), QStringList());
+
+    child<QPushButton>(&page, "addBandButton")->click();
+    open = page.findChildren<FrequencyBandDialog*>();
+    QCOMPARE(open.size(), 1);
+    edit(child(open.first(), "name"), QStringLiteral("K-band"));
+    child<QPushButton>(open.first(), "actionButton")->click();
+    const QStringList adds = requests(*bench, "Feed", "Add");
+    QCOMPARE(adds.size(), 1);
+    QVERIFY2(adds.first().contains(QStringLiteral("channel: 2")) && adds.first().contains(QStringLiteral("K-band"))
+                 && !adds.first().contains(QStringLiteral("feed:")),
+             qPrintable(adds.first()));
+    QTRY_VERIFY(page.findChildren<FrequencyBandDialog*>().isEmpty());
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestFeedHardwarePanel)
+#include "tst_feedhardwarepanel.moc"
