@@ -1,0 +1,307 @@
+#include "ui/dialogs/FrequencyBandDialog.h"
+
+#include "services/FeedClientService.h"
+
+#include "ClientServiceFixture.h"
+#include "SaveOutcomes.h"
+#include "TestMain.h"
+#include "feed.pb.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::Feed;
+
+namespace {
+
+const std::string Service = "/Zelvorin.Norvex.Feed.GrpcService/";
+const char* const Boxes[] = {"minFrequency",   "maxFrequency",   "beamwidth", "detectorGainAz",
+                             "detectorGainEl", "alignmentAngle", "shearAngle"};
+
+// Values an operator typed; the lower frequency above the upper one goes out as typed.
+const double Typed[] = {2200.5, 2100.0, 2.5, -3.25, 4.5, 12.75, -1.5};
+const QString TypedName = QStringLiteral("S-band <b>upper</b>");
+
+FrequencyBand storedBand()
+{
+    FrequencyBand band;
+    band.id = QStringLiteral("band-7");
+    band.feed = F_Feed2;
+    band.channel = 3;
+    band.name = QStringLiteral("L-band");
+    band.min = 1435.5;
+    band.max = 1534.5;
+    band.beamwidth = 4.2;
+    band.detectorGainAz = 2.25;
+    band.detectorGainEl = -1.75;
+    band.alignmentAngle = 45.5;
+    band.shearAngle = 3.25;
+    return band;
+}
+
+FrequencyBand newBand()
+{
+    FrequencyBand band;
+    band.feed = F_Feed2;
+    band.channel = 3;
+    return band;
+}
+
+QDoubleSpinBox* box(QDialog& dialog, const char* name)
+{
+    return dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+}
+
+void type(QDialog& dialog)
+{
+    dialog.findChild<QLineEdit*>(QStringLiteral("name"))->setText(TypedName);
+    for (int i = 0; i < 7; ++i)
+        box(dialog, Boxes[i])->setValue(Typed[i]);
+}
+
+QList<QMessageBox*> warnings()
+{
+    QList<QMessageBox*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* message = qobject_cast<QMessageBox*>(widget);
+        if (message && message->isVisible())
+            found << message;
+    }
+    return found;
+}
+
+void closeWarnings()
+{
+    for (QMessageBox* message : warnings())
+        delete message;
+}
+
+void click(QDialog& dialog, const char* name)
+{
+    dialog.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+}
+
+} // namespace
+
+class TestFrequencyBandDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestFrequencyBandDialog(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void formInBothModes();
+    void save_data();
+    void save();
+    void secondSaveAfterFailedAddIsAgainAdd();
+    void channelLossRejects();
+
+private:
+    QString isolationError;
+};
+
+void TestFrequencyBandDialog::init()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestFrequencyBandDialog::cleanup()
+{
+    closeWarnings();
+}
+
+void TestFrequencyBandDialog::formInBothModes()
+{
+    auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
+    QVERIFY(bench);
+    struct Row
+    {
+        const char* what;
+        FrequencyBand band;
+        QString title;
+        QString action;
+        QString name;
+        double values[7];
+    };
+    const FrequencyBand stored = storedBand();
+    const Row rows[] = {
+        {"add", newBand(), "Add Frequency Band", "Add", "", {1480, 1490, 0, 1, 1, 0, 0}},
+        {"edit", stored, "Edit Frequency Band", "Update", "L-band", {1435.5, 1534.5, 4.2, 2.25, -1.75, 45.5, 3.25}},
+    };
+    for (const Row& row : rows) {
+        FrequencyBandDialog dialog(*bench->data, row.band);
+        QCOMPARE(dialog.windowTitle(), row.title);
+        auto* action = dialog.findChild<QPushButton*>(QStringLiteral("actionButton"));
+        QVERIFY(action);
+        QCOMPARE(action->text(), row.action);
+        QVERIFY(action->isDefault());
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), row.name);
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY2(box(dialog, Boxes[i]), Boxes[i]);
+            QVERIFY2(qFuzzyCompare(box(dialog, Boxes[i])->value(), row.values[i]), Boxes[i]);
+        }
+        QCOMPARE(box(dialog, "minFrequency")->suffix(), QStringLiteral(" MHz"));
+        QCOMPARE(box(dialog, "detectorGainAz")->suffix(), QStringLiteral(" \u00b0/V"));
+        QCOMPARE(box(dialog, "shearAngle")->suffix(), QStringLiteral(" \u00b0"));
+        QCOMPARE(box(dialog, "shearAngle")->minimum(), -90.0);
+        QCOMPARE(box(dialog, "alignmentAngle")->maximum(), 360.0);
+    }
+}
+
+void TestFrequencyBandDialog::save_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("warning"); // empty: accepted
+    const QString overlap = FrequencyBandDialog::overlapText();
+    const QString failure = FrequencyBandDialog::failureText();
+    for (bool edit : {false, true}) {
+        const char* mode = edit ? "edit" : "add";
+        auto row = [&](SaveOutcome outcome, int code, const QString& warning, const char* extra = "") {
+            QTest::addRow("%s, %s%s", mode, saveOutcomeName(outcome), extra)
+                << edit << int(outcome) << code << warning;
+        };
+        row(SaveOutcome::Success, 0, QString());
+        // The overlap text speaks of adding on an update too.
+        row(SaveOutcome::Described, 6, overlap, " 6");
+        row(SaveOutcome::Described, 10, failure, " 10");
+        row(SaveOutcome::BareCode, 6, overlap);
+        row(SaveOutcome::Denied, 0, failure);
+        row(SaveOutcome::Unavailable, 0, failure);
+        row(SaveOutcome::NoService, 0, failure);
+    }
+}
+
+void TestFrequencyBandDialog::save()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, outcome);
+    QFETCH(int, code);
+    QFETCH(QString, warning);
+    const auto how = SaveOutcome(outcome);
+    auto bench = saveBench<FeedClientService>(how);
+    QVERIFY(bench);
+    const std::string method = edit ? "UpdateFrequencyBand" : "AddFrequencyBand";
+    AddFrequencyBandReply added;
+    added.set_id("given-id");
+    scriptSave(*bench->controller, Service + method, how, code, QStringLiteral("overlaps <i>S1</i>"),
+               edit ? nullptr : shared(added));
+    bench->controller->clearCalls();
+
+    FrequencyBandDialog dialog(*bench->data, edit ? storedBand() : newBand());
+    dialog.show();
+    type(dialog);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    click(dialog, "actionButton");
+
+    const auto calls = bench->controller->calls(Service + method);
+    if (how == SaveOutcome::NoService) {
+        QCOMPARE(int(bench->controller->calls().size()), 0);
+    } else {
+        QCOMPARE(int(calls.size()), 1);
+        if (edit) {
+            const auto* request = onlyRequest<UpdateFrequencyBandRequest>(calls);
+            QVERIFY(request);
+            QCOMPARE(request->id(), std::string("band-7"));
+            QCOMPARE(request->feed(), F_Feed2);
+            QCOMPARE(request->channel(), 3);
+            QCOMPARE(QString::fromStdString(request->name()), TypedName);
+            const double sent[] = {request->min(),       request->max(),       request->beamwidth(),
+                                   request->detgainaz(), request->detgainel(), request->alignmentangle(),
+                                   request->shearangle()};
+            for (int i = 0; i < 7; ++i)
+                QVERIFY2(qFuzzyCompare(sent[i], Typed[i]), Boxes[i]);
+        } else {
+            const auto* request = onlyRequest<AddFrequencyBandRequest>(calls);
+            QVERIFY(request);
+            QCOMPARE(request->feed(), F_Feed2);
+            QCOMPARE(request->channel(), 3);
+            QCOMPARE(QString::fromStdString(request->name()), TypedName);
+            const double sent[] = {request->min(),       request->max(),       request->beamwidth(),
+                                   request->detgainaz(), request->detgainel(), request->alignmentangle(),
+                                   request->shearangle()};
+            for (int i = 0; i < 7; ++i)
+                QVERIFY2(qFuzzyCompare(sent[i], Typed[i]), Boxes[i]);
+        }
+    }
+
+    const QList<QMessageBox*> shown = warnings();
+    if (warning.isEmpty()) {
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(accepted.size(), 1);
+        QVERIFY(!dialog.isVisible());
+        return;
+    }
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.front()->text(), warning);
+    QCOMPARE(shown.front()->windowTitle(), QStringLiteral("Error"));
+    QCOMPARE(shown.front()->icon(), QMessageBox::Warning);
+    QCOMPARE(shown.front()->textFormat(), Qt::PlainText);
+    QVERIFY(!shown.front()->parent());
+    // The operator's values wait for another try.
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedName);
+    QVERIFY(qFuzzyCompare(box(dialog, "minFrequency")->value(), Typed[0]));
+    // The box is the operator's to close; it goes once closed.
+    QPointer<QMessageBox> guard(shown.front());
+    shown.front()->accept();
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestFrequencyBandDialog::secondSaveAfterFailedAddIsAgainAdd()
+{
+    auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
+    QVERIFY(bench);
+    scriptSave(*bench->controller, Service + "AddFrequencyBand", SaveOutcome::Described, 6, QStringLiteral("overlap"));
+    AddFrequencyBandReply added;
+    added.set_id("given-id");
+    scriptSave(*bench->controller, Service + "AddFrequencyBand", SaveOutcome::Success, 0, {}, shared(added));
+    bench->controller->clearCalls();
+    FrequencyBandDialog dialog(*bench->data, newBand());
+    dialog.show();
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    click(dialog, "actionButton");
+    QCOMPARE(accepted.size(), 0);
+    QCOMPARE(warnings().size(), 1);
+    closeWarnings();
+    click(dialog, "actionButton");
+    QCOMPARE(accepted.size(), 1);
+    QCOMPARE(int(bench->controller->calls(Service + "AddFrequencyBand").size()), 2);
+    QCOMPARE(int(bench->controller->calls(Service + "UpdateFrequencyBand").size()), 0);
+}
+
+void TestFrequencyBandDialog::channelLossRejects()
+{
+    auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
+    QVERIFY(bench);
+    FrequencyBandDialog dialog(*bench->data, storedBand());
+    dialog.setModal(true);
+    dialog.show();
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QVERIFY(bench->loseController());
+    QTRY_COMPARE(rejected.size(), 1);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(accepted.size(), 0);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestFrequencyBandDialog)
+#include "tst_frequencybanddialog.moc"
