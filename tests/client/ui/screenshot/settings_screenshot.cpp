@@ -129,6 +129,23 @@ void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientS
     bench.controller->script(read, network("00:1b:c5:0a:31:11", "10.10.0.2", "255.255.0.0", ""));
 }
 
+// The UDP status output: on, to a monitoring host, at one of the rates the controller offers.
+void preloadStatusOutput(ModelBench& bench, StatusClientService& status)
+{
+    status.setUdpEnable(true);
+    status.setUdpIpAddress(QStringLiteral("192.168.10.99"));
+    status.setUdpPort(6535);
+    status.setUdpRate(50);
+    status.setUdpEndian(true);
+    auto rates = std::make_shared<Norvex::Status::GetUdpSupportedRatesReply>();
+    for (const int rate : {1, 10, 20, 50, 100})
+        rates->add_rate(rate);
+    CallScript offered;
+    offered.reply = rates;
+    offered.times = -1;
+    bench.controller->script("/Zelvorin.Norvex.Status.GrpcService/GetUdpSupportedRates", offered);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,7 +161,7 @@ int main(int argc, char** argv)
 
     ModelBench bench;
     bench.serveAccounts({{"operator", "secret", 2}, {"factory", "secret", 4}});
-    bench.addService<StatusClientService>();
+    auto* status = bench.addService<StatusClientService>();
     auto* system = bench.addService<SystemClientService>();
     auto* time = bench.addService<TimeClientService>();
     auto* dehydrator = bench.addService<DehydratorClientService>();
@@ -157,6 +174,7 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the status stream did not open"));
     preload(*motion, *track);
     preloadHardware(bench, *system, *time, *dehydrator, *location);
+    preloadStatusOutput(bench, *status);
     bench.controller->runAntenna(20.0);
     // One read refused, as a controller may: the elevation page shows the field as not read.
     CallScript refused;
@@ -176,7 +194,8 @@ int main(int argc, char** argv)
         const char* file;
     } pictures[] = {{6, "settings-dialog.png"},       {11, "settings-track.png"},
                     {5, "settings-axis-mission.png"}, {15, "settings-axis-hardware.png"},
-                    {17, "settings-stow.png"},        {21, "settings-positioner.png"}};
+                    {17, "settings-stow.png"},        {21, "settings-positioner.png"},
+                    {10, "settings-status-output.png"}};
     for (const auto& picture : pictures) {
         dialog.setCurrentIndex(picture.index);
         QTest::qWait(500);
