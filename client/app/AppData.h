@@ -8,7 +8,9 @@
 #include "app/InputManager.h"
 #include "app/LocationModel.h"
 #include "app/LogListModel.h"
+#include "app/ReceiverChannelModel.h"
 #include "app/ReceiverModel.h"
+#include "app/ReceiverStatusModel.h"
 #include "app/ScopeModel.h"
 #include "app/ScopeRecorderModel.h"
 #include "app/SearchModel.h"
@@ -48,7 +50,9 @@ public:
     FrequencyBandModel frequencyBandModel;
     LocationModel locationModel;
     LogListModel logListModel;
+    ReceiverChannelModel receiverChannelModel;
     ReceiverModel receiverModel;
+    ReceiverStatusModel receiverStatusModel;
     ScopeModel scopeModel;
     ScopeRecorderModel scopeRecorderModel;
     SearchModel searchModel;

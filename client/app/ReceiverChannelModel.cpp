@@ -1,0 +1,159 @@
+#include "app/ReceiverChannelModel.h"
+
+#include "app/AppData.h"
+#include "app/ChannelFollower.h"
+#include "services/ReceiverClientService.h"
+
+#include <string>
+
+namespace Zelvorin {
+
+using Norvex::Receiver::GetChannelMappingReply;
+using Norvex::Receiver::GetReceiversReply;
+
+namespace {
+
+QString receiverText(const GetReceiversReply& rcvr)
+{
+    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(rcvr.name()), QString::fromStdString(rcvr.ip()));
+}
+
+} // namespace
+
+ReceiverChannelModel::ReceiverChannelModel(AppData& data, QObject* parent)
+    : RecordListModel(
+          data, parent, [](const GetChannelMappingReply& map) { return std::to_string(map.channel()); }, 3,
+          {tr("Tracking Channel"), tr("Receiver Name"), tr("Receiver Channel")})
+{
+    follower->follow<ReceiverClientService>([this](ReceiverClientService& service) {
+        follower->link(&service, &ReceiverClientService::channelMapChanged, this,
+                       &ReceiverChannelModel::onChannelMapChanged);
+        follower->link(&service, &ReceiverClientService::receiverAdded, this, &ReceiverChannelModel::onReceiverAdded);
+        follower->link(&service, &ReceiverClientService::receiverUpdated, this,
+                       &ReceiverChannelModel::onReceiverUpdated);
+        follower->link(&service, &ReceiverClientService::receiverRemoved, this,
+                       &ReceiverChannelModel::onReceiverRemoved);
+        load();
+    });
+}
+
+Qt::ItemFlags ReceiverChannelModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || !hasRow(index.row()) || index.column() < 1 || index.column() > 2)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+bool ReceiverChannelModel::setData(const QModelIndex& index, const QVariant& value, int)
+{
+    const auto found = service<ReceiverClientService>(appData);
+    if (!found || !index.isValid() || !hasRow(index.row()))
+        return false;
+    const GetChannelMappingReply& map = rows.at(index.row());
+    Core::Status status;
+    if (index.column() == 1)
+        status = found->setChannelMapping(map.channel(), value.toString(), map.receiverchannel());
+    else if (index.column() == 2)
+        status = found->setChannelMapping(map.channel(), QString::fromStdString(map.receiverid()),
+                                          Norvex::Receiver::Channel(value.toInt()));
+    else
+        return false;
+    if (status) {
+        emit mappingFailed(status);
+        return false;
+    }
+    return true;
+}
+
+void ReceiverChannelModel::load()
+{
+    const auto found = service<ReceiverClientService>(appData);
+    if (!found)
+        return;
+    clear();
+    QList<GetReceiversReply> receivers;
+    found->getReceivers(receivers);
+    receiverNames.clear();
+    for (const GetReceiversReply& rcvr : std::as_const(receivers))
+        onReceiverAdded(rcvr);
+    QList<GetChannelMappingReply> mappings;
+    found->getAllChannelMappings(mappings);
+    replaceRows(std::move(mappings));
+}
+
+void ReceiverChannelModel::onChannelMapChanged(GetChannelMappingReply map)
+{
+    const int row = firstRow(keyOf(map));
+    if (row >= 0)
+        replaceRow(row, map);
+}
+
+void ReceiverChannelModel::onReceiverAdded(GetReceiversReply rcvr)
+{
+    const QString id = QString::fromStdString(rcvr.id());
+    if (receiverNames.contains(id))
+        return;
+    receiverNames.insert(id, receiverText(rcvr));
+    namesChanged();
+}
+
+void ReceiverChannelModel::onReceiverUpdated(GetReceiversReply rcvr)
+{
+    const auto entry = receiverNames.find(QString::fromStdString(rcvr.id()));
+    if (entry == receiverNames.end())
+        return;
+    *entry = receiverText(rcvr);
+    namesChanged();
+}
+
+void ReceiverChannelModel::onReceiverRemoved(GetReceiversReply rcvr)
+{
+    if (receiverNames.remove(QString::fromStdString(rcvr.id())) > 0)
+        namesChanged();
+}
+
+QVariant ReceiverChannelModel::cell(const GetChannelMappingReply& map, int column, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const auto name = receiverNames.constFind(QString::fromStdString(map.receiverid()));
+    const bool known = !map.receiverid().empty() && name != receiverNames.constEnd();
+    switch (column) {
+    case 0:
+        return map.channel() + 1;
+    case 1:
+        return known ? *name : tr("None");
+    case 2:
+        if (!known)
+            return tr("None");
+        switch (map.receiverchannel()) {
+        case Norvex::Receiver::Channel1:
+            return tr("Channel 1");
+        case Norvex::Receiver::Channel2:
+            return tr("Channel 2");
+        case Norvex::Receiver::Combiner:
+            return tr("Combiner");
+        case Norvex::Receiver::None:
+            return tr("None");
+        default:
+            return tr("Unknown");
+        }
+    default:
+        return {};
+    }
+}
+
+void ReceiverChannelModel::forget()
+{
+    RecordListModel::forget();
+    receiverNames.clear();
+}
+
+// The receiver columns of every row may read differently now.
+void ReceiverChannelModel::namesChanged()
+{
+    if (!rows.isEmpty())
+        emit dataChanged(index(0, 1), index(int(rows.size()) - 1, 2), {});
+}
+
+} // namespace Zelvorin

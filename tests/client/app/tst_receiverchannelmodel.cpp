@@ -1,0 +1,432 @@
+#include "app/ReceiverChannelModel.h"
+#include "services/ReceiverClientService.h"
+
+#include "ModelBench.h"
+#include "NetworkNamespace.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using Zelvorin::Norvex::Receiver::Event;
+using Zelvorin::Norvex::Receiver::GetChannelMappingReply;
+using Zelvorin::Norvex::Receiver::GetReceiversReply;
+using Zelvorin::Norvex::Receiver::SetChannelMappingRequest;
+
+namespace {
+
+const std::string Service = "/Zelvorin.Norvex.Receiver.GrpcService/";
+const std::string Events = Service + "GetEvents";
+const std::string Receivers = Service + "GetReceivers";
+const std::string Mappings = Service + "GetAllChannelMappings";
+const std::string SetMapping = Service + "SetChannelMapping";
+
+GetReceiversReply receiver(const std::string& id, const std::string& name, const std::string& ip)
+{
+    GetReceiversReply result;
+    result.set_id(id);
+    result.set_name(name);
+    result.set_ip(ip);
+    return result;
+}
+
+GetChannelMappingReply mapping(int channel, const std::string& id, int receiverChannel)
+{
+    GetChannelMappingReply result;
+    result.set_channel(channel);
+    result.set_receiverid(id);
+    result.set_receiverchannel(Norvex::Receiver::Channel(receiverChannel));
+    return result;
+}
+
+template <class Message>
+std::vector<std::shared_ptr<const google::protobuf::Message>> items(const std::vector<Message>& messages)
+{
+    std::vector<std::shared_ptr<const google::protobuf::Message>> result;
+    for (const Message& message : messages)
+        result.push_back(std::make_shared<Message>(message));
+    return result;
+}
+
+void serve(ControllerDouble& controller, const std::vector<GetReceiversReply>& receivers,
+           const std::vector<GetChannelMappingReply>& mappings)
+{
+    controller.setStreamItems(Receivers, items(receivers));
+    controller.setStreamItems(Mappings, items(mappings));
+}
+
+// Two receivers and five channels: mapped, unmapped, unknown receiver, odd channel, none.
+void serveStandard(ControllerDouble& controller)
+{
+    serve(controller, {receiver("r1", "one", "10.0.0.1"), receiver("r2", "two", "10.0.0.2")},
+          {mapping(0, "r1", 1), mapping(1, "", 0), mapping(2, "ghost", 2), mapping(3, "r2", 7),
+           mapping(4, "r2", 255)});
+}
+
+QStringList column(const ReceiverChannelModel& model, int col)
+{
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row)
+        result << model.data(model.index(row, col)).toString();
+    return result;
+}
+
+struct CellRow
+{
+    const char* tag;
+    int row;
+    int column;
+    int role;
+    QVariant expected;
+};
+
+const std::vector<CellRow>& cellRows()
+{
+    static const std::vector<CellRow> rows = {
+        {"channel counted from 1", 0, 0, Qt::DisplayRole, 1},
+        {"last channel", 4, 0, Qt::EditRole, 5},
+        {"receiver text", 0, 1, Qt::DisplayRole, QStringLiteral("one (10.0.0.1)")},
+        {"receiver channel", 0, 2, Qt::EditRole, QStringLiteral("Channel 2")},
+        {"no receiver", 1, 1, Qt::DisplayRole, QStringLiteral("None")},
+        {"no receiver, channel", 1, 2, Qt::DisplayRole, QStringLiteral("None")},
+        {"unknown receiver", 2, 1, Qt::DisplayRole, QStringLiteral("None")},
+        {"unknown receiver, channel", 2, 2, Qt::DisplayRole, QStringLiteral("None")},
+        {"out-of-range channel", 3, 2, Qt::DisplayRole, QStringLiteral("Unknown")},
+        {"channel None", 4, 2, Qt::DisplayRole, QStringLiteral("None")},
+        {"alignment", 0, 1, Qt::TextAlignmentRole,
+         QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter))},
+        {"tool tip", 0, 1, Qt::ToolTipRole, QVariant()},
+        {"column 3", 0, 3, Qt::DisplayRole, QVariant()},
+        {"row past the end", 5, 0, Qt::DisplayRole, QVariant()},
+    };
+    return rows;
+}
+
+// An edit of row 0 (channel 0, receiver r1, its channel 2).
+struct EditRow
+{
+    const char* tag;
+    int column;
+    QVariant value;
+    bool sent;
+    std::string receiverId;
+    int receiverChannel;
+    QString shownAfterEvent;
+};
+
+const std::vector<EditRow>& editRows()
+{
+    static const std::vector<EditRow> rows = {
+        {"receiver keeps the channel", 1, QStringLiteral("r2"), true, "r2", 1, QStringLiteral("two (10.0.0.2)")},
+        {"channel keeps the receiver", 2, 2, true, "r1", 2, QStringLiteral("one (10.0.0.1)")},
+        {"empty receiver unmaps", 1, QString(), true, "", 1, QStringLiteral("None")},
+        {"column 0 sends nothing", 0, 9, false, "", 0, QString()},
+    };
+    return rows;
+}
+
+struct EventRow
+{
+    const char* tag;
+    Event::Type type;
+    GetReceiversReply rcvr;
+    GetChannelMappingReply map;
+    QStringList names;
+};
+
+const std::vector<EventRow>& eventRows()
+{
+    static const std::vector<EventRow> rows = {
+        {"mapping of a listed channel", Event::ChannelMappingChanged, {}, mapping(1, "r1", 0),
+         {"one (10.0.0.1)", "one (10.0.0.1)", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
+        {"mapping of an unlisted channel", Event::ChannelMappingChanged, {}, mapping(9, "r1", 0),
+         {"one (10.0.0.1)", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
+        {"receiver added", Event::ReceiverAdded, receiver("ghost", "g", "10.0.0.9"), {},
+         {"one (10.0.0.1)", "None", "g (10.0.0.9)", "two (10.0.0.2)", "two (10.0.0.2)"}},
+        {"known receiver added again", Event::ReceiverAdded, receiver("r1", "again", "10.0.0.9"), {},
+         {"one (10.0.0.1)", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
+        {"receiver renamed", Event::ReceiverUpdated, receiver("r2", "deux", "10.0.0.3"), {},
+         {"one (10.0.0.1)", "None", "None", "deux (10.0.0.3)", "deux (10.0.0.3)"}},
+        {"unknown receiver renamed", Event::ReceiverUpdated, receiver("ghost", "g", "10.0.0.9"), {},
+         {"one (10.0.0.1)", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
+        {"receiver removed", Event::ReceiverRemoved, receiver("r1", "", ""), {},
+         {"None", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
+    };
+    return rows;
+}
+
+} // namespace
+
+class TestReceiverChannelModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestReceiverChannelModel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cells_data();
+    void cells();
+    void headersAndFlags();
+    void edits_data();
+    void edits();
+    void refusedMapping();
+    void events_data();
+    void events();
+    void reconnectionToTheSameHostRebuildsNames();
+    void anotherHostSeesNothingOfTheFirst();
+
+private:
+    bool loadStandard();
+    bool pushAndWait(const Event& event);
+
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+    ReceiverClientService* service = nullptr;
+};
+
+void TestReceiverChannelModel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestReceiverChannelModel::init()
+{
+    bench = std::make_unique<ModelBench>();
+    service = bench->addService<ReceiverClientService>();
+    QVERIFY(service);
+}
+
+void TestReceiverChannelModel::cleanup()
+{
+    bench.reset();
+    service = nullptr;
+}
+
+bool TestReceiverChannelModel::loadStandard()
+{
+    serveStandard(*bench->controller);
+    return bench->connectAndLogin() && bench->startStreams(Events);
+}
+
+bool TestReceiverChannelModel::pushAndWait(const Event& event)
+{
+    std::atomic<int> seen{0};
+    QObject counting;
+    const auto count = [&seen] { ++seen; };
+    connect(service, &ReceiverClientService::channelMapChanged, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::receiverAdded, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::receiverUpdated, &counting, count, Qt::DirectConnection);
+    connect(service, &ReceiverClientService::receiverRemoved, &counting, count, Qt::DirectConnection);
+    if (bench->controller->push(Events, event) != 1)
+        return false;
+    const bool arrived = QTest::qWaitFor([&seen] { return seen.load() == 1; }, int(ModelBench::Timeout.count()));
+    QCoreApplication::sendPostedEvents(&bench->data->receiverChannelModel);
+    return arrived;
+}
+
+void TestReceiverChannelModel::cells_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(cellRows().size()); ++i)
+        QTest::addRow("%s", cellRows()[size_t(i)].tag) << i;
+}
+
+void TestReceiverChannelModel::cells()
+{
+    QFETCH(int, index);
+    const CellRow& cell = cellRows()[size_t(index)];
+    QVERIFY(loadStandard());
+    const ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.columnCount(), 3);
+    QCOMPARE(model.data(model.index(cell.row, cell.column), cell.role), cell.expected);
+}
+
+void TestReceiverChannelModel::headersAndFlags()
+{
+    QVERIFY(loadStandard());
+    const ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    const QStringList headers = {"Tracking Channel", "Receiver Name", "Receiver Channel"};
+    for (int section = 0; section < headers.size(); ++section)
+        QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), headers.at(section));
+    QCOMPARE(model.headerData(3, Qt::Horizontal), QVariant());
+    QCOMPARE(model.headerData(0, Qt::Vertical), QVariant());
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::EditRole), QVariant());
+
+    QCOMPARE(model.flags(model.index(0, 0)), Qt::NoItemFlags);
+    const Qt::ItemFlags editable = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    QCOMPARE(model.flags(model.index(2, 1)), editable);
+    QCOMPARE(model.flags(model.index(4, 2)), editable);
+    QCOMPARE(model.flags(model.index(5, 1)), Qt::NoItemFlags);
+    QCOMPARE(model.get(3).receiverid(), std::string("r2"));
+    QCOMPARE(model.get(5).receiverid(), std::string());
+}
+
+void TestReceiverChannelModel::edits_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(editRows().size()); ++i)
+        QTest::addRow("%s", editRows()[size_t(i)].tag) << i;
+}
+
+// The request carries the edited part and the row's other part; the cell waits for the event.
+void TestReceiverChannelModel::edits()
+{
+    QFETCH(int, index);
+    const EditRow& edit = editRows()[size_t(index)];
+    QVERIFY(loadStandard());
+    ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    QSignalSpy failed(&model, &ReceiverChannelModel::mappingFailed);
+    QSignalSpy changed(&model, &ReceiverChannelModel::dataChanged);
+    bench->controller->clearCalls();
+
+    QCOMPARE(model.setData(model.index(0, edit.column), edit.value), edit.sent);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("one (10.0.0.1)"));
+    if (!edit.sent) {
+        QCOMPARE(int(bench->controller->calls(SetMapping).size()), 0);
+        return;
+    }
+    const auto calls = bench->controller->calls(SetMapping);
+    QCOMPARE(int(calls.size()), 1);
+    const auto* request = dynamic_cast<const SetChannelMappingRequest*>(calls.front().requests.front().get());
+    QVERIFY(request);
+    QCOMPARE(request->channel(), 0);
+    QCOMPARE(request->receiverid(), edit.receiverId);
+    QCOMPARE(int(request->receiverchannel()), edit.receiverChannel);
+
+    // The double answers a stored mapping with its change event.
+    QTRY_COMPARE_WITH_TIMEOUT(model.data(model.index(0, 1)).toString(), edit.shownAfterEvent,
+                              int(ModelBench::Timeout.count()));
+    QCOMPARE(model.get(0).receiverid(), edit.receiverId);
+}
+
+// A refused mapping is reported once with the controller's status and changes nothing.
+void TestReceiverChannelModel::refusedMapping()
+{
+    QVERIFY(loadStandard());
+    ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    QSignalSpy failed(&model, &ReceiverChannelModel::mappingFailed);
+    QSignalSpy changed(&model, &ReceiverChannelModel::dataChanged);
+    CallScript refusal;
+    refusal.statusCode = 10;
+    refusal.description = "<b>receiver busy</b>";
+    bench->controller->script(SetMapping, refusal);
+
+    QVERIFY(!model.setData(model.index(0, 2), 0));
+    QCOMPARE(failed.count(), 1);
+    const auto status = failed.at(0).at(0).value<Core::Status>();
+    QCOMPARE(status.code(), 10);
+    QCOMPARE(status.message(), QStringLiteral("<b>receiver busy</b>"));
+    QCOMPARE(int(bench->controller->calls(SetMapping).size()), 1);
+
+    // A mapping event for another channel is the next thing delivered, and row 0 is untouched.
+    Event event;
+    event.set_type(Event::ChannelMappingChanged);
+    *event.mutable_channelmapping() = mapping(4, "r1", 0);
+    QVERIFY(pushAndWait(event));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Channel 2"));
+    QCOMPARE(model.get(0).receiverchannel(), Norvex::Receiver::Channel2);
+
+    // A row outside the list sends nothing.
+    QVERIFY(!model.setData(model.index(7, 1), QStringLiteral("r2")));
+    QCOMPARE(int(bench->controller->calls(SetMapping).size()), 1);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestReceiverChannelModel::events_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(eventRows().size()); ++i)
+        QTest::addRow("%s", eventRows()[size_t(i)].tag) << i;
+}
+
+void TestReceiverChannelModel::events()
+{
+    QFETCH(int, index);
+    const EventRow& row = eventRows()[size_t(index)];
+    QVERIFY(loadStandard());
+    const ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    Event event;
+    event.set_type(row.type);
+    if (row.type == Event::ChannelMappingChanged)
+        *event.mutable_channelmapping() = row.map;
+    else
+        *event.mutable_receiver() = row.rcvr;
+    QVERIFY(pushAndWait(event));
+    QCOMPARE(column(model, 1), row.names);
+    QCOMPARE(model.rowCount(), 5);
+}
+
+// A lost channel keeps rows and names; the next load reads receivers renamed or removed meanwhile.
+void TestReceiverChannelModel::reconnectionToTheSameHostRebuildsNames()
+{
+    QVERIFY(loadStandard());
+    const ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    QVERIFY(bench->loseController());
+    QCOMPARE(column(model, 1).at(3), QStringLiteral("two (10.0.0.2)"));
+    QCOMPARE(model.rowCount(), 5);
+
+    serve(*bench->controller, {receiver("r2", "renamed", "10.0.0.5")}, {mapping(0, "r1", 1), mapping(1, "r2", 0)});
+    QVERIFY(bench->resume());
+    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
+                            int(ModelBench::Timeout.count())));
+    QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
+    QSignalSpy inserted(&model, &ReceiverChannelModel::rowsInserted);
+    QVERIFY(bench->startStreams(Events));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(column(model, 1), QStringList({"None", "renamed (10.0.0.5)"}));
+    QCOMPARE(column(model, 2), QStringList({"None", "Channel 1"}));
+}
+
+void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
+{
+    QVERIFY(loadStandard());
+    const ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    QCOMPARE(model.rowCount(), 5);
+
+    QTemporaryDir otherDirectory;
+    ControllerDouble::Options options;
+    options.directory = otherDirectory.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    ControllerDouble other(options);
+    // The other controller maps channel 0 to an id the first one knew, but has no such receiver.
+    serve(other, {receiver("r9", "nine", "10.0.0.9")}, {mapping(0, "r1", 1), mapping(1, "r9", 2)});
+    QVERIFY(other.start());
+
+    QSignalSpy removed(&model, &ReceiverChannelModel::rowsRemoved);
+    bench->data->clientChannel.connectToHost(QString::fromStdString(other.target()));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
+                            int(ModelBench::Timeout.count())));
+    QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
+    bench->data->clientChannel.startAsyncStreams();
+    QVERIFY(other.waitForOpenStreams(Events, 1, ModelBench::Timeout));
+    QCOMPARE(column(model, 1), QStringList({"None", "nine (10.0.0.9)"}));
+    QCOMPARE(column(model, 2), QStringList({"None", "Combiner"}));
+    bench->data->clientChannel.disconnectFromHost();
+}
+
+int main(int argc, char** argv)
+{
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QCoreApplication app(argc, argv);
+    TestReceiverChannelModel test(isolation);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_receiverchannelmodel.moc"
