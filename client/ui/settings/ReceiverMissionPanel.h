@@ -2,7 +2,9 @@
 
 #include "ui/settings/ListSettingsPanel.h"
 
+class QSortFilterProxyModel;
 class QTabWidget;
+class QTableView;
 
 namespace Zelvorin {
 
@@ -20,7 +22,11 @@ protected:
     std::optional<Core::Status> removeItem(int row) override;
 
 private:
+    void showMappingFailure(const Core::Status& status);
+
     QTabWidget* tabs;
+    QTableView* channelMap;
+    QSortFilterProxyModel* channelSorter;
 };
 
 } // namespace Zelvorin
