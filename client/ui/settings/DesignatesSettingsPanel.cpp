@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/DesignateClientService.h"
+#include "ui/dialogs/DesignateDialog.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -22,8 +23,10 @@ DesignatesSettingsPanel::DesignatesSettingsPanel(AppData& data, QWidget* parent)
 
 QDialog* DesignatesSettingsPanel::createDialog(int row)
 {
-    Q_UNUSED(row);
-    return nullptr;
+    // The dialog handles a missing service itself.
+    if (row < 0)
+        return new DesignateDialog(data, this);
+    return new DesignateDialog(data, data.designateModel.get(row), this);
 }
 
 std::optional<Core::Status> DesignatesSettingsPanel::removeItem(int row)

@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/ReceiverClientService.h"
 #include "ui/delegates/ComboBoxDelegate.h"
+#include "ui/dialogs/ReceiverDialog.h"
 #include "ui/delegates/ReceiverComboBoxDelegate.h"
 #include "ui/dialogs/ErrorReport.h"
 
@@ -91,8 +92,11 @@ void ReceiverMissionPanel::showMappingFailure(const Core::Status& status)
 
 QDialog* ReceiverMissionPanel::createDialog(int row)
 {
-    Q_UNUSED(row);
-    return nullptr;
+    if (row < 0)
+        return new ReceiverDialog(data, this);
+    if (!service<ReceiverClientService>(data))
+        return nullptr;
+    return new ReceiverDialog(data, data.receiverModel.get(row), this);
 }
 
 std::optional<Core::Status> ReceiverMissionPanel::removeItem(int row)

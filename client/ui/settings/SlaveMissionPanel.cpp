@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/SlaveClientService.h"
+#include "ui/dialogs/SlaveDialog.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -24,8 +25,11 @@ SlaveMissionPanel::SlaveMissionPanel(AppData& data, QWidget* parent)
 
 QDialog* SlaveMissionPanel::createDialog(int row)
 {
-    Q_UNUSED(row);
-    return nullptr;
+    if (row < 0)
+        return new SlaveDialog(data, this);
+    if (!service<SlaveClientService>(data))
+        return nullptr;
+    return new SlaveDialog(data, data.slaveModel.get(row), this);
 }
 
 std::optional<Core::Status> SlaveMissionPanel::removeItem(int row)

@@ -4,6 +4,7 @@
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
+#include "services/ReceiverClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "services/TimeClientService.h"
@@ -17,8 +18,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimeZone>
+
+#include <tuple>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -146,6 +150,35 @@ void preloadStatusOutput(ModelBench& bench, StatusClientService& status)
     bench.controller->script("/Zelvorin.Norvex.Status.GrpcService/GetUdpSupportedRates", offered);
 }
 
+// Two receivers and the channel map of four tracking channels, served before the streams start so
+// the models load them.
+void serveReceivers(ModelBench& bench)
+{
+    const std::string service = "/Zelvorin.Norvex.Receiver.GrpcService/";
+    std::vector<std::shared_ptr<const google::protobuf::Message>> receivers;
+    for (const auto& [id, name, ip] : {std::tuple{"rx-a", "Telemetry Rx A", "192.168.10.31"},
+                                       std::tuple{"rx-b", "Telemetry Rx B", "192.168.10.32"}}) {
+        auto receiver = std::make_shared<Norvex::Receiver::GetReceiversReply>();
+        receiver->set_id(id);
+        receiver->set_name(name);
+        receiver->set_ip(ip);
+        receivers.push_back(receiver);
+    }
+    bench.controller->setStreamItems(service + "GetReceivers", receivers);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> map;
+    for (const auto& [channel, id, output] : {std::tuple{0, "rx-a", Norvex::Receiver::Channel1},
+                                              std::tuple{1, "rx-a", Norvex::Receiver::Channel2},
+                                              std::tuple{2, "rx-b", Norvex::Receiver::Combiner},
+                                              std::tuple{3, "", Norvex::Receiver::None}}) {
+        auto mapping = std::make_shared<Norvex::Receiver::GetChannelMappingReply>();
+        mapping->set_channel(channel);
+        mapping->set_receiverid(id);
+        mapping->set_receiverchannel(output);
+        map.push_back(mapping);
+    }
+    bench.controller->setStreamItems(service + "GetAllChannelMappings", map);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,6 +201,8 @@ int main(int argc, char** argv)
     auto* location = bench.addService<LocationClientService>();
     auto* motion = bench.addService<MotionClientService>();
     auto* track = bench.addService<TrackClientService>();
+    bench.addService<ReceiverClientService>();
+    serveReceivers(bench);
     if (!bench.connectAndLogin())
         return fail(QStringLiteral("could not log in to the controller double"));
     if (!bench.startStreams(StatusStream))
@@ -203,6 +238,16 @@ int main(int argc, char** argv)
         if (!dialog.grab().save(path))
             return fail(QStringLiteral("could not write %1").arg(path));
     }
+
+    // The receivers page on its Channel Map tab.
+    dialog.setCurrentIndex(8);
+    QTest::qWait(300);
+    if (auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs")))
+        tabs->setCurrentIndex(1);
+    QTest::qWait(500);
+    const QString channelMap = output.filePath(QStringLiteral("settings-channel-map.png"));
+    if (!dialog.grab().save(channelMap))
+        return fail(QStringLiteral("could not write %1").arg(channelMap));
 
     // The pages an operator may not edit, as a factory user sees them.
     dialog.close();

@@ -5,6 +5,7 @@
 #include "services/DesignateClientService.h"
 #include "services/ReceiverClientService.h"
 #include "services/SlaveClientService.h"
+#include "ui/dialogs/ItemDialog.h"
 
 #include "SettingsBench.h"
 #include "TestMain.h"
@@ -158,6 +159,20 @@ QString editRemoveOf(const QWidget* page)
              child(page, "removeButton")->isEnabled() ? "on" : "off");
 }
 
+// The one dialog the page has open, or null.
+QDialog* openDialog(const QWidget* page)
+{
+    QDialog* found = nullptr;
+    for (QDialog* dialog : page->findChildren<QDialog*>()) {
+        if (!dialog->isVisible())
+            continue;
+        if (found)
+            return nullptr;
+        found = dialog;
+    }
+    return found;
+}
+
 // The modal dialogs the page has open.
 int openDialogs(const QWidget* page)
 {
@@ -213,6 +228,7 @@ struct SelectionRow
     int sortColumn; // -1: the model's order
     int viewRow;
     int modelRow;   // the item the page must act on
+    const char* name; // its name, as Edit's dialog shows it
     QStringList removal;
     bool refused;
 };
@@ -220,14 +236,14 @@ struct SelectionRow
 const std::vector<SelectionRow>& selectionRows()
 {
     static const std::vector<SelectionRow> rows = {
-        {"designates, the whole message", Kind::Designates, -1, 1, 1,
+        {"designates, the whole message", Kind::Designates, -1, 1, 1, "Bravo",
          {"Remove {guid: \"d2\" name: \"Bravo\" hcs { az: 20 el: 10 }}"}, false},
-        {"designates, refused", Kind::Designates, -1, 2, 2,
+        {"designates, refused", Kind::Designates, -1, 2, 2, "Charlie",
          {"Remove {guid: \"d3\" name: \"Charlie\" hcs { az: 10 el: 10 }}"}, true},
-        {"receivers by address", Kind::Receivers, 2, 0, 1, {"RemoveReceiver {id: \"r2\"}"}, false},
-        {"receivers by address, refused", Kind::Receivers, 2, 2, 0, {"RemoveReceiver {id: \"r1\"}"}, true},
-        {"slaves by description", Kind::Slaves, 2, 2, 0, {"DeleteSource {id: \"s1\"}"}, false},
-        {"slaves by description, refused", Kind::Slaves, 2, 0, 1, {"DeleteSource {id: \"s2\"}"}, true},
+        {"receivers by address", Kind::Receivers, 2, 0, 1, "Bravo", {"RemoveReceiver {id: \"r2\"}"}, false},
+        {"receivers by address, refused", Kind::Receivers, 2, 2, 0, "Alpha", {"RemoveReceiver {id: \"r1\"}"}, true},
+        {"slaves by description", Kind::Slaves, 2, 2, 0, "Alpha", {"DeleteSource {id: \"s1\"}"}, false},
+        {"slaves by description, refused", Kind::Slaves, 2, 0, 1, "Bravo", {"DeleteSource {id: \"s2\"}"}, true},
     };
     return rows;
 }
@@ -380,7 +396,25 @@ void TestListSettingsPanel::selectionToItem()
     for (int column = 0; column < model.columnCount(); ++column)
         QCOMPARE(view->model()->index(row.viewRow, column).data(), model.index(row.modelRow, column).data());
 
+    // Edit opens the item's dialog on a copy of the clicked row's item, modal, without waiting;
+    // Add opens it empty. Either is deleted when it ends and sends nothing on its own.
     bench->controller->clearCalls();
+    for (const char* button : {"editButton", "addButton"}) {
+        child<QPushButton>(page.get(), button)->click();
+        QDialog* dialog = openDialog(page.get());
+        QVERIFY2(dialog, button);
+        QVERIFY(dialog->isModal());
+        const bool editing = QByteArray(button) == "editButton";
+        auto* item = qobject_cast<ItemDialog*>(dialog);
+        QVERIFY(item);
+        QCOMPARE(item->isEditing(), editing);
+        QCOMPARE(child<QLineEdit>(dialog, "name")->text(), editing ? QString::fromLatin1(row.name) : QString());
+        QPointer<QDialog> ended = dialog;
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(ended.isNull());
+    }
+    QCOMPARE(requests(*bench, serviceOf(row.kind), ""), QStringList());
     if (row.refused) {
         CallScript refused;
         refused.statusCode = 10;
