@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

@@ -46,6 +46,7 @@ ReceiverMissionPanel::ReceiverMissionPanel(AppData& data, QWidget* parent)
     view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     view->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     view->setSortingEnabled(true);
+    view->sortByColumn(1, Qt::AscendingOrder);
     view->setColumnHidden(0, true);
 
     channelSorter->setSourceModel(&data.receiverChannelModel);

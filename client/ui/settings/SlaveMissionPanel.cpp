@@ -20,6 +20,7 @@ SlaveMissionPanel::SlaveMissionPanel(AppData& data, QWidget* parent)
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setSortingEnabled(true);
+    view->sortByColumn(0, Qt::AscendingOrder);
     setContent(itemList());
 }
 

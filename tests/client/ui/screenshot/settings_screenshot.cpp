@@ -9,6 +9,7 @@
 #include "services/SystemClientService.h"
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/settings/ReceiverMissionPanel.h"
 #include "ui/settings/SettingsDialog.h"
 
 #include "ModelBench.h"
@@ -239,11 +240,12 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("could not write %1").arg(path));
     }
 
-    // The receivers page on its Channel Map tab.
+    // The receivers page on its Channel Map tab, wide enough for the receivers' names and addresses.
+    dialog.resize(1000, 600);
     dialog.setCurrentIndex(8);
     QTest::qWait(300);
-    if (auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs")))
-        tabs->setCurrentIndex(1);
+    if (auto* page = dialog.findChild<ReceiverMissionPanel*>())
+        page->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
     QTest::qWait(500);
     const QString channelMap = output.filePath(QStringLiteral("settings-channel-map.png"));
     if (!dialog.grab().save(channelMap))
