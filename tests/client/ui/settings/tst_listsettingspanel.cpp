@@ -431,7 +431,10 @@ void TestListSettingsPanel::selectionToItem()
         QVERIFY(seen.windowModal);
         QCOMPARE(seen.errors.count(QStringLiteral("<br/>")), 0);
         QVERIFY2(seen.errors.endsWith(QStringLiteral(" - in use")), qPrintable(seen.errors));
-        QVERIFY2(seen.message.startsWith(QStringLiteral("Failed to ")), qPrintable(seen.message));
+        const QString heading = row.kind == Kind::Designates  ? QStringLiteral("Failed to remove designate.")
+                                : row.kind == Kind::Receivers ? QStringLiteral("Failed to delete receiver.")
+                                                              : QStringLiteral("Failed to delete slave source.");
+        QCOMPARE(seen.message, heading + QStringLiteral(" The following errors occurred: <br>"));
     }
     // Nothing leaves the table before the controller's event.
     QCOMPARE(model.rowCount(), rows);
