@@ -165,6 +165,11 @@ const Status& StatusModel::status() const
     return last;
 }
 
+bool StatusModel::hasStatus() const
+{
+    return received;
+}
+
 bool StatusModel::faults() const
 {
     return faultsFlag;
@@ -186,10 +191,17 @@ void StatusModel::reset()
     faultsFlag = false;
     for (const QSharedPointer<QCPGraphDataContainer>& container : series)
         container->clear();
-    onStatus(resetStatus());
+    received = false;
+    apply(resetStatus());
 }
 
 void StatusModel::onStatus(Status status)
+{
+    received = true;
+    apply(std::move(status));
+}
+
+void StatusModel::apply(Status status)
 {
     const qint64 lastTime = last.time();
     previous = std::move(last);

@@ -39,6 +39,8 @@ public:
     ~StatusModel() override;
 
     const Norvex::Status::Status& status() const;
+    // False until a status arrives after a reset: the reset status's axes at 0 are no position.
+    bool hasStatus() const;
     bool faults() const;
     bool warnings() const;
     // Shared with the plot graphs that show it; `series` is 0 to 15.
@@ -117,6 +119,7 @@ public slots:
     void onStatus(Zelvorin::Norvex::Status::Status status);
 
 private:
+    void apply(Norvex::Status::Status status);
     void compareGlobals(const Norvex::Status::Status& before, const Norvex::Status::Status& after);
     void compareAxis(int index, const Norvex::Status::AxisStatus& before, const Norvex::Status::AxisStatus& after);
     void compareTrack(const Norvex::Status::TrackStatus& before, const Norvex::Status::TrackStatus& after);
@@ -127,6 +130,7 @@ private:
     AppData& data;
     bool warningsFlag = false;
     bool faultsFlag = false;
+    bool received = false;
     Norvex::Status::Status last;
     Norvex::Status::Status previous;
     std::array<QSharedPointer<QCPGraphDataContainer>, SeriesCount> series;

@@ -197,10 +197,13 @@ QComboBox* SettingsForm::addChoice(const QString& caption, const char* name, con
     return track(form.addRow(caption, combo, name));
 }
 
-void SettingsForm::registerField(QWidget* field)
+void SettingsForm::registerField(QWidget* field, bool kindSignal)
 {
     fields.insert(field, FieldState{});
     field->setEnabled(permitted);
+    connect(field, &QObject::destroyed, this, [this](QObject* gone) { fields.remove(gone); });
+    if (!kindSignal)
+        return;
     if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
         connect(box, &QAbstractSpinBox::editingFinished, this, &SettingsForm::onChanged);
     else if (auto* button = qobject_cast<QAbstractButton*>(field))
@@ -209,7 +212,6 @@ void SettingsForm::registerField(QWidget* field)
         connect(combo, &QComboBox::currentIndexChanged, this, &SettingsForm::onChanged);
     else if (auto* edit = qobject_cast<QLineEdit*>(field))
         connect(edit, &QLineEdit::editingFinished, this, &SettingsForm::onChanged);
-    connect(field, &QObject::destroyed, this, [this](QObject* gone) { fields.remove(gone); });
 }
 
 void SettingsForm::gate(QWidget* field, Role threshold)

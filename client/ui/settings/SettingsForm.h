@@ -95,6 +95,15 @@ public:
         registerField(field);
         return field;
     }
+    // The same for a field marked by another change signal than its kind's (a line edit on
+    // every keystroke, a spin box on every step).
+    template <class Widget, class Signal>
+    Widget* track(Widget* field, Signal changed)
+    {
+        registerField(field, false);
+        connect(field, changed, this, &SettingsForm::onChanged);
+        return field;
+    }
     // A field editable from another role than the form's (pages with partial rights).
     void gate(QWidget* field, Role threshold);
     // The stretch row and the Apply row, last; Apply runs apply().
@@ -153,7 +162,7 @@ private:
         QList<QWidget*> alongside;
     };
 
-    void registerField(QWidget* field);
+    void registerField(QWidget* field, bool kindSignal = true);
     void setRead(QWidget* field, bool read);
     bool sendable(QWidget* field) const;
 

@@ -5,6 +5,7 @@
 #include "ui/settings/AxisHardwarePanel.h"
 #include "ui/settings/AxisMissionPanel.h"
 #include "ui/settings/DateTimeHardwarePanel.h"
+#include "ui/settings/DesignatesSettingsPanel.h"
 #include "ui/settings/DehydratorHardwarePanel.h"
 #include "ui/settings/ErrorMeterSettingsPanel.h"
 #include "ui/settings/FeedHardwarePanel.h"
@@ -15,6 +16,9 @@
 #include "ui/settings/LocationPanel.h"
 #include "ui/settings/NetworkPanel.h"
 #include "ui/settings/PositionerPanel.h"
+#include "ui/settings/ReceiverMissionPanel.h"
+#include "ui/settings/SlaveMissionPanel.h"
+#include "ui/settings/StatusMissionPanel.h"
 #include "ui/settings/StowHardwarePanel.h"
 #include "ui/settings/TrackPanel.h"
 #include "ui/widgets/CollapsibleBoxTreeWidget.h"
@@ -62,11 +66,11 @@ const QList<Page>& pages()
         {3, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Joystick"), make<JoystickPanel>()},
         {5, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Azimuth"), make<AxisMissionPanel>(0)},
         {6, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Elevation"), make<AxisMissionPanel>(1)},
-        {4, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Designates"), nullptr},
+        {4, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Designates"), make<DesignatesSettingsPanel>()},
         {7, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Location"), make<LocationPanel>()},
-        {8, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Receivers"), nullptr},
-        {9, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Slaving"), nullptr},
-        {10, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Status"), nullptr},
+        {8, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Receivers"), make<ReceiverMissionPanel>()},
+        {9, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Slaving"), make<SlaveMissionPanel>()},
+        {10, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Status"), make<StatusMissionPanel>()},
         {11, Mission, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Track"), make<TrackPanel>()},
         {12, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "General"), make<GeneralHardwarePanel>()},
         {13, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Date & Time"), make<DateTimeHardwarePanel>()},

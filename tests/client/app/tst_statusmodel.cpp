@@ -235,6 +235,7 @@ void TestStatusModel::startsInTheResetState()
 {
     QVERIFY(model->faults());
     QVERIFY(!model->warnings());
+    QVERIFY(!model->hasStatus());
     QCOMPARE(model->status().axis_size(), 2);
     QCOMPARE(model->status().track().channels_size(), 0);
     for (int series = 0; series < StatusModel::SeriesCount; ++series) {
@@ -469,11 +470,17 @@ void TestStatusModel::streamsStoppedResets()
 {
     QVERIFY(deliver(tracking(5000, {-60, -61}, 1)));
     QVERIFY(!model->faults());
+    QVERIFY(model->hasStatus());
     QSharedPointer<QCPGraphDataContainer> shared = model->plotData(3);
     QCOMPARE(shared->size(), 1);
 
     SignalLog log(*model);
+    bool seenAsReceived = true;
+    connect(model.get(), &StatusModel::statusReceived, this, [&] { seenAsReceived = model->hasStatus(); });
     bench->data->clientChannel.stopAsyncStreams();
+    // The reset status is no status of the controller's, already while it is reported.
+    QVERIFY(!seenAsReceived);
+    QVERIFY(!model->hasStatus());
     QCOMPARE(log.entries.count("statusReceived()"), 1);
     QCOMPARE(log.entries.mid(log.entries.size() - 2), (QStringList{"faultsChanged(true)", "statusReceived()"}));
     QVERIFY(log.entries.contains("channelCountChanged(0)"));

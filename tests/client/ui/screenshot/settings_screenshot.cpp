@@ -5,10 +5,12 @@
 #include "services/FeedClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
+#include "services/ReceiverClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/settings/ReceiverMissionPanel.h"
 #include "ui/settings/SettingsDialog.h"
 
 #include "ModelBench.h"
@@ -18,8 +20,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimeZone>
+
+#include <tuple>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -173,6 +178,52 @@ void preloadFeed(ModelBench& bench, FeedClientService& feed)
     bench.data->frequencyBandModel.load();
 }
 
+// The UDP status output: on, to a monitoring host, at one of the rates the controller offers.
+void preloadStatusOutput(ModelBench& bench, StatusClientService& status)
+{
+    status.setUdpEnable(true);
+    status.setUdpIpAddress(QStringLiteral("192.168.10.99"));
+    status.setUdpPort(6535);
+    status.setUdpRate(50);
+    status.setUdpEndian(true);
+    auto rates = std::make_shared<Norvex::Status::GetUdpSupportedRatesReply>();
+    for (const int rate : {1, 10, 20, 50, 100})
+        rates->add_rate(rate);
+    CallScript offered;
+    offered.reply = rates;
+    offered.times = -1;
+    bench.controller->script("/Zelvorin.Norvex.Status.GrpcService/GetUdpSupportedRates", offered);
+}
+
+// Two receivers and the channel map of four tracking channels, served before the streams start so
+// the models load them.
+void serveReceivers(ModelBench& bench)
+{
+    const std::string service = "/Zelvorin.Norvex.Receiver.GrpcService/";
+    std::vector<std::shared_ptr<const google::protobuf::Message>> receivers;
+    for (const auto& [id, name, ip] : {std::tuple{"rx-a", "Telemetry Rx A", "192.168.10.31"},
+                                       std::tuple{"rx-b", "Telemetry Rx B", "192.168.10.32"}}) {
+        auto receiver = std::make_shared<Norvex::Receiver::GetReceiversReply>();
+        receiver->set_id(id);
+        receiver->set_name(name);
+        receiver->set_ip(ip);
+        receivers.push_back(receiver);
+    }
+    bench.controller->setStreamItems(service + "GetReceivers", receivers);
+    std::vector<std::shared_ptr<const google::protobuf::Message>> map;
+    for (const auto& [channel, id, output] : {std::tuple{0, "rx-a", Norvex::Receiver::Channel1},
+                                              std::tuple{1, "rx-a", Norvex::Receiver::Channel2},
+                                              std::tuple{2, "rx-b", Norvex::Receiver::Combiner},
+                                              std::tuple{3, "", Norvex::Receiver::None}}) {
+        auto mapping = std::make_shared<Norvex::Receiver::GetChannelMappingReply>();
+        mapping->set_channel(channel);
+        mapping->set_receiverid(id);
+        mapping->set_receiverchannel(output);
+        map.push_back(mapping);
+    }
+    bench.controller->setStreamItems(service + "GetAllChannelMappings", map);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,7 +239,7 @@ int main(int argc, char** argv)
 
     ModelBench bench;
     bench.serveAccounts({{"operator", "secret", 2}, {"factory", "secret", 4}});
-    bench.addService<StatusClientService>();
+    auto* status = bench.addService<StatusClientService>();
     auto* system = bench.addService<SystemClientService>();
     auto* time = bench.addService<TimeClientService>();
     auto* dehydrator = bench.addService<DehydratorClientService>();
@@ -196,6 +247,8 @@ int main(int argc, char** argv)
     auto* motion = bench.addService<MotionClientService>();
     auto* track = bench.addService<TrackClientService>();
     auto* feed = bench.addService<FeedClientService>();
+    bench.addService<ReceiverClientService>();
+    serveReceivers(bench);
     if (!bench.connectAndLogin())
         return fail(QStringLiteral("could not log in to the controller double"));
     if (!bench.startStreams(StatusStream))
@@ -203,6 +256,7 @@ int main(int argc, char** argv)
     preload(*motion, *track);
     preloadHardware(bench, *system, *time, *dehydrator, *location);
     preloadFeed(bench, *feed);
+    preloadStatusOutput(bench, *status);
     bench.controller->runAntenna(20.0);
     // One read refused, as a controller may: the elevation page shows the field as not read.
     CallScript refused;
@@ -222,7 +276,8 @@ int main(int argc, char** argv)
         const char* file;
     } pictures[] = {{6, "settings-dialog.png"},       {11, "settings-track.png"},
                     {5, "settings-axis-mission.png"}, {15, "settings-axis-hardware.png"},
-                    {17, "settings-stow.png"},        {21, "settings-positioner.png"}};
+                    {17, "settings-stow.png"},        {21, "settings-positioner.png"},
+                    {10, "settings-status-output.png"}};
     for (const auto& picture : pictures) {
         dialog.setCurrentIndex(picture.index);
         QTest::qWait(500);
@@ -230,6 +285,17 @@ int main(int argc, char** argv)
         if (!dialog.grab().save(path))
             return fail(QStringLiteral("could not write %1").arg(path));
     }
+
+    // The receivers page on its Channel Map tab, wide enough for the receivers' names and addresses.
+    dialog.resize(1000, 600);
+    dialog.setCurrentIndex(8);
+    QTest::qWait(300);
+    if (auto* page = dialog.findChild<ReceiverMissionPanel*>())
+        page->findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
+    QTest::qWait(500);
+    const QString channelMap = output.filePath(QStringLiteral("settings-channel-map.png"));
+    if (!dialog.grab().save(channelMap))
+        return fail(QStringLiteral("could not write %1").arg(channelMap));
 
     // The pages an operator may not edit, as a factory user sees them.
     dialog.close();

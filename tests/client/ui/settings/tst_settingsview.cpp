@@ -85,10 +85,13 @@ void TestSettingsView::pages_data()
     QTest::newRow("1") << 1 << "Client Preferences - Arrow Keys" << "Zelvorin::ArrowKeyPanel";
     QTest::newRow("2") << 2 << "Client Preferences - Hand Wheels" << "Zelvorin::HandwheelsPanel";
     QTest::newRow("3") << 3 << "Client Preferences - Joystick" << "Zelvorin::JoystickPanel";
-    QTest::newRow("4, third under Mission") << 4 << "Mission - Designates" << "QWidget";
+    QTest::newRow("4, third under Mission") << 4 << "Mission - Designates" << "Zelvorin::DesignatesSettingsPanel";
     QTest::newRow("5") << 5 << "Mission - Azimuth" << "Zelvorin::AxisMissionPanel";
     QTest::newRow("6") << 6 << "Mission - Elevation" << "Zelvorin::AxisMissionPanel";
     QTest::newRow("7") << 7 << "Mission - Location" << "Zelvorin::LocationPanel";
+    QTest::newRow("8") << 8 << "Mission - Receivers" << "Zelvorin::ReceiverMissionPanel";
+    QTest::newRow("9") << 9 << "Mission - Slaving" << "Zelvorin::SlaveMissionPanel";
+    QTest::newRow("10") << 10 << "Mission - Status" << "Zelvorin::StatusMissionPanel";
     QTest::newRow("11") << 11 << "Mission - Track" << "Zelvorin::TrackPanel";
     QTest::newRow("12") << 12 << "Hardware - General" << "Zelvorin::GeneralHardwarePanel";
     QTest::newRow("13") << 13 << "Hardware - Date & Time" << "Zelvorin::DateTimeHardwarePanel";

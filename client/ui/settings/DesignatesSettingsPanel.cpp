@@ -1,0 +1,41 @@
+#include "ui/settings/DesignatesSettingsPanel.h"
+
+#include "app/AppData.h"
+#include "services/DesignateClientService.h"
+#include "ui/dialogs/DesignateDialog.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace Zelvorin {
+
+DesignatesSettingsPanel::DesignatesSettingsPanel(AppData& data, QWidget* parent)
+    : ListSettingsPanel(data, &data.designateModel, false,
+                        {tr("designates settings"), tr("Add"), tr("Edit"), tr("Remove"),
+                         tr("Failed to remove designate. The following errors occurred: <br>"),
+                         tr("Remove Designate -")},
+                        parent)
+{
+    table()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table()->verticalHeader()->setVisible(true);
+    setContent(itemList());
+}
+
+QDialog* DesignatesSettingsPanel::createDialog(int row)
+{
+    // The dialog handles a missing service itself.
+    if (row < 0)
+        return new DesignateDialog(data, this);
+    return new DesignateDialog(data, data.designateModel.get(row), this);
+}
+
+std::optional<Core::Status> DesignatesSettingsPanel::removeItem(int row)
+{
+    const auto designates = service<DesignateClientService>(data);
+    if (!designates)
+        return std::nullopt;
+    // The whole message: the controller matches it by its guid.
+    return designates->removeDesignate(data.designateModel.get(row));
+}
+
+} // namespace Zelvorin

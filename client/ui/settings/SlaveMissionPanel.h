@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/settings/ListSettingsPanel.h"
+
+namespace Zelvorin {
+
+// The controller's slave sources, sorted by the operator's column.
+class SlaveMissionPanel : public ListSettingsPanel
+{
+    Q_OBJECT
+
+public:
+    explicit SlaveMissionPanel(AppData& data, QWidget* parent = nullptr);
+
+protected:
+    QDialog* createDialog(int row) override;
+    std::optional<Core::Status> removeItem(int row) override;
+};
+
+} // namespace Zelvorin

@@ -1,0 +1,329 @@
+#include "ui/settings/StatusMissionPanel.h"
+
+#include "SettingsBench.h"
+#include "TestMain.h"
+
+#include <QComboBox>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace Zelvorin::Norvex::Status;
+
+namespace {
+
+const QStringList Fields = {"udpEnable", "udpType", "udpIpAddress", "udpPort", "udpRate", "udpEndian"};
+const std::string Service = "/Zelvorin.Norvex.Status.GrpcService/";
+
+enum class Action
+{
+    None,
+    PortArrowUp,
+    KeyInAddress,
+    AddressFocusLeft,
+    EndianOn,
+    EnableOff,
+    ThirdRate,
+};
+
+// What the controller holds before the page shows, what fails, one operator action and Apply.
+struct ApplyRow
+{
+    const char* tag;
+    QList<int> rates;
+    int rate;
+    QStringList failedReads;
+    Action action;
+    QStringList shown; // enable, address, port, endian, rate list, selected rate
+    QStringList sent;
+};
+
+const QList<int> Offered = {10, 50, 100};
+
+const std::vector<ApplyRow>& applyRows()
+{
+    static const std::vector<ApplyRow> rows = {
+        {"loaded, nothing edited", Offered, 50, {}, Action::None,
+         {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {}},
+        {"failed reads keep the start values", Offered, 50,
+         {"GetUdpEnable", "GetUdpIpAddress", "GetUdpPort", "GetUdpRate", "GetUdpEndian"}, Action::None,
+         {"off", "", "9999", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {}},
+        {"rate not supported shows the first", Offered, 25, {}, Action::None,
+         {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "10 Hz"}, {}},
+        {"no supported rates, no rate sent", {}, 50, {}, Action::EnableOff,
+         {"off", "10.1.2.3", "7000", "off", "", ""}, {"SetUdpEnable"}},
+        {"rates read failed", Offered, 50, {"GetUdpSupportedRates"}, Action::None,
+         {"on", "10.1.2.3", "7000", "off", "", ""}, {}},
+        {"port by the arrows", Offered, 50, {}, Action::PortArrowUp,
+         {"on", "10.1.2.3", "7001", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {"SetUdpPort {port: 7001}"}},
+        {"byte order on", Offered, 50, {}, Action::EndianOn,
+         {"on", "10.1.2.3", "7000", "on", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {"SetUdpEndian {littleEndian: true}"}},
+        {"one key in the address", Offered, 50, {}, Action::KeyInAddress,
+         {"on", "10.1.2.34", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {"SetUdpIpAddress {ip: \"10.1.2.34\"}"}},
+        {"focus leaving the address marks nothing", Offered, 50, {}, Action::AddressFocusLeft,
+         {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {}},
+        {"another rate", Offered, 50, {}, Action::ThirdRate,
+         {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {"SetUdpRate {rate: 100}"}},
+        {"unsupported rate, another chosen", Offered, 25, {}, Action::ThirdRate,
+         {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {"SetUdpRate {rate: 100}"}},
+    };
+    return rows;
+}
+
+template <class Request>
+void store(ModelBench& bench, const char* method, const std::function<void(Request&)>& fill)
+{
+    Request request;
+    fill(request);
+    QVERIFY(bench.controller->setValues(Service + method, request));
+}
+
+// The controller's output settings; the rates are offered by a script, as the double has no
+// setter for them, or their read fails.
+void serveOutput(ModelBench& bench, const QList<int>& rates, int rate, bool ratesFail = false)
+{
+    store<SetUdpEnableRequest>(bench, "SetUdpEnable", [](auto& r) { r.set_enable(true); });
+    store<SetUdpIpAddressRequest>(bench, "SetUdpIpAddress", [](auto& r) { r.set_ip("10.1.2.3"); });
+    store<SetUdpPortRequest>(bench, "SetUdpPort", [](auto& r) { r.set_port(7000); });
+    store<SetUdpRateRequest>(bench, "SetUdpRate", [rate](auto& r) { r.set_rate(rate); });
+    store<SetUdpTypeRequest>(bench, "SetUdpType", [](auto& r) { r.set_type(UT_Standard_V1); });
+    if (ratesFail) {
+        scriptRead(bench, "Status", "GetUdpSupportedRates", 0, grpc::StatusCode::UNAVAILABLE, nullptr, -1);
+        return;
+    }
+    auto offered = std::make_shared<GetUdpSupportedRatesReply>();
+    for (const int value : rates)
+        offered->add_rate(value);
+    scriptRead(bench, "Status", "GetUdpSupportedRates", 0, grpc::StatusCode::OK, offered, -1);
+}
+
+QString rateList(const QWidget* page)
+{
+    const auto* box = child<QComboBox>(page, "udpRate");
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts.join(QLatin1Char(','));
+}
+
+QStringList shownOf(const QWidget* page)
+{
+    return valuesOf(page, {"udpEnable", "udpIpAddress", "udpPort", "udpEndian"})
+           << rateList(page) << child<QComboBox>(page, "udpRate")->currentText();
+}
+
+QList<QWidget*> fieldsOf(const QWidget* page)
+{
+    QList<QWidget*> result;
+    for (const QString& name : Fields)
+        result << child(page, name);
+    return result;
+}
+
+} // namespace
+
+class TestStatusMissionPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestStatusMissionPanel(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void constructionWithoutService();
+    void gates_data();
+    void gates();
+    void applies_data();
+    void applies();
+    void leavingDiscardsTheAddress();
+    void refusedWrites();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestStatusMissionPanel::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestStatusMissionPanel::init()
+{
+    bench = settingsBench();
+}
+
+void TestStatusMissionPanel::cleanup()
+{
+    bench.reset();
+}
+
+// Shown before any load found the status service: nothing read, the page's own values.
+void TestStatusMissionPanel::constructionWithoutService()
+{
+    bench.reset();
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->connectAndLogin("operator"));
+    StatusMissionPanel page(*bench->data);
+    page.show();
+    QCOMPARE(shownOf(&page), QStringList({"off", "127.0.0.1", "6535", "off", "", ""}));
+    const auto* type = child<QComboBox>(&page, "udpType");
+    QCOMPARE(type->count(), 1);
+    QCOMPARE(type->itemText(0), QStringLiteral("Standard (Version 1)"));
+    QCOMPARE(type->itemData(0).toInt(), 1);
+    QCOMPARE(child<SwitchButton>(&page, "udpEndian")->text(), QStringLiteral("Big Endian"));
+    QCOMPARE(child(&page, "udpPort")->toolTip(), QStringLiteral("Valid Range is 1024 to 65535."));
+    // Apply without the service neither sends nor reports.
+    edit(child(&page, "udpPort"), 7100);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Status", "").size(), 0);
+}
+
+void TestStatusMissionPanel::gates_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("gate");
+
+    const QString closed = QStringLiteral("notice=shown enabled=0/6 apply=hidden");
+    const QString open = QStringLiteral("notice=none enabled=6/6 apply=shown");
+    QTest::newRow("invalid") << "invalid" << closed;
+    QTest::newRow("view") << "viewer" << closed;
+    QTest::newRow("operate") << "operator" << open;
+    QTest::newRow("admin") << "admin" << open;
+    QTest::newRow("factory") << "factory" << open;
+    QTest::newRow("role 7") << "odd" << closed;
+}
+
+// Whoever may not edit still sees the controller's values.
+void TestStatusMissionPanel::gates()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, gate);
+
+    QVERIFY(bench->connectAndLogin(user));
+    serveOutput(*bench, Offered, 50);
+    StatusMissionPanel page(*bench->data);
+    page.show();
+    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    const QLabel* notice = page.findChild<QLabel*>(QStringLiteral("notice"));
+    if (notice)
+        QCOMPARE(notice->text(), QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or "
+                                                "change status settings.</font></b>"));
+    QCOMPARE(shownOf(&page), QStringList({"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}));
+}
+
+void TestStatusMissionPanel::applies_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(applyRows().size()); ++i)
+        QTest::addRow("%s", applyRows()[size_t(i)].tag) << i;
+}
+
+void TestStatusMissionPanel::applies()
+{
+    QFETCH(int, index);
+    const ApplyRow& row = applyRows()[size_t(index)];
+
+    QVERIFY(bench->connectAndLogin("operator"));
+    serveOutput(*bench, row.rates, row.rate, row.failedReads.contains("GetUdpSupportedRates"));
+    for (const QString& method : row.failedReads)
+        if (method != QLatin1String("GetUdpSupportedRates"))
+            scriptRead(*bench, "Status", method, 0, grpc::StatusCode::UNAVAILABLE);
+    StatusMissionPanel page(*bench->data);
+    page.show();
+    QCOMPARE(requests(*bench, "Status", "Get"),
+             QStringList({"GetUdpSupportedRates", "GetUdpEnable", "GetUdpType", "GetUdpIpAddress", "GetUdpPort",
+                          "GetUdpRate", "GetUdpEndian"}));
+    bench->controller->clearCalls();
+
+    switch (row.action) {
+    case Action::None:
+        break;
+    case Action::PortArrowUp:
+        child<QSpinBox>(&page, "udpPort")->stepUp();
+        break;
+    case Action::KeyInAddress: {
+        auto* address = child<QLineEdit>(&page, "udpIpAddress");
+        address->setFocus();
+        address->end(false);
+        QTest::keyClick(address, Qt::Key_4);
+        break;
+    }
+    case Action::AddressFocusLeft:
+        touch(child(&page, "udpIpAddress"));
+        break;
+    case Action::EndianOn:
+        child<SwitchButton>(&page, "udpEndian")->click();
+        QCOMPARE(child<SwitchButton>(&page, "udpEndian")->text(), QStringLiteral("Little Endian"));
+        break;
+    case Action::EnableOff:
+        child<SwitchButton>(&page, "udpEnable")->click();
+        break;
+    case Action::ThirdRate:
+        child<QComboBox>(&page, "udpRate")->setCurrentIndex(2);
+        break;
+    }
+    QCOMPARE(shownOf(&page), row.shown);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Status", ""), row.sent);
+}
+
+// An address typed and left without Apply is read again from the controller on return.
+void TestStatusMissionPanel::leavingDiscardsTheAddress()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    serveOutput(*bench, Offered, 50);
+    StatusMissionPanel page(*bench->data);
+    page.show();
+    auto* address = child<QLineEdit>(&page, "udpIpAddress");
+    address->setFocus();
+    address->end(false);
+    QTest::keyClick(address, Qt::Key_9);
+    QCOMPARE(address->text(), QStringLiteral("10.1.2.39"));
+    page.hide();
+    page.show();
+    QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
+    bench->controller->clearCalls();
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Status", ""), QStringList());
+}
+
+// Every edited setting goes in order; each refusal is one line under the page's heading.
+void TestStatusMissionPanel::refusedWrites()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    serveOutput(*bench, Offered, 50);
+    StatusMissionPanel page(*bench->data);
+    page.show();
+    bench->controller->clearCalls();
+    CallScript refused;
+    refused.statusCode = 10;
+    refused.description = "port in use";
+    bench->controller->script(Service + "SetUdpPort", refused);
+    scriptRead(*bench, "Status", "SetUdpEndian", 0, grpc::StatusCode::UNAVAILABLE);
+    child<SwitchButton>(&page, "udpEnable")->click();
+    child<QSpinBox>(&page, "udpPort")->stepDown();
+    child<SwitchButton>(&page, "udpEndian")->click();
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
+    QVERIFY(seen.shown);
+    QVERIFY(seen.windowModal);
+    QCOMPARE(seen.message, QStringLiteral("Failed to set status settings. The following errors occurred: <br>"));
+    QCOMPARE(seen.errors.split(QStringLiteral("<br/>")),
+             QStringList({"UDP Port - port in use", "UDP Little Endian - refused"}));
+    QCOMPARE(requests(*bench, "Status", ""),
+             QStringList({"SetUdpEnable", "SetUdpPort {port: 6999}", "SetUdpEndian {littleEndian: true}"}));
+    // The refused values stay shown and are not sent again without a new edit.
+    QCOMPARE(shownOf(&page).mid(0, 4), QStringList({"off", "10.1.2.3", "6999", "on"}));
+    bench->controller->clearCalls();
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Status", ""), QStringList());
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestStatusMissionPanel)
+#include "tst_statusmissionpanel.moc"
