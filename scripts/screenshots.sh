@@ -43,3 +43,4 @@ xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/accountslogs_screenshot" "$ro
 echo "Wrote $root/docs/control-window.png and the account, logging and help dialogs"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/panels_screenshot" "$root/docs"
 echo "Wrote the control window, views and panels into $root/docs"
+cmake --build "$build" --target itemdialogs_screenshot && xvfb-run -a -s "-screen 0 1400x900x24" "$build/bin/itemdialogs_screenshot" "$root/docs"
