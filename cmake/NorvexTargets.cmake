@@ -2,8 +2,15 @@
 
 function(norvex_setup_sanitizers)
     add_compile_options(-Wall -Wextra)
+    # gold links the two hundred test programs about three times faster than the default linker.
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=gold NORVEX_HAVE_GOLD)
+    if(NORVEX_HAVE_GOLD)
+        add_link_options(-fuse-ld=gold)
+    endif()
     if(NORVEX_SANITIZE)
-        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+        # The build type decides the debug information (the test script asks for line tables only).
+        add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
         add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
     endif()
 endfunction()
@@ -37,6 +44,28 @@ function(norvex_add_library name kind)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# norvex_moc_test_sources(<target> <source>...)
+# A test's class lives in its tst_*.cpp, which includes its own .moc. AUTOMOC hands moc every include
+# folder of the target, and moc then reads the whole header tree (two seconds per test); the class
+# needs none of it, so the test's moc runs on the source alone.
+function(norvex_moc_test_sources name)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_moc)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(base ${source} NAME_WE)
+        if(NOT base MATCHES "^tst_")
+            continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE)
+        add_custom_command(OUTPUT ${dir}/${base}.moc
+            COMMAND Qt6::moc ${path} -o ${dir}/${base}.moc
+            DEPENDS ${path} Qt6::moc
+            COMMENT "moc ${base}.cpp" VERBATIM)
+        target_sources(${name} PRIVATE ${dir}/${base}.moc)
+    endforeach()
+    target_include_directories(${name} PRIVATE ${dir})
+endfunction()
+
 # norvex_add_test(<tst_name> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [LABELS ...])
 # A QtTest executable registered with CTest, run offscreen.
 function(norvex_add_test name)
@@ -49,6 +78,7 @@ function(norvex_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    norvex_moc_test_sources(${name} ${ARG_SOURCES})
     add_test(NAME ${name} COMMAND ${name})
     # gRPC's TLS leaves OpenSSL allocations to its own asynchronous shutdown; their stacks end inside
     # libcrypto, so only tests that talk gRPC get the wider suppressions.

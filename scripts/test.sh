@@ -6,7 +6,9 @@ build="$root/build/test"
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON
+# Line tables are all the sanitizers' reports need; full debug information made the build a third slower.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen

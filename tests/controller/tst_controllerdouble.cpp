@@ -9,7 +9,7 @@
 #include "system.grpc.pb.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>

@@ -1,6 +1,6 @@
 #include "Zelvorin/Core/ModuleVersion.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Core::ModuleVersion;
 

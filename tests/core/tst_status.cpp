@@ -1,6 +1,6 @@
 #include "Zelvorin/Core/Status.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Core::Status;
 

@@ -1,7 +1,7 @@
 // The generated headers in one translation unit with Qt and SDL, as the
 // client's sources include them: names such as Status, None and Success must
 // not meet a macro.
-#include <QtTest>
+#include <QTest>
 #include <QtWidgets>
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 
 #include <google/protobuf/descriptor.pb.h>
 
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

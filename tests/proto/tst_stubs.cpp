@@ -21,7 +21,7 @@
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/grpcpp.h>
 
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <functional>

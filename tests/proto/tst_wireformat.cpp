@@ -3,7 +3,7 @@
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/util/message_differencer.h>
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "ClientServiceFixture.h"
 
 #include <QVariant>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

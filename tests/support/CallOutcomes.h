@@ -7,7 +7,7 @@
 
 #include <QStringList>
 #include <QVariant>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <map>

@@ -11,7 +11,7 @@
 
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <google/protobuf/message.h>
 

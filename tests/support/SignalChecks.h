@@ -8,7 +8,7 @@
 
 #include <QMutex>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 namespace Zelvorin::Testing {
 

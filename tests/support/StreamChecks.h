@@ -5,7 +5,7 @@
 #include "ClientServiceFixture.h"
 #include "SignalChecks.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "NetworkNamespace.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <set>
 

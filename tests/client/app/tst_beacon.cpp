@@ -1,6 +1,6 @@
 #include "app/Beacon.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Beacon;
 

@@ -3,7 +3,7 @@
 #include "BeaconSender.h"
 
 #include <QtEndian>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::BeaconDatagram;
 using Zelvorin::Testing::BeaconSender;

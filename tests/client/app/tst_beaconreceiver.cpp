@@ -9,7 +9,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Beacon;
 using Zelvorin::BeaconReceiver;

@@ -14,7 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

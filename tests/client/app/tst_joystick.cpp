@@ -3,7 +3,7 @@
 #include "app/Joystick.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

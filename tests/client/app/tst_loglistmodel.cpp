@@ -6,7 +6,7 @@
 #include "TestMain.h"
 
 #include <QSortFilterProxyModel>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

@@ -3,7 +3,7 @@
 #include "ModelBench.h"
 #include "TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

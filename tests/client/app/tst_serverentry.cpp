@@ -1,6 +1,6 @@
 #include "app/ServerEntry.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::ServerEntry;
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStringListModel>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 

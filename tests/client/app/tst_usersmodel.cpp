@@ -5,7 +5,8 @@
 #include "NetworkNamespace.h"
 #include "TestMain.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

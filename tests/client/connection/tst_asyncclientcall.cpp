@@ -4,7 +4,7 @@
 #include "AuthControllerFixture.h"
 
 #include <QSemaphore>
-#include <QtTest>
+#include <QTest>
 
 #include <mutex>
 

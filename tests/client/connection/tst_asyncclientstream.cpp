@@ -3,7 +3,7 @@
 #include "AuthControllerFixture.h"
 
 #include <QSemaphore>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "AuthControllerFixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

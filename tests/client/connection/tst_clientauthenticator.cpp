@@ -3,7 +3,7 @@
 
 #include "AuthControllerFixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <mutex>

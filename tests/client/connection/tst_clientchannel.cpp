@@ -4,7 +4,7 @@
 #include "TestCertificates.h"
 #include "LogCapture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

@@ -1,6 +1,6 @@
 #include "connection/ConnectionFailure.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::ConnectionFailure;
 

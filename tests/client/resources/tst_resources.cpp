@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QtTest>
+#include <QTest>
 
 // Every resource path the program names must be compiled in and load cleanly.
 class TestResources : public QObject

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

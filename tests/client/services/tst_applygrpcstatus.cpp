@@ -1,6 +1,6 @@
 #include "services/ApplyGrpcStatus.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 

@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QLoggingCategory>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

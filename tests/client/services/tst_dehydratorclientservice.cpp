@@ -6,7 +6,7 @@
 #include "dehydrator.grpc.pb.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <google/protobuf/util/message_differencer.h>
 

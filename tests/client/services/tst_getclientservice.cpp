@@ -3,7 +3,7 @@
 
 #include "service/ServiceManager.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 

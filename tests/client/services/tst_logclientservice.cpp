@@ -5,7 +5,7 @@
 #include "log.grpc.pb.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/resource.h>
 

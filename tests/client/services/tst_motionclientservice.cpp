@@ -6,7 +6,7 @@
 #include "StreamChecks.h"
 #include "motion.pb.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <limits>

@@ -6,7 +6,7 @@
 #include "StreamChecks.h"
 #include "receiver.pb.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <google/protobuf/util/message_differencer.h>
 

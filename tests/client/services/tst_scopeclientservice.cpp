@@ -4,7 +4,7 @@
 #include "SignalChecks.h"
 #include "scope.grpc.pb.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

@@ -6,7 +6,7 @@
 #include "scoperecorder.grpc.pb.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

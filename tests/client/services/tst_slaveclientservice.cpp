@@ -5,7 +5,7 @@
 #include "SignalChecks.h"
 #include "slave.pb.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

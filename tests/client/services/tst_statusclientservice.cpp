@@ -5,7 +5,7 @@
 #include "StreamChecks.h"
 #include "status.pb.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

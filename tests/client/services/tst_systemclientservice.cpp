@@ -6,7 +6,7 @@
 #include "system.pb.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 

@@ -7,7 +7,7 @@
 #include "track.grpc.pb.h"
 
 #include <QMetaMethod>
-#include <QtTest>
+#include <QTest>
 
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>

@@ -1,6 +1,6 @@
 #include "angles/Angles.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "bestfit/BestFit.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "filters/Biquad.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "filters/DcFilter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::DcFilter;
 

@@ -1,6 +1,6 @@
 #include "filters/EmaFilter.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "filters/Goertzel.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "filters/ImpulseFilter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::ImpulseFilter;
 

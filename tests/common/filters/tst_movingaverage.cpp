@@ -1,6 +1,6 @@
 #include "filters/MovingAverage.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::MovingAverage;
 

@@ -1,6 +1,6 @@
 #include "filters/StandardDeviation.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Runs the build-stamp generator the way the build does and reads back what it wrote.
 class tst_BuildStamp : public QObject

@@ -2,7 +2,7 @@
 
 #include <QMetaMethod>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::FwImage;
 

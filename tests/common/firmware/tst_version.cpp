@@ -1,7 +1,7 @@
 #include "firmware/Version.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::Version;
 

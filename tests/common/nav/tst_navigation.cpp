@@ -1,6 +1,6 @@
 #include "nav/Navigation.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "nav/Quaternion.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

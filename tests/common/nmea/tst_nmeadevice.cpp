@@ -8,7 +8,8 @@
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <cstring>
 

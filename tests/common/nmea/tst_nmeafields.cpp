@@ -1,6 +1,6 @@
 #include "nmea/NmeaFields.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

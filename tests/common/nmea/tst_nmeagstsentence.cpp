@@ -1,7 +1,7 @@
 #include "NmeaTestLine.h"
 #include "nmea/NmeaGstSentence.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin::Common;
 

@@ -1,7 +1,7 @@
 #include "NmeaTestLine.h"
 #include "nmea/NmeaGsvSentence.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin::Common;
 

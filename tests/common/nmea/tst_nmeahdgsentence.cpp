@@ -1,7 +1,7 @@
 #include "NmeaTestLine.h"
 #include "nmea/NmeaHdgSentence.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #include "nmea/NmeaGsaSentence.h"
 #include "nmea/NmeaHdtSentence.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "NmeaTestLine.h"
 #include "nmea/NmeaZdaSentence.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin::Common;
 

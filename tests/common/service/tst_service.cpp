@@ -1,7 +1,7 @@
 #include "service/Service.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::Service;
 

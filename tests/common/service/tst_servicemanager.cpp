@@ -3,7 +3,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::Service;
 using Zelvorin::Common::ServiceManager;

@@ -1,6 +1,6 @@
 #include "srecord/srecord.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

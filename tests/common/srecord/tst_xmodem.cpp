@@ -1,6 +1,6 @@
 #include "srecord/xmodem.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 

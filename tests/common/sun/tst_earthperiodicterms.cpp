@@ -1,6 +1,6 @@
 #include "sun/EarthPeriodicTerms.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace Terms = Zelvorin::Common::EarthPeriodicTerms;
 

@@ -1,6 +1,6 @@
 #include "sun/SunTracker.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <climits>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "tls/LocalAddresses.h"
 
 #include <QNetworkInterface>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Common::addressTexts;
 using Zelvorin::Common::localAddresses;

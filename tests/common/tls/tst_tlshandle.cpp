@@ -2,7 +2,7 @@
 #include "tls/TlsPublicKey.h"
 #include "tls/TlsSigningRequest.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 #include <vector>

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

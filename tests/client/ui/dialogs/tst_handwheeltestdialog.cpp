@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <memory>

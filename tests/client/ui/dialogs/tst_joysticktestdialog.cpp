@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

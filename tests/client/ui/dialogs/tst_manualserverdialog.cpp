@@ -11,7 +11,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::ManualServerDialog;
 using Zelvorin::ServerEntry;

@@ -14,7 +14,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

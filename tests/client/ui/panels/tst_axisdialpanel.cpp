@@ -10,7 +10,7 @@
 #include "TestMain.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

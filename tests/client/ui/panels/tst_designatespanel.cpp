@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QScroller>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

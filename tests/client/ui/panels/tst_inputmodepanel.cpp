@@ -10,7 +10,7 @@
 
 #include <QPushButton>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

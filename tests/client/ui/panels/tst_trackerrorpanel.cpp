@@ -6,7 +6,7 @@
 #include "ModelBench.h"
 #include "TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

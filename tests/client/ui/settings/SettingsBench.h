@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <google/protobuf/message.h>
 

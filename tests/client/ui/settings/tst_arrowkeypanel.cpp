@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 #include <memory>

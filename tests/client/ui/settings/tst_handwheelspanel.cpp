@@ -10,7 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

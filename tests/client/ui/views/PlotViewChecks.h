@@ -12,7 +12,7 @@
 #include <qcustomplot.h>
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,8 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <chrono>
 #include <thread>

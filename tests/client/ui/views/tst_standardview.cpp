@@ -16,7 +16,7 @@
 #include <QGridLayout>
 #include <QStackedWidget>
 #include <QAbstractButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;

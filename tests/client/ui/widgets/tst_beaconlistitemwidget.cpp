@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::Beacon;
 using Zelvorin::BeaconListItemWidget;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 

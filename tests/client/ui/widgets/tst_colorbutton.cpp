@@ -2,7 +2,7 @@
 
 #include <QColorDialog>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/DialScale.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "ui/widgets/JoystickWidget.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::NotificationButton;
 

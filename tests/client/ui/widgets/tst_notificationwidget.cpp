@@ -5,7 +5,7 @@
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::NotificationWidget;
 

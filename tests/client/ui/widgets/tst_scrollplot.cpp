@@ -3,7 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace Zelvorin;
 

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::ServerEntry;
 using Zelvorin::ServerListItemWidget;

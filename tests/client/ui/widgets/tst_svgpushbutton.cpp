@@ -2,7 +2,7 @@
 
 #include "WidgetProbe.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::SvgPushButton;
 

@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using Zelvorin::SvgWidgetPrivate;
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/SwitchButton.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 #include "ui/widgets/TrackError.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -22,7 +22,7 @@
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <memory>
