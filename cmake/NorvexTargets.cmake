@@ -45,7 +45,7 @@ function(norvex_add_library name kind)
 endfunction()
 
 # norvex_moc_test_sources(<target> <source>...)
-# A test's class lives in its tst_*.cpp, which includes its own .moc. AUTOMOC hands moc every include
+# A test's class lives in its source, which includes its own .moc. AUTOMOC hands moc every include
 # folder of the target, and moc then reads the whole header tree (two seconds per test); the class
 # needs none of it, so the test's moc runs on the source alone.
 function(norvex_moc_test_sources name)
@@ -53,10 +53,14 @@ function(norvex_moc_test_sources name)
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_moc)
     foreach(source IN LISTS ARGN)
         get_filename_component(base ${source} NAME_WE)
-        if(NOT base MATCHES "^tst_")
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path MATCHES "\\.cpp$")
             continue()
         endif()
-        get_filename_component(path ${source} ABSOLUTE)
+        file(STRINGS ${path} ownMoc REGEX "^#include \"${base}\\.moc\"")
+        if(NOT ownMoc)
+            continue()
+        endif()
         add_custom_command(OUTPUT ${dir}/${base}.moc
             COMMAND Qt6::moc ${path} -o ${dir}/${base}.moc
             DEPENDS ${path} Qt6::moc
