@@ -54,18 +54,24 @@ function(norvex_moc_test_sources name)
     foreach(source IN LISTS ARGN)
         get_filename_component(base ${source} NAME_WE)
         get_filename_component(path ${source} ABSOLUTE)
-        if(NOT path MATCHES "\\.cpp$")
+        if(path MATCHES "\\.cpp$")
+            file(STRINGS ${path} found REGEX "^#include \"${base}\\.moc\"")
+            set(output ${dir}/${base}.moc)
+        elseif(path MATCHES "\\.h$")
+            # A class of the program compiled into the test; its moc output is compiled beside it.
+            file(STRINGS ${path} found REGEX "Q_OBJECT|Q_GADGET")
+            set(output ${dir}/moc_${base}.cpp)
+        else()
             continue()
         endif()
-        file(STRINGS ${path} ownMoc REGEX "^#include \"${base}\\.moc\"")
-        if(NOT ownMoc)
+        if(NOT found)
             continue()
         endif()
-        add_custom_command(OUTPUT ${dir}/${base}.moc
-            COMMAND Qt6::moc ${path} -o ${dir}/${base}.moc
+        add_custom_command(OUTPUT ${output}
+            COMMAND Qt6::moc ${path} -o ${output}
             DEPENDS ${path} Qt6::moc
-            COMMENT "moc ${base}.cpp" VERBATIM)
-        target_sources(${name} PRIVATE ${dir}/${base}.moc)
+            COMMENT "moc ${source}" VERBATIM)
+        target_sources(${name} PRIVATE ${output})
     endforeach()
     target_include_directories(${name} PRIVATE ${dir})
 endfunction()
