@@ -6,6 +6,9 @@
 #include "ValueComparison.h"
 
 #include <QStringList>
+// QSignalSpy's lists instantiated before the rows' QVariantList defaults: without them GCC 12 stops
+// with an internal error on some tests' include order.
+#include <QSignalSpy>
 #include <QVariant>
 #include <QTest>
 
