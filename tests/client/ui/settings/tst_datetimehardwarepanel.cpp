@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QListView>
 #include <QTimeEdit>
+#include <QTimeZone>
 
 #include <time.h>
 
