@@ -16,4 +16,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# Most tests spend their time waiting on the controller double and the channel's one-second poll:
+# with twice as many tests as cores the cores stay busy (a third less time on four cores).
+ctest --output-on-failure -j "$(( $(nproc) * 2 ))"
