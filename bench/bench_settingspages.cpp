@@ -193,6 +193,7 @@ void feedChannelChange(benchmark::State& state)
     fillBands(0);
 }
 
+// clang-format off
 BENCHMARK_CAPTURE(pageLoad, track, [](AppData& data) -> QWidget* { return new TrackPanel(data); })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pageLoad, axisMission, [](AppData& data) -> QWidget* { return new AxisMissionPanel(data, 0); })
@@ -218,6 +219,7 @@ BENCHMARK_CAPTURE(pageLoad, location, [](AppData& data) -> QWidget* { return new
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pageLoad, feed, [](AppData& data) -> QWidget* { return new FeedHardwarePanel(data, F_Feed1); })
     ->Unit(benchmark::kMillisecond);
+// clang-format on
 BENCHMARK(feedPageShown)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(feedColumnSizing)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(feedChannelChange)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -105,6 +105,7 @@ void BM_StatusModelThroughput(benchmark::State& state)
     const int window = int(state.range(0));
     std::int64_t sequence = 0;
     for (auto _ : state) {
+        // clang-format off
         if (!pushWindowed(*road.controller.double_, window, [&] { return snapshot(sequence++); },
                           [&] { return road.delivered; },
                           [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })) {
@@ -114,6 +115,7 @@ void BM_StatusModelThroughput(benchmark::State& state)
     }
     state.counters["msgs_per_s"] =
         benchmark::Counter(double(state.iterations()) * MessagesPerIteration, benchmark::Counter::kIsRate);
+        // clang-format on
     state.counters["points_per_series"] = double(road.model.plotData(0)->size());
 }
 

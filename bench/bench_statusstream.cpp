@@ -87,6 +87,7 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
         }
         Status message = statusSnapshot();
         for (auto _ : state) {
+            // clang-format off
             if (!pushWindowed(*controller.double_, int(state.range(0)), sentNow(message), [&] { return delivered; },
                               [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })) {
                 state.SkipWithError("the status stream ended");
@@ -94,6 +95,7 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
             }
         }
         service.stopAsyncStreams();
+            // clang-format on
     }
     thread.stop();
     latencies.report(state);
@@ -126,6 +128,7 @@ void BM_BareGrpcStream(benchmark::State& state)
     for (auto _ : state) {
         if (state.error_occurred())
             break;
+        // clang-format off
         if (!pushWindowed(*controller.double_, int(state.range(0)), sentNow(message),
                           [&] { return delivered.load(std::memory_order_acquire); },
                           [] { std::this_thread::yield(); })) {
@@ -134,6 +137,7 @@ void BM_BareGrpcStream(benchmark::State& state)
         }
     }
     context.TryCancel();
+        // clang-format on
     readerThread.join();
     reader->Finish();
     latencies.report(state);

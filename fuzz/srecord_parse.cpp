@@ -11,11 +11,13 @@ namespace {
 
 int addressSize(int type)
 {
+    // clang-format off
     switch (type) {
     case 2: case 6: case 8: return 3;
     case 3: case 7: return 4;
     default: return 2;
     }
+    // clang-format on
 }
 
 } // namespace

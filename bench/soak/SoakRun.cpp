@@ -202,10 +202,12 @@ private:
                                  ++operatingStatuses;
                          });
         // The service lives as long as the window; it emits on the completion-queue thread.
+        // clang-format off
         if (const auto service = getClientService<StatusClientService>(
                 &window->appData().serviceManager, QString::fromLatin1(ClientServiceIds::Status.id)))
             QObject::connect(service.data(), &StatusClientService::statusReceived, window.get(),
                              [this] { ++carried; }, Qt::DirectConnection);
+        // clang-format on
         window->show();
 
         if (!firstLogin())

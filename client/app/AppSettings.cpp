@@ -80,6 +80,7 @@ const QList<AppSettings::Binding>& AppSettings::bindings()
 {
     using S = AppSettings;
     using D = Data;
+    // clang-format off
     const auto constant = [](QVariant value) { return [value] { return value; }; };
     const auto flag = [&](const char* key, bool def, void (S::*set)(bool), bool D::*field) {
         return Binding{QLatin1String(key), constant(def),
@@ -112,8 +113,10 @@ const QList<AppSettings::Binding>& AppSettings::bindings()
     const auto port = Binding{QStringLiteral("general/serverPort"), constant(50051),
                               [](S& s, const QVariant& v) { s.setServerPort(ushort(v.toUInt() & 0xFFFFu)); },
                               [](const D& d) { return QVariant(int(d.serverPort)); }};
+    // clang-format on
     const auto empty = constant(QString());
 
+    // clang-format off
     static const QList<Binding> list = {
         flag("general/fullscreen", false, &S::setFullscreen, &D::fullscreen),
         text("general/theme", constant(QStringLiteral(":/themes/standard/standard.qss")), &S::setTheme,
@@ -159,6 +162,7 @@ const QList<AppSettings::Binding>& AppSettings::bindings()
         text("dehydrator/snmp_community", constant(QStringLiteral("nadory")), &S::setDehydratorCommunity,
              &D::dehydratorCommunity),
     };
+    // clang-format on
     return list;
 }
 
@@ -206,6 +210,7 @@ void AppSettings::changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value,
     emit(this->*signal)(axis, value);
 }
 
+// clang-format off
 bool AppSettings::errorMeterShow45Axis() const { return d->errorMeterShow45Axis; }
 bool AppSettings::arrowKeysEnabled() const { return d->arrowKeysEnabled; }
 double AppSettings::arrowKeysVelocity(Zelvorin::Axis axis) const { return atAxis(d->arrowKeysVelocity, axis); }
@@ -247,6 +252,7 @@ void AppSettings::setEnableTouchScrolling(bool enable)
 }
 void AppSettings::setServerIp(QString ip) { change(d->serverIp, ip, &AppSettings::onServerIpChanged); }
 void AppSettings::setServerPort(ushort port) { change(d->serverPort, quint16(port), &AppSettings::onServerPortChanged); }
+// clang-format on
 void AppSettings::setAxisDialShowSlaveNeedle(bool enable)
 {
     change(d->axisDialShowSlaveNeedle, enable, &AppSettings::onAxisDialShowSlaveNeedleChanged);
@@ -316,10 +322,12 @@ void AppSettings::setJoystickFilterBw(Zelvorin::Axis axis, double bw)
 {
     changeAxis(d->joystickFilterBw, axis, bw, &AppSettings::onJoystickFilterBwChanged);
 }
+// clang-format off
 void AppSettings::setLogDir(QString dir) { d->logDir = dir; }
 void AppSettings::setLogName(QString name) { d->logName = name; }
 void AppSettings::setLogDescription(QString description) { d->logDescription = description; }
 void AppSettings::setSnapshotsDir(QString dir) { d->snapshotsDir = dir; }
 void AppSettings::setDehydratorCommunity(QString community) { d->dehydratorCommunity = community; }
+// clang-format on
 
 } // namespace Zelvorin

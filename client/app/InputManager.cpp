@@ -361,6 +361,7 @@ bool InputManager::keyEvent(QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     Axis axis;
     double direction;
+    // clang-format off
     switch (key->key()) {
     case Qt::Key_Left: axis = Az; direction = -1.0; break;
     case Qt::Key_Right: axis = Az; direction = 1.0; break;
@@ -368,6 +369,7 @@ bool InputManager::keyEvent(QEvent* event)
     case Qt::Key_Down: axis = El; direction = -1.0; break;
     default: return false;
     }
+    // clang-format on
     const bool handled = arrowArmed[axis] && !keysBelongToEditor();
     if (event->type() == QEvent::KeyRelease) {
         if (key->isAutoRepeat())

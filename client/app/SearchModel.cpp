@@ -11,10 +11,12 @@ using Norvex::Search::Search;
 namespace {
 
 // Role names by column; role = 257 + column.
+// clang-format off
 const char* const RoleNames[SearchModel::Columns] = {
     "name",         "Az Center",   "El Center",   "Az Position", "El Position", "Az Radius",
     "El Radius",    "Az Velocity", "El Velocity", "Az Steps",    "El Steps",
 };
+// clang-format on
 
 } // namespace
 

@@ -82,6 +82,7 @@ ChannelField channelField(Value (TrackChannelStatus::*get)() const, Signal signa
 // The order in which channels are compared.
 const std::vector<ChannelField>& channelFields()
 {
+    // clang-format off
     static const std::vector<ChannelField> fields = {
         {[](const TrackChannelStatus& before, const TrackChannelStatus& after) {
              return before.frequencyband() != after.frequencyband();
@@ -105,6 +106,7 @@ const std::vector<ChannelField>& channelFields()
         channelField(&TrackChannelStatus::strobesvalid, &StatusModel::channelStrobesActiveChanged),
         channelField(&TrackChannelStatus::receiverconnected, &StatusModel::channelReceiverConnectedChanged),
     };
+    // clang-format on
     return fields;
 }
 

@@ -66,6 +66,7 @@ Core::Status downloadToFile(const ClientStub<GrpcService>& stub, Method method, 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fileError(file);
+    // clang-format off
     const Core::Status result = stub.read(method, request, [&](const auto& chunk, Core::Status& status) {
         status = Detail::replyStatus(chunk);
         const std::string& data = chunk.data();
@@ -77,6 +78,7 @@ Core::Status downloadToFile(const ClientStub<GrpcService>& stub, Method method, 
             progress(downloadProgress(chunk.number(), chunk.total()));
         return true;
     }, Core::Status(0), cancel);
+    // clang-format on
     if (result)
         return result;
     if (!file.commit())

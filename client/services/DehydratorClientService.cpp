@@ -50,11 +50,13 @@ void DehydratorClientService::startAsyncStreams(grpc::CompletionQueue* queue)
     // The status stream stands for both: while it exists the streams run.
     if (d->statusStream)
         return;
+    // clang-format off
     startStream(d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
                 [this](Norvex::Dehydrator::Status& status) { emit statusReady(status); },
                 QStringLiteral("Dehydrator Status"));
     startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
                 [this](Event& event) { dispatch(event); }, QStringLiteral("Dehydrator Event"));
+    // clang-format on
 }
 
 void DehydratorClientService::stopAsyncStreams()

@@ -81,11 +81,13 @@ void ReceiverClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void ReceiverClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     // The streams reuse their buffers for every read, so the signals carry copies.
+    // clang-format off
     startStream(d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
                 [this](Norvex::Receiver::Status& status) { emit statusReady(status); },
                 QStringLiteral("Receiver Status"));
     startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
                 [this](Event& event) { onEvent(event); }, QStringLiteral("Receiver Event"));
+    // clang-format on
 }
 
 void ReceiverClientService::stopAsyncStreams()

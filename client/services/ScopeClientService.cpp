@@ -52,10 +52,12 @@ void ScopeClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void ScopeClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
+    // clang-format off
     startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
                 [this](Event& event) { onEvent(event); }, QStringLiteral("Scope Event"));
     startStream(d->dataStream, queue, d->stub.streamFactory(&Stub::AsyncGetData),
                 [this](GetDataReply& data) { onData(data); }, QStringLiteral("Scope Data"));
+    // clang-format on
 }
 
 void ScopeClientService::stopAsyncStreams()

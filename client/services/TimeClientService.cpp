@@ -38,6 +38,7 @@ void TimeClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void TimeClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
+    // clang-format off
     startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
                 [this](Event& event) {
                     if (!event.has_time())
@@ -48,6 +49,7 @@ void TimeClientService::startAsyncStreams(grpc::CompletionQueue* queue)
                                            QString::fromStdString(time.tracking()));
                 },
                 QStringLiteral("Time Event"));
+    // clang-format on
 }
 
 void TimeClientService::stopAsyncStreams()

@@ -42,10 +42,12 @@ double &Quaternion::operator[](int i)
 
 Quaternion Quaternion::operator*(const Quaternion &q) const
 {
+    // clang-format off
     return {m_w * q.m_w - m_x * q.m_x - m_y * q.m_y - m_z * q.m_z,
             m_w * q.m_x + m_x * q.m_w - m_y * q.m_z + m_z * q.m_y,
             m_w * q.m_y + m_x * q.m_z + m_y * q.m_w - m_z * q.m_x,
             m_w * q.m_z - m_x * q.m_y + m_y * q.m_x + m_z * q.m_w};
+    // clang-format on
 }
 
 Quaternion Quaternion::operator*(const double &s) const

@@ -207,6 +207,7 @@ NmeaTalkerId nmeaGetTalkerId(QString talker)
 
 QString nmeaGpsDirectionToString(NmeaGpsDirection direction)
 {
+    // clang-format off
     switch (direction) {
     case NmeaGpsDirection::North: return QStringLiteral("N");
     case NmeaGpsDirection::East: return QStringLiteral("E");
@@ -214,10 +215,12 @@ QString nmeaGpsDirectionToString(NmeaGpsDirection direction)
     case NmeaGpsDirection::West: return QStringLiteral("W");
     default: return QString();
     }
+    // clang-format on
 }
 
 QString nmeaGpsFixQualityToString(NmeaGpsFixQuality quality)
 {
+    // clang-format off
     switch (quality) {
     case NmeaGpsFixQuality::Normal: return QStringLiteral("Normal");
     case NmeaGpsFixQuality::Differential: return QStringLiteral("Differential GPS");
@@ -229,28 +232,34 @@ QString nmeaGpsFixQualityToString(NmeaGpsFixQuality quality)
     case NmeaGpsFixQuality::Simulation: return QStringLiteral("Simulation Mode");
     default: return QStringLiteral("Invalid");
     }
+    // clang-format on
 }
 
 QString nmeaGpsFixStatusToString(NmeaGpsFixStatus status)
 {
+    // clang-format off
     switch (status) {
     case NmeaGpsFixStatus::Active: return QStringLiteral("Active");
     case NmeaGpsFixStatus::Invalid: return QStringLiteral("Invalid");
     default: return QStringLiteral("Unknown");
     }
+    // clang-format on
 }
 
 QString nmeaGpsFixToString(NmeaGpsFix fix)
 {
+    // clang-format off
     switch (fix) {
     case NmeaGpsFix::Fix2D: return QStringLiteral("2D Fix");
     case NmeaGpsFix::Fix3D: return QStringLiteral("3D Fix");
     default: return QStringLiteral("None");
     }
+    // clang-format on
 }
 
 QString nmeaGpsModeToString(NmeaGpsMode mode)
 {
+    // clang-format off
     switch (mode) {
     case NmeaGpsMode::Manual: return QStringLiteral("Manual");
     case NmeaGpsMode::Autonomous: return QStringLiteral("Autonomous");
@@ -258,6 +267,7 @@ QString nmeaGpsModeToString(NmeaGpsMode mode)
     case NmeaGpsMode::DeadReckoning: return QStringLiteral("Dead Reckoning");
     default: return QStringLiteral("Unknown");
     }
+    // clang-format on
 }
 
 } // namespace Zelvorin::Common

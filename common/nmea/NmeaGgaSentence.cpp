@@ -10,6 +10,7 @@ bool NmeaGgaSentence::read(QList<QString>& fields)
     if (fields.size() < 11)
         return false;
     NmeaGpsGga& gga = *data();
+    // clang-format off
     return nmeaFieldToGpsTime(fields.at(0), &gga.time)
         && nmeaFieldToGpsPosition(fields.at(1), fields.at(2), &gga.latitude)
         && nmeaFieldToGpsPosition(fields.at(3), fields.at(4), &gga.longitude)
@@ -18,6 +19,7 @@ bool NmeaGgaSentence::read(QList<QString>& fields)
         && nmeaFieldToGpsDouble(fields.at(7), &gga.hdop)
         && nmeaFieldToGpsDouble(fields.at(8), &gga.altitude)
         && nmeaFieldToGpsDouble(fields.at(10), &gga.geoidSeparation);
+    // clang-format on
 }
 
 } // namespace Zelvorin::Common

@@ -9,6 +9,7 @@ bool NmeaGstSentence::read(QList<QString>& fields)
     if (fields.size() < 8)
         return false;
     NmeaGpsGst& gst = *data();
+    // clang-format off
     return nmeaFieldToGpsTime(fields.at(0), &gst.time)
         && nmeaFieldToGpsDouble(fields.at(1), &gst.rms)
         && nmeaFieldToGpsDouble(fields.at(2), &gst.semiMajorDeviation)
@@ -17,6 +18,7 @@ bool NmeaGstSentence::read(QList<QString>& fields)
         && nmeaFieldToGpsDouble(fields.at(5), &gst.latitudeDeviation)
         && nmeaFieldToGpsDouble(fields.at(6), &gst.longitudeDeviation)
         && nmeaFieldToGpsDouble(fields.at(7), &gst.altitudeDeviation);
+    // clang-format on
 }
 
 } // namespace Zelvorin::Common

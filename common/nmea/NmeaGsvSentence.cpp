@@ -52,11 +52,13 @@ bool NmeaGsvSentence::read(QList<QString>& fields)
     for (int block = 0; block < blocks && ok; ++block) {
         const int first = headerFields + blockFields * block;
         NmeaGpsSatellite satellite{};
+        // clang-format off
         ok = nmeaFieldToGpsInt(fields.at(first), &satellite.number)
             && nmeaFieldToGpsDouble(fields.at(first + 1), &satellite.elevation)
             && nmeaFieldToGpsDouble(fields.at(first + 2), &satellite.azimuth)
             && nmeaFieldToGpsInt(fields.at(first + 3), &satellite.snr)
             && adjustSatelliteNumber(talkerId(), &satellite.number);
+        // clang-format on
         if (ok)
             satellites.append(satellite);
     }

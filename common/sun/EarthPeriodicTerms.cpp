@@ -7,6 +7,7 @@ namespace Zelvorin::Common::EarthPeriodicTerms {
 
 namespace {
 
+// clang-format off
 const double kL0[64][3] = {
     {175347046, 0, 0},
     {3341656, 4.6692568, 6283.07585},
@@ -73,7 +74,9 @@ const double kL0[64][3] = {
     {30, 2.74, 1349.87},
     {25, 3.16, 4690.48},
 };
+// clang-format on
 
+// clang-format off
 const double kL1[34][3] = {
     {628331966747, 0, 0},
     {206059, 2.678235, 6283.07585},
@@ -110,7 +113,9 @@ const double kL1[34][3] = {
     {6, 2.65, 9437.76},
     {6, 4.67, 4690.48},
 };
+// clang-format on
 
+// clang-format off
 const double kL2[20][3] = {
     {52919, 0, 0},
     {8720, 1.0721, 6283.0758},
@@ -133,7 +138,9 @@ const double kL2[20][3] = {
     {2, 4.38, 5223.69},
     {2, 3.75, 0.98},
 };
+// clang-format on
 
+// clang-format off
 const double kL3[7][3] = {
     {289, 5.844, 6283.076},
     {35, 0, 0},
@@ -143,6 +150,7 @@ const double kL3[7][3] = {
     {1, 5.3, 18849.23},
     {1, 5.97, 242.73},
 };
+// clang-format on
 
 const double kL4[3][3] = {
     {114, 3.142, 0},
@@ -154,6 +162,7 @@ const double kL5[1][3] = {
     {1, 3.14, 0},
 };
 
+// clang-format off
 const double kB0[5][3] = {
     {280, 3.199, 84334.662},
     {102, 5.422, 5507.553},
@@ -161,6 +170,7 @@ const double kB0[5][3] = {
     {44, 3.7, 2352.87},
     {32, 4, 1577.34},
 };
+// clang-format on
 
 const double kB1[2][3] = {
     {9, 3.9, 5507.55},
@@ -223,6 +233,7 @@ const double kR1[10][3] = {
     {9, 0.27, 5486.78},
 };
 
+// clang-format off
 const double kR2[6][3] = {
     {4359, 5.7846, 6283.0758},
     {124, 5.579, 12566.152},
@@ -231,6 +242,7 @@ const double kR2[6][3] = {
     {6, 1.87, 5573.14},
     {3, 5.47, 18849.23},
 };
+// clang-format on
 
 const double kR3[2][3] = {
     {145, 4.273, 6283.076},

@@ -24,6 +24,7 @@ namespace {
 
 QMap<QString, QString> serverSubject()
 {
+    // clang-format off
     return {
         { QStringLiteral("C"), QStringLiteral("US") },
         { QStringLiteral("ST"), QStringLiteral("Colorado") },
@@ -31,6 +32,7 @@ QMap<QString, QString> serverSubject()
         { QStringLiteral("O"), QStringLiteral("Zelvorin, Inc.") },
         { QStringLiteral("OU"), QStringLiteral("Antennas") },
     };
+    // clang-format on
 }
 
 // Only a regular file: reading a device or pipe whole may never end.

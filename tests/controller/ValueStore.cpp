@@ -25,6 +25,7 @@ void copySingle(const Message& from, const FieldDescriptor* source, Message* to,
 {
     const Reflection* in = from.GetReflection();
     const Reflection* out = to->GetReflection();
+    // clang-format off
     switch (source->cpp_type()) {
     case FieldDescriptor::CPPTYPE_INT32: out->SetInt32(to, target, in->GetInt32(from, source)); break;
     case FieldDescriptor::CPPTYPE_INT64: out->SetInt64(to, target, in->GetInt64(from, source)); break;
@@ -37,6 +38,7 @@ void copySingle(const Message& from, const FieldDescriptor* source, Message* to,
     case FieldDescriptor::CPPTYPE_STRING: out->SetString(to, target, in->GetString(from, source)); break;
     case FieldDescriptor::CPPTYPE_MESSAGE: out->MutableMessage(to, target)->CopyFrom(in->GetMessage(from, source)); break;
     }
+    // clang-format on
 }
 
 void copyRepeated(const Message& from, const FieldDescriptor* source, Message* to, const FieldDescriptor* target)
@@ -45,6 +47,7 @@ void copyRepeated(const Message& from, const FieldDescriptor* source, Message* t
     const Reflection* out = to->GetReflection();
     out->ClearField(to, target);
     for (int i = 0; i < in->FieldSize(from, source); ++i) {
+        // clang-format off
         switch (source->cpp_type()) {
         case FieldDescriptor::CPPTYPE_INT32: out->AddInt32(to, target, in->GetRepeatedInt32(from, source, i)); break;
         case FieldDescriptor::CPPTYPE_INT64: out->AddInt64(to, target, in->GetRepeatedInt64(from, source, i)); break;
@@ -57,6 +60,7 @@ void copyRepeated(const Message& from, const FieldDescriptor* source, Message* t
         case FieldDescriptor::CPPTYPE_STRING: out->AddString(to, target, in->GetRepeatedString(from, source, i)); break;
         case FieldDescriptor::CPPTYPE_MESSAGE: out->AddMessage(to, target)->CopyFrom(in->GetRepeatedMessage(from, source, i)); break;
         }
+        // clang-format on
     }
 }
 

@@ -59,6 +59,7 @@ private slots:
         QTest::addColumn<int>("actual");
         QTest::addColumn<int>("expected");
 
+        // clang-format off
         QTest::newRow("Success") << int(Zelvorin::Success) << 0;
         QTest::newRow("Running") << int(Zelvorin::Running) << 14;
         QTest::newRow("receiver None") << int(Zelvorin::Norvex::Receiver::None) << 255;
@@ -68,6 +69,7 @@ private slots:
         QTest::newRow("Status stream kind")
             << int(Zelvorin::Norvex::Status::Status::descriptor()->file()->service(0)->method(0)->server_streaming())
             << 1;
+        // clang-format on
     }
 
     void macroProneNames()

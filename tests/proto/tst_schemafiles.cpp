@@ -74,6 +74,7 @@ private slots:
         QTest::addColumn<int>("bidirectional");
 
         const QStringList common{QStringLiteral("common.proto")};
+        // clang-format off
         QTest::newRow("common") << "common.proto" << "Zelvorin" << QStringList() << 7 << 14 << 0 << 0 << 0;
         QTest::newRow("auth") << "auth.proto" << "Zelvorin.Norvex.Auth" << common << 19 << 1 << 10 << 3 << 0;
         QTest::newRow("status") << "status.proto" << "Zelvorin.Norvex.Status" << common << 31 << 1 << 13 << 1 << 0;
@@ -96,6 +97,7 @@ private slots:
         QTest::newRow("receiver") << "receiver.proto" << "Zelvorin.Norvex.Receiver" << common
                                   << 41 << 6 << 21 << 5 << 0;
         QTest::newRow("feed") << "feed.proto" << "Zelvorin.Norvex.Feed" << common << 29 << 2 << 16 << 2 << 0;
+        // clang-format on
     }
 
     void layout()
@@ -157,6 +159,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("methods");
 
+        // clang-format off
         QTest::newRow("auth") << "auth.proto" << "/Zelvorin.Norvex.Auth.GrpcService/" << QStringList{
             "GetEvents(EventRequest) stream Event",
             "Login(LoginRequest) LoginReply",
@@ -491,6 +494,7 @@ private slots:
             "UpdateFrequencyBand(UpdateFrequencyBandRequest) Zelvorin.StatusReply",
             "DeleteFrequencyBand(DeleteFrequencyBandRequest) Zelvorin.StatusReply",
         };
+        // clang-format on
     }
 
     // Calls in file order, with their types, streaming kinds and the path a
@@ -521,6 +525,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("oneofs");
 
+        // clang-format off
         QTest::newRow("common") << "common.proto" << QStringList();
         QTest::newRow("auth") << "auth.proto"
                               << QStringList{"Event.Msg: 1 accountCreated, 2 accountUpdated, 3 accountDeleted"};
@@ -561,6 +566,7 @@ private slots:
             "8 ifFilterMode, 9 ifFilterBw, 10 agcScale"};
         QTest::newRow("feed") << "feed.proto" << QStringList{
             "Event.Msg: 2 enable, 3 mode, 4 feedType, 5 scanFrequency, 6 linesSwap, 7 lineInvert, 12 freqBand"};
+        // clang-format on
     }
 
     // Real oneofs only: the hidden ones behind proto3 optional fields are
@@ -596,6 +602,7 @@ private slots:
         QTest::addColumn<QString>("type");
 
         // Fields whose numbers or names stand out from the usual pattern.
+        // clang-format off
         QTest::newRow("token") << "Zelvorin.Norvex.Auth.AccessToken.token" << 1 << "string";
         QTest::newRow("token username") << "Zelvorin.Norvex.Auth.AccessToken.username" << 4 << "string";
         QTest::newRow("token role") << "Zelvorin.Norvex.Auth.AccessToken.role" << 5 << "Zelvorin.Norvex.Auth.UserRole";
@@ -695,6 +702,7 @@ private slots:
                                           << "Zelvorin.Norvex.Feed.GetTypeReply";
         QTest::newRow("band member") << "Zelvorin.Norvex.Feed.Event.freqBand" << 12
                                      << "Zelvorin.Norvex.Feed.GetFrequencyBandsReply";
+        // clang-format on
     }
 
     void fields()
@@ -885,14 +893,18 @@ private slots:
                 QVERIFY2(!hasOptions(service->method(m)->options()), service->method(m)->full_name().c_str());
         }
 
+        // clang-format off
         static const std::set<FieldDescriptor::Type> allowedTypes{
             FieldDescriptor::TYPE_INT32, FieldDescriptor::TYPE_INT64,  FieldDescriptor::TYPE_UINT32,
             FieldDescriptor::TYPE_DOUBLE, FieldDescriptor::TYPE_BOOL,  FieldDescriptor::TYPE_STRING,
             FieldDescriptor::TYPE_BYTES,  FieldDescriptor::TYPE_ENUM,  FieldDescriptor::TYPE_MESSAGE};
+        // clang-format on
+        // clang-format off
         static const std::set<std::string> withPresence{
             "Zelvorin.Norvex.System.SetNetworkConfigRequest.ip",
             "Zelvorin.Norvex.System.SetNetworkConfigRequest.netmask",
             "Zelvorin.Norvex.System.SetNetworkConfigRequest.gateway"};
+        // clang-format on
 
         for (const auto* message : allMessages(descriptor)) {
             const char* name = message->full_name().c_str();

@@ -250,6 +250,7 @@ private slots:
         QTest::addColumn<Call>("call");
         QTest::addColumn<QString>("path");
 
+        // clang-format off
         QTest::newRow("auth events") << serverStream<Auth::GrpcService>(&Auth::GrpcService::Stub::GetEvents)
                                      << "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
         QTest::newRow("auth login") << unary<Auth::GrpcService>(&Auth::GrpcService::Stub::Login)
@@ -371,6 +372,7 @@ private slots:
         QTest::newRow("feed delete band")
             << unary<Feed::GrpcService>(&Feed::GrpcService::Stub::DeleteFrequencyBand)
             << "/Zelvorin.Norvex.Feed.GrpcService/DeleteFrequencyBand";
+        // clang-format on
     }
 
     // The path a generated stub sends each kind of call on.
@@ -392,6 +394,7 @@ private slots:
         QTest::addColumn<TypedCall>("call");
         QTest::addColumn<QString>("outcome");
 
+        // clang-format off
         QTest::newRow("negative timestamp") << TypedCall([](const ChannelPtr& channel) {
             auto stub = Time::GrpcService::NewStub(channel);
             grpc::ClientContext context;
@@ -486,6 +489,7 @@ private slots:
             stream->WritesDone();
             return QStringLiteral("%1 %2").arg(stream->Finish().error_code()).arg(progress.join(','));
         }) << "0 0:16384,1:16384,2:5";
+        // clang-format on
     }
 
     // Requests and replies through the generated service side, as the

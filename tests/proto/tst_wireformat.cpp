@@ -75,6 +75,7 @@ const Message* prototypeOf(const Descriptor* type)
 void setDefault(Message& message, const FieldDescriptor* field)
 {
     const Reflection* reflection = message.GetReflection();
+    // clang-format off
     switch (field->cpp_type()) {
     case FieldDescriptor::CPPTYPE_INT32: reflection->SetInt32(&message, field, 0); break;
     case FieldDescriptor::CPPTYPE_INT64: reflection->SetInt64(&message, field, 0); break;
@@ -87,6 +88,7 @@ void setDefault(Message& message, const FieldDescriptor* field)
     case FieldDescriptor::CPPTYPE_STRING: reflection->SetString(&message, field, std::string()); break;
     case FieldDescriptor::CPPTYPE_MESSAGE: reflection->MutableMessage(&message, field); break;
     }
+    // clang-format on
 }
 
 QList<int> unknownFieldNumbers(const Message& message)
@@ -122,10 +124,12 @@ private slots:
         QFETCH(QString, file);
         const auto* descriptor = schemaFile(file.toStdString());
         QVERIFY(descriptor);
+        // clang-format off
         static const std::set<std::string> optionalFields{
             "Zelvorin.Norvex.System.SetNetworkConfigRequest.ip",
             "Zelvorin.Norvex.System.SetNetworkConfigRequest.netmask",
             "Zelvorin.Norvex.System.SetNetworkConfigRequest.gateway"};
+        // clang-format on
 
         for (const auto* type : allMessages(descriptor)) {
             const Message* prototype = prototypeOf(type);
@@ -150,6 +154,7 @@ private slots:
         QTest::addColumn<MessagePtr>("message");
         QTest::addColumn<QByteArray>("bytes");
 
+        // clang-format off
         QTest::newRow("empty request") << blank<Auth::EventRequest>() << QByteArray();
         QTest::newRow("default snapshot") << blank<Status::Status>() << QByteArray();
         QTest::newRow("zero direction") << make<Zelvorin::CoordHcs>([](auto& m) {
@@ -313,6 +318,7 @@ private slots:
         }) << QByteArray::fromHex("08 ffffffffffffffffff01");
         QTest::newRow("stow event") << make<Motion::Event>([](auto& m) { m.mutable_stow(); })
                                     << QByteArray::fromHex("32 00");
+        // clang-format on
     }
 
     // The exact bytes on the wire, and the same message parsed back from them.
@@ -337,6 +343,7 @@ private slots:
         QTest::addColumn<MessageReader>("read");
         QTest::addColumn<QVariant>("expected");
 
+        // clang-format off
         QTest::newRow("type names another member") << blank<Dehydrator::Event>()
             << QByteArray::fromHex("08 03 12 02 1001")
             << MessageReader([](const Message& m) {
@@ -454,6 +461,7 @@ private slots:
                    const auto& reply = static_cast<const Motion::GetOffsetReply&>(m);
                    return QVariant(int(reply.status().code()) + int(reply.has_status()));
                }) << QVariant(int(Zelvorin::Success));
+        // clang-format on
     }
 
     // What a reader of the generated classes sees for bytes from a peer; the
@@ -526,6 +534,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<int>>("unknown");
 
+        // clang-format off
         QTest::newRow("token fields 2 and 3") << blank<Auth::AccessToken>()
             << QByteArray::fromHex("0a 01 74 22 01 75 28 03 12 02 6869 18 05") << QList<int>{2, 3};
         QTest::newRow("version reply field 3") << blank<System::GetVersionReply>()
@@ -544,6 +553,7 @@ private slots:
             << QByteArray::fromHex("08 0b 62 00 42 00 4a 00 52 00 5a 00") << QList<int>{8, 9, 10, 11};
         QTest::newRow("curve field 1") << blank<Track::SetDynamicBwCurveRequest>()
             << QByteArray::fromHex("11 000000000000f83f 09 000000000000f03f") << QList<int>{1};
+        // clang-format on
     }
 
     // Fields this side does not know are kept, copied, merged and sent again.
@@ -575,6 +585,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("badField");
 
+        // clang-format off
         QTest::newRow("stray byte") << blank<Zelvorin::StatusReply>() << QByteArray::fromHex("12 01 ff")
                                     << "Zelvorin.StatusReply.description";
         QTest::newRow("broken sequence") << blank<Auth::AccessToken>() << QByteArray::fromHex("0a 02 c328")
@@ -605,6 +616,7 @@ private slots:
                                      << QString();
         QTest::newRow("download bytes") << blank<Log::DownloadFileReply>() << QByteArray::fromHex("2a 01 ff")
                                         << QString();
+        // clang-format on
     }
 
     // Text fields must hold valid UTF-8, and a refusal names the field; bytes

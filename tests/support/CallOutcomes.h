@@ -157,10 +157,12 @@ void addOutcomeRows(const std::vector<OutcomeCase<Service>>& cases)
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("outcome");
+    // clang-format off
     const std::pair<Outcome, const char*> outcomes[] = {
         {Outcome::Accepted, "accepted"},   {Outcome::Refused, "refused"},         {Outcome::Unavailable, "unavailable"},
         {Outcome::Denied, "denied"},       {Outcome::Invalid, "invalid argument"}, {Outcome::NoChannel, "no channel"},
         {Outcome::ChannelDropped, "channel dropped"}};
+    // clang-format on
     for (int row = 0; row < int(cases.size()); ++row) {
         for (const auto& [outcome, label] : outcomes)
             QTest::addRow("%s, %s", cases[size_t(row)].name.constData(), label) << row << int(outcome);

@@ -124,6 +124,7 @@ const char* const Offset = QT_TRANSLATE_NOOP("Zelvorin::ChannelDialog", "Valid r
 
 #define TR(text) QT_TRANSLATE_NOOP("Zelvorin::ChannelDialog", text)
 // In the order of ChannelDialog::Field, which is the order Apply sends them.
+// clang-format off
 const Row rows[ChannelDialog::FieldCount] = {
     {TR("Name:"), "name", General, 0, Line, 0, 0, 0, 0, 0, "", nullptr, NoChoices,
      getValue<QString, &T::getName>, setValue<QString, &T::setName>, TR("Channel Name -")},
@@ -173,6 +174,7 @@ const Row rows[ChannelDialog::FieldCount] = {
     {TR("AGC Offset"), "agcOffset", Receiver, 9, Double, -5, 5, 0, 0.1, 2, TR(" V"), Offset, NoChoices,
      getValue<double, &T::getAgcOffsetVoltage>, setValue<double, &T::setAgcOffsetVoltage>, TR("AGC Offset -")},
 };
+// clang-format on
 #undef TR
 
 // The three fields that belong to a connected receiver.

@@ -55,6 +55,7 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
 
     auto* axis = new QGroupBox(tr("Axis Data"));
     auto* axisGrid = new QGridLayout(axis);
+    // clang-format off
     const struct
     {
         DataItem az;
@@ -67,6 +68,7 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
         {DI_VEL_ACT_AZ, QT_TR_NOOP("Velocity, Actual")},
         {DI_SLAVE_AZ, QT_TR_NOOP("Slave Position")},
     };
+    // clang-format on
     int row = 0;
     for (const auto& item : axisItems) {
         // Each elevation item follows its azimuth item.

@@ -29,6 +29,7 @@ using Norvex::Receiver::Modulation;
 
 const QMap<int, QString>& modulationNames()
 {
+    // clang-format off
     static const QMap<int, QString> names = {
         {1, QStringLiteral("bpsk")},           {2, QStringLiteral("analog fm")},
         {3, QStringLiteral("pcm/fm single symbol")}, {4, QStringLiteral("pcm/fm trellis")},
@@ -38,6 +39,7 @@ const QMap<int, QString>& modulationNames()
         {11, QStringLiteral("ldpc-1024-2/3")}, {12, QStringLiteral("ldpc-1024-1/2")},
         {13, QStringLiteral("ldpc-4096-2/3-stc")}, {14, QStringLiteral("stc")},
     };
+    // clang-format on
     return names;
 }
 

@@ -54,6 +54,7 @@ void InputModePanel::inputModeChanged(Axis changed)
     shownMode = mode;
     jsVelocityButton->setEnabled(input.hasJoystick() || mode == AIM_ArrowKeyVel);
     // Following the manager: setChecked sends nothing, only clicks do.
+    // clang-format off
     switch (mode) {
     case AIM_DesignatePos:
     case AIM_HandwheelPos: hwPositionButton->setChecked(true); break;
@@ -62,6 +63,7 @@ void InputModePanel::inputModeChanged(Axis changed)
     case AIM_ArrowKeyVel: jsVelocityButton->setChecked(true); break;
     default: break;
     }
+    // clang-format on
 }
 
 void InputModePanel::updatePanel()

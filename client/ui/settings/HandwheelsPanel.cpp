@@ -32,6 +32,7 @@ HandwheelsPanel::HandwheelsPanel(AppData& data, QWidget* parent)
         Setter set;
         QDoubleSpinBox** fields;
     };
+    // clang-format off
     const Row rows[] = {
         {{tr("Az Degrees per turn"), tr("El Degrees per turn")}, {"azDegreesPerTurn", "elDegreesPerTurn"}, 360, 10.0,
          &AppSettings::handwheelDpt, &AppSettings::setHandwheelDpt, degreesPerTurn},
@@ -44,6 +45,7 @@ HandwheelsPanel::HandwheelsPanel(AppData& data, QWidget* parent)
         {{tr("Az Max Velocity"), tr("El Max Velocity")}, {"azMaxVelocity", "elMaxVelocity"}, 50, 10.0,
          &AppSettings::handwheelMaxVelocity, &AppSettings::setHandwheelMaxVelocity, maxVelocity},
     };
+    // clang-format on
     for (const Row& row : rows)
         for (const Axis axis : {Az, El})
             row.fields[axis] = addNumber(

@@ -66,10 +66,12 @@ ReceiverMissionPanel::ReceiverMissionPanel(AppData& data, QWidget* parent)
     channelMap->setItemDelegateForColumn(2, new ComboBoxDelegate(sourceChoices(), this));
     channelMap->setEnabled(allowed());
     // Reported once the editor that sent it has closed, not from inside its commit.
+    // clang-format off
     connect(&data.receiverChannelModel, &ReceiverChannelModel::mappingFailed, this,
             [this](const Core::Status& status) {
                 QMetaObject::invokeMethod(this, [this, status] { showMappingFailure(status); }, Qt::QueuedConnection);
             });
+    // clang-format on
 
     auto* mapPage = new QWidget;
     mapPage->setObjectName(QStringLiteral("channelMapPage"));

@@ -59,6 +59,7 @@ struct Page
 // Every page, in the order the lists show them. A new page is one line here.
 const QList<Page>& pages()
 {
+    // clang-format off
     static const QList<Page> table = {
         {0, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Error Meter"), make<ErrorMeterSettingsPanel>()},
         {1, ClientPreferences, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Arrow Keys"), make<ArrowKeyPanel>()},
@@ -83,6 +84,7 @@ const QList<Page>& pages()
         {20, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Network"), make<NetworkPanel>()},
         {21, Hardware, QT_TRANSLATE_NOOP("Zelvorin::SettingsView", "Positioner"), make<PositionerPanel>()},
     };
+    // clang-format on
     return table;
 }
 

@@ -48,10 +48,12 @@ struct Span
 };
 
 // The texts keep their leading blanks so the units line up.
+// clang-format off
 const Span Spans[] = {
     {"AUTO", 0},         {" 10 ms", 0.01},     {"  5 ms", 0.005},    {"  2 ms", 0.002},    {"  1 ms", 0.001},
     {"500 us", 0.0005}, {"200 us", 0.0002}, {"100 us", 0.0001}, {" 50 us", 0.00005},
 };
+// clang-format on
 
 QString colorKey(int trace)
 {

@@ -100,6 +100,7 @@ struct DehydratorLight
     void (DehydratorModel::*signal)(bool);
 };
 
+// clang-format off
 const DehydratorLight DehydratorLights[] = {
     {QT_TRANSLATE_NOOP("Zelvorin::StatusView", "Connected"), "passfail", &Dehydrator::connected,
      &DehydratorModel::connectedChanged},
@@ -127,6 +128,7 @@ const DehydratorLight DehydratorLights[] = {
     {QT_TRANSLATE_NOOP("Zelvorin::StatusView", "Heater"), "pass", &Dehydrator::heater,
      &DehydratorModel::heaterChanged},
 };
+// clang-format on
 
 struct DehydratorReading
 {
@@ -137,6 +139,7 @@ struct DehydratorReading
     void (StatusView::*slot)(double);
 };
 
+// clang-format off
 const DehydratorReading DehydratorReadings[] = {
     {QT_TRANSLATE_NOOP("Zelvorin::StatusView", "Tank Pressure:"), "PSI", &Dehydrator::tankpressure,
      &DehydratorModel::tankPressureChanged, &StatusView::setTankPressure},
@@ -149,6 +152,7 @@ const DehydratorReading DehydratorReadings[] = {
     {QT_TRANSLATE_NOOP("Zelvorin::StatusView", "Humidity:"), "%", &Dehydrator::humidity,
      &DehydratorModel::humidityChanged, &StatusView::setHumidity},
 };
+// clang-format on
 
 } // namespace
 

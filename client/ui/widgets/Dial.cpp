@@ -98,6 +98,7 @@ void Dial::redraw(bool all)
 }
 
 // Colours, angles and labels take effect when the face is next rebuilt.
+// clang-format off
 void Dial::setLabel(QString value) { store(labelText, value); }
 void Dial::setSubLabel(QString value) { store(subLabelText, value); }
 void Dial::setFaceColor(QColor color) { store(face, color); }
@@ -111,6 +112,7 @@ void Dial::setStopAngle(double angle) { store(setup.stopAngle, angle); }
 void Dial::setDisplayStartAngle(double angle) { store(setup.displayStartAngle, angle); }
 void Dial::setDisplayStopAngle(double angle) { store(setup.displayStopAngle, angle); }
 void Dial::setOffset(double value) { store(setup.offset, value); }
+// clang-format on
 
 void Dial::setLimitsEnabled(bool enabled)
 {

@@ -46,6 +46,7 @@ void TrackError::setDrawn(T& field, const T& value)
     update();
 }
 
+// clang-format off
 void TrackError::setLabel(QString label) { setDrawn(labelText, label); }
 void TrackError::setSubLabel(QString label) { setDrawn(subLabelText, label); }
 void TrackError::setFaceColor(QColor color) { setDrawn(face, color); }
@@ -58,6 +59,7 @@ void TrackError::setShow45DegreeAxis(bool enable) { setDrawn(diagonals, enable);
 void TrackError::setRateMem(bool enable) { setDrawn(rate, enable); }
 void TrackError::setPositionMem(bool enable) { setDrawn(position, enable); }
 void TrackError::setActive(bool active) { setDrawn(activeFlag, active); }
+// clang-format on
 
 void TrackError::setBeamwidth(double bw)
 {

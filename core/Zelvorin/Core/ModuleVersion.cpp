@@ -29,6 +29,7 @@ ModuleVersion::ModuleVersion(std::uint16_t major, std::uint8_t minor, std::uint8
 
 ModuleVersion::~ModuleVersion() = default;
 
+// clang-format off
 QString ModuleVersion::version() const { return m_version; }
 QString ModuleVersion::longVersion() const { return m_longVersion; }
 std::uint16_t ModuleVersion::major() const { return m_major; }
@@ -37,5 +38,6 @@ std::uint8_t ModuleVersion::patch() const { return m_patch; }
 QString ModuleVersion::commit() const { return m_commit; }
 QDate ModuleVersion::buildDate() const { return m_buildDate; }
 QTime ModuleVersion::buildTime() const { return m_buildTime; }
+// clang-format on
 
 } // namespace Zelvorin::Core

@@ -47,12 +47,14 @@ void TestBeacon::equality_data()
 
     const Beacon r = reference();
     const QHostAddress a = r.address();
+    // clang-format off
     QTest::newRow("copy") << Beacon(r) << true;
     QTest::newRow("other time") << Beacon(kHeard.addSecs(30), a, 50051, r.name(), r.hardwareId()) << true;
     QTest::newRow("other address") << Beacon(kHeard, QHostAddress(QStringLiteral("10.1.2.4")), 50051, r.name(), r.hardwareId()) << false;
     QTest::newRow("other port") << Beacon(kHeard, a, 50052, r.name(), r.hardwareId()) << false;
     QTest::newRow("other name") << Beacon(kHeard, a, 50051, QStringLiteral("kmrb"), r.hardwareId()) << false;
     QTest::newRow("other hardware id") << Beacon(kHeard, a, 50051, r.name(), QStringLiteral("HW2")) << false;
+    // clang-format on
 }
 
 void TestBeacon::equality()

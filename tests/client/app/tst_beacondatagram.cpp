@@ -98,6 +98,7 @@ void TestBeaconDatagram::accepted_data()
     const QByteArray name31(31, 'n');
     const QByteArray id32 = "0123456789abcdef0123456789ABCDEF";
 
+    // clang-format off
     QTest::newRow("well formed") << good << "KMRB-7" << "HW-0042" << 50051;
     QTest::newRow("reserved header word changed") << withWord(good, 16, 0xDEADBEEF) << "KMRB-7" << "HW-0042" << 50051;
     QTest::newRow("reserved payload changed, checksum fixed")
@@ -114,6 +115,7 @@ void TestBeaconDatagram::accepted_data()
                                             << "KMRB-7" << "HW-0042" << 50051;
     QTest::newRow("port high bits ignored") << wellFormed("KMRB-7", "HW-0042", 0xFFFF0000u | 6000u)
                                             << "KMRB-7" << "HW-0042" << 6000;
+    // clang-format on
 
     const QByteArray allFf = withWord(withPayload(good, 24, QByteArray(104, '\xff')), 20, 26520);
     QTest::newRow("all 0xFF payload, checksum 26520")

@@ -79,12 +79,14 @@ void TestBeaconReceiver::onlyWellFormedAnnounced_data()
     QByteArray badChecksum = good;
     badChecksum[60] = 'x';
 
+    // clang-format off
     QTest::newRow("one beacon") << QList<QByteArray>{good} << QStringList{"alpha"};
     QTest::newRow("repeats announced each time") << QList<QByteArray>{good, good} << QStringList{"alpha", "alpha"};
     QTest::newRow("malformed dropped")
         << QList<QByteArray>{good.left(127), good + 'x', badChecksum, QByteArray(65507, 'Z'), QByteArray(), good}
         << QStringList{"alpha"};
     QTest::newRow("two controllers") << QList<QByteArray>{good, beaconNamed("beta")} << QStringList{"alpha", "beta"};
+    // clang-format on
 }
 
 // Loopback keeps datagram order, so the last marker beacon shows everything before it was read.

@@ -18,12 +18,14 @@ const std::string StatusStream = Service + "GetStatus";
 const std::string Events = Service + "GetEvents";
 
 // The twenty field signals in the order the model announces them.
+// clang-format off
 const QStringList FieldSignals = {
     "connectedChanged", "systemStatusChanged", "compressorChanged", "fanChanged", "heaterChanged",
     "totalAlarmChanged", "maintenanceRequiredChanged", "highLastRuntimeChanged", "highTemperatureChanged",
     "highHumidityChanged", "lowOutletPressureChanged", "highOutletPressureChanged", "highFlowChanged",
     "outletPressureChanged", "tankPressureChanged", "humidityChanged", "flowChanged", "temperatureChanged",
     "runtimeChanged", "lastRuntimeChanged"};
+// clang-format on
 
 // "connected,highFlow,humidity=nan": the named flags set, the named readings given.
 Status status(const QString& fields)
@@ -164,6 +166,7 @@ void TestDehydratorModel::followsStatusAndEnable_data()
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<bool>("warnings");
 
+    // clang-format off
     QTest::newRow("equal status: only received")
         << QStringList{"status:connected", "status:connected"}
         << QStringList{"connectedChanged=1", "statusReceived", "statusReceived"} << false;
@@ -203,6 +206,7 @@ void TestDehydratorModel::followsStatusAndEnable_data()
         << QStringList{"connectedChanged=1", "highTemperatureChanged=1", "warningsChanged=1", "statusReceived",
                        "highTemperatureChanged=0", "warningsChanged=0", "statusReceived"}
         << false;
+    // clang-format on
 }
 
 // Statuses and enable changes as the service delivers them, and what the model announces.

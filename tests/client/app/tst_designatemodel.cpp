@@ -185,11 +185,13 @@ void TestDesignateModel::pushAndWait(const Event& event)
 {
     std::atomic<int> events{0};
     QObject counting;
+    // clang-format off
     for (auto signal : {&DesignateClientService::onCreated, &DesignateClientService::onUpdate,
                         &DesignateClientService::onRemoved})
         connect(service, signal, &counting, [&events] { ++events; }, Qt::DirectConnection);
     connect(service, &DesignateClientService::onReloaded, &counting, [&events] { ++events; },
             Qt::DirectConnection);
+    // clang-format on
     QCOMPARE(bench->controller->push(Events, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench->data->designateModel);

@@ -202,10 +202,12 @@ void TestFrequencyBandModel::pushAndWait(ModelBench& bench, const Norvex::Feed::
 {
     std::atomic<int> events{0};
     QObject counting;
+    // clang-format off
     for (auto signal : {&FeedClientService::frequencyBandAdded, &FeedClientService::frequencyBandUpdated,
                         &FeedClientService::frequencyBandDeleted})
         connect(service, signal, &counting, [&events] { ++events; }, Qt::DirectConnection);
     connect(service, &FeedClientService::typeChanged, &counting, [&events] { ++events; }, Qt::DirectConnection);
+    // clang-format on
     QCOMPARE(bench.controller->push(Events, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench.data->frequencyBandModel);

@@ -284,11 +284,13 @@ void TestInputManager::joystickVelocities()
         double velocity;
     };
     // Each row differs from the one before, so each sends once.
+    // clang-format off
     const Row rows[] = {
         {32767, false, 10.0},     {1638, false, 0.0},      {1639, false, 0.000209},
         {16384, false, 4.737},    {-32768, false, -10.0003}, {16384, true, -4.737},
         {-1639, true, 0.000209},
     };
+    // clang-format on
     VirtualJoystick stick(StickName);
     useJoystick(Az);
     for (const Row& row : rows) {

@@ -255,6 +255,7 @@ void TestLocationModel::followEvents_data()
     const Location lost = location(false, false, 11, 21, 31, 41, false);
     const Attitude level = attitude(true, true, 1, 2, 3);
     const Attitude gone = attitude(false, false, 4, 5, 6);
+    // clang-format off
     QTest::newRow("location") << QList<Location>{fix} << QList<Attitude>{} << QStringList{"location"} << true;
     QTest::newRow("identical reports twice")
         << QList<Location>{fix, fix} << QList<Attitude>{} << QStringList{"location", "location"} << true;
@@ -268,6 +269,7 @@ void TestLocationModel::followEvents_data()
     QTest::newRow("NaN in an event")
         << QList<Location>{location(true, true, NaN, 1, NaN, NaN)} << QList<Attitude>{attitude(true, true, NaN, 0, NaN)}
         << QStringList{"attitude", "location"} << true;
+    // clang-format on
 }
 
 // Location and attitude events as the controller pushes them, in the order given; each one is

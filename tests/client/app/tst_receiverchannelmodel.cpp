@@ -139,6 +139,7 @@ struct EventRow
 
 const std::vector<EventRow>& eventRows()
 {
+    // clang-format off
     static const std::vector<EventRow> rows = {
         {"mapping of a listed channel", Event::ChannelMappingChanged, {}, mapping(1, "r1", 0),
          {"one (10.0.0.1)", "one (10.0.0.1)", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
@@ -155,6 +156,7 @@ const std::vector<EventRow>& eventRows()
         {"receiver removed", Event::ReceiverRemoved, receiver("r1", "", ""), {},
          {"None", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
     };
+    // clang-format on
     return rows;
 }
 

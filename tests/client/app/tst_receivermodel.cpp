@@ -58,6 +58,7 @@ struct EventRow
 
 const std::vector<EventRow>& eventRows()
 {
+    // clang-format off
     static const std::vector<EventRow> rows = {
         {"added", Event::ReceiverAdded, "r3", {"r1 one 10.0.0.1", "r2 two 10.0.0.2", "r3 new 10.9.9.9"}},
         {"added again keeps one row", Event::ReceiverAdded, "r2", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
@@ -69,6 +70,7 @@ const std::vector<EventRow>& eventRows()
         {"detected gone changes nothing", Event::DetectedReceiverRemoved, "r1",
          {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
     };
+    // clang-format on
     return rows;
 }
 

@@ -29,12 +29,14 @@ private slots:
             bool admin;
             bool factory;
         };
+        // clang-format off
         const Row rows[] = {
             {USER_ROLE_INVALID, false, false, false}, {USER_ROLE_VIEW, false, false, false},
             {USER_ROLE_OPERATE, true, false, false},  {USER_ROLE_ADMIN, true, true, false},
             {USER_ROLE_FACTORY, true, true, true},    {5, false, false, false},
             {-1, false, false, false},
         };
+        // clang-format on
         for (const Row& row : rows) {
             QCOMPARE(roleAllows(row.role, Role::Operate), row.operate);
             QCOMPARE(roleAllows(row.role, Role::Admin), row.admin);

@@ -67,6 +67,7 @@ private slots:
             QVariant shownAfter; // invalid: unchanged
             int channelCommands;
         };
+        // clang-format off
         const Row rows[] = {
             {0, 0, 1, Qt::EditRole, true, 0, 1},          // sent; shown once the controller reports it
             {0, 0, 3, Qt::EditRole, false, 0, 0},         // past the last channel
@@ -86,6 +87,7 @@ private slots:
             {1, 4, false, Qt::EditRole, false, QVariant(), 0},
             {0, 9, 3.0, Qt::DisplayRole, false, 1.0, 0},
         };
+        // clang-format on
         for (const Row& row : rows) {
             // A fresh controller and model a row; the last one goes first.
             cleanup();

@@ -70,6 +70,7 @@ void TestServerEntry::equality_data()
     QTest::addColumn<bool>("equal");
 
     const ServerEntry r = reference();
+    // clang-format off
     QTest::newRow("copy") << ServerEntry(r) << true;
     QTest::newRow("same, address as value") << ServerEntry(kId, QHostAddress(QStringLiteral("10.1.2.3")), 50051, r.name(), r.hardwareId()) << true;
     QTest::newRow("other id") << ServerEntry(QString(), r.address(), 50051, r.name(), r.hardwareId()) << false;
@@ -77,6 +78,7 @@ void TestServerEntry::equality_data()
     QTest::newRow("other port") << ServerEntry(kId, r.address(), 50050, r.name(), r.hardwareId()) << false;
     QTest::newRow("other name") << ServerEntry(kId, r.address(), 50051, QStringLiteral("roof"), r.hardwareId()) << false;
     QTest::newRow("other hardware id") << ServerEntry(kId, r.address(), 50051, r.name(), QString()) << false;
+    // clang-format on
 }
 
 void TestServerEntry::equality()

@@ -134,12 +134,14 @@ void TestServerModel::addRefusesSavedTarget_data()
     QTest::addColumn<QList<Target>>("targets");
     QTest::addColumn<QList<int>>("codes");
 
+    // clang-format off
     QTest::newRow("same address and port") << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.1", 50051}} << QList<int>{0, 6};
     QTest::newRow("same address, other port") << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.1", 50052}} << QList<int>{0, 0};
     QTest::newRow("other address, same port") << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.2", 50051}} << QList<int>{0, 0};
     QTest::newRow("unparsable addresses, same port") << QList<Target>{{"mast", 50051}, {"roof", 50051}} << QList<int>{0, 6};
     QTest::newRow("third repeats the first")
         << QList<Target>{{"10.0.0.1", 50051}, {"10.0.0.2", 50051}, {"10.0.0.1", 50051}} << QList<int>{0, 0, 6};
+    // clang-format on
 }
 
 void TestServerModel::addRefusesSavedTarget()
@@ -227,11 +229,13 @@ void TestServerModel::remove_data()
 {
     SavedChange::addColumns();
 
+    // clang-format off
     QTest::newRow("saved entry") << "first" << Target{"10.0.0.1", 50051} << 0;
     QTest::newRow("known id, other port") << "first" << Target{"10.0.0.1", 50052} << 2;
     QTest::newRow("known id, other address") << "first" << Target{"10.0.0.3", 50051} << 2;
     QTest::newRow("unknown id, saved target") << "{00000000-0000-0000-0000-000000000001}" << Target{"10.0.0.1", 50051} << 2;
     QTest::newRow("empty id") << "" << Target{"10.0.0.1", 50051} << 2;
+    // clang-format on
 }
 
 void TestServerModel::remove()
@@ -263,10 +267,12 @@ void TestServerModel::savedServersSurviveRestart()
         ServerEntry dropped = entryFor({"192.168.1.12", 50051}, QStringLiteral("Dropped"));
         for (ServerEntry* entry : {&kept, &edited, &dropped})
             QCOMPARE(model.addServer(*entry).code(), 0);
+        // clang-format off
         QCOMPARE(model.updateServer(ServerEntry(edited.id(), QStringLiteral("fd00::7"), 6001,
                                                 QStringLiteral("Edited <i>2</i>"), QStringLiteral("HW-E")))
                      .code(),
                  0);
+        // clang-format on
         QCOMPARE(model.removeServer(dropped).code(), 0);
         saved = model.servers();
     }
@@ -281,6 +287,7 @@ void TestServerModel::loadsStoredGroupsUnchecked_data()
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("name");
 
+    // clang-format off
     QTest::newRow("complete") << QVariantMap{{"name", "Mast"}, {"hardwareid", "HW"}, {"address", "10.1.1.1"}, {"port", 50051}}
                               << "10.1.1.1:50051" << "Mast";
     QTest::newRow("address not an address") << QVariantMap{{"name", "Bad"}, {"address", "not-an-ip"}, {"port", 50051}}
@@ -289,6 +296,7 @@ void TestServerModel::loadsStoredGroupsUnchecked_data()
                                        << "10.1.1.1:4464" << "";
     QTest::newRow("port not a number") << QVariantMap{{"address", "10.1.1.1"}, {"port", "many"}} << "10.1.1.1:0" << "";
     QTest::newRow("only a name") << QVariantMap{{"name", "Bare"}} << ":0" << "Bare";
+    // clang-format on
 }
 
 void TestServerModel::loadsStoredGroupsUnchecked()

@@ -238,10 +238,12 @@ void TestSlaveModel::events()
     // The service emits on the completion-queue thread.
     std::atomic<int> events{0};
     QObject counting;
+    // clang-format off
     for (auto signal : {&SlaveClientService::activeSourceChanged, &SlaveClientService::sourceCreated,
                         &SlaveClientService::sourceUpdated, &SlaveClientService::sourceDeleted,
                         &SlaveClientService::sourceStarted, &SlaveClientService::sourceStopped})
         connect(service, signal, &counting, [&events] { ++events; }, Qt::DirectConnection);
+    // clang-format on
 
     Event event;
     event.set_type(found.type);

@@ -253,6 +253,7 @@ void TestStatusModel::signalsOfTheLastStatus_data()
     full.set_servomode(SM_On);
     full.mutable_axis(0)->set_positionactual(12.5);
     addChannel(full, -70.0)->set_frequencyband("S");
+    // clang-format off
     QTest::newRow("first status after a reset") << QList<Status>{full} << QStringList{
         "timeTick(1500)",
         "timeChanged(1500)",
@@ -288,6 +289,7 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                                                  << QStringList{"timeChanged(2001)", "statusReceived()"};
     QTest::newRow("a whole second back ticks") << QList<Status>{healthy(2500), healthy(1999)}
                                                << QStringList{"timeTick(1999)", "timeChanged(1999)", "statusReceived()"};
+    // clang-format on
 
     const auto codes = [](QList<int> az) {
         return changed(healthy(), [az](Status& s) {
@@ -295,12 +297,14 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                 s.mutable_axis(0)->add_faultcodes(code);
         });
     };
+    // clang-format off
     QTest::newRow("fault codes reordered") << QList<Status>{codes({3, 5}), codes({5, 3})}
                                            << QStringList{"faultCodesChanged(0,[5,3])", "statusReceived()"};
     QTest::newRow("fault codes unchanged") << QList<Status>{codes({3, 5}), codes({3, 5})}
                                            << QStringList{"statusReceived()"};
     QTest::newRow("fault codes cleared") << QList<Status>{codes({3}), codes({})}
                                          << QStringList{"faultCodesChanged(0,[])", "statusReceived()"};
+    // clang-format on
 
     const Status slaved = changed(healthy(), [](Status& s) { s.mutable_axis(1)->set_slaveposition(42.25); });
     QTest::newRow("slave valid flips, position kept")
@@ -316,6 +320,7 @@ void TestStatusModel::signalsOfTheLastStatus_data()
         s.mutable_axis(0)->set_servookay(false);
         s.mutable_axis(0)->set_positionactual(7.0);
     });
+    // clang-format off
     QTest::newRow("one axis: no axis signals, faults kept") << QList<Status>{healthy(), oneAxis}
                                                             << QStringList{"statusReceived()"};
     QTest::newRow("two axes after one: no axis signals, faults updated")
@@ -336,8 +341,10 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                          })}
         << QStringList{"activeModeChanged(0,5)",       "modeStateChanged(0,1,4)", "modeStateChanged(0,4,2)",
                        "modeStateChanged(0,3,1)", "modeStateChanged(0,5,3)", "statusReceived()"};
+    // clang-format on
 
     const Status twoChannels = tracking(0, {-60.0, -65.0}, 0);
+    // clang-format off
     QTest::newRow("channel changes in their order")
         << QList<Status>{twoChannels, changed(twoChannels, [](Status& s) {
                              TrackChannelStatus* c = s.mutable_track()->mutable_channels(1);
@@ -361,8 +368,10 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                          })}
         << QStringList{"autoGainSelectChanged(true)", "mpcChanged()",       "rateMemoryChanged(false,true)",
                        "overheadPassChanged()",       "activeChannelChanged(1)", "statusReceived()"};
+    // clang-format on
 
     const Status farChannel = tracking(0, {-60.0}, 9);
+    // clang-format off
     QTest::newRow("active channel outside the list")
         << QList<Status>{twoChannels, farChannel}
         << QStringList{"activeChannelChanged(9)",         "channelCountChanged(1)",
@@ -372,6 +381,7 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                        "channelReceiverConnectedChanged(0,false)", "channelErrorChanged(0,-0.6,1)",
                        "channelSaturatedChanged(0,false)", "channelAcquiredChanged(0,false)",
                        "channelHysteresisActiveChanged(0,false)", "statusReceived()"};
+    // clang-format on
 
     const Status notANumber = changed(tracking(0, {-60.0}, 0), [](Status& s) {
         s.mutable_axis(0)->set_positionactual(NaN);
@@ -402,6 +412,7 @@ void TestStatusModel::plotPoints_data()
     QTest::addColumn<QList<double>>("values");    // of series 0 to 15 where there is a point
 
     const QList<double> axes = {0, 0, 10, 20, 0, 0, 0, 0};
+    // clang-format off
     QTest::newRow("active channel 2 of 3")
         << tracking(4000, {-60, -65, -80}, 2) << QList<int>{1, 1}
         << axes + QList<double>{-0.8, 1, std::hypot(0.8, 1.0), 2, 0, 0, 3, -80};
@@ -416,6 +427,7 @@ void TestStatusModel::plotPoints_data()
     QTest::newRow("NaN values are kept as points")
         << changed(tracking(4000, {NaN}, 0), [](Status& s) { s.mutable_axis(0)->set_positioncommand(NaN); })
         << QList<int>{1, 1} << QList<double>{NaN, 0, 10, 20, 0, 0, 0, 0, NaN, 1, NaN, 2, 0, 0, 3, NaN};
+    // clang-format on
 }
 
 void TestStatusModel::plotPoints()
@@ -447,12 +459,14 @@ void TestStatusModel::thirtySecondWindow_data()
     QTest::addColumn<QList<qint64>>("times");
     QTest::addColumn<QList<double>>("kept");
 
+    // clang-format off
     QTest::newRow("exactly 30 s back stays") << QList<qint64>{1000, 11000, 31000} << QList<double>{1, 11, 31};
     QTest::newRow("just over 30 s back goes") << QList<qint64>{1000, 11000, 31001} << QList<double>{11, 31.001};
     QTest::newRow("a long gap leaves the newest") << QList<qint64>{1000, 2000, 95000} << QList<double>{95};
     QTest::newRow("sub-second steps") << QList<qint64>{500, 29999, 30250, 30500} << QList<double>{0.5, 29.999, 30.25, 30.5};
     QTest::newRow("sub-second steps, first drops")
         << QList<qint64>{500, 29999, 30500, 30501} << QList<double>{29.999, 30.5, 30.501};
+    // clang-format on
 }
 
 void TestStatusModel::thirtySecondWindow()

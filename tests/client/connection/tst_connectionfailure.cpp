@@ -26,6 +26,7 @@ void TestConnectionFailure::fromCall()
         const char* textStart;
     };
     const QString target = QStringLiteral("10.1.2.3:50051");
+    // clang-format off
     const Row rows[] = {
         {"verify failed", 14,
          "failed to connect to all addresses; last error: UNKNOWN: ipv4:10.1.2.3:50051: Ssl handshake failed: "
@@ -59,6 +60,7 @@ void TestConnectionFailure::fromCall()
         {"got through, no such method", 12, "", true, ConnectionFailure::None, ""},
         {"got through, refused without token", 7, "no valid access token", true, ConnectionFailure::None, ""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         const ConnectionFailure failure = ConnectionFailure::fromCall(row.code, row.message, target, row.rootsRead);
         QVERIFY2(failure.reason == row.reason, row.name);

@@ -21,11 +21,13 @@ void TestResources::svg_data()
 {
     QTest::addColumn<QString>("path");
 
+    // clang-format off
     const char* const icons[] = {
         "camera", "circle-a", "clipboard-list", "clock", "dharmachakra", "gear", "joystick",
         "link-horizontal", "location-arrow", "minus", "pen", "plus", "power-off", "question",
         "record-vinyl", "rotate-right", "screwdriver-wrench", "server", "signal-stream",
         "triangle-exclamation", "user-secret", "users", "window"};
+    // clang-format on
     for (const char* name : icons) {
         const QString path = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
         QTest::newRow(qPrintable(path)) << path;

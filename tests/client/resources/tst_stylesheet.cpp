@@ -91,6 +91,7 @@ void TestStyleSheet::polishedPalette_data()
     const Properties unsynced{{"control", "infobutton"}, {"synchronized", "false"}, {"valid", "true"}};
     const Properties invalid{{"control", "infobutton"}, {"synchronized", "true"}, {"valid", "false"}};
     const Properties valid{{"control", "infobutton"}, {"synchronized", "true"}, {"valid", "true"}};
+    // clang-format off
     QTest::newRow("clock") << "svg" << clock << true << I << text << QColor("#cc0000");
     QTest::newRow("clock unsynchronized") << "svg" << unsynced << true << I << text << QColor("#cc0000");
     QTest::newRow("clock invalid") << "svg" << invalid << true << I << text << QColor("#e2e200");
@@ -108,6 +109,7 @@ void TestStyleSheet::polishedPalette_data()
                                         << false << D << text << QColor(Qt::white);
     QTest::newRow("primary action") << "plain" << Properties{{"style", "primary"}} << true << I << back
                                     << QColor("#007bff");
+    // clang-format on
 }
 
 void TestStyleSheet::polishedPalette()

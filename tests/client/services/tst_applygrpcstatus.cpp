@@ -21,6 +21,7 @@ void TestApplyGrpcStatus::appliesTheTransportOutcome_data()
     QTest::addColumn<int>("expectedCode");
     QTest::addColumn<QString>("expectedMessage");
     // OK leaves the server's answer standing.
+    // clang-format off
     QTest::newRow("ok, server success") << 0 << "" << 0 << 0 << "";
     QTest::newRow("ok, server failure") << 0 << "" << 10 << 10 << "server says";
     QTest::newRow("permission denied") << int(grpc::StatusCode::PERMISSION_DENIED) << "no token" << 0 << 9
@@ -33,6 +34,7 @@ void TestApplyGrpcStatus::appliesTheTransportOutcome_data()
                                        << "Deadline Exceeded";
     QTest::newRow("unauthenticated, UTF-8 message") << int(grpc::StatusCode::UNAUTHENTICATED) << "Zugriff verweigert: ü"
                                                     << 0 << 8 << "Zugriff verweigert: ü";
+    // clang-format on
 }
 
 void TestApplyGrpcStatus::appliesTheTransportOutcome()

@@ -249,6 +249,7 @@ void TestAuthClientService::login_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<bool>("hasToken");
 
+    // clang-format off
     QTest::newRow("administrator") << "admin" << "secret" << "" << 0 << "" << "admin" << 3 << true;
     QTest::newRow("viewer") << "viewer" << "look" << "" << 0 << "" << "viewer" << 1 << true;
     QTest::newRow("wrong password") << "admin" << "guess" << "" << 9 << "Invalid user name or password" << ""
@@ -262,6 +263,7 @@ void TestAuthClientService::login_data()
                                        << 0 << false;
     QTest::newRow("permission denied") << "admin" << "secret" << "denied" << 9 << "Permission Denied!" << ""
                                        << 0 << false;
+    // clang-format on
 }
 
 void TestAuthClientService::login()
@@ -508,11 +510,13 @@ void TestAuthClientService::onlyCodeSevenAsksForLogin_data()
 {
     QTest::addColumn<QStringList>("replies");
     QTest::addColumn<int>("expectedSignals");
+    // clang-format off
     QTest::newRow("success and another failure") << QStringList({"0", "3"}) << 0;
     QTest::newRow("login required") << QStringList({"7"}) << 1;
     QTest::newRow("login required twice") << QStringList({"7", "7"}) << 2;
     QTest::newRow("login required, then transport failures")
         << QStringList({"7", "unavailable", "deadline"}) << 1;
+    // clang-format on
 }
 
 void TestAuthClientService::onlyCodeSevenAsksForLogin()

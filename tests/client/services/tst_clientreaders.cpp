@@ -51,6 +51,7 @@ void TestClientReaders::pathStaysInTheDirectory_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("plain name") << "Pass 3_20240101.csv" << "Pass 3_20240101.csv";
     QTest::newRow("parent directory") << "../../etc/passwd" << "._._etc_passwd";
     QTest::newRow("absolute path") << "/etc/passwd" << "_etc_passwd";
@@ -60,6 +61,7 @@ void TestClientReaders::pathStaysInTheDirectory_data()
     QTest::newRow("only dots") << ".." << "download";
     QTest::newRow("empty") << "" << "download";
     QTest::newRow("dots inside a name") << "log..2024...csv" << "log.2024.csv";
+    // clang-format on
 }
 
 void TestClientReaders::pathStaysInTheDirectory()

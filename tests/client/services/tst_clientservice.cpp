@@ -34,11 +34,13 @@ public:
 
     void startAsyncStreams(grpc::CompletionQueue* queue) override
     {
+        // clang-format off
         startStream(eventStream, queue, stub.streamFactory(&Stub::Stub::AsyncGetEvents),
                     [this](Norvex::Auth::Event& event) {
                         emit userCreated(QString::fromStdString(event.accountcreated().username()));
                     },
                     QStringLiteral("Auth Event"));
+        // clang-format on
     }
 
     void stopAsyncStreams() override { stopStream(eventStream); }

@@ -21,6 +21,7 @@ namespace {
 const std::map<QString, Accessor<DehydratorClientService>>& accessors()
 {
     using S = DehydratorClientService;
+    // clang-format off
     static const std::map<QString, Accessor<S>> table{
         {"enable", accessor<S, bool>("SetEnable", "GetEnable", &S::setEnable, &S::getEnable)},
         {"ip", accessor<S, QString>("SetIpAddress", "GetIpAddress", &S::setIpAddress, &S::getIpAddress)},
@@ -28,6 +29,7 @@ const std::map<QString, Accessor<DehydratorClientService>>& accessors()
                                            &S::getSnmpCommunity)},
         {"poll rate", accessor<S, int>("SetPollRate", "GetPollRate", &S::setPollRate, &S::getPollRate)},
     };
+    // clang-format on
     return table;
 }
 
@@ -195,6 +197,7 @@ void TestDehydratorClientService::events()
     QFETCH(QStringList, expected);
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
+    // clang-format off
     connect(subject.get(), &DehydratorClientService::onEnableChanged, this,
             [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
     connect(subject.get(), &DehydratorClientService::onIpAddressChanged, this,
@@ -203,6 +206,7 @@ void TestDehydratorClientService::events()
             [&](const QString& c) { note("community " + c); }, Qt::DirectConnection);
     connect(subject.get(), &DehydratorClientService::onPollRateChanged, this,
             [&](int r) { note(QStringLiteral("rate %1").arg(r)); }, Qt::DirectConnection);
+    // clang-format on
 
     subject->startAsyncStreams(subject.queue());
     Event pushed;

@@ -49,6 +49,7 @@ Core::Status sun(DesignateClientService& s, QString& out)
 
 const std::vector<Case>& cases()
 {
+    // clang-format off
     static const std::vector<Case> table = {
         // The caller's designate takes the guid only from an accepted create; the rest stays as sent.
         {"createDesignate", "Create", create, shared(designate("")),
@@ -73,6 +74,7 @@ const std::vector<Case>& cases()
          "135.25 41.5", "-1 -2", true, false},
         {"getSunPosition all zero", "GetSunPosition", sun, nullptr, nullptr, "0 0", "-1 -2", true, false},
     };
+    // clang-format on
     return table;
 }
 

@@ -115,6 +115,7 @@ using Operation = OperationCase<FeedClientService, Outs>;
 
 const std::map<QString, Operation>& unaryOperations()
 {
+    // clang-format off
     static const std::map<QString, Operation> operations{
         {"getEnable",
          {"GetEnable", [](auto& s, Outs& o) { return s.getEnable(F_Feed3, o.flag); },
@@ -215,6 +216,7 @@ const std::map<QString, Operation>& unaryOperations()
          {"DeleteFrequencyBand", [](auto& s, Outs&) { return s.deleteFrequencyBand("band-3"); },
           shared<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr}},
     };
+    // clang-format on
     return operations;
 }
 
@@ -395,12 +397,14 @@ void TestFeedClientService::addFrequencyBand_data()
 
     const int unavailable = int(grpc::StatusCode::UNAVAILABLE);
     const int denied = int(grpc::StatusCode::PERMISSION_DENIED);
+    // clang-format off
     QTest::newRow("stored") << "" << 0 << 0 << 0 << "" << "band-new";
     QTest::newRow("overlaps another band") << "" << 6 << 0 << 6 << "overlaps" << "";
     QTest::newRow("controller away") << "" << 0 << unavailable << 8 << "controller away" << "";
     QTest::newRow("permission denied") << "" << 0 << denied << 9 << "Permission Denied!" << "";
     QTest::newRow("refused, previous id kept") << "old" << 6 << 0 << 6 << "overlaps" << "old";
     QTest::newRow("stored, previous id replaced") << "old" << 0 << 0 << 0 << "" << "band-new";
+    // clang-format on
 }
 
 // The id is the controller's only when the band was stored; the request never carries one.
@@ -537,6 +541,7 @@ void TestFeedClientService::events_data()
     QTest::addColumn<Member>("member");
     QTest::addColumn<QString>("line");
 
+    // clang-format off
     QTest::newRow("enable changed") << 0 << Member::Enable << "enableChanged(2, true)";
     QTest::newRow("enable changed, mode member") << 0 << Member::Mode << "enableChanged(0, false)";
     QTest::newRow("mode changed") << 1 << Member::Mode << "modeChanged(2, 2)";
@@ -558,6 +563,7 @@ void TestFeedClientService::events_data()
     QTest::newRow("type 8") << 8 << Member::Mode << "";
     QTest::newRow("type 9") << 9 << Member::LineInvert << "";
     QTest::newRow("type 13") << 13 << Member::Band << "";
+    // clang-format on
 }
 
 void TestFeedClientService::events()

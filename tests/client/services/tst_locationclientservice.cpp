@@ -47,6 +47,7 @@ Attitude sampleAttitude()
 
 const std::vector<Case>& cases()
 {
+    // clang-format off
     static const std::vector<Case> table = {
         {"getLocationConfig", "GetLocationConfig",
          [](LocationClientService& s, QString& out) {
@@ -166,6 +167,7 @@ const std::vector<Case>& cases()
          [](LocationClientService& s, QString&) { return s.setDeviceOffset(-0.75); },
          shared<SetDeviceOffsetRequest>([](auto& r) { r.set_offset(-0.75); }), nullptr, "", ""},
     };
+    // clang-format on
     return table;
 }
 
@@ -176,6 +178,7 @@ std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&
 
 const std::vector<EventCase>& eventCases()
 {
+    // clang-format off
     static const std::vector<EventCase> table = {
         {"locationConfig", event([](Event& e) { e.mutable_locationconfig()->set_usedevice(true); }),
          {"locationConfigChanged(1)"}},
@@ -201,6 +204,7 @@ const std::vector<EventCase>& eventCases()
          {"enableChanged(0)"}},
         {"no member set", event([](Event&) {}), {}},
     };
+    // clang-format on
     return table;
 }
 
@@ -256,6 +260,7 @@ void TestLocationClientService::getSupportedDevices_data()
     QTest::addColumn<QString>("expectedMap");
     QTest::addColumn<int>("expectedCode");
     QTest::addColumn<QString>("expectedMessage");
+    // clang-format off
     QTest::newRow("a later reply of a key keeps its name")
         << QList<Device>{{"a", "A", 0, ""}, {"b", "B", 0, ""}, {"a", "C", 0, ""}} << false << "a=C b=B z=Z" << 0 << "";
     QTest::newRow("the last reply's status")
@@ -266,6 +271,7 @@ void TestLocationClientService::getSupportedDevices_data()
     QTest::newRow("empty stream") << QList<Device>{} << false << "z=Z" << 0 << "";
     QTest::newRow("stream cut keeps what came") << QList<Device>{{"a", "A", 0, ""}} << true << "a=A z=Z" << 8
                                                 << "controller gone";
+    // clang-format on
 }
 
 void TestLocationClientService::getSupportedDevices()

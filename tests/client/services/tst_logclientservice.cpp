@@ -350,6 +350,7 @@ void TestLogClientService::download_data()
     const int ok = 0;
     const int cut = int(grpc::StatusCode::UNAVAILABLE);
     const int denied = int(grpc::StatusCode::PERMISSION_DENIED);
+    // clang-format off
     QTest::newRow("1-4 of 4") << QList<qint64>{1, 2, 3, 4} << qint64(4) << 0 << ok << false
                               << QList<int>{25, 50, 75, 100} << 0 << "" << true;
     QTest::newRow("1-3 of 3") << QList<qint64>{1, 2, 3} << qint64(3) << 0 << ok << false << QList<int>{33, 66, 100}
@@ -372,6 +373,7 @@ void TestLogClientService::download_data()
                              << true;
     QTest::newRow("number beyond total") << QList<qint64>{5} << qint64(4) << 0 << ok << false << QList<int>{100} << 0
                                          << "" << true;
+    // clang-format on
 }
 
 void TestLogClientService::download()
@@ -509,6 +511,7 @@ void TestLogClientService::events()
     QFETCH(QStringList, expected);
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
+    // clang-format off
     const auto file = [](const GetFilesReply& f) {
         return QString::fromStdString(f.id() + " " + f.name());
     };
@@ -525,6 +528,7 @@ void TestLogClientService::events()
     connect(subject.get(), &LogClientService::onDataItemChanged, this,
             [&](int id, bool on) { note(QStringLiteral("item %1 ").arg(id) + SignalLog::flag(on)); },
             Qt::DirectConnection);
+    // clang-format on
 
     subject->startAsyncStreams(subject.queue());
     Event pushed;

@@ -72,6 +72,7 @@ Case positionMove(const char* name, Move move, MovePositionRequest::MoveType typ
 const std::vector<Case>& motionOperations()
 {
     using M = MotionClientService;
+    // clang-format off
     static const std::vector<Case> operations = {
         {"clearFaults", [](M& s, QVariantList&) { return s.clearFaults(); }, "ClearFaults",
          shared(ClearFaultsRequest()), shared(StatusReply()), {}, {}},
@@ -304,6 +305,7 @@ const std::vector<Case>& motionOperations()
          }),
          shared(StatusReply()), {El, 1.0, 2.0, 3.0, 4.0}, {El, 1.0, 2.0, 3.0, 4.0}},
     };
+    // clang-format on
     return operations;
 }
 
@@ -318,6 +320,7 @@ struct MotionEventCase
 
 const std::vector<MotionEventCase>& eventCases()
 {
+    // clang-format off
     static const std::vector<MotionEventCase> cases = {
         {"offset",
          [](Event& e) {
@@ -385,6 +388,7 @@ const std::vector<MotionEventCase>& eventCases()
         {"empty member", [](Event& e) { e.mutable_stow(); }, "stowPositionChanged", {0.0, 0.0}},
         {"nothing set", [](Event&) {}, QString(), {}},
     };
+    // clang-format on
     return cases;
 }
 

@@ -77,6 +77,7 @@ using Operation = OperationCase<ReceiverClientService, Outs>;
 
 const std::map<QString, Operation>& unaryOperations()
 {
+    // clang-format off
     static const std::map<QString, Operation> operations{
         // Name first, then address, although the request holds the address first.
         {"addReceiver",
@@ -196,6 +197,7 @@ const std::map<QString, Operation>& unaryOperations()
          {"ApplySettings", [](auto& s, Outs&) { return s.applySettings(15); },
           shared<ApplySettingsRequest>([](auto& m) { m.set_channel(15); }), nullptr}},
     };
+    // clang-format on
     return operations;
 }
 
@@ -389,12 +391,14 @@ void TestReceiverClientService::listReaders_data()
 
     for (bool mappings : {false, true}) {
         const QByteArray reader = mappings ? "mappings" : "receivers";
+        // clang-format off
         QTest::newRow((reader + ", none").constData()) << mappings << 0 << 0 << 0 << "";
         QTest::newRow((reader + ", three after the kept ones").constData()) << mappings << 3 << 0 << 0 << "";
         QTest::newRow((reader + ", cut after two").constData())
             << mappings << 2 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "stream cut";
         QTest::newRow((reader + ", refused").constData()) << mappings << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9
                                             << "Permission Denied!";
+        // clang-format on
     }
 }
 
@@ -448,6 +452,7 @@ void TestReceiverClientService::events_data()
     QTest::addColumn<Member>("member");
     QTest::addColumn<QString>("line");
 
+    // clang-format off
     QTest::newRow("detected receiver added")
         << 0 << Member::Detected << QStringLiteral("detectedReceiverAdded(10.1.1.1, RX-9, n\u00f6rd)");
     QTest::newRow("detected receiver added, other member")
@@ -468,6 +473,7 @@ void TestReceiverClientService::events_data()
     QTest::newRow("AGC scale changed") << 11 << Member::AgcScale << "";
     QTest::newRow("unknown type with a receiver") << 12 << Member::Receiver << "";
     QTest::newRow("far unknown type with a detected receiver") << 99 << Member::Detected << "";
+    // clang-format on
 }
 
 void TestReceiverClientService::events()

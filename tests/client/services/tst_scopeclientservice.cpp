@@ -86,6 +86,7 @@ void TestScopeClientService::channels_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("expectedCode");
     const int cut = int(grpc::StatusCode::UNAVAILABLE);
+    // clang-format off
     QTest::newRow("ids 0, 1, 2") << QList<int>{0, 1, 2} << QStringList{"A", "B", "C"} << 3 << 0
                                  << QStringList{"A", "B", "C"} << 3;
     QTest::newRow("ids 0 and 0") << QList<int>{0, 0} << QStringList{"A", "B"} << 0 << 0 << QStringList{"B", "A"} << 0;
@@ -95,6 +96,7 @@ void TestScopeClientService::channels_data()
     QTest::newRow("negative id") << QList<int>{-3} << QStringList{"N"} << 0 << 0 << QStringList{"N"} << 0;
     QTest::newRow("cut part way: names so far stay") << QList<int>{0, 1} << QStringList{"A", "B"} << 0 << cut
                                                      << QStringList{"A", "B"} << 8;
+    // clang-format on
 }
 
 void TestScopeClientService::channels()
@@ -216,10 +218,12 @@ void TestScopeClientService::events()
     QFETCH(QStringList, expected);
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
+    // clang-format off
     connect(subject.get(), &ScopeClientService::onRunningChanged, this,
             [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
     connect(subject.get(), &ScopeClientService::onChannelChanged, this,
             [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
+    // clang-format on
     startStreams();
     Event event;
     event.set_type(Event::Type(type));
@@ -240,6 +244,7 @@ void TestScopeClientService::data_data()
     QTest::addColumn<QStringList>("expected");
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // clang-format off
     QTest::newRow("two entries") << QList<double>{1000.0, 500.0} << QList<int>{3, 0}
                                  << QStringList{"0 @1000: 0 1 2", "1 @500:"};
     QTest::newRow("no entries") << QList<double>{} << QList<int>{} << QStringList{};
@@ -247,6 +252,7 @@ void TestScopeClientService::data_data()
     QTest::newRow("negative rate dropped") << QList<double>{-10.0} << QList<int>{2} << QStringList{};
     QTest::newRow("infinite and NaN rates dropped") << QList<double>{inf, nan, 1.5} << QList<int>{1, 1, 2}
                                                     << QStringList{"2 @1.5: 200 201"};
+    // clang-format on
 }
 
 void TestScopeClientService::data()
@@ -255,6 +261,7 @@ void TestScopeClientService::data()
     QFETCH(QList<int>, sampleCounts);
     QFETCH(QStringList, expected);
     SignalLog log;
+    // clang-format off
     connect(subject.get(), &ScopeClientService::onChannelData, this,
             [&](int channel, double rate, const QList<double>& samples) {
                 QString text = QStringLiteral("%1 @%2:").arg(channel).arg(rate);
@@ -263,6 +270,7 @@ void TestScopeClientService::data()
                 log.add(text);
             },
             Qt::DirectConnection);
+    // clang-format on
     startStreams();
     GetDataReply reply;
     for (int i = 0; i < rates.size(); ++i) {

@@ -17,12 +17,14 @@ namespace {
 const std::map<QString, Accessor<ScopeRecorderClientService>>& accessors()
 {
     using S = ScopeRecorderClientService;
+    // clang-format off
     static const std::map<QString, Accessor<S>> table{
         {"pre-trigger", accessor<S, int>("SetPreTriggerTime", "GetPreTriggerTime", &S::setPreTriggerTime,
                                          &S::getPreTriggerTime)},
         {"post-trigger", accessor<S, int>("SetPostTriggerTime", "GetPostTriggerTime",
                                           &S::setPostTriggerTime, &S::getPostTriggerTime)},
     };
+    // clang-format on
     return table;
 }
 
@@ -267,10 +269,12 @@ void TestScopeRecorderClientService::download_data()
     QTest::addColumn<QList<int>>("progress");
     QTest::addColumn<int>("expectedCode");
     QTest::addColumn<bool>("replaced");
+    // clang-format off
     QTest::newRow("1-2 of 2") << 2 << 0 << QList<int>{50, 100} << 0 << true;
     QTest::newRow("empty") << 0 << 0 << QList<int>{} << 0 << true;
     QTest::newRow("cut part way keeps the old file") << 1 << int(grpc::StatusCode::UNAVAILABLE) << QList<int>{50} << 8
                                                      << false;
+    // clang-format on
 }
 
 void TestScopeRecorderClientService::download()
@@ -312,6 +316,7 @@ void TestScopeRecorderClientService::events_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("member");
     QTest::addColumn<QStringList>("expected");
+    // clang-format off
     QTest::newRow("started") << int(Event::Started) << "" << QStringList{"running true"};
     QTest::newRow("stopped") << int(Event::Stopped) << "" << QStringList{"running false"};
     QTest::newRow("triggered") << int(Event::Triggered) << "trigger" << QStringList{};
@@ -326,6 +331,7 @@ void TestScopeRecorderClientService::events_data()
     QTest::newRow("snapshot finished") << int(Event::SnapshotFinished) << "snapshot" << QStringList{"finished s9 2"};
     QTest::newRow("snapshot deleted") << int(Event::SnapshotDeleted) << "snapshot" << QStringList{"deleted s9 2"};
     QTest::newRow("type 11") << 11 << "snapshot" << QStringList{};
+    // clang-format on
 }
 
 void TestScopeRecorderClientService::events()
@@ -339,6 +345,7 @@ void TestScopeRecorderClientService::events()
         return QStringLiteral("%1 %2").arg(QString::fromStdString(s.id())).arg(int(s.status()));
     };
     using S = ScopeRecorderClientService;
+    // clang-format off
     connect(subject.get(), &S::onRunningChanged, this,
             [&](bool on) { note("running " + SignalLog::flag(on)); }, Qt::DirectConnection);
     connect(subject.get(), &S::onTriggerReadyChanged, this,
@@ -351,6 +358,7 @@ void TestScopeRecorderClientService::events()
             [&](const GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
     connect(subject.get(), &S::onSnapshotDeleted, this,
             [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
+    // clang-format on
 
     subject->startAsyncStreams(subject.queue());
     Event event;

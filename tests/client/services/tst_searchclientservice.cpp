@@ -155,6 +155,7 @@ void TestSearchClientService::getAllSearches_data()
     QTest::addColumn<bool>("channel");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("expectedCode");
+    // clang-format off
     QTest::newRow("three in stream order") << QStringList{"c", "a", "b"} << QStringList{} << false << true
                                            << QStringList{"c", "a", "b"} << 0;
     QTest::newRow("none") << QStringList{} << QStringList{} << false << true << QStringList{} << 0;
@@ -163,6 +164,7 @@ void TestSearchClientService::getAllSearches_data()
     QTest::newRow("cut keeps what came") << QStringList{"a", "b"} << QStringList{} << true << true
                                          << QStringList{"a", "b"} << 8;
     QTest::newRow("no channel") << QStringList{"a"} << QStringList{"x"} << false << false << QStringList{"x"} << 1;
+    // clang-format on
 }
 
 void TestSearchClientService::getAllSearches()

@@ -46,6 +46,7 @@ Core::Status create(SlaveClientService& s, QString& out)
 
 const std::vector<Case>& cases()
 {
+    // clang-format off
     static const std::vector<Case> table = {
         {"getActiveSource", "GetActiveSource",
          [](SlaveClientService& s, QString& out) {
@@ -77,6 +78,7 @@ const std::vector<Case>& cases()
          [](SlaveClientService& s, QString&) { return s.deleteSource(source("s2")); },
          shared<DeleteSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
     };
+    // clang-format on
     return table;
 }
 

@@ -48,6 +48,7 @@ QVariant rates(QList<int> list)
 const std::vector<Case>& udpCatalog()
 {
     using Done = Zelvorin::StatusReply;
+    // clang-format off
     static const std::vector<Case> operations = {
         {"getUdpSupportedRates", getter(&StatusClientService::getUdpSupportedRates), "GetUdpSupportedRates",
          shared(GetUdpSupportedRatesRequest()),
@@ -100,6 +101,7 @@ const std::vector<Case>& udpCatalog()
         {"setUdpEndian", setter(&StatusClientService::setUdpEndian), "SetUdpEndian",
          shared<SetUdpEndianRequest>([](auto& m) { m.set_littleendian(true); }), shared(Done()), {true}, {true}},
     };
+    // clang-format on
     return operations;
 }
 

@@ -49,6 +49,7 @@ Core::Status readVersion(SystemClientService& s, QString& out)
 
 const std::vector<Case>& cases()
 {
+    // clang-format off
     static const std::vector<Case> table = {
         {"getVersion", "GetVersion", readVersion, nullptr,
          shared<GetVersionReply>([](auto& r) {
@@ -129,6 +130,7 @@ const std::vector<Case>& cases()
         {"shutdown", "Shutdown", [](SystemClientService& s, QString&) { return s.shutdown(); }, nullptr, nullptr, "",
          ""},
     };
+    // clang-format on
     return table;
 }
 
@@ -139,6 +141,7 @@ std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&
 
 const std::vector<EventCase>& eventCases()
 {
+    // clang-format off
     static const std::vector<EventCase> table = {
         {"systemName", event([](Event& e) { e.mutable_systemname()->set_name("Mast Ø2"); }),
          {"systemNameChanged(Mast Ø2)"}},
@@ -164,6 +167,7 @@ const std::vector<EventCase>& eventCases()
         {"shutdown", event([](Event& e) { e.mutable_shutdown(); }), {}},
         {"no member set", event([](Event&) {}), {}},
     };
+    // clang-format on
     return table;
 }
 

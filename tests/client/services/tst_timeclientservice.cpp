@@ -16,12 +16,14 @@ namespace {
 const std::map<QString, Accessor<TimeClientService>>& accessors()
 {
     using S = TimeClientService;
+    // clang-format off
     static const std::map<QString, Accessor<S>> table{
         {"date and time",
          accessor<S, qint64>("SetDateAndTime", "GetDateAndTime", &S::setDateAndTime, &S::getDateAndTime)},
         {"ptp domain",
          accessor<S, int>("SetPtpDomain", "GetPtpDomain", &S::setPtpDomain, &S::getPtpDomain)},
     };
+    // clang-format on
     return table;
 }
 
@@ -189,11 +191,13 @@ void TestTimeClientService::events()
 {
     QFETCH(bool, withTime);
     SignalLog log;
+    // clang-format off
     connect(subject.get(), &TimeClientService::timeStatusChanged, this,
             [&](const QString& sources, const QString& stats, const QString& tracking) {
                 log.add(sources + "|" + stats + "|" + tracking);
             },
             Qt::DirectConnection);
+    // clang-format on
     subject->startAsyncStreams(subject.queue());
     Event event;
     if (withTime) {

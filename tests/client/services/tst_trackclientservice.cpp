@@ -578,6 +578,7 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
                          },
                          {}};
     };
+    // clang-format off
     QTest::newRow("setEnable") << viaMetaObject([](S& service, Core::Status& result) {
         return QMetaObject::invokeMethod(&service, "setEnable", Qt::DirectConnection,
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result), Q_ARG(int, 3), Q_ARG(bool, true));
@@ -600,6 +601,7 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result),
                                          Q_ARG(QList<int32_t>, channels));
     }) << "ZeroRssi" << text<ZeroRssiRequest>("channel: [2, 0, 2]");
+    // clang-format on
 }
 
 // Slots that nothing in the client calls are still reached by name.

@@ -57,11 +57,13 @@ void TestBestFit::line_data()
     QTest::addColumn<double>("intercept");
     QTest::addColumn<double>("sxx");
     QTest::addColumn<double>("sxy");
+    // clang-format off
     QTest::newRow("exact") << QList<QPointF>{{0, 1}, {1, 3}, {2, 5}} << 2.0 << 1.0 << 2.0 << 4.0;
     QTest::newRow("scattered") << QList<QPointF>{{0, 0}, {1, 1}, {2, 1}, {3, 3}} << 0.9 << -0.1 << 5.0 << 4.5;
     QTest::newRow("horizontal") << QList<QPointF>{{0, 2}, {5, 2}} << 0.0 << 2.0 << 12.5 << 0.0;
     QTest::newRow("falling, unordered") << QList<QPointF>{{4, -7}, {0, 1}, {2, -3}} << -2.0 << 1.0 << 8.0
                                         << -16.0;
+    // clang-format on
 }
 
 void TestBestFit::line()
@@ -107,6 +109,7 @@ void TestBestFit::ellipse_data()
     QTest::addColumn<double>("semiAxisY");
     QTest::addColumn<double>("angle");
     QTest::addColumn<QPointF>("centre"); // in the input frame
+    // clang-format off
     QTest::newRow("circle") << ellipsePoints({5, -3}, 2, 2, 0, 16) << 2.0 << 2.0 << 0.0 << QPointF(5, -3);
     QTest::newRow("wide") << ellipsePoints({0, 0}, 4, 1, 0, 12) << 4.0 << 1.0 << 0.0 << QPointF(0, 0);
     QTest::newRow("tall, off centre") << ellipsePoints({-2, 7}, 0.5, 3, 0, 9) << 0.5 << 3.0 << 0.0
@@ -118,6 +121,7 @@ void TestBestFit::ellipse_data()
     // Large coordinates and a 50:1 shape must not pass for a singular system.
     QTest::newRow("far away and narrow") << ellipsePoints({1e5, -2e5}, 100, 2, 0.7, 36) << 100.0 << 2.0 << -0.7
                                          << QPointF(1e5, -2e5);
+    // clang-format on
 }
 
 void TestBestFit::ellipse()

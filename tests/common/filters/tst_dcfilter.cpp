@@ -43,6 +43,7 @@ void TestDcFilter::update_data()
     QTest::addColumn<double>("alpha");
     QTest::addColumn<QList<double>>("inputs");
     QTest::addColumn<QList<double>>("outputs");
+    // clang-format off
     QTest::newRow("constant decays by alpha") << 0.5 << QList<double>{1, 1, 1, 1}
                                               << QList<double>{1, 0.5, 0.25, 0.125};
     QTest::newRow("alpha 0 differences") << 0.0 << QList<double>{1, 3, 6, 2}
@@ -51,6 +52,7 @@ void TestDcFilter::update_data()
                                              << QList<double>{2, 2, 2};
     QTest::newRow("default alpha") << 0.9 << QList<double>{10, 10}
                                    << QList<double>{10, 9};
+    // clang-format on
 }
 
 void TestDcFilter::update()

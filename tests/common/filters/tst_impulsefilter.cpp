@@ -44,6 +44,7 @@ void TestImpulseFilter::update_data()
     QTest::addColumn<QList<double>>("inputs");
     QTest::addColumn<QList<double>>("outputs");
     // Window 1, 1, 10: mean 4, one sample 6 above, two below.
+    // clang-format off
     QTest::newRow("outlier above") << 3 << QList<double>{1, 1, 1, 10}
                                    << QList<double>{1, 1, 1, (1 - 2) * 6.0 / 9 + 4};
     // Window 1, 10, 10: mean 7, two samples 3 above each, one below.
@@ -53,6 +54,7 @@ void TestImpulseFilter::update_data()
     QTest::newRow("filling") << 4 << QList<double>{0, 2} << QList<double>{0, 1};
     QTest::newRow("length 0 passes through") << 0 << QList<double>{3, -7, 2.5}
                                              << QList<double>{3, -7, 2.5};
+    // clang-format on
 }
 
 void TestImpulseFilter::update()

@@ -24,6 +24,7 @@ void TestMovingAverage::update_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<double>>("inputs");
     QTest::addColumn<QList<double>>("outputs");
+    // clang-format off
     QTest::newRow("divides by N while filling") << 4 << QList<double>{4, 4, 4, 4, 8}
                                                 << QList<double>{1, 2, 3, 4, 5};
     QTest::newRow("one passes through") << 1 << QList<double>{3, -2, 7.25}
@@ -32,6 +33,7 @@ void TestMovingAverage::update_data()
                                       << QList<double>{1, 3, 6, 9, 12, 15, 18, 13};
     QTest::newRow("zero acts as one") << 0 << QList<double>{5, 6} << QList<double>{5, 6};
     QTest::newRow("negative acts as one") << -3 << QList<double>{5, 6} << QList<double>{5, 6};
+    // clang-format on
 }
 
 void TestMovingAverage::update()

@@ -138,6 +138,7 @@ void TestNavigation::localFrames_data()
     QTest::addColumn<nav_enu_s>("expected");
     QTest::addColumn<double>("tolerance");
     const nav_gps_s golden{39.742476, -105.1786, 1830.14};
+    // clang-format off
     QTest::newRow("same point") << golden << golden << nav_enu_s{0, 0, 0} << 0.0;
     QTest::newRow("straight up") << nav_gps_s{0, 0, 100} << nav_gps_s{0, 0, 0} << nav_enu_s{0, 0, 100} << 1e-9;
     QTest::newRow("quarter turn east") << nav_gps_s{0, 90, 0} << nav_gps_s{0, 0, 0} << nav_enu_s{kA, 0, -kA}
@@ -146,6 +147,7 @@ void TestNavigation::localFrames_data()
                                        << 1e-6;
     QTest::newRow("up at Golden") << nav_gps_s{39.742476, -105.1786, 1930.14} << golden << nav_enu_s{0, 0, 100}
                                   << 1e-6;
+    // clang-format on
 }
 
 void TestNavigation::localFrames()
@@ -189,6 +191,7 @@ void TestNavigation::gpsToRae_data()
     const nav_gps_s golden{39.742476, -105.1786, 1830.14};
     const double step = 0.001;
     // Neighbours about 100 m away sit a hair below the horizon through the Earth's curvature.
+    // clang-format off
     QTest::newRow("due north") << nav_gps_s{golden.latitude + step, golden.longitude, golden.altitude} << golden
                                << nav_rae_s{111.0, 0, 0} << 1.0;
     QTest::newRow("due east") << nav_gps_s{golden.latitude, golden.longitude + step, golden.altitude} << golden
@@ -202,6 +205,7 @@ void TestNavigation::gpsToRae_data()
     QTest::newRow("straight down") << nav_gps_s{golden.latitude, golden.longitude, golden.altitude - 250}
                                    << golden << nav_rae_s{250, 0, -90} << 1e-6;
     QTest::newRow("coincident") << golden << golden << nav_rae_s{0, 0, 0} << 0.0;
+    // clang-format on
 }
 
 void TestNavigation::gpsToRae()

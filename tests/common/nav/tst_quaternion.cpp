@@ -130,12 +130,14 @@ void TestQuaternion::magnitudeAndNormalize_data()
     QTest::addColumn<Quaternion>("q");
     QTest::addColumn<double>("magnitude");
     QTest::addColumn<Quaternion>("normalized");
+    // clang-format off
     QTest::newRow("scaled identity") << Quaternion(2, 0, 0, 0) << 2.0 << Quaternion(1, 0, 0, 0);
     QTest::newRow("3-4-5") << Quaternion(0, 3, 0, 4) << 5.0 << Quaternion(0, 0.6, 0, 0.8);
     QTest::newRow("all four") << Quaternion(1, 2, 3, 4) << std::sqrt(30.0)
                               << Quaternion(1, 2, 3, 4) / std::sqrt(30.0);
     // No direction to keep: left as it is rather than filled with NaN.
     QTest::newRow("zero") << Quaternion(0, 0, 0, 0) << 0.0 << Quaternion(0, 0, 0, 0);
+    // clang-format on
 }
 
 void TestQuaternion::magnitudeAndNormalize()

@@ -257,6 +257,7 @@ private slots:
 
         const QByteArray a = nmeaLine("GPTST,a");
         const QByteArray b = nmeaLine("GPTST,b");
+        // clang-format off
         QTest::newRow("two lines in one read") << QList<QByteArray>{a + b} << QList<QString>{a, b} << 2;
         QTest::newRow("line split over two reads") << QList<QByteArray>{a.left(5), a.mid(5)} << QList<QString>{a}
                                                    << 1;
@@ -273,6 +274,7 @@ private slots:
         QTest::newRow("unfinished line waits") << QList<QByteArray>{a + b.left(8)} << QList<QString>{a} << 1;
         QTest::newRow("garbage line between") << QList<QByteArray>{a + "noise\r\n" + b} << QList<QString>{a, b}
                                               << 3;
+        // clang-format on
     }
 
     void framing()

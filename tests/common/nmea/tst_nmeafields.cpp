@@ -146,6 +146,7 @@ private slots:
         QTest::addColumn<QString>("direction");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("degrees");
+        // clang-format off
         QTest::newRow("north") << "4807.038" << "N" << true << 48.1173;
         QTest::newRow("south") << "4807.038" << "S" << true << -48.1173;
         QTest::newRow("east") << "01131.000" << "E" << true << 11.0 + 31.0 / 60.0;
@@ -158,6 +159,7 @@ private slots:
         QTest::newRow("unknown direction") << "4807.038" << "X" << false << notANumber;
         QTest::newRow("letters in degrees") << "4x07.038" << "N" << false << notANumber;
         QTest::newRow("letters in minutes") << "4807.0z8" << "N" << false << notANumber;
+        // clang-format on
     }
 
     void position()
@@ -177,12 +179,14 @@ private slots:
         QTest::addColumn<QString>("direction");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("degrees");
+        // clang-format off
         QTest::newRow("west") << "3.1" << "W" << true << -3.1;
         QTest::newRow("east") << "3.1" << "E" << true << 3.1;
         QTest::newRow("no direction") << "3.1" << "" << true << 0.0;
         QTest::newRow("empty value") << "" << "E" << true << notANumber;
         QTest::newRow("north") << "3.1" << "N" << false << notANumber;
         QTest::newRow("not a number") << "3.x" << "E" << false << notANumber;
+        // clang-format on
     }
 
     void magneticVariation()
@@ -203,6 +207,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("value");
+        // clang-format off
         QTest::newRow("direction N") << "direction" << "N" << true << 1;
         QTest::newRow("direction W") << "direction" << "West" << true << 4;
         QTest::newRow("direction empty") << "direction" << "" << true << 0;
@@ -225,6 +230,7 @@ private slots:
         QTest::newRow("mode N") << "mode" << "N" << false << 0;
         QTest::newRow("unit M") << "unit" << "M" << true << 1;
         QTest::newRow("unit F") << "unit" << "F" << false << 0;
+        // clang-format on
     }
 
     void letterFields()

@@ -22,6 +22,7 @@ private slots:
         QTest::addColumn<double>("separation");
 
         // The separation is the field after the altitude's unit letter.
+        // clang-format off
         QTest::newRow("full fix") << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"
                                   << true << 1 << 8 << 545.4 << 46.9;
         QTest::newRow("negative separation") << "GNGGA,001043.00,4807.038,N,01131.000,E,4,12,0.6,12.0,M,-3.5,M,1.0,0000"
@@ -30,6 +31,7 @@ private slots:
                                           << true << 2 << 5 << 545.4 << std::nan("");
         QTest::newRow("ends after separation") << "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9"
                                                << true << 1 << 8 << 545.4 << 46.9;
+        // clang-format on
     }
 
     void read()

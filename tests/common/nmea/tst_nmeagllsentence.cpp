@@ -18,6 +18,7 @@ private slots:
         QTest::addColumn<double>("longitude");
         QTest::addColumn<int>("status");
 
+        // clang-format off
         QTest::newRow("active") << "GPGLL,4807.038,N,01131.000,E,225444,A" << true << 48.1173
                                 << 11.0 + 31.0 / 60.0 << 1;
         QTest::newRow("with mode field") << "GPGLL,4916.45,N,12311.12,W,225444,A,A" << true << 49.0 + 16.45 / 60.0
@@ -26,6 +27,7 @@ private slots:
                               << 151.0 + 12.5 / 60.0 << 2;
         QTest::newRow("unknown status") << "GPGLL,4807.038,N,01131.000,E,225444,X" << false << 48.1173
                                         << 11.0 + 31.0 / 60.0 << 2;
+        // clang-format on
     }
 
     void read()

@@ -18,6 +18,7 @@ private slots:
         QTest::addColumn<int>("fix");
         QTest::addColumn<QList<int>>("satellites");
 
+        // clang-format off
         QTest::newRow("five satellites") << "GPGSA,A,3,04,05,09,12,24,,,,,,,,2.5,1.3,2.1" << true << 2 << 2
                                          << QList<int>{4, 5, 9, 12, 24};
         QTest::newRow("twelve satellites") << "GPGSA,M,2,1,2,3,4,5,6,7,8,9,10,11,12,2.5,1.3,2.1" << true << 1 << 1
@@ -36,6 +37,7 @@ private slots:
                                                           << 2 << QList<int>{4};
         QTest::newRow("bad satellite after a gap") << "GPGSA,D,3,04,,x5,09,,,,,,,,,2.5,1.3,2.1" << false << 3 << 2
                                                    << QList<int>{4};
+        // clang-format on
     }
 
     void read()

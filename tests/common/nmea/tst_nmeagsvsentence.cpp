@@ -25,6 +25,7 @@ private slots:
         QTest::addColumn<QList<int>>("numbers");
         QTest::addColumn<QList<int>>("snrs");
 
+        // clang-format off
         QTest::newRow("first of three") << "GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00" << true
                                         << QList<int>{3, 4, 6, 13} << QList<int>{0, 0, 0, 0};
         QTest::newRow("last of three carries three") << "GPGSV,3,3,11,22,42,067,42,24,14,311,43,27,05,244,00"
@@ -47,6 +48,7 @@ private slots:
                                                         << false << QList<int>{12} << QList<int>{20};
         QTest::newRow("unadjustable number") << "GBGSV,1,1,01,-2147483600,20,100,30" << false << QList<int>{}
                                              << QList<int>{};
+        // clang-format on
     }
 
     void satellites()

@@ -19,11 +19,13 @@ private slots:
         QTest::addColumn<double>("heading");
         QTest::addColumn<double>("deviation");
         QTest::addColumn<double>("variation");
+        // clang-format off
         QTest::newRow("west variation") << "HCHDG,98.3,0.0,E,12.6,W" << true << 98.3 << 0.0 << -12.6;
         QTest::newRow("east deviation") << "HCHDG,271.1,1.5,E,2.0,E" << true << 271.1 << 1.5 << 2.0;
         QTest::newRow("no deviation given") << "HCHDG,10.0,,,7.1,W" << true << 10.0 << std::nan("") << -7.1;
         QTest::newRow("north is no variation sense") << "HCHDG,98.3,0.0,E,12.6,N" << false << 98.3 << 0.0
                                                      << std::nan("");
+        // clang-format on
     }
 
     void read()

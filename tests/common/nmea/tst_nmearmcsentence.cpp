@@ -20,6 +20,7 @@ private slots:
         QTest::addColumn<int>("year");
         QTest::addColumn<double>("variation");
 
+        // clang-format off
         QTest::newRow("full") << "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W" << true << 23
                               << 3 << 1994 << -3.1;
         QTest::newRow("with mode field") << "GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,051123,003.1,E,A"
@@ -32,6 +33,7 @@ private slots:
                                   << 9 << 9 << 9 << 9.0;
         QTest::newRow("bad variation sense") << "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,N"
                                              << false << 23 << 3 << 1994 << qQNaN();
+        // clang-format on
     }
 
     void read()

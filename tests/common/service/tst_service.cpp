@@ -82,6 +82,7 @@ private slots:
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QList<bool>>("results");
         QTest::addColumn<QStringList>("expected");
+        // clang-format off
         QTest::newRow("one") << QStringList{"{a}"} << QList<bool>{true} << QStringList{"{a}"};
         QTest::newRow("keeps order") << QStringList{"{b}", "{a}"} << QList<bool>{true, true}
                                      << QStringList{"{b}", "{a}"};
@@ -89,6 +90,7 @@ private slots:
                                            << QList<bool>{true, true, false} << QStringList{"{a}", "{b}"};
         QTest::newRow("case matters") << QStringList{"{a}", "{A}"} << QList<bool>{true, true}
                                       << QStringList{"{a}", "{A}"};
+        // clang-format on
     }
 
     void addDependent()

@@ -133,6 +133,7 @@ private slots:
         QTest::addColumn<QStringList>("starts");
         QTest::addColumn<QStringList>("stops");
 
+        // clang-format off
         QTest::newRow("empty") << QStringList{} << true << QStringList{} << QStringList{};
         QTest::newRow("chain") << QStringList{"a>b", "b>c", "c"} << true << QStringList{"c", "b", "a"}
                                << QStringList{"a", "b", "c"};
@@ -160,6 +161,7 @@ private slots:
         QTest::newRow("cycle") << QStringList{"a>b", "b>a", "c"} << false << QStringList{"c"}
                                << QStringList{"c"};
         QTest::newRow("self cycle") << QStringList{"a>a", "b"} << false << QStringList{"b"} << QStringList{"b"};
+        // clang-format on
     }
 
     void startOrder()

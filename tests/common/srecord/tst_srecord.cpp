@@ -24,6 +24,7 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<int>("checksum");
 
+        // clang-format off
         QTest::newRow("S1 data") << QByteArray("S1130000285F245F2212226A000424290008237C2A") << 1 << 0x13
                                  << quint32(0x0000) << QByteArray::fromHex("285F245F2212226A000424290008237C")
                                  << 0x2A;
@@ -42,6 +43,7 @@ private slots:
                                                 << QByteArray() << 0xFC;
         QTest::newRow("128 data bytes") << QByteArray("S183FFFF" + QByteArray(256, '0') + "7E") << 1 << 0x83
                                         << quint32(0xFFFF) << QByteArray(128, '\0') << 0x7E;
+        // clang-format on
     }
 
     void validRecords()

@@ -103,6 +103,7 @@ void TestSunTracker::position_data()
     QTest::addColumn<double>("azimuth");
     QTest::addColumn<double>("elevation");
     QTest::addColumn<double>("tolerance");
+    // clang-format off
     QTest::newRow("Golden, Colorado") << Instant{2003, 10, 17, 12, 30, 30, -7}
                                       << Place{39.742476, -105.1786, 1830.14} << 194.3406 << 39.8714 << 1e-4;
     // Rough checks from the sun's declination near the solstices and noon at Greenwich.
@@ -115,6 +116,7 @@ void TestSunTracker::position_data()
                                                   << 0.0 << 90 - 33.9 - 23.44 << 1.0;
     QTest::newRow("equinox, midnight") << Instant{2021, 3, 20, 0, 0, 0, 0} << Place{0, 0, 0} << 0.0 << -90.0
                                        << 2.0;
+    // clang-format on
 }
 
 void TestSunTracker::position()
@@ -238,6 +240,7 @@ void TestSunTracker::oddInputsDoNotCrash_data()
     QTest::addColumn<Instant>("instant");
     QTest::addColumn<Place>("place");
     QTest::addColumn<bool>("nan");
+    // clang-format off
     QTest::newRow("largest year and month") << Instant{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0}
                                             << Place{0, 0, 0} << false;
     QTest::newRow("smallest year and month") << Instant{INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0, 0}
@@ -245,6 +248,7 @@ void TestSunTracker::oddInputsDoNotCrash_data()
     QTest::newRow("NaN second") << Instant{2003, 10, 17, 12, 30, std::nan(""), 0} << Place{0, 0, 0} << true;
     QTest::newRow("infinite timezone") << Instant{2003, 10, 17, 12, 30, 0, INFINITY} << Place{0, 0, 0} << true;
     QTest::newRow("NaN latitude") << Instant{2003, 10, 17, 12, 30, 0, 0} << Place{std::nan(""), 0, 0} << true;
+    // clang-format on
 }
 
 void TestSunTracker::oddInputsDoNotCrash()

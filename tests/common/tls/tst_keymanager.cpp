@@ -252,6 +252,7 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("missing key file") << "missing key" << 2 << "Failed to load private key '<key>'";
         QTest::newRow("missing certificate file") << "missing crt" << 2 << "Failed to load public certificate '<crt>'";
         QTest::newRow("key file is a directory") << "key directory" << 2 << "Failed to load private key '<key>'";
@@ -265,6 +266,7 @@ private slots:
             << "new address" << 2 << "IP Address '172.16.0.1' not found in certificate.";
         QTest::newRow("starts in the future") << "future" << 1 << "Server keys are not valid during this time period.";
         QTest::newRow("expired") << "expired" << 1 << "Server keys are not valid during this time period.";
+        // clang-format on
     }
 
     void loadKeysFailures()
@@ -320,11 +322,13 @@ private slots:
         QTest::addColumn<QString>("keyName");
         QTest::addColumn<QString>("crtName");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("nothing to save") << false << "server.key" << "server.crt" << "No private key loaded.";
         QTest::newRow("key folder missing") << true << "missing/server.key" << "server.crt"
                                             << "Failed to write private key to file.";
         QTest::newRow("certificate folder missing") << true << "server.key" << "missing/server.crt"
                                                     << "Failed to write public certificate to file.";
+        // clang-format on
     }
 
     void saveFailures()

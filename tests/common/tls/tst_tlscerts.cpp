@@ -446,6 +446,7 @@ private slots:
         QTest::addColumn<Subject>("subject");
         QTest::addColumn<QStringList>("altNames");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("no key") << false << Subject() << QStringList() << QStringLiteral("No private key loaded.");
         QTest::newRow("bad address") << true << Subject() << QStringList { QStringLiteral("IP:300.1.1.1") }
                                      << QStringLiteral("Failed to configure extension!");
@@ -458,6 +459,7 @@ private slots:
         QTest::newRow("unknown subject field")
             << true << Subject { { QStringLiteral("NOPE"), QStringLiteral("x") } } << QStringList()
             << QStringLiteral("Failed to add subject entry 'NOPE'.");
+        // clang-format on
     }
 
     void signingRequestFailures()
@@ -532,6 +534,7 @@ private slots:
         QTest::addColumn<ExtensionList>("extensions");
         QTest::addColumn<QStringList>("issued");
         QTest::addColumn<QString>("altName");
+        // clang-format off
         QTest::newRow("asks to be a CA")
             << ExtensionList { { NID_basic_constraints, "critical,CA:TRUE" },
                                { NID_key_usage, "critical,keyCertSign,cRLSign,digitalSignature" },
@@ -549,6 +552,7 @@ private slots:
         QTest::newRow("asks twice for names")
             << ExtensionList { { NID_subject_alt_name, "IP:10.0.0.1" }, { NID_subject_alt_name, "IP:10.0.0.2" } }
             << QStringList { "subjectAltName", "basicConstraints!" } << "IP Address:10.0.0.1";
+        // clang-format on
     }
 
     void signRequestCopiesOnlyPeerExtensions()
@@ -574,6 +578,7 @@ private slots:
         QTest::addColumn<QString>("requestState");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("outputEmptied");
+        // clang-format off
         QTest::newRow("authority without certificate") << "no certificate" << "valid"
                                                        << "No public certificate loaded." << false;
         QTest::newRow("authority without key") << "no key" << "valid" << "Failed to sign certificate." << true;
@@ -584,6 +589,7 @@ private slots:
         QTest::newRow("empty request") << "ok" << "empty" << "Certificate signing request has no public key." << false;
         QTest::newRow("validity out of range") << "ok" << "valid long" << "Invalid certificate validity period."
                                                << false;
+        // clang-format on
     }
 
     void signRequestFailures()

@@ -99,10 +99,12 @@ void TestDesignateItemDelegate::angleText()
         QVariant value;
         const char* text;
     };
+    // clang-format off
     const Row rows[] = {
         {123.4567, "123.457"}, {-0.0004, "-0.000"},   {0.0, "0.000"},        {45, "45.000"},
         {QStringLiteral("12.5"), "12.500"}, {QVariant(), "0.000"}, {-720.0, "-720.000"},
     };
+    // clang-format on
     for (const Row& row : rows)
         QCOMPARE(DesignateItemDelegate::angleText(row.value), QLatin1String(row.text));
 }

@@ -163,10 +163,12 @@ void TestConnectingDialog::showsWhyTheAttemptFailed_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("reasonStart");
 
+    // clang-format off
     QTest::newRow("untrusted certificate") << "untrusted" << "Not trusted:";
     QTest::newRow("no ca.crt") << "no ca" << "Not trusted: ca.crt could not be read";
     QTest::newRow("nothing listening") << "closed port" << "Refused: nothing is listening on 127.0.0.1:";
     QTest::newRow("empty address") << "empty" << "Name not found:";
+    // clang-format on
 }
 
 // The dialog keeps waiting, and says under its text why the last attempt failed, as plain text.

@@ -270,6 +270,7 @@ void TestDesignateDialog::kinds()
     Designate ecefToHcs = ecef;
     ecefToHcs.mutable_hcs();
 
+    // clang-format off
     const Row rows[] = {
         {"azimuth and elevation there and back keeps the range", stored(), {1, 0}, "Mast",
          {12.5, 3.25, 0, 0, 0, 0, 0, 0}, stored()},
@@ -279,6 +280,7 @@ void TestDesignateDialog::kinds()
         {"switching drops the old kind", stored(), {1}, "Mast", {12.5, 3.25, 0, 0, 0, 0, 0, 0}, hcsToGps},
         {"a new kind starts without a range", ecef, {0}, "", {0, 0, 0, 0, 0, 1.5, -2.5, 3.5}, ecefToHcs},
     };
+    // clang-format on
     auto bench = saveBench<DesignateClientService>(SaveOutcome::Success);
     QVERIFY(bench);
     for (const Row& row : rows) {

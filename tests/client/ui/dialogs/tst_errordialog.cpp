@@ -118,6 +118,7 @@ void TestErrorDialog::addStatus_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("line");
 
+    // clang-format off
     QTest::newRow("success") << "Max Velocity -" << 0 << QString() << QString();
     QTest::newRow("success with message") << "Max Velocity -" << 0 << "Done" << QString();
     QTest::newRow("reply message") << "Channel Name -" << 3 << "Invalid argument"
@@ -130,6 +131,7 @@ void TestErrorDialog::addStatus_data()
     QTest::newRow("negative code") << "Gain -" << -2 << QString() << "Gain - Unknown Error (-2)";
     QTest::newRow("percent in label, one pass") << "Load %2 -" << 1 << "busy" << "Load %2 - busy";
     QTest::newRow("percent in label, code") << "Load %2 -" << 4 << QString() << "Load %2 - Unknown Error (4)";
+    // clang-format on
 }
 
 void TestErrorDialog::addStatus()

@@ -86,6 +86,7 @@ void TestHelpDialog::versionTexts()
         Version version;
         QString text;
     };
+    // clang-format off
     const QList<Row> rows = {
         {version(0, 0, 0, ""), QStringLiteral("UNKOWN")},
         {version(0, 0, 0, "abc123"), QStringLiteral("UNKOWN")},
@@ -93,6 +94,7 @@ void TestHelpDialog::versionTexts()
         {version(1, 12, 7, "beef"), QStringLiteral("1.12.7-beef")},
         {version(0, 0, 1, ""), QStringLiteral("0.0.1")},
     };
+    // clang-format on
     for (const Row& row : rows)
         QCOMPARE(HelpDialog::versionText(row.version), row.text);
     const Version client = HelpDialog::clientVersion();

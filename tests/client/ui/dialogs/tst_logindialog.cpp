@@ -119,6 +119,7 @@ void TestLoginDialog::login_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("error");
 
+    // clang-format off
     QTest::newRow("good credentials") << "secret" << "" << true << "";
     QTest::newRow("wrong password") << "wrong" << "" << false << Invalid;
     QTest::newRow("logins refused") << "secret" << "refuse" << false << Invalid;
@@ -126,6 +127,7 @@ void TestLoginDialog::login_data()
                                             << "<b>Error:</b> gone &lt;i&gt;away&lt;/i&gt;";
     QTest::newRow("transport permission denied") << "secret" << "denied" << false
                                                  << "<b>Error:</b> Permission Denied!";
+    // clang-format on
 }
 
 void TestLoginDialog::login()

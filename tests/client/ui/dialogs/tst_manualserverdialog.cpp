@@ -263,6 +263,7 @@ void TestManualServerDialog::refusals_data()
     QTest::addColumn<QString>("messageField");
     QTest::addColumn<QString>("messageStart");
 
+    // clang-format off
     QTest::newRow("empty name") << false << "" << "10.0.0.5" << 50051 << "nameMessage" << "Enter a name";
     QTest::newRow("blank name") << false << "   " << "10.0.0.5" << 50051 << "nameMessage" << "Enter a name";
     QTest::newRow("empty address") << false << "Mast" << "" << 50051 << "addressMessage" << "Enter the controller";
@@ -275,6 +276,7 @@ void TestManualServerDialog::refusals_data()
                                       << "10.0.0.1:50051 is already saved as \"Saved\"";
     QTest::newRow("edit onto another's target") << true << "Mast" << "10.0.0.2" << 50051 << "addressMessage"
                                                 << "10.0.0.2:50051 is already saved as \"Saved\"";
+    // clang-format on
 }
 
 // Nothing unusable is saved: the dialog stays open with the typed values and says why beside

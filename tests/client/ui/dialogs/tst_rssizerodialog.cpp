@@ -143,6 +143,7 @@ void TestRssiZeroDialog::notConnected()
 
 void TestRssiZeroDialog::selection()
 {
+    // clang-format off
     const SelectionRow rows[] = {
         {"zero, all on", {}, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
         {"clear, some off", {0, 2, 15}, false, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
@@ -151,6 +152,7 @@ void TestRssiZeroDialog::selection()
          true,
          {}},
     };
+    // clang-format on
     for (const SelectionRow& row : rows) {
         RssiZeroDialog dialog(*bench->data, nullptr);
         QSignalSpy accepted(&dialog, &QDialog::accepted);

@@ -291,6 +291,7 @@ void TestAxisModePanel::servoFollowsTheStatus()
     AxisModePanel panel(*bench->data);
     QAbstractButton* servo = button(panel, "servo");
     QVERIFY(!servo->isEnabled());
+    // clang-format off
     const struct
     {
         ServoMode mode;
@@ -300,6 +301,7 @@ void TestAxisModePanel::servoFollowsTheStatus()
         {SM_Off, "off", true},         {SM_Transition, "transition", true}, {SM_On, "on", true},
         {SM_Disabled, "on", false},    {ServoMode(9), "on", true},          {SM_Off, "off", true},
     };
+    // clang-format on
     for (const auto& step : steps) {
         bench->data->statusModel.onStatus(status(step.mode, AOMS_Inactive));
         QCOMPARE(servo->property("state").toString(), QString::fromLatin1(step.state));

@@ -233,6 +233,7 @@ struct ModeCase
 
 const std::vector<ModeCase>& modeCases()
 {
+    // clang-format off
     static const std::vector<ModeCase> cases = {
         {"both manual", AOM_Manual, AOM_Manual, true, true, 100, 40,
          {"MovePosition position: 100", "MovePosition axis: El position: 40"}},
@@ -241,6 +242,7 @@ const std::vector<ModeCase>& modeCases()
         {"neither", AOM_Slave, AOM_Search, false, false, 1, 2, {}},
         {"invalid modes", AOM_Invalid, AOM_Invalid, false, false, 1, 2, {}},
     };
+    // clang-format on
     return cases;
 }
 
@@ -300,6 +302,7 @@ void TestDesignatesPanel::clamping_data()
     QTest::addColumn<double>("azimuth");
     QTest::addColumn<double>("elevation");
     QTest::addColumn<QStringList>("commands");
+    // clang-format off
     QTest::newRow("past the upper ends") << int(FarEast) << 720.0 << -30.0
                                          << QStringList({"MovePosition position: 720",
                                                          "MovePosition axis: El position: -30"});
@@ -309,6 +312,7 @@ void TestDesignatesPanel::clamping_data()
     // Not a number from the controller leaves what was there.
     QTest::newRow("not a number") << int(NotANumber) << 5.0 << 6.0
                                   << QStringList({"MovePosition position: 5", "MovePosition axis: El position: 6"});
+    // clang-format on
 }
 
 void TestDesignatesPanel::clamping()

@@ -270,6 +270,7 @@ int main(int argc, char** argv)
     dialog.show();
     QTest::qWait(1000);
 
+    // clang-format off
     const struct
     {
         int index;
@@ -278,6 +279,7 @@ int main(int argc, char** argv)
                     {5, "settings-axis-mission.png"}, {15, "settings-axis-hardware.png"},
                     {17, "settings-stow.png"},        {21, "settings-positioner.png"},
                     {10, "settings-status-output.png"}};
+    // clang-format on
     for (const auto& picture : pictures) {
         dialog.setCurrentIndex(picture.index);
         QTest::qWait(500);
@@ -305,6 +307,7 @@ int main(int argc, char** argv)
     factory.resize(800, 600);
     factory.show();
     QTest::qWait(500);
+    // clang-format off
     const struct
     {
         int index;
@@ -312,6 +315,7 @@ int main(int argc, char** argv)
     } hardware[] = {{12, "settings-general.png"},  {13, "settings-datetime.png"}, {18, "settings-dehydrator.png"},
                     {14, "settings-location-hardware.png"}, {20, "settings-network.png"}, {7, "settings-location.png"},
                     {19, "settings-feed.png"}};
+    // clang-format on
     for (const auto& picture : hardware) {
         factory.setCurrentIndex(picture.index);
         QTest::qWait(500);

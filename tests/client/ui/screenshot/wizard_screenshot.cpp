@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     wizard->currentPage()->findChild<QAbstractButton*>(QStringLiteral("landmark"))->click();
     wizard->next();
     auto* manualPage = wizard->currentPage();
+    // clang-format off
     if (!QTest::qWaitFor([&] {
             auto* button = manualPage->findChild<QAbstractButton*>(QStringLiteral("mode2Axis2"));
             if (button && button->isEnabled())
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
             return wizard->button(QWizard::NextButton)->isEnabled();
         }, 10000))
         return fail(QStringLiteral("the axes did not report manual mode"));
+    // clang-format on
     wizard->next();
     auto* landmark = wizard->currentPage()->findChild<QDoubleSpinBox*>(QStringLiteral("landmarkAz"));
     if (wizard->currentId() != TrueNorthWizard::KnownLocation || !landmark)

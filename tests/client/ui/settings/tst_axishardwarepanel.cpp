@@ -84,12 +84,14 @@ void TestAxisHardwarePanel::gate_data()
     QTest::addColumn<QString>("gate");
 
     const QString closed = QStringLiteral("notice=shown enabled=0/6 apply=hidden");
+    // clang-format off
     QTest::newRow("invalid") << "invalid" << closed;
     QTest::newRow("view") << "viewer" << closed;
     QTest::newRow("operate") << "operator" << closed;
     QTest::newRow("admin") << "admin" << closed;
     QTest::newRow("factory") << "factory" << "notice=none enabled=6/6 apply=shown";
     QTest::newRow("role 7") << "odd" << closed;
+    // clang-format on
 }
 
 void TestAxisHardwarePanel::gate()

@@ -95,10 +95,12 @@ void TestAxisMissionPanel::texts_data()
     QTest::addColumn<double>("lowest");
     QTest::addColumn<double>("highest");
 
+    // clang-format off
     QTest::newRow("azimuth") << 0 << "CCW Software Position Limit" << "CW Software Position Limit" << -3600.0
                              << 3600.0;
     QTest::newRow("elevation") << 1 << "Down Software Position Limit" << "Up Software Position Limit" << -30.0
                                << 210.0;
+    // clang-format on
 }
 
 void TestAxisMissionPanel::texts()
@@ -171,6 +173,7 @@ void TestAxisMissionPanel::profileBounds_data()
     QTest::addColumn<bool>("read");
 
     const int ok = int(grpc::StatusCode::OK);
+    // clang-format off
     QTest::newRow("200/150") << 200.0 << ok << 150.0 << 200.0 << 0.0 << 150.0 << true;
     QTest::newRow("40/50: the system limit bounds it") << 40.0 << ok << 50.0 << 40.0 << 0.0 << 40.0 << true;
     QTest::newRow("system read failed") << 200.0 << int(grpc::StatusCode::UNAVAILABLE) << 50.0 << 30.0 << 0.0
@@ -178,6 +181,7 @@ void TestAxisMissionPanel::profileBounds_data()
     QTest::newRow("system NaN") << std::numeric_limits<double>::quiet_NaN() << ok << 20.0 << 30.0 << 0.0 << 20.0
                                 << true;
     QTest::newRow("system negative") << -5.0 << ok << 20.0 << 30.0 << 0.0 << 20.0 << true;
+    // clang-format on
 }
 
 // The system limit bounds the profile field when it was read; a value cut by the start bound 30

@@ -270,12 +270,14 @@ void TestDateTimeHardwarePanel::addDialog_data()
     QTest::addColumn<QStringList>("list");
     QTest::addColumn<int>("reads");
 
+    // clang-format off
     QTest::newRow("added") << " c.pool " << false << false << QStringList({"AddNtpServer {server: \"c.pool\"}"})
                            << false << QStringList({"a.pool", "c.pool"}) << 2;
     QTest::newRow("refused") << "c.pool" << true << false << QStringList({"AddNtpServer {server: \"c.pool\"}"})
                              << true << QStringList({"a.pool"}) << 1;
     QTest::newRow("blank") << "   " << false << false << QStringList() << true << QStringList({"a.pool"}) << 1;
     QTest::newRow("cancel") << "c.pool" << false << true << QStringList() << false << QStringList({"a.pool"}) << 1;
+    // clang-format on
 }
 
 // "Add" accepts only when the controller took the server; the list is read again only then.

@@ -150,6 +150,7 @@ void TestDehydratorHardwarePanel::unreadValuesAreNotWrittenBack_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("line");
 
+    // clang-format off
     QTest::newRow("address refused") << "GetIpAddress" << "address" << -1 << DehydratorHardwarePanel::defaultAddress()
                                      << "IP Address not sent";
     QTest::newRow("community refused") << "GetSnmpCommunity" << "community" << -1 << "nadory"
@@ -157,6 +158,7 @@ void TestDehydratorHardwarePanel::unreadValuesAreNotWrittenBack_data()
     QTest::newRow("rate refused") << "GetPollRate" << "pollRate" << -1 << "5" << "Rate not sent";
     QTest::newRow("rate 0") << "GetPollRate" << "pollRate" << 0 << "1" << "Rate not sent";
     QTest::newRow("rate 100") << "GetPollRate" << "pollRate" << 100 << "60" << "Rate not sent";
+    // clang-format on
 }
 
 // A start value or a clamped one is shown as not read and goes out only once changed.

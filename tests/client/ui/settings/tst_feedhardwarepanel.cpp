@@ -290,6 +290,7 @@ void TestFeedHardwarePanel::lineInverts_data()
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("errors");
 
+    // clang-format off
     QTest::newRow("line 1 edited: both, line 0 first")
         << "line1Invert" << "" << QStringList({"SetLineInvert {invert: true}", "SetLineInvert {line: 1 invert: true}"})
         << "";
@@ -299,6 +300,7 @@ void TestFeedHardwarePanel::lineInverts_data()
         << "line1Invert" << "line 0" << QStringList({"SetLineInvert {line: 1 invert: true}"}) << "";
     QTest::newRow("line 0 edited, line 1 unread: line 0 only")
         << "line0Invert" << "line 1" << QStringList({"SetLineInvert {invert: true}"}) << "";
+    // clang-format on
 }
 
 // The two lines go together, but a partner that could not be read is not written back.
@@ -332,10 +334,12 @@ void TestFeedHardwarePanel::failedReads_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("refusal");
 
+    // clang-format off
     QTest::newRow("scan frequency refused, shown as 100") << "GetScanFrequency" << "scanFrequency"
                                                           << "Scan Frequency not sent";
     QTest::newRow("scan frequency clamped") << "GetScanFrequency" << "scanFrequency" << "Scan Frequency not sent";
     QTest::newRow("enable refused") << "GetEnable" << "enable" << "Enable not sent";
+    // clang-format on
 }
 
 // A value that could not be read is not sent unless the operator changed it.

@@ -164,10 +164,12 @@ void TestGeneralHardwarePanel::failedReads_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("refusal");
 
+    // clang-format off
     QTest::newRow("name refused") << "GetSystemName" << "systemName" << "Zelvorin KMRB" << "Name not sent";
     QTest::newRow("aperture refused") << "GetAperture" << "aperture" << "0" << "Aperture not sent";
     QTest::newRow("aperture clamped") << "GetAperture" << "aperture" << "100" << "Aperture not sent";
     QTest::newRow("type unknown") << "GetSystemType" << "systemType" << "Auto Tracker" << "System Type not sent";
+    // clang-format on
 }
 
 // A value that could not be read is shown as not valid and never written back unchanged.

@@ -235,6 +235,7 @@ struct SelectionRow
 
 const std::vector<SelectionRow>& selectionRows()
 {
+    // clang-format off
     static const std::vector<SelectionRow> rows = {
         {"designates, the whole message", Kind::Designates, -1, 1, 1, "Bravo",
          {"Remove {guid: \"d2\" name: \"Bravo\" hcs { az: 20 el: 10 }}"}, false},
@@ -245,6 +246,7 @@ const std::vector<SelectionRow>& selectionRows()
         {"slaves by description", Kind::Slaves, 2, 2, 0, "Alpha", {"DeleteSource {id: \"s1\"}"}, false},
         {"slaves by description, refused", Kind::Slaves, 2, 0, 1, "Bravo", {"DeleteSource {id: \"s2\"}"}, true},
     };
+    // clang-format on
     return rows;
 }
 

@@ -113,12 +113,14 @@ void TestLocationHardwarePanel::gates_data()
         "<b><font color='#FF0000'>You do not have permission to edit or change location hardware settings.</font></b>");
     const QString some = QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or change some "
                                         "location hardware settings.</font></b>");
+    // clang-format off
     QTest::newRow("invalid") << "invalid" << all << "- - - - -" << false;
     QTest::newRow("view") << "viewer" << all << "- - - - -" << false;
     QTest::newRow("operate") << "operator" << all << "- - - - -" << false;
     QTest::newRow("admin") << "admin" << some << "- - - - offset" << true;
     QTest::newRow("factory") << "factory" << "-" << "enable device address port offset" << true;
     QTest::newRow("role 7") << "odd" << all << "- - - - -" << false;
+    // clang-format on
 }
 
 void TestLocationHardwarePanel::gates()
@@ -181,11 +183,13 @@ void TestLocationHardwarePanel::unreadValuesAreNotWrittenBack_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("line");
 
+    // clang-format off
     QTest::newRow("config refused") << "config refused" << "port" << "1024" << "Configurateion not sent";
     QTest::newRow("port 80") << "port 80" << "port" << "1024" << "Configurateion not sent";
     QTest::newRow("offset refused") << "offset refused" << "offset" << "0" << "Offset not sent";
     QTest::newRow("offset 400") << "offset 400" << "offset" << "360" << "Offset not sent";
     QTest::newRow("device unknown") << "device unknown" << "device" << "Alpha GPS" << "Intalled Device not sent";
+    // clang-format on
 }
 
 // Start values and clamped reads never go back unchanged: SetDeviceConfig("", 1024) and offset 0

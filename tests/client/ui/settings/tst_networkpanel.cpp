@@ -248,6 +248,7 @@ void TestNetworkPanel::check_data()
     QTest::addColumn<QString>("sent");
 
     const QString wan = QStringLiteral("SetNetworkConfig {ip: \"%1\" netmask: \"%2\" gateway: \"%3\"}");
+    // clang-format off
     QTest::newRow("empty address") << "wanAddress" << "" << "is not an IPv4 address" << "";
     QTest::newRow("octet 256") << "wanAddress" << "256.1.1.1" << "is not an IPv4 address" << "";
     QTest::newRow("leading zero") << "wanAddress" << "192.168.001.020" << ""
@@ -258,6 +259,7 @@ void TestNetworkPanel::check_data()
     QTest::newRow("mask zero") << "wanNetmask" << "0.0.0.0" << "is not a netmask" << "";
     QTest::newRow("gateway outside") << "wanGateway" << "192.168.2.1" << "outside the subnet" << "";
     QTest::newRow("gateway empty") << "wanGateway" << "" << "" << wan.arg("192.168.1.10", "255.255.255.0", "");
+    // clang-format on
 }
 
 // Checked before the question: a bad field is one line, nothing is asked or sent, marks stay.

@@ -11,10 +11,12 @@ using namespace Zelvorin::Testing;
 namespace {
 
 const QStringList CommsFields = {"address", "port"};
+// clang-format off
 const QStringList ParamsFields = {"azimuthMaxVelocity", "azimuthStartStop", "azimuthAccelDecel", "azimuthRamp",
                                   "elevationMaxVelocity", "elevationStartStop", "elevationAccelDecel", "elevationRamp"};
 const QStringList PidFields = {"azimuthKp", "azimuthKi", "azimuthIl", "azimuthKvff",
                                "elevationKp", "elevationKi", "elevationIl", "elevationKvff"};
+// clang-format on
 
 QList<QWidget*> fieldsOf(const QWidget* page, const QStringList& names)
 {
@@ -173,11 +175,13 @@ void TestPositionerPanel::address_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
 
+    // clang-format off
     QTest::newRow("plain") << "10.0.0.1" << "10.0.0.1";
     QTest::newRow("leading zeros") << "010.000.000.001" << "10.0.0.1";
     QTest::newRow("octet above 255") << "300.1.2.3" << "";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("three octets") << "10.0.0." << "";
+    // clang-format on
 }
 
 // Only four octets of 0 to 255 go out; anything else is one error line and no call.

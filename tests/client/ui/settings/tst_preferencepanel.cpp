@@ -18,12 +18,14 @@ public:
     explicit ArrowKeysPage(AppData& data)
         : PreferencePanel(data)
     {
+        // clang-format off
         enabled = bind(builder().addRow(QStringLiteral("Enabled:"), new SwitchButton, "enabled"),
                        [this] { return this->data.settings.arrowKeysEnabled(); },
                        [this](const QVariant& value) { this->data.settings.setArrowKeysEnabled(value.toBool()); });
         velocity = bind(builder().addRow(QStringLiteral("Azimuth:"), doubleBox(0, 10), "velocity"),
                         [this] { return this->data.settings.arrowKeysVelocity(Az); },
                         [this](const QVariant& value) { this->data.settings.setArrowKeysVelocity(Az, value.toDouble()); });
+        // clang-format on
         addApply();
     }
 

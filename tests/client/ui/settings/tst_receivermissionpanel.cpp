@@ -78,6 +78,7 @@ struct EditRow
 
 const std::vector<EditRow>& editRows()
 {
+    // clang-format off
     static const std::vector<EditRow> rows = {
         {"another receiver keeps the output", 0, 1, "Bravo (10.0.0.1)", false, "Alpha (10.0.0.3)",
          {"SetChannelMapping {receiverId: \"r2\"}"},
@@ -97,6 +98,7 @@ const std::vector<EditRow>& editRows()
         {"None receiver closed unchanged", 3, 1, "", false, "None", {}, Served},
         {"failed receiver read closed unchanged", 0, 1, "", true, "", {}, Served},
     };
+    // clang-format on
     return rows;
 }
 

@@ -202,6 +202,7 @@ void TestSettingsForm::apply_data()
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<QStringList>("sent");
 
+    // clang-format off
     QTest::newRow("nothing") << QStringList() << QVariantList() << QStringList();
     QTest::newRow("focus left the gain unchanged") << QStringList{"dynamicBwGain"} << QVariantList{QVariant()}
                                                    << QStringList{"SetDynamicBwGain {gain: 2.5}"};
@@ -222,6 +223,7 @@ void TestSettingsForm::apply_data()
                        "SetErrorFilterLength {length: 9}",
                        "SetScmHighPassFilterEnable",
                        "SetLoopUpdateRate {rate: 60}"};
+    // clang-format on
 }
 
 // Apply sends one setter per marked setting, in the page's order, and clears the marks.

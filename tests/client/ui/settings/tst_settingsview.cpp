@@ -81,6 +81,7 @@ void TestSettingsView::pages_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("panel");
 
+    // clang-format off
     QTest::newRow("0") << 0 << "Client Preferences - Error Meter" << "Zelvorin::ErrorMeterSettingsPanel";
     QTest::newRow("1") << 1 << "Client Preferences - Arrow Keys" << "Zelvorin::ArrowKeyPanel";
     QTest::newRow("2") << 2 << "Client Preferences - Hand Wheels" << "Zelvorin::HandwheelsPanel";
@@ -104,6 +105,7 @@ void TestSettingsView::pages_data()
     QTest::newRow("19") << 19 << "Hardware - Feed" << "Zelvorin::FeedHardwarePanel";
     QTest::newRow("20") << 20 << "Hardware - Network" << "Zelvorin::NetworkPanel";
     QTest::newRow("21") << 21 << "Hardware - Positioner" << "Zelvorin::PositionerPanel";
+    // clang-format on
 }
 
 // A page is found by its index, shown under "group - item", and made once.

@@ -41,6 +41,7 @@ const QList<int> Offered = {10, 50, 100};
 
 const std::vector<ApplyRow>& applyRows()
 {
+    // clang-format off
     static const std::vector<ApplyRow> rows = {
         {"loaded, nothing edited", Offered, 50, {}, Action::None,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {}},
@@ -66,6 +67,7 @@ const std::vector<ApplyRow>& applyRows()
         {"unsupported rate, another chosen", Offered, 25, {}, Action::ThirdRate,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {"SetUdpRate {rate: 100}"}},
     };
+    // clang-format on
     return rows;
 }
 

@@ -67,6 +67,7 @@ struct Outcome
 
 void watch(DownloadFileTask* task, Outcome& outcome)
 {
+    // clang-format off
     QObject::connect(task, &DownloadFileTask::onProgress, task, [&outcome](int p) { outcome.progress << p; },
                      Qt::DirectConnection);
     QObject::connect(task, &DownloadFileTask::failed, task,
@@ -78,6 +79,7 @@ void watch(DownloadFileTask* task, Outcome& outcome)
                      Qt::DirectConnection);
     QObject::connect(task, &DownloadFileTask::finished, task,
                      [&outcome] { outcome.signalsSeen << QStringLiteral("finished"); }, Qt::DirectConnection);
+    // clang-format on
 }
 
 } // namespace

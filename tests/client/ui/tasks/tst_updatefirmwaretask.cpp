@@ -95,6 +95,7 @@ QStringList TestUpdateFirmwareTask::run(const QString& path)
         QMutexLocker lock(&mutex);
         seen << line;
     };
+    // clang-format off
     QObject::connect(task, &UpdateFirmwareTask::onProgress, task,
                      [&](int n, const QString& name, int p) { add(QStringLiteral("progress %1 %2 %3").arg(n).arg(name).arg(p)); },
                      Qt::DirectConnection);
@@ -105,6 +106,7 @@ QStringList TestUpdateFirmwareTask::run(const QString& path)
                      Qt::DirectConnection);
     QObject::connect(task, &UpdateFirmwareTask::finished, task, [&] { add(QStringLiteral("finished")); },
                      Qt::DirectConnection);
+    // clang-format on
     bench->data->tasks.start(task);
     if (!bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())))
         return {QStringLiteral("<timed out>")};

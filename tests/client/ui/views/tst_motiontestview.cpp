@@ -32,6 +32,7 @@ struct MoveCase
 
 const std::vector<MoveCase>& moveCases()
 {
+    // clang-format off
     static const std::vector<MoveCase> cases = {
         {"position untouched", "position", 0, 0, "go",
          {"MovePosition", "MovePosition axis: El"}},
@@ -49,6 +50,7 @@ const std::vector<MoveCase>& moveCases()
         {"stop, whatever is typed", "velocity", 12, 12, "stopMovement", {"MoveVelocity", "MoveVelocity axis: El"}},
         {"clear faults", "velocity", 0, 0, "clearFaults", {"ClearFaults"}},
     };
+    // clang-format on
     return cases;
 }
 

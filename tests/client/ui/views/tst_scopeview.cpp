@@ -81,10 +81,12 @@ private slots:
             int samples; // at 1 MHz; 0: no trace yet
             double upper;
         };
+        // clang-format off
         const Row rows[] = {
             {" 10 ms", 4000, 0.004}, {" 10 ms", 40000, 0.01}, {" 10 ms", 0, 0.01},
             {"AUTO", 40000, 0.04},   {"AUTO", 20, 0.00005},  {" 50 us", 1000, 0.00005},
         };
+        // clang-format on
         for (const Row& row : rows) {
             ScopeView view(*bench->data);
             view.show();

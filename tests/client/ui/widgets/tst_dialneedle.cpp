@@ -41,6 +41,7 @@ void TestDialNeedle::directions()
         double dx; // unit direction of the tip from the pivot
         double dy;
     };
+    // clang-format off
     const Row rows[] = {
         {"12 o'clock", 0, 0, 0, -1},
         {"elevation 90 shows up", 90, -90, 0, -1},
@@ -49,6 +50,7 @@ void TestDialNeedle::directions()
         {"elevation 0 at 9 o'clock", 0, -90, -1, 0},
         {"a whole turn more", 450, 0, 1, 0},
     };
+    // clang-format on
     for (const Row& row : rows) {
         DialNeedle needle;
         needle.setCenter(200, 200);

@@ -52,10 +52,12 @@ void TestJoystickWidget::geometry()
         double y;
         QPoint dot;
     };
+    // clang-format off
     const Row rows[] = {
         {0, 0, {0, 0}},         {32767, 0, {119, 0}},   {-32768, 0, {-120, 0}},
         {0, 16384, {0, 60}},    {1e9, -1e9, {119, -120}}, {NaN, NaN, {0, 0}},
     };
+    // clang-format on
     JoystickWidget widget;
     QCOMPARE(widget.minimumSize(), QSize(240, 240));
     widget.resize(300, 240);

@@ -111,6 +111,7 @@ void TestNotificationButton::flashSequence_data()
     QTest::addColumn<bool>("timerRunning");
 
     const QString idle;
+    // clang-format off
     QTest::newRow("idle tick does nothing") << QStringList{"tick", "tick"} << QStringList{Unset, Unset} << false;
     QTest::newRow("first change comes with the first tick")
         << QStringList{"on"} << QStringList{Unset} << true;
@@ -133,6 +134,7 @@ void TestNotificationButton::flashSequence_data()
     QTest::newRow("on again starts lit")
         << QStringList{"on", "tick", "tick", "tick", "off", "on", "tick"}
         << QStringList{Unset, "error", idle, "error", idle, idle, "error"} << true;
+    // clang-format on
 }
 
 void TestNotificationButton::flashSequence()

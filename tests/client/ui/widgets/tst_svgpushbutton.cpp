@@ -58,12 +58,14 @@ void TestSvgPushButton::constructors()
 
     QWidget parent;
     std::unique_ptr<SvgPushButton> made;
+    // clang-format off
     switch (kind) {
     case 0: made = std::make_unique<SvgPushButton>(&parent); break;
     case 1: made = std::make_unique<SvgPushButton>(kGear, text, &parent); break;
     case 2: made = std::make_unique<SvgPushButton>(QString(), text, &parent); break;
     default: made = std::make_unique<SvgPushButton>(text, &parent); break;
     }
+    // clang-format on
     SvgPushButton& button = *made;
     QCOMPARE(button.parentWidget(), &parent);
     QCOMPARE(button.text(), text);

@@ -26,10 +26,12 @@ void TestSwitchButton::labels_data()
     QTest::addColumn<QString>("offText");
     QTest::addColumn<QString>("onText");
 
+    // clang-format off
     QTest::newRow("parent only") << 0 << "Disabled" << "Enabled";
     QTest::newRow("two labels") << 1 << "Off" << "On";
     QTest::newRow("one label") << 2 << "Power" << "Power";
     QTest::newRow("empty labels") << 3 << "" << "";
+    // clang-format on
 }
 
 void TestSwitchButton::labels()
@@ -40,12 +42,14 @@ void TestSwitchButton::labels()
 
     QWidget parent;
     std::unique_ptr<SwitchButton> made;
+    // clang-format off
     switch (kind) {
     case 0: made = std::make_unique<SwitchButton>(&parent); break;
     case 1: made = std::make_unique<SwitchButton>(QStringLiteral("On"), QStringLiteral("Off"), &parent); break;
     case 2: made = std::make_unique<SwitchButton>(QStringLiteral("Power"), &parent); break;
     default: made = std::make_unique<SwitchButton>(QString(), QString(), &parent); break;
     }
+    // clang-format on
     SwitchButton& button = *made;
     QCOMPARE(button.parentWidget(), &parent);
     QVERIFY(button.isCheckable());

@@ -161,10 +161,12 @@ void TestControlWindow::confirmation_data()
 
     for (const bool yes : {true, false}) {
         const char* reply = yes ? "yes" : "no";
+        // clang-format off
         QTest::addRow("restart, %s", reply) << "restartController" << RestartCall
                                             << "You are about to restart the KMRB." << yes;
         QTest::addRow("shutdown, %s", reply) << "shutdownController" << ShutdownCall
                                              << "You are about to shutdown the KMRB." << yes;
+        // clang-format on
     }
 }
 

@@ -117,6 +117,7 @@ void TestStatusBar::clockFollowsTheStatus_data()
     QTest::addColumn<QList<qint64>>("times");
     QTest::addColumn<QString>("label");
 
+    // clang-format off
     QTest::newRow("nothing received") << QList<qint64>{} << "";
     QTest::newRow("first second") << QList<qint64>{1000} << "01-01-1970 00:00:01 UTC";
     QTest::newRow("afternoon, 24-hour")
@@ -128,6 +129,7 @@ void TestStatusBar::clockFollowsTheStatus_data()
     QTest::newRow("a status without a time") << QList<qint64>{5000, 0} << "";
     QTest::newRow("time again after none") << QList<qint64>{5000, 0, 1781705045250} << "06-17-2026 14:04:05 UTC";
     QTest::newRow("leap day") << QList<qint64>{1709164800000} << "02-29-2024 00:00:00 UTC";
+    // clang-format on
 }
 
 // The label shows the controller's time of the newest second the status model ticked, in UTC.
@@ -244,11 +246,13 @@ void TestStatusBar::namesShownAsPlainText_data()
     QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("user");
 
+    // clang-format off
     QTest::newRow("plain") << "Antenna 3" << "operator";
     QTest::newRow("markup") << "<b>Big</b> <img src=x>" << "<i>eve</i>";
     QTest::newRow("entities and ampersands") << "R&D &amp; test" << "a&b";
     QTest::newRow("non-ASCII") << QStringLiteral("Ålesund \u00e9t\u00e9 \u4e2d") << QStringLiteral("j\u00fcrgen");
     QTest::newRow("empty name") << "" << "op";
+    // clang-format on
 }
 
 // Whatever the controller names its system or its user, the operator reads it as sent.

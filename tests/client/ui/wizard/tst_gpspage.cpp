@@ -66,10 +66,12 @@ struct HeadingCase
 
 const std::vector<HeadingCase>& headingCases()
 {
+    // clang-format off
     static const std::vector<HeadingCase> cases = {
         {12.5, "SetOffset offset: -12.5"}, {190.0, "SetOffset offset: 170"}, {180.0, "SetOffset offset: -180"},
         {-180.0, "SetOffset offset: -180"}, {0.0, "SetOffset"},           {359.5, "SetOffset offset: 0.5"},
     };
+    // clang-format on
     return cases;
 }
 

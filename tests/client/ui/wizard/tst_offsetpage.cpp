@@ -47,6 +47,7 @@ struct PressCase
 const std::vector<PressCase>& pressCases()
 {
     using Id = TrueNorthWizard::PageId;
+    // clang-format off
     static const std::vector<PressCase> cases = {
         {"landmark behind", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::None, {"SetOffset offset: 20"}, ""},
         {"landmark half a turn", Id::KnownLocation, 0.0, 180.0, 0.0, Fault::None, {"SetOffset offset: -180"}, ""},
@@ -79,6 +80,7 @@ const std::vector<PressCase>& pressCases()
         {"write refused", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::SetOffsetRefused, {"SetOffset offset: 20"},
          "Set Azimuth Offset - offset locked"},
     };
+    // clang-format on
     return cases;
 }
 
@@ -225,6 +227,7 @@ void TestOffsetPage::moves()
         double el;
         QStringList commands;
     };
+    // clang-format off
     const std::vector<MoveCase> cases = {
         {TrueNorthWizard::KnownLocation, "move", 0.0, 0.0, {"MovePosition", "MovePosition axis: El"}},
         {TrueNorthWizard::FindSun, "move", -12.5, 85.0,
@@ -232,6 +235,7 @@ void TestOffsetPage::moves()
         {TrueNorthWizard::FindBoresight, "move", 720.0, -5.0,
          {"MovePosition position: 720", "MovePosition axis: El position: -5"}},
     };
+    // clang-format on
     ErrorWatch errors;
     bench->controller().script(MotionService + "MovePosition", refusal("no motion"));
     for (const MoveCase& move : cases) {
@@ -258,12 +262,14 @@ void TestOffsetPage::moveToSun()
         double az;
         QStringList commands;
     };
+    // clang-format off
     const std::vector<SunCase> cases = {
         {"read", false, 200.0,
          {"MovePosition position: 200", "MovePosition axis: El position: 30"}},
         {"lost", true, 200.0, {}},
         {"not a number", false, NaN, {}},
     };
+    // clang-format on
     for (int id : {int(TrueNorthWizard::FindSun), int(TrueNorthWizard::TrackSun)}) {
         for (const SunCase& sun : cases) {
             bench->controller().clearScripts();

@@ -38,6 +38,7 @@ struct RouteCase
 
 const std::vector<RouteCase>& routeCases()
 {
+    // clang-format off
     static const std::vector<RouteCase> cases = {
         {"landmark", "landmark", false, 0.0, 350.0, 0.0, 10.0, 20.0, 2, {0, 1, 4, 5, 11},
          {"SetOffset offset: 20", "SetOffset offset: 40"}, "True North Offset is <b>40.000 \u00B0</b>."},
@@ -51,6 +52,7 @@ const std::vector<RouteCase>& routeCases()
          {"SetLocation location { lat: 1.5 lon: 2.25 alt: 10 }", "SetOffset offset: 170"},
          "True North Offset is <b>170.000 \u00B0</b>."},
     };
+    // clang-format on
     return cases;
 }
 
@@ -64,6 +66,7 @@ struct NextCase
 
 const std::vector<NextCase>& nextCases()
 {
+    // clang-format off
     static const std::vector<NextCase> cases = {
         {0, "any", 1},
         {1, "gps", 10},
@@ -86,6 +89,7 @@ const std::vector<NextCase>& nextCases()
         {10, "any", 11},
         {11, "any", -1},
     };
+    // clang-format on
     return cases;
 }
 
