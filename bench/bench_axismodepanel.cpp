@@ -54,8 +54,8 @@ void BM_ModePanelStatus(benchmark::State& state)
     }
     state.counters["statuses_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate);
     // The share of one GUI thread a 500 Hz status stream would take.
-    state.counters["busy_pct_at_500Hz"] = benchmark::Counter(
-        double(count) / (500.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["busy_pct_at_500Hz"] =
+        benchmark::Counter(double(count) / (500.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ModePanelStatus)->ArgName("paint")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);

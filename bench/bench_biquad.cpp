@@ -7,9 +7,9 @@
 namespace {
 
 // One joystick-axis sample through the 50 Hz low-pass section.
-void BM_BiquadSample(benchmark::State &state)
+void BM_BiquadSample(benchmark::State& state)
 {
-    filter_biquad_s *filter = filter_biquad_init_lpf(2, 50);
+    filter_biquad_s* filter = filter_biquad_init_lpf(2, 50);
     if (!filter) {
         state.SkipWithError("filter_biquad_init_lpf failed");
         return;

@@ -96,8 +96,8 @@ void createdBurst(benchmark::State& state)
     page.show();
     std::atomic<int> arrived{0};
     QObject counting;
-    QObject::connect(designates, &DesignateClientService::onCreated, &counting, [&arrived] { ++arrived; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        designates, &DesignateClientService::onCreated, &counting, [&arrived] { ++arrived; }, Qt::DirectConnection);
     for (auto _ : state) {
         state.PauseTiming();
         bench->data->designateModel.load();

@@ -86,7 +86,8 @@ void BM_LogFileDownloadTask(benchmark::State& state)
     for (auto _ : state) {
         bool failed = false;
         auto* task = new LogFileDownloadTask(data, QStringLiteral("bench"), path);
-        QObject::connect(task, &DownloadFileTask::failed, task, [&failed] { failed = true; }, Qt::DirectConnection);
+        QObject::connect(
+            task, &DownloadFileTask::failed, task, [&failed] { failed = true; }, Qt::DirectConnection);
         data.tasks.start(task);
         data.tasks.waitForDone();
         if (failed) {

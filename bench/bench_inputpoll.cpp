@@ -46,7 +46,7 @@ void BM_InputPollShare(benchmark::State& state)
     }
     // Seconds per poll over the 20 ms between polls.
     state.counters["gui_share"] = benchmark::Counter(double(state.iterations()) / (1000.0 / InputManager::PollMs),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InputPollShare)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -115,7 +115,7 @@ void BM_StatusModelThroughput(benchmark::State& state)
     }
     state.counters["msgs_per_s"] =
         benchmark::Counter(double(state.iterations()) * MessagesPerIteration, benchmark::Counter::kIsRate);
-        // clang-format on
+    // clang-format on
     state.counters["points_per_series"] = double(road.model.plotData(0)->size());
 }
 

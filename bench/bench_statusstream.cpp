@@ -49,7 +49,8 @@ struct Latencies
             return;
         std::sort(samples.begin(), samples.end());
         const auto at = [this](double fraction) {
-            return double(samples[std::min(samples.size() - 1, std::size_t(fraction * double(samples.size())))]) / 1000.0;
+            return double(samples[std::min(samples.size() - 1, std::size_t(fraction * double(samples.size())))])
+                   / 1000.0;
         };
         state.counters["p50_us"] = at(0.50);
         state.counters["p99_us"] = at(0.99);
@@ -95,7 +96,7 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
             }
         }
         service.stopAsyncStreams();
-            // clang-format on
+        // clang-format on
     }
     thread.stop();
     latencies.report(state);
@@ -137,7 +138,7 @@ void BM_BareGrpcStream(benchmark::State& state)
         }
     }
     context.TryCancel();
-        // clang-format on
+    // clang-format on
     readerThread.join();
     reader->Finish();
     latencies.report(state);

@@ -16,7 +16,7 @@ SunTracker goldenTracker()
 }
 
 // A new instant each time: the sun's geocentric position is recomputed from the periodic terms.
-void BM_SunTrackerNewInstant(benchmark::State &state)
+void BM_SunTrackerNewInstant(benchmark::State& state)
 {
     SunTracker tracker = goldenTracker();
     int second = 0;
@@ -30,7 +30,7 @@ void BM_SunTrackerNewInstant(benchmark::State &state)
 BENCHMARK(BM_SunTrackerNewInstant);
 
 // The same instant from a moving observer: only the observer-dependent steps run.
-void BM_SunTrackerCachedInstant(benchmark::State &state)
+void BM_SunTrackerCachedInstant(benchmark::State& state)
 {
     SunTracker tracker = goldenTracker();
     tracker.calculate();

@@ -84,10 +84,10 @@ void BM_TrackingStatus(benchmark::State& state)
     for (auto _ : state)
         cells.data.statusModel.onStatus(statuses[count++ % 64]);
     state.counters["statuses_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate);
-    state.counters["busy_pct_at_50Hz"] = benchmark::Counter(
-        double(count) / (50.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["busy_pct_at_5kHz"] = benchmark::Counter(
-        double(count) / (5000.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["busy_pct_at_50Hz"] =
+        benchmark::Counter(double(count) / (50.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["busy_pct_at_5kHz"] =
+        benchmark::Counter(double(count) / (5000.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One 33 ms frame after a status changed everything, as the panels' timers paint it: what=0 the
@@ -117,8 +117,8 @@ void BM_TrackingFrame(benchmark::State& state)
             meter->repaint();
     }
     state.counters["frames_per_s"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate);
-    state.counters["busy_pct_at_30fps"] = benchmark::Counter(
-        double(count) / (30.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["busy_pct_at_30fps"] =
+        benchmark::Counter(double(count) / (30.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_TrackingStatus)->UseRealTime()->Unit(benchmark::kMicrosecond);

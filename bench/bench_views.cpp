@@ -274,8 +274,8 @@ void BM_PlotWithFullHistory(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     state.counters["points_per_series"] = double(data.statusModel.plotData(0)->size());
-    state.counters["ms_per_chart"] =
-        benchmark::Counter(double(charts.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_chart"] = benchmark::Counter(
+        double(charts.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ViewUnderStatusStream)

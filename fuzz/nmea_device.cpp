@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         NmeaDevice device(&source);
         int dispatched = 0;
         const QList<INmeaSentence*> sentences{new NmeaGgaSentence, new NmeaGllSentence, new NmeaGsaSentence,
-                                               new NmeaGstSentence, new NmeaGsvSentence, new NmeaHdgSentence,
-                                               new NmeaHdtSentence, new NmeaRmcSentence, new NmeaZdaSentence};
+                                              new NmeaGstSentence, new NmeaGsvSentence, new NmeaHdgSentence,
+                                              new NmeaHdtSentence, new NmeaRmcSentence, new NmeaZdaSentence};
         for (INmeaSentence* sentence : sentences) {
             QObject::connect(sentence, &INmeaSentence::readyRead, [&dispatched](INmeaSentence* s) {
                 checkDispatched(s);
@@ -106,9 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* hdt = static_cast<NmeaHdtSentence*>(sentences.at(6));
         source.feed("\r\n", 2);
         int probes = 0;
-        QObject::connect(hdt, &INmeaSentence::readyRead, [&probes](INmeaSentence* s) {
-            probes += s->sentence() == QLatin1String(probeLine);
-        });
+        QObject::connect(hdt, &INmeaSentence::readyRead,
+                         [&probes](INmeaSentence* s) { probes += s->sentence() == QLatin1String(probeLine); });
         source.feed(probeLine, qsizetype(sizeof probeLine - 1));
         fuzzCheck(probes == 1, "the stream resynchronises on a good sentence");
         fuzzCheck(hdt->status() == NmeaStatus::Valid && hdt->data()->heading == 274.07, "the probe reads whole");

@@ -140,9 +140,8 @@ public:
         : options(options)
     {
         report.statusRateHz = options.statusRateHz;
-        const auto warmUp = options.warmUp.count() > 0
-            ? options.warmUp
-            : std::max(std::chrono::seconds(20), options.duration / 10);
+        const auto warmUp =
+            options.warmUp.count() > 0 ? options.warmUp : std::max(std::chrono::seconds(20), options.duration / 10);
         report.warmUpSeconds = double(warmUp.count());
     }
 
@@ -195,12 +194,11 @@ private:
         home = QDir::currentPath();
         QDir::setCurrent(directory.path());
         window = std::make_unique<MainWindow>();
-        QObject::connect(&window->appData().statusModel, &StatusModel::statusReceived, window.get(),
-                         [this] {
-                             ++statuses;
-                             if (operating)
-                                 ++operatingStatuses;
-                         });
+        QObject::connect(&window->appData().statusModel, &StatusModel::statusReceived, window.get(), [this] {
+            ++statuses;
+            if (operating)
+                ++operatingStatuses;
+        });
         // The service lives as long as the window; it emits on the completion-queue thread.
         // clang-format off
         if (const auto service = getClientService<StatusClientService>(
@@ -437,8 +435,7 @@ private:
             } else if (ServerSelectionDialog* selection = visibleSelection()) {
                 cycle.note += QStringLiteral("server selection came back; ");
                 selection->onConnectRequested(target);
-            } else if (window->appData().clientChannel.isConnected()
-                       && controller->openStreamsByMethod() == baseline) {
+            } else if (window->appData().clientChannel.isConnected() && controller->openStreamsByMethod() == baseline) {
                 cycle.streamsResumed = true;
                 break;
             }
@@ -456,7 +453,8 @@ private:
         cycle.streamsOpen = controller->openStreams({});
         if (cycle.streamsOpen != report.expectedStreams) {
             cycle.streamsResumed = false;
-            cycle.note += QStringLiteral("%1 streams open, %2 expected; ").arg(cycle.streamsOpen).arg(report.expectedStreams);
+            cycle.note +=
+                QStringLiteral("%1 streams open, %2 expected; ").arg(cycle.streamsOpen).arg(report.expectedStreams);
         }
         if (cycle.logins == 0)
             cycle.note += QStringLiteral("back without a login; ");
@@ -532,8 +530,8 @@ private:
         const qint64 operatingNow = operatingElapsed();
         // Too short a stretch says nothing of the rate.
         if (operatingNow - lastOperatingMs >= 1000)
-            sample.operatingStatusesPerSecond = double(operatingStatuses - lastOperatingStatuses) * 1000.0
-                / double(operatingNow - lastOperatingMs);
+            sample.operatingStatusesPerSecond =
+                double(operatingStatuses - lastOperatingStatuses) * 1000.0 / double(operatingNow - lastOperatingMs);
         lastSampleMs = now;
         lastSampleStatuses = statuses;
         lastOperatingMs = operatingNow;
@@ -627,8 +625,7 @@ const Sample* Report::warmedUp() const
 
 bool Report::everyCycleHeld() const
 {
-    return error.isEmpty()
-        && std::all_of(cycles.begin(), cycles.end(), [](const Cycle& cycle) {
+    return error.isEmpty() && std::all_of(cycles.begin(), cycles.end(), [](const Cycle& cycle) {
                return cycle.streamsResumed && cycle.statusesFlowed && cycle.faultHandled;
            });
 }
@@ -704,7 +701,8 @@ QStringList Report::verdicts() const
 
     const qint64 memory = highestAfterWarmUp([](const Sample& sample) { return sample.residentKb; });
     const double memoryGrowth = double(memory - warm->residentKb) / double(std::max<qint64>(1, warm->residentKb));
-    lines << QStringLiteral("memory: start %1 MB, after warm-up (%2 s) %3 MB, end %4 MB, highest after warm-up %5 MB (%6): %7")
+    lines << QStringLiteral(
+                 "memory: start %1 MB, after warm-up (%2 s) %3 MB, end %4 MB, highest after warm-up %5 MB (%6): %7")
                  .arg(megabytes(start.residentKb))
                  .arg(warm->seconds, 0, 'f', 0)
                  .arg(megabytes(warm->residentKb))
@@ -746,9 +744,10 @@ QStringList Report::verdicts() const
             lastRise = sample.seconds;
         }
     }
-    const bool threadsFlat = threads - warm->threads <= std::max(2, int(warm->threads * FlatShare))
-        || lastRise < end.seconds / 2;
-    lines << QStringLiteral("threads: start %1, after warm-up %2, end %3, highest after warm-up %4, last rise at %5 s: %6")
+    const bool threadsFlat =
+        threads - warm->threads <= std::max(2, int(warm->threads * FlatShare)) || lastRise < end.seconds / 2;
+    lines << QStringLiteral(
+                 "threads: start %1, after warm-up %2, end %3, highest after warm-up %4, last rise at %5 s: %6")
                  .arg(start.threads)
                  .arg(warm->threads)
                  .arg(end.threads)
@@ -756,10 +755,10 @@ QStringList Report::verdicts() const
                  .arg(lastRise, 0, 'f', 0)
                  .arg(threadsFlat ? QStringLiteral("flat") : QStringLiteral("GROWS"));
 
-    const auto resumed = std::count_if(cycles.begin(), cycles.end(), [](const Cycle& cycle) {
-        return cycle.streamsResumed && cycle.statusesFlowed;
-    });
-    const auto handled = std::count_if(cycles.begin(), cycles.end(), [](const Cycle& cycle) { return cycle.faultHandled; });
+    const auto resumed = std::count_if(cycles.begin(), cycles.end(),
+                                       [](const Cycle& cycle) { return cycle.streamsResumed && cycle.statusesFlowed; });
+    const auto handled =
+        std::count_if(cycles.begin(), cycles.end(), [](const Cycle& cycle) { return cycle.faultHandled; });
     qint64 slowest = 0;
     for (const Cycle& cycle : cycles)
         slowest = std::max(slowest, cycle.recoveryMs);

@@ -64,8 +64,8 @@ struct Sample
     qint64 heapKb = 0; // allocated and not freed, as the allocator counts it
     int threads = 0;
     int descriptors = 0;
-    int streamsOpen = 0; // on the double
-    double carriedPerSecond = 0.0; // carried by the status stream since the previous sample
+    int streamsOpen = 0;            // on the double
+    double carriedPerSecond = 0.0;  // carried by the status stream since the previous sample
     double statusesPerSecond = 0.0; // reaching the status model since the previous sample
     // The same, counting only the time the client was operating (logged in, streams open);
     // negative when it operated less than a second since the previous sample.

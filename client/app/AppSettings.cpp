@@ -201,8 +201,7 @@ void AppSettings::change(T& field, const T& value, void (AppSettings::*signal)(S
 }
 
 template <typename T, typename... Signal>
-void AppSettings::changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value,
-                             void (AppSettings::*signal)(Signal...))
+void AppSettings::changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value, void (AppSettings::*signal)(Signal...))
 {
     if (!isAxis(axis) || !differs(field[axis], value))
         return;
@@ -301,7 +300,10 @@ void AppSettings::setJoystickEnabled(bool enable)
 {
     change(d->joystickEnabled, enable, &AppSettings::onJoystickEnabledChanged);
 }
-void AppSettings::setJoystickName(QString name) { change(d->joystickName, name, &AppSettings::onJoystickNameChanged); }
+void AppSettings::setJoystickName(QString name)
+{
+    change(d->joystickName, name, &AppSettings::onJoystickNameChanged);
+}
 void AppSettings::setJoystickDeadzone(double deadzone)
 {
     change(d->joystickDeadzone, deadzone, &AppSettings::onJoystickDeadzoneChanged);

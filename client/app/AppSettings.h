@@ -114,8 +114,7 @@ private:
     template <typename T, typename... Signal>
     void change(T& field, const T& value, void (AppSettings::*signal)(Signal...));
     template <typename T, typename... Signal>
-    void changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value,
-                    void (AppSettings::*signal)(Signal...));
+    void changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value, void (AppSettings::*signal)(Signal...));
 
     std::unique_ptr<Data> d;
 };

@@ -26,7 +26,7 @@ Beacon& Beacon::operator=(const Beacon& other) = default;
 bool Beacon::operator==(const Beacon& other) const
 {
     return hostAddress == other.hostAddress && portNumber == other.portNumber && serverName == other.serverName
-        && hardware == other.hardware;
+           && hardware == other.hardware;
 }
 
 QString Beacon::uri() const

@@ -30,15 +30,12 @@ QString textAt(QByteArrayView datagram, qsizetype offset, qsizetype maxLength)
 
 } // namespace
 
-std::optional<Beacon> BeaconDatagram::parse(QByteArrayView datagram, const QHostAddress& sender,
-                                            const QDateTime& time)
+std::optional<Beacon> BeaconDatagram::parse(QByteArrayView datagram, const QHostAddress& sender, const QDateTime& time)
 {
     if (datagram.size() != Size)
         return std::nullopt;
-    if (wordAt(datagram, kTotalLengthOffset) != Size
-        || wordAt(datagram, kPayloadLengthOffset) != Size - HeaderSize
-        || wordAt(datagram, kChecksumOffset) != checksum(datagram)
-        || datagram.first(kMagic.size()) != kMagic)
+    if (wordAt(datagram, kTotalLengthOffset) != Size || wordAt(datagram, kPayloadLengthOffset) != Size - HeaderSize
+        || wordAt(datagram, kChecksumOffset) != checksum(datagram) || datagram.first(kMagic.size()) != kMagic)
         return std::nullopt;
 
     // The name's last byte always ends it, so a name has at most 31 characters.

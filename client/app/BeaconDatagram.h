@@ -19,8 +19,7 @@ public:
     static constexpr qsizetype HardwareIdSize = 32;
 
     // A beacon for a well-formed datagram; nothing at all for anything else.
-    static std::optional<Beacon> parse(QByteArrayView datagram, const QHostAddress& sender,
-                                       const QDateTime& time);
+    static std::optional<Beacon> parse(QByteArrayView datagram, const QHostAddress& sender, const QDateTime& time);
 
     // The unsigned byte sum of the payload, as the checksum field carries it.
     static quint32 checksum(QByteArrayView datagram);

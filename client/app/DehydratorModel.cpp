@@ -110,9 +110,9 @@ bool DehydratorModel::judge(const Status& status) const
 {
     // A high flow and the running states are information, not warnings.
     return enabled
-        && (!status.connected() || status.totalalarm() || status.maintrequired() || status.highlastruntime()
-            || status.hightemperature() || status.highhumidity() || status.lowoutletpressure()
-            || status.highoutletpressure());
+           && (!status.connected() || status.totalalarm() || status.maintrequired() || status.highlastruntime()
+               || status.hightemperature() || status.highhumidity() || status.lowoutletpressure()
+               || status.highoutletpressure());
 }
 
 void DehydratorModel::setWarnings(bool on)

@@ -19,17 +19,14 @@ std::string bandKey(const FrequencyBand& band)
 
 FrequencyBandModel::FrequencyBandModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, bandKey, 11,
-                      {tr("Id"), tr("Feed"), tr("Channel"), tr("Name"), tr("Min Freq. [MHz]"),
-                       tr("Max Freq. [MHz]"), tr("3 dB Beamwidth [\u00B0]"), tr("Det. Gain Az [\u00B0/V]"),
-                       tr("Det. Gain El [\u00B0/V]"), tr("Alignment Angle [\u00B0]"),
-                       tr("El Shear Angle [\u00B0]")})
+                      {tr("Id"), tr("Feed"), tr("Channel"), tr("Name"), tr("Min Freq. [MHz]"), tr("Max Freq. [MHz]"),
+                       tr("3 dB Beamwidth [\u00B0]"), tr("Det. Gain Az [\u00B0/V]"), tr("Det. Gain El [\u00B0/V]"),
+                       tr("Alignment Angle [\u00B0]"), tr("El Shear Angle [\u00B0]")})
 {
     follower->follow<FeedClientService>([this](FeedClientService& service) {
         follower->link(&service, &FeedClientService::frequencyBandAdded, this, &FrequencyBandModel::onBandAdded);
-        follower->link(&service, &FeedClientService::frequencyBandUpdated, this,
-                       &FrequencyBandModel::onBandUpdated);
-        follower->link(&service, &FeedClientService::frequencyBandDeleted, this,
-                       &FrequencyBandModel::onBandDeleted);
+        follower->link(&service, &FeedClientService::frequencyBandUpdated, this, &FrequencyBandModel::onBandUpdated);
+        follower->link(&service, &FeedClientService::frequencyBandDeleted, this, &FrequencyBandModel::onBandDeleted);
         follower->link(&service, &FeedClientService::typeChanged, this, &FrequencyBandModel::onFeedTypeChanged);
         load();
     });

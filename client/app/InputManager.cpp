@@ -30,7 +30,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(inputLog, "norvex.input")
 
-bool isAxis(Axis axis) { return axis == Az || axis == El; }
+bool isAxis(Axis axis)
+{
+    return axis == Az || axis == El;
+}
 
 // A stored preference used within the range its page offers; a NaN falls back to the default.
 double within(double value, double low, double high, double fallback)
@@ -352,8 +355,8 @@ bool InputManager::keysBelongToEditor() const
         return false;
     if (auto* combo = qobject_cast<QComboBox*>(focus))
         return combo->isEditable();
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
-           || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QTextEdit*>(focus)
+           || qobject_cast<QPlainTextEdit*>(focus);
 }
 
 bool InputManager::keyEvent(QEvent* event)

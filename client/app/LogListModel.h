@@ -22,15 +22,7 @@ class LogListModel : public RecordRows<Norvex::Log::GetFilesReply>
     Q_OBJECT
 
 public:
-    enum Column
-    {
-        IdColumn,
-        DateTimeColumn,
-        NameColumn,
-        DescriptionColumn,
-        SizeColumn,
-        ColumnCount
-    };
+    enum Column { IdColumn, DateTimeColumn, NameColumn, DescriptionColumn, SizeColumn, ColumnCount };
 
     explicit LogListModel(AppData& data, QObject* parent = nullptr);
 

@@ -21,9 +21,8 @@ QString receiverText(const GetReceiversReply& rcvr)
 } // namespace
 
 ReceiverChannelModel::ReceiverChannelModel(AppData& data, QObject* parent)
-    : RecordListModel(
-          data, parent, [](const GetChannelMappingReply& map) { return std::to_string(map.channel()); }, 3,
-          {tr("Tracking Channel"), tr("Receiver Name"), tr("Receiver Channel")})
+    : RecordListModel(data, parent, [](const GetChannelMappingReply& map) { return std::to_string(map.channel()); }, 3,
+                      {tr("Tracking Channel"), tr("Receiver Name"), tr("Receiver Channel")})
 {
     follower->follow<ReceiverClientService>([this](ReceiverClientService& service) {
         follower->link(&service, &ReceiverClientService::channelMapChanged, this,

@@ -40,9 +40,13 @@ void ReceiverModel::load()
 }
 
 // Receivers the controller detects on its network are not listed here.
-void ReceiverModel::onDetectedReceiverAdded(QString, QString, QString) {}
+void ReceiverModel::onDetectedReceiverAdded(QString, QString, QString)
+{
+}
 
-void ReceiverModel::onDetectedReceiverRemoved(QString) {}
+void ReceiverModel::onDetectedReceiverRemoved(QString)
+{
+}
 
 void ReceiverModel::onReceiverAdded(GetReceiversReply rcvr)
 {

@@ -11,9 +11,8 @@ using Norvex::Receiver::Status;
 ReceiverStatusModel::ReceiverStatusModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &Status::id, ColumnCount,
                       {tr("Id"), tr("Name"), tr("Location"), tr("Model"), tr("Address"), tr("Serial"),
-                       tr("Ch 1 Frequency"), tr("Ch 1 RSSI"), tr("Ch 1 DQM"), tr("Ch 2 Frequency"),
-                       tr("Ch 2 RSSI"), tr("Ch 2 DQM"), tr("Combiner Frequency"), tr("Combiner RSSI"),
-                       tr("Combiner DQM")})
+                       tr("Ch 1 Frequency"), tr("Ch 1 RSSI"), tr("Ch 1 DQM"), tr("Ch 2 Frequency"), tr("Ch 2 RSSI"),
+                       tr("Ch 2 DQM"), tr("Combiner Frequency"), tr("Combiner RSSI"), tr("Combiner DQM")})
 {
     // Only the stream fills it: nothing is read when the streams start.
     follower->follow<ReceiverClientService>([this](ReceiverClientService& service) {
@@ -55,7 +54,7 @@ QVariant ReceiverStatusModel::cell(const Status& status, int column, int role) c
     if (channel >= status.channel_size())
         return {};
     const Norvex::Receiver::ChannelStatus& values = status.channel(channel);
-    const double value = (column - 6) % 3 == 0 ? values.frequency()
+    const double value = (column - 6) % 3 == 0   ? values.frequency()
                          : (column - 6) % 3 == 1 ? values.rssi()
                                                  : values.dqm();
     return QString::number(value, 'f', 1);

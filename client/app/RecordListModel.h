@@ -47,10 +47,7 @@ public:
         return parent.isValid() ? 0 : int(rows.size());
     }
 
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : columns;
-    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : columns; }
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
     {

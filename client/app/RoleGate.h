@@ -5,8 +5,7 @@ namespace Zelvorin {
 class AppData;
 
 // The thresholds the windows, pages and dialogs gate their controls by.
-enum class Role
-{
+enum class Role {
     Operate, // operator, administrator or factory
     Admin,   // administrator or factory
     Factory, // factory only

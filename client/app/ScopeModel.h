@@ -27,8 +27,7 @@ class ScopeModel : public QAbstractListModel
 
 public:
     static constexpr int TraceCount = 5;
-    enum Column
-    {
+    enum Column {
         ChannelColumn = 0,
         TimeSpanColumn = 1,
         TimeMaxColumn = 2,

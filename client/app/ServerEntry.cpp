@@ -31,7 +31,7 @@ ServerEntry& ServerEntry::operator=(const ServerEntry& other) = default;
 bool ServerEntry::operator==(const ServerEntry& other) const
 {
     return entryId == other.entryId && hostAddress == other.hostAddress && portNumber == other.portNumber
-        && serverName == other.serverName && hardware == other.hardware;
+           && serverName == other.serverName && hardware == other.hardware;
 }
 
 QString ServerEntry::uri() const

@@ -13,8 +13,7 @@ SlaveModel::SlaveModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &Source::id, 3, {tr("Name"), tr("Provider"), tr("Description")})
 {
     follower->follow<SlaveClientService>([this](SlaveClientService& service) {
-        follower->link(&service, &SlaveClientService::activeSourceChanged, this,
-                       &SlaveModel::onActiveSourceChanged);
+        follower->link(&service, &SlaveClientService::activeSourceChanged, this, &SlaveModel::onActiveSourceChanged);
         follower->link(&service, &SlaveClientService::sourceCreated, this, &SlaveModel::onSourceCreated);
         follower->link(&service, &SlaveClientService::sourceUpdated, this, &SlaveModel::onSourceUpdated);
         follower->link(&service, &SlaveClientService::sourceDeleted, this, &SlaveModel::onSourceDeleted);

@@ -72,8 +72,9 @@ struct ChannelField
 template <class Value, class Signal>
 ChannelField channelField(Value (TrackChannelStatus::*get)() const, Signal signal)
 {
-    return {[get](const TrackChannelStatus& before,
-                  const TrackChannelStatus& after) { return differs((before.*get)(), (after.*get)()); },
+    return {[get](const TrackChannelStatus& before, const TrackChannelStatus& after) {
+                return differs((before.*get)(), (after.*get)());
+            },
             [get, signal](StatusModel& model, int channel, const TrackChannelStatus& after) {
                 emit(model.*signal)(channel, (after.*get)());
             }};

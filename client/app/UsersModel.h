@@ -16,8 +16,7 @@ class UsersModel : public RecordRows<Norvex::Auth::UserAccount>
     Q_OBJECT
 
 public:
-    enum Column
-    {
+    enum Column {
         UsernameColumn,
         FirstNameColumn,
         LastNameColumn,

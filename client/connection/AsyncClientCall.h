@@ -23,8 +23,8 @@ class AsyncClientCall
 public:
     using Reader = grpc::ClientAsyncResponseReader<Reply>;
     // May configure the fresh context (a deadline), then starts the call on the queue.
-    using Factory = std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&,
-                                                          grpc::CompletionQueue*)>;
+    using Factory =
+        std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&, grpc::CompletionQueue*)>;
     // Runs on the queue thread while the call holds its lock: it must not start or stop the call.
     using Handler = std::function<void(Reply&)>;
 
@@ -115,7 +115,10 @@ private:
         std::unique_ptr<Reader> reader;
         Factory factory;
         Handler onReply;
-        AsyncClientTag finishedTag = [this](bool ok) { onFinished(ok); tagReturned(); };
+        AsyncClientTag finishedTag = [this](bool ok) {
+            onFinished(ok);
+            tagReturned();
+        };
     };
 
     std::shared_ptr<Call> call;

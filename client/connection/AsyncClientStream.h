@@ -26,8 +26,8 @@ class AsyncClientStream
 public:
     using Reader = grpc::ClientAsyncReader<Reply>;
     // Opens the call on the queue; `tag` reports the started call. Null when it cannot.
-    using Factory = std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&,
-                                                          grpc::CompletionQueue*, void*)>;
+    using Factory =
+        std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&, grpc::CompletionQueue*, void*)>;
     // Runs on the queue thread while the stream holds its lock: it must not stop its own stream.
     using Handler = std::function<void(Reply&)>;
     // Runs on the queue thread, under the same lock, when the call ends without being stopped.
@@ -136,9 +136,18 @@ private:
         Factory factory;
         Handler onMessage;
         EndHandler onEnd;
-        AsyncClientTag startedTag = [this](bool ok) { onStarted(ok); tagReturned(); };
-        AsyncClientTag readTag = [this](bool ok) { onRead(ok); tagReturned(); };
-        AsyncClientTag finishedTag = [this](bool ok) { onFinished(ok); tagReturned(); };
+        AsyncClientTag startedTag = [this](bool ok) {
+            onStarted(ok);
+            tagReturned();
+        };
+        AsyncClientTag readTag = [this](bool ok) {
+            onRead(ok);
+            tagReturned();
+        };
+        AsyncClientTag finishedTag = [this](bool ok) {
+            onFinished(ok);
+            tagReturned();
+        };
     };
 
     std::shared_ptr<Call> call;

@@ -80,8 +80,9 @@ void AuthClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Auth Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Auth Event"));
     if (!queue || d->keepAliveCall)
         return;
     d->keepAliveCall = std::make_unique<KeepAliveCall>(
@@ -150,8 +151,8 @@ Core::Status AuthClientService::getUserAccounts(QList<UserAccount>& accounts)
                         });
 }
 
-Core::Status AuthClientService::createUser(const QString& username, const QString& firstname,
-                                           const QString& lastname, Norvex::Auth::UserRole role)
+Core::Status AuthClientService::createUser(const QString& username, const QString& firstname, const QString& lastname,
+                                           Norvex::Auth::UserRole role)
 {
     Norvex::Auth::CreateUserRequest request;
     request.set_username(utf8(username));

@@ -44,8 +44,8 @@ Core::Status readChannelNames(const ClientStub<GrpcService>& stub, Method method
 
 // Reads the active channel's id and name, written whenever the call got through.
 template <class GrpcService, class Method, class Request>
-Core::Status readActiveChannel(const ClientStub<GrpcService>& stub, Method method, const Request& request,
-                               int32_t& id, QString& name)
+Core::Status readActiveChannel(const ClientStub<GrpcService>& stub, Method method, const Request& request, int32_t& id,
+                               QString& name)
 {
     return stub.call(method, request, [&](const auto& reply) {
         id = reply.id();

@@ -20,7 +20,8 @@ constexpr ClientServiceIdentity Log{"{5F13466D-F6B1-43F9-9579-32FF5DF82AA0}", "L
 constexpr ClientServiceIdentity Motion{"{234DA63F-BEB1-458B-BBEF-E0F53662CE39}", "Motion Client Service"};
 constexpr ClientServiceIdentity Receiver{"{D77A09E7-369B-4387-8495-32EC90948851}", "Receiver Client Service"};
 constexpr ClientServiceIdentity Scope{"{DA493E59-063C-432D-8137-0B95B1E6CAA2}", "Scope Client Service"};
-constexpr ClientServiceIdentity ScopeRecorder{"{5D95C0B3-DD8C-4279-97B4-E131B313BB97}", "Scope Recorder Client Service"};
+constexpr ClientServiceIdentity ScopeRecorder{"{5D95C0B3-DD8C-4279-97B4-E131B313BB97}",
+                                              "Scope Recorder Client Service"};
 constexpr ClientServiceIdentity Search{"{B8842FCB-4D6D-4FF3-9782-D5DE466DF849}", "Search Client Service"};
 constexpr ClientServiceIdentity Slave{"{D2D3A283-0308-41A3-9E8D-7F18A96F9F75}", "Slave Client Service"};
 constexpr ClientServiceIdentity Status{"{54DBF6AD-E3D7-4B8E-9744-C422A865615E}", "Status Client Service"};

@@ -134,8 +134,9 @@ public:
     template <class Request, class Reply>
     using ReaderMethod = std::unique_ptr<grpc::ClientReader<Reply>> (Stub::*)(grpc::ClientContext*, const Request&);
     template <class Request, class Reply>
-    using AsyncReaderMethod = std::unique_ptr<grpc::ClientAsyncReader<Reply>> (Stub::*)(
-        grpc::ClientContext*, const Request&, grpc::CompletionQueue*, void*);
+    using AsyncReaderMethod = std::unique_ptr<grpc::ClientAsyncReader<Reply>> (Stub::*)(grpc::ClientContext*,
+                                                                                        const Request&,
+                                                                                        grpc::CompletionQueue*, void*);
 
     // A new stub for the channel, or none for a null channel.
     void setChannel(std::shared_ptr<grpc::Channel> channel)
@@ -155,8 +156,7 @@ public:
     // answer, overridden by a transport failure (an unanswered call ends at the deadline as
     // code 8); `onReply` sees the reply only when the call got through, whatever the server answered.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
-    Core::Status call(UnaryMethod<Request, Reply> method, const Request& request,
-                      OnReply&& onReply = OnReply()) const
+    Core::Status call(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply = OnReply()) const
     {
         Core::Status result(1);
         const std::shared_ptr<Stub> current = get();
@@ -208,7 +208,8 @@ public:
     // A factory for AsyncClientStream that opens the streaming call through the stub current
     // when the stream starts, and opens nothing when there is none.
     template <class Request, class Reply>
-    typename Grpc::AsyncClientStream<Request, Reply>::Factory streamFactory(AsyncReaderMethod<Request, Reply> method) const
+    typename Grpc::AsyncClientStream<Request, Reply>::Factory
+    streamFactory(AsyncReaderMethod<Request, Reply> method) const
     {
         return [this, method](grpc::ClientContext* context, const Request& request, grpc::CompletionQueue* queue,
                               void* tag) -> std::unique_ptr<grpc::ClientAsyncReader<Reply>> {

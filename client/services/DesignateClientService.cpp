@@ -40,8 +40,9 @@ void DesignateClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void DesignateClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Designate Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Designate Event"));
 }
 
 void DesignateClientService::stopAsyncStreams()

@@ -67,8 +67,9 @@ void FeedClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void FeedClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     // The stream reuses its buffer for every read, so the handler gets a copy.
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Feed"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Feed"));
 }
 
 void FeedClientService::stopAsyncStreams()
@@ -163,10 +164,9 @@ Core::Status FeedClientService::getFrequencyBands(Zelvorin::Feed feed, QList<Fre
 Core::Status FeedClientService::addFrequencyBand(FrequencyBand& band)
 {
     QString id;
-    const Core::Status result = d->stub.call(&Stub::AddFrequencyBand, band.toAddRequest(),
-                                             [&](const AddFrequencyBandReply& reply) {
-                                                 id = QString::fromStdString(reply.id());
-                                             });
+    const Core::Status result =
+        d->stub.call(&Stub::AddFrequencyBand, band.toAddRequest(),
+                     [&](const AddFrequencyBandReply& reply) { id = QString::fromStdString(reply.id()); });
     // A refused band keeps its old id, whatever id the reply carried.
     if (result.code() == Success)
         band.id = id;

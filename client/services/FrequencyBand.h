@@ -21,13 +21,13 @@ struct FrequencyBand
     Feed feed = F_Feed1;
     int channel = 0;
     QString name;
-    double min = 0.0; // MHz
-    double max = 0.0; // MHz
-    double beamwidth = 0.0; // 3 dB, degrees
+    double min = 0.0;            // MHz
+    double max = 0.0;            // MHz
+    double beamwidth = 0.0;      // 3 dB, degrees
     double detectorGainAz = 0.0; // degrees per volt
     double detectorGainEl = 0.0; // degrees per volt
     double alignmentAngle = 0.0; // degrees
-    double shearAngle = 0.0; // degrees
+    double shearAngle = 0.0;     // degrees
 
     // The band a reply or event carries; the reply's status is not part of the band.
     static FrequencyBand fromReply(const Norvex::Feed::GetFrequencyBandsReply& reply);

@@ -32,16 +32,14 @@ protected:
     // The one way a service opens a stream: nothing for a null queue or a stream that exists;
     // a stream that cannot open (no stub) is not kept, so a later start can open it.
     template <class Request, class Reply>
-    void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream,
-                     grpc::CompletionQueue* queue,
+    void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
                      typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
-                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage,
-                     const QString& name)
+                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name)
     {
         if (!queue || stream)
             return;
-        stream = std::make_unique<Grpc::AsyncClientStream<Request, Reply>>(
-            queue, std::move(factory), std::move(onMessage), name);
+        stream = std::make_unique<Grpc::AsyncClientStream<Request, Reply>>(queue, std::move(factory),
+                                                                           std::move(onMessage), name);
         if (endedStreams)
             stream->setEndHandler([counter = endedStreams] { ++*counter; });
         if (!stream->start())

@@ -41,8 +41,9 @@ void LocationClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void LocationClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Location Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Location Event"));
 }
 
 void LocationClientService::stopAsyncStreams()
@@ -111,11 +112,10 @@ Core::Status LocationClientService::setDeviceEnable(bool enable)
 
 Core::Status LocationClientService::getDeviceFeatures(QList<DeviceFeatures>& features)
 {
-    return d->stub.call(&Stub::GetDeviceFeatures, GetDeviceFeaturesRequest(),
-                        [&](const GetDeviceFeaturesReply& reply) {
-                            for (int feature : reply.features())
-                                features.append(static_cast<DeviceFeatures>(feature));
-                        });
+    return d->stub.call(&Stub::GetDeviceFeatures, GetDeviceFeaturesRequest(), [&](const GetDeviceFeaturesReply& reply) {
+        for (int feature : reply.features())
+            features.append(static_cast<DeviceFeatures>(feature));
+    });
 }
 
 Core::Status LocationClientService::getDevice(QString& id)

@@ -42,8 +42,9 @@ void LogClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void LogClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Log"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Log"));
 }
 
 void LogClientService::stopAsyncStreams()

@@ -60,8 +60,9 @@ void MotionClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void MotionClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Motion Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Motion Event"));
 }
 
 void MotionClientService::stopAsyncStreams()
@@ -178,14 +179,14 @@ Core::Status MotionClientService::setAutoAcquire(Axis axis, const bool& enable)
     return d->stub.call(&Stub::SetAutoAcquire, request);
 }
 
-Core::Status MotionClientService::movePositionAbsolute(Axis axis, const double& position, double velocity,
-                                                       double accel, double decel)
+Core::Status MotionClientService::movePositionAbsolute(Axis axis, const double& position, double velocity, double accel,
+                                                       double decel)
 {
     return movePosition(MovePositionRequest::Absolute, axis, position, velocity, accel, decel);
 }
 
-Core::Status MotionClientService::movePositionRelative(Axis axis, const double& position, double velocity,
-                                                       double accel, double decel)
+Core::Status MotionClientService::movePositionRelative(Axis axis, const double& position, double velocity, double accel,
+                                                       double decel)
 {
     return movePosition(MovePositionRequest::Relative, axis, position, velocity, accel, decel);
 }
@@ -301,8 +302,8 @@ void MotionClientService::onEvent(Event& event)
         break;
     case Event::kPositionerParams: {
         const GetPositionerParamsReply& params = event.positionerparams();
-        emit positionerParamsChanged(params.axis(), params.maxvelocity(), low16(params.start()),
-                                     low16(params.accel()), low16(params.ramp()));
+        emit positionerParamsChanged(params.axis(), params.maxvelocity(), low16(params.start()), low16(params.accel()),
+                                     low16(params.ramp()));
         break;
     }
     case Event::kPositionerPid: {

@@ -51,10 +51,8 @@ public:
     Core::Status getLimit(Axis axis, Norvex::Motion::LimitType type, double& value);
     Core::Status setLimit(Axis axis, Norvex::Motion::LimitType type, const double& value);
     Core::Status setAutoAcquire(Axis axis, const bool& enable);
-    Core::Status movePositionAbsolute(Axis axis, const double& position, double velocity, double accel,
-                                      double decel);
-    Core::Status movePositionRelative(Axis axis, const double& position, double velocity, double accel,
-                                      double decel);
+    Core::Status movePositionAbsolute(Axis axis, const double& position, double velocity, double accel, double decel);
+    Core::Status movePositionRelative(Axis axis, const double& position, double velocity, double accel, double decel);
     Core::Status moveVelocity(Axis axis, const double& velocity, double accel, double decel);
     Core::Status getPositionerCommSettings(QString& ip, quint16& port);
     Core::Status setPositionerCommSettings(const QString& ip, quint16 port);

@@ -132,8 +132,7 @@ Core::Status ReceiverClientService::getAllChannelMappings(QList<GetChannelMappin
     return appendAll(d->stub, &Stub::GetAllChannelMappings, mappings);
 }
 
-Core::Status ReceiverClientService::setChannelMapping(int channel, const QString& receiverId,
-                                                      Channel receiverChannel)
+Core::Status ReceiverClientService::setChannelMapping(int channel, const QString& receiverId, Channel receiverChannel)
 {
     SetChannelMappingRequest request = forChannel<SetChannelMappingRequest>(channel);
     request.set_receiverid(receiverId.toStdString());
@@ -165,8 +164,7 @@ Core::Status ReceiverClientService::getModulation(int channel, Modulation& modul
 
 Core::Status ReceiverClientService::setModulation(int channel, Modulation modulation)
 {
-    return d->stub.call(&Stub::SetModulation,
-                        forChannel(channel, &SetModulationRequest::set_modulation, modulation));
+    return d->stub.call(&Stub::SetModulation, forChannel(channel, &SetModulationRequest::set_modulation, modulation));
 }
 
 Core::Status ReceiverClientService::getBitRate(int channel, double& rate)

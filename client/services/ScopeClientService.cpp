@@ -91,7 +91,8 @@ void ScopeClientService::onData(GetDataReply data)
             qWarning() << "Scope samples of channel" << channel.id() << "dropped: rate" << channel.rate();
             continue;
         }
-        emit onChannelData(channel.id(), channel.rate(), QList<double>(channel.samples().begin(), channel.samples().end()));
+        emit onChannelData(channel.id(), channel.rate(),
+                           QList<double>(channel.samples().begin(), channel.samples().end()));
     }
 }
 

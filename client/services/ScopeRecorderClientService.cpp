@@ -40,8 +40,9 @@ void ScopeRecorderClientService::setChannel(std::shared_ptr<grpc::Channel> chann
 
 void ScopeRecorderClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Scope Recorder Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Scope Recorder Event"));
 }
 
 void ScopeRecorderClientService::stopAsyncStreams()
@@ -128,7 +129,8 @@ Core::Status ScopeRecorderClientService::isRecorderRunning(bool& running)
 
 Core::Status ScopeRecorderClientService::isTriggerReady(bool& ready)
 {
-    return d->stub.call(&Stub::IsTriggerReady, IsTriggerReadyRequest(), [&](const auto& reply) { ready = reply.ready(); });
+    return d->stub.call(&Stub::IsTriggerReady, IsTriggerReadyRequest(),
+                        [&](const auto& reply) { ready = reply.ready(); });
 }
 
 Core::Status ScopeRecorderClientService::startRecorder()

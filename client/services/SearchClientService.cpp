@@ -54,8 +54,9 @@ void SearchClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void SearchClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Search"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Search"));
 }
 
 void SearchClientService::stopAsyncStreams()
@@ -86,8 +87,7 @@ Core::Status SearchClientService::setActiveSearch(const QString& uid)
 
 Core::Status SearchClientService::setSearchRadius(const QString& uid, Axis axis, double radius)
 {
-    return d->stub.call(&Stub::SetSearchRadius,
-                        axisRequest(uid, axis, radius, &SetSearchRadiusRequest::set_radius));
+    return d->stub.call(&Stub::SetSearchRadius, axisRequest(uid, axis, radius, &SetSearchRadiusRequest::set_radius));
 }
 
 Core::Status SearchClientService::setSearchVelocity(const QString& uid, Axis axis, double velocity)

@@ -39,8 +39,9 @@ void SlaveClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void SlaveClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Slave"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Slave"));
 }
 
 void SlaveClientService::stopAsyncStreams()
@@ -51,11 +52,10 @@ void SlaveClientService::stopAsyncStreams()
 // The replies' statuses are not looked at: only the call's outcome decides.
 Core::Status SlaveClientService::getProviders(QList<Provider>& providers)
 {
-    return d->stub.read(&Stub::GetProviders, GetProvidersRequest(),
-                        [&](const GetProvidersReply& reply, Core::Status&) {
-                            providers.append(reply.provider());
-                            return true;
-                        });
+    return d->stub.read(&Stub::GetProviders, GetProvidersRequest(), [&](const GetProvidersReply& reply, Core::Status&) {
+        providers.append(reply.provider());
+        return true;
+    });
 }
 
 // The last reply's status decides; an empty list is success.

@@ -40,8 +40,9 @@ void StatusClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void StatusClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     // The stream reuses its buffer for every read, so the signal carries a copy.
-    startStream(d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
-                [this](Norvex::Status::Status& status) { emit statusReceived(status); }, QStringLiteral("Status"));
+    startStream(
+        d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
+        [this](Norvex::Status::Status& status) { emit statusReceived(status); }, QStringLiteral("Status"));
 }
 
 void StatusClientService::stopAsyncStreams()
@@ -62,7 +63,8 @@ Core::Status StatusClientService::getUdpSupportedRates(QList<int>& rates)
 
 Core::Status StatusClientService::getUdpEnable(bool& enable)
 {
-    return d->stub.call(&Stub::GetUdpEnable, GetUdpEnableRequest(), [&](const auto& reply) { enable = reply.enable(); });
+    return d->stub.call(&Stub::GetUdpEnable, GetUdpEnableRequest(),
+                        [&](const auto& reply) { enable = reply.enable(); });
 }
 
 Core::Status StatusClientService::setUdpEnable(bool enable)

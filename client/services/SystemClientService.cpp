@@ -77,8 +77,9 @@ void SystemClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void SystemClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("System Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("System Event"));
 }
 
 void SystemClientService::stopAsyncStreams()
@@ -135,8 +136,8 @@ Core::Status SystemClientService::setAperture(double aperture)
     return d->stub.call(&Stub::SetAperture, request);
 }
 
-Core::Status SystemClientService::getNetworkConfig(SystemNetwork network, QString& mac, QString& ip,
-                                                   QString& netmask, QString& gateway)
+Core::Status SystemClientService::getNetworkConfig(SystemNetwork network, QString& mac, QString& ip, QString& netmask,
+                                                   QString& gateway)
 {
     GetNetworkConfigRequest request;
     request.set_network(network);
@@ -149,8 +150,8 @@ Core::Status SystemClientService::getNetworkConfig(SystemNetwork network, QStrin
 }
 
 // All three texts go out as present, an empty one too, so the controller clears that value.
-Core::Status SystemClientService::setNetworkConfig(SystemNetwork network, const QString& ip,
-                                                   const QString& netmask, const QString& gateway)
+Core::Status SystemClientService::setNetworkConfig(SystemNetwork network, const QString& ip, const QString& netmask,
+                                                   const QString& gateway)
 {
     SetNetworkConfigRequest request;
     request.set_network(network);

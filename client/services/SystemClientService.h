@@ -46,8 +46,8 @@ public:
     Core::Status setSystemType(Norvex::System::SystemType type);
     Core::Status getAperture(double& aperture);
     Core::Status setAperture(double aperture);
-    Core::Status getNetworkConfig(Norvex::System::SystemNetwork network, QString& mac, QString& ip,
-                                  QString& netmask, QString& gateway);
+    Core::Status getNetworkConfig(Norvex::System::SystemNetwork network, QString& mac, QString& ip, QString& netmask,
+                                  QString& gateway);
     Core::Status setNetworkConfig(Norvex::System::SystemNetwork network, const QString& ip, const QString& netmask,
                                   const QString& gateway);
     Core::Status applyNetworkChanges();
@@ -57,8 +57,7 @@ public:
     // Streams the image in 16384-byte chunks, each after the controller's reply to the one
     // before, and hands every reply to `callback` on the calling thread. Blocks for the whole
     // transfer, so it belongs on a worker thread; `cancel` can end it from another thread.
-    Core::Status updateFirmware(const QString& fileName, FirmwareReplyCallback callback,
-                                CallCancel* cancel = nullptr);
+    Core::Status updateFirmware(const QString& fileName, FirmwareReplyCallback callback, CallCancel* cancel = nullptr);
 
 signals:
     void systemNameChanged(QString name);

@@ -81,7 +81,8 @@ Core::Status TimeClientService::setDateAndTime(qint64 time)
 
 Core::Status TimeClientService::getPtpDomain(int& domain)
 {
-    return d->stub.call(&Stub::GetPtpDomain, GetPtpDomainRequest(), [&](const auto& reply) { domain = reply.domain(); });
+    return d->stub.call(&Stub::GetPtpDomain, GetPtpDomainRequest(),
+                        [&](const auto& reply) { domain = reply.domain(); });
 }
 
 Core::Status TimeClientService::setPtpDomain(int domain)

@@ -166,8 +166,9 @@ void TrackClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void TrackClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Track Event"));
+    startStream(
+        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
+        QStringLiteral("Track Event"));
 }
 
 void TrackClientService::stopAsyncStreams()
@@ -459,7 +460,8 @@ Core::Status TrackClientService::getDynamicBwSmoothing(int& smoothingFactor)
 
 Core::Status TrackClientService::setDynamicEstimateSmoothing(int smoothingFactor)
 {
-    return d->send(&Stub::SetDynamicBwSmoothing, in(&SetDynamicBwSmoothingRequest::set_smoothingfactor, smoothingFactor));
+    return d->send(&Stub::SetDynamicBwSmoothing,
+                   in(&SetDynamicBwSmoothingRequest::set_smoothingfactor, smoothingFactor));
 }
 
 Core::Status TrackClientService::getDynamicBwCurve(double& gain, double& expoMix, double& expoGain)

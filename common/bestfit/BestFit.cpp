@@ -19,28 +19,28 @@ constexpr double kSingularTolerance = 1e-12;
 // Ratio of the conic's squared-axis weights below which it counts as a parabola: an axis ratio of 10^6.
 constexpr double kFlatness = 1e-12;
 
-QPointF meanOf(const QList<QPointF> &points)
+QPointF meanOf(const QList<QPointF>& points)
 {
     QPointF sum;
-    for (const QPointF &p : points)
+    for (const QPointF& p : points)
         sum += p;
     return sum / double(points.size());
 }
 
-int distinctCount(const QList<QPointF> &points)
+int distinctCount(const QList<QPointF>& points)
 {
     std::set<std::pair<double, double>> distinct;
-    for (const QPointF &p : points)
+    for (const QPointF& p : points)
         distinct.emplace(p.x(), p.y());
     return int(distinct.size());
 }
 
-bool collinear(const QList<QPointF> &points, const QPointF &mean)
+bool collinear(const QList<QPointF>& points, const QPointF& mean)
 {
     double sxx = 0;
     double syy = 0;
     double sxy = 0;
-    for (const QPointF &p : points) {
+    for (const QPointF& p : points) {
         const QPointF d = p - mean;
         sxx += d.x() * d.x();
         syy += d.y() * d.y();
@@ -57,7 +57,7 @@ bool allFinite(std::initializer_list<double> values)
 // Coefficients (a, b, c, d, e) of a dx^2 + b dx dy + c dy^2 + d dx + e dy = 1 about the mean, or
 // false when the system is singular. The offsets are scaled to unit spread for the solve, which
 // keeps the system's conditioning a property of the points' shape rather than of their units.
-bool fitConic(const QList<QPointF> &points, const QPointF &mean, Eigen::VectorXd &conic)
+bool fitConic(const QList<QPointF>& points, const QPointF& mean, Eigen::VectorXd& conic)
 {
     Eigen::MatrixXd offsets(points.size(), 2);
     for (int i = 0; i < points.size(); ++i)
@@ -83,18 +83,18 @@ bool fitConic(const QList<QPointF> &points, const QPointF &mean, Eigen::VectorXd
 
 } // namespace
 
-int bestfit_line(QList<QPointF> &points, bestfit_line_s &result)
+int bestfit_line(QList<QPointF>& points, bestfit_line_s& result)
 {
     result = {};
     if (points.size() < 2)
         return -1;
     const QPointF mean = meanOf(points);
     const auto [minX, maxX] = std::minmax_element(points.cbegin(), points.cend(),
-                                                  [](const QPointF &l, const QPointF &r) { return l.x() < r.x(); });
+                                                  [](const QPointF& l, const QPointF& r) { return l.x() < r.x(); });
     if (!(minX->x() < maxX->x()))
         return -1; // vertical, or not comparable
     bestfit_line_s fit{};
-    for (const QPointF &p : std::as_const(points)) {
+    for (const QPointF& p : std::as_const(points)) {
         fit.sxy += (p.x() - mean.x()) * (p.y() - mean.y());
         fit.sxx += (p.x() - mean.x()) * (p.x() - mean.x());
     }
@@ -106,7 +106,7 @@ int bestfit_line(QList<QPointF> &points, bestfit_line_s &result)
     return 0;
 }
 
-int bestfit_ellipse(QList<QPointF> &points, bestfit_ellipse_s &result)
+int bestfit_ellipse(QList<QPointF>& points, bestfit_ellipse_s& result)
 {
     result = {};
     // The system is singular below five distinct points and for points on a line, and LU does not say so.

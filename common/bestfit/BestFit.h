@@ -28,11 +28,11 @@ extern "C" {
 
 // Least-squares y = slope * x + intercept. Returns 0, or -1 with a zero record when the points
 // do not fix a line (fewer than two, all at one x, or not finite).
-ZELVORIN_COMMON_EXPORT int bestfit_line(QList<QPointF> &points, bestfit_line_s &result);
+ZELVORIN_COMMON_EXPORT int bestfit_line(QList<QPointF>& points, bestfit_line_s& result);
 
 // Least-squares ellipse. Returns 0, or -1 with a zero record when fewer than five distinct points
 // are given, they lie on a line, or the fitted conic is not a real ellipse.
-ZELVORIN_COMMON_EXPORT int bestfit_ellipse(QList<QPointF> &points, bestfit_ellipse_s &result);
+ZELVORIN_COMMON_EXPORT int bestfit_ellipse(QList<QPointF>& points, bestfit_ellipse_s& result);
 
 } // extern "C"
 

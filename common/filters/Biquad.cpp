@@ -40,7 +40,7 @@ bool numeratorFor(int type, double c, double alpha, Numerator& out)
 bool allFinite(const filter_biquad_s& s)
 {
     return std::isfinite(s.b0) && std::isfinite(s.b1) && std::isfinite(s.b2) && std::isfinite(s.a1)
-        && std::isfinite(s.a2);
+           && std::isfinite(s.a2);
 }
 
 } // namespace
@@ -84,8 +84,8 @@ double filter_biquad_compute(filter_biquad_s* state, double x)
     if (!state)
         return std::numeric_limits<double>::quiet_NaN();
     // Direct form I; the order of the sums is kept so results match sample for sample.
-    const double y = state->x1 * state->b1 - state->y1 * state->a1 + state->b2 * state->x2
-        - state->a2 * state->y2 + x * state->b0;
+    const double y =
+        state->x1 * state->b1 - state->y1 * state->a1 + state->b2 * state->x2 - state->a2 * state->y2 + x * state->b0;
     state->y2 = state->y1;
     state->y1 = y;
     state->x2 = state->x1;

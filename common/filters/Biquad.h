@@ -7,7 +7,8 @@ extern "C" {
 #endif
 
 // State of one second-order section: coefficients divided by a0, then the history.
-typedef struct filter_biquad_s {
+typedef struct filter_biquad_s
+{
     double b0;
     double b1;
     double b2;

@@ -7,7 +7,8 @@ extern "C" {
 #endif
 
 // Single-bin DFT record, owned by the caller. f and fs share one unit.
-typedef struct goertzel_s {
+typedef struct goertzel_s
+{
     double frequency;
     double sample_rate;
     double block_length;

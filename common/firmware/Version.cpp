@@ -5,10 +5,8 @@
 namespace Zelvorin::Common {
 
 Version::Version()
-    : ModuleVersion(2, 0, 2, QStringLiteral("2.0.2"),
-                    QStringLiteral("2.0.2-") + QLatin1String(BuildStamp::commit),
-                    QLatin1String(BuildStamp::commit), QLatin1String(BuildStamp::date),
-                    QLatin1String(BuildStamp::time))
+    : ModuleVersion(2, 0, 2, QStringLiteral("2.0.2"), QStringLiteral("2.0.2-") + QLatin1String(BuildStamp::commit),
+                    QLatin1String(BuildStamp::commit), QLatin1String(BuildStamp::date), QLatin1String(BuildStamp::time))
 {
 }
 

@@ -54,9 +54,8 @@ nav_gps_s nav_ecef_to_gps(nav_ecef_s position)
     const double sinTheta = std::sin(theta);
     const double cosTheta = std::cos(theta);
     const double longitude = std::atan2(position.y, position.x);
-    const double latitude =
-        std::atan((position.z + kSecondEccentricitySquaredTimesB * sinTheta * sinTheta * sinTheta)
-                  / (p - kEccentricitySquaredTimesA * cosTheta * cosTheta * cosTheta));
+    const double latitude = std::atan((position.z + kSecondEccentricitySquaredTimesB * sinTheta * sinTheta * sinTheta)
+                                      / (p - kEccentricitySquaredTimesA * cosTheta * cosTheta * cosTheta));
     const double altitude = p / std::cos(latitude) - primeVerticalRadius(std::sin(latitude));
     return {radians_to_degrees(latitude), radians_to_degrees(longitude), altitude};
 }
@@ -69,8 +68,7 @@ nav_enu_s nav_ecef_to_enu(nav_ecef_s v, nav_gps_s reference)
     const double cosPhi = std::cos(phi);
     const double sinLambda = std::sin(lambda);
     const double cosLambda = std::cos(lambda);
-    return {v.y * cosLambda - v.x * sinLambda,
-            -sinPhi * v.x * cosLambda - v.y * sinPhi * sinLambda + v.z * cosPhi,
+    return {v.y * cosLambda - v.x * sinLambda, -sinPhi * v.x * cosLambda - v.y * sinPhi * sinLambda + v.z * cosPhi,
             v.x * cosPhi * cosLambda + v.y * cosPhi * sinLambda + v.z * sinPhi};
 }
 
@@ -128,8 +126,8 @@ nav_enu_s nav_rae_to_enu(nav_rae_s r)
 {
     const double azimuth = degrees_to_radians(r.azimuth);
     const double elevation = degrees_to_radians(r.elevation);
-    return {std::cos(elevation) * r.range * std::sin(azimuth),
-            std::cos(azimuth) * (std::cos(elevation) * r.range), std::sin(elevation) * r.range};
+    return {std::cos(elevation) * r.range * std::sin(azimuth), std::cos(azimuth) * (std::cos(elevation) * r.range),
+            std::sin(elevation) * r.range};
 }
 
 nav_ned_s nav_rae_to_ned(nav_rae_s r)
@@ -137,4 +135,3 @@ nav_ned_s nav_rae_to_ned(nav_rae_s r)
     const nav_enu_s v = nav_rae_to_enu(r);
     return {v.north, v.east, std::sin(degrees_to_radians(r.elevation)) * -r.range};
 }
-

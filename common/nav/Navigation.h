@@ -10,31 +10,36 @@
 extern "C" {
 #endif
 
-typedef struct nav_gps_s {
+typedef struct nav_gps_s
+{
     double latitude;
     double longitude;
     double altitude; // metres above the ellipsoid
 } nav_gps_s;
 
-typedef struct nav_ecef_s {
+typedef struct nav_ecef_s
+{
     double x;
     double y;
     double z;
 } nav_ecef_s;
 
-typedef struct nav_enu_s {
+typedef struct nav_enu_s
+{
     double east;
     double north;
     double up;
 } nav_enu_s;
 
-typedef struct nav_ned_s {
+typedef struct nav_ned_s
+{
     double north;
     double east;
     double down;
 } nav_ned_s;
 
-typedef struct nav_rae_s {
+typedef struct nav_rae_s
+{
     double range;
     double azimuth;
     double elevation;

@@ -26,7 +26,7 @@ double Quaternion::operator[](int i) const
     }
 }
 
-double &Quaternion::operator[](int i)
+double& Quaternion::operator[](int i)
 {
     switch (i) {
     case 1:
@@ -40,7 +40,7 @@ double &Quaternion::operator[](int i)
     }
 }
 
-Quaternion Quaternion::operator*(const Quaternion &q) const
+Quaternion Quaternion::operator*(const Quaternion& q) const
 {
     // clang-format off
     return {m_w * q.m_w - m_x * q.m_x - m_y * q.m_y - m_z * q.m_z,
@@ -50,29 +50,29 @@ Quaternion Quaternion::operator*(const Quaternion &q) const
     // clang-format on
 }
 
-Quaternion Quaternion::operator*(const double &s) const
+Quaternion Quaternion::operator*(const double& s) const
 {
     return {m_w * s, m_x * s, m_y * s, m_z * s};
 }
 
-Quaternion Quaternion::operator/(const double &s) const
+Quaternion Quaternion::operator/(const double& s) const
 {
     return {m_w / s, m_x / s, m_y / s, m_z / s};
 }
 
-Quaternion Quaternion::operator*=(const Quaternion &q)
+Quaternion Quaternion::operator*=(const Quaternion& q)
 {
     *this = *this * q;
     return *this;
 }
 
-Quaternion &Quaternion::operator*=(const double &s)
+Quaternion& Quaternion::operator*=(const double& s)
 {
     *this = *this * s;
     return *this;
 }
 
-Quaternion &Quaternion::operator/=(const double &s)
+Quaternion& Quaternion::operator/=(const double& s)
 {
     *this = *this / s;
     return *this;
@@ -83,7 +83,7 @@ Quaternion Quaternion::conjugate() const
     return {m_w, -m_x, -m_y, -m_z};
 }
 
-Quaternion Quaternion::fromEuler(const double &roll, const double &pitch, const double &yaw)
+Quaternion Quaternion::fromEuler(const double& roll, const double& pitch, const double& yaw)
 {
     const double cr = std::cos(roll / 2);
     const double sr = std::sin(roll / 2);
@@ -100,7 +100,7 @@ double Quaternion::magnitude() const
     return std::sqrt(m_w * m_w + m_x * m_x + m_y * m_y + m_z * m_z);
 }
 
-Quaternion &Quaternion::normalize()
+Quaternion& Quaternion::normalize()
 {
     const double length = magnitude();
     if (length != 0)
@@ -108,12 +108,12 @@ Quaternion &Quaternion::normalize()
     return *this;
 }
 
-Quaternion Quaternion::rotate(const Quaternion &v) const
+Quaternion Quaternion::rotate(const Quaternion& v) const
 {
     return (conjugate() * v) * *this;
 }
 
-Quaternion Quaternion::rotateInverse(const Quaternion &v) const
+Quaternion Quaternion::rotateInverse(const Quaternion& v) const
 {
     return (*this * v) * conjugate();
 }

@@ -13,23 +13,23 @@ public:
 
     // 0 to 3 give w, x, y, z; any other index gives w.
     double operator[](int i) const;
-    double &operator[](int i);
+    double& operator[](int i);
 
-    Quaternion operator*(const Quaternion &q) const;
-    Quaternion operator*(const double &s) const;
-    Quaternion operator/(const double &s) const;
-    Quaternion operator*=(const Quaternion &q);
-    Quaternion &operator*=(const double &s);
-    Quaternion &operator/=(const double &s);
+    Quaternion operator*(const Quaternion& q) const;
+    Quaternion operator*(const double& s) const;
+    Quaternion operator/(const double& s) const;
+    Quaternion operator*=(const Quaternion& q);
+    Quaternion& operator*=(const double& s);
+    Quaternion& operator/=(const double& s);
 
     Quaternion conjugate() const;
-    static Quaternion fromEuler(const double &roll, const double &pitch, const double &yaw);
+    static Quaternion fromEuler(const double& roll, const double& pitch, const double& yaw);
     double magnitude() const;
     // A zero quaternion has no direction and is left as it is.
-    Quaternion &normalize();
+    Quaternion& normalize();
     // A vector travels as a quaternion with w = 0.
-    Quaternion rotate(const Quaternion &v) const;
-    Quaternion rotateInverse(const Quaternion &v) const;
+    Quaternion rotate(const Quaternion& v) const;
+    Quaternion rotateInverse(const Quaternion& v) const;
 
 private:
     double m_w;

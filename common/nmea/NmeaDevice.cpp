@@ -8,7 +8,9 @@
 
 namespace Zelvorin::Common {
 
-NmeaDevice::NmeaDevice(QIODevice* device, QObject* parent) : QObject(parent), m_d(new NmeaDevicePrivate)
+NmeaDevice::NmeaDevice(QIODevice* device, QObject* parent)
+    : QObject(parent)
+    , m_d(new NmeaDevicePrivate)
 {
     NmeaDevicePrivate* const d = d_func();
     d->watchdog = new QTimer;

@@ -20,8 +20,7 @@ void store(T* out, T value)
 
 // Maps the field's first character through table; anything else gives fallback and false.
 template <typename E>
-bool firstCharacterTo(const QString& field, E* out, std::initializer_list<std::pair<char, E>> table,
-                      E fallback)
+bool firstCharacterTo(const QString& field, E* out, std::initializer_list<std::pair<char, E>> table, E fallback)
 {
     if (!field.isEmpty()) {
         const char first = field.at(0).toLatin1();
@@ -114,8 +113,7 @@ bool nmeaFieldToGpsPosition(QString value, QString direction, double* degrees)
     const double whole = value.left(stop - 2).toDouble(&degreesOk);
     const double minutes = value.mid(stop - 2).toDouble(&minutesOk);
     NmeaGpsDirection letter = NmeaGpsDirection::None;
-    if (!degreesOk || !minutesOk || !nmeaFieldToGpsDirection(direction, &letter)
-        || letter == NmeaGpsDirection::None)
+    if (!degreesOk || !minutesOk || !nmeaFieldToGpsDirection(direction, &letter) || letter == NmeaGpsDirection::None)
         return false;
     const double sign = (letter == NmeaGpsDirection::North || letter == NmeaGpsDirection::East) ? 1.0 : -1.0;
     store(degrees, sign * (whole + minutes / 60.0));
@@ -146,15 +144,16 @@ bool nmeaFieldToGpsDirection(QString field, NmeaGpsDirection* direction)
         return true;
     }
     return firstCharacterTo(field, direction,
-                            {{'N', NmeaGpsDirection::North}, {'E', NmeaGpsDirection::East},
-                             {'S', NmeaGpsDirection::South}, {'W', NmeaGpsDirection::West}},
+                            {{'N', NmeaGpsDirection::North},
+                             {'E', NmeaGpsDirection::East},
+                             {'S', NmeaGpsDirection::South},
+                             {'W', NmeaGpsDirection::West}},
                             NmeaGpsDirection::None);
 }
 
 bool nmeaFieldToGpsFix(QString field, NmeaGpsFix* fix)
 {
-    return firstCharacterTo(field, fix,
-                            {{'1', NmeaGpsFix::NoFix}, {'2', NmeaGpsFix::Fix2D}, {'3', NmeaGpsFix::Fix3D}},
+    return firstCharacterTo(field, fix, {{'1', NmeaGpsFix::NoFix}, {'2', NmeaGpsFix::Fix2D}, {'3', NmeaGpsFix::Fix3D}},
                             NmeaGpsFix::NoFix);
 }
 
@@ -168,8 +167,7 @@ bool nmeaFieldToGpsFixQuality(QString field, NmeaGpsFixQuality* quality)
 
 bool nmeaFieldToGpsFixStatus(QString field, NmeaGpsFixStatus* status)
 {
-    return firstCharacterTo(field, status,
-                            {{'A', NmeaGpsFixStatus::Active}, {'V', NmeaGpsFixStatus::Invalid}},
+    return firstCharacterTo(field, status, {{'A', NmeaGpsFixStatus::Active}, {'V', NmeaGpsFixStatus::Invalid}},
                             NmeaGpsFixStatus::Invalid);
 }
 
@@ -181,8 +179,10 @@ bool nmeaFieldToGpsHdgType(QString field, NmeaGpsHeadingType* type)
 bool nmeaFieldToGpsMode(QString field, NmeaGpsMode* mode)
 {
     return firstCharacterTo(field, mode,
-                            {{'M', NmeaGpsMode::Manual}, {'A', NmeaGpsMode::Autonomous},
-                             {'D', NmeaGpsMode::Differential}, {'E', NmeaGpsMode::DeadReckoning}},
+                            {{'M', NmeaGpsMode::Manual},
+                             {'A', NmeaGpsMode::Autonomous},
+                             {'D', NmeaGpsMode::Differential},
+                             {'E', NmeaGpsMode::DeadReckoning}},
                             NmeaGpsMode::Unknown);
 }
 
@@ -196,9 +196,9 @@ NmeaTalkerId nmeaGetTalkerId(QString talker)
     if (talker.size() < 2)
         return NmeaTalkerId::Unknown;
     const int code = talker.at(0).unicode() * 256 + talker.at(1).unicode();
-    for (NmeaTalkerId known : {NmeaTalkerId::BD, NmeaTalkerId::GA, NmeaTalkerId::GB, NmeaTalkerId::GL,
-                               NmeaTalkerId::GN, NmeaTalkerId::GP, NmeaTalkerId::HC, NmeaTalkerId::HE,
-                               NmeaTalkerId::HN, NmeaTalkerId::QZ}) {
+    for (NmeaTalkerId known :
+         {NmeaTalkerId::BD, NmeaTalkerId::GA, NmeaTalkerId::GB, NmeaTalkerId::GL, NmeaTalkerId::GN, NmeaTalkerId::GP,
+          NmeaTalkerId::HC, NmeaTalkerId::HE, NmeaTalkerId::HN, NmeaTalkerId::QZ}) {
         if (static_cast<int>(known) == code)
             return known;
     }

@@ -2,7 +2,10 @@
 
 namespace Zelvorin::Common {
 
-NmeaGgaSentence::NmeaGgaSentence() : NmeaSentence(QStringLiteral("GGA")) {}
+NmeaGgaSentence::NmeaGgaSentence()
+    : NmeaSentence(QStringLiteral("GGA"))
+{
+}
 
 bool NmeaGgaSentence::read(QList<QString>& fields)
 {

@@ -2,7 +2,10 @@
 
 namespace Zelvorin::Common {
 
-NmeaGllSentence::NmeaGllSentence() : NmeaSentence(QStringLiteral("GLL")) {}
+NmeaGllSentence::NmeaGllSentence()
+    : NmeaSentence(QStringLiteral("GLL"))
+{
+}
 
 bool NmeaGllSentence::read(QList<QString>& fields)
 {

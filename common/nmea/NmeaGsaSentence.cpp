@@ -9,7 +9,10 @@ const int lastSatelliteField = 13;
 
 } // namespace
 
-NmeaGsaSentence::NmeaGsaSentence() : NmeaSentence(QStringLiteral("GSA")) {}
+NmeaGsaSentence::NmeaGsaSentence()
+    : NmeaSentence(QStringLiteral("GSA"))
+{
+}
 
 bool NmeaGsaSentence::read(QList<QString>& fields)
 {

@@ -2,7 +2,10 @@
 
 namespace Zelvorin::Common {
 
-NmeaGstSentence::NmeaGstSentence() : NmeaSentence(QStringLiteral("GST")) {}
+NmeaGstSentence::NmeaGstSentence()
+    : NmeaSentence(QStringLiteral("GST"))
+{
+}
 
 bool NmeaGstSentence::read(QList<QString>& fields)
 {

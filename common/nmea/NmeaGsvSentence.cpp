@@ -30,7 +30,10 @@ bool adjustSatelliteNumber(NmeaTalkerId talker, int* number)
 
 } // namespace
 
-NmeaGsvSentence::NmeaGsvSentence() : NmeaSentence(QStringLiteral("GSV")) {}
+NmeaGsvSentence::NmeaGsvSentence()
+    : NmeaSentence(QStringLiteral("GSV"))
+{
+}
 
 bool NmeaGsvSentence::read(QList<QString>& fields)
 {

@@ -2,7 +2,10 @@
 
 namespace Zelvorin::Common {
 
-NmeaHdgSentence::NmeaHdgSentence() : NmeaSentence(QStringLiteral("HDG")) {}
+NmeaHdgSentence::NmeaHdgSentence()
+    : NmeaSentence(QStringLiteral("HDG"))
+{
+}
 
 bool NmeaHdgSentence::read(QList<QString>& fields)
 {
@@ -10,8 +13,8 @@ bool NmeaHdgSentence::read(QList<QString>& fields)
         return false;
     NmeaGpsHdg& hdg = *data();
     return nmeaFieldToGpsDouble(fields.at(0), &hdg.heading)
-        && nmeaFieldToGpsMagVar(fields.at(1), fields.at(2), &hdg.deviation)
-        && nmeaFieldToGpsMagVar(fields.at(3), fields.at(4), &hdg.variation);
+           && nmeaFieldToGpsMagVar(fields.at(1), fields.at(2), &hdg.deviation)
+           && nmeaFieldToGpsMagVar(fields.at(3), fields.at(4), &hdg.variation);
 }
 
 } // namespace Zelvorin::Common

@@ -2,7 +2,10 @@
 
 namespace Zelvorin::Common {
 
-NmeaHdtSentence::NmeaHdtSentence() : NmeaSentence(QStringLiteral("HDT")) {}
+NmeaHdtSentence::NmeaHdtSentence()
+    : NmeaSentence(QStringLiteral("HDT"))
+{
+}
 
 bool NmeaHdtSentence::read(QList<QString>& fields)
 {

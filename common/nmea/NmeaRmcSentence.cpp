@@ -10,7 +10,10 @@ const int fieldsWithVariation = 11;
 
 } // namespace
 
-NmeaRmcSentence::NmeaRmcSentence() : NmeaSentence(QStringLiteral("RMC")) {}
+NmeaRmcSentence::NmeaRmcSentence()
+    : NmeaSentence(QStringLiteral("RMC"))
+{
+}
 
 bool NmeaRmcSentence::read(QList<QString>& fields)
 {

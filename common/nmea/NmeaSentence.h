@@ -13,7 +13,10 @@ template <typename Record, typename Derived>
 class NmeaSentence : public INmeaSentence
 {
 public:
-    explicit NmeaSentence(QString mnemonic) : m_mnemonic(std::move(mnemonic)) {}
+    explicit NmeaSentence(QString mnemonic)
+        : m_mnemonic(std::move(mnemonic))
+    {
+    }
     ~NmeaSentence() override = default;
 
     INmeaSentence* clone() const override { return new Derived(); }

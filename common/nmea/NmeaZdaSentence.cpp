@@ -2,7 +2,10 @@
 
 namespace Zelvorin::Common {
 
-NmeaZdaSentence::NmeaZdaSentence() : NmeaSentence(QStringLiteral("ZDA")) {}
+NmeaZdaSentence::NmeaZdaSentence()
+    : NmeaSentence(QStringLiteral("ZDA"))
+{
+}
 
 bool NmeaZdaSentence::read(QList<QString>& fields)
 {

@@ -30,9 +30,12 @@ bool hexByte(const unsigned char* line, int pos, uint8_t* byte)
 int addressSize(int type)
 {
     switch (type) {
-    case 2: case 6: case 8:
+    case 2:
+    case 6:
+    case 8:
         return 3;
-    case 3: case 7:
+    case 3:
+    case 7:
         return 4;
     case 4:
         return 0;

@@ -264,7 +264,6 @@ constexpr Series series(const double (&terms)[N][3])
 const Series kLongitude[kLongitudeSeries] = {series(kL0), series(kL1), series(kL2),
                                              series(kL3), series(kL4), series(kL5)};
 const Series kLatitude[kLatitudeSeries] = {series(kB0), series(kB1)};
-const Series kRadius[kRadiusSeries] = {series(kR0), series(kR1), series(kR2), series(kR3),
-                                       series(kR4)};
+const Series kRadius[kRadiusSeries] = {series(kR0), series(kR1), series(kR2), series(kR3), series(kR4)};
 
 } // namespace Zelvorin::Common::EarthPeriodicTerms

@@ -213,7 +213,7 @@ double SunTracker::geocentricDeclination(double beta, double epsilon, double lam
 }
 
 void SunTracker::rightAscensionParallaxAndTopocentricDec(double latitude, double altitude, double xi, double h,
-                                                         double delta, double *deltaAlpha, double *deltaPrime)
+                                                         double delta, double* deltaAlpha, double* deltaPrime)
 {
     const double u = std::atan(kPolarRatio * tanDeg(latitude));
     const double x = std::cos(u) + altitude * cosDeg(latitude) / kEarthRadius;
@@ -233,10 +233,9 @@ double SunTracker::topocentricElevation(double latitude, double deltaPrime, doub
 
 double SunTracker::topocentricAzimuth(double hPrime, double latitude, double deltaPrime)
 {
-    return limitAngle(
-        radians_to_degrees(
-            std::atan2(sinDeg(hPrime), cosDeg(hPrime) * sinDeg(latitude) - tanDeg(deltaPrime) * cosDeg(latitude)))
-        + 180);
+    return limitAngle(radians_to_degrees(std::atan2(sinDeg(hPrime), cosDeg(hPrime) * sinDeg(latitude)
+                                                                        - tanDeg(deltaPrime) * cosDeg(latitude)))
+                      + 180);
 }
 
 double SunTracker::limitAngle(double degrees)

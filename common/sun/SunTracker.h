@@ -27,8 +27,7 @@ public:
     double el() const;
 
 protected:
-    static double julianDay(int year, int month, int day, int hour, int minute, double second,
-                            double timezone);
+    static double julianDay(int year, int month, int day, int hour, int minute, double second, double timezone);
     static double julianCentury(double jd);
     static double julianMillennium(double jc);
     static double earthValues(double values[], int count, double jme);
@@ -43,9 +42,8 @@ protected:
     static double gmst(double jd, double jc);
     static double geocentricRightAscension(double lambda, double epsilon, double beta);
     static double geocentricDeclination(double beta, double epsilon, double lambda);
-    static void rightAscensionParallaxAndTopocentricDec(double latitude, double altitude, double xi,
-                                                        double h, double delta, double *deltaAlpha,
-                                                        double *deltaPrime);
+    static void rightAscensionParallaxAndTopocentricDec(double latitude, double altitude, double xi, double h,
+                                                        double delta, double* deltaAlpha, double* deltaPrime);
     static double topocentricElevation(double latitude, double deltaPrime, double hPrime);
     static double topocentricAzimuth(double hPrime, double latitude, double deltaPrime);
     // [0, 360)

@@ -207,8 +207,7 @@ Status TlsCerts::generateKey(int bits)
     if (EVP_PKEY_keygen_init(context.get()) <= 0)
         return fail(QStringLiteral("Failed to initialize key generation."));
     // OpenSSL takes a negative size as a huge one and would search for primes for ever.
-    if (bits <= 0 || bits > OPENSSL_RSA_MAX_MODULUS_BITS
-        || EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), bits) <= 0)
+    if (bits <= 0 || bits > OPENSSL_RSA_MAX_MODULUS_BITS || EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), bits) <= 0)
         return fail(QStringLiteral("Failed to set number of bits for key generation."));
     // Into a fresh object: generating into the held one would change every copy that shares it.
     EVP_PKEY* key = nullptr;
@@ -234,9 +233,7 @@ Status TlsCerts::privateKeyPem(QByteArray& out) const
         return fail(QStringLiteral("No private key loaded."));
     const EVP_PKEY* key = d->privateKey;
     return writePem(
-        [key](BIO* bio) {
-            return PEM_write_bio_PKCS8PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        },
+        [key](BIO* bio) { return PEM_write_bio_PKCS8PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); },
         QStringLiteral("Failed to allocate memory for private key data"),
         QStringLiteral("Failed to write private key data to memory buffer"), out);
 }
@@ -330,8 +327,7 @@ Status TlsCerts::createSigningRequest(TlsSigningRequest& request, const QMap<QSt
     if (Status status = TlsCertsPrivate::addExtension(extensions.get(), NID_ext_key_usage, "serverAuth"))
         return status;
     if (!altNames.isEmpty()) {
-        if (Status status = TlsCertsPrivate::addExtension(extensions.get(), NID_subject_alt_name,
-                                                          altNames.constData()))
+        if (Status status = TlsCertsPrivate::addExtension(extensions.get(), NID_subject_alt_name, altNames.constData()))
             return status;
     }
     if (X509_REQ_add_extensions(built.get(), extensions.get()) != 1)
@@ -343,8 +339,7 @@ Status TlsCerts::createSigningRequest(TlsSigningRequest& request, const QMap<QSt
     return Status();
 }
 
-Status TlsCerts::signRequest(TlsSigningRequest& request, TlsPublicKey& certificate, long notBefore,
-                             long notAfter) const
+Status TlsCerts::signRequest(TlsSigningRequest& request, TlsPublicKey& certificate, long notBefore, long notAfter) const
 {
     Q_D(const TlsCerts);
     if (!d->certificate)
@@ -367,10 +362,8 @@ Status TlsCerts::signRequest(TlsSigningRequest& request, TlsPublicKey& certifica
         return fail(QStringLiteral("Invalid certificate validity period."));
 
     const bool built = X509_set_subject_name(issued.get(), X509_REQ_get_subject_name(pending)) == 1
-                       && X509_set_pubkey(issued.get(), requestKey) == 1
-                       && copyRequestExtensions(pending, issued.get())
-                       && addCertificateExtension(issued.get(), nullptr, NID_basic_constraints,
-                                                  "critical,CA:FALSE");
+                       && X509_set_pubkey(issued.get(), requestKey) == 1 && copyRequestExtensions(pending, issued.get())
+                       && addCertificateExtension(issued.get(), nullptr, NID_basic_constraints, "critical,CA:FALSE");
     if (!built || X509_sign(issued.get(), d->privateKey, EVP_sha256()) <= 0) {
         certificate = nullptr;
         return fail(QStringLiteral("Failed to sign certificate."));
@@ -379,8 +372,7 @@ Status TlsCerts::signRequest(TlsSigningRequest& request, TlsPublicKey& certifica
     return Status();
 }
 
-Status TlsCerts::createCertificateAuthority(const QMap<QString, QString>& subject, long notBefore,
-                                            long notAfter)
+Status TlsCerts::createCertificateAuthority(const QMap<QString, QString>& subject, long notBefore, long notAfter)
 {
     Q_D(TlsCerts);
     if (!d->privateKey)
@@ -398,12 +390,11 @@ Status TlsCerts::createCertificateAuthority(const QMap<QString, QString>& subjec
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, authority.get(), authority.get(), nullptr, nullptr, 0);
-    const bool built = X509_set_pubkey(authority.get(), d->privateKey) == 1
-                       && addCertificateExtension(authority.get(), &context, NID_basic_constraints,
-                                                  "critical,CA:TRUE")
-                       && addCertificateExtension(authority.get(), &context, NID_key_usage,
-                                                  "critical,keyCertSign,cRLSign")
-                       && addCertificateExtension(authority.get(), &context, NID_subject_key_identifier, "hash");
+    const bool built =
+        X509_set_pubkey(authority.get(), d->privateKey) == 1
+        && addCertificateExtension(authority.get(), &context, NID_basic_constraints, "critical,CA:TRUE")
+        && addCertificateExtension(authority.get(), &context, NID_key_usage, "critical,keyCertSign,cRLSign")
+        && addCertificateExtension(authority.get(), &context, NID_subject_key_identifier, "hash");
     if (!built || X509_sign(authority.get(), d->privateKey, EVP_sha256()) <= 0)
         return fail(QStringLiteral("Failed to sign certificate."));
     d->certificate = authority.release();
@@ -442,8 +433,7 @@ bool TlsCerts::isValidNow() const
 bool TlsCerts::keyMatchesCertificate() const
 {
     Q_D(const TlsCerts);
-    const bool matches = d->privateKey && d->certificate
-                         && X509_check_private_key(d->certificate, d->privateKey) == 1;
+    const bool matches = d->privateKey && d->certificate && X509_check_private_key(d->certificate, d->privateKey) == 1;
     ERR_clear_error();
     return matches;
 }

@@ -46,8 +46,7 @@ public:
                                       const QStringList& subjectAltNames) const;
     Core::Status signRequest(TlsSigningRequest& request, TlsPublicKey& certificate, long notBefore,
                              long notAfter) const;
-    Core::Status createCertificateAuthority(const QMap<QString, QString>& subject, long notBefore,
-                                            long notAfter);
+    Core::Status createCertificateAuthority(const QMap<QString, QString>& subject, long notBefore, long notAfter);
 
     bool hasIpAddress(const QString& address) const;
     bool isValidNow() const;

@@ -30,19 +30,19 @@ Status TlsCertsPrivate::addExtension(stack_st_X509_EXTENSION* list, int nid, con
 
 Status TlsCertsPrivate::setRandomSerial(x509_st* certificate)
 {
-    std::array<unsigned char, 20> bytes {};
+    std::array<unsigned char, 20> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
         return Status(1, QStringLiteral("Failed to generate random serial number!"));
     // A serial number must be positive.
     bytes[0] &= 0x7f;
 
-    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(
-        BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr), &BN_free);
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr),
+                                                       &BN_free);
     if (!number)
         return Status(1, QStringLiteral("Failed to create BIGNUM from bytes!"));
 
-    std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> serial(
-        BN_to_ASN1_INTEGER(number.get(), nullptr), &ASN1_INTEGER_free);
+    std::unique_ptr<ASN1_INTEGER, decltype(&ASN1_INTEGER_free)> serial(BN_to_ASN1_INTEGER(number.get(), nullptr),
+                                                                       &ASN1_INTEGER_free);
     if (!serial || X509_set_serialNumber(certificate, serial.get()) != 1)
         return Status(1, QStringLiteral("Failed to convert BIGNUM to ASN1 integer!"));
     return Status();

@@ -237,9 +237,10 @@ void ControllerDouble::clearScripts()
 bool ControllerDouble::setValues(const std::string& setMethod, const Message& request)
 {
     const auto slash = setMethod.rfind('/');
-    const auto* method = slash == std::string::npos ? nullptr
-        : google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
-              setMethod.substr(1, slash - 1) + "." + setMethod.substr(slash + 1));
+    const auto* method = slash == std::string::npos
+                             ? nullptr
+                             : google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+                                 setMethod.substr(1, slash - 1) + "." + setMethod.substr(slash + 1));
     std::lock_guard lock(mutex);
     return method && method->input_type() == request.GetDescriptor() && values.store(method, request);
 }
@@ -440,7 +441,8 @@ std::uint64_t ControllerDouble::admit(CallReactor* reactor, grpc::GenericCallbac
         record->metadata.emplace(std::string(key.data(), key.size()), std::string(value.data(), value.size()));
     const auto deadline = context->deadline();
     if (deadline != std::chrono::system_clock::time_point::max())
-        record->deadline = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
+        record->deadline =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now());
     std::lock_guard lock(mutex);
     const std::uint64_t id = nextId++;
     records.push_back(record);

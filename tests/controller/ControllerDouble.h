@@ -47,7 +47,7 @@ struct RecordedCall
     std::string method; // "/Zelvorin.Norvex.Auth.GrpcService/Login"
     std::multimap<std::string, std::string> metadata;
     std::optional<std::chrono::milliseconds> deadline; // time the client still gave the call on arrival
-    std::vector<std::string> rawRequests; // every message the client sent, as sent
+    std::vector<std::string> rawRequests;              // every message the client sent, as sent
     std::vector<std::shared_ptr<const google::protobuf::Message>> requests; // the same, decoded
 };
 
@@ -55,12 +55,12 @@ struct RecordedCall
 struct CallScript
 {
     std::shared_ptr<const google::protobuf::Message> reply; // default: the reply type's defaults
-    std::optional<int> statusCode; // written into the reply's StatusReply
+    std::optional<int> statusCode;                          // written into the reply's StatusReply
     std::string description;
     grpc::Status error = grpc::Status::OK; // a gRPC error instead of any reply
     std::chrono::milliseconds delay{0};
     bool neverAnswer = false; // the call stays open until the client cancels it
-    int times = -1; // number of calls the script serves; -1 for all
+    int times = -1;           // number of calls the script serves; -1 for all
 };
 
 // A controller on 127.0.0.1 that serves every service of the schema over TLS for tests.
@@ -169,10 +169,10 @@ private:
     void answerUpload(std::uint64_t id, const google::protobuf::MethodDescriptor* method,
                       const google::protobuf::Message& request);
     std::unique_ptr<google::protobuf::Message> genericReply(const google::protobuf::MethodDescriptor* method,
-                                                           const google::protobuf::Message& request,
-                                                           const std::multimap<std::string, std::string>& metadata);
+                                                            const google::protobuf::Message& request,
+                                                            const std::multimap<std::string, std::string>& metadata);
     std::unique_ptr<google::protobuf::Message> scriptedReply(const google::protobuf::MethodDescriptor* method,
-                                                            const CallScript& script) const;
+                                                             const CallScript& script) const;
     std::unique_ptr<google::protobuf::Message> login(const google::protobuf::Message& request);
     std::optional<CallScript> takeScript(const std::string& method);
     void endUpload(CallReactor* reactor);

@@ -105,8 +105,9 @@ Norvex::Status::Status TwoAxisAntenna::step(std::chrono::duration<double> elapse
 {
     clock += elapsed.count();
     Norvex::Status::Status status;
-    status.set_time(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch()).count());
+    status.set_time(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     status.set_servomode(Zelvorin::SM_On);
     for (int index = 0; index < 2; ++index) {
         Axis& axis = axes[index];

@@ -105,7 +105,8 @@ void TestControllerDouble::clientOfAnotherCaIsNotServed()
     QVERIFY(other.caCertificate != controller->caCertificate());
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = other.caCertificate;
-    auto stub = Norvex::Auth::GrpcService::NewStub(grpc::CreateChannel(controller->target(), grpc::SslCredentials(ssl)));
+    auto stub =
+        Norvex::Auth::GrpcService::NewStub(grpc::CreateChannel(controller->target(), grpc::SslCredentials(ssl)));
     grpc::ClientContext context;
     limit(context);
     Norvex::Auth::LoginRequest request;
@@ -320,7 +321,8 @@ void TestControllerDouble::setIsAnsweredByGetAndAnnounced()
 
 void TestControllerDouble::listsAccountsAndConfiguredItems()
 {
-    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    auto auth =
+        Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
     const auto readAll = [&] {
         grpc::ClientContext context;
         limit(context);
@@ -346,7 +348,8 @@ void TestControllerDouble::listsAccountsAndConfiguredItems()
 
 void TestControllerDouble::pushesAndEndsOpenStreams()
 {
-    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    auto auth =
+        Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
     const std::string path = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
     grpc::ClientContext context;
     limit(context);
@@ -369,7 +372,8 @@ void TestControllerDouble::pushesAndEndsOpenStreams()
 void TestControllerDouble::uploadsFirmwareInLockStep()
 {
     controller->setFirmwareChunks(3);
-    auto system = Norvex::System::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    auto system = Norvex::System::GrpcService::NewStub(
+        controller->createChannel([accessToken = token()] { return accessToken; }));
     grpc::ClientContext context;
     limit(context);
     auto stream = system->UpdateFirmware(&context);

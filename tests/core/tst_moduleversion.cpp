@@ -15,9 +15,12 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QDate>("expectedDate");
         QTest::addColumn<QTime>("expectedTime");
-        QTest::newRow("utc suffix") << "07-30-2025" << "12:29:17Z" << QDate(2025, 7, 30) << QTime(12, 29, 17);
-        QTest::newRow("no suffix") << "12-31-1999" << "23:59:59" << QDate(1999, 12, 31) << QTime(23, 59, 59);
-        QTest::newRow("garbage") << "2025-07-30" << "noon" << QDate() << QTime();
+        QTest::newRow("utc suffix") << "07-30-2025"
+                                    << "12:29:17Z" << QDate(2025, 7, 30) << QTime(12, 29, 17);
+        QTest::newRow("no suffix") << "12-31-1999"
+                                   << "23:59:59" << QDate(1999, 12, 31) << QTime(23, 59, 59);
+        QTest::newRow("garbage") << "2025-07-30"
+                                 << "noon" << QDate() << QTime();
     }
 
     void stamps()
@@ -33,8 +36,8 @@ private slots:
 
     void fields()
     {
-        const ModuleVersion version(513, 7, 255, "513.7.255", "513.7.255-1234567", "1234567",
-                                    "01-02-2026", "03:04:05Z");
+        const ModuleVersion version(513, 7, 255, "513.7.255", "513.7.255-1234567", "1234567", "01-02-2026",
+                                    "03:04:05Z");
         QCOMPARE(version.major(), std::uint16_t(513));
         QCOMPARE(version.minor(), std::uint8_t(7));
         QCOMPARE(version.patch(), std::uint8_t(255));

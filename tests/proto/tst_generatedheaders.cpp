@@ -43,7 +43,7 @@ RoundTrip viaVariant(M message)
         const QVariant variant = QVariant::fromValue(message);
         const QVariant copy = variant; // NOLINT: the copy is the point
         return copy.metaType() == QMetaType::fromType<M>()
-            && google::protobuf::util::MessageDifferencer::Equals(copy.value<M>(), message);
+               && google::protobuf::util::MessageDifferencer::Equals(copy.value<M>(), message);
     };
 }
 

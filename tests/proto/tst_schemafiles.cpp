@@ -43,10 +43,8 @@ QString signature(const MethodDescriptor* method)
 {
     const FileDescriptor* file = method->file();
     return QStringLiteral("%1(%2%3) %4%5")
-        .arg(qs(method->name()),
-             method->client_streaming() ? QStringLiteral("stream ") : QString(),
-             typeName(method->input_type(), file),
-             method->server_streaming() ? QStringLiteral("stream ") : QString(),
+        .arg(qs(method->name()), method->client_streaming() ? QStringLiteral("stream ") : QString(),
+             typeName(method->input_type(), file), method->server_streaming() ? QStringLiteral("stream ") : QString(),
              typeName(method->output_type(), file));
 }
 

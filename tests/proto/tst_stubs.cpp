@@ -81,8 +81,7 @@ Call serverStream(std::unique_ptr<grpc::ClientReader<Reply>> (Grpc::Stub::*metho
         withDeadline(context);
         auto reader = (stub.get()->*method)(&context, Request());
         Reply reply;
-        while (reader->Read(&reply)) {
-        }
+        while (reader->Read(&reply)) {}
         return reader->Finish();
     };
 }
@@ -153,8 +152,7 @@ private:
             if (!m_queue->Next(&tag, &ok))
                 return;
         }
-        while (m_queue->Next(&tag, &ok)) {
-        }
+        while (m_queue->Next(&tag, &ok)) {}
     }
 
     int m_port = 0;
@@ -212,9 +210,9 @@ class AuthService final : public Auth::GrpcService::Service
 class SystemService final : public System::GrpcService::Service
 {
     // One reply per chunk, naming the chunk and its size.
-    grpc::Status UpdateFirmware(grpc::ServerContext*,
-                                grpc::ServerReaderWriter<System::UpdateFirmwareReply, System::UpdateFirmwareRequest>*
-                                    stream) override
+    grpc::Status UpdateFirmware(
+        grpc::ServerContext*,
+        grpc::ServerReaderWriter<System::UpdateFirmwareReply, System::UpdateFirmwareRequest>* stream) override
     {
         System::UpdateFirmwareRequest request;
         while (stream->Read(&request)) {

@@ -142,8 +142,8 @@ private slots:
                     continue;
                 std::unique_ptr<Message> message(prototype->New());
                 setDefault(*message, field);
-                const bool sent = field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
-                    || optionalFields.count(field->full_name());
+                const bool sent =
+                    field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE || optionalFields.count(field->full_name());
                 QVERIFY2(serialised(*message).isEmpty() != sent, field->full_name().c_str());
             }
         }
@@ -629,8 +629,8 @@ private slots:
 
         static QStringList logged;
         logged.clear();
-        auto* previous = google::protobuf::SetLogHandler(
-            [](google::protobuf::LogLevel, const char*, int, const std::string& text) {
+        auto* previous =
+            google::protobuf::SetLogHandler([](google::protobuf::LogLevel, const char*, int, const std::string& text) {
                 logged << QString::fromStdString(text);
             });
         bool ok = false;
@@ -665,8 +665,7 @@ private slots:
                 for (int f = 0; f < oneof->field_count(); ++f) {
                     const auto* member = oneof->field(f);
                     QCOMPARE(member->cpp_type(), FieldDescriptor::CPPTYPE_MESSAGE);
-                    QCOMPARE(&reflection->GetMessage(*message, member),
-                             prototypeOf(member->message_type()));
+                    QCOMPARE(&reflection->GetMessage(*message, member), prototypeOf(member->message_type()));
                 }
 
                 const FieldDescriptor* previous = nullptr;

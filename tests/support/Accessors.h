@@ -48,8 +48,8 @@ void checkRoundTrip(ServiceUnderTest<Service>& subject, const Accessor<Service>&
 
 // The controller's refusal of a set, with `code` and `description`, is the caller's result.
 template <class Service>
-void checkSetRefused(ServiceUnderTest<Service>& subject, const Accessor<Service>& pair, const QVariant& value,
-                     int code, const QString& description)
+void checkSetRefused(ServiceUnderTest<Service>& subject, const Accessor<Service>& pair, const QVariant& value, int code,
+                     const QString& description)
 {
     CallScript refused;
     refused.statusCode = code;

@@ -59,14 +59,13 @@ void checkWithoutChannel(ServiceUnderTest<Service>& subject, const Run& run)
 // result, the request checked byte for byte, and the out-values, which only a call that got
 // through writes, even when the controller refused it.
 
-enum class Outcome
-{
-    Accepted, // the reply as the row gives it
-    Refused, // the reply with the table's refusal as its status
-    Unavailable, // UNAVAILABLE instead of a reply
-    Denied, // PERMISSION_DENIED instead of a reply
-    Invalid, // INVALID_ARGUMENT instead of a reply
-    NoChannel, // the service never had a channel
+enum class Outcome {
+    Accepted,       // the reply as the row gives it
+    Refused,        // the reply with the table's refusal as its status
+    Unavailable,    // UNAVAILABLE instead of a reply
+    Denied,         // PERMISSION_DENIED instead of a reply
+    Invalid,        // INVALID_ARGUMENT instead of a reply
+    NoChannel,      // the service never had a channel
     ChannelDropped, // the service had one and lost it
 };
 
@@ -93,7 +92,7 @@ struct OutcomeCase
     int code = 0; // of an accepted call whose reply carries a status of its own
     QString message = {};
     std::optional<QVariantList> afterRefusal = {}; // where a refused call does not write `after`
-    bool replyCarriesStatus = true; // a reply without one cannot be refused
+    bool replyCarriesStatus = true;                // a reply without one cannot be refused
 };
 
 // A row whose out-values the call renders as one text: `untouched` before the call and
@@ -125,8 +124,18 @@ std::vector<OutcomeCase<Service>> outcomeCases(const std::vector<TextCall<Servic
             return status;
         };
         const QVariantList before{call.untouched};
-        cases.push_back({call.name, run, call.method, call.request, call.reply, before, {call.written}, {}, 0, {},
-                         call.writesWhenRefused ? std::nullopt : std::optional(before), call.replyCarriesStatus});
+        cases.push_back({call.name,
+                         run,
+                         call.method,
+                         call.request,
+                         call.reply,
+                         before,
+                         {call.written},
+                         {},
+                         0,
+                         {},
+                         call.writesWhenRefused ? std::nullopt : std::optional(before),
+                         call.replyCarriesStatus});
     }
     return cases;
 }
@@ -146,8 +155,8 @@ std::vector<OutcomeCase<Service>> outcomeCases(const OperationTable<Service, Out
             out = outs.describe();
             return status;
         };
-        calls.push_back({name.toUtf8(), operation.method, run, operation.request, operation.reply,
-                         written.describe(), Outs().describe()});
+        calls.push_back({name.toUtf8(), operation.method, run, operation.request, operation.reply, written.describe(),
+                         Outs().describe()});
     }
     return outcomeCases(calls);
 }
@@ -168,7 +177,6 @@ void addOutcomeRows(const std::vector<OutcomeCase<Service>>& cases)
             QTest::addRow("%s, %s", cases[size_t(row)].name.constData(), label) << row << int(outcome);
     }
 }
-
 
 inline CallScript outcomeScript(std::shared_ptr<const google::protobuf::Message> reply, Outcome outcome,
                                 const Refusal& refusal)

@@ -157,8 +157,7 @@ public:
 };
 
 // Whether the service of each row starts with a logged-in channel or without one.
-enum class RowStart
-{
+enum class RowStart {
     Connected,
     Unconnected,
 };

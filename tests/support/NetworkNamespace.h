@@ -31,7 +31,7 @@ inline bool loopbackUp()
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    ifreq request {};
+    ifreq request{};
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
     bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
     request.ifr_flags |= IFF_UP;
@@ -48,7 +48,8 @@ inline QString isolateProcess()
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-            return QStringLiteral("cannot make a network namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("cannot make a network namespace: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
         if (!writeProcFile("/proc/self/setgroups", "deny")
             || !writeProcFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
             || !writeProcFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
@@ -67,7 +68,8 @@ inline QString ip(const QStringList& arguments)
     if (!process.waitForFinished(10000))
         return QStringLiteral("ip %1: %2").arg(arguments.join(' '), process.errorString());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("ip %1: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        return QStringLiteral("ip %1: %2")
+            .arg(arguments.join(' '), QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     return QString();
 }
 
@@ -97,7 +99,10 @@ public:
     const QString& error() const { return m_error; }
 
     // `ip -n <name> ...`
-    QString run(const QStringList& arguments) const { return ip(QStringList{QStringLiteral("-n"), m_name} + arguments); }
+    QString run(const QStringList& arguments) const
+    {
+        return ip(QStringList{QStringLiteral("-n"), m_name} + arguments);
+    }
 
 private:
     QString m_name;

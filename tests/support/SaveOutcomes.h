@@ -13,14 +13,13 @@
 
 namespace Zelvorin::Testing {
 
-enum class SaveOutcome
-{
-    Success, // the reply as given
-    Described, // the reply's status carries a code and a description
-    BareCode, // the reply's status carries a code only
-    Denied, // PERMISSION_DENIED instead of a reply
+enum class SaveOutcome {
+    Success,     // the reply as given
+    Described,   // the reply's status carries a code and a description
+    BareCode,    // the reply's status carries a code only
+    Denied,      // PERMISSION_DENIED instead of a reply
     Unavailable, // the transport fails
-    NoService, // the client service is not registered: nothing can be sent
+    NoService,   // the client service is not registered: nothing can be sent
 };
 
 inline const char* saveOutcomeName(SaveOutcome outcome)

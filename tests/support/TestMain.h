@@ -9,13 +9,13 @@
 #include <QApplication>
 #include <QTest>
 
-#define NORVEX_ISOLATED_TEST_MAIN(TestClass)                                                                \
-    int main(int argc, char** argv)                                                                         \
-    {                                                                                                       \
-        const QString isolation = NetworkNamespace::isolateProcess();                                       \
-        QApplication app(argc, argv);                                                                       \
-        QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));                                  \
-        QCoreApplication::setApplicationName(QStringLiteral("Norvex"));                                     \
-        TestClass test(isolation);                                                                          \
-        return QTest::qExec(&test, argc, argv);                                                             \
+#define NORVEX_ISOLATED_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        const QString isolation = NetworkNamespace::isolateProcess();                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));                                             \
+        QCoreApplication::setApplicationName(QStringLiteral("Norvex"));                                                \
+        TestClass test(isolation);                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

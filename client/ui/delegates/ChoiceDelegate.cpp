@@ -32,7 +32,8 @@ QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     auto* editor = new QComboBox(parent);
     editor->setObjectName(QStringLiteral("choiceEditor"));
     addChoices(editor);
-    const int shown = editor->findText(index.data(Qt::DisplayRole).toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int shown =
+        editor->findText(index.data(Qt::DisplayRole).toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     editor->setCurrentIndex(shown);
     editor->setProperty(kOpenedOn, shown);
     return editor;

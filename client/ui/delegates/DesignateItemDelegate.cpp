@@ -28,8 +28,7 @@ QString DesignateItemDelegate::angleText(const QVariant& value)
     return QString::number(value.toDouble(), 'f', 3);
 }
 
-void DesignateItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+void DesignateItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem bold(option);
     bold.font.setWeight(QFont::Bold);

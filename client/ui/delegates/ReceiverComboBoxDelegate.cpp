@@ -23,8 +23,9 @@ void ReceiverComboBoxDelegate::addChoices(QComboBox* editor) const
     QList<Norvex::Receiver::GetReceiversReply> list;
     receivers->getReceivers(list);
     for (const auto& receiver : list)
-        editor->addItem(tr("%1 (%2)").arg(QString::fromStdString(receiver.name()), QString::fromStdString(receiver.ip())),
-                        QString::fromStdString(receiver.id()));
+        editor->addItem(
+            tr("%1 (%2)").arg(QString::fromStdString(receiver.name()), QString::fromStdString(receiver.ip())),
+            QString::fromStdString(receiver.id()));
 }
 
 } // namespace Zelvorin

@@ -81,8 +81,9 @@ void AddEditUserDialog::build()
         int index = role->findData(int(account.role()));
         if (index < 0) {
             // Kept as it is unless the operator picks another.
-            const QString text = account.role() == Norvex::Auth::USER_ROLE_FACTORY ? tr("Factory")
-                                                                              : UsersModel::roleText(account.role());
+            const QString text = account.role() == Norvex::Auth::USER_ROLE_FACTORY
+                                     ? tr("Factory")
+                                     : UsersModel::roleText(account.role());
             role->addItem(text, int(account.role()));
             index = role->count() - 1;
         }
@@ -113,12 +114,12 @@ void AddEditUserDialog::addUser()
     if (!auth)
         return;
     ErrorReport report(data, this, tr("Failed to create user. The following errors occurred: <br>"));
-    const Core::Status created = report.add(
-        tr("Create Account - "), auth->createUser(username->text(), firstName->text(), lastName->text(), UserRole(chosenRole())));
+    const Core::Status created =
+        report.add(tr("Create Account - "),
+                   auth->createUser(username->text(), firstName->text(), lastName->text(), UserRole(chosenRole())));
     // The first password goes out only for an account that now exists.
     if (!created)
-        report.add(tr("Password - "),
-                   auth->resetPassword(username->text(), password->text(), confirmPassword->text()));
+        report.add(tr("Password - "), auth->resetPassword(username->text(), password->text(), confirmPassword->text()));
     if (report.finish())
         accept();
 }

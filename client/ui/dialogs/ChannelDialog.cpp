@@ -27,16 +27,14 @@ using Norvex::Track::Source;
 using Getter = Core::Status (*)(TrackClientService&, int, QVariant&);
 using Setter = Core::Status (*)(TrackClientService&, int, const QVariant&);
 
-enum Group
-{
+enum Group {
     General,
     Thresholds,
     Tracking,
     Receiver,
 };
 
-enum Kind
-{
+enum Kind {
     Line,
     Double,
     Integer,
@@ -44,8 +42,7 @@ enum Kind
     Choice,
 };
 
-enum Choices
-{
+enum Choices {
     NoChoices,
     InputTypes,
     Sources,

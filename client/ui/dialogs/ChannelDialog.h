@@ -22,8 +22,7 @@ class ChannelDialog : public QDialog
 
 public:
     // The rows, in the order Apply sends them.
-    enum Field
-    {
+    enum Field {
         Name,
         Frequency,
         InputType,

@@ -19,8 +19,7 @@ class DesignateDialog : public ItemDialog
 
 public:
     // The coordinate kinds, valued as the designate's coordinate case.
-    enum Kind
-    {
+    enum Kind {
         Hcs = Norvex::Designate::Designate::kHcs,
         Gps = Norvex::Designate::Designate::kGps,
         Ecef = Norvex::Designate::Designate::kEcef,

@@ -132,8 +132,7 @@ void LogSettingsDialog::rebuildChannels(int count)
             delete switches[item];
             switches[item] = nullptr;
         } else if (channel <= count && !switches[item]) {
-            addSwitch(int(item), tr("Channel %1").arg(channel), trackingGrid, (channel - 1) / 2 + 1,
-                      (channel - 1) % 2);
+            addSwitch(int(item), tr("Channel %1").arg(channel), trackingGrid, (channel - 1) / 2 + 1, (channel - 1) % 2);
         }
     }
 }

@@ -39,7 +39,7 @@ QPalette errorPalette(QPalette palette)
 bool isTransportFailure(const Core::Status& status)
 {
     return status == ErrorGrpc
-        || (status == ErrorPermissionDenied && status.message() == QLatin1String("Permission Denied!"));
+           || (status == ErrorPermissionDenied && status.message() == QLatin1String("Permission Denied!"));
 }
 
 } // namespace
@@ -108,8 +108,7 @@ void LoginDialog::buildForm()
 
 void LoginDialog::accept()
 {
-    const QSharedPointer<AuthClientService> auth =
-        service<AuthClientService>(data);
+    const QSharedPointer<AuthClientService> auth = service<AuthClientService>(data);
     if (!auth) {
         done(QDialog::Rejected);
         return;
@@ -136,8 +135,8 @@ void LoginDialog::reject()
 // Only a refusal by the controller speaks of the credentials; a failed call says why it failed.
 void LoginDialog::showFailure(const Core::Status& status)
 {
-    const QString reason = isTransportFailure(status) ? status.message().toHtmlEscaped()
-                                                      : tr("Username or password invalid!");
+    const QString reason =
+        isTransportFailure(status) ? status.message().toHtmlEscaped() : tr("Username or password invalid!");
     labelError->setText(tr("<b>Error:</b> %1").arg(reason));
 }
 

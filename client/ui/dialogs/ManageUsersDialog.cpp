@@ -75,8 +75,7 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
     connect(deleteButton, &QPushButton::clicked, this, &ManageUsersDialog::onDelete);
     connect(resetButton, &QPushButton::clicked, this, &ManageUsersDialog::onResetPassword);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ManageUsersDialog::updateControls);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ManageUsersDialog::updateControls);
     // The accounts belong to the controller: gone with the streams, with the dialogs opened here.
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, [this] {
         for (QDialog* child : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))

@@ -153,7 +153,7 @@ void ManualServerDialog::onSaveClicked()
     const Core::Status status = editMode ? model.updateServer(entry) : model.addServer(entry);
     if (status) {
         showMessage(addressMessage, editMode ? tr("This server is no longer saved; cancel and add it again.")
-                                                 : tr("This address and port are already saved."));
+                                             : tr("This address and port are already saved."));
         return;
     }
     currentEntry = entry;

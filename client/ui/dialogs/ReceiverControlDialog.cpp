@@ -105,9 +105,9 @@ void ReceiverControlDialog::setupUi()
     ifFilter = form.addRow(tr("IF Filter:"), new QComboBox, "ifFilter");
     agcScale = form.addRow(tr("AGC Scale:"), doubleBox(-1000, 1000, 1, tr(" dB/V"), 1), "agcScale");
     agcScale->setValue(20);
-    for (QObject* editor : {static_cast<QObject*>(frequency), static_cast<QObject*>(modulation),
-                            static_cast<QObject*>(bitRate), static_cast<QObject*>(agcScale),
-                            static_cast<QObject*>(ifFilterMode), static_cast<QObject*>(ifFilter)})
+    for (QObject* editor :
+         {static_cast<QObject*>(frequency), static_cast<QObject*>(modulation), static_cast<QObject*>(bitRate),
+          static_cast<QObject*>(agcScale), static_cast<QObject*>(ifFilterMode), static_cast<QObject*>(ifFilter)})
         track(editor);
     connect(ifFilterMode, &QComboBox::currentIndexChanged, this, &ReceiverControlDialog::onIfFilterModeChanged);
 

@@ -22,9 +22,9 @@ void ResetPasswordDialog::apply()
     const auto auth = service<AuthClientService>(data);
     if (!auth)
         return;
-    finish(tr("Failed to reset password with error:<br>"),
-           auth->resetPassword(QString::fromStdString(account.username()), newPassword->text(),
-                               confirmPassword->text()));
+    finish(
+        tr("Failed to reset password with error:<br>"),
+        auth->resetPassword(QString::fromStdString(account.username()), newPassword->text(), confirmPassword->text()));
 }
 
 } // namespace Zelvorin

@@ -28,8 +28,7 @@ RssiZeroDialog::RssiZeroDialog(AppData& data, QWidget* parent)
     // Queued, so a stop that arrives while a handler of this dialog runs ends it afterwards.
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &RssiZeroDialog::onStreamsStopped,
             Qt::QueuedConnection);
-    connect(&data.statusModel, &StatusModel::channelFrequencyChanged, this,
-            &RssiZeroDialog::onChannelFrequencyChanged);
+    connect(&data.statusModel, &StatusModel::channelFrequencyChanged, this, &RssiZeroDialog::onChannelFrequencyChanged);
     if (const auto track = service<TrackClientService>(data)) {
         connect(track.data(), &TrackClientService::onNameChanged, this, &RssiZeroDialog::onChannelNameChanged);
         connect(track.data(), &TrackClientService::onRssiZeroModeChanged, this,

@@ -76,8 +76,8 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
     switches->addStretch();
     switches->addWidget(triggerSwitch);
     form.grid()->addLayout(switches, 11, 0, 1, 2);
-    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton, deleteButton,
-                                                            recorderSwitch, triggerSwitch})
+    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton,
+                                                            deleteButton, recorderSwitch, triggerSwitch})
         control->setEnabled(false);
 
     proxy->setSourceModel(&data.scopeRecorderModel);
@@ -155,8 +155,8 @@ void ScopeRecorderDialog::onStreamsStarted()
 
 void ScopeRecorderDialog::onStreamsStopped()
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton, deleteButton,
-                                                            recorderSwitch, triggerSwitch})
+    for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton,
+                                                            deleteButton, recorderSwitch, triggerSwitch})
         control->setEnabled(false);
 }
 

@@ -161,9 +161,9 @@ void AxisModePanel::buildForm()
     }
 
     for (int sid = 0; sid < 5; ++sid) {
-        auto* button = new SvgPushButton(
-            sid == int(SettingsId::Camera) ? QStringLiteral(":/icons/camera.svg") : QStringLiteral(":/icons/gear.svg"),
-            QString());
+        auto* button = new SvgPushButton(sid == int(SettingsId::Camera) ? QStringLiteral(":/icons/camera.svg")
+                                                                        : QStringLiteral(":/icons/gear.svg"),
+                                         QString());
         button->setObjectName(QStringLiteral("settings%1").arg(sid));
         button->setProperty("control", "modesetting");
         button->setProperty("sid", sid);

@@ -24,8 +24,7 @@ class AxisModePanel : public QWidget
     Q_OBJECT
 
 public:
-    enum class SettingsId
-    {
+    enum class SettingsId {
         Designates = 0,
         Slave = 1,
         Search = 2,
@@ -34,8 +33,7 @@ public:
     };
     Q_ENUM(SettingsId)
 
-    enum class FeatureId
-    {
+    enum class FeatureId {
         Manual = 0,
         Slave = 1,
         Search = 2,

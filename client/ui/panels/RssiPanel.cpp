@@ -73,7 +73,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         button->setCheckable(true);
         button->setAutoExclusive(true);
         button->setProperty("control", QStringLiteral("inputmode"));
-        button->setProperty("align", bank == 0 ? QStringLiteral("left")
+        button->setProperty("align", bank == 0           ? QStringLiteral("left")
                                      : bank == Banks - 1 ? QStringLiteral("right")
                                                          : QStringLiteral("center"));
         connect(button, &QPushButton::clicked, this, &RssiPanel::onBankChanged);
@@ -161,8 +161,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
             follower->link(&track, &TrackClientService::onNameChanged, this, &RssiPanel::onChannelNameChanged);
             follower->link(&track, &TrackClientService::onAutoRxEnableChanged, this,
                            &RssiPanel::onChannelAutoRxEnableChanged);
-            follower->link(&track, &TrackClientService::onAutoRxSelectChanged, this,
-                           &RssiPanel::onAutoRxSelectChanged);
+            follower->link(&track, &TrackClientService::onAutoRxSelectChanged, this, &RssiPanel::onAutoRxSelectChanged);
             onStreamsStarted();
         },
         [this](TrackClientService&) { onStreamsStopped(); });

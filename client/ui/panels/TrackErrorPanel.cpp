@@ -50,8 +50,7 @@ TrackErrorPanel::TrackErrorPanel(AppData& data, QWidget* parent)
     connect(&status, &StatusModel::activeChannelChanged, this, &TrackErrorPanel::setChannel);
     connect(&status, &StatusModel::channelCountChanged, this, &TrackErrorPanel::onChannelCountChanged);
     connect(&status, &StatusModel::channelBeamwidthChanged, this, &TrackErrorPanel::onChannelBeamwidthChanged);
-    connect(&status, &StatusModel::channelStrobesActiveChanged, this,
-            &TrackErrorPanel::onChannelStrobesActiveChanged);
+    connect(&status, &StatusModel::channelStrobesActiveChanged, this, &TrackErrorPanel::onChannelStrobesActiveChanged);
     connect(&status, &StatusModel::channelErrorChanged, this, &TrackErrorPanel::onChannelErrorChanged);
 
     refreshTimer = new QTimer(this);

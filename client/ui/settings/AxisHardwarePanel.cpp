@@ -26,8 +26,8 @@ AxisHardwarePanel::AxisHardwarePanel(AppData& data, int axis, QWidget* parent)
     limitsEnable = f.track(f.builder().addRow(tr("Enable System Limits:"), new SwitchButton, "systemLimitsEnable"));
     lowerLimit = f.addDouble(elevation ? tr("Down System Position Limit") : tr("CCW System Position Limit"),
                              "lowerLimit", lowest, highest, 1, tr(" °"));
-    upperLimit = f.addDouble(elevation ? tr("Up System Position Limit") : tr("CW System Position Limit"),
-                             "upperLimit", lowest, highest, 1, tr(" °"));
+    upperLimit = f.addDouble(elevation ? tr("Up System Position Limit") : tr("CW System Position Limit"), "upperLimit",
+                             lowest, highest, 1, tr(" °"));
     f.addApply();
 
     needs<MotionClientService>(f);

@@ -21,9 +21,9 @@ QString axisName(int axis)
 } // namespace
 
 AxisMissionPanel::AxisMissionPanel(AppData& data, int axis, QWidget* parent)
-    : ServerSettingsPanel(
-          data, Role::Operate, tr("axis settings"),
-          tr("Failed to set %1 axis settings. The following errors occurred: <br>").arg(axisName(axis)), parent)
+    : ServerSettingsPanel(data, Role::Operate, tr("axis settings"),
+                          tr("Failed to set %1 axis settings. The following errors occurred: <br>").arg(axisName(axis)),
+                          parent)
     , axis(axis)
 {
     const bool elevation = axis == 1;

@@ -42,8 +42,8 @@ DateTimeHardwarePanel::DateTimeHardwarePanel(AppData& data, QWidget* parent)
     FormBuilder manualRows(manual);
     manualRows.grid()->setVerticalSpacing(6);
     date = clock->track(manualRows.addRow(tr("System Date:"), new QDateEdit, "date"));
-    const QString zone = QDateTime::currentDateTime().timeZone().displayName(QTimeZone::StandardTime,
-                                                                             QTimeZone::ShortName, QLocale());
+    const QString zone =
+        QDateTime::currentDateTime().timeZone().displayName(QTimeZone::StandardTime, QTimeZone::ShortName, QLocale());
     time = clock->track(manualRows.addRow(tr("System Time [%1]:").arg(zone), new QTimeEdit, "time"));
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     setDateTimeButton = primaryButton(tr("Set Date && Time"), "setDateTimeButton");

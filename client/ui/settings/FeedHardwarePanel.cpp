@@ -67,9 +67,9 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
     swapLines = settings->addSwitch(tr("Swap Lines:"), "swapLines", tr("Swapped"), tr("Normal"));
     line0Invert = settings->addSwitch(tr("Line 0 Invert:"), "line0Invert", tr("Inverted"), tr("Non-inverted"));
     line1Invert = settings->addSwitch(tr("Line 1 Invert:"), "line1Invert", tr("Inverted"), tr("Non-inverted"));
-    for (QWidget* field : {static_cast<QWidget*>(mode), static_cast<QWidget*>(scanFrequency),
-                           static_cast<QWidget*>(swapLines), static_cast<QWidget*>(line0Invert),
-                           static_cast<QWidget*>(line1Invert)}) {
+    for (QWidget* field :
+         {static_cast<QWidget*>(mode), static_cast<QWidget*>(scanFrequency), static_cast<QWidget*>(swapLines),
+          static_cast<QWidget*>(line0Invert), static_cast<QWidget*>(line1Invert)}) {
         scanWidgets << findChild<QLabel*>(field->objectName() + QStringLiteral("Label")) << field;
     }
     connect(type, &QComboBox::currentIndexChanged, this, &FeedHardwarePanel::onTypeChanged);
@@ -144,19 +144,17 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
     settings->write(tr("Enable -"), {enable}, [=] { return feeds()->setEnable(feed, enable->isChecked()); });
     settings->write(tr("Type -"), {type},
                     [=] { return feeds()->setType(feed, FeedType(type->currentData().toInt())); });
-    settings->write(tr("Mode -"), {mode}, [=] {
-        return feeds()->setMode(feed, Norvex::Feed::Mode(mode->currentData().toInt()));
-    });
+    settings->write(tr("Mode -"), {mode},
+                    [=] { return feeds()->setMode(feed, Norvex::Feed::Mode(mode->currentData().toInt())); });
     settings->write(tr("Scan Frequency -"), {scanFrequency},
                     [=] { return feeds()->setScanFrequency(feed, quint32(scanFrequency->value())); });
-    settings->write(tr("Line Swap -"), {swapLines}, [=] { return feeds()->setLinesSwap(feed, swapLines->isChecked()); });
+    settings->write(tr("Line Swap -"), {swapLines},
+                    [=] { return feeds()->setLinesSwap(feed, swapLines->isChecked()); });
     // The two lines go together, line 0 first, whichever was edited.
-    settings->write(
-        tr("Line 0 Invert -"), {line0Invert}, [=] { return feeds()->setLineInvert(feed, 0, line0Invert->isChecked()); },
-        {line1Invert});
-    settings->write(
-        tr("Line 1 Invert -"), {line1Invert}, [=] { return feeds()->setLineInvert(feed, 1, line1Invert->isChecked()); },
-        {line0Invert});
+    settings->write(tr("Line 0 Invert -"), {line0Invert},
+                    [=] { return feeds()->setLineInvert(feed, 0, line0Invert->isChecked()); }, {line1Invert});
+    settings->write(tr("Line 1 Invert -"), {line1Invert},
+                    [=] { return feeds()->setLineInvert(feed, 1, line1Invert->isChecked()); }, {line0Invert});
 
     onTypeChanged();
 }
@@ -205,9 +203,9 @@ void FeedHardwarePanel::load()
 void FeedHardwarePanel::setBandsAllowed(bool allowed)
 {
     bandsAllowed = allowed;
-    for (QWidget* widget : {static_cast<QWidget*>(addButton), static_cast<QWidget*>(editButton),
-                            static_cast<QWidget*>(deleteButton), static_cast<QWidget*>(bands),
-                            static_cast<QWidget*>(scanFrequency)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(addButton), static_cast<QWidget*>(editButton), static_cast<QWidget*>(deleteButton),
+          static_cast<QWidget*>(bands), static_cast<QWidget*>(scanFrequency)})
         widget->setEnabled(allowed);
     if (QLabel* notice = settings->notice()) {
         // The notice says what the user may do now, also when a later load allows it again.

@@ -32,9 +32,8 @@ GeneralHardwarePanel::GeneralHardwarePanel(AppData& data, QWidget* parent)
     needs<SystemClientService>(*general);
     auto system = [this] { return service<SystemClientService>(this->data); };
     general->write(tr("Name -"), {name}, [=] { return system()->setSystemName(name->text()); });
-    general->write(tr("System Type - "), {type}, [=] {
-        return system()->setSystemType(Norvex::System::SystemType(type->currentData().toInt()));
-    });
+    general->write(tr("System Type - "), {type},
+                   [=] { return system()->setSystemType(Norvex::System::SystemType(type->currentData().toInt())); });
     general->write(tr("Aperture -"), {aperture}, [=] { return system()->setAperture(aperture->value()); });
 }
 
@@ -53,8 +52,7 @@ void GeneralHardwarePanel::load()
         // A failed read keeps the text shown; it is sent only once the operator changed it.
         general->show(name, nameRead, nameRead.code() == 0 ? read : name->text());
         const int index = type->findData(int(typeValue));
-        general->show(type, index >= 0 ? typeRead : Core::Status(3, tr("unknown system type")),
-                      index >= 0 ? index : 0);
+        general->show(type, index >= 0 ? typeRead : Core::Status(3, tr("unknown system type")), index >= 0 ? index : 0);
         general->show(aperture, apertureRead, apertureValue);
     });
 }

@@ -75,8 +75,7 @@ ListSettingsPanel::ListSettingsPanel(AppData& data, QAbstractItemModel* model, b
     connect(addButton, &QPushButton::clicked, this, &ListSettingsPanel::onAdd);
     connect(editButton, &QPushButton::clicked, this, &ListSettingsPanel::onEdit);
     connect(removeButton, &QPushButton::clicked, this, &ListSettingsPanel::onRemove);
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ListSettingsPanel::updateControls);
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListSettingsPanel::updateControls);
     // A selected row the model removed leaves no selection change behind.
     connect(view->model(), &QAbstractItemModel::rowsRemoved, this, &ListSettingsPanel::updateControls);
     connect(view->model(), &QAbstractItemModel::modelReset, this, &ListSettingsPanel::updateControls);

@@ -33,8 +33,8 @@ class ListSettingsPanel : public QWidget
 public:
     struct Texts
     {
-        QString area;          // finishes the notice: "designates settings"
-        QString add;           // the three buttons
+        QString area; // finishes the notice: "designates settings"
+        QString add;  // the three buttons
         QString edit;
         QString remove;
         QString removeHeading; // opens the error dialog of a refused removal

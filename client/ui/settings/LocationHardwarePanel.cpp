@@ -16,10 +16,10 @@ LocationHardwarePanel::LocationHardwarePanel(AppData& data, QWidget* parent)
     : ServerSettingsPanel(data, parent)
 {
     const bool admin = userMay(data, Role::Admin);
-    hardware = new SettingsForm(data, this, Role::Factory,
-                                permissionNotice(admin ? tr("some location hardware settings")
-                                                       : tr("location hardware settings")),
-                                tr("Failed to set settings. The following errors occurred: <br>"));
+    hardware = new SettingsForm(
+        data, this, Role::Factory,
+        permissionNotice(admin ? tr("some location hardware settings") : tr("location hardware settings")),
+        tr("Failed to set settings. The following errors occurred: <br>"));
     enable = hardware->addSwitch(tr("Enable:"), "enable");
     device = hardware->addChoice(tr("Device:"), "device", {});
     address = hardware->addLine(tr("IP Address:"), "address");

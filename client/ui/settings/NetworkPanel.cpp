@@ -181,7 +181,7 @@ void NetworkPanel::onApply()
             break;
         const QString gateway = typed(network.gateway).isEmpty() ? QString() : plainIpv4(typed(network.gateway));
         failed = bool(report.add(network.label, system->setNetworkConfig(network.id, plainIpv4(network.address->text()),
-                                                                          plainIpv4(network.netmask->text()), gateway)));
+                                                                         plainIpv4(network.netmask->text()), gateway)));
         clearMarks(network);
     }
     if (!failed)

@@ -13,7 +13,6 @@ namespace Zelvorin {
 
 namespace {
 
-
 QString axisPrefix(int axis)
 {
     return axis == 0 ? QStringLiteral("azimuth") : QStringLiteral("elevation");
@@ -31,8 +30,7 @@ FormBuilder axisGroup(SettingsForm& tab, int axis)
 }
 
 template <class Widget>
-Widget* axisRow(SettingsForm& tab, FormBuilder& rows, const QString& caption, Widget* field, int axis,
-                const char* name)
+Widget* axisRow(SettingsForm& tab, FormBuilder& rows, const QString& caption, Widget* field, int axis, const char* name)
 {
     rows.addRow(caption, field);
     field->setObjectName(axisPrefix(axis) + QString::fromLatin1(name));
@@ -101,10 +99,9 @@ PositionerPanel::PositionerPanel(AppData& data, QWidget* parent)
         const Axis which = Axis(axis);
         params->write(axis == 0 ? tr("Az Parameters -") : tr("El Parameters -"),
                       {maxVelocity[axis], startStop[axis], accelDecel[axis], ramp[axis]}, [=] {
-                          return motion()->setPositionerParams(which, maxVelocity[axis]->value(),
-                                                               quint16(startStop[axis]->value()),
-                                                               quint16(accelDecel[axis]->value()),
-                                                               quint16(ramp[axis]->value()));
+                          return motion()->setPositionerParams(
+                              which, maxVelocity[axis]->value(), quint16(startStop[axis]->value()),
+                              quint16(accelDecel[axis]->value()), quint16(ramp[axis]->value()));
                       });
         pid->write(axis == 0 ? tr("Az PID -") : tr("El PID -"), {kp[axis], ki[axis], il[axis], kvff[axis]}, [=] {
             return motion()->setPositionerPid(which, kp[axis]->value(), ki[axis]->value(), il[axis]->value(),

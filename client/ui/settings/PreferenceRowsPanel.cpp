@@ -17,8 +17,8 @@ SwitchButton* PreferenceRowsPanel::addSwitch(const QString& caption, const char*
         [set](const QVariant& on) { set(on.toBool()); });
 }
 
-QDoubleSpinBox* PreferenceRowsPanel::addNumber(const QString& caption, const char* name, double minimum,
-                                               double maximum, double fallback, std::function<double()> get,
+QDoubleSpinBox* PreferenceRowsPanel::addNumber(const QString& caption, const char* name, double minimum, double maximum,
+                                               double fallback, std::function<double()> get,
                                                std::function<void(double)> set)
 {
     return bind(

@@ -23,8 +23,8 @@ protected:
                             const QString& offLabel = tr("Disabled"));
     // A stored NaN shows as the preference's default; anything else is clamped into the range
     // by the spin box, so Apply stores it within the range.
-    QDoubleSpinBox* addNumber(const QString& caption, const char* name, double minimum, double maximum,
-                              double fallback, std::function<double()> get, std::function<void(double)> set);
+    QDoubleSpinBox* addNumber(const QString& caption, const char* name, double minimum, double maximum, double fallback,
+                              std::function<double()> get, std::function<void(double)> set);
 };
 
 } // namespace Zelvorin

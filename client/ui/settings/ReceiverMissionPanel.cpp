@@ -34,8 +34,7 @@ const QMap<int, QString>& sourceChoices()
 ReceiverMissionPanel::ReceiverMissionPanel(AppData& data, QWidget* parent)
     : ListSettingsPanel(data, &data.receiverModel, true,
                         {tr("track settings"), tr("Add Receiver"), tr("Edit Receiver"), tr("Delete Receiver"),
-                         tr("Failed to delete receiver. The following errors occurred: <br>"),
-                         tr("Delete Receiver -")},
+                         tr("Failed to delete receiver. The following errors occurred: <br>"), tr("Delete Receiver -")},
                         parent)
     , tabs(new QTabWidget)
     , channelMap(new QTableView)

@@ -80,8 +80,8 @@ public:
     QPushButton* applyButton() const;
 
     // Rows, in the page's order; each field is gated, marked by its change signal and tracked.
-    QDoubleSpinBox* addDouble(const QString& caption, const char* name, double minimum, double maximum,
-                              double step = 1, const QString& suffix = {}, int decimals = 2);
+    QDoubleSpinBox* addDouble(const QString& caption, const char* name, double minimum, double maximum, double step = 1,
+                              const QString& suffix = {}, int decimals = 2);
     QSpinBox* addInteger(const QString& caption, const char* name, int minimum, int maximum, int step = 1,
                          const QString& suffix = {});
     SwitchButton* addSwitch(const QString& caption, const char* name, const QString& onLabel = tr("Enabled"),

@@ -55,7 +55,6 @@ struct Page
     Factory make;
 };
 
-
 // Every page, in the order the lists show them. A new page is one line here.
 const QList<Page>& pages()
 {

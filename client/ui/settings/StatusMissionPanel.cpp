@@ -43,8 +43,7 @@ StatusMissionPanel::StatusMissionPanel(AppData& data, QWidget* parent)
     needs<StatusClientService>(f);
     auto status = [this] { return service<StatusClientService>(this->data); };
     f.write(tr("UDP Enable -"), {enable}, [=] { return status()->setUdpEnable(enable->isChecked()); });
-    f.write(tr("UDP Type -"), {type},
-            [=] { return status()->setUdpType(UdpType(type->currentData().toInt())); });
+    f.write(tr("UDP Type -"), {type}, [=] { return status()->setUdpType(UdpType(type->currentData().toInt())); });
     f.write(tr("UDP IP Address -"), {address}, [=] { return status()->setUdpIpAddress(address->text()); });
     f.write(tr("UDP Port -"), {port}, [=] { return status()->setUdpPort(port->value()); });
     f.write(tr("UDP Rate -"), {rate}, [=] { return status()->setUdpRate(rate->currentData().toInt()); });

@@ -73,8 +73,7 @@ StowHardwarePanel::StowHardwarePanel(AppData& data, QWidget* parent)
         positionGroup(tr("Stow Position (Raw Encoder)"), QStringLiteral("stow"), stowAzimuth, stowElevation), 3, 0);
     grid->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Expanding), 4, 0);
 
-    connect(&data.statusModel, &StatusModel::positionActualChanged, this,
-            &StowHardwarePanel::onPositionActualChanged);
+    connect(&data.statusModel, &StatusModel::positionActualChanged, this, &StowHardwarePanel::onPositionActualChanged);
     connect(&data.statusModel, &StatusModel::positionEncoderChanged, this,
             &StowHardwarePanel::onPositionEncoderChanged);
     if (const auto motion = service<MotionClientService>(data))

@@ -16,9 +16,9 @@ QString cleanDownloadName(const QString& name)
 
 QString logDownloadPath(const QString& directory, const QDateTime& stamp, const QString& name)
 {
-    const QString file = QStringLiteral("%1 %2.csv")
-                             .arg(stamp.toLocalTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")),
-                                  cleanDownloadName(name));
+    const QString file =
+        QStringLiteral("%1 %2.csv")
+            .arg(stamp.toLocalTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")), cleanDownloadName(name));
     return downloadPath(directory, file);
 }
 

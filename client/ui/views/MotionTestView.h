@@ -34,8 +34,8 @@ private:
         QDoubleSpinBox* elevation = nullptr;
     };
 
-    QWidget* buildGroup(const QString& title, const char* name, MoveGroup& group, double azimuthMin,
-                        double azimuthMax, double elevationMin, double elevationMax);
+    QWidget* buildGroup(const QString& title, const char* name, MoveGroup& group, double azimuthMin, double azimuthMax,
+                        double elevationMin, double elevationMax);
 
     AppData& data;
     QPushButton* clearFaultsButton = nullptr;

@@ -143,7 +143,8 @@ QWidget* ScopeView::buildControls()
     timeSpanCombo->setObjectName(QStringLiteral("timeSpan"));
     setFormProperties(timeSpanCombo, "right");
     for (const Span& span : Spans)
-        timeSpanCombo->addItem(QString::fromLatin1(span.text), span.seconds == 0 ? QVariant(0) : QVariant(span.seconds));
+        timeSpanCombo->addItem(QString::fromLatin1(span.text),
+                               span.seconds == 0 ? QVariant(0) : QVariant(span.seconds));
     grid->addWidget(formLabel(tr("Channel:")), 0, 0);
     grid->addWidget(channelCombo, 0, 1);
     grid->addWidget(formLabel(tr("Time Range:")), 1, 0);
@@ -227,8 +228,9 @@ void ScopeView::selectQuietly(QComboBox* combo, const QVariant& value)
     const QSignalBlocker blocker(combo);
     for (int item = 0; item < combo->count(); ++item) {
         const QVariant itemData = combo->itemData(item);
-        const bool same = value.typeId() == QMetaType::Int ? itemData.toInt() == value.toInt()
-                                                            : qFuzzyCompare(1 + itemData.toDouble(), 1 + value.toDouble());
+        const bool same = value.typeId() == QMetaType::Int
+                              ? itemData.toInt() == value.toInt()
+                              : qFuzzyCompare(1 + itemData.toDouble(), 1 + value.toDouble());
         if (same) {
             combo->setCurrentIndex(item);
             return;

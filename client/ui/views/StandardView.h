@@ -20,7 +20,14 @@ class StandardView : public QWidget
 
 public:
     // Pages of the settings stack, in the axis mode panel's settings order.
-    enum SettingsPage { DesignatesPage = 0, SlavePage = 1, SearchPage = 2, TrackPage = 3, CameraPage = 4, SettingsPages };
+    enum SettingsPage {
+        DesignatesPage = 0,
+        SlavePage = 1,
+        SearchPage = 2,
+        TrackPage = 3,
+        CameraPage = 4,
+        SettingsPages
+    };
 
     explicit StandardView(AppData& data, QWidget* parent = nullptr);
 

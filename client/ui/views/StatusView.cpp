@@ -168,7 +168,8 @@ StatusView::StatusView(AppData& data, QWidget* parent)
             [this](Zelvorin::Axis axis, QList<int> codes) { onFaultCodesChanged(int(axis), codes); });
     const auto& current = status->status();
     for (int axis = 0; axis < std::min(2, current.axis_size()); ++axis)
-        onFaultCodesChanged(axis, QList<int>(current.axis(axis).faultcodes().begin(), current.axis(axis).faultcodes().end()));
+        onFaultCodesChanged(axis,
+                            QList<int>(current.axis(axis).faultcodes().begin(), current.axis(axis).faultcodes().end()));
 
     groups->addWidget(buildDehydratorGroup());
     auto* device = new QVBoxLayout;
@@ -228,8 +229,8 @@ QGroupBox* StatusView::buildAxisGroup(int axis)
     const AxisStatus entry = axis < current.axis_size() ? current.axis(axis) : AxisStatus();
     for (const AxisRow& row : AxisRows) {
         const char* text = axis == 1 ? row.elevation : row.azimuth;
-        QWidget* box = createAxisIndicator(tr(text), row.type, (entry.*row.initial)(), axis, &data.statusModel,
-                                           row.signal);
+        QWidget* box =
+            createAxisIndicator(tr(text), row.type, (entry.*row.initial)(), axis, &data.statusModel, row.signal);
         layout->addWidget(box);
         rows << box;
     }
@@ -398,14 +399,13 @@ void StatusView::onLocationChanged()
     indicator(HeadingValid)->setChecked(model.isHeadingValid());
     const bool position = model.isPositionValid();
     const QString degrees = QStringLiteral("%1 \u00B0 +/- %2 m");
-    label(Latitude)->setText(validated(
-        degrees.arg(model.latitude(), 0, 'f', 7).arg(model.latitudeAccuracy(), 0, 'f', 2), position));
-    label(Longitude)->setText(validated(
-        degrees.arg(model.longitude(), 0, 'f', 7).arg(model.longitudeAccuracy(), 0, 'f', 2), position));
-    label(Altitude)->setText(validated(QStringLiteral("%1 m +/- %2 m")
-                                           .arg(model.altitude(), 0, 'f', 2)
-                                           .arg(model.altitudeAccuracy(), 0, 'f', 1),
-                                       position));
+    label(Latitude)->setText(
+        validated(degrees.arg(model.latitude(), 0, 'f', 7).arg(model.latitudeAccuracy(), 0, 'f', 2), position));
+    label(Longitude)->setText(
+        validated(degrees.arg(model.longitude(), 0, 'f', 7).arg(model.longitudeAccuracy(), 0, 'f', 2), position));
+    label(Altitude)->setText(validated(
+        QStringLiteral("%1 m +/- %2 m").arg(model.altitude(), 0, 'f', 2).arg(model.altitudeAccuracy(), 0, 'f', 1),
+        position));
     label(Heading)->setText(validated(QStringLiteral("%1 \u00B0 +/- %2 \u00B0")
                                           .arg(model.heading(), 0, 'f', 1)
                                           .arg(model.headingAccuracy(), 0, 'f', 1),

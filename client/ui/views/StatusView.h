@@ -43,8 +43,7 @@ public slots:
 
 private:
     // The widgets the slots write, by what they show.
-    enum Index
-    {
+    enum Index {
         AzimuthFaults,
         ElevationFaults,
         TankPressure,

@@ -10,11 +10,12 @@ TrackingView::TrackingView(AppData& data, QWidget* parent)
     : PlotView(data, parent)
 {
     setObjectName(QStringLiteral("TrackingView"));
-    ScrollPlot* error = addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Tracking Error History"),
-                                  QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error [degrees]"),
-                                  {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Error"), QColor(255, 0, 0), 8},
-                                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Error"), QColor(0, 255, 0), 9},
-                                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error Magnitude"), QColor(0, 0, 255), 10}}});
+    ScrollPlot* error =
+        addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Tracking Error History"),
+                  QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error [degrees]"),
+                  {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Error"), QColor(255, 0, 0), 8},
+                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Error"), QColor(0, 255, 0), 9},
+                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error Magnitude"), QColor(0, 0, 255), 10}}});
     ScrollPlot* bandwidth = addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Dynamic Bandwidth History"),
                                       QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Noise Bw [Hz]"),
                                       {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Bw"), QColor(255, 0, 0), 11},

@@ -99,8 +99,8 @@ void CollapsibleBoxHeaderItem::paint(QPainter* painter, const QStyleOptionViewIt
     view->style()->drawPrimitive(primitive, &arrow, painter, view);
 
     const QRect textRect(rect.left() + 18, rect.top(), rect.width() - 22, rect.height());
-    const QString title = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                        textRect.width());
+    const QString title =
+        option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textRect.width());
     view->style()->drawItemText(painter, textRect, Qt::AlignCenter, option.palette, view->isEnabled(), title);
 }
 

@@ -368,7 +368,8 @@ void Dial::drawCentreReadouts(QPainter& painter)
     const int s = qMax(1, int(r));
     const QFont valueFont = sizedFont(0.2 * r);
     const QFont nameFont = sizedFont(0.07 * r);
-    const QRectF bounds = QFontMetricsF(valueFont).boundingRect(QRectF(0, 0, s, s), Qt::AlignLeft, QStringLiteral("-000.000"));
+    const QRectF bounds =
+        QFontMetricsF(valueFont).boundingRect(QRectF(0, 0, s, s), Qt::AlignLeft, QStringLiteral("-000.000"));
     const QRectF upper(centerX - bounds.width() / 2, centerY - bounds.height(), bounds.width(), bounds.height());
     const QRectF lower(centerX - bounds.width() / 2, centerY, bounds.width(), bounds.height());
 

@@ -49,8 +49,7 @@ DialScale dialScale(const DialScaleSetup& setup)
         DialScale::TickKind kind = DialScale::TickKind::Normal;
         if (zone && !isInLimits(a, offset + setup.minLimit, offset + setup.maxLimit))
             kind = DialScale::TickKind::Limit;
-        else if (zone && setup.mpcEnable
-                 && !isInLimits(a, setup.mpcAngle + offset, 180.0 - setup.mpcAngle + offset))
+        else if (zone && setup.mpcEnable && !isInLimits(a, setup.mpcAngle + offset, 180.0 - setup.mpcAngle + offset))
             kind = DialScale::TickKind::Mpc;
         scale.ticks.append({a, n % 2 == 0, kind});
     }

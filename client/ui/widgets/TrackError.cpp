@@ -138,8 +138,14 @@ void TrackError::setSmoothingAlpha(double value)
     alpha = value;
 }
 
-void TrackError::setUncheckedImage(QPixmap pixmap) { unchecked = std::move(pixmap); }
-void TrackError::setCheckedImage(QPixmap pixmap) { checked = std::move(pixmap); }
+void TrackError::setUncheckedImage(QPixmap pixmap)
+{
+    unchecked = std::move(pixmap);
+}
+void TrackError::setCheckedImage(QPixmap pixmap)
+{
+    checked = std::move(pixmap);
+}
 
 void TrackError::addReadout(DialReadout* readout)
 {

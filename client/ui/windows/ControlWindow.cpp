@@ -245,15 +245,13 @@ void ControlWindow::onJoystickTest()
 void ControlWindow::onRestartKmrb()
 {
     confirmAndCall(tr("You are about to restart the KMRB."),
-                   tr("Failed to restart KMRB. The following errors occurred: <br>"),
-                   &SystemClientService::restart);
+                   tr("Failed to restart KMRB. The following errors occurred: <br>"), &SystemClientService::restart);
 }
 
 void ControlWindow::onShutdownKmrb()
 {
     confirmAndCall(tr("You are about to shutdown the KMRB."),
-                   tr("Failed to shutdown KMRB. The following errors occurred: <br>"),
-                   &SystemClientService::shutdown);
+                   tr("Failed to shutdown KMRB. The following errors occurred: <br>"), &SystemClientService::shutdown);
 }
 
 template <class Call>

@@ -89,14 +89,12 @@ QAction* MenuBar::addAction(QMenu* menu, const char* name, const QString& text, 
 void MenuBar::buildLogMenu()
 {
     auto* menu = new QMenu(logButton);
-    logEnableAction = addAction(menu, "logEnable", tr("Enable"), QString(),
-                                tr("Enable/Disable logging."));
+    logEnableAction = addAction(menu, "logEnable", tr("Enable"), QString(), tr("Enable/Disable logging."));
     logEnableAction->setCheckable(true);
     menu->addSeparator();
     logSettingsAction = addAction(menu, "logSettings", tr("Settings"), QStringLiteral(":/images/cogs.svg"),
                                   tr("Configure log data items and rate. Logging must be stopped."));
-    logFilesAction = addAction(menu, "logFiles", tr("File Management"),
-                               QStringLiteral(":/images/folder-open.svg"),
+    logFilesAction = addAction(menu, "logFiles", tr("File Management"), QStringLiteral(":/images/folder-open.svg"),
                                tr("Manage previously recorded log files."));
     logButton->setMenu(menu);
 }
@@ -104,13 +102,13 @@ void MenuBar::buildLogMenu()
 void MenuBar::buildToolsMenu()
 {
     auto* menu = new QMenu(toolsButton);
-    trueNorthAction = addAction(menu, "trueNorth", tr("True North"),
-                                QStringLiteral(":/icons/location-arrow.svg"), tr("True North Wizard"));
+    trueNorthAction = addAction(menu, "trueNorth", tr("True North"), QStringLiteral(":/icons/location-arrow.svg"),
+                                tr("True North Wizard"));
     menu->addSeparator();
     handwheelTestAction = addAction(menu, "handwheelTest", tr("Handwheel Test"),
                                     QStringLiteral(":/icons/dharmachakra.svg"), tr("Hand Wheel Input Test"));
-    joystickTestAction = addAction(menu, "joystickTest", tr("Joystick Test"),
-                                   QStringLiteral(":/icons/joystick.svg"), tr("Jyostick Input Test"));
+    joystickTestAction = addAction(menu, "joystickTest", tr("Joystick Test"), QStringLiteral(":/icons/joystick.svg"),
+                                   tr("Jyostick Input Test"));
     menu->addSeparator();
     saveLayoutAction = addAction(menu, "saveWindowLayout", tr("Save Window Layout"),
                                  QStringLiteral(":/icons/window.svg"), tr("Save current window layout"));
@@ -126,8 +124,7 @@ void MenuBar::buildToolsMenu()
                                     QStringLiteral(":/icons/record-vinyl.svg"), tr("Scope Snapshot Recorder"));
     menu->addSeparator();
     changePasswordAction = addAction(menu, "changePassword", tr("Change Password"),
-                                     QStringLiteral(":/icons/user-secret.svg"),
-                                     tr("Change current user's password"));
+                                     QStringLiteral(":/icons/user-secret.svg"), tr("Change current user's password"));
     manageUsersAction = addAction(menu, "manageUsers", tr("Manage Users"), QStringLiteral(":/icons/users.svg"),
                                   tr("Add, Edit, and Remove user accounts."));
     manageUsersAction->setEnabled(false);
@@ -142,9 +139,9 @@ void MenuBar::buildToolsMenu()
 void MenuBar::buildLayout()
 {
     QHBoxLayout* left = bareRow();
-    for (QWidget* button : {static_cast<QWidget*>(serverButton), static_cast<QWidget*>(logButton),
-                            static_cast<QWidget*>(statusButton), static_cast<QWidget*>(settingsButton),
-                            static_cast<QWidget*>(toolsButton), static_cast<QWidget*>(helpButton)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(serverButton), static_cast<QWidget*>(logButton), static_cast<QWidget*>(statusButton),
+          static_cast<QWidget*>(settingsButton), static_cast<QWidget*>(toolsButton), static_cast<QWidget*>(helpButton)})
         left->addWidget(button);
     left->addStretch();
 

@@ -65,8 +65,7 @@ private:
     void connectSources();
     void applyRoleGates(int role);
     SvgPushButton* addButton(const char* name, const QString& icon, const QString& toolTip);
-    QAction* addAction(QMenu* menu, const char* name, const QString& text, const QString& icon,
-                       const QString& toolTip);
+    QAction* addAction(QMenu* menu, const char* name, const QString& text, const QString& icon, const QString& toolTip);
 
     AppData& data;
     SvgPushButton* serverButton;

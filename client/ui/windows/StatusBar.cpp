@@ -102,8 +102,8 @@ void StatusBar::onNameChanged(QString name)
         systemLabel->setText(tr("System: "));
         return;
     }
-    systemLabel->setText(tr("System:<b><i>%1 (%2)</i></b>")
-                             .arg(name.toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
+    systemLabel->setText(
+        tr("System:<b><i>%1 (%2)</i></b>").arg(name.toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
 }
 
 // A status without a time (such as the model's reset after a disconnect) carries 0: the bar

@@ -83,9 +83,9 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
 bool GpsPage::usable() const
 {
     const LocationModel& location = data.locationModel;
-    return location.isConnected() && location.isPositionValid() && location.isHeadingValid() &&
-           std::isfinite(location.latitude()) && std::isfinite(location.longitude()) &&
-           std::isfinite(location.altitude()) && std::isfinite(location.heading());
+    return location.isConnected() && location.isPositionValid() && location.isHeadingValid()
+           && std::isfinite(location.latitude()) && std::isfinite(location.longitude())
+           && std::isfinite(location.altitude()) && std::isfinite(location.heading());
 }
 
 void GpsPage::onLocationChanged()
@@ -93,10 +93,12 @@ void GpsPage::onLocationChanged()
     const LocationModel& location = data.locationModel;
     deviceConnected->setChecked(location.isConnected());
     positionValid->setChecked(location.isPositionValid());
-    latitude->setText(tr("%1 \u00B0 +/- %2 m").arg(location.latitude(), 0, 'f', 7).arg(location.latitudeAccuracy(), 0, 'f', 2));
+    latitude->setText(
+        tr("%1 \u00B0 +/- %2 m").arg(location.latitude(), 0, 'f', 7).arg(location.latitudeAccuracy(), 0, 'f', 2));
     longitude->setText(
         tr("%1 \u00B0 +/- %2 m").arg(location.longitude(), 0, 'f', 7).arg(location.longitudeAccuracy(), 0, 'f', 2));
-    altitude->setText(tr("%1 m +/- %2 m").arg(location.altitude(), 0, 'f', 2).arg(location.altitudeAccuracy(), 0, 'f', 1));
+    altitude->setText(
+        tr("%1 m +/- %2 m").arg(location.altitude(), 0, 'f', 2).arg(location.altitudeAccuracy(), 0, 'f', 1));
     // The schema gives the heading's accuracy in degrees.
     heading->setText(
         tr("%1 \u00B0 +/- %2 \u00B0").arg(location.heading(), 0, 'f', 1).arg(location.headingAccuracy(), 0, 'f', 1));
@@ -115,8 +117,8 @@ void GpsPage::onApply()
     const double offset = wrapTo(-location.heading(), -180.0, 180.0) + 0.0;
 
     ErrorReport report(data, this, tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
-    report.add(tr("Set Location -"), locationService->setLocation(location.latitude(), location.longitude(),
-                                                                   location.altitude()));
+    report.add(tr("Set Location -"),
+               locationService->setLocation(location.latitude(), location.longitude(), location.altitude()));
     report.add(tr("Set Azimuth Offset -"), motion->setOffset(Az, offset));
     report.finish();
 }

@@ -185,8 +185,8 @@ void OffsetPage::layOutFinding(const QString& step1, QWidget* targetRow, const Q
     connect(offsetButton, &QPushButton::clicked, this, &OffsetPage::setOffset);
 }
 
-void OffsetPage::layOutTracking(const QString& step1, const QString& step2, QWidget* targetBox,
-                                const QString& step3, QPushButton* offsetButton)
+void OffsetPage::layOutTracking(const QString& step1, const QString& step2, QWidget* targetBox, const QString& step3,
+                                QPushButton* offsetButton)
 {
     using Feature = AxisModePanel::FeatureId;
     auto* panel = new AxisModePanel(data, nullptr);

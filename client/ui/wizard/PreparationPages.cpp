@@ -79,8 +79,8 @@ SettingsPage::SettingsPage(AppData& data, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->addWidget(instruction(tr("Please ensure that the system date, time, and location are set correctly. If not "
                                    "set correctly, please open settings and make the necessary configuration "
-                                   "changes. This will ensure calculated sun angles are correct for your location.") +
-                                QStringLiteral("\r\n")),
+                                   "changes. This will ensure calculated sun angles are correct for your location.")
+                                + QStringLiteral("\r\n")),
                     0, 0, 1, 2);
     grid->addWidget(timeBox, 1, 0);
     grid->addWidget(locationBox, 1, 1);
@@ -186,8 +186,8 @@ ManualPage::ManualPage(AppData& data, QWidget* parent)
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(instruction(tr("Ensure the system is clear and ready for operation, then enable the Servos and "
-                                   "place the system in Manual mode.") +
-                                QStringLiteral("\r\n")),
+                                   "place the system in Manual mode.")
+                                + QStringLiteral("\r\n")),
                     0, 0);
     grid->addWidget(panel, 1, 0);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);

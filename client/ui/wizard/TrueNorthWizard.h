@@ -14,8 +14,7 @@ class TrueNorthWizard : public QWizard
     Q_OBJECT
 
 public:
-    enum PageId
-    {
+    enum PageId {
         Intro = 0,
         Method = 1,
         Settings = 2,

@@ -22,10 +22,10 @@ IntroPage::IntroPage(AppData& data, QWidget* parent)
     setTitle(tr("Introduction"));
     setSubTitle(tr("True North Overview"));
     auto* box = new QVBoxLayout(this);
-    box->addWidget(instruction(tr("This wizard will guide you through True Northing of your Kelmark Antenna System.") +
-                               QStringLiteral("\r\n\r\n") +
-                               tr("The following pages require that your system is ready for motion and receiver(s) "
-                                  "are tuned to an appropriate frequency.")));
+    box->addWidget(instruction(tr("This wizard will guide you through True Northing of your Kelmark Antenna System.")
+                               + QStringLiteral("\r\n\r\n")
+                               + tr("The following pages require that your system is ready for motion and receiver(s) "
+                                    "are tuned to an appropriate frequency.")));
     box->addStretch(1);
 }
 
@@ -48,8 +48,8 @@ MethodPage::MethodPage(AppData& data, QWidget* parent)
         return button;
     };
     auto* grid = new QGridLayout(this);
-    grid->addWidget(instruction(tr("Please select the method to use for True Northing of the antenna system.") +
-                                QStringLiteral("\r\n")),
+    grid->addWidget(instruction(tr("Please select the method to use for True Northing of the antenna system.")
+                                + QStringLiteral("\r\n")),
                     0, 0, 1, 3);
     if (features.contains(Norvex::Location::DF_Location)) {
         QRadioButton* gps = radio(tr("GPS"), QStringLiteral("gps"));

@@ -13,9 +13,9 @@ QTime parseBuildTime(QString text)
 
 } // namespace
 
-ModuleVersion::ModuleVersion(std::uint16_t major, std::uint8_t minor, std::uint8_t patch,
-                             const QString& version, const QString& longVersion, const QString& commit,
-                             const QString& buildDate, const QString& buildTime)
+ModuleVersion::ModuleVersion(std::uint16_t major, std::uint8_t minor, std::uint8_t patch, const QString& version,
+                             const QString& longVersion, const QString& commit, const QString& buildDate,
+                             const QString& buildTime)
     : m_major(major)
     , m_minor(minor)
     , m_patch(patch)

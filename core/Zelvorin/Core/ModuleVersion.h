@@ -15,9 +15,9 @@ class ZELVORIN_CORE_EXPORT ModuleVersion
 {
 public:
     // buildDate reads "MM-dd-yyyy"; buildTime reads "hh:mm:ss" with an optional trailing "Z".
-    ModuleVersion(std::uint16_t major, std::uint8_t minor, std::uint8_t patch,
-                  const QString& version, const QString& longVersion, const QString& commit,
-                  const QString& buildDate, const QString& buildTime);
+    ModuleVersion(std::uint16_t major, std::uint8_t minor, std::uint8_t patch, const QString& version,
+                  const QString& longVersion, const QString& commit, const QString& buildDate,
+                  const QString& buildTime);
     virtual ~ModuleVersion();
 
     virtual QString version() const;

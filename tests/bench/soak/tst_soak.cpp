@@ -46,10 +46,8 @@ void TestSoak::everyCycleBringsEveryStreamBack()
     QCOMPARE(int(report.cycles.size()), options.cycles);
     std::set<Fault> faults;
     for (const Cycle& cycle : report.cycles) {
-        const QByteArray where = QStringLiteral("cycle %1 (%2): %3")
-                                     .arg(cycle.index)
-                                     .arg(faultName(cycle.fault), cycle.note)
-                                     .toUtf8();
+        const QByteArray where =
+            QStringLiteral("cycle %1 (%2): %3").arg(cycle.index).arg(faultName(cycle.fault), cycle.note).toUtf8();
         QVERIFY2(cycle.streamsResumed, where.constData());
         QCOMPARE(cycle.streamsOpen, report.expectedStreams);
         QVERIFY2(cycle.statusesFlowed, where.constData());

@@ -51,7 +51,9 @@ private:
 // Records each member's end, and the channel's farewell signals, in the order they happen.
 void watch(AppData& data, QStringList& journal)
 {
-    const auto note = [&journal](const char* line) { return [&journal, line] { journal << QString::fromLatin1(line); }; };
+    const auto note = [&journal](const char* line) {
+        return [&journal, line] { journal << QString::fromLatin1(line); };
+    };
     QObject::connect(&data.serviceManager, &QObject::destroyed, note("serviceManager destroyed"));
     QObject::connect(&data.clientChannel, &QObject::destroyed, note("clientChannel destroyed"));
     QObject::connect(&data.settings, &QObject::destroyed, note("settings destroyed"));
@@ -140,7 +142,8 @@ void TestAppData::channelReachesServicesRegisteredLater()
     QVERIFY(data.serviceManager.registerService(new ProbeService(journal)));
     data.clientChannel.connectToHost(QStringLiteral("127.0.0.1:1"));
     data.clientChannel.startAsyncStreams();
-    QCOMPARE(journal, QStringList({QStringLiteral("service given channel"), QStringLiteral("service streams started")}));
+    QCOMPARE(journal,
+             QStringList({QStringLiteral("service given channel"), QStringLiteral("service streams started")}));
 }
 
 // Members go in reverse of their building; the manager goes last, so the channel still finds

@@ -93,8 +93,7 @@ QString documents()
 void addRow(const char* key, QVariant def, QVariant changed, Setter set, Getter get, const char* signal,
             int axis = kNoAxis)
 {
-    QTest::newRow(key) << QString::fromLatin1(key) << def << changed << set << get
-                       << QByteArray(signal) << axis;
+    QTest::newRow(key) << QString::fromLatin1(key) << def << changed << set << get << QByteArray(signal) << axis;
 }
 
 template <typename T>
@@ -150,13 +149,13 @@ void addPreferenceRows()
            "onEnableTouchScrollingChanged(bool)");
     addRow("general/acuName", QStringLiteral("Unnamed"), QStringLiteral("Dish 4"), plain(&S::setClientName), none,
            "onClientNameChanged(QString)");
-    addRow("general/serverIp", QStringLiteral("127.0.0.1"), QStringLiteral("10.1.2.3"), plain(&S::setServerIp),
-           none, "onServerIpChanged(QString)");
+    addRow("general/serverIp", QStringLiteral("127.0.0.1"), QStringLiteral("10.1.2.3"), plain(&S::setServerIp), none,
+           "onServerIpChanged(QString)");
     addRow("general/serverPort", 50051, 50052, plain(&S::setServerPort), none, "onServerPortChanged(ushort)");
     addRow("dial/showslaveneedle", false, true, plain(&S::setAxisDialShowSlaveNeedle), none,
            "onAxisDialShowSlaveNeedleChanged(bool)");
-    addRow("errormeter/show45axis", false, true, plain(&S::setErrorMeterShow45Axis),
-           read(&S::errorMeterShow45Axis), "onErrorMeterShow45AxisChanged(bool)");
+    addRow("errormeter/show45axis", false, true, plain(&S::setErrorMeterShow45Axis), read(&S::errorMeterShow45Axis),
+           "onErrorMeterShow45AxisChanged(bool)");
     addRow("arrowkeys/enabled", true, false, plain(&S::setArrowKeysEnabled), read(&S::arrowKeysEnabled),
            "onArrowKeysEnabledChanged(bool)");
     addAxisRows("arrowkeys/vel_az", "arrowkeys/vel_el", 10.0, 2.5, &S::setArrowKeysVelocity, &S::arrowKeysVelocity,
@@ -177,8 +176,8 @@ void addPreferenceRows()
                 &S::handwheelMaxVelocity, "onHandwheelMaxVelocityChanged(Zelvorin::Axis,double)");
     addRow("joystick/enabled", false, true, plain(&S::setJoystickEnabled), read(&S::joystickEnabled),
            "onJoystickEnabledChanged(bool)");
-    addRow("joystick/name", QString(), QStringLiteral("Pad 2"), plain(&S::setJoystickName),
-           read(&S::joystickName), "onJoystickNameChanged(QString)");
+    addRow("joystick/name", QString(), QStringLiteral("Pad 2"), plain(&S::setJoystickName), read(&S::joystickName),
+           "onJoystickNameChanged(QString)");
     addRow("joystick/deadzone", 5.0, 12.5, plain(&S::setJoystickDeadzone), read(&S::joystickDeadzone),
            "onJoystickDeadzoneChanged(double)");
     addAxisRows("joystick/inverted_az", "joystick/inverted_el", false, true, &S::setJoystickInverted,

@@ -10,8 +10,7 @@ using Zelvorin::Testing::BeaconSender;
 
 namespace {
 
-QByteArray wellFormed(const QByteArray& name = "KMRB-7", const QByteArray& hardwareId = "HW-0042",
-                      quint32 port = 50051)
+QByteArray wellFormed(const QByteArray& name = "KMRB-7", const QByteArray& hardwareId = "HW-0042", quint32 port = 50051)
 {
     return BeaconSender::datagram({name, hardwareId, port});
 }
@@ -118,9 +117,8 @@ void TestBeaconDatagram::accepted_data()
     // clang-format on
 
     const QByteArray allFf = withWord(withPayload(good, 24, QByteArray(104, '\xff')), 20, 26520);
-    QTest::newRow("all 0xFF payload, checksum 26520")
-        << allFf << QString::fromLocal8Bit(QByteArray(31, '\xff')) << QString::fromLocal8Bit(QByteArray(32, '\xff'))
-        << 65535;
+    QTest::newRow("all 0xFF payload, checksum 26520") << allFf << QString::fromLocal8Bit(QByteArray(31, '\xff'))
+                                                      << QString::fromLocal8Bit(QByteArray(32, '\xff')) << 65535;
 }
 
 void TestBeaconDatagram::accepted()

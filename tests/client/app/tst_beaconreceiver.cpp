@@ -157,8 +157,9 @@ void TestBeaconReceiver::multicastBeaconFromController()
 
     const QString ctlIf = QStringLiteral("nvc") + tag;
     const QString cliIf = QStringLiteral("nvl") + tag;
-    QCOMPARE(NetworkNamespace::ip({"link", "add", ctlIf, "netns", controller.name(), "type", "veth", "peer",
-                                   "name", cliIf, "netns", client.name()}), QString());
+    QCOMPARE(NetworkNamespace::ip({"link", "add", ctlIf, "netns", controller.name(), "type", "veth", "peer", "name",
+                                   cliIf, "netns", client.name()}),
+             QString());
     QCOMPARE(controller.run({"addr", "add", "10.66.0.1/24", "dev", ctlIf}), QString());
     QCOMPARE(controller.run({"link", "set", ctlIf, "up"}), QString());
     QCOMPARE(controller.run({"route", "add", "224.0.0.0/4", "dev", ctlIf}), QString());
@@ -176,10 +177,10 @@ void TestBeaconReceiver::multicastBeaconFromController()
     QSignalSpy spy(&receiver, &BeaconReceiver::beaconReceived);
 
     QProcess sender;
-    sender.start(QStringLiteral("ip"), {"netns", "exec", controller.name(), QStringLiteral(BEACON_SENDER),
-                                        "--to", BeaconReceiver::multicastGroup().toString(), "--to-port",
-                                        QString::number(kPort), "--name", "Mast <b>7</b>", "--hardware-id",
-                                        "KMRB-00A1", "--port", "50061", "--count", "150"});
+    sender.start(QStringLiteral("ip"),
+                 {"netns", "exec", controller.name(), QStringLiteral(BEACON_SENDER), "--to",
+                  BeaconReceiver::multicastGroup().toString(), "--to-port", QString::number(kPort), "--name",
+                  "Mast <b>7</b>", "--hardware-id", "KMRB-00A1", "--port", "50061", "--count", "150"});
     QVERIFY2(sender.waitForStarted(), qPrintable(sender.errorString()));
     const auto stopSender = qScopeGuard([&sender] {
         sender.kill();

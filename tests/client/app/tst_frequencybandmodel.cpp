@@ -298,7 +298,8 @@ void TestFrequencyBandModel::readsEveryFeed()
     QVERIFY(bench);
     const auto calls = bench->controller->calls(List);
     QCOMPARE(calls.size(), size_t(1));
-    const auto* request = dynamic_cast<const Norvex::Feed::GetFrequencyBandsRequest*>(calls.front().requests.at(0).get());
+    const auto* request =
+        dynamic_cast<const Norvex::Feed::GetFrequencyBandsRequest*>(calls.front().requests.at(0).get());
     QVERIFY(request);
     QCOMPARE(int(request->feed()), int(F_FeedAll));
     QCOMPARE(names(bench->data->frequencyBandModel), QStringList({"a0"}));
@@ -327,8 +328,8 @@ void TestFrequencyBandModel::events()
     pushAndWait(*bench, event);
 
     QCOMPARE(names(model), found.names);
-    const bool updatedARow = found.type == Norvex::Feed::Event::FrequencyBandUpdated &&
-                             found.names != QStringList({"a0", "a1", "b0"});
+    const bool updatedARow =
+        found.type == Norvex::Feed::Event::FrequencyBandUpdated && found.names != QStringList({"a0", "a1", "b0"});
     QCOMPARE(changed.count(), updatedARow ? 1 : 0);
     if (updatedARow) {
         QCOMPARE(changed.at(0).at(0).toModelIndex().column(), 0);

@@ -421,7 +421,8 @@ void TestInputManager::joystickFilterSettlesAndStaysFinite()
         double bandwidth;
         bool settles; // to the full 10.0 after a second of full deflection
     };
-    const Row rows[] = {{5.0, true}, {std::numeric_limits<double>::quiet_NaN(), true}, {1e9, false}, {25.0, false},
+    const Row rows[] = {{5.0, true},  {std::numeric_limits<double>::quiet_NaN(), true},
+                        {1e9, false}, {25.0, false},
                         {0.0, false}, {-3.0, false}};
     VirtualJoystick stick(StickName);
     useJoystick(Az);
@@ -481,8 +482,8 @@ void TestInputManager::wheelPositionSteps()
         int degrees;
         double step; // NaN: nothing sent
     };
-    const Row rows[] = {{100, NaN}, {101, 10.0 / 360}, {99, -20.0 / 360}, {359, NaN}, {0, 10.0 / 360},
-                        {359, -10.0 / 360}};
+    const Row rows[] = {{100, NaN}, {101, 10.0 / 360}, {99, -20.0 / 360},
+                        {359, NaN}, {0, 10.0 / 360},   {359, -10.0 / 360}};
     settings().setHandwheelAccel(Az, 7.5);
     QSignalSpy raw(&manager(), &InputManager::handWheelRawChanged);
     size_t expected = 0;
@@ -653,8 +654,8 @@ void TestInputManager::arrowKeysMoveArmedAxes()
         Axis axis;
         double velocity;
     };
-    const Row rows[] = {{Qt::Key_Left, Az, -10.0}, {Qt::Key_Right, Az, 10.0}, {Qt::Key_Up, El, 4.0},
-                        {Qt::Key_Down, El, -4.0}};
+    const Row rows[] = {
+        {Qt::Key_Left, Az, -10.0}, {Qt::Key_Right, Az, 10.0}, {Qt::Key_Up, El, 4.0}, {Qt::Key_Down, El, -4.0}};
     for (const Row& row : rows) {
         bench->controller->clearCalls();
         QTest::simulateEvent(window, true, row.key, Qt::ShiftModifier, QString(), false);

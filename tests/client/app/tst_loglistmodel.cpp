@@ -106,7 +106,8 @@ void TestLogListModel::fileSizeTexts()
         {-(qint64(1) << 40), QStringLiteral("-1099511627776 Bytes")},
     };
     for (const Row& row : rows)
-        QVERIFY2(fileSizeText(row.bytes) == row.text, qPrintable(QString::number(row.bytes) + " -> " + fileSizeText(row.bytes)));
+        QVERIFY2(fileSizeText(row.bytes) == row.text,
+                 qPrintable(QString::number(row.bytes) + " -> " + fileSizeText(row.bytes)));
 }
 
 void TestLogListModel::loadsColumnsAndSortsByTime()

@@ -62,8 +62,7 @@ void serve(ControllerDouble& controller, const std::vector<GetReceiversReply>& r
 void serveStandard(ControllerDouble& controller)
 {
     serve(controller, {receiver("r1", "one", "10.0.0.1"), receiver("r2", "two", "10.0.0.2")},
-          {mapping(0, "r1", 1), mapping(1, "", 0), mapping(2, "ghost", 2), mapping(3, "r2", 7),
-           mapping(4, "r2", 255)});
+          {mapping(0, "r1", 1), mapping(1, "", 0), mapping(2, "ghost", 2), mapping(3, "r2", 7), mapping(4, "r2", 255)});
 }
 
 QStringList column(const ReceiverChannelModel& model, int col)
@@ -384,8 +383,8 @@ void TestReceiverChannelModel::reconnectionToTheSameHostRebuildsNames()
 
     serve(*bench->controller, {receiver("r2", "renamed", "10.0.0.5")}, {mapping(0, "r1", 1), mapping(1, "r2", 0)});
     QVERIFY(bench->resume());
-    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
-                            int(ModelBench::Timeout.count())));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     QSignalSpy inserted(&model, &ReceiverChannelModel::rowsInserted);
     QVERIFY(bench->startStreams(Events));
@@ -413,8 +412,8 @@ void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
     bench->data->clientChannel.connectToHost(QString::fromStdString(other.target()));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.rowCount(), 0);
-    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
-                            int(ModelBench::Timeout.count())));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     bench->data->clientChannel.startAsyncStreams();
     QVERIFY(other.waitForOpenStreams(Events, 1, ModelBench::Timeout));

@@ -42,8 +42,8 @@ QStringList rows(const ReceiverModel& model)
 {
     QStringList result;
     for (int row = 0; row < model.rowCount(); ++row)
-        result << model.data(model.index(row, 0)).toString() + ' ' + model.data(model.index(row, 1)).toString() +
-                      ' ' + model.data(model.index(row, 2)).toString();
+        result << model.data(model.index(row, 0)).toString() + ' ' + model.data(model.index(row, 1)).toString() + ' '
+                      + model.data(model.index(row, 2)).toString();
     return result;
 }
 

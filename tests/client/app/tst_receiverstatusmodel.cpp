@@ -136,7 +136,8 @@ bool TestReceiverStatusModel::pushAndWait(ControllerDouble& controller, const St
 {
     std::atomic<int> seen{0};
     QObject counting;
-    connect(service, &ReceiverClientService::statusReady, &counting, [&seen] { ++seen; }, Qt::DirectConnection);
+    connect(
+        service, &ReceiverClientService::statusReady, &counting, [&seen] { ++seen; }, Qt::DirectConnection);
     if (controller.push(StatusStream, message) != 1)
         return false;
     const bool arrived = QTest::qWaitFor([&seen] { return seen.load() == 1; }, int(ModelBench::Timeout.count()));
@@ -167,9 +168,10 @@ void TestReceiverStatusModel::cells()
 void TestReceiverStatusModel::headers()
 {
     const ReceiverStatusModel& model = bench->data->receiverStatusModel;
-    const QStringList expected = {"Id", "Name", "Location", "Model", "Address", "Serial", "Ch 1 Frequency",
-                                  "Ch 1 RSSI", "Ch 1 DQM", "Ch 2 Frequency", "Ch 2 RSSI", "Ch 2 DQM",
-                                  "Combiner Frequency", "Combiner RSSI", "Combiner DQM"};
+    const QStringList expected = {
+        "Id",        "Name",           "Location",           "Model",         "Address",
+        "Serial",    "Ch 1 Frequency", "Ch 1 RSSI",          "Ch 1 DQM",      "Ch 2 Frequency",
+        "Ch 2 RSSI", "Ch 2 DQM",       "Combiner Frequency", "Combiner RSSI", "Combiner DQM"};
     for (int section = 0; section < expected.size(); ++section)
         QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), expected.at(section));
     QCOMPARE(model.headerData(15, Qt::Horizontal), QVariant());
@@ -208,8 +210,8 @@ void TestReceiverStatusModel::lostChannelKeepsRowsAndUpdatesInPlace()
     QCOMPARE(model.rowCount(), 1);
 
     QVERIFY(bench->resume());
-    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
-                            int(ModelBench::Timeout.count())));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     QVERIFY(bench->startStreams(StatusStream));
     QCOMPARE(model.rowCount(), 1);
@@ -232,8 +234,8 @@ void TestReceiverStatusModel::anotherHostStartsEmpty()
     ControllerDouble other(options);
     QVERIFY(other.start());
     bench->data->clientChannel.connectToHost(QString::fromStdString(other.target()));
-    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
-                            int(ModelBench::Timeout.count())));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     bench->data->clientChannel.startAsyncStreams();
     QVERIFY(other.waitForOpenStreams(StatusStream, 1, ModelBench::Timeout));

@@ -223,11 +223,9 @@ bool TestSearchModel::reconnect()
 {
     if (!bench->loseController() || !bench->controller->start())
         return false;
-    if (!QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
-                         int(ModelBench::Timeout.count())))
+    if (!QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())))
         return false;
-    return bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0
-        && bench->startStreams(Events);
+    return bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0 && bench->startStreams(Events);
 }
 
 void TestSearchModel::shape()
@@ -297,7 +295,7 @@ void TestSearchModel::events()
     QSignalSpy changed(&model, &SearchModel::dataChanged);
     QSignalSpy active(&model, &SearchModel::activeSearchChanged);
     QSignalSpy arrived(service, found.type == Event::ActiveSearchChanged ? &SearchClientService::onActiveSearchChanged
-                                                                          : &SearchClientService::onSearchChanged);
+                                                                         : &SearchClientService::onSearchChanged);
 
     Event event;
     event.set_type(found.type);

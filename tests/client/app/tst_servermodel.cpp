@@ -21,8 +21,7 @@ struct Target
     int port;
 };
 
-ServerEntry entryFor(const Target& target, const QString& name = QStringLiteral("Mast"),
-                     const QString& id = QString())
+ServerEntry entryFor(const Target& target, const QString& name = QStringLiteral("Mast"), const QString& id = QString())
 {
     return ServerEntry(id, target.address, quint16(target.port), name, QStringLiteral("HW-") + name);
 }
@@ -208,7 +207,8 @@ void TestServerModel::update()
 
     const QString id = change.id();
     const Target& target = change.target;
-    const ServerEntry changed(id, target.address, quint16(target.port), QStringLiteral("renamed"), QStringLiteral("HW-new"));
+    const ServerEntry changed(id, target.address, quint16(target.port), QStringLiteral("renamed"),
+                              QStringLiteral("HW-new"));
     QCOMPARE(model.updateServer(changed).code(), change.code);
 
     if (change.code != 0) {

@@ -273,8 +273,8 @@ void TestSlaveModel::reloadForgetsTheActiveSource()
     QVERIFY(bench->loseController());
     QCOMPARE(model.activeSourceRow(), 1);
     QVERIFY(bench->controller->start());
-    QVERIFY(QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); },
-                            int(ModelBench::Timeout.count())));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     QVERIFY(bench->startStreams(Events));
 

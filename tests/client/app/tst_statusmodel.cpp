@@ -409,7 +409,7 @@ void TestStatusModel::plotPoints_data()
 {
     QTest::addColumn<Status>("status");
     QTest::addColumn<QList<int>>("pointCounts"); // series 0 to 7, then 8 to 15
-    QTest::addColumn<QList<double>>("values");    // of series 0 to 15 where there is a point
+    QTest::addColumn<QList<double>>("values");   // of series 0 to 15 where there is a point
 
     const QList<double> axes = {0, 0, 10, 20, 0, 0, 0, 0};
     // clang-format off

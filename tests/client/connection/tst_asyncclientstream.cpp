@@ -59,8 +59,7 @@ private slots:
     void factoryWithoutStubOpensNothing();
 
 private:
-    std::unique_ptr<EventStream> makeStream(std::shared_ptr<Received> received,
-                                            std::function<void()> before = {});
+    std::unique_ptr<EventStream> makeStream(std::shared_ptr<Received> received, std::function<void()> before = {});
 
     AuthStubSession session;
     std::unique_ptr<Grpc::AsyncClientThread> thread;

@@ -94,7 +94,8 @@ void TestClientChannel::makeChannel()
     connect(channel.get(), &ClientChannel::streamsStarted, this, record("streamsStarted"));
     connect(channel.get(), &ClientChannel::streamsStopped, this, record("streamsStopped"));
     // As the main window does: a dropped channel ends the login.
-    connect(channel.get(), &ClientChannel::channelDisconnected, session.auth.data(), &AuthClientService::onChannelDisconnected);
+    connect(channel.get(), &ClientChannel::channelDisconnected, session.auth.data(),
+            &AuthClientService::onChannelDisconnected);
 }
 
 bool TestClientChannel::connectAndLogin()
@@ -134,7 +135,8 @@ void TestClientChannel::rootCertificates()
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), 0);
 
     channel->connectToHost(QString::fromStdString(session.controller->target()));
-    const bool connected = QTest::qWaitFor([this] { return channel->isConnected(); }, reachesReady ? ConnectTimeoutMs : 3500);
+    const bool connected =
+        QTest::qWaitFor([this] { return channel->isConnected(); }, reachesReady ? ConnectTimeoutMs : 3500);
     QCOMPARE(connected, reachesReady);
     QCOMPARE(signalsSeen.contains("channelConnected"), reachesReady);
     const Core::Status login = session.auth->login(QStringLiteral("admin"), QStringLiteral("secret"));
@@ -215,7 +217,9 @@ void TestClientChannel::dropAndRestartBringsWorkingStreams()
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QStringList created;
     connect(session.auth.data(), &AuthClientService::userCreated, this,
-            [&created](const Norvex::Auth::UserAccount& account) { created << QString::fromStdString(account.username()); });
+            [&created](const Norvex::Auth::UserAccount& account) {
+                created << QString::fromStdString(account.username());
+            });
     Norvex::Auth::Event event;
     event.mutable_accountcreated()->set_username("newcomer");
     QCOMPARE(session.controller->push(EventsPath, event), 1);
@@ -303,7 +307,9 @@ void TestClientChannel::streamsEndedWhileReadyAreALoss()
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QStringList created;
     connect(session.auth.data(), &AuthClientService::userCreated, this,
-            [&created](const Norvex::Auth::UserAccount& account) { created << QString::fromStdString(account.username()); });
+            [&created](const Norvex::Auth::UserAccount& account) {
+                created << QString::fromStdString(account.username());
+            });
     Norvex::Auth::Event event;
     event.mutable_accountcreated()->set_username("after");
     QCOMPARE(session.controller->push(EventsPath, event), 1);

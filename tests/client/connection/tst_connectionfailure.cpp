@@ -64,9 +64,8 @@ void TestConnectionFailure::fromCall()
     for (const Row& row : rows) {
         const ConnectionFailure failure = ConnectionFailure::fromCall(row.code, row.message, target, row.rootsRead);
         QVERIFY2(failure.reason == row.reason, row.name);
-        QVERIFY2(*row.textStart ? failure.text.startsWith(QLatin1String(row.textStart)) : failure.text.isEmpty(), qPrintable(QStringLiteral("%1: %2")
-                                                                                       .arg(QLatin1String(row.name),
-                                                                                            failure.text)));
+        QVERIFY2(*row.textStart ? failure.text.startsWith(QLatin1String(row.textStart)) : failure.text.isEmpty(),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.name), failure.text)));
         QVERIFY2((row.reason == ConnectionFailure::None) == failure.text.isEmpty(), row.name);
     }
 }

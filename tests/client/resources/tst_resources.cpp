@@ -32,8 +32,7 @@ void TestResources::svg_data()
         const QString path = QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
         QTest::newRow(qPrintable(path)) << path;
     }
-    const char* const images[] = {"chevron-down", "chevron-up", "cogs", "folder-open", "logo-z",
-                                  "logo-zelvorin-large"};
+    const char* const images[] = {"chevron-down", "chevron-up", "cogs", "folder-open", "logo-z", "logo-zelvorin-large"};
     for (const char* name : images) {
         const QString path = QStringLiteral(":/images/%1.svg").arg(QLatin1String(name));
         QTest::newRow(qPrintable(path)) << path;
@@ -61,8 +60,7 @@ void TestResources::svg()
         for (int x = 0; x < image.width(); ++x)
             covered += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
     QVERIFY2(covered > 8, qPrintable(path));
-    QVERIFY2(covered < image.width() * image.height() || path.contains(QLatin1String("logo")),
-             qPrintable(path));
+    QVERIFY2(covered < image.width() * image.height() || path.contains(QLatin1String("logo")), qPrintable(path));
 }
 
 void TestResources::bitmap_data()

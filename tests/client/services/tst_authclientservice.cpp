@@ -500,7 +500,8 @@ void TestAuthClientService::keepAliveOncePerSecond()
         arrivals << clock.elapsed();
     }
     for (int i = 1; i < arrivals.size(); ++i)
-        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= 700, qPrintable(QStringLiteral("gap %1 ms").arg(arrivals.at(i) - arrivals.at(i - 1))));
+        QVERIFY2(arrivals.at(i) - arrivals.at(i - 1) >= 700,
+                 qPrintable(QStringLiteral("gap %1 ms").arg(arrivals.at(i) - arrivals.at(i - 1))));
     // Each call carries the login's token.
     for (const RecordedCall& call : controller->calls(KeepAlivePath))
         QCOMPARE(call.metadata.find("accesstoken")->second, auth->accessToken().token());

@@ -279,8 +279,12 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
         QCOMPARE(int(recorded.size()), 1);
         QVERIFY2(recorded.front().deadline.has_value(), path);
         // About 10 s: room for a loaded machine, and for the wire rounding the timeout up.
-        QVERIFY2(*recorded.front().deadline > 5s && *recorded.front().deadline < 11s,
-                 qPrintable(QStringLiteral("%1: %2 ms").arg(QLatin1String(path)).arg(std::chrono::duration_cast<std::chrono::milliseconds>(*recorded.front().deadline).count())));
+        QVERIFY2(
+            *recorded.front().deadline > 5s && *recorded.front().deadline < 11s,
+            qPrintable(
+                QStringLiteral("%1: %2 ms")
+                    .arg(QLatin1String(path))
+                    .arg(std::chrono::duration_cast<std::chrono::milliseconds>(*recorded.front().deadline).count())));
     }
 
     Grpc::AsyncClientThread thread;
@@ -333,11 +337,10 @@ void TestClientStub::hungCallComesBackUnavailable()
     bool replied = false;
     QElapsedTimer clock;
     clock.start();
-    const Core::Status result =
-        setter ? stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest(),
-                           [&](const StatusReply&) { replied = true; })
-               : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
-                           [&](const Norvex::Status::GetUdpPortReply&) { replied = true; });
+    const Core::Status result = setter ? stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest(),
+                                                   [&](const StatusReply&) { replied = true; })
+                                       : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
+                                                   [&](const Norvex::Status::GetUdpPortReply&) { replied = true; });
     const qint64 waited = clock.elapsed();
     QCOMPARE(result.code(), 8);
     QCOMPARE(result.message(), QStringLiteral("Deadline Exceeded"));

@@ -166,7 +166,7 @@ void TestDesignateClientService::getDesignates()
     for (const QString& guid : served)
         items.push_back(shared(designate(qPrintable(guid))));
     subject.controller->setStreamItems(subject.path("GetDesignates"), items,
-                                      cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
+                                       cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
     QList<Designate> designates;
     for (const QString& guid : held)
         designates << designate(qPrintable(guid));

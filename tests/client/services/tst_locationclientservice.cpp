@@ -291,8 +291,8 @@ void TestLocationClientService::getSupportedDevices()
         items.push_back(shared(reply));
     }
     subject.controller->setStreamItems(subject.path("GetSupportedDevices"), items,
-                                      cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller gone")
-                                          : grpc::Status::OK);
+                                       cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller gone")
+                                           : grpc::Status::OK);
     QMap<QString, QString> devices = {{"z", "Z"}};
     const Core::Status result = subject->getSupportedDevices(devices);
     QStringList entries;

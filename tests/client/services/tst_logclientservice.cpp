@@ -154,9 +154,12 @@ void TestLogClientService::actions_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("method");
-    QTest::newRow("start") << "start" << "Start";
-    QTest::newRow("stop") << "stop" << "Stop";
-    QTest::newRow("delete") << "delete" << "DeleteLogFile";
+    QTest::newRow("start") << "start"
+                           << "Start";
+    QTest::newRow("stop") << "stop"
+                          << "Stop";
+    QTest::newRow("delete") << "delete"
+                            << "DeleteLogFile";
 }
 
 void TestLogClientService::actions()
@@ -408,9 +411,8 @@ void TestLogClientService::download()
         writeOldFile();
 
     QList<int> reported;
-    const Core::Status result = subject->downloadFile(QStringLiteral("log-7"), target(), [&](int percent) {
-        reported.append(percent);
-    });
+    const Core::Status result =
+        subject->downloadFile(QStringLiteral("log-7"), target(), [&](int percent) { reported.append(percent); });
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(reported, progress);

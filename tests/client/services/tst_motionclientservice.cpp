@@ -439,20 +439,27 @@ void TestMotionClientService::init()
     log = std::make_unique<SignalLog>();
     // Queued to this thread, so the types the signals carry must be registered.
     MotionClientService* s = subject.get();
-    connect(s, &MotionClientService::offsetChanged, this,
-            [this](Axis axis, double offset) { record("offsetChanged", {axis, offset}); });
-    connect(s, &MotionClientService::positionLimitsEnableChanged, this,
-            [this](Axis axis, bool enable) { record("positionLimitsEnableChanged", {axis, enable}); });
-    connect(s, &MotionClientService::userLimitsEnableChanged, this,
-            [this](Axis axis, bool enable) { record("userLimitsEnableChanged", {axis, enable}); });
-    connect(s, &MotionClientService::systemLimitsEnableChanged, this,
-            [this](Axis axis, bool enable) { record("systemLimitsEnableChanged", {axis, enable}); });
-    connect(s, &MotionClientService::limitChanged, this,
-            [this](Axis axis, LimitType type, double value) { record("limitChanged", {axis, type, value}); });
-    connect(s, &MotionClientService::stowPositionChanged, this,
-            [this](double az, double el) { record("stowPositionChanged", {az, el}); });
-    connect(s, &MotionClientService::positionerCommSettingsChanged, this,
-            [this](const QString& ip, quint16 port) { record("positionerCommSettingsChanged", {ip, port}); });
+    connect(s, &MotionClientService::offsetChanged, this, [this](Axis axis, double offset) {
+        record("offsetChanged", {axis, offset});
+    });
+    connect(s, &MotionClientService::positionLimitsEnableChanged, this, [this](Axis axis, bool enable) {
+        record("positionLimitsEnableChanged", {axis, enable});
+    });
+    connect(s, &MotionClientService::userLimitsEnableChanged, this, [this](Axis axis, bool enable) {
+        record("userLimitsEnableChanged", {axis, enable});
+    });
+    connect(s, &MotionClientService::systemLimitsEnableChanged, this, [this](Axis axis, bool enable) {
+        record("systemLimitsEnableChanged", {axis, enable});
+    });
+    connect(s, &MotionClientService::limitChanged, this, [this](Axis axis, LimitType type, double value) {
+        record("limitChanged", {axis, type, value});
+    });
+    connect(s, &MotionClientService::stowPositionChanged, this, [this](double az, double el) {
+        record("stowPositionChanged", {az, el});
+    });
+    connect(s, &MotionClientService::positionerCommSettingsChanged, this, [this](const QString& ip, quint16 port) {
+        record("positionerCommSettingsChanged", {ip, port});
+    });
     connect(s, &MotionClientService::positionerParamsChanged, this,
             [this](Axis axis, double maxVelocity, quint16 start, quint16 accel, quint16 ramp) {
                 record("positionerParamsChanged", {axis, maxVelocity, start, accel, ramp});
@@ -511,8 +518,8 @@ void TestMotionClientService::events()
     Event message;
     found.fill(message);
     if (withStatus) {
-        const auto* field = message.GetReflection()->GetOneofFieldDescriptor(
-            message, message.GetDescriptor()->FindOneofByName("Msg"));
+        const auto* field =
+            message.GetReflection()->GetOneofFieldDescriptor(message, message.GetDescriptor()->FindOneofByName("Msg"));
         google::protobuf::Message* member = message.GetReflection()->MutableMessage(&message, field);
         auto* status = static_cast<StatusReply*>(
             member->GetReflection()->MutableMessage(member, member->GetDescriptor()->FindFieldByName("status")));

@@ -536,8 +536,9 @@ void TestReceiverClientService::streamsFollowStartAndStop()
     const auto event = [](int) { return shared(makeEvent(1, Member::Detected)); };
     const auto line = [](int) { return QStringLiteral("detectedReceiverRemoved(10.1.1.1)"); };
     ReceiverSignalLog log(subject.get());
-    checkStreamRestart(subject, {{"GetEvents", shared(endOfEvents())}, {"GetStatus", shared(Norvex::Receiver::Status())}}, channel, queue, log,
-                       {event, line, shared(endOfEvents()), EndLine});
+    checkStreamRestart(subject,
+                       {{"GetEvents", shared(endOfEvents())}, {"GetStatus", shared(Norvex::Receiver::Status())}},
+                       channel, queue, log, {event, line, shared(endOfEvents()), EndLine});
 }
 
 QTEST_GUILESS_MAIN(TestReceiverClientService)

@@ -305,7 +305,8 @@ void TestScopeRecorderClientService::download()
     const Core::Status result = subject->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(reported, progress);
-    QCOMPARE(subject.lastRequest<DownloadSnapshotRequest>(subject.path("DownloadSnapshot"))->id(), std::string("snap-2"));
+    QCOMPARE(subject.lastRequest<DownloadSnapshotRequest>(subject.path("DownloadSnapshot"))->id(),
+             std::string("snap-2"));
     QFile file(target());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), replaced ? content : QByteArray("old snapshot"));

@@ -179,7 +179,7 @@ void TestSearchClientService::getAllSearches()
     for (const QString& uid : served)
         items.push_back(shared(pattern(qPrintable(uid))));
     subject.controller->setStreamItems(subject.path("GetAllSearches"), items,
-                                      cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
+                                       cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
     if (!channel)
         subject->setChannel(nullptr);
     QList<Search> searches;

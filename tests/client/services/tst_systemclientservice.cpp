@@ -288,9 +288,8 @@ void TestSystemClientService::firmwareChunks()
     QVERIFY(!name.isEmpty());
 
     QList<int> sentAtReply;
-    const Core::Status result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) {
-        sentAtReply << int(subject.sent("UpdateFirmware").size());
-    });
+    const Core::Status result = subject->updateFirmware(
+        name, [&](const UpdateFirmwareReply&) { sentAtReply << int(subject.sent("UpdateFirmware").size()); });
 
     QCOMPARE(result.code(), 0);
     QCOMPARE(result.message(), QString());

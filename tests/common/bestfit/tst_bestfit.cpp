@@ -23,12 +23,12 @@ QList<QPointF> ellipsePoints(QPointF centre, double rx, double ry, double tilt, 
     return points;
 }
 
-bool isZero(const bestfit_line_s &r)
+bool isZero(const bestfit_line_s& r)
 {
     return r.sxy == 0 && r.sxx == 0 && r.slope == 0 && r.intercept == 0;
 }
 
-bool isZero(const bestfit_ellipse_s &r)
+bool isZero(const bestfit_ellipse_s& r)
 {
     return r.semiAxisX == 0 && r.semiAxisY == 0 && r.angle == 0 && r.x0 == 0 && r.y0 == 0;
 }
@@ -133,9 +133,9 @@ void TestBestFit::ellipse()
     QFETCH(QPointF, centre);
     bestfit_ellipse_s result{9, 9, 9, 9, 9};
     QCOMPARE(bestfit_ellipse(points, result), 0);
-    const QByteArray text = QByteArray::number(result.semiAxisX) + " " + QByteArray::number(result.semiAxisY)
-        + " " + QByteArray::number(result.angle) + " " + QByteArray::number(result.x0) + " "
-        + QByteArray::number(result.y0);
+    const QByteArray text = QByteArray::number(result.semiAxisX) + " " + QByteArray::number(result.semiAxisY) + " "
+                            + QByteArray::number(result.angle) + " " + QByteArray::number(result.x0) + " "
+                            + QByteArray::number(result.y0);
     QVERIFY2(qAbs(result.semiAxisX - semiAxisX) < 1e-6 && qAbs(result.semiAxisY - semiAxisY) < 1e-6, text);
     QVERIFY2(qAbs(result.angle - angle) < 1e-9, text);
     // The centre comes back in the frame turned by the angle.
@@ -153,7 +153,8 @@ void TestBestFit::ellipseFailure_data()
     QList<QPointF> line;
     QList<QPointF> cross;
     for (int i = -3; i <= 3; ++i) {
-        hyperbola << QPointF(std::cosh(i * 0.5), std::sinh(i * 0.5)) << QPointF(-std::cosh(i * 0.5), std::sinh(i * 0.5));
+        hyperbola << QPointF(std::cosh(i * 0.5), std::sinh(i * 0.5))
+                  << QPointF(-std::cosh(i * 0.5), std::sinh(i * 0.5));
         parabola << QPointF(i, i * i);
         line << QPointF(i, 2 * i + 1);
         cross << QPointF(i, 0) << QPointF(0, i);

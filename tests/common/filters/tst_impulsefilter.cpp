@@ -78,7 +78,7 @@ void TestImpulseFilter::setWindowLengthEmptiesWindow()
     QCOMPARE(filter.update(4), 2.0 + (1 - 2) * 2.0 / 9);
     filter.setWindowLength(2);
     QCOMPARE(filter.output(), 2.0 + (1 - 2) * 2.0 / 9); // kept until the next sample
-    QCOMPARE(filter.update(5), 5.0); // only the new sample is in the window
+    QCOMPARE(filter.update(5), 5.0);                    // only the new sample is in the window
 }
 
 void TestImpulseFilter::reset()

@@ -45,8 +45,8 @@ private:
         if (!epoch.isEmpty())
             environment.insert("SOURCE_DATE_EPOCH", epoch);
         cmake.setProcessEnvironment(environment);
-        cmake.start(kCmakeCommand, {"-DOUTPUT=" + file, "-DSOURCE_DIR=" + sourceDir, "-DGIT=" + git, "-P",
-                                     kBuildStampScript});
+        cmake.start(kCmakeCommand,
+                    {"-DOUTPUT=" + file, "-DSOURCE_DIR=" + sourceDir, "-DGIT=" + git, "-P", kBuildStampScript});
         if (!cmake.waitForFinished() || cmake.exitCode() != 0)
             return {};
         QFile generated(file);
@@ -133,9 +133,15 @@ private slots:
         QTest::addColumn<QString>("epoch");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("afternoon") << "1753878557" << "07-30-2025" << "12:29:17Z";
-        QTest::newRow("midnight") << "946684800" << "01-01-2000" << "00:00:00Z";
-        QTest::newRow("end of year") << "1767225599" << "12-31-2025" << "23:59:59Z";
+        QTest::newRow("afternoon") << "1753878557"
+                                   << "07-30-2025"
+                                   << "12:29:17Z";
+        QTest::newRow("midnight") << "946684800"
+                                  << "01-01-2000"
+                                  << "00:00:00Z";
+        QTest::newRow("end of year") << "1767225599"
+                                     << "12-31-2025"
+                                     << "23:59:59Z";
     }
 
     void fixedEpoch()

@@ -55,10 +55,7 @@ private slots:
             FwImage standalone;
     }
 
-    void magic()
-    {
-        QCOMPARE(QByteArray(Zelvorin::Common::kFwImageMagic), QByteArrayLiteral("ZLVFWIMG"));
-    }
+    void magic() { QCOMPARE(QByteArray(Zelvorin::Common::kFwImageMagic), QByteArrayLiteral("ZLVFWIMG")); }
 };
 
 QTEST_APPLESS_MAIN(tst_FwImage)

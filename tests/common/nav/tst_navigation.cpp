@@ -29,7 +29,7 @@ bool near(double a, double b, double tolerance)
 QByteArray describe(double a, double b, double c)
 {
     return QByteArray::number(a, 'g', 17) + ", " + QByteArray::number(b, 'g', 17) + ", "
-        + QByteArray::number(c, 'g', 17);
+           + QByteArray::number(c, 'g', 17);
 }
 
 } // namespace
@@ -75,8 +75,7 @@ void TestNavigation::gpsToEcef()
     QFETCH(nav_gps_s, position);
     QFETCH(nav_ecef_s, expected);
     const nav_ecef_s result = nav_gps_to_ecef(position);
-    QVERIFY2(near(result.x, expected.x, 1e-6) && near(result.y, expected.y, 1e-6)
-                 && near(result.z, expected.z, 1e-6),
+    QVERIFY2(near(result.x, expected.x, 1e-6) && near(result.y, expected.y, 1e-6) && near(result.z, expected.z, 1e-6),
              describe(result.x, result.y, result.z));
 }
 
@@ -101,14 +100,14 @@ void TestNavigation::roundTrip()
     const nav_ecef_s ecef = nav_gps_to_ecef(position);
     const nav_gps_s back = nav_ecef_to_gps(ecef);
     const double northError = std::fabs(back.latitude - position.latitude) * kDegree * kA;
-    const double eastError = bearingError(back.longitude, position.longitude) * kDegree * kA
-        * std::cos(position.latitude * kDegree);
+    const double eastError =
+        bearingError(back.longitude, position.longitude) * kDegree * kA * std::cos(position.latitude * kDegree);
     QVERIFY2(northError < 1e-3 && eastError < 1e-3 && near(back.altitude, position.altitude, 1e-3),
              describe(back.latitude, back.longitude, back.altitude));
 
     const nav_ecef_s again = nav_gps_to_ecef(back);
-    const double distance = std::sqrt(std::pow(again.x - ecef.x, 2) + std::pow(again.y - ecef.y, 2)
-                                      + std::pow(again.z - ecef.z, 2));
+    const double distance =
+        std::sqrt(std::pow(again.x - ecef.x, 2) + std::pow(again.y - ecef.y, 2) + std::pow(again.z - ecef.z, 2));
     QVERIFY2(distance < 1e-3, QByteArray::number(distance));
 }
 
@@ -256,7 +255,7 @@ void TestNavigation::vectorToRae()
     QFETCH(double, elevation);
     const nav_rae_s fromEnu = nav_enu_to_rae(vector);
     const nav_rae_s fromNed = nav_ned_to_rae(nav_enu_to_ned(vector));
-    for (const nav_rae_s &rae : {fromEnu, fromNed}) {
+    for (const nav_rae_s& rae : {fromEnu, fromNed}) {
         QCOMPARE(rae.range, 1.0);
         QVERIFY2(near(rae.azimuth, azimuth, 1e-9) && near(rae.elevation, elevation, 1e-9),
                  describe(rae.range, rae.azimuth, rae.elevation));
@@ -288,8 +287,8 @@ void TestNavigation::raeToVector()
     QVERIFY(near(ned.down, -expected.up, 1e-12));
 
     // Back to a direction through the unit vector.
-    const nav_rae_s back = nav_enu_to_rae({enu.east / direction.range, enu.north / direction.range,
-                                           enu.up / direction.range});
+    const nav_rae_s back =
+        nav_enu_to_rae({enu.east / direction.range, enu.north / direction.range, enu.up / direction.range});
     QVERIFY(near(back.elevation, direction.elevation, 1e-9));
     if (std::fabs(direction.elevation) < 90)
         QVERIFY(bearingError(back.azimuth, direction.azimuth) < 1e-9);

@@ -10,7 +10,7 @@ Q_DECLARE_METATYPE(Quaternion)
 
 namespace {
 
-bool near(const Quaternion &a, const Quaternion &b, double tolerance = 1e-12)
+bool near(const Quaternion& a, const Quaternion& b, double tolerance = 1e-12)
 {
     for (int i = 0; i < 4; ++i) {
         if (std::fabs(a[i] - b[i]) > tolerance)
@@ -19,10 +19,10 @@ bool near(const Quaternion &a, const Quaternion &b, double tolerance = 1e-12)
     return true;
 }
 
-QByteArray describe(const Quaternion &q)
+QByteArray describe(const Quaternion& q)
 {
     return QByteArray::number(q[0]) + ", " + QByteArray::number(q[1]) + ", " + QByteArray::number(q[2]) + ", "
-        + QByteArray::number(q[3]);
+           + QByteArray::number(q[3]);
 }
 
 const Quaternion kI(0, 1, 0, 0);
@@ -113,12 +113,12 @@ void TestQuaternion::scalarArithmetic()
     QVERIFY(near(q / 2, Quaternion(1, -2, 3, 4), 0));
 
     Quaternion halved = q;
-    Quaternion &divided = (halved /= 2);
+    Quaternion& divided = (halved /= 2);
     QCOMPARE(&divided, &halved);
     QVERIFY(near(halved, Quaternion(1, -2, 3, 4), 0));
 
     Quaternion tripled = q;
-    Quaternion &multiplied = (tripled *= 3);
+    Quaternion& multiplied = (tripled *= 3);
     QCOMPARE(&multiplied, &tripled);
     QVERIFY(near(tripled, Quaternion(6, -12, 18, 24), 0));
 
@@ -147,7 +147,7 @@ void TestQuaternion::magnitudeAndNormalize()
     QFETCH(Quaternion, normalized);
     QCOMPARE(q.magnitude(), magnitude);
     Quaternion copy = q;
-    Quaternion &returned = copy.normalize();
+    Quaternion& returned = copy.normalize();
     QCOMPARE(&returned, &copy);
     QVERIFY2(near(copy, normalized), describe(copy));
 }

@@ -48,7 +48,10 @@ private:
 class TestSentence : public NmeaSentence<QList<QString>, TestSentence>
 {
 public:
-    TestSentence() : NmeaSentence(QStringLiteral("TST")) {}
+    TestSentence()
+        : NmeaSentence(QStringLiteral("TST"))
+    {
+    }
     bool read(QList<QString>& fields) override
     {
         *data() = fields;
@@ -74,8 +77,8 @@ public:
     {
         connect(sentence, &INmeaSentence::readyRead, this, [this, sentence](INmeaSentence* emitter) {
             QCOMPARE(emitter, sentence);
-            dispatches.append({sentence->talker(), sentence->id(), sentence->sentence(), *sentence->data(),
-                               sentence->status()});
+            dispatches.append(
+                {sentence->talker(), sentence->id(), sentence->sentence(), *sentence->data(), sentence->status()});
         });
     }
     QList<QString> lines() const
@@ -129,9 +132,11 @@ private slots:
                 return nmeaLine(head + inserted + tail);
             return nmeaLine(head + tail).insert(1 + head.size(), inserted);
         };
-        const QList<std::pair<const char*, QByteArray>> insertions{
-            {"byte 0x80", "\x80"}, {"byte 0xBF", "\xBF"}, {"byte 0xFE", "\xFE"}, {"byte 0xFF", "\xFF"},
-            {"degree sign", "\xC2\xB0"}};
+        const QList<std::pair<const char*, QByteArray>> insertions{{"byte 0x80", "\x80"},
+                                                                   {"byte 0xBF", "\xBF"},
+                                                                   {"byte 0xFE", "\xFE"},
+                                                                   {"byte 0xFF", "\xFF"},
+                                                                   {"degree sign", "\xC2\xB0"}};
         for (const auto& [name, inserted] : insertions) {
             QTest::addRow("%s, checksum without it", name) << withBytes(inserted, false) << false;
             QTest::addRow("%s, checksum with it", name) << withBytes(inserted, true) << true;
@@ -174,7 +179,9 @@ private slots:
         Recorder recorder(sentence);
         device.registerSentence(sentence);
 
-        source.feed(nmeaLine("GPTST,a\xC3,b") + nmeaLine("GPTST,\xC2\xB0" "C"));
+        source.feed(nmeaLine("GPTST,a\xC3,b")
+                    + nmeaLine("GPTST,\xC2\xB0"
+                               "C"));
         QCOMPARE(recorder.dispatches.size(), 2);
         QCOMPARE(recorder.dispatches.at(0).fields, (QList<QString>{QStringLiteral("a\uFFFD"), "b"}));
         QCOMPARE(recorder.dispatches.at(1).fields, QList<QString>{QStringLiteral("\u00B0C")});

@@ -19,8 +19,16 @@ public:
     QString id() override { return QStringLiteral("{plain}"); }
     QString name() override { return QStringLiteral("Plain Service"); }
     QStringList dependencies() override { return {}; }
-    bool start() override { setRunning(true); return true; }
-    bool stop() override { setRunning(false); return true; }
+    bool start() override
+    {
+        setRunning(true);
+        return true;
+    }
+    bool stop() override
+    {
+        setRunning(false);
+        return true;
+    }
 };
 
 } // namespace

@@ -17,8 +17,7 @@ class JournalService : public Service
     Q_OBJECT
 
 public:
-    JournalService(QString id, QStringList dependencies, QStringList* journal,
-                   StartupType type = Automatic)
+    JournalService(QString id, QStringList dependencies, QStringList* journal, StartupType type = Automatic)
         : m_id(std::move(id))
         , m_dependencies(std::move(dependencies))
         , m_journal(journal)
@@ -234,11 +233,11 @@ private slots:
         ServiceManager manager;
         registerAll(manager, {"a>b", "b"});
 
-        QVERIFY(!manager.startService("a"));          // b not running yet
+        QVERIFY(!manager.startService("a")); // b not running yet
         QCOMPARE(journal, QStringList{});
         QVERIFY(manager.startService("b"));
         QVERIFY(manager.startService("a"));
-        QVERIFY(manager.startService("a"));           // already running: start() not called again
+        QVERIFY(manager.startService("a")); // already running: start() not called again
         QCOMPARE(filtered(journal, "start "), QStringList({"b", "a"}));
 
         // Dependents are recorded only when startServices builds the order.
@@ -246,7 +245,7 @@ private slots:
         QVERIFY(!manager.stopService("b"));
         QVERIFY(running(manager, "b"));
         QVERIFY(manager.stopService("a"));
-        QVERIFY(manager.stopService("a"));            // already stopped: stop() not called again
+        QVERIFY(manager.stopService("a")); // already stopped: stop() not called again
         QVERIFY(manager.stopService("b"));
         QCOMPARE(filtered(journal, "stop "), QStringList({"a", "b"}));
     }
@@ -282,7 +281,7 @@ private slots:
         registerAll(manager, {"a>c", "b>c,c", "c"});
         QVERIFY(manager.startServices());
         QVERIFY(manager.stopServices());
-        registerAll(manager, {"d>c"});        // dirties the order, so it is built again
+        registerAll(manager, {"d>c"}); // dirties the order, so it is built again
         QVERIFY(manager.startServices());
         QCOMPARE(manager.getService("c").toStrongRef()->dependents(), QStringList({"a", "b", "d"}));
     }
@@ -325,8 +324,8 @@ private slots:
         const QWeakPointer<Service> weak = manager->getService("b");
         QList<QWeakPointer<Service>> all = manager->getServices();
         delete manager;
-        QCOMPARE(journal, QStringList({"start b", "start a", "start c", "stop c", "stop a", "stop b",
-                                       "delete a", "delete b", "delete c"}));
+        QCOMPARE(journal, QStringList({"start b", "start a", "start c", "stop c", "stop a", "stop b", "delete a",
+                                       "delete b", "delete c"}));
         QVERIFY(weak.isNull());
         for (const QWeakPointer<Service>& each : all)
             QVERIFY(each.toStrongRef().isNull());

@@ -108,9 +108,9 @@ private slots:
         QByteArray exact(line.size(), '\0');
         std::memcpy(exact.data(), line.constData(), size_t(line.size()));
         srecord_s record{};
-        QCOMPARE(srecord_parse(reinterpret_cast<const unsigned char*>(exact.constData()), int(line.size()) - 1,
-                               &record),
-                 -3);
+        QCOMPARE(
+            srecord_parse(reinterpret_cast<const unsigned char*>(exact.constData()), int(line.size()) - 1, &record),
+            -3);
     }
 
     void nullArguments()

@@ -47,18 +47,18 @@ void TestEarthPeriodicTerms::periodicTermTables()
     QFETCH(double, b);
     QFETCH(double, c);
     QList<Terms::Series> all;
-    for (const auto &s : Terms::kLongitude)
+    for (const auto& s : Terms::kLongitude)
         all << s;
-    for (const auto &s : Terms::kLatitude)
+    for (const auto& s : Terms::kLatitude)
         all << s;
-    for (const auto &s : Terms::kRadius)
+    for (const auto& s : Terms::kRadius)
         all << s;
     int total = 0;
-    for (const auto &s : std::as_const(all))
+    for (const auto& s : std::as_const(all))
         total += s.count;
     QCOMPARE(total, 195);
 
-    const Terms::Series &s = all.at(series);
+    const Terms::Series& s = all.at(series);
     QCOMPARE(s.count, count);
     QCOMPARE(s.terms[row][0], a);
     QCOMPARE(s.terms[row][1], b);

@@ -31,7 +31,7 @@ struct Place
     double latitude, longitude, altitude;
 };
 
-SunTracker trackerAt(const Instant &t, const Place &p)
+SunTracker trackerAt(const Instant& t, const Place& p)
 {
     SunTracker tracker;
     tracker.setDate(t.year, t.month, t.day);

@@ -39,7 +39,9 @@ KeyManager::AddressSource addressesOf(const QStringList& ipv4)
 
 int fileMode(const QString& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
@@ -104,7 +106,7 @@ private:
         TlsCerts authority;
         if (Status status = authority.generateKey(testKeyBits))
             return status;
-        if (Status status = authority.createCertificateAuthority({ { QStringLiteral("CN"), name } }, -60, oneYear))
+        if (Status status = authority.createCertificateAuthority({{QStringLiteral("CN"), name}}, -60, oneYear))
             return status;
         if (Status status = authority.certificatePem(crt))
             return status;
@@ -121,8 +123,8 @@ private slots:
     void createNewKeys_data()
     {
         QTest::addColumn<QStringList>("addresses");
-        QTest::newRow("two interfaces") << QStringList { "192.168.1.10", "10.200.0.129" };
-        QTest::newRow("loopback for a test server") << QStringList { "127.0.0.1" };
+        QTest::newRow("two interfaces") << QStringList{"192.168.1.10", "10.200.0.129"};
+        QTest::newRow("loopback for a test server") << QStringList{"127.0.0.1"};
         QTest::newRow("no interfaces") << QStringList();
     }
 
@@ -143,10 +145,9 @@ private slots:
         QVERIFY(!server.hasIpAddress(QStringLiteral("192.168.1.11")));
 
         const X509* certificate = server.certificate();
-        QCOMPARE(subjectFields(certificate),
-                 (QList<int> { NID_countryName, NID_localityName, NID_organizationName, NID_organizationalUnitName,
-                               NID_stateOrProvinceName }));
-        QStringList extensions { "keyUsage!", "extendedKeyUsage" };
+        QCOMPARE(subjectFields(certificate), (QList<int>{NID_countryName, NID_localityName, NID_organizationName,
+                                                         NID_organizationalUnitName, NID_stateOrProvinceName}));
+        QStringList extensions{"keyUsage!", "extendedKeyUsage"};
         if (!addresses.isEmpty())
             extensions << "subjectAltName";
         extensions << "basicConstraints!";
@@ -167,16 +168,19 @@ private slots:
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("error");
-        QTest::newRow("authority certificate lost") << "certificate" << "No public certificate loaded.";
-        QTest::newRow("authority key lost") << "key" << "Failed to sign certificate.";
-        QTest::newRow("address that is none") << "address" << "Failed to configure extension!";
+        QTest::newRow("authority certificate lost") << "certificate"
+                                                    << "No public certificate loaded.";
+        QTest::newRow("authority key lost") << "key"
+                                            << "Failed to sign certificate.";
+        QTest::newRow("address that is none") << "address"
+                                              << "Failed to configure extension!";
     }
 
     void createNewKeysFailureKeepsPair()
     {
         QFETCH(QString, breakage);
         QFETCH(QString, error);
-        const auto keys = manager({ QStringLiteral("10.0.0.1") });
+        const auto keys = manager({QStringLiteral("10.0.0.1")});
         QVERIFY(!keys->createNewKeys(0, oneYear));
         QByteArray crtBefore;
         QByteArray keyBefore;
@@ -189,7 +193,7 @@ private slots:
         else if (breakage == QLatin1String("key"))
             QVERIFY(keys->loadCaKeyFromBuffer("garbage"));
         else
-            keys->setAddressSource(addressesOf({ QStringLiteral("not-an-address") }));
+            keys->setAddressSource(addressesOf({QStringLiteral("not-an-address")}));
 
         const Status status = keys->createNewKeys(0, oneYear);
         QCOMPARE(status.code(), 1);
@@ -220,7 +224,7 @@ private slots:
             QVERIFY(writeAll(keyFile, "old"));
             QVERIFY(::chmod(QFile::encodeName(keyFile).constData(), 0644) == 0);
         }
-        const QStringList addresses { QStringLiteral("192.168.1.10"), QStringLiteral("172.16.5.200") };
+        const QStringList addresses{QStringLiteral("192.168.1.10"), QStringLiteral("172.16.5.200")};
         const auto keys = manager(addresses);
         QVERIFY(!keys->createNewKeys(0, oneYear));
         const Status saved = keys->save(keyFile, crtFile);
@@ -278,7 +282,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString keyFile = dir.filePath(QStringLiteral("server.key"));
         const QString crtFile = dir.filePath(QStringLiteral("server.crt"));
-        const QStringList addresses { QStringLiteral("192.168.1.10") };
+        const QStringList addresses{QStringLiteral("192.168.1.10")};
 
         auto maker = manager(addresses);
         if (fault == QLatin1String("other authority")) {
@@ -308,11 +312,12 @@ private slots:
             QVERIFY(writeAll(keyFile, otherKey));
         }
 
-        const auto loader = manager(fault == QLatin1String("new address")
-                                        ? QStringList { addresses.first(), QStringLiteral("172.16.0.1") }
-                                        : addresses);
+        const auto loader =
+            manager(fault == QLatin1String("new address") ? QStringList{addresses.first(), QStringLiteral("172.16.0.1")}
+                                                          : addresses);
         const Status status = loader->loadKeys(keyFile, crtFile);
-        QCOMPARE(status.message(), error.replace(QLatin1String("<key>"), keyFile).replace(QLatin1String("<crt>"), crtFile));
+        QCOMPARE(status.message(),
+                 error.replace(QLatin1String("<key>"), keyFile).replace(QLatin1String("<crt>"), crtFile));
         QCOMPARE(status.code(), code);
     }
 
@@ -345,7 +350,7 @@ private slots:
         QVERIFY(writeAll(dir.filePath(QStringLiteral("server.key")), "previous key"));
         QVERIFY(writeAll(dir.filePath(QStringLiteral("server.crt")), "previous certificate"));
 
-        const auto keys = manager({ QStringLiteral("10.0.0.1") });
+        const auto keys = manager({QStringLiteral("10.0.0.1")});
         if (withKeys)
             QVERIFY(!keys->createNewKeys(0, oneYear));
         const Status status = keys->save(keyFile, crtFile);
@@ -382,8 +387,8 @@ private slots:
         constexpr int tlsKeyBits = 2048; // TLS refuses shorter RSA keys at the default security level
         TlsCerts authority;
         QVERIFY(!authority.generateKey(tlsKeyBits));
-        QVERIFY(!authority.createCertificateAuthority({ { QStringLiteral("CN"), QStringLiteral("Loopback CA") } }, -60,
-                                                      3600));
+        QVERIFY(
+            !authority.createCertificateAuthority({{QStringLiteral("CN"), QStringLiteral("Loopback CA")}}, -60, 3600));
         QByteArray caCrt;
         QByteArray caKey;
         QVERIFY(!authority.certificatePem(caCrt));
@@ -391,7 +396,7 @@ private slots:
 
         KeyManager keys;
         keys.setKeySize(tlsKeyBits);
-        keys.setAddressSource([](int) { return QStringList { QStringLiteral("127.0.0.1") }; });
+        keys.setAddressSource([](int) { return QStringList{QStringLiteral("127.0.0.1")}; });
         QVERIFY(!keys.loadCaCrtFromBuffer(caCrt));
         QVERIFY(!keys.loadCaKeyFromBuffer(caKey));
         QVERIFY(!keys.createNewKeys(-60, 3600));
@@ -409,7 +414,7 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
 
         QSslConfiguration clientConfiguration = QSslConfiguration::defaultConfiguration();
-        clientConfiguration.setCaCertificates({ QSslCertificate(caCrt) });
+        clientConfiguration.setCaCertificates({QSslCertificate(caCrt)});
         QSslSocket client;
         client.setSslConfiguration(clientConfiguration);
         QStringList errors;
@@ -419,9 +424,8 @@ private slots:
         });
         QSignalSpy encrypted(&client, &QSslSocket::encrypted);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
-        QTRY_VERIFY_WITH_TIMEOUT(!encrypted.isEmpty() || !errors.isEmpty()
-                                     || client.state() == QAbstractSocket::UnconnectedState,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !encrypted.isEmpty() || !errors.isEmpty() || client.state() == QAbstractSocket::UnconnectedState, 30000);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QStringLiteral("; "))));
         QCOMPARE(encrypted.size(), 1);
         QCOMPARE(client.peerCertificate(), QSslCertificate(crt));
@@ -447,11 +451,12 @@ private slots:
         }
         KeyManager keys;
         keys.setKeySize(testKeyBits);
-        keys.setAddressSource(addressesOf({ QStringLiteral("10.0.0.1") }));
+        keys.setAddressSource(addressesOf({QStringLiteral("10.0.0.1")}));
         const Status crtStatus = keys.loadCaCrtFromFile(crtFile);
         const Status keyStatus = keys.loadCaKeyFromFile(keyFile);
         if (!present) {
-            QCOMPARE(crtStatus.message(), QStringLiteral("Failed to find or open public certificate '%1'.").arg(crtFile));
+            QCOMPARE(crtStatus.message(),
+                     QStringLiteral("Failed to find or open public certificate '%1'.").arg(crtFile));
             QCOMPARE(keyStatus.message(), QStringLiteral("Failed to find or open private key '%1'.").arg(keyFile));
             QCOMPARE(keys.createNewKeys(0, oneYear).message(), QStringLiteral("No public certificate loaded."));
             return;

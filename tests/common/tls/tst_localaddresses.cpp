@@ -16,7 +16,7 @@ private slots:
         QTest::addColumn<QStringList>("addresses");
         QTest::addColumn<int>("protocol");
         QTest::addColumn<QStringList>("texts");
-        const QStringList mixed { "192.168.1.10", "2001:db8::1", "255.128.0.7", "fe80::abcd:12", "::ffff:10.0.0.1" };
+        const QStringList mixed{"192.168.1.10", "2001:db8::1", "255.128.0.7", "fe80::abcd:12", "::ffff:10.0.0.1"};
         // clang-format off
         QTest::newRow("ipv4 only") << mixed << 0 << QStringList { "192.168.1.10", "255.128.0.7" };
         QTest::newRow("ipv6 only") << mixed << 1

@@ -134,12 +134,11 @@ private:
     TlsCerts m_stranger;
     UI_METHOD* m_console = nullptr;
 
-    Status issue(TlsPublicKey& certificate, const QStringList& altNames, long notBefore = 0,
-                 long notAfter = oneYear)
+    Status issue(TlsPublicKey& certificate, const QStringList& altNames, long notBefore = 0, long notAfter = oneYear)
     {
         TlsSigningRequest request;
-        const Status status = m_server.createSigningRequest(request, { { QStringLiteral("CN"), QStringLiteral("server") } },
-                                                            altNames);
+        const Status status =
+            m_server.createSigningRequest(request, {{QStringLiteral("CN"), QStringLiteral("server")}}, altNames);
         if (status)
             return status;
         return m_authority.signRequest(request, certificate, notBefore, notAfter);
@@ -152,8 +151,8 @@ private slots:
         UI_method_set_reader(m_console, answerPrompt);
         UI_set_default_method(m_console);
         QVERIFY(!m_authority.generateKey(testKeyBits));
-        QVERIFY(!m_authority.createCertificateAuthority({ { QStringLiteral("CN"), QStringLiteral("Test CA") } }, 0,
-                                                        oneYear));
+        QVERIFY(
+            !m_authority.createCertificateAuthority({{QStringLiteral("CN"), QStringLiteral("Test CA")}}, 0, oneYear));
         QVERIFY(!m_server.generateKey(testKeyBits));
         QVERIFY(!m_stranger.generateKey(testKeyBits));
     }
@@ -210,7 +209,7 @@ private slots:
         QVERIFY(keyPem.endsWith("-----END PRIVATE KEY-----\n"));
 
         TlsPublicKey certificate;
-        QVERIFY(!issue(certificate, { QStringLiteral("IP:10.1.2.3") }));
+        QVERIFY(!issue(certificate, {QStringLiteral("IP:10.1.2.3")}));
         TlsCerts source;
         source.setCertificate(certificate);
         QByteArray certificatePem;
@@ -393,7 +392,7 @@ private slots:
         QTest::addColumn<QStringList>("altNames");
         QTest::addColumn<QString>("altNameText");
         QTest::newRow("no alternative names") << QStringList() << QString();
-        QTest::newRow("two addresses") << QStringList { QStringLiteral("IP:192.168.1.10"), QStringLiteral("IP:10.0.0.1") }
+        QTest::newRow("two addresses") << QStringList{QStringLiteral("IP:192.168.1.10"), QStringLiteral("IP:10.0.0.1")}
                                        << QStringLiteral("IP Address:192.168.1.10, IP Address:10.0.0.1");
     }
 
@@ -402,11 +401,11 @@ private slots:
         QFETCH(QStringList, altNames);
         QFETCH(QString, altNameText);
         TlsSigningRequest request;
-        const Subject subject { { QStringLiteral("ST"), QStringLiteral("Bavaria") },
-                                { QStringLiteral("C"), QStringLiteral("DE") },
-                                { QStringLiteral("O"), QStringLiteral("Zelvorin, Inc.") },
-                                { QStringLiteral("L"), QStringLiteral("München") },
-                                { QStringLiteral("OU"), QStringLiteral("Antennas") } };
+        const Subject subject{{QStringLiteral("ST"), QStringLiteral("Bavaria")},
+                              {QStringLiteral("C"), QStringLiteral("DE")},
+                              {QStringLiteral("O"), QStringLiteral("Zelvorin, Inc.")},
+                              {QStringLiteral("L"), QStringLiteral("München")},
+                              {QStringLiteral("OU"), QStringLiteral("Antennas")}};
         const Status status = m_server.createSigningRequest(request, subject, altNames);
         QVERIFY2(!status, qPrintable(status.message()));
 
@@ -433,7 +432,7 @@ private slots:
                 altNameFound = extensionText(extension);
         }
         sk_X509_EXTENSION_pop_free(extensions, X509_EXTENSION_free);
-        QStringList expected { QStringLiteral("keyUsage!"), QStringLiteral("extendedKeyUsage") };
+        QStringList expected{QStringLiteral("keyUsage!"), QStringLiteral("extendedKeyUsage")};
         if (!altNames.isEmpty())
             expected << QStringLiteral("subjectAltName");
         QCOMPARE(names, expected);
@@ -482,18 +481,17 @@ private slots:
     {
         TlsPublicKey certificate;
         const qint64 before = QDateTime::currentSecsSinceEpoch();
-        const Status status = issue(certificate, { QStringLiteral("IP:127.0.0.1"), QStringLiteral("IP:192.168.1.10") });
+        const Status status = issue(certificate, {QStringLiteral("IP:127.0.0.1"), QStringLiteral("IP:192.168.1.10")});
         const qint64 after = QDateTime::currentSecsSinceEpoch();
         QVERIFY2(!status, qPrintable(status.message()));
 
         QCOMPARE(X509_get_version(certificate), 2L);
-        QCOMPARE(X509_NAME_cmp(X509_get_issuer_name(certificate), X509_get_subject_name(m_authority.certificate())),
-                 0);
+        QCOMPARE(X509_NAME_cmp(X509_get_issuer_name(certificate), X509_get_subject_name(m_authority.certificate())), 0);
         QCOMPARE(nameText(X509_get_subject_name(certificate)), QStringLiteral("CN = server"));
         QCOMPARE(EVP_PKEY_eq(X509_get0_pubkey(certificate), m_server.privateKey()), 1);
         QCOMPARE(X509_get_signature_nid(certificate), NID_sha256WithRSAEncryption);
         QCOMPARE(extensionNames(certificate),
-                 (QStringList { "keyUsage!", "extendedKeyUsage", "subjectAltName", "basicConstraints!" }));
+                 (QStringList{"keyUsage!", "extendedKeyUsage", "subjectAltName", "basicConstraints!"}));
         QCOMPARE(certificateExtension(certificate, NID_basic_constraints), QStringLiteral("CA:FALSE"));
 
         // A positive serial of at most 20 bytes.
@@ -560,8 +558,7 @@ private slots:
         QFETCH(ExtensionList, extensions);
         QFETCH(QStringList, issued);
         QFETCH(QString, altName);
-        std::unique_ptr<X509_REQ, ReqFree> raw(
-            rawRequest(m_server.privateKey(), m_server.privateKey(), extensions));
+        std::unique_ptr<X509_REQ, ReqFree> raw(rawRequest(m_server.privateKey(), m_server.privateKey(), extensions));
         TlsSigningRequest request(raw.get());
         TlsPublicKey certificate;
         const Status status = m_authority.signRequest(request, certificate, 0, oneYear);
@@ -637,7 +634,7 @@ private slots:
         const TlsPublicKey& authority = m_authority.certificate();
         QCOMPARE(X509_get_version(authority), 2L);
         QCOMPARE(X509_NAME_cmp(X509_get_subject_name(authority), X509_get_issuer_name(authority)), 0);
-        QCOMPARE(extensionNames(authority), (QStringList { "basicConstraints!", "keyUsage!", "subjectKeyIdentifier" }));
+        QCOMPARE(extensionNames(authority), (QStringList{"basicConstraints!", "keyUsage!", "subjectKeyIdentifier"}));
         QCOMPARE(X509_check_ca(authority), 1);
         QCOMPARE(X509_verify(authority, m_authority.privateKey()), 1);
         QVERIFY(m_authority.isValidNow());
@@ -668,8 +665,8 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, listed);
         TlsPublicKey certificate;
-        QVERIFY(!issue(certificate, { "IP:192.168.1.10", "IP:255.128.200.129", "IP:::1", "DNS:example.com",
-                                      "IP:10.0.0.1" }));
+        QVERIFY(
+            !issue(certificate, {"IP:192.168.1.10", "IP:255.128.200.129", "IP:::1", "DNS:example.com", "IP:10.0.0.1"}));
         TlsCerts pair;
         pair.setCertificate(certificate);
         QCOMPARE(pair.hasIpAddress(address), listed);

@@ -59,7 +59,7 @@ void TestComboBoxDelegate::commit_data()
 {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("preselected");
-    QTest::addColumn<int>("pick"); // -2: the operator does not touch the editor
+    QTest::addColumn<int>("pick");       // -2: the operator does not touch the editor
     QTest::addColumn<QVariant>("after"); // what the cell holds after the commit
 
     QTest::newRow("known, untouched") << "Channel 2" << 1 << -2 << QVariant("Channel 2");

@@ -19,8 +19,7 @@ constexpr int Width = 600;
 constexpr int Height = 60;
 
 // One designate row as the designate model shows it: name, azimuth, elevation.
-QStandardItemModel* rowModel(QObject* parent, const QString& name, const QVariant& azimuth,
-                             const QVariant& elevation)
+QStandardItemModel* rowModel(QObject* parent, const QString& name, const QVariant& azimuth, const QVariant& elevation)
 {
     auto* model = new QStandardItemModel(1, 3, parent);
     model->setData(model->index(0, 0), name);
@@ -118,7 +117,9 @@ void TestDesignateItemDelegate::sizeHint()
         int pointSize;
         bool bold;
     };
-    const Row rows[] = {{"DejaVu Sans", 8, false}, {"DejaVu Sans", 30, true}, {"DejaVu Sans Mono", 12, false},
+    const Row rows[] = {{"DejaVu Sans", 8, false},
+                        {"DejaVu Sans", 30, true},
+                        {"DejaVu Sans Mono", 12, false},
                         {"DejaVu Serif", 5, false}};
     DesignateItemDelegate delegate;
     QStandardItemModel* model = rowModel(this, QStringLiteral("x"), 1.0, 2.0);

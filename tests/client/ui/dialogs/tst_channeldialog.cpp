@@ -205,7 +205,8 @@ void TestChannelDialog::loadMarksNothing()
     QVERIFY(!toggle->isChecked());
     QCOMPARE(toggle->text(), QStringLiteral("Disabled"));
     // Values the dialog does not offer show the first item.
-    QCOMPARE(qobject_cast<QComboBox*>(dialog->field(ChannelDialog::Source))->currentText(), QStringLiteral("Channel 1"));
+    QCOMPARE(qobject_cast<QComboBox*>(dialog->field(ChannelDialog::Source))->currentText(),
+             QStringLiteral("Channel 1"));
     QCOMPARE(qobject_cast<QComboBox*>(dialog->field(ChannelDialog::InputType))->currentText(), QStringLiteral("Auto"));
     QCOMPARE(qobject_cast<QComboBox*>(dialog->field(ChannelDialog::SampleDiscard))->currentText(),
              QStringLiteral("25% Discard"));

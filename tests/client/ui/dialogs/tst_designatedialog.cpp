@@ -65,8 +65,7 @@ QStringList shownRows(QDialog& dialog)
     QStringList shown;
     for (const char* name : {"azimuth", "elevation", "latitude", "longitude", "altitude", "x", "y", "z"}) {
         const bool field = !box(dialog, name)->isHidden();
-        const bool label =
-            !dialog.findChild<QLabel*>(QString::fromLatin1(name) + QStringLiteral("Label"))->isHidden();
+        const bool label = !dialog.findChild<QLabel*>(QString::fromLatin1(name) + QStringLiteral("Label"))->isHidden();
         if (field != label)
             return {QStringLiteral("label and field differ at ") + QString::fromLatin1(name)};
         if (field)
@@ -223,9 +222,10 @@ void TestDesignateDialog::save()
     QVERIFY(dialog->isVisible());
     QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
     const QString label = edit ? QStringLiteral("Edit Designate -") : QStringLiteral("Add Designate -");
-    const QString line = how == SaveOutcome::NoService
-                             ? QStringLiteral("%1 Not connected to the controller's service.").arg(label).toHtmlEscaped()
-                             : escapedLine(how, label, 11, description);
+    const QString line =
+        how == SaveOutcome::NoService
+            ? QStringLiteral("%1 Not connected to the controller's service.").arg(label).toHtmlEscaped()
+            : escapedLine(how, label, 11, description);
     QCOMPARE(watch.seen.errors, line);
     // The input waits for another try.
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedName);

@@ -175,10 +175,8 @@ void TestErrorDialog::linesJoinedOnePerLine()
     dialog.addStatus(QStringLiteral("Ignored -"), Status(0));
     dialog.addError(QStringLiteral("Failed to get system service."));
     dialog.show();
-    QCOMPARE(shownErrors(dialog),
-             QStringLiteral("Max Velocity - Unknown Error (8)<br/>Failed to get system service."));
-    QCOMPARE(readErrors(dialog),
-             QStringLiteral("Max Velocity - Unknown Error (8)\nFailed to get system service."));
+    QCOMPARE(shownErrors(dialog), QStringLiteral("Max Velocity - Unknown Error (8)<br/>Failed to get system service."));
+    QCOMPARE(readErrors(dialog), QStringLiteral("Max Velocity - Unknown Error (8)\nFailed to get system service."));
 }
 
 void TestErrorDialog::controllerTextIsNotMarkup_data()

@@ -173,8 +173,7 @@ void TestFrequencyBandDialog::save_data()
     for (bool edit : {false, true}) {
         const char* mode = edit ? "edit" : "add";
         auto row = [&](SaveOutcome outcome, int code, const QString& warning, const char* extra = "") {
-            QTest::addRow("%s, %s%s", mode, saveOutcomeName(outcome), extra)
-                << edit << int(outcome) << code << warning;
+            QTest::addRow("%s, %s%s", mode, saveOutcomeName(outcome), extra) << edit << int(outcome) << code << warning;
         };
         row(SaveOutcome::Success, 0, QString());
         // The overlap text speaks of adding on an update too.

@@ -201,7 +201,8 @@ void TestLogSettingsDialog::itemRepliesAndApply()
             if (!button)
                 continue;
             const bool read = row.ids.contains(id);
-            QVERIFY2(button->isChecked() == (read && id % 3 == 0), qPrintable(QStringLiteral("%1 item %2").arg(row.what).arg(id)));
+            QVERIFY2(button->isChecked() == (read && id % 3 == 0),
+                     qPrintable(QStringLiteral("%1 item %2").arg(row.what).arg(id)));
             QVERIFY2(button->isEnabled() == read, qPrintable(QStringLiteral("%1 item %2").arg(row.what).arg(id)));
         }
         // The operator turns Status Flags (34, read off) on.
@@ -271,7 +272,8 @@ void TestLogSettingsDialog::failuresAreShownAndTheDialogStays()
     QCOMPARE(finished.size(), 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(bench->controller->calls(Log + "SetDataItems").size(), std::size_t(0));
-    QVERIFY2(watch.seen.errors.contains(QStringLiteral("Rate - logging &lt;i&gt;running&lt;/i&gt;")), qPrintable(watch.seen.errors));
+    QVERIFY2(watch.seen.errors.contains(QStringLiteral("Rate - logging &lt;i&gt;running&lt;/i&gt;")),
+             qPrintable(watch.seen.errors));
     QVERIFY2(watch.seen.errors.contains(QStringLiteral("Data Items")), qPrintable(watch.seen.errors));
 }
 

@@ -78,7 +78,8 @@ void TestLogStartDialog::startSavesTheTextsFirst()
     QCOMPARE(finished.at(0).at(0).toInt(), 1);
     QSettings stored;
     QCOMPARE(stored.value(QStringLiteral("Client/log/last_name")).toString(), QStringLiteral("Pass 13"));
-    QCOMPARE(stored.value(QStringLiteral("Client/log/last_description")).toString(), QStringLiteral("<b>two</b>\nlines"));
+    QCOMPARE(stored.value(QStringLiteral("Client/log/last_description")).toString(),
+             QStringLiteral("<b>two</b>\nlines"));
     const auto calls = bench->controller->calls(Log + "Start");
     QCOMPARE(calls.size(), std::size_t(1));
     const auto* request = dynamic_cast<const StartRequest*>(calls.at(0).requests.at(0).get());

@@ -163,7 +163,8 @@ void TestManageUsersDialog::listsSortedAndActsOnTheShownRow()
     button(*manager, "deleteButton")->click();
     const auto deletes = bench->controller->calls(Service + "DeleteUser");
     QCOMPARE(deletes.size(), std::size_t(1));
-    QCOMPARE(dynamic_cast<const DeleteUserRequest*>(deletes.at(0).requests.at(0).get())->username(), std::string("mia"));
+    QCOMPARE(dynamic_cast<const DeleteUserRequest*>(deletes.at(0).requests.at(0).get())->username(),
+             std::string("mia"));
     QCOMPARE(watch.seen.shown, 0);
 
     refuse(*bench, "DeleteUser", 9, "");
@@ -232,9 +233,9 @@ void TestManageUsersDialog::editKeepsARoleItDoesNotOffer()
     {
         const char* what;
         int role;
-        QString shown;  // the entry selected at opening
-        int choose;     // the role data chosen before Update; -1 keeps the opening choice
-        int roleSent;   // -1: no UpdateUserRole
+        QString shown; // the entry selected at opening
+        int choose;    // the role data chosen before Update; -1 keeps the opening choice
+        int roleSent;  // -1: no UpdateUserRole
     };
     const QList<Row> rows = {
         {"factory renamed", 4, QStringLiteral("Factory"), -1, -1},

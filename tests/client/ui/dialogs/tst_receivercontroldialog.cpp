@@ -137,9 +137,8 @@ void TestReceiverControlDialog::bandwidthTexts()
         double hertz;
         QString text;
     };
-    const Row rows[] = {{500, "500 Hz"},           {999, "999 Hz"},         {1000, "1 kHz"},
-                        {250000, "250 kHz"},       {999999, "999.999 kHz"}, {1000000, "1 MHz"},
-                        {1500000, "1.5 MHz"},      {1234567, "1.23457 MHz"}};
+    const Row rows[] = {{500, "500 Hz"},         {999, "999 Hz"},    {1000, "1 kHz"},      {250000, "250 kHz"},
+                        {999999, "999.999 kHz"}, {1000000, "1 MHz"}, {1500000, "1.5 MHz"}, {1234567, "1.23457 MHz"}};
     for (const Row& row : rows)
         QCOMPARE(ReceiverControlDialog::bandwidthText(row.hertz), row.text);
 }
@@ -159,8 +158,9 @@ void TestReceiverControlDialog::load()
     QCOMPARE(dialog.ifFilterBox()->itemText(1), QStringLiteral("250 kHz"));
     QCOMPARE(dialog.ifFilterBox()->currentText(), QStringLiteral("1.5 MHz"));
     QVERIFY(dialog.ifFilterBox()->isEnabled());
-    for (QObject* editor : {static_cast<QObject*>(dialog.modulationBox()),
-                            static_cast<QObject*>(dialog.ifFilterModeBox()), static_cast<QObject*>(dialog.ifFilterBox())})
+    for (QObject* editor :
+         {static_cast<QObject*>(dialog.modulationBox()), static_cast<QObject*>(dialog.ifFilterModeBox()),
+          static_cast<QObject*>(dialog.ifFilterBox())})
         QVERIFY(!dialog.isMarked(editor));
     QCOMPARE(recordedCommands(*bench->controller, Receiver), QStringList());
 }
@@ -202,9 +202,10 @@ void TestReceiverControlDialog::eachMark()
         bench->controller->clearCalls();
         edit(dialog, row.field, row.value);
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-        QVERIFY2(recordedCommands(*bench->controller, Receiver) == row.sent + QStringList{"ApplySettings channel: 4"},
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(row.tag),
-                     recordedCommands(*bench->controller, Receiver).join(QStringLiteral(" | ")))));
+        QVERIFY2(
+            recordedCommands(*bench->controller, Receiver) == row.sent + QStringList{"ApplySettings channel: 4"},
+            qPrintable(QStringLiteral("%1: %2").arg(
+                QLatin1String(row.tag), recordedCommands(*bench->controller, Receiver).join(QStringLiteral(" | ")))));
         QVERIFY2(accepted.count() == 1, row.tag);
     }
 }
@@ -268,7 +269,7 @@ void TestReceiverControlDialog::failuresAndRetry()
     }
     QCOMPARE(accepted.count(), 0);
     QVERIFY(!dialog.findChild<QMessageBox*>(QStringLiteral("applyWaitBox"), Qt::FindDirectChildrenOnly)
-             || !dialog.findChild<QMessageBox*>(QStringLiteral("applyWaitBox"))->isVisible());
+            || !dialog.findChild<QMessageBox*>(QStringLiteral("applyWaitBox"))->isVisible());
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QCOMPARE(recordedCommands(*bench->controller, Receiver),

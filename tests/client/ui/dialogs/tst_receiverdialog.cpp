@@ -155,9 +155,10 @@ void TestReceiverDialog::save()
     QCOMPARE(finished.size(), 0);
     QVERIFY(dialog->isVisible());
     const QString label = editing ? QStringLiteral("Edit Receiver -") : QStringLiteral("Add Receiver -");
-    const QString line = how == SaveOutcome::NoService
-                             ? QStringLiteral("%1 Not connected to the controller's service.").arg(label).toHtmlEscaped()
-                             : escapedLine(how, label, 12, description);
+    const QString line =
+        how == SaveOutcome::NoService
+            ? QStringLiteral("%1 Not connected to the controller's service.").arg(label).toHtmlEscaped()
+            : escapedLine(how, label, 12, description);
     QCOMPARE(watch.seen.errors, line);
     QCOMPARE(edit(*dialog, "name")->text(), name);
     QCOMPARE(edit(*dialog, "address")->text(), address);

@@ -175,7 +175,8 @@ void TestRssiZeroDialog::mode()
     bench->controller->clearCalls();
     dialog.modeCombo()->setCurrentIndex(2);
     QVERIFY(bench->controller->waitForRequests(Track + "SetRssiZeroMode", 1, ModelBench::Timeout));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetRssiZeroMode mode: RZM_HoldAndSave")});
+    QCOMPARE(recordedCommands(*bench->controller, Track),
+             QStringList{QStringLiteral("SetRssiZeroMode mode: RZM_HoldAndSave")});
 
     // The double answers a set with its event; any further event sends nothing back.
     Norvex::Track::Event event;

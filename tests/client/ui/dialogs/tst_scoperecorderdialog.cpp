@@ -129,9 +129,12 @@ private slots:
                 QVERIFY(bench->connectAndLogin());
             ScopeRecorderDialog dialog(*bench->data);
             auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
-            QVERIFY2(dialog.findChild<QComboBox*>(QStringLiteral("channel"))->isEnabled() == row.settings, row.situation);
-            QVERIFY2(dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->isEnabled() == row.settings, row.situation);
-            QVERIFY2(dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->isEnabled() == row.recorderEnabled,
+            QVERIFY2(dialog.findChild<QComboBox*>(QStringLiteral("channel"))->isEnabled() == row.settings,
+                     row.situation);
+            QVERIFY2(dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->isEnabled() == row.settings,
+                     row.situation);
+            QVERIFY2(dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->isEnabled()
+                         == row.recorderEnabled,
                      row.situation);
             QVERIFY2(trigger->isEnabled() == row.triggerEnabled, row.situation);
             QVERIFY2(trigger->isChecked() == row.triggerEnabled, row.situation);
@@ -157,10 +160,12 @@ private slots:
         std::vector<std::string> sent;
         const auto calls = bench->controller->calls();
         for (std::size_t i = before; i < calls.size(); ++i) {
-            if (calls[i].method.find("/Set") != std::string::npos || calls[i].method.find("/Start") != std::string::npos)
+            if (calls[i].method.find("/Set") != std::string::npos
+                || calls[i].method.find("/Start") != std::string::npos)
                 sent.push_back(calls[i].method.substr(Recorder.size()));
         }
-        QCOMPARE(sent, (std::vector<std::string>{"SetActiveChannel", "SetPreTriggerTime", "SetPostTriggerTime", "Start"}));
+        QCOMPARE(sent,
+                 (std::vector<std::string>{"SetActiveChannel", "SetPreTriggerTime", "SetPostTriggerTime", "Start"}));
         QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("postTrigger"))->minimum(), 1);
     }
 
@@ -214,14 +219,13 @@ private slots:
     void downloadPaths()
     {
         serveState(*bench, false, false);
-        bench->controller->setStreamItems(
-            Recorder + "GetSnapshots",
-            {std::make_shared<GetSnapshotsReply>(snapshot("1", "Run/One?", 1000)),
-             std::make_shared<GetSnapshotsReply>(snapshot("2", "..", 2000)),
-             std::make_shared<GetSnapshotsReply>(snapshot("3", "", 3000)),
-             std::make_shared<GetSnapshotsReply>(snapshot("4", "RUNONE", 4000)),
-             std::make_shared<GetSnapshotsReply>(snapshot("5", "<a>", 5000, false))},
-            grpc::Status::OK);
+        bench->controller->setStreamItems(Recorder + "GetSnapshots",
+                                          {std::make_shared<GetSnapshotsReply>(snapshot("1", "Run/One?", 1000)),
+                                           std::make_shared<GetSnapshotsReply>(snapshot("2", "..", 2000)),
+                                           std::make_shared<GetSnapshotsReply>(snapshot("3", "", 3000)),
+                                           std::make_shared<GetSnapshotsReply>(snapshot("4", "RUNONE", 4000)),
+                                           std::make_shared<GetSnapshotsReply>(snapshot("5", "<a>", 5000, false))},
+                                          grpc::Status::OK);
         auto chunk = std::make_shared<Norvex::ScopeRecorder::DownloadSnapshotReply>();
         chunk->set_number(3);
         chunk->set_total(3);

@@ -263,7 +263,8 @@ void TestServerSelectionDialog::addThroughManualDialog()
         fillAndSave(manual, QStringLiteral("Yard"), QStringLiteral("10.0.0.2"), 6000);
     });
     const auto add = dialog.findChildren<QAbstractButton*>();
-    auto found = std::find_if(add.begin(), add.end(), [](QAbstractButton* b) { return b->text() == QLatin1String("Add"); });
+    auto found =
+        std::find_if(add.begin(), add.end(), [](QAbstractButton* b) { return b->text() == QLatin1String("Add"); });
     QVERIFY(found != add.end());
     (*found)->click();
 
@@ -370,7 +371,8 @@ void TestServerSelectionDialog::closing()
     } else {
         const QString text = exitMode ? QStringLiteral("Exit") : QStringLiteral("Close");
         const auto buttons = dialog.findChildren<QAbstractButton*>();
-        auto found = std::find_if(buttons.begin(), buttons.end(), [&text](QAbstractButton* b) { return b->text() == text; });
+        auto found =
+            std::find_if(buttons.begin(), buttons.end(), [&text](QAbstractButton* b) { return b->text() == text; });
         QVERIFY(found != buttons.end());
         (*found)->click();
     }
@@ -407,7 +409,8 @@ void TestServerSelectionDialog::exitModeText()
     for (bool mode : modes)
         dialog.setExitMode(mode);
     const auto buttons = dialog.findChildren<QAbstractButton*>();
-    QCOMPARE(std::count_if(buttons.begin(), buttons.end(), [&text](QAbstractButton* b) { return b->text() == text; }), 1);
+    QCOMPARE(std::count_if(buttons.begin(), buttons.end(), [&text](QAbstractButton* b) { return b->text() == text; }),
+             1);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestServerSelectionDialog)

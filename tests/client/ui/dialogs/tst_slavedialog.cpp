@@ -167,9 +167,8 @@ void TestSlaveDialog::save()
         const auto calls = bench->controller->calls(Service + method);
         QCOMPARE(int(calls.size()), 1);
         const auto& request = *calls.front().requests.front();
-        const Source& sent =
-            editing ? dynamic_cast<const UpdateSourceRequest&>(request).source()
-                    : dynamic_cast<const CreateSourceRequest&>(request).source();
+        const Source& sent = editing ? dynamic_cast<const UpdateSourceRequest&>(request).source()
+                                     : dynamic_cast<const CreateSourceRequest&>(request).source();
         // An edited source keeps its id and running flag; a new one goes out without an id.
         QCOMPARE(text(sent), text(expected));
     }

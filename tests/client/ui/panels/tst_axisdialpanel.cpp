@@ -155,8 +155,10 @@ void TestAxisDialPanel::positionsWrap()
         double position;
         double shown;
     };
-    const Row rows[] = {{"azimuth -10", Az, -10, 350},  {"azimuth 370", Az, 370, 10},
-                        {"elevation 275", El, 275, -85}, {"elevation -100", El, -100, 260},
+    const Row rows[] = {{"azimuth -10", Az, -10, 350},
+                        {"azimuth 370", Az, 370, 10},
+                        {"elevation 275", El, 275, -85},
+                        {"elevation -100", El, -100, 260},
                         {"elevation 45", El, 45, 45}};
     for (const Row& row : rows) {
         AxisDialPanel panel(*bench->data, row.axis);

@@ -564,8 +564,7 @@ void TestAxisModePanel::arrowKeysFollowManual()
     status.mutable_axis(0)->set_modeactive(AOM_Manual);
     bench->data->statusModel.onStatus(status);
     tap(Qt::Key_Left);
-    QCOMPARE(recordedCommands(*bench->controller, Motion),
-             QStringList({"MoveVelocity velocity: -3", "MoveVelocity"}));
+    QCOMPARE(recordedCommands(*bench->controller, Motion), QStringList({"MoveVelocity velocity: -3", "MoveVelocity"}));
 
     bench->controller->clearCalls();
     Norvex::Status::Status none;

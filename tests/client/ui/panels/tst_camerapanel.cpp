@@ -94,8 +94,8 @@ void TestCameraPanel::conscanLabels()
 {
     for (const int index : {0, 1, 5, -1}) {
         ConscanWidget widget(*bench->data, index);
-        QCOMPARE(widget.findChild<QLabel*>()->text(), index == 0 ? QStringLiteral("Conscan 1")
-                                                                 : QStringLiteral("Conscan 2"));
+        QCOMPARE(widget.findChild<QLabel*>()->text(),
+                 index == 0 ? QStringLiteral("Conscan 1") : QStringLiteral("Conscan 2"));
     }
 }
 

@@ -226,7 +226,7 @@ struct ModeCase
     AxisOpMode elevation;
     bool azimuthEnabled;
     bool elevationEnabled;
-    double azimuthShown;   // after picking "near" (100, 40) over 1 and 2
+    double azimuthShown; // after picking "near" (100, 40) over 1 and 2
     double elevationShown;
     QStringList commands;
 };

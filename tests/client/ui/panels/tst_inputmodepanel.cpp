@@ -136,9 +136,9 @@ void TestInputModePanel::followsTheManager()
         AxisInputMode mode;
         QPushButton* checked;
     };
-    const Row rows[] = {{AIM_JoystickVel, azButtons.jsVelocity},    {AIM_DesignatePos, azButtons.hwPosition},
-                        {AIM_ArrowKeyVel, azButtons.jsVelocity},    {AIM_InputNone, azButtons.jsVelocity},
-                        {AIM_HandwheelVel, azButtons.hwVelocity},   {AIM_HandwheelPos, azButtons.hwPosition}};
+    const Row rows[] = {{AIM_JoystickVel, azButtons.jsVelocity},  {AIM_DesignatePos, azButtons.hwPosition},
+                        {AIM_ArrowKeyVel, azButtons.jsVelocity},  {AIM_InputNone, azButtons.jsVelocity},
+                        {AIM_HandwheelVel, azButtons.hwVelocity}, {AIM_HandwheelPos, azButtons.hwPosition}};
     for (const Row& row : rows) {
         manager().setInput(Az, row.mode);
         QVERIFY2(row.checked->isChecked(), qPrintable(QString::number(row.mode)));

@@ -89,10 +89,7 @@ private slots:
     void exitDuringZeroing();
 
 private:
-    bool login()
-    {
-        return bench->connectAndLogin() && bench->startStreams(StatusStream);
-    }
+    bool login() { return bench->connectAndLogin() && bench->startStreams(StatusStream); }
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;

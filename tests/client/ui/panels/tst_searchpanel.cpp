@@ -281,7 +281,8 @@ void TestSearchPanel::stepsOfTheEarlierPatternAreNotSent()
     panel.findChild<QComboBox*>(QStringLiteral("search"))->setCurrentIndex(1);
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     const QStringList commands = recordedCommands(*bench->controller, Service);
-    QCOMPARE(commands.mid(5), QStringList({"SetSearchSteps uid: \"s2\" steps: 3", "SetSearchSteps uid: \"s2\" axis: El"}));
+    QCOMPARE(commands.mid(5),
+             QStringList({"SetSearchSteps uid: \"s2\" steps: 3", "SetSearchSteps uid: \"s2\" axis: El"}));
 }
 
 // The combo follows the active pattern the controller announces; an update of the shown

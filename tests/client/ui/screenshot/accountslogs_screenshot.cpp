@@ -196,8 +196,9 @@ int main(int argc, char** argv)
     }
     {
         // A download the controller never answers, so the bar stays where it is.
-        auto* task = new LogFileDownloadTask(*bench.data, QStringLiteral("1"),
-                                             QDir::temp().filePath(QStringLiteral("20251216-054000-000 pass 0412.csv")));
+        auto* task =
+            new LogFileDownloadTask(*bench.data, QStringLiteral("1"),
+                                    QDir::temp().filePath(QStringLiteral("20251216-054000-000 pass 0412.csv")));
         auto* dialog = new DownloadDialog(*bench.data, task);
         ok &= shoot(*dialog, docs, "download.png");
         delete dialog;

@@ -72,8 +72,8 @@ Norvex::Search::Search pattern(const std::string& uid, const std::string& name, 
 
 void serveMissions(ControllerDouble& controller)
 {
-    controller.setStreamItems(Search + "GetAllSearches",
-                              {shared(pattern("spiral", "Spiral", 2.5, 1.5)), shared(pattern("raster", "Raster", 5, 3))});
+    controller.setStreamItems(Search + "GetAllSearches", {shared(pattern("spiral", "Spiral", 2.5, 1.5)),
+                                                          shared(pattern("raster", "Raster", 5, 3))});
     Norvex::Search::SearchReply active;
     active.mutable_search()->set_uid("raster");
     CallScript search;

@@ -211,10 +211,9 @@ void serveReceivers(ModelBench& bench)
     }
     bench.controller->setStreamItems(service + "GetReceivers", receivers);
     std::vector<std::shared_ptr<const google::protobuf::Message>> map;
-    for (const auto& [channel, id, output] : {std::tuple{0, "rx-a", Norvex::Receiver::Channel1},
-                                              std::tuple{1, "rx-a", Norvex::Receiver::Channel2},
-                                              std::tuple{2, "rx-b", Norvex::Receiver::Combiner},
-                                              std::tuple{3, "", Norvex::Receiver::None}}) {
+    for (const auto& [channel, id, output] :
+         {std::tuple{0, "rx-a", Norvex::Receiver::Channel1}, std::tuple{1, "rx-a", Norvex::Receiver::Channel2},
+          std::tuple{2, "rx-b", Norvex::Receiver::Combiner}, std::tuple{3, "", Norvex::Receiver::None}}) {
         auto mapping = std::make_shared<Norvex::Receiver::GetChannelMappingReply>();
         mapping->set_channel(channel);
         mapping->set_receiverid(id);

@@ -36,8 +36,12 @@ namespace Zelvorin::Testing {
 inline std::unique_ptr<ModelBench> settingsBench()
 {
     auto bench = std::make_unique<ModelBench>();
-    bench->serveAccounts({{"invalid", "secret", 0}, {"viewer", "secret", 1}, {"operator", "secret", 2},
-                          {"admin", "secret", 3}, {"factory", "secret", 4}, {"odd", "secret", 7}});
+    bench->serveAccounts({{"invalid", "secret", 0},
+                          {"viewer", "secret", 1},
+                          {"operator", "secret", 2},
+                          {"admin", "secret", 3},
+                          {"factory", "secret", 4},
+                          {"odd", "secret", 7}});
     bench->addService<MotionClientService>();
     bench->addService<TrackClientService>();
     bench->addService<StatusClientService>();

@@ -10,8 +10,8 @@ using namespace Zelvorin::Norvex::Motion;
 namespace {
 
 const std::string MotionEvents = "/Zelvorin.Norvex.Motion.GrpcService/GetEvents";
-const QStringList Fields = {"maxVelocity", "maxAcceleration", "maxDeceleration",
-                            "systemLimitsEnable", "lowerLimit", "upperLimit"};
+const QStringList Fields = {"maxVelocity",        "maxAcceleration", "maxDeceleration",
+                            "systemLimitsEnable", "lowerLimit",      "upperLimit"};
 
 QList<QWidget*> fieldsOf(const QWidget* page)
 {
@@ -116,11 +116,10 @@ void TestAxisHardwarePanel::loadAndApplyOrder()
     page.show();
     QCOMPARE(child<QLabel>(&page, "lowerLimitLabel")->text(), QStringLiteral("Down System Position Limit"));
     QCOMPARE(requests(*bench, "Motion", "Get"),
-             QStringList({"GetLimit {type: SystemMaxVelocity axis: El}", "GetLimit {type: SystemMaxAccel axis: El}",
-                          "GetLimit {type: SystemMaxDecel axis: El}",
-                          "GetLimit {type: SystemSoftPositionNegative axis: El}",
-                          "GetLimit {type: SystemSoftPositionPositive axis: El}",
-                          "GetSystemPositionLimitsEnable {axis: El}"}));
+             QStringList(
+                 {"GetLimit {type: SystemMaxVelocity axis: El}", "GetLimit {type: SystemMaxAccel axis: El}",
+                  "GetLimit {type: SystemMaxDecel axis: El}", "GetLimit {type: SystemSoftPositionNegative axis: El}",
+                  "GetLimit {type: SystemSoftPositionPositive axis: El}", "GetSystemPositionLimitsEnable {axis: El}"}));
     edit(child(&page, "systemLimitsEnable"), false);
     edit(child(&page, "upperLimit"), 190.0);
     edit(child(&page, "lowerLimit"), -10.0);

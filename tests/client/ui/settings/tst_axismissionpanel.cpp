@@ -12,7 +12,7 @@ using namespace Zelvorin::Norvex::Motion;
 
 namespace {
 
-const QStringList Fields = {"offset", "softLimitsEnable", "softLimitMinimum", "softLimitMaximum",
+const QStringList Fields = {"offset",          "softLimitsEnable",    "softLimitMinimum",   "softLimitMaximum",
                             "profileVelocity", "profileAcceleration", "profileDeceleration"};
 
 QList<QWidget*> fieldsOf(const QWidget* page)
@@ -155,10 +155,10 @@ void TestAxisMissionPanel::loadOrder()
     QCOMPARE(requests(*bench, "Motion", "Get"),
              QStringList({"GetOffset {axis: El}", "GetUserPositionLimitsEnable {axis: El}",
                           "GetLimit {type: UserSoftPositionNegative axis: El}",
-                          "GetLimit {type: UserSoftPositionPositive axis: El}", "GetLimit {type: AxisMaxVelocity axis: El}",
-                          "GetLimit {type: AxisMaxAccel axis: El}", "GetLimit {type: AxisMaxDecel axis: El}",
-                          "GetLimit {type: SystemMaxVelocity axis: El}", "GetLimit {type: SystemMaxAccel axis: El}",
-                          "GetLimit {type: SystemMaxDecel axis: El}"}));
+                          "GetLimit {type: UserSoftPositionPositive axis: El}",
+                          "GetLimit {type: AxisMaxVelocity axis: El}", "GetLimit {type: AxisMaxAccel axis: El}",
+                          "GetLimit {type: AxisMaxDecel axis: El}", "GetLimit {type: SystemMaxVelocity axis: El}",
+                          "GetLimit {type: SystemMaxAccel axis: El}", "GetLimit {type: SystemMaxDecel axis: El}"}));
     QCOMPARE(valuesOf(&page, Fields), QStringList({"1.5", "on", "-10", "170", "20", "10", "12"}));
 }
 
@@ -203,12 +203,11 @@ void TestAxisMissionPanel::profileBounds()
     if (systemError != int(grpc::StatusCode::OK)) {
         // The soft and axis limits answer first, then the system maximum velocity fails.
         for (int i = 0; i < 5; ++i)
-            scriptRead(*bench, "Motion", "GetLimit", 0, grpc::StatusCode::OK,
-                       [&] {
-                           auto reply = std::make_shared<GetLimitReply>();
-                           reply->set_value(i == 2 ? axisLimit : 10);
-                           return reply;
-                       }());
+            scriptRead(*bench, "Motion", "GetLimit", 0, grpc::StatusCode::OK, [&] {
+                auto reply = std::make_shared<GetLimitReply>();
+                reply->set_value(i == 2 ? axisLimit : 10);
+                return reply;
+            }());
         scriptRead(*bench, "Motion", "GetLimit", 0, grpc::StatusCode(systemError));
     }
     bench->controller->clearCalls();
@@ -223,7 +222,8 @@ void TestAxisMissionPanel::profileBounds()
     touch(velocity);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QCOMPARE(requests(*bench, "Motion", "SetLimit"),
-             read ? QStringList{QStringLiteral("SetLimit {type: AxisMaxVelocity value: %1}").arg(shown)} : QStringList());
+             read ? QStringList{QStringLiteral("SetLimit {type: AxisMaxVelocity value: %1}").arg(shown)}
+                  : QStringList());
     QCOMPARE(seen.shown, !read);
 }
 
@@ -241,10 +241,11 @@ void TestAxisMissionPanel::applyOrder()
     edit(child(&page, "offset"), 2.0);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QVERIFY(!seen.shown);
-    QCOMPARE(requests(*bench, "Motion", "Set"),
-             QStringList({"SetOffset {axis: El offset: 2}", "SetLimit {type: UserSoftPositionNegative axis: El value: -20}",
-                          "SetLimit {type: UserSoftPositionPositive axis: El value: 180}",
-                          "SetUserPositionLimitsEnable {axis: El}", "SetLimit {type: AxisMaxDecel axis: El value: 14}"}));
+    QCOMPARE(
+        requests(*bench, "Motion", "Set"),
+        QStringList({"SetOffset {axis: El offset: 2}", "SetLimit {type: UserSoftPositionNegative axis: El value: -20}",
+                     "SetLimit {type: UserSoftPositionPositive axis: El value: 180}",
+                     "SetUserPositionLimitsEnable {axis: El}", "SetLimit {type: AxisMaxDecel axis: El value: 14}"}));
 }
 
 void TestAxisMissionPanel::refusedSetter()

@@ -114,7 +114,8 @@ void TestDateTimeHardwarePanel::gates_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("gate");
 
-    const QString closed = QStringLiteral("notice date=off set=hidden ptp=hidden apply=hidden add=hidden delete=hidden");
+    const QString closed =
+        QStringLiteral("notice date=off set=hidden ptp=hidden apply=hidden add=hidden delete=hidden");
     const QString open = QStringLiteral("- date=on set=shown ptp=shown apply=shown add=shown delete=shown");
     QTest::newRow("invalid") << "invalid" << closed;
     QTest::newRow("view") << "viewer" << closed;
@@ -160,7 +161,8 @@ void TestDateTimeHardwarePanel::clockInLocalTime()
     QVERIFY(child<QLabel>(&page, "notice") == nullptr);
 
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "setDateTimeButton")).shown);
-    QCOMPARE(requests(*bench, "Time", "Set"), QStringList({QStringLiteral("SetDateAndTime {timestamp: %1}").arg(tenUtc)}));
+    QCOMPARE(requests(*bench, "Time", "Set"),
+             QStringList({QStringLiteral("SetDateAndTime {timestamp: %1}").arg(tenUtc)}));
 }
 
 // A clock that could not be read is not sent back as 1970; an edit makes it the operator's.
@@ -181,7 +183,8 @@ void TestDateTimeHardwarePanel::unreadClockIsNotSent()
     child<QTimeEdit>(&page, "time")->setTime(QTime(8, 30));
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "setDateTimeButton")).shown);
     const qint64 sent = QDateTime(QDate(2025, 3, 4), QTime(6, 30), QTimeZone::utc()).toSecsSinceEpoch();
-    QCOMPARE(requests(*bench, "Time", "Set"), QStringList({QStringLiteral("SetDateAndTime {timestamp: %1}").arg(sent)}));
+    QCOMPARE(requests(*bench, "Time", "Set"),
+             QStringList({QStringLiteral("SetDateAndTime {timestamp: %1}").arg(sent)}));
 }
 
 // Unedited: nothing; once edited, every press sends it until the page is shown again.

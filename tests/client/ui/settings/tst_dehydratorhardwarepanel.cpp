@@ -135,8 +135,7 @@ void TestDehydratorHardwarePanel::withoutServiceShowsStartValues()
     QVERIFY(bench->connectAndLogin("admin"));
     DehydratorHardwarePanel page(*bench->data);
     page.show();
-    QCOMPARE(valuesOf(&page, Fields),
-             QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "5"}));
+    QCOMPARE(valuesOf(&page, Fields), QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "5"}));
     edit(child(&page, "pollRate"), 7);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Dehydrator", ""), QStringList());

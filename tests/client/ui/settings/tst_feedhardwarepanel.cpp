@@ -16,13 +16,13 @@ using namespace Zelvorin::Testing;
 namespace {
 
 const QStringList Fields = {"enable", "type", "mode", "scanFrequency", "swapLines", "line0Invert", "line1Invert"};
-const QStringList ScanWidgets = {"mode", "modeLabel", "scanFrequency", "scanFrequencyLabel", "swapLines",
-                                 "swapLinesLabel", "line0Invert", "line0InvertLabel", "line1Invert",
-                                 "line1InvertLabel"};
+const QStringList ScanWidgets = {"mode",        "modeLabel",       "scanFrequency", "scanFrequencyLabel",
+                                 "swapLines",   "swapLinesLabel",  "line0Invert",   "line0InvertLabel",
+                                 "line1Invert", "line1InvertLabel"};
 const QStringList BandWidgets = {"addBandButton", "editBandButton", "deleteBandButton", "bands"};
 
-const QString Denied = QStringLiteral(
-    "<b><font color='#FF0000'>You do not have permission to edit or change feed settings.</font></b>");
+const QString Denied =
+    QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or change feed settings.</font></b>");
 const QString Limited = QStringLiteral("<b><font color='#FF0000'>Permissions Limited - You may only edit the scan "
                                        "rate and detector gain table.</font></b>");
 
@@ -275,8 +275,8 @@ void TestFeedHardwarePanel::loadsAndSendsInOrder()
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Feed", "Set"),
              QStringList({"SetEnable {enable: true}", "SetType {type: FT_Zelvorin_Escan}", "SetMode {mode: M_FreezeEl}",
-                          "SetScanFrequency {frequency: 1200}", "SetLinesSwap",
-                          "SetLineInvert {invert: true}", "SetLineInvert {line: 1 invert: true}"}));
+                          "SetScanFrequency {frequency: 1200}", "SetLinesSwap", "SetLineInvert {invert: true}",
+                          "SetLineInvert {line: 1 invert: true}"}));
 
     bench->controller->clearCalls();
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);

@@ -94,8 +94,8 @@ void TestGeneralHardwarePanel::gates_data()
     const QString none = QStringLiteral("-");
     const QString denied = QStringLiteral(
         "<b><font color='#FF0000'>You do not have permission to edit or change general settings.</font></b>");
-    const QString limited = QStringLiteral(
-        "<b><font color='#FF0000'>Permissions Limited - You may only edit the system name.</font></b>");
+    const QString limited =
+        QStringLiteral("<b><font color='#FF0000'>Permissions Limited - You may only edit the system name.</font></b>");
     QTest::newRow("invalid") << "invalid" << denied << "- - -" << false;
     QTest::newRow("view") << "viewer" << denied << "- - -" << false;
     QTest::newRow("operate") << "operator" << denied << "- - -" << false;
@@ -227,7 +227,8 @@ void TestGeneralHardwarePanel::refusedWrite()
     QCOMPARE(seen.message, QStringLiteral("Failed to set settings. The following errors occurred: <br>"));
     QVERIFY2(seen.errors.startsWith(QStringLiteral("Name - ")), qPrintable(seen.errors));
     QVERIFY2(!seen.errors.contains(QStringLiteral("<br/>")), qPrintable(seen.errors));
-    QCOMPARE(requests(*bench, "System", "Set"), QStringList({"SetSystemName {name: \"Site 7\"}", "SetAperture {aperture: 5}"}));
+    QCOMPARE(requests(*bench, "System", "Set"),
+             QStringList({"SetSystemName {name: \"Site 7\"}", "SetAperture {aperture: 5}"}));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestGeneralHardwarePanel)

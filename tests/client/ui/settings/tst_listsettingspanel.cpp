@@ -20,8 +20,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-enum class Kind
-{
+enum class Kind {
     Designates,
     Receivers,
     Slaves,
@@ -83,8 +82,8 @@ void serveLists(ControllerDouble& controller)
     provider.mutable_provider()->set_name("Ethernet");
     controller.setStreamItems(SlaveService + "GetProviders", {shared(provider)});
     std::vector<std::shared_ptr<const google::protobuf::Message>> sources;
-    for (const auto& item : {source("s1", "Alpha", "zulu"), source("s2", "Bravo", "alpha"),
-                             source("s3", "Charlie", "mike")}) {
+    for (const auto& item :
+         {source("s1", "Alpha", "zulu"), source("s2", "Bravo", "alpha"), source("s3", "Charlie", "mike")}) {
         Norvex::Slave::GetSourcesReply reply;
         *reply.mutable_source() = item;
         sources.push_back(shared(reply));
@@ -154,9 +153,8 @@ void clickRow(const QWidget* page, int viewRow)
 // "edit remove" states as "on"/"off".
 QString editRemoveOf(const QWidget* page)
 {
-    return QStringLiteral("%1 %2")
-        .arg(child(page, "editButton")->isEnabled() ? "on" : "off",
-             child(page, "removeButton")->isEnabled() ? "on" : "off");
+    return QStringLiteral("%1 %2").arg(child(page, "editButton")->isEnabled() ? "on" : "off",
+                                       child(page, "removeButton")->isEnabled() ? "on" : "off");
 }
 
 // The one dialog the page has open, or null.
@@ -227,7 +225,7 @@ struct SelectionRow
     Kind kind;
     int sortColumn; // -1: the model's order
     int viewRow;
-    int modelRow;   // the item the page must act on
+    int modelRow;     // the item the page must act on
     const char* name; // its name, as Edit's dialog shows it
     QStringList removal;
     bool refused;
@@ -421,10 +419,10 @@ void TestListSettingsPanel::selectionToItem()
         CallScript refused;
         refused.statusCode = 10;
         refused.description = "in use";
-        bench->controller->script(
-            QStringLiteral("/Zelvorin.Norvex.%1.GrpcService/%2").arg(serviceOf(row.kind), removalMethod(row.kind))
-                .toStdString(),
-            refused);
+        bench->controller->script(QStringLiteral("/Zelvorin.Norvex.%1.GrpcService/%2")
+                                      .arg(serviceOf(row.kind), removalMethod(row.kind))
+                                      .toStdString(),
+                                  refused);
     }
     const ErrorSeen seen = applyAndRead(child<QPushButton>(page.get(), "removeButton"));
     QCOMPARE(requests(*bench, serviceOf(row.kind), removalMethod(row.kind)), row.removal);

@@ -26,7 +26,8 @@ QString enabledOf(const QWidget* page)
 void serveDevices(ModelBench& bench)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
-    for (const auto& [id, name] : {std::pair{"3", "Gamma IMU"}, std::pair{"1", "Alpha GPS"}, std::pair{"2", "Beta INS"}}) {
+    for (const auto& [id, name] :
+         {std::pair{"3", "Gamma IMU"}, std::pair{"1", "Alpha GPS"}, std::pair{"2", "Beta INS"}}) {
         auto item = std::make_shared<Norvex::Location::GetSupportedDevicesReply>();
         item->set_id(id);
         item->set_name(name);
@@ -144,8 +145,8 @@ void TestLocationHardwarePanel::loadsAndSendsInOrder()
     preload();
     LocationHardwarePanel page(*bench->data);
     page.show();
-    QCOMPARE(requests(*bench, "Location", "Get"),
-             QStringList({"GetSupportedDevices", "GetDeviceEnable", "GetDevice", "GetDeviceConfig", "GetDeviceOffset"}));
+    QCOMPARE(requests(*bench, "Location", "Get"), QStringList({"GetSupportedDevices", "GetDeviceEnable", "GetDevice",
+                                                               "GetDeviceConfig", "GetDeviceOffset"}));
     QCOMPARE(devicesOf(&page), QStringList({"1=Alpha GPS", "2=Beta INS", "3=Gamma IMU"}));
     QCOMPARE(child<QComboBox>(&page, "device")->currentText(), QStringLiteral("Beta INS"));
     QCOMPARE(valuesOf(&page, {"enable", "address", "port", "offset"}), QStringList({"on", "10.0.0.7", "5000", "12.5"}));

@@ -290,7 +290,7 @@ void TestNetworkPanel::check()
     QCOMPARE(asked, 0);
     QCOMPARE(requests(*bench, "System", ""), QStringList());
     // Still marked: a corrected address goes with the next Apply.
-    edit(child(&page, field), field == QLatin1String("wanNetmask") ? QStringLiteral("255.255.255.0")
+    edit(child(&page, field), field == QLatin1String("wanNetmask")   ? QStringLiteral("255.255.255.0")
                               : field == QLatin1String("wanGateway") ? QStringLiteral("192.168.1.1")
                                                                      : QStringLiteral("192.168.1.10"));
     QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);

@@ -14,8 +14,7 @@ namespace {
 const QStringList Fields = {"udpEnable", "udpType", "udpIpAddress", "udpPort", "udpRate", "udpEndian"};
 const std::string Service = "/Zelvorin.Norvex.Status.GrpcService/";
 
-enum class Action
-{
+enum class Action {
     None,
     PortArrowUp,
     KeyInAddress,

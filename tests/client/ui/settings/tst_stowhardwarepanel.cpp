@@ -12,7 +12,7 @@ namespace {
 
 const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const QStringList Boxes = {"displayedAzimuth", "displayedElevation", "encoderAzimuth",
-                           "encoderElevation", "stowAzimuth", "stowElevation"};
+                           "encoderElevation", "stowAzimuth",        "stowElevation"};
 
 } // namespace
 

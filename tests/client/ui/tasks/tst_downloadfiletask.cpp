@@ -26,8 +26,7 @@ const std::string SnapshotDownload = "/Zelvorin.Norvex.ScopeRecorder.GrpcService
 
 // The chunks of a file numbered 1..n of n, with an optional failure code in the last.
 template <class Reply>
-std::vector<std::shared_ptr<const google::protobuf::Message>> chunks(const QList<QByteArray>& parts,
-                                                                     int lastCode = 0)
+std::vector<std::shared_ptr<const google::protobuf::Message>> chunks(const QList<QByteArray>& parts, int lastCode = 0)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (int i = 0; i < parts.size(); ++i) {
@@ -160,7 +159,8 @@ void TestDownloadFileTask::fileNamesStayInTheDirectory()
         const QString snapshot = snapshotDownloadPath(directory, row.name);
         for (const QString& path : {log, snapshot}) {
             const QFileInfo info(path);
-            QVERIFY2(info.absolutePath() == QFileInfo(directory).absoluteFilePath(), qPrintable(row.name + " -> " + path));
+            QVERIFY2(info.absolutePath() == QFileInfo(directory).absoluteFilePath(),
+                     qPrintable(row.name + " -> " + path));
             QVERIFY2(!info.fileName().isEmpty() && info.fileName() != QLatin1String(".."), qPrintable(path));
             for (const QChar c : info.fileName())
                 QVERIFY2(c.category() != QChar::Other_Control, qPrintable(path));
@@ -196,7 +196,8 @@ void TestDownloadFileTask::downloadsWriteTheBytes()
         const QString path = QDir(target.path()).filePath(QString::fromLatin1(row.what));
         DownloadFileTask* task = nullptr;
         if (row.snapshot) {
-            bench->controller->setStreamItems(SnapshotDownload, chunks<Norvex::ScopeRecorder::DownloadSnapshotReply>(row.parts));
+            bench->controller->setStreamItems(SnapshotDownload,
+                                              chunks<Norvex::ScopeRecorder::DownloadSnapshotReply>(row.parts));
             task = new SnapshotDownloadTask(*bench->data, QStringLiteral("snap-7"), path);
         } else {
             bench->controller->setStreamItems(LogDownload, chunks<Norvex::Log::DownloadFileReply>(row.parts));
@@ -233,8 +234,8 @@ void TestDownloadFileTask::failedDownloadKeepsTheOldFileAndReports()
     const QString path = QDir(target.path()).filePath(QStringLiteral("kept.csv"));
     for (const Row& row : rows) {
         QVERIFY(writeFile(path, "old contents"));
-        bench->controller->setStreamItems(LogDownload, chunks<Norvex::Log::DownloadFileReply>({"new", "data"}, row.lastCode),
-                                          row.end);
+        bench->controller->setStreamItems(
+            LogDownload, chunks<Norvex::Log::DownloadFileReply>({"new", "data"}, row.lastCode), row.end);
         auto* task = new LogFileDownloadTask(*bench->data, QStringLiteral("x"), path);
         Outcome outcome;
         watch(task, outcome);

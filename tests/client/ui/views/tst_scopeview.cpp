@@ -141,7 +141,7 @@ private slots:
         {
             const char* what;
             int blocks;
-            int switchedOff; // trace whose enable is clicked, or -1
+            int switchedOff;  // trace whose enable is clicked, or -1
             const char* span; // chosen time span, or none
             int replots;
         };

@@ -186,7 +186,9 @@ void TestStandardView::modePanelSwitchesPages()
     {
         const char* button;
         const char* page;
-    } steps[] = {{"settings2", "SearchPanel"}, {"settings1", "SlavePanel"}, {"settings0", "DesignatesPanel"},
+    } steps[] = {{"settings2", "SearchPanel"},
+                 {"settings1", "SlavePanel"},
+                 {"settings0", "DesignatesPanel"},
                  {"settings3", "TrackChannelPanel"}};
     for (const auto& step : steps) {
         modes->findChild<QAbstractButton*>(QLatin1String(step.button))->click();

@@ -76,9 +76,9 @@ void TestAgcMeterButton::levels()
         double empty;
     };
     // A maximum of 0 and a NaN level would divide by zero or reach the painter: no bar.
-    const Row rows[] = {{-5, 100, 1.0}, {0, 100, 1.0}, {50, 100, 0.5}, {150, 100, 0.0}, {NaN, 100, 1.0},
-                        {-5, 0, 1.0},   {0, 0, 1.0},   {50, 0, 1.0},   {150, 0, 1.0},   {NaN, 0, 1.0},
-                        {50, NaN, 1.0}, {50, -10, 1.0}};
+    const Row rows[] = {{-5, 100, 1.0},  {0, 100, 1.0}, {50, 100, 0.5}, {150, 100, 0.0},
+                        {NaN, 100, 1.0}, {-5, 0, 1.0},  {0, 0, 1.0},    {50, 0, 1.0},
+                        {150, 0, 1.0},   {NaN, 0, 1.0}, {50, NaN, 1.0}, {50, -10, 1.0}};
     for (const Row& row : rows) {
         const QByteArray name = QByteArray::number(row.level) + " of " + QByteArray::number(row.maximum);
         AgcMeterButton meter;

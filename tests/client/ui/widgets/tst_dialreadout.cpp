@@ -21,8 +21,8 @@ void TestDialReadout::boxes()
     {
         const char* name;
         int placement;
-        bool left;   // the box starts at the dial's left edge, else at its centre
-        bool top;    // the box starts at the dial's top edge, else ends at its bottom
+        bool left; // the box starts at the dial's left edge, else at its centre
+        bool top;  // the box starts at the dial's top edge, else ends at its bottom
     };
     const Row rows[] = {
         {"bottom right", int(Qt::AlignRight | Qt::AlignBottom), false, false},

@@ -219,7 +219,9 @@ void TestDialScale::brokenLimitsDrawNoArc()
         double maxLimit;
         double mpcAngle;
     };
-    const Row rows[] = {{"NaN limits", nan, nan, nan}, {"NaN maximum", 0, nan, 5}, {"infinite", -inf, inf, inf},
+    const Row rows[] = {{"NaN limits", nan, nan, nan},
+                        {"NaN maximum", 0, nan, 5},
+                        {"infinite", -inf, inf, inf},
                         {"huge", -1e300, 1e300, 1e300}};
     for (const Row& row : rows) {
         for (DialScaleSetup setup : {DialScaleSetup(), elevation()}) {

@@ -126,9 +126,8 @@ void TestNotificationWidget::position()
 
     if (withParent)
         QCOMPARE(toast->size(), toast->sizeHint());
-    const QPoint expected = withParent ? QPoint(parentSize.width() - toast->width(),
-                                                parentSize.height() - toast->height())
-                                       : QPoint(7, 9);
+    const QPoint expected =
+        withParent ? QPoint(parentSize.width() - toast->width(), parentSize.height() - toast->height()) : QPoint(7, 9);
     QCOMPARE(toast->pos(), expected);
 }
 

@@ -9,9 +9,8 @@ using Zelvorin::SvgWidgetPrivate;
 namespace {
 
 // A 10 x 10 drawing: a red square in the left half, nothing on the right.
-const char* const kHalfSquare =
-    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
-    "<rect x='0' y='0' width='5' height='10' fill='#ff0000'/></svg>";
+const char* const kHalfSquare = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                                "<rect x='0' y='0' width='5' height='10' fill='#ff0000'/></svg>";
 
 QString writeSvg(const QTemporaryDir& dir, const QString& name, const char* content)
 {

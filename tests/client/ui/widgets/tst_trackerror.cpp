@@ -43,7 +43,7 @@ private slots:
 void TestTrackError::dot()
 {
     TrackError meter;
-    place(meter, 210, 210); // radius 100, centre (105, 105)
+    place(meter, 210, 210);   // radius 100, centre (105, 105)
     meter.setBeamwidth(10.0); // extent 14
     struct Row
     {

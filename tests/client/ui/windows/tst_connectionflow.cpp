@@ -77,7 +77,10 @@ Norvex::Status::Status statusAt(qint64 time)
 class Answerer : public QObject
 {
 public:
-    void arm() { QTimer::singleShot(0, this, [this] { tryAnswer(); }); }
+    void arm()
+    {
+        QTimer::singleShot(0, this, [this] { tryAnswer(); });
+    }
 
     QString title;
     QString text;
@@ -160,14 +163,14 @@ bool TestConnectionFlow::reachLogin(MainWindow& window)
     QSignalSpy started(&window.appData().clientChannel, &ClientChannel::streamsStarted);
     submitLogin(*visibleDialog<LoginDialog>(window), QStringLiteral("secret"));
     return started.count() == 1 && visible<LoginDialog>(window) == 0
-        && QTest::qWaitFor([this] { return session.controller->openStreams(StatusPath) == 1; }, WaitMs);
+           && QTest::qWaitFor([this] { return session.controller->openStreams(StatusPath) == 1; }, WaitMs);
 }
 
 bool TestConnectionFlow::statusFlows(qint64 time)
 {
     StatusModel& model = session.window->appData().statusModel;
     return session.controller->push(StatusPath, statusAt(time)) == 1
-        && QTest::qWaitFor([&] { return model.status().time() == time; }, WaitMs);
+           && QTest::qWaitFor([&] { return model.status().time() == time; }, WaitMs);
 }
 
 void TestConnectionFlow::selectionToExit()
@@ -200,8 +203,9 @@ void TestConnectionFlow::selectionToExit()
     submitLogin(*login, QStringLiteral("wrong"));
     QCOMPARE(int(session.controller->calls(LoginPath).size()), 1);
     QCOMPARE(visible<LoginDialog>(*session.window), 1);
-    QVERIFY(login->findChild<QLabel*>(QStringLiteral("labelError"))->text().contains(
-        QStringLiteral("Username or password invalid!")));
+    QVERIFY(login->findChild<QLabel*>(QStringLiteral("labelError"))
+                ->text()
+                .contains(QStringLiteral("Username or password invalid!")));
     QCOMPARE(started.count(), 0);
 
     // Operating: the good password starts the streams and the status reaches the model.
@@ -261,7 +265,8 @@ void TestConnectionFlow::selectionToExit()
     QTimer::singleShot(0, &guard, [&] {
         answerer.arm();
         session.window->close();
-        QMetaObject::invokeMethod(&guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
     });
     const int logoutsBeforeExit = int(session.controller->calls(LogoutPath).size());
     exitCode = QCoreApplication::exec();

@@ -106,7 +106,10 @@ public:
     {
     }
 
-    void arm() { QTimer::singleShot(0, this, [this] { tryAnswer(); }); }
+    void arm()
+    {
+        QTimer::singleShot(0, this, [this] { tryAnswer(); });
+    }
 
     QString title;
     QString text;
@@ -148,7 +151,8 @@ ExitOutcome closeInEventLoop(MainWindow& window, Answerer& answerer)
     QTimer::singleShot(0, &guard, [&] {
         answerer.arm();
         outcome.closed = window.close();
-        QMetaObject::invokeMethod(&guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
     });
     outcome.exitCode = QCoreApplication::exec();
     return outcome;
@@ -265,7 +269,8 @@ void TestMainWindow::servicesRegisteredInOrder_data()
     };
     int position = 0;
     for (const auto& [id, className] : expected) {
-        QTest::addRow("%d %s", position, className) << position << QString::fromLatin1(id) << QString::fromLatin1(className);
+        QTest::addRow("%d %s", position, className)
+            << position << QString::fromLatin1(id) << QString::fromLatin1(className);
         ++position;
     }
 }
@@ -456,7 +461,8 @@ void TestMainWindow::channelLossWaitsForReconnection()
     QVERIFY(auth->accessToken().token().empty());
     auto* connecting = window->findChild<ConnectingDialog*>();
     QVERIFY(connecting && connecting->isVisible());
-    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Connecting to %1").arg(target));
+    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(),
+             QStringLiteral("Connecting to %1").arg(target));
     QCOMPARE(data.clientChannel.host(), target);
     window.reset();
 }
@@ -481,7 +487,8 @@ void TestMainWindow::connectingUntilHostDropped()
     QCOMPARE(window.appData().clientChannel.host(), uri);
     auto* connecting = window.findChild<ConnectingDialog*>();
     QVERIFY(connecting && connecting->isVisible());
-    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Connecting to %1").arg(uri));
+    QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(),
+             QStringLiteral("Connecting to %1").arg(uri));
 
     window.appData().clientChannel.disconnectFromHost();
     deferredDeletes();
@@ -807,4 +814,3 @@ void TestMainWindow::settingsFromEveryControlWindow()
 NORVEX_ISOLATED_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"
-

@@ -21,7 +21,7 @@ const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus"
 const std::string LogService = "/Zelvorin.Norvex.Log.GrpcService/";
 
 // The entries the role decides about, with what each role may use.
-const QStringList OperatorTools = {"trueNorth", "handwheelTest", "joystickTest", "scopeRecorder",
+const QStringList OperatorTools = {"trueNorth",         "handwheelTest",      "joystickTest",  "scopeRecorder",
                                    "restartController", "shutdownController", "changePassword"};
 const QStringList FreeTools = {"saveWindowLayout", "clearWindowLayout", "bringWindowsToFront"};
 
@@ -111,8 +111,8 @@ void TestMenuBar::initTestCase()
 void TestMenuBar::init()
 {
     bench = std::make_unique<ModelBench>();
-    bench->serveAccounts({{"viewer", "secret", 1}, {"operator", "secret", 2}, {"admin", "secret", 3},
-                           {"factory", "secret", 4}});
+    bench->serveAccounts(
+        {{"viewer", "secret", 1}, {"operator", "secret", 2}, {"admin", "secret", 3}, {"factory", "secret", 4}});
     // Its stream is the one the bench waits for when the streams start.
     QVERIFY(bench->addService<StatusClientService>());
 }

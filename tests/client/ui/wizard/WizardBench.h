@@ -100,7 +100,8 @@ public:
                 continue;
             for (const auto& request : call.requests) {
                 const std::string fields = request->ShortDebugString();
-                lines << QString::fromStdString((offset ? "SetOffset" : "SetLocation") + (fields.empty() ? "" : " " + fields));
+                lines << QString::fromStdString((offset ? "SetOffset" : "SetLocation")
+                                                + (fields.empty() ? "" : " " + fields));
             }
         }
         return lines;
@@ -112,8 +113,8 @@ public:
         return QTest::qWaitFor(
             [&] {
                 const auto& status = data().statusModel.status();
-                return status.axis_size() == 2 && status.axis(0).positioncommand() == azimuth &&
-                       status.axis(1).positioncommand() == elevation;
+                return status.axis_size() == 2 && status.axis(0).positioncommand() == azimuth
+                       && status.axis(1).positioncommand() == elevation;
             },
             10000);
     }

@@ -163,8 +163,8 @@ void TestGpsPage::headings()
         bench->controller().clearCalls();
         bench->data().locationModel.onLocation(location(true, true, true, 1.5, heading.heading));
         QVERIFY(press(&page, "apply"));
-        QCOMPARE(bench->writes(),
-                 (QStringList{"SetLocation location { lat: 1.5 lon: 2.25 alt: 10 }", QString::fromLatin1(heading.sent)}));
+        QCOMPARE(bench->writes(), (QStringList{"SetLocation location { lat: 1.5 lon: 2.25 alt: 10 }",
+                                               QString::fromLatin1(heading.sent)}));
     }
 }
 

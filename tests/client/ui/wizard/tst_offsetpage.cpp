@@ -19,13 +19,12 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-enum class Fault
-{
+enum class Fault {
     None,
-    NoStatus, // before the first status of a connection
-    NoAxes,   // a status without axis entries
-    OffsetRefused,  // the reply's status carries a failure
-    OffsetLost,     // the call itself fails
+    NoStatus,      // before the first status of a connection
+    NoAxes,        // a status without axis entries
+    OffsetRefused, // the reply's status carries a failure
+    OffsetLost,    // the call itself fails
     SunLost,
     SetOffsetRefused,
 };
@@ -196,9 +195,9 @@ void TestOffsetPage::presses()
     const bool sun = row.page == TrueNorthWizard::FindSun || row.page == TrueNorthWizard::TrackSun;
     if (!sun) {
         const QString target = row.page == TrueNorthWizard::KnownLocation ? "landmarkAz" : "boresightAz";
-        child<QDoubleSpinBox>(wizard.page(row.page == TrueNorthWizard::KnownLocation ? row.page
-                                                                                     : int(TrueNorthWizard::FindBoresight)),
-                              target)
+        child<QDoubleSpinBox>(
+            wizard.page(row.page == TrueNorthWizard::KnownLocation ? row.page : int(TrueNorthWizard::FindBoresight)),
+            target)
             ->setValue(row.target);
     }
     bench->controller().clearCalls();

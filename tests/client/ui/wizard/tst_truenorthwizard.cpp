@@ -231,8 +231,8 @@ void TestTrueNorthWizard::routes()
         case TrueNorthWizard::KnownLocation:
         case TrueNorthWizard::FindBoresight:
         case TrueNorthWizard::FindSun:
-            if (auto* target = child<QDoubleSpinBox>(page, id == TrueNorthWizard::KnownLocation ? "landmarkAz"
-                                                                                               : "boresightAz"))
+            if (auto* target =
+                    child<QDoubleSpinBox>(page, id == TrueNorthWizard::KnownLocation ? "landmarkAz" : "boresightAz"))
                 target->setValue(route.target);
             child<QDoubleSpinBox>(page, "positionAz")->setValue(route.moveAz);
             child<QDoubleSpinBox>(page, "positionEl")->setValue(route.moveEl);
@@ -275,8 +275,8 @@ void TestTrueNorthWizard::nextIds_data()
     QTest::addColumn<QString>("choice");
     QTest::addColumn<int>("expected");
     for (const NextCase& row : nextCases()) {
-        const QStringList choices = QString::fromLatin1(row.choice) == "any" ? Choices
-                                                                             : QStringList{QString::fromLatin1(row.choice)};
+        const QStringList choices =
+            QString::fromLatin1(row.choice) == "any" ? Choices : QStringList{QString::fromLatin1(row.choice)};
         for (const QString& choice : choices)
             QTest::addRow("page %d, %s", row.page, qPrintable(choice)) << row.page << choice << row.expected;
     }
@@ -299,8 +299,7 @@ void TestTrueNorthWizard::nextIds()
 
     TrueNorthWizard wizard(bench->data());
     wizard.show();
-    QCOMPARE(wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps") != nullptr,
-             choice != "unoffered");
+    QCOMPARE(wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps") != nullptr, choice != "unoffered");
     static const QMap<int, QString> reaching = {{2, "sun"},       {3, "boresight"}, {6, "sun"}, {7, "sun"},
                                                 {8, "boresight"}, {9, "boresight"}, {10, "gps"}};
     choose(wizard, reaching.value(page, "landmark"));
