@@ -1,13 +1,16 @@
 # One shape for every target of the project.
 
-function(norvex_setup_sanitizers)
-    add_compile_options(-Wall -Wextra)
-    # gold links the two hundred test programs about three times faster than the default linker.
+# gold links the two hundred test programs about three times faster than the default linker.
+function(norvex_use_fast_linker)
     include(CheckLinkerFlag)
     check_linker_flag(CXX -fuse-ld=gold NORVEX_HAVE_GOLD)
     if(NORVEX_HAVE_GOLD)
         add_link_options(-fuse-ld=gold)
     endif()
+endfunction()
+
+function(norvex_setup_sanitizers)
+    add_compile_options(-Wall -Wextra)
     if(NORVEX_SANITIZE)
         # The build type decides the debug information (the test script asks for line tables only).
         add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -15,12 +15,11 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QDate>("expectedDate");
         QTest::addColumn<QTime>("expectedTime");
-        QTest::newRow("utc suffix") << "07-30-2025"
-                                    << "12:29:17Z" << QDate(2025, 7, 30) << QTime(12, 29, 17);
-        QTest::newRow("no suffix") << "12-31-1999"
-                                   << "23:59:59" << QDate(1999, 12, 31) << QTime(23, 59, 59);
-        QTest::newRow("garbage") << "2025-07-30"
-                                 << "noon" << QDate() << QTime();
+        // clang-format off
+        QTest::newRow("utc suffix") << "07-30-2025" << "12:29:17Z" << QDate(2025, 7, 30) << QTime(12, 29, 17);
+        QTest::newRow("no suffix") << "12-31-1999" << "23:59:59" << QDate(1999, 12, 31) << QTime(23, 59, 59);
+        QTest::newRow("garbage") << "2025-07-30" << "noon" << QDate() << QTime();
+        // clang-format on
     }
 
     void stamps()

@@ -85,8 +85,9 @@ void TestClientAuthenticator::callsCarryTheToken_data()
         for (const char* method : {"Login", "GetUserAccounts", "DeleteUser", "GetEvents"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(phase, method))) << phase << method;
     }
-    QTest::newRow("logged in, Logout") << "logged in"
-                                       << "Logout";
+    // clang-format off
+    QTest::newRow("logged in, Logout") << "logged in" << "Logout";
+    // clang-format on
 }
 
 // Login carries no token; every other call exactly one: the login's, or empty without one.

@@ -154,12 +154,11 @@ void TestLogClientService::actions_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("method");
-    QTest::newRow("start") << "start"
-                           << "Start";
-    QTest::newRow("stop") << "stop"
-                          << "Stop";
-    QTest::newRow("delete") << "delete"
-                            << "DeleteLogFile";
+    // clang-format off
+    QTest::newRow("start") << "start" << "Start";
+    QTest::newRow("stop") << "stop" << "Stop";
+    QTest::newRow("delete") << "delete" << "DeleteLogFile";
+    // clang-format on
 }
 
 void TestLogClientService::actions()

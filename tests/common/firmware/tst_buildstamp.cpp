@@ -133,15 +133,11 @@ private slots:
         QTest::addColumn<QString>("epoch");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::newRow("afternoon") << "1753878557"
-                                   << "07-30-2025"
-                                   << "12:29:17Z";
-        QTest::newRow("midnight") << "946684800"
-                                  << "01-01-2000"
-                                  << "00:00:00Z";
-        QTest::newRow("end of year") << "1767225599"
-                                     << "12-31-2025"
-                                     << "23:59:59Z";
+        // clang-format off
+        QTest::newRow("afternoon") << "1753878557" << "07-30-2025" << "12:29:17Z";
+        QTest::newRow("midnight") << "946684800" << "01-01-2000" << "00:00:00Z";
+        QTest::newRow("end of year") << "1767225599" << "12-31-2025" << "23:59:59Z";
+        // clang-format on
     }
 
     void fixedEpoch()

@@ -168,12 +168,11 @@ private slots:
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("error");
-        QTest::newRow("authority certificate lost") << "certificate"
-                                                    << "No public certificate loaded.";
-        QTest::newRow("authority key lost") << "key"
-                                            << "Failed to sign certificate.";
-        QTest::newRow("address that is none") << "address"
-                                              << "Failed to configure extension!";
+        // clang-format off
+        QTest::newRow("authority certificate lost") << "certificate" << "No public certificate loaded.";
+        QTest::newRow("authority key lost") << "key" << "Failed to sign certificate.";
+        QTest::newRow("address that is none") << "address" << "Failed to configure extension!";
+        // clang-format on
     }
 
     void createNewKeysFailureKeepsPair()
