@@ -84,14 +84,17 @@ InputManager::~InputManager()
         filter.reset();
     delete pollTimer;
     pollTimer = nullptr;
+    std::unique_ptr<Handwheel> closing[2];
     {
         QMutexLocker lock(&mutex);
-        for (auto& wheel : handwheels) {
-            if (wheel) {
-                wheel->disconnect(this);
-                wheel->close();
-                wheel.reset();
-            }
+        for (const Axis axis : {Az, El})
+            closing[axis] = std::move(handwheels[axis]);
+    }
+    for (auto& wheel : closing) {
+        if (wheel) {
+            wheel->disconnect(this);
+            wheel->close();
+            wheel.reset();
         }
     }
     if (joystick) {
@@ -224,28 +227,34 @@ void InputManager::handWheelClosed(Axis axis)
 
 void InputManager::handWheelsChanged()
 {
+    // A wheel announces its closing to the panels, which ask hasHandWheels: the lock is never
+    // held while a wheel may emit.
+    std::unique_ptr<Handwheel> closing[2];
     {
         QMutexLocker lock(&mutex);
-        for (auto& wheel : handwheels) {
-            if (wheel) {
-                wheel->close();
-                wheel.reset();
-            }
+        for (const Axis axis : {Az, El})
+            closing[axis] = std::move(handwheels[axis]);
+    }
+    for (auto& wheel : closing) {
+        if (wheel) {
+            wheel->close();
+            wheel.reset();
         }
-        if (data.settings.handwheelEnabled() && sdlReady) {
-            for (const Axis axis : {Az, El}) {
-                auto wheel = std::make_unique<Handwheel>(axis);
-                wheel->checkForHandwheel();
-                connect(wheel.get(), &Handwheel::onValueChanged, this, &InputManager::handWheelChanged);
-                connect(wheel.get(), &Handwheel::onValueChanged, this,
-                        [this](Axis which, short value) { emit handWheelRawChanged(which, ushort(value)); });
-                connect(wheel.get(), &Handwheel::onClosed, this, [this, axis] { handWheelClosed(axis); });
-                connect(wheel.get(), &Handwheel::onOpened, this, &InputManager::onHandwheelsOpened);
-                connect(wheel.get(), &Handwheel::onClosed, this, &InputManager::onHandwheelsOpened);
-                connect(wheel.get(), &Handwheel::onOpened, this, &InputManager::hasHandWheelsChanged);
-                connect(wheel.get(), &Handwheel::onClosed, this, &InputManager::hasHandWheelsChanged);
-                handwheels[axis] = std::move(wheel);
-            }
+    }
+    if (data.settings.handwheelEnabled() && sdlReady) {
+        for (const Axis axis : {Az, El}) {
+            auto wheel = std::make_unique<Handwheel>(axis);
+            wheel->checkForHandwheel();
+            connect(wheel.get(), &Handwheel::onValueChanged, this, &InputManager::handWheelChanged);
+            connect(wheel.get(), &Handwheel::onValueChanged, this,
+                    [this](Axis which, short value) { emit handWheelRawChanged(which, ushort(value)); });
+            connect(wheel.get(), &Handwheel::onClosed, this, [this, axis] { handWheelClosed(axis); });
+            connect(wheel.get(), &Handwheel::onOpened, this, &InputManager::onHandwheelsOpened);
+            connect(wheel.get(), &Handwheel::onClosed, this, &InputManager::onHandwheelsOpened);
+            connect(wheel.get(), &Handwheel::onOpened, this, &InputManager::hasHandWheelsChanged);
+            connect(wheel.get(), &Handwheel::onClosed, this, &InputManager::hasHandWheelsChanged);
+            QMutexLocker lock(&mutex);
+            handwheels[axis] = std::move(wheel);
         }
     }
     onHandwheelsOpened();

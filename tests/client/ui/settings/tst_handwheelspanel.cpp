@@ -1,6 +1,7 @@
 #include "ui/settings/HandwheelsPanel.h"
 
 #include "services/MotionClientService.h"
+#include "ui/panels/InputModePanel.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "ModelBench.h"
@@ -12,10 +13,48 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
+
+namespace {
+
+// Turns a hang into a failure: a lock taken twice on one thread never returns, and nothing on
+// that thread could report it.
+class Watchdog
+{
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : thread([this, limit, what] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!done.wait_for(lock, limit, [this] { return finished; }))
+                qFatal("%s", what);
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        done.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
+
+} // namespace
 
 class TestHandwheelsPanel : public QObject
 {
@@ -32,6 +71,7 @@ private slots:
     void cleanupTestCase();
     void rowsLoadAndApply();
     void disablingStopsTheWheelsAtOnce();
+    void applyWhileModePanelsShow();
 
 private:
     QString isolationError;
@@ -137,6 +177,46 @@ void TestHandwheelsPanel::disablingStopsTheWheelsAtOnce()
     }
     QVERIFY(bench->controller->calls("/Zelvorin.Norvex.Motion.GrpcService/MovePosition").empty());
     QVERIFY(bench->controller->calls("/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity").empty());
+}
+
+// The standard view's input mode panels ask for the wheels while the Apply closes them.
+void TestHandwheelsPanel::applyWhileModePanelsShow()
+{
+    AppSettings& prefs = bench->data->settings;
+    InputManager& input = bench->data->inputManager;
+    prefs.setHandwheelEnabled(true);
+    prefs.setHandwheelVelocityModeEnabled(true);
+    VirtualJoystick azimuth("Azimuth Hand Wheel");
+    VirtualJoystick elevation("Elevation Hand Wheel");
+    input.handWheelsChanged();
+    QVERIFY(input.hasHandWheels(Az) && input.hasHandWheels(El));
+
+    InputModePanel azimuthPanel(*bench->data, Az);
+    InputModePanel elevationPanel(*bench->data, El);
+    azimuthPanel.show();
+    elevationPanel.show();
+    auto* azimuthVelocity = azimuthPanel.findChild<QPushButton*>(QStringLiteral("hwVelocityButton"));
+    QVERIFY(azimuthVelocity && azimuthVelocity->isEnabled());
+
+    HandwheelsPanel panel(*bench->data);
+    panel.show();
+    {
+        const Watchdog watchdog(std::chrono::seconds(20), "the hand-wheel Apply never returned");
+        QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
+    }
+    // The wheels were opened anew, and the panels still offer them.
+    QVERIFY(input.hasHandWheels(Az) && input.hasHandWheels(El));
+    QVERIFY(azimuthVelocity->isEnabled());
+    QVERIFY(elevationPanel.findChild<QPushButton*>(QStringLiteral("hwVelocityButton"))->isEnabled());
+
+    // Switched off: both panels hear of it, and nothing is left to lock.
+    {
+        const Watchdog watchdog(std::chrono::seconds(20), "the hand-wheel Apply never returned");
+        prefs.setHandwheelEnabled(false);
+        input.handWheelsChanged();
+    }
+    QVERIFY(!input.hasHandWheels(Az));
+    QVERIFY(!azimuthVelocity->isEnabled());
 }
 
 int main(int argc, char** argv)
