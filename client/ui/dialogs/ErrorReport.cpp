@@ -1,6 +1,7 @@
 #include "ui/dialogs/ErrorReport.h"
 
 #include "ui/dialogs/ErrorDialog.h"
+#include "ui/dialogs/ModalLoop.h"
 
 namespace Zelvorin {
 
@@ -39,10 +40,11 @@ bool ErrorReport::finish()
     if (!hasErrors())
         return true;
     ErrorDialog* shown = dialog.data();
-    // The dialog deletes itself once closed.
     dialog.clear();
     shown->setWindowModality(Qt::WindowModal);
-    shown->exec();
+    // The window it reports for may go while it is open (a lost connection); the caller returns
+    // at once either way.
+    ModalLoop(shown->parentWidget(), shown).exec();
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "ClientVersion.h"
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
+#include "ui/dialogs/ModalLoop.h"
 #include "ui/tasks/UpdateFirmwareTask.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -88,9 +89,9 @@ bool HelpDialog::openUserManual()
 HelpDialog::HelpDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
     , chooseImage([](QWidget* owner) {
-        return QFileDialog::getOpenFileName(owner, tr("Firmware Image"),
-                                            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                            tr("Firmware Image (*.img)"));
+        return chooseOpenFileName(owner, tr("Firmware Image"),
+                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                  tr("Firmware Image (*.img)"));
     })
     , data(data)
     , closeButton(primaryButton(tr("Close"), "closeButton"))
@@ -218,9 +219,12 @@ QWidget* HelpDialog::buildFirmwareTab()
 
 void HelpDialog::browseForFirmwareImage()
 {
-    const QString chosen = chooseImage(this);
-    if (!chosen.isEmpty())
-        imagePath->setText(chosen);
+    const std::optional<QString> chosen = chooseImage(this);
+    // Gone while choosing (a lost connection closes this dialog): nothing of it may be touched.
+    if (!chosen)
+        return;
+    if (!chosen->isEmpty())
+        imagePath->setText(*chosen);
     updateButton->setEnabled(!imagePath->text().isEmpty());
 }
 

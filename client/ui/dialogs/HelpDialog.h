@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -33,8 +36,9 @@ public:
     // Opens the user manual from the application's directory with the desktop's viewer.
     static bool openUserManual();
 
-    // Asks for the image file; tests replace it.
-    std::function<QString(QWidget* parent)> chooseImage;
+    // Asks for the image file: empty text when cancelled, nothing when the dialog went while it
+    // asked. Tests replace it.
+    std::function<std::optional<QString>(QWidget* parent)> chooseImage;
 
 public slots:
     void browseForFirmwareImage();

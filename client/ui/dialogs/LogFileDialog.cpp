@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/LogClientService.h"
 #include "ui/dialogs/DownloadDialog.h"
+#include "ui/dialogs/ModalLoop.h"
 #include "ui/tasks/DownloadFileTask.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -20,8 +21,8 @@ namespace Zelvorin {
 LogFileDialog::LogFileDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
     , chooseDirectory([](QWidget* owner, const QString& start) {
-        return QFileDialog::getExistingDirectory(owner, tr("Download Directory"), start,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        return chooseExistingDirectory(owner, tr("Download Directory"), start,
+                                       QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     })
     , data(data)
     , proxy(new QSortFilterProxyModel(this))
@@ -103,7 +104,11 @@ void LogFileDialog::downloadLogs()
 {
     if (!service<LogClientService>(data))
         return;
-    const QString directory = chooseDirectory(this, data.settings.logDir());
+    const std::optional<QString> chosen = chooseDirectory(this, data.settings.logDir());
+    // Gone while choosing: nothing of this dialog may be touched.
+    if (!chosen)
+        return;
+    const QString directory = *chosen;
     // A cancelled chooser ends the download; nothing is stored anywhere.
     if (directory.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class QSortFilterProxyModel;
@@ -22,8 +23,9 @@ class LogFileDialog : public QDialog
 public:
     LogFileDialog(AppData& data, QWidget* parent = nullptr);
 
-    // Asks for the download directory; empty when the operator cancels. Tests replace it.
-    std::function<QString(QWidget* parent, const QString& start)> chooseDirectory;
+    // Asks for the download directory: empty text when the operator cancels, nothing when the
+    // dialog went while it asked. Tests replace it.
+    std::function<std::optional<QString>(QWidget* parent, const QString& start)> chooseDirectory;
 
 public slots:
     void onStreamsStopped();

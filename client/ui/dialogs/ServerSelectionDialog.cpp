@@ -4,6 +4,7 @@
 #include "app/ServerModel.h"
 #include "ui/widgets/BeaconListItemWidget.h"
 #include "ui/dialogs/ManualServerDialog.h"
+#include "ui/dialogs/ModalLoop.h"
 #include "ui/widgets/ServerListItemWidget.h"
 #include "ui/widgets/SvgPushButton.h"
 
@@ -151,9 +152,9 @@ void ServerSelectionDialog::onEditEntry(ServerEntry entry)
 // Changes come back through the model's signals, so the result is not needed here.
 void ServerSelectionDialog::runManualServerDialog(bool editMode, const ServerEntry& entry)
 {
-    ManualServerDialog dialog(data, editMode);
-    dialog.setServerEntry(entry);
-    dialog.exec();
+    auto* dialog = new ManualServerDialog(data, editMode);
+    dialog->setServerEntry(entry);
+    ModalLoop(this, dialog).exec();
 }
 
 void ServerSelectionDialog::onServerAddedOrUpdated(ServerEntry entry)
@@ -233,12 +234,19 @@ void ServerSelectionDialog::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-// Escape would reject and hide the dialog, leaving no way back; it acts as the close button.
+// Escape would reject and hide the dialog, leaving no way back; it acts as the close button. In
+// exit mode it asks first, as the main window's close does: a stray key does not end the program.
 void ServerSelectionDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel)) {
-        onCloseClicked();
         event->accept();
+        if (!closeExits) {
+            emit closeClicked();
+            return;
+        }
+        // Empty also when this dialog was replaced while asking.
+        if (askQuestion(this, tr("Confirm Exit"), tr("Exit Norvex Client?")) == QMessageBox::Yes)
+            emit exitClicked();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/ModalLoop.h"
 
 #include <QGroupBox>
 #include <QGridLayout>
@@ -164,9 +165,9 @@ void NetworkPanel::onApply()
         return;
     }
 
-    if (QMessageBox::question(this, tr("Notice"),
-                              tr("This will cause a temporary loss of network connectivity. Do you want to continue?"),
-                              QMessageBox::Yes | QMessageBox::No)
+    // Empty also when the channel dropped meanwhile and took this page with the settings dialog.
+    if (askQuestion(this, tr("Notice"),
+                    tr("This will cause a temporary loss of network connectivity. Do you want to continue?"))
         != QMessageBox::Yes)
         return;
     const auto system = service<SystemClientService>(data);

@@ -8,6 +8,7 @@
 #include "ui/dialogs/LogSettingsDialog.h"
 #include "ui/dialogs/LogStartDialog.h"
 #include "ui/dialogs/ManageUsersDialog.h"
+#include "ui/dialogs/ModalLoop.h"
 #include "ui/dialogs/PasswordDialog.h"
 #include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/views/ScopeView.h"
@@ -257,12 +258,13 @@ void ControlWindow::onShutdownKmrb()
 template <class Call>
 void ControlWindow::confirmAndCall(const QString& question, const QString& heading, Call call)
 {
-    QMessageBox box;
-    box.setText(question);
-    box.setInformativeText(tr("Do you want to continue?"));
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes)
+    auto* box = new QMessageBox;
+    box->setText(question);
+    box->setInformativeText(tr("Do you want to continue?"));
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    // Empty when this window went while asking.
+    if (askBox(this, box) != QMessageBox::Yes)
         return;
 
     ErrorReport report(data, this, heading);

@@ -21,6 +21,7 @@
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/windows/ControlWindow.h"
 #include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/ModalLoop.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/dialogs/ScopeRecorderDialog.h"
@@ -349,12 +350,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    QMessageBox::StandardButton answer = QMessageBox::No;
-    {
-        const QScopedValueRollback<bool> asking(askingExit, true);
-        answer = QMessageBox::question(this, tr("Confirm Exit"), tr("Exit Norvex Client?"),
-                                       QMessageBox::Yes | QMessageBox::No);
-    }
+    askingExit = true;
+    const std::optional<QMessageBox::StandardButton> answer =
+        askQuestion(this, tr("Confirm Exit"), tr("Exit Norvex Client?"));
+    // Gone while asking: nothing of this window may be touched.
+    if (!answer)
+        return;
+    askingExit = false;
     if (answer != QMessageBox::Yes) {
         event->ignore();
         if (!data.clientChannel.isConnected())

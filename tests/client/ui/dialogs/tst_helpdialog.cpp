@@ -5,14 +5,18 @@
 #include "NetworkNamespace.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -57,6 +61,7 @@ private slots:
     void versionTexts();
     void versionsOfTheController();
     void firmwareUpdateRunsAndEnds();
+    void disconnectWhileChoosing();
 
 private:
     QString isolationError;
@@ -214,6 +219,31 @@ void TestHelpDialog::firmwareUpdateRunsAndEnds()
     QVERIFY2(progressText->text().contains(QStringLiteral("bad <i>signature</i>")), qPrintable(progressText->text()));
     QVERIFY(log->toPlainText().isEmpty());
     QVERIFY(!update->isEnabled());
+}
+
+// The channel drops while the firmware image is being chosen: the help dialog closes and, shown
+// as the control window shows it, is deleted from inside the chooser's loop. The chooser goes with
+// it and nothing of the dialog is touched afterwards.
+void TestHelpDialog::disconnectWhileChoosing()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QWidget window;
+    window.show();
+    QPointer<HelpDialog> dialog = new HelpDialog(*bench->data, &window);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->show();
+
+    bool chooserShown = false;
+    QTimer::singleShot(0, this, [this, &chooserShown] {
+        chooserShown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+        bench->controller->stop();
+    });
+    dialog->findChild<QPushButton*>(QStringLiteral("browseButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 15000);
+    QVERIFY(chooserShown);
+    QVERIFY(window.findChildren<QFileDialog*>().isEmpty());
+    QVERIFY(!qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestHelpDialog)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -341,20 +342,26 @@ void TestServerSelectionDialog::closing_data()
 {
     QTest::addColumn<bool>("exitMode");
     QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<int>("answer"); // the button pressed on the exit question; 0 when none may come
     QTest::addColumn<int>("exits");
     QTest::addColumn<int>("closes");
 
-    QTest::newRow("Escape in exit mode") << true << true << 1 << 0;
-    QTest::newRow("Escape out of exit mode") << false << true << 0 << 1;
-    QTest::newRow("button in exit mode") << true << false << 1 << 0;
-    QTest::newRow("button out of exit mode") << false << false << 0 << 1;
+    // clang-format off
+    QTest::newRow("Escape in exit mode, confirmed") << true << true << int(QMessageBox::Yes) << 1 << 0;
+    QTest::newRow("Escape in exit mode, declined") << true << true << int(QMessageBox::No) << 0 << 0;
+    QTest::newRow("Escape out of exit mode") << false << true << 0 << 0 << 1;
+    QTest::newRow("button in exit mode") << true << false << 0 << 1 << 0;
+    QTest::newRow("button out of exit mode") << false << false << 0 << 0 << 1;
+    // clang-format on
 }
 
-// Escape says what the close button says and leaves the dialog up for the main window to decide.
+// Escape says what the close button says and leaves the dialog up for the main window to decide;
+// in exit mode it asks first, as closing the main window does.
 void TestServerSelectionDialog::closing()
 {
     QFETCH(bool, exitMode);
     QFETCH(bool, byEscape);
+    QFETCH(int, answer);
     QFETCH(int, exits);
     QFETCH(int, closes);
 
@@ -366,6 +373,19 @@ void TestServerSelectionDialog::closing()
     QSignalSpy exited(&dialog, &ServerSelectionDialog::exitClicked);
     QSignalSpy closed(&dialog, &ServerSelectionDialog::closeClicked);
     QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QStringList asked;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, &answering, [&asked, answer] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            asked << box->windowTitle() + QStringLiteral(": ") + box->text();
+            if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer ? answer : QMessageBox::No)))
+                button->click();
+        }
+    });
+    answering.start(10);
     if (byEscape) {
         QTest::keyClick(&dialog, Qt::Key_Escape);
     } else {
@@ -376,7 +396,9 @@ void TestServerSelectionDialog::closing()
         QVERIFY(found != buttons.end());
         (*found)->click();
     }
+    answering.stop();
 
+    QCOMPARE(asked, answer ? QStringList{QStringLiteral("Confirm Exit: Exit Norvex Client?")} : QStringList());
     QCOMPARE(exited.size(), exits);
     QCOMPARE(closed.size(), closes);
     QCOMPARE(rejected.size(), 0);
@@ -384,7 +406,7 @@ void TestServerSelectionDialog::closing()
 
     // A close the program asks for says nothing.
     QVERIFY(dialog.close());
-    QCOMPARE(exited.size() + closed.size(), 1);
+    QCOMPARE(exited.size() + closed.size(), exits + closes);
 }
 
 void TestServerSelectionDialog::exitModeText_data()

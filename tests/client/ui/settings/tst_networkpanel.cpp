@@ -1,11 +1,14 @@
 #include "ui/settings/NetworkPanel.h"
 
 #include "services/SystemClientService.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/settings/SettingsView.h"
 
 #include "SettingsBench.h"
 #include "TestMain.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -83,6 +86,8 @@ private slots:
     void refusedWanKeepsServo();
     void check_data();
     void check();
+    void disconnectWhileAsking();
+    void disconnectWhileReporting();
 
 private:
     // Apply with the question answered; returns the error dialog, if any.
@@ -295,6 +300,80 @@ void TestNetworkPanel::check()
                                                                      : QStringLiteral("192.168.1.10"));
     QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);
     QCOMPARE(requests(*bench, "System", "").size(), 2);
+}
+
+// The channel drops while the question is open: the main window releases the settings dialog,
+// and with it this page, from inside the question's loop. Nothing is sent, and nothing of the page
+// is touched once it is gone.
+void TestNetworkPanel::disconnectWhileAsking()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    QPointer<SettingsDialog> dialog = new SettingsDialog(*bench->data, 20);
+    // As MainWindow::releaseServerDialogs does on a lost channel.
+    connect(&bench->data->clientChannel, &ClientChannel::channelDisconnected, dialog, [dialog] {
+        dialog->close();
+        dialog->deleteLater();
+    });
+    dialog->show();
+    QPointer<QWidget> page = dialog->settingsView()->panel(20);
+    QVERIFY(qobject_cast<NetworkPanel*>(page.data()));
+    edit(child(page, "wanGateway"), QStringLiteral("192.168.1.254"));
+    bench->controller->clearCalls();
+
+    bool asked = false;
+    QTimer::singleShot(0, this, [this, &asked] {
+        asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        bench->controller->stop();
+    });
+    child<QPushButton>(page, "applyButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 15000);
+    QVERIFY(asked);
+    QVERIFY(page.isNull());
+    QCOMPARE(requests(*bench, "System", "Set"), QStringList());
+    QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<QMessageBox*>(widget), "a question outlived its page");
+}
+
+// The same with the error window of a refused write open: the page goes from inside its loop.
+void TestNetworkPanel::disconnectWhileReporting()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    CallScript refused;
+    refused.statusCode = 3;
+    bench->controller->script("/Zelvorin.Norvex.System.GrpcService/SetNetworkConfig", refused);
+    QPointer<SettingsDialog> dialog = new SettingsDialog(*bench->data, 20);
+    connect(&bench->data->clientChannel, &ClientChannel::channelDisconnected, dialog, [dialog] {
+        dialog->close();
+        dialog->deleteLater();
+    });
+    dialog->show();
+    QPointer<QWidget> page = dialog->settingsView()->panel(20);
+    QVERIFY(page);
+    edit(child(page, "servoGateway"), QStringLiteral("10.0.0.254"));
+
+    bool reported = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [this, &reported] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(QMessageBox::Yes)->click();
+        } else if (qobject_cast<ErrorDialog*>(modal) && !reported) {
+            reported = true;
+            bench->controller->stop();
+        }
+    });
+    poll.start(10);
+    child<QPushButton>(page, "applyButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 15000);
+    poll.stop();
+    QVERIFY(reported);
+    QVERIFY(page.isNull());
+    QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<ErrorDialog*>(widget), "an error window outlived its page");
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestNetworkPanel)

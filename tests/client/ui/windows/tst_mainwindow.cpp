@@ -596,16 +596,19 @@ void TestMainWindow::bringToFrontOnlyShownWindows()
 void TestMainWindow::selectionDialogClosesSafely_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("title bar") << "title bar";
-    QTest::newRow("escape") << "escape";
-    QTest::newRow("exit button") << "exit button";
+    QTest::addColumn<int>("asked"); // exit questions, each answered Yes
+    QTest::newRow("title bar") << "title bar" << 0;
+    QTest::newRow("escape") << "escape" << 1;
+    QTest::newRow("exit button") << "exit button" << 0;
 }
 
-// Whatever else is open, closing server selection in exit mode ends the program once: no exit
-// question, no close sent to the other windows, and no hang.
+// Whatever else is open, closing server selection in exit mode ends the program once: Escape
+// asks first, the title bar and the Exit button do not; no close is sent to the other windows,
+// and nothing hangs.
 void TestMainWindow::selectionDialogClosesSafely()
 {
     QFETCH(QString, how);
+    QFETCH(int, asked);
     MainWindow window;
     window.show();
     window.showMaximized();
@@ -624,7 +627,7 @@ void TestMainWindow::selectionDialogClosesSafely()
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
                 ++questions;
-                box->button(QMessageBox::No)->click();
+                box->button(QMessageBox::Yes)->click();
             }
         }
     });
@@ -646,7 +649,7 @@ void TestMainWindow::selectionDialogClosesSafely()
     watch.stop();
 
     QCOMPARE(exitCode, 0);
-    QCOMPARE(questions, 0);
+    QCOMPARE(questions, asked);
     QVERIFY(window.isVisible());
     QVERIFY(extra && extra->isVisible());
     // Once the exit is chosen, the window's own close asks nothing either.
