@@ -5,6 +5,8 @@
 #include "services/ClientReaders.h"
 #include "services/ScopeRecorderClientService.h"
 #include "ui/dialogs/DownloadDialog.h"
+#include "ui/dialogs/ErrorReport.h"
+#include "ui/dialogs/ModalLoop.h"
 #include "ui/tasks/DownloadFileTask.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
@@ -52,6 +55,7 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
     , deleteButton(primaryButton(tr("Delete"), "deleteButton"))
     , recorderSwitch(new SwitchButton(tr("Recorder Enabled"), tr("Recorder Disabled")))
     , triggerSwitch(new SwitchButton(tr("Trigger"), tr("Trigger")))
+    , stateNotice(new QLabel(tr("The recorder's state could not be read; the controls show what was read last.")))
 {
     setWindowTitle(tr("Scope Recorder"));
     recorderSwitch->setObjectName(QStringLiteral("recorderSwitch"));
@@ -76,6 +80,10 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
     switches->addStretch();
     switches->addWidget(triggerSwitch);
     form.grid()->addLayout(switches, 11, 0, 1, 2);
+    stateNotice->setObjectName(QStringLiteral("stateNotice"));
+    stateNotice->setWordWrap(true);
+    stateNotice->hide();
+    form.grid()->addWidget(stateNotice, 10, 0, 1, 2);
     for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger, downloadButton,
                                                             deleteButton, recorderSwitch, triggerSwitch})
         control->setEnabled(false);
@@ -140,7 +148,8 @@ void ScopeRecorderDialog::onStreamsStarted()
     channel->clear();
     for (int id = 0; id < names.size(); ++id)
         channel->addItem(names[id], id);
-    recorderSwitch->setChecked(runningRead && running);
+    if (runningRead)
+        recorderSwitch->setChecked(running);
     // A value no call wrote is not applied: the control keeps what it showed.
     if (activeRead)
         channel->setCurrentIndex(active);
@@ -149,8 +158,8 @@ void ScopeRecorderDialog::onStreamsStarted()
     if (postRead)
         postTrigger->setValue(post);
     updateControls();
-    for (QWidget* control : std::initializer_list<QWidget*>{downloadButton, deleteButton, recorderSwitch})
-        control->setEnabled(true);
+    downloadButton->setEnabled(true);
+    deleteButton->setEnabled(true);
 }
 
 void ScopeRecorderDialog::onStreamsStopped()
@@ -165,9 +174,14 @@ void ScopeRecorderDialog::updateControls()
     bool running = false;
     bool ready = false;
     if (const auto recorder = service<ScopeRecorderClientService>(data)) {
-        recorder->isRecorderRunning(running);
-        recorder->isTriggerReady(ready);
+        // Unread, the recorder may be running: controls set as if stopped would send it a
+        // channel, times and a start at the next click. They stay as they are.
+        if (recorder->isRecorderRunning(running) || recorder->isTriggerReady(ready)) {
+            stateNotice->show();
+            return;
+        }
     }
+    stateNotice->hide();
     for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger})
         control->setEnabled(!running);
     triggerSwitch->setEnabled(running && ready);
@@ -175,6 +189,7 @@ void ScopeRecorderDialog::updateControls()
     // The recorder may stop by itself: the switch shows what the controller says (no click, so
     // nothing is sent).
     recorderSwitch->setChecked(running);
+    recorderSwitch->setEnabled(true);
 }
 
 void ScopeRecorderDialog::onEnable()
@@ -182,14 +197,19 @@ void ScopeRecorderDialog::onEnable()
     const auto recorder = service<ScopeRecorderClientService>(data);
     if (!recorder)
         return;
+    ErrorReport report(data, this, tr("Failed to control the scope recorder. The following errors occurred: <br>"));
     if (recorderSwitch->isChecked()) {
-        recorder->setActiveChannel(channel->currentData().toInt());
-        recorder->setPreTriggerTime(preTrigger->value());
-        recorder->setPostTriggerTime(postTrigger->value());
-        recorder->startRecorder();
+        report.add(tr("Channel -"), recorder->setActiveChannel(channel->currentData().toInt()));
+        report.add(tr("Pre-trigger Time -"), recorder->setPreTriggerTime(preTrigger->value()));
+        report.add(tr("Post-trigger Time -"), recorder->setPostTriggerTime(postTrigger->value()));
+        report.add(tr("Start -"), recorder->startRecorder());
     } else {
-        recorder->stopRecorder();
+        report.add(tr("Stop -"), recorder->stopRecorder());
     }
+    // After a refusal the switch shows what the controller says, not what the click made it.
+    if (report.hasErrors())
+        updateControls();
+    report.finish();
 }
 
 void ScopeRecorderDialog::onTrigger()
@@ -225,9 +245,13 @@ void ScopeRecorderDialog::downloadSnapshots()
 {
     if (!service<ScopeRecorderClientService>(data))
         return;
-    const QString directory =
-        QFileDialog::getExistingDirectory(this, tr("Download Directory"), data.settings.snapshotsDir(),
-                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const std::optional<QString> chosen =
+        chooseExistingDirectory(this, tr("Download Directory"), data.settings.snapshotsDir(),
+                                QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    // Gone while choosing: nothing of this dialog may be touched.
+    if (!chosen)
+        return;
+    const QString directory = *chosen;
     // A cancelled chooser downloads nothing and keeps the stored directory.
     if (directory.isEmpty())
         return;

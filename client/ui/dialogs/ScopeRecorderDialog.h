@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSpinBox;
@@ -46,6 +47,8 @@ private:
     QPushButton* deleteButton;
     SwitchButton* recorderSwitch;
     SwitchButton* triggerSwitch;
+    // Shown while the recorder's state could not be read.
+    QLabel* stateNotice;
 };
 
 } // namespace Zelvorin

@@ -3,12 +3,14 @@
 #include "ui/dialogs/DownloadDialog.h"
 #include "ui/widgets/SwitchButton.h"
 
+#include "ErrorWatch.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -146,7 +148,8 @@ private slots:
         }
     }
 
-    // Switching on sends channel, both times and the start, in that order, even past a refusal.
+    // Switching on sends channel, both times and the start, in that order, even past a refusal;
+    // the refusal is shown.
     void enableSendsInOrder()
     {
         serveState(*bench, false, false);
@@ -156,7 +159,10 @@ private slots:
         dialog.findChild<QComboBox*>(QStringLiteral("channel"))->setCurrentIndex(2);
         dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->setValue(0);
         const std::size_t before = bench->controller->calls().size();
+        ErrorWatch errors;
         dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->click();
+        QCOMPARE(errors.seen.shown, 1);
+        QCOMPARE(errors.seen.errors, QStringLiteral("Pre-trigger Time - Unknown Error (10)"));
         std::vector<std::string> sent;
         const auto calls = bench->controller->calls();
         for (std::size_t i = before; i < calls.size(); ++i) {
@@ -167,6 +173,81 @@ private slots:
         QCOMPARE(sent,
                  (std::vector<std::string>{"SetActiveChannel", "SetPreTriggerTime", "SetPostTriggerTime", "Start"}));
         QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("postTrigger"))->minimum(), 1);
+    }
+
+    // Each call of a start or a stop that the controller refuses is shown; the switch then shows
+    // what the controller says.
+    void refusalsAreShown()
+    {
+        struct Row
+        {
+            const char* method;
+            bool running;
+            const char* shown;
+        };
+        const Row rows[] = {
+            {"SetActiveChannel", false, "Channel - Unknown Error (3)"},
+            {"SetPostTriggerTime", false, "Post-trigger Time - Unknown Error (3)"},
+            {"Start", false, "Start - Unknown Error (3)"},
+            {"Stop", true, "Stop - Unknown Error (3)"},
+        };
+        QVERIFY(bench->connectAndLogin());
+        for (const Row& row : rows) {
+            bench->controller->clearScripts();
+            serveState(*bench, row.running, false);
+            serve(*bench, row.method, Zelvorin::StatusReply(), 3);
+            ScopeRecorderDialog dialog(*bench->data);
+            auto* recorderSwitch = dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"));
+            QCOMPARE(recorderSwitch->isChecked(), row.running);
+            ErrorWatch errors;
+            recorderSwitch->click();
+            QCOMPARE(errors.seen.shown, 1);
+            QCOMPARE(errors.seen.errors, QString::fromLatin1(row.shown));
+            QCOMPARE(recorderSwitch->isChecked(), row.running);
+        }
+    }
+
+    // A state read that fails leaves every control as it was, since the recorder may be running,
+    // and says so; the next read that gets through sets them again.
+    void failedStateReadKeepsTheControls()
+    {
+        serveState(*bench, true, false);
+        QVERIFY(bench->connectAndLogin());
+        ScopeRecorderDialog dialog(*bench->data);
+        auto* recorderSwitch = dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"));
+        auto* channel = dialog.findChild<QComboBox*>(QStringLiteral("channel"));
+        auto* notice = dialog.findChild<QLabel*>(QStringLiteral("stateNotice"));
+        QVERIFY(notice);
+        QVERIFY(recorderSwitch->isChecked());
+        QVERIFY(!channel->isEnabled());
+        QVERIFY(notice->isHidden());
+
+        for (const char* method : {"IsRunning", "IsTriggerReady"}) {
+            CallScript lost;
+            lost.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+            bench->controller->clearScripts();
+            // The running state read, but not the trigger's: still nothing changes.
+            if (std::string(method) == "IsTriggerReady") {
+                Norvex::ScopeRecorder::IsRunningReply running;
+                running.set_running(false);
+                serve(*bench, "IsRunning", running);
+            }
+            bench->controller->script(Recorder + method, lost);
+            // As the recorder's running event makes it.
+            dialog.updateControls();
+            QVERIFY2(recorderSwitch->isChecked(), method);
+            QVERIFY2(!channel->isEnabled(), method);
+            QVERIFY2(!dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->isEnabled(), method);
+            QVERIFY2(!notice->isHidden(), method);
+        }
+        QCOMPARE(bench->controller->calls(Recorder + "SetActiveChannel").size(), std::size_t(0));
+
+        bench->controller->clearScripts();
+        serveState(*bench, false, false);
+        dialog.updateControls();
+        QVERIFY(!recorderSwitch->isChecked());
+        QVERIFY(channel->isEnabled());
+        QVERIFY(notice->isHidden());
     }
 
     // A getter that fails leaves the control as it was, not at a value nobody read.
