@@ -107,6 +107,8 @@ void DateTimeHardwarePanel::load()
             int domain = 0;
             const Core::Status clockStatus = timeService->getDateAndTime(seconds);
             const Core::Status domainStatus = timeService->getPtpDomain(domain);
+            loadedSeconds = seconds;
+            sinceLoad.start();
             const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toLocalTime();
             date->setDate(local.date());
             time->setTime(local.time());
@@ -129,8 +131,13 @@ void DateTimeHardwarePanel::onSetDateAndTime()
     if (!timeService)
         return;
     ErrorReport report(data, this, tr("Failed to set date and time. The following error occurred: <br>"));
-    if (!clockRead && date->date() == loadedDate && time->time() == loadedTime)
+    const bool edited = date->date() != loadedDate || time->time() != loadedTime;
+    if (!clockRead && !edited)
         report.addError(tr("Date and time not sent: the controller's clock could not be read and was not edited."));
+    else if (!edited)
+        // The edits stand still while the controller's clock runs: unedited, they would set it
+        // back by the time the page has been open.
+        report.add(QString(), timeService->setDateAndTime(loadedSeconds + sinceLoad.elapsed() / 1000));
     else
         report.add(QString(), timeService->setDateAndTime(QDateTime(date->date(), time->time()).toSecsSinceEpoch()));
     report.finish();

@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsPanel.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QTime>
 
 class QDateEdit;
@@ -46,6 +47,9 @@ private:
     bool clockRead = false;
     QDate loadedDate;
     QTime loadedTime;
+    // The controller's clock as read, and the time since: unedited, the clock is sent as it runs.
+    qint64 loadedSeconds = 0;
+    QElapsedTimer sinceLoad;
 };
 
 } // namespace Zelvorin

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QTimeEdit>
 #include <QTimeZone>
@@ -76,6 +77,7 @@ private slots:
     void gates_data();
     void gates();
     void clockInLocalTime();
+    void uneditedClockRunsOn();
     void unreadClockIsNotSent();
     void ptpDomain();
     void unreadDomainIsNotSent();
@@ -155,14 +157,46 @@ void TestDateTimeHardwarePanel::clockInLocalTime()
     QCOMPARE(service<TimeClientService>(*bench->data)->setDateAndTime(tenUtc), 0);
     bench->controller->clearCalls();
     DateTimeHardwarePanel page(*bench->data);
+    QElapsedTimer open;
+    open.start();
     page.show();
     QCOMPARE(child<QDateEdit>(&page, "date")->date(), QDate(2024, 1, 1));
     QCOMPARE(child<QTimeEdit>(&page, "time")->time(), QTime(12, 0));
     QVERIFY(child<QLabel>(&page, "notice") == nullptr);
 
+    // Unedited, the clock goes back as read, plus whatever whole seconds the page was open.
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "setDateTimeButton")).shown);
+    const QStringList sent = requests(*bench, "Time", "Set");
+    QCOMPARE(sent.size(), 1);
+    const qint64 seconds = sent.front().section(QLatin1Char(' '), -1).chopped(1).toLongLong();
+    QVERIFY2(seconds >= tenUtc && seconds <= tenUtc + open.elapsed() / 1000, qPrintable(sent.front()));
+}
+
+// The edits stand still while the page is open; unedited, "Set Date & Time" sends the
+// controller's clock as it runs now, not as it was read. An edit is sent as typed.
+void TestDateTimeHardwarePanel::uneditedClockRunsOn()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    const qint64 tenUtc = QDateTime(QDate(2024, 1, 1), QTime(10, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    QCOMPARE(service<TimeClientService>(*bench->data)->setDateAndTime(tenUtc), 0);
+    bench->controller->clearCalls();
+    DateTimeHardwarePanel page(*bench->data);
+    QElapsedTimer open;
+    open.start();
+    page.show();
+    QTest::qWait(2100);
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "setDateTimeButton")).shown);
+    const QStringList sent = requests(*bench, "Time", "Set");
+    QCOMPARE(sent.size(), 1);
+    const qint64 seconds = sent.front().section(QLatin1Char(' '), -1).chopped(1).toLongLong();
+    QVERIFY2(seconds >= tenUtc + 2 && seconds <= tenUtc + open.elapsed() / 1000, qPrintable(sent.front()));
+
+    bench->controller->clearCalls();
+    child<QTimeEdit>(&page, "time")->setTime(QTime(12, 15));
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "setDateTimeButton")).shown);
+    const qint64 typed = QDateTime(QDate(2024, 1, 1), QTime(10, 15), QTimeZone::utc()).toSecsSinceEpoch();
     QCOMPARE(requests(*bench, "Time", "Set"),
-             QStringList({QStringLiteral("SetDateAndTime {timestamp: %1}").arg(tenUtc)}));
+             QStringList({QStringLiteral("SetDateAndTime {timestamp: %1}").arg(typed)}));
 }
 
 // A clock that could not be read is not sent back as 1970; an edit makes it the operator's.
