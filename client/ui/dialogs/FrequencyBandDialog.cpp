@@ -128,11 +128,13 @@ void FrequencyBandDialog::onSave()
 
 void FrequencyBandDialog::warn(const QString& text)
 {
-    // Independent of the dialog, so it may outlive it.
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Error"), text, QMessageBox::Ok, nullptr,
+    // Over the band dialog, which is application-modal: a box of its own would sit under it,
+    // blocked until the band dialog closed.
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Error"), text, QMessageBox::Ok, this,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box->setObjectName(QStringLiteral("frequencyBandWarning"));
     box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
     connect(box, &QDialog::finished, box, &QObject::deleteLater);
     box->show();
 }

@@ -108,6 +108,7 @@ private slots:
     void save();
     void secondSaveAfterFailedAddIsAgainAdd();
     void channelLossRejects();
+    void warningAnsweredOverModalDialog();
 
 private:
     QString isolationError;
@@ -254,7 +255,9 @@ void TestFrequencyBandDialog::save()
     QCOMPARE(shown.front()->windowTitle(), QStringLiteral("Error"));
     QCOMPARE(shown.front()->icon(), QMessageBox::Warning);
     QCOMPARE(shown.front()->textFormat(), Qt::PlainText);
-    QVERIFY(!shown.front()->parent());
+    // Over the band dialog, which waits behind it.
+    QCOMPARE(shown.front()->parentWidget(), &dialog);
+    QCOMPARE(shown.front()->windowModality(), Qt::WindowModal);
     // The operator's values wait for another try.
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedName);
     QVERIFY(qFuzzyCompare(box(dialog, "minFrequency")->value(), Typed[0]));
@@ -300,6 +303,32 @@ void TestFrequencyBandDialog::channelLossRejects()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(accepted.size(), 0);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+// The band dialog opens application-modal, as the feed page opens it: the operator can press OK
+// on the warning while the dialog stays open behind it.
+void TestFrequencyBandDialog::warningAnsweredOverModalDialog()
+{
+    auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
+    QVERIFY(bench);
+    scriptSave(*bench->controller, Service + "AddFrequencyBand", SaveOutcome::Described, 6, QStringLiteral("overlap"));
+    FrequencyBandDialog dialog(*bench->data, newBand());
+    dialog.setModal(true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    click(dialog, "actionButton");
+    const QList<QMessageBox*> shown = warnings();
+    QCOMPARE(shown.size(), 1);
+    QMessageBox* warning = shown.front();
+    QVERIFY(QTest::qWaitForWindowExposed(warning));
+    QPointer<QMessageBox> guard(warning);
+    QAbstractButton* ok = warning->button(QMessageBox::Ok);
+    QVERIFY(ok);
+    // Through the window, as the operator's mouse comes: a window blocked by a modal one drops it.
+    QTest::mouseClick(warning->windowHandle(), Qt::LeftButton, Qt::NoModifier, ok->mapTo(warning, ok->rect().center()));
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(dialog.isVisible());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestFrequencyBandDialog)
