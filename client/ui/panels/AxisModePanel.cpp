@@ -230,12 +230,9 @@ void AxisModePanel::onSystemTypeChanged(SystemType systemType)
     SvgPushButton* checked = settingsButtons[size_t(currentSettingsId())];
     const bool checkedWasShown = checked->isChecked() && checked->isVisibleTo(this);
 
-    const bool tracking = systemType != Norvex::System::ST_Pointer;
-    for (int axis = 0; axis < 3; ++axis) {
-        modeButton(axis, AOM_Track)->setVisible(tracking);
-        acquireButtons[size_t(axis)]->setVisible(tracking);
-    }
-    settingsButtons[size_t(SettingsId::Track)]->setVisible(tracking);
+    systemTracks = systemType != Norvex::System::ST_Pointer;
+    // What a page hid with showFeature stays hidden.
+    showTracking();
     settingsButtons[size_t(SettingsId::Camera)]->hide();
 
     // The panel beside must follow the highlighted button, so only a checked button that just
@@ -244,6 +241,15 @@ void AxisModePanel::onSystemTypeChanged(SystemType systemType)
         settingsButtons[size_t(SettingsId::Designates)]->setChecked(true);
         emit settingsChanged(SettingsId::Designates);
     }
+}
+
+// Track and Acquire show when the system tracks and no page has hidden them.
+void AxisModePanel::showTracking()
+{
+    setModeVisible(AOM_Track, systemTracks && trackShown);
+    for (SvgPushButton* button : acquireButtons)
+        button->setVisible(systemTracks && acquireShown);
+    settingsButtons[size_t(SettingsId::Track)]->setVisible(systemTracks && trackShown && modeSettingsShown);
 }
 
 void AxisModePanel::setModeVisible(int mode, bool show)
@@ -268,12 +274,12 @@ void AxisModePanel::showFeature(FeatureId id, bool show)
         setting(SettingsId::Search)->setVisible(show && modeSettingsShown);
         break;
     case FeatureId::Acquire:
-        for (SvgPushButton* button : acquireButtons)
-            button->setVisible(show);
+        acquireShown = show;
+        showTracking();
         break;
     case FeatureId::Track:
-        setModeVisible(AOM_Track, show);
-        setting(SettingsId::Track)->setVisible(show && modeSettingsShown);
+        trackShown = show;
+        showTracking();
         break;
     case FeatureId::Camera:
         setting(SettingsId::Camera)->setVisible(show && modeSettingsShown);

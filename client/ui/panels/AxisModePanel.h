@@ -77,6 +77,7 @@ private:
     void applyState(SvgPushButton* button, int state);
     SvgPushButton* modeButton(int axis, int mode) const;
     void setModeVisible(int mode, bool show);
+    void showTracking();
     void setArrowKeys(bool azimuth, bool elevation);
 
     AppData& data;
@@ -89,6 +90,9 @@ private:
     QPushButton* designateButton = nullptr;
     bool designateShown = true;
     bool modeSettingsShown = true;
+    bool trackShown = true;
+    bool acquireShown = true;
+    bool systemTracks = true;
 };
 
 } // namespace Zelvorin

@@ -163,6 +163,7 @@ private slots:
     void designateFollowsManual();
     void features();
     void wizardPages();
+    void hiddenFeaturesStayHidden();
     void settingsButtons();
     void pointerSystem_data();
     void pointerSystem();
@@ -427,6 +428,52 @@ void TestAxisModePanel::wizardPages()
     };
     QCOMPARE(shown(manual), QStringList({"mode1Axis0", "mode2Axis0", "servo", "settings0"}));
     QCOMPARE(shown(tracking), QStringList({"mode1Axis0", "mode2Axis0", "mode5Axis0", "servo"}));
+}
+
+// What a wizard page hid stays hidden through a reconnection and a system-type event, so Track
+// cannot be reached during manual positioning; what the system lacks stays hidden when a page
+// shows it again.
+void TestAxisModePanel::hiddenFeaturesStayHidden()
+{
+    AxisModePanel manual(*bench->data);
+    for (FeatureId id : {FeatureId::Search, FeatureId::Slave, FeatureId::Acquire, FeatureId::Track,
+                         FeatureId::Designate, FeatureId::Camera})
+        manual.showFeature(id, false);
+    AxisModePanel tracking(*bench->data);
+    for (FeatureId id : {FeatureId::Search, FeatureId::Slave, FeatureId::Acquire, FeatureId::Designate,
+                         FeatureId::Camera, FeatureId::ModeSettings})
+        tracking.showFeature(id, false);
+    const auto visible = [](AxisModePanel& panel, const QString& name) {
+        return button(panel, name)->isVisibleTo(&panel);
+    };
+    const auto check = [&](const char* when) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const QString track = QStringLiteral("mode5Axis%1").arg(axis);
+            const QString acquire = QStringLiteral("acquire%1").arg(axis);
+            QVERIFY2(!visible(manual, track), when);
+            QVERIFY2(!visible(manual, acquire), when);
+            QVERIFY2(visible(tracking, track), when);
+            QVERIFY2(!visible(tracking, acquire), when);
+        }
+        QVERIFY2(!visible(manual, "settings3"), when);
+        QVERIFY2(!visible(tracking, "settings3"), when);
+        QVERIFY2(visible(manual, "settings0"), when);
+    };
+
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(SystemEvents));
+    check("after the streams started");
+    for (AxisModePanel* panel : {&manual, &tracking})
+        panel->onSystemTypeChanged(Norvex::System::ST_AutoTracking);
+    check("after a system-type event");
+
+    manual.onSystemTypeChanged(Norvex::System::ST_Pointer);
+    manual.showFeature(FeatureId::Track, true);
+    QVERIFY(!visible(manual, "mode5Axis0"));
+    manual.onSystemTypeChanged(Norvex::System::ST_AutoTracking);
+    QVERIFY(visible(manual, "mode5Axis0"));
+    QVERIFY(visible(manual, "settings3"));
+    QVERIFY(!visible(manual, "acquire0"));
 }
 
 void TestAxisModePanel::settingsButtons()
