@@ -272,17 +272,18 @@ void RssiPanel::onStreamsStarted()
         QString name;
         bool autoRx = false;
         double frequency = 0.0;
-        track->getName(channel, name);
-        track->getAutoRxEnable(channel, autoRx);
-        track->getFrequency(channel, frequency);
+        // A read that failed leaves what the channel shows.
+        const bool nameRead = !track->getName(channel, name);
+        const bool autoRxRead = !track->getAutoRxEnable(channel, autoRx);
+        const bool frequencyRead = !track->getFrequency(channel, frequency);
         if (!valid(channel))
             continue;
-        onChannelNameChanged(channel, name);
-        {
-            const QSignalBlocker blocker(autoRxSwitches[channel]);
-            autoRxSwitches[channel]->setChecked(autoRx);
-        }
-        onChannelFrequencyChanged(channel, frequency);
+        if (nameRead)
+            onChannelNameChanged(channel, name);
+        if (autoRxRead)
+            onChannelAutoRxEnableChanged(channel, autoRx);
+        if (frequencyRead)
+            onChannelFrequencyChanged(channel, frequency);
         if (channel < status.channels_size()) {
             const Norvex::Status::TrackChannelStatus& entry = status.channels(channel);
             onChannelRssiChanged(channel, entry.rssi());
@@ -294,14 +295,15 @@ void RssiPanel::onStreamsStarted()
     }
     bool enable = false;
     double threshold = 0.0;
-    track->getAutoRxSelect(enable, threshold);
-    onAutoRxSelectChanged(enable, threshold);
+    if (!track->getAutoRxSelect(enable, threshold))
+        onAutoRxSelectChanged(enable, threshold);
 
     // The status model only signals changes: a panel built after the status arrived takes the
     // active channel and the auto-acquire state from its last status, as one built before would.
+    // Entries are taken by their place in the list, azimuth first, as the model reports them.
     const Norvex::Status::Status& last = data.statusModel.status();
-    for (const Norvex::Status::AxisStatus& axis : last.axis())
-        onAutoAcquireEnableChanged(axis.axis(), axis.autoacquireenabled());
+    for (int axis = 0; axis < last.axis_size() && axis < 2; ++axis)
+        onAutoAcquireEnableChanged(Axis(axis), last.axis(axis).autoacquireenabled());
     onActiveChannelChanged(last.track().activechannel());
 }
 
@@ -346,13 +348,17 @@ void RssiPanel::onActiveChannelChanged(int channel)
     const auto track = service<TrackClientService>(data);
     if (!track)
         return;
-    if (channel != shown) {
+    const bool moved = channel != shown;
+    if (moved) {
         shown = channel;
         showChannel(channel);
     }
     double frequency = 0.0;
-    track->getFrequency(shown, frequency);
-    onChannelFrequencyChanged(shown, frequency);
+    // Unread, the frequency of the channel shown stays; that of the one before is not shown.
+    if (!track->getFrequency(shown, frequency))
+        onChannelFrequencyChanged(shown, frequency);
+    else if (moved)
+        frequencyEdit->clear();
 }
 
 void RssiPanel::onChannelFrequencyChanged(int channel, double frequency)

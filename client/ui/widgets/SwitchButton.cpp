@@ -43,6 +43,18 @@ void SwitchButton::setChecked(bool checked)
     repolish();
 }
 
+void SwitchButton::checkStateSet()
+{
+    SvgPushButton::checkStateSet();
+    showLabel(isChecked());
+}
+
+void SwitchButton::nextCheckState()
+{
+    SvgPushButton::nextCheckState();
+    showLabel(isChecked());
+}
+
 void SwitchButton::onCheck(bool checked)
 {
     showLabel(checked);

@@ -20,6 +20,12 @@ public slots:
     void setChecked(bool checked);
     void onCheck(bool checked);
 
+protected:
+    // Every change of state reaches these, also one made with the signals blocked or through a
+    // base-class pointer, so the text never names the other state.
+    void checkStateSet() override;
+    void nextCheckState() override;
+
 private:
     void showLabel(bool checked);
 

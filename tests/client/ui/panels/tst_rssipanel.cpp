@@ -13,6 +13,7 @@
 #include "TestMain.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,6 +84,9 @@ private slots:
     void streamStop();
     void followsTheDouble();
     void builtAfterStatus();
+    void acquireByPlaceInTheList();
+    void autoRxTextFollowsTheController();
+    void failedReadsKeepWhatIsShown();
     void zeroAndClear();
     void refusedZero();
     void zeroDialogClosedBeforeThePanel();
@@ -285,6 +289,88 @@ void TestRssiPanel::builtAfterStatus()
     QCOMPARE(panel.bankPages()->currentIndex(), 1);
     QVERIFY(panel.meter(0)->acquireEnabled());
     QCOMPARE(panel.rssiLabel(6)->text(), QStringLiteral("16.0"));
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+// A controller that leaves each entry's axis field at its default: the entries are azimuth and
+// elevation by their place, as the status model and every other reader take them.
+void TestRssiPanel::acquireByPlaceInTheList()
+{
+    serveChannelCount(*bench->controller, 4);
+    QVERIFY(login());
+    for (const bool azimuthOn : {true, false}) {
+        Norvex::Status::Status status = trackStatus(4, 0);
+        status.add_axis()->set_autoacquireenabled(azimuthOn);
+        status.add_axis()->set_autoacquireenabled(!azimuthOn);
+        bench->data->statusModel.onStatus(status);
+        RssiPanel panel(*bench->data);
+        QVERIFY2(panel.meter(0)->acquireEnabled(), azimuthOn ? "azimuth on" : "elevation on");
+    }
+}
+
+// Set from the controller with its signals blocked, the switch still names its state.
+void TestRssiPanel::autoRxTextFollowsTheController()
+{
+    serveChannelCount(*bench->controller, 4);
+    Norvex::Track::SetAutoRxSelectRequest select;
+    select.set_enable(true);
+    select.set_threshold(12.0);
+    QVERIFY(bench->controller->setValues(Track + "SetAutoRxSelect", select));
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    auto* selectSwitch = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
+    QVERIFY(selectSwitch);
+    QVERIFY(selectSwitch->isChecked());
+    QCOMPARE(selectSwitch->text(), QStringLiteral("Auto Rx On"));
+    panel.onAutoRxSelectChanged(false, 12.0);
+    QVERIFY(!selectSwitch->isChecked());
+    QCOMPARE(selectSwitch->text(), QStringLiteral("Auto Rx Off"));
+    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+}
+
+// A read that fails at a stream start leaves the channel as shown: its name, its auto Rx switch
+// and the active frequency.
+void TestRssiPanel::failedReadsKeepWhatIsShown()
+{
+    serveChannelCount(*bench->controller, 4);
+    Norvex::Track::SetNameRequest name;
+    name.set_channel(0);
+    name.set_name("Telemetry");
+    Norvex::Track::SetAutoRxEnableRequest autoRx;
+    autoRx.set_channel(0);
+    autoRx.set_enable(true);
+    Norvex::Track::SetFrequencyRequest frequency;
+    frequency.set_channel(0);
+    frequency.set_frequency(2250.5);
+    Norvex::Track::SetAutoRxSelectRequest select;
+    select.set_enable(true);
+    select.set_threshold(12.0);
+    QVERIFY(bench->controller->setValues(Track + "SetName", name));
+    QVERIFY(bench->controller->setValues(Track + "SetAutoRxEnable", autoRx));
+    QVERIFY(bench->controller->setValues(Track + "SetFrequency", frequency));
+    QVERIFY(bench->controller->setValues(Track + "SetAutoRxSelect", select));
+    QVERIFY(login());
+    RssiPanel panel(*bench->data);
+    auto* frequencyEdit = panel.findChild<QLineEdit*>(QStringLiteral("frequency"));
+    auto* selectSwitch = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
+    QVERIFY(frequencyEdit && selectSwitch);
+    QCOMPARE(panel.meter(0)->name(), QStringLiteral("1 - Telemetry"));
+    QVERIFY(panel.autoRxSwitch(0)->isChecked());
+    QCOMPARE(frequencyEdit->text(), QStringLiteral("2250.5 MHz"));
+    QVERIFY(selectSwitch->isChecked());
+
+    for (const char* method : {"GetName", "GetAutoRxEnable", "GetFrequency", "GetAutoRxSelect"}) {
+        CallScript script;
+        script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+        script.times = -1;
+        bench->controller->script(Track + method, script);
+    }
+    panel.onStreamsStarted();
+    QCOMPARE(panel.meter(0)->name(), QStringLiteral("1 - Telemetry"));
+    QVERIFY(panel.autoRxSwitch(0)->isChecked());
+    QCOMPARE(frequencyEdit->text(), QStringLiteral("2250.5 MHz"));
+    QVERIFY(selectSwitch->isChecked());
+    QCOMPARE(selectSwitch->text(), QStringLiteral("Auto Rx On"));
     QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
 }
 

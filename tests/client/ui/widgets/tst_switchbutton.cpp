@@ -1,5 +1,7 @@
 #include "ui/widgets/SwitchButton.h"
 
+#include <QButtonGroup>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +20,7 @@ private slots:
     void setCheckedSameStateIsQuiet();
     void labelChangeShowsInItsState();
     void disabledKeepsText();
+    void textFollowsQuietChanges();
 };
 
 void TestSwitchButton::labels_data()
@@ -124,4 +127,46 @@ void TestSwitchButton::disabledKeepsText()
 }
 
 QTEST_MAIN(TestSwitchButton)
+// Panels set switches from the controller with their signals blocked, some through a base-class
+// pointer or an exclusive group: the text names the state all the same.
+void TestSwitchButton::textFollowsQuietChanges()
+{
+    SwitchButton button(QStringLiteral("Auto Rx On"), QStringLiteral("Auto Rx Off"));
+    QSignalSpy toggled(&button, &QAbstractButton::toggled);
+    {
+        const QSignalBlocker blocker(&button);
+        button.setChecked(true);
+    }
+    QVERIFY(button.isChecked());
+    QCOMPARE(button.text(), QStringLiteral("Auto Rx On"));
+    {
+        const QSignalBlocker blocker(&button);
+        static_cast<QAbstractButton&>(button).setChecked(false);
+    }
+    QCOMPARE(button.text(), QStringLiteral("Auto Rx Off"));
+    {
+        const QSignalBlocker blocker(&button);
+        button.click();
+    }
+    QCOMPARE(button.text(), QStringLiteral("Auto Rx On"));
+    QCOMPARE(toggled.count(), 0);
+
+    // Another switch of an exclusive group takes the check from it.
+    QWidget row;
+    auto* first = new SwitchButton(QStringLiteral("A on"), QStringLiteral("A off"), &row);
+    auto* second = new SwitchButton(QStringLiteral("B on"), QStringLiteral("B off"), &row);
+    QButtonGroup group;
+    group.setExclusive(true);
+    group.addButton(first);
+    group.addButton(second);
+    first->setChecked(true);
+    {
+        const QSignalBlocker blockFirst(first);
+        const QSignalBlocker blockSecond(second);
+        second->setChecked(true);
+    }
+    QCOMPARE(first->text(), QStringLiteral("A off"));
+    QCOMPARE(second->text(), QStringLiteral("B on"));
+}
+
 #include "tst_switchbutton.moc"
