@@ -162,6 +162,10 @@ void NotificationWidget::show()
 
 void NotificationWidget::close()
 {
+    // Closed once: neither the auto-close still pending nor a fade-out under way closes it again.
+    d->autoCloseTimer->stop();
+    disconnect(d->closeWhenFaded);
+    d->animation->stop();
     hide();
     emit closed();
 }

@@ -45,6 +45,7 @@ private slots:
     void fadeCycle();
     void showAgainWhileFadingOut();
     void crossClosesAtOnce();
+    void crossClosesOnce();
     void painting_data();
     void painting();
     void closeButtonCross();
@@ -212,6 +213,32 @@ void TestNotificationWidget::crossClosesAtOnce()
     toast.show();
     QVERIFY(toast.isVisible());
     QCOMPARE(onlyChild<QPropertyAnimation>(toast)->state(), QAbstractAnimation::Running);
+}
+
+// A toast closed by its cross is closed once: the pending auto-close and a fade-out under way
+// end with it.
+void TestNotificationWidget::crossClosesOnce()
+{
+    for (const bool duringFadeOut : {false, true}) {
+        NotificationWidget toast;
+        QSignalSpy closed(&toast, &NotificationWidget::closed);
+        auto* animation = onlyChild<QPropertyAnimation>(toast);
+        auto* timer = onlyChild<QTimer>(toast);
+        QVERIFY(animation && timer);
+        toast.show();
+        finishFade(*animation);
+        if (duringFadeOut)
+            toast.hideAnimation();
+        onlyChild<CloseButton>(toast)->click();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY2(!timer->isActive(), duringFadeOut ? "fading out" : "shown");
+        QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+        // Whatever was still running ends now, and reports nothing more.
+        finishFade(*animation);
+        QCoreApplication::processEvents();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(toast.isHidden());
+    }
 }
 
 void TestNotificationWidget::painting_data()
