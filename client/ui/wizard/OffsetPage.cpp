@@ -21,11 +21,11 @@ namespace Zelvorin {
 
 namespace {
 
-// Until the first status of a connection the model holds a placeholder without a time, whose
-// axis entries are not positions.
-bool hasAzimuth(const Norvex::Status::Status& status)
+// Until the first status of a connection the model holds a placeholder whose axis entries are
+// not positions; a controller's status may well carry the time 0.
+bool hasAzimuth(const StatusModel& model)
 {
-    return status.time() != 0 && status.axis_size() >= 1;
+    return model.hasStatus() && model.status().axis_size() >= 1;
 }
 
 } // namespace
@@ -42,7 +42,7 @@ bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& tar
     // Nothing is sent unless every input was read and is a number: a guessed 0 would overwrite
     // the controller's offset with a wrong one.
     const Norvex::Status::Status status = data.statusModel.status();
-    if (!hasAzimuth(status)) {
+    if (!hasAzimuth(data.statusModel)) {
         report.addError(ErrorReport::tr("No azimuth position has been received from the system yet."));
         return report.finish();
     }

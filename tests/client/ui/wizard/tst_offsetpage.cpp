@@ -23,6 +23,7 @@ enum class Fault {
     None,
     NoStatus,      // before the first status of a connection
     NoAxes,        // a status without axis entries
+    TimeZero,      // a status the controller sent with its time at 0
     OffsetRefused, // the reply's status carries a failure
     OffsetLost,    // the call itself fails
     SunLost,
@@ -59,6 +60,7 @@ const std::vector<PressCase>& pressCases()
          "No azimuth position has been received from the system yet."},
         {"no axis entry", Id::FindBoresight, 0.0, 10.0, 350.0, Fault::NoAxes, {},
          "No azimuth position has been received from the system yet."},
+        {"status at time 0", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::TimeZero, {"SetOffset offset: 20"}, ""},
         {"before any status, sun", Id::TrackSun, 0.0, 10.0, 350.0, Fault::NoStatus, {},
          "No azimuth position has been received from the system yet."},
         {"offset refused", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::OffsetRefused, {},
@@ -185,6 +187,10 @@ void TestOffsetPage::presses()
     if (row.fault == Fault::NoAxes) {
         Norvex::Status::Status status = commanded(row.command);
         status.clear_axis();
+        bench->data().statusModel.onStatus(status);
+    } else if (row.fault == Fault::TimeZero) {
+        Norvex::Status::Status status = commanded(row.command);
+        status.set_time(0);
         bench->data().statusModel.onStatus(status);
     } else if (row.fault != Fault::NoStatus) {
         bench->data().statusModel.onStatus(commanded(row.command));
