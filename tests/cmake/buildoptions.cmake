@@ -1,0 +1,41 @@
+# Configures the project with each combination of the build options that a developer or CI uses
+# on its own: the benchmarks without the tests, the simulated controller without the tests, and
+# the benchmarks beside the tests. Every target may link only targets, so a library that a
+# combination leaves out fails here instead of at the compiler or the linker.
+#   cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch folder> [-DGENERATOR=Ninja] -P buildoptions.cmake
+if(NOT SOURCE_DIR OR NOT WORK_DIR)
+    message(FATAL_ERROR "SOURCE_DIR and WORK_DIR are needed")
+endif()
+if(NOT GENERATOR)
+    set(GENERATOR Ninja)
+endif()
+
+set(combinations
+    "bench-alone|-DNORVEX_BENCH=ON|-DBUILD_TESTING=OFF"
+    "controller-double-alone|-DNORVEX_CONTROLLER_DOUBLE=ON|-DBUILD_TESTING=OFF"
+    "bench-and-tests|-DNORVEX_BENCH=ON|-DBUILD_TESTING=ON")
+
+set(failed "")
+foreach(combination IN LISTS combinations)
+    string(REPLACE "|" ";" parts "${combination}")
+    list(POP_FRONT parts name)
+    set(binary "${WORK_DIR}/${name}")
+    file(REMOVE_RECURSE "${binary}")
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${binary}" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_LINK_LIBRARIES_ONLY_TARGETS=ON ${parts}
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE errors)
+    if(result EQUAL 0)
+        message(STATUS "${name}: configures")
+        file(REMOVE_RECURSE "${binary}")
+    else()
+        message("${name} (${parts}) does not configure:\n${errors}")
+        list(APPEND failed "${name}")
+    endif()
+endforeach()
+
+if(failed)
+    message(FATAL_ERROR "Option combinations that do not configure: ${failed}")
+endif()
