@@ -10,8 +10,10 @@
 #include "motion.pb.h"
 #include "receiver.pb.h"
 #include "scope.pb.h"
+#include "status.pb.h"
 #include "system.pb.h"
 #include "time.pb.h"
+#include "track.pb.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -106,6 +108,8 @@ Simulator::~Simulator()
     quit = true;
     if (ticker.joinable())
         ticker.join();
+    if (statusSender.joinable())
+        statusSender.join();
     double_->setHandler({});
     double_->stopAntenna();
     double_->stop();
@@ -136,17 +140,21 @@ bool Simulator::start()
     Norvex::System::SetSystemNameRequest name;
     name.set_name(settings.name);
     double_->setValues(path("System", "SetSystemName"), name);
-    double_->setTrackChannels(settings.channels);
-    double_->runAntenna(settings.rate);
-    for (const Zelvorin::Axis axis : {Az, El}) {
-        Norvex::Motion::SetOpModeRequest mode;
-        mode.set_axis(axis);
-        mode.set_mode(AOM_Manual);
-        double_->commandAntenna(mode);
-        double_->setValues(path("Motion", "SetOpMode"), mode);
+    {
+        std::lock_guard lock(mutex);
+        antenna.setTrackChannels(settings.channels);
+        for (const Zelvorin::Axis axis : {Az, El}) {
+            Norvex::Motion::SetOpModeRequest mode;
+            mode.set_axis(axis);
+            mode.set_mode(AOM_Manual);
+            antenna.command(mode);
+            double_->setValues(path("Motion", "SetOpMode"), mode);
+        }
     }
     if (!ticker.joinable())
         ticker = std::thread([this] { run(); });
+    if (!statusSender.joinable())
+        statusSender = std::thread([this] { runStatus(); });
     return true;
 }
 
@@ -186,6 +194,16 @@ Simulator::Answer Simulator::handle(const std::string& method, const Message& re
     }
     if (!allowed(method, request, user))
         return refusal(method, ErrorPermissionDenied, RoleRefusal);
+    // The antenna follows the moves and modes; the double's store keeps them for reading back.
+    if (serviceOf(method) == "Motion" && antenna.command(request))
+        return std::nullopt;
+    if (method == path("Track", "SetActiveChannel")) {
+        const int channel = static_cast<const Norvex::Track::SetActiveChannelRequest&>(request).channel();
+        if (channel < 0 || channel >= settings.channels)
+            return refusal(method, ErrorNotFound, "No such tracking channel.");
+        trackActive = channel;
+        return std::nullopt;
+    }
     const auto found = routes.find(method);
     if (found != routes.end())
         return found->second(request, user);
@@ -273,7 +291,8 @@ void Simulator::run()
                 move.set_axis(axis);
                 move.set_velocity(axis == Az ? 4.0 : 1.5);
                 move.set_position(axis == Az ? (outward ? 120.0 : 30.0) : (outward ? 55.0 : 15.0));
-                double_->commandAntenna(move);
+                std::lock_guard lock(mutex);
+                antenna.command(move);
             }
             outward = !outward;
             nextSweep += std::chrono::seconds(30);
@@ -281,6 +300,47 @@ void Simulator::run()
         tick(0.1);
         if (settings.beacons && ++ticks % 10 == 0)
             sendBeacon();
+    }
+}
+
+// The status stream at the configured rate: the axes, and tracking channels whose signal sits
+// above the acquire threshold on the strongest and wanders on every one.
+void Simulator::runStatus()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / settings.rate));
+    auto next = Clock::now();
+    while (!quit) {
+        next += period;
+        // Late wake-ups drop ticks rather than sending a burst.
+        if (next < Clock::now() - period)
+            next = Clock::now();
+        std::this_thread::sleep_until(next);
+        Norvex::Status::Status status;
+        {
+            std::lock_guard lock(mutex);
+            status = antenna.step(period);
+            const double t = simulatedTime;
+            status.set_timesynchronized(true);
+            status.set_timevalid(true);
+            auto* track = status.mutable_track();
+            track->set_activechannel(trackActive);
+            track->set_autochannelselect(false);
+            track->mutable_ratememory()->set_enabled(true);
+            track->mutable_positionmemory()->set_enabled(true);
+            for (int index = 0; index < track->channels_size(); ++index) {
+                auto* channel = track->mutable_channels(index);
+                const double rssi =
+                    62.0 - 9.0 * index + 4.0 * std::sin(t * 0.35 + index) + 0.6 * std::sin(t * 3.1 + 2 * index);
+                channel->set_rssi(rssi);
+                channel->set_dqm(0.75 + 0.2 * std::sin(t * 0.2 + index));
+                channel->set_frequency(2250.5);
+                channel->set_isacquired(rssi > 50.0);
+                channel->set_inhysteresis(rssi <= 50.0 && rssi > 47.0);
+                channel->set_issaturated(false);
+            }
+        }
+        double_->push(path("Status", "GetStatus"), status);
     }
 }
 
@@ -304,21 +364,22 @@ void Simulator::tick(double seconds)
             for (int i = 0; i < Samples; ++i) {
                 const double at = t + i / Rate;
                 double value = 0.0;
+                // The five traces of a detector: two strobes, AM, AGC and DQM.
                 switch (trace) {
                 case 0:
-                    value = 2.5 + 1.5 * std::sin(2 * Pi * tone * at);
+                    value = 1.2 * std::sin(2 * Pi * tone * at);
                     break;
                 case 1:
-                    value = 1.2 * std::sin(2 * Pi * (tone / 2) * at + scopeChannel);
+                    value = 1.2 * std::cos(2 * Pi * tone * at);
                     break;
                 case 2:
-                    value = 1.2 * std::cos(2 * Pi * (tone / 2) * at + scopeChannel);
+                    value = 2.5 + 0.8 * std::sin(4 * Pi * tone * at + scopeChannel);
                     break;
                 case 3:
                     value = -2.0 + 0.3 * std::sin(2 * Pi * 0.5 * at) + 0.05 * noise(random);
                     break;
                 default:
-                    value = std::fmod(at * tone, 1.0) < 0.5 ? 3.0 : -3.0;
+                    value = 3.6 - 0.4 * scopeChannel + 0.1 * noise(random);
                     break;
                 }
                 channel->add_samples(value + 0.03 * noise(random));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControllerDouble.h"
+#include "TwoAxisAntenna.h"
 
 #include "dehydrator.pb.h"
 #include "location.pb.h"
@@ -107,6 +108,7 @@ private:
     std::shared_ptr<google::protobuf::Message> snapshotItem(const std::string& id) const;
 
     void run();
+    void runStatus();
     void tick(double seconds);
     void finishSnapshot();
     Norvex::Dehydrator::Status dehydratorStatus() const;
@@ -157,8 +159,12 @@ private:
     double simulatedTime = 0.0;
     double humidity = 4.0, outletPressure = 0.35, tankPressure = 2.1, runtime = 1840.0;
 
+    TwoAxisAntenna antenna;
+    int trackActive = 0;
+
     std::atomic<bool> quit{false};
     std::thread ticker;
+    std::thread statusSender;
 };
 
 } // namespace Zelvorin::Testing

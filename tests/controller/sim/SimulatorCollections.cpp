@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace Zelvorin::Testing {
@@ -968,7 +969,7 @@ void Simulator::addLogFile(const std::string& name, const std::string& descripti
     item->set_id(newId("log"));
     item->set_name(name);
     item->set_description(description);
-    item->set_datetime(when);
+    item->set_datetime(when * 1000); // milliseconds
     std::string contents = logContents(name, when, settings.logSizeKiB, 10);
     item->set_size(std::int64_t(contents.size()));
     logFiles.push_back({item, std::move(contents)});
@@ -1197,7 +1198,7 @@ void Simulator::addScopeRoutes()
               item->set_id(newId("snap"));
               item->set_name(timeText(nowSeconds(), "snapshot-%Y%m%d-%H%M%S"));
               item->set_description("TM" + std::to_string(recorderChannel + 1) + " detector, triggered by hand");
-              item->set_datetime(nowSeconds());
+              item->set_datetime(nowSeconds() * 1000); // milliseconds
               item->set_status(Nsr::GetSnapshotsReply::SS_Recording);
               snapshots.push_back({item, {}});
               recordingSnapshot = item->id();
@@ -1261,14 +1262,15 @@ void Simulator::finishSnapshot()
     recordingSnapshot.clear();
     if (file == snapshots.end())
         return;
-    std::string contents = "time_s,sum_v,error_az_v,error_el_v,agc_v\n";
+    std::string contents = "time_s,strobe1_v,strobe2_v,am_v,agc_v,dqm_v\n";
     constexpr double Rate = 2000.0;
     const double tone = 20.0 + 10.0 * recorderChannel;
-    char line[128];
+    char line[160];
     for (int sample = -4000; sample < 6000; ++sample) {
         const double t = sample / Rate;
-        std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f,%.4f,%.4f\n", t, 2.5 + 1.5 * std::sin(2 * Pi * tone * t),
-                      1.2 * std::sin(Pi * tone * t), 1.2 * std::cos(Pi * tone * t), -2.0 + 0.3 * std::sin(Pi * t));
+        std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f,%.4f,%.4f,%.4f\n", t, 1.2 * std::sin(2 * Pi * tone * t),
+                      1.2 * std::cos(2 * Pi * tone * t), 2.5 + 0.8 * std::sin(4 * Pi * tone * t),
+                      -2.0 + 0.3 * std::sin(Pi * t), 3.6 - 0.4 * recorderChannel);
         contents += line;
     }
     auto& item = as<Nsr::GetSnapshotsReply>(file->item);
@@ -1353,9 +1355,15 @@ Nlo::Location Simulator::currentLocation() const
     location.set_posaccvalid(true);
     location.set_headingvalid(true);
     location.set_headingaccvalid(true);
-    location.mutable_pos()->set_lat(manualLatitude + 2e-7 * std::sin(t / 13.0));
-    location.mutable_pos()->set_lon(manualLongitude + 2e-7 * std::cos(t / 17.0));
-    location.mutable_pos()->set_alt(manualAltitude + 0.05 * std::sin(t / 11.0));
+    // At the receiver's resolution (a micro-degree, a millimetre), as its sentences give them.
+    const auto resolution = [](double value, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return std::strtod(text, nullptr);
+    };
+    location.mutable_pos()->set_lat(resolution(manualLatitude + 3e-6 * std::sin(t / 13.0), 6));
+    location.mutable_pos()->set_lon(resolution(manualLongitude + 3e-6 * std::cos(t / 17.0), 6));
+    location.mutable_pos()->set_alt(resolution(manualAltitude + 0.05 * std::sin(t / 11.0), 3));
     location.mutable_posacc()->set_lat(0.02);
     location.mutable_posacc()->set_lon(0.02);
     location.mutable_posacc()->set_alt(0.05);

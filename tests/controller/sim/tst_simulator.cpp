@@ -639,6 +639,9 @@ void TestSimulator::logFilesDownloadAndDelete()
     auto files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
     QCOMPARE(files.size(), std::size_t(3));
     QCOMPARE(files.front().size(), 40 * 1024);
+    // Stamped in milliseconds, within the last days.
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() - files.front().datetime();
+    QVERIFY2(age > 0 && age < 4 * 86400 * 1000LL, qPrintable(QString::number(age)));
 
     // The whole file, in numbered chunks, with the columns a log holds.
     L::DownloadFileRequest download;
