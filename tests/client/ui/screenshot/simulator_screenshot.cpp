@@ -21,6 +21,7 @@
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ScopeRecorderDialog.h"
+#include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/windows/ControlWindow.h"
 
@@ -37,6 +38,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Zelvorin;
@@ -121,6 +123,26 @@ int main(int argc, char** argv)
 
     app.setStyleSheet(styleSheet());
     int failures = 0;
+
+    // Its beacons list it under the discovered controllers.
+    const bool discovered = QTest::qWaitFor(
+        [&] {
+            const auto& beacons = data->serverModel.beacons();
+            return std::any_of(beacons.begin(), beacons.end(), [](const Beacon& beacon) {
+                return beacon.name() == QLatin1String("Simulated controller");
+            });
+        },
+        5000);
+    QTextStream(stdout) << "discovered by its beacons: " << (discovered ? "yes" : "NO") << Qt::endl;
+    if (!discovered)
+        ++failures;
+    {
+        ServerSelectionDialog dialog(*data);
+        dialog.resize(800, 500);
+        dialog.show();
+        QTest::qWait(800);
+        dialog.grab().save(output.filePath(QStringLiteral("simulator-server-selection.png")));
+    }
 
     // The scope samples while its view is shown; the recorder keeps a snapshot.
     const auto scope = service<ScopeClientService>(*data);
