@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_
 
 # Programs that take the picture's file name; the others take the folder.
 single=(controlwindow:control-window.png connectingdialog:connecting-dialog.png)
-folder=(views handinput settings scope accountslogs panels designates wizard channeldialog itemdialogs)
+folder=(views handinput settings scope accountslogs panels designates wizard channeldialog itemdialogs simulator)
 
 targets=()
 for entry in "${single[@]}"; do targets+=("${entry%%:*}_screenshot"); done

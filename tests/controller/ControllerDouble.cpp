@@ -393,6 +393,55 @@ void ControllerDouble::antennaTick()
     scheduler->at(nextAntennaTick, [this] { antennaTick(); });
 }
 
+void ControllerDouble::setHandler(CallHandler handle)
+{
+    std::lock_guard lock(mutex);
+    handler = std::move(handle);
+}
+
+void ControllerDouble::setAccounts(std::vector<DoubleAccount> accounts)
+{
+    std::lock_guard lock(mutex);
+    options.accounts = std::move(accounts);
+}
+
+void ControllerDouble::deliver(std::uint64_t id, const HandledCall& answer)
+{
+    std::vector<std::string> messages;
+    for (const auto& message : answer.messages)
+        messages.push_back(serialized(*message));
+    if (!answer.keepOpen) {
+        respondPaced(id, std::move(messages), answer.end, answer.interval);
+        return;
+    }
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    for (std::string& message : messages)
+        call->second.reactor->send(std::move(message));
+    call->second.open = true;
+    changed.notify_all();
+}
+
+// One message now and the next after `interval`, so a slow download stays slow end to end.
+void ControllerDouble::respondPaced(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
+                                    std::chrono::milliseconds interval)
+{
+    if (interval.count() <= 0 || messages.size() < 2) {
+        respond(id, std::move(messages), std::move(end), {});
+        return;
+    }
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    call->second.reactor->send(std::move(messages.front()));
+    messages.erase(messages.begin());
+    scheduler->after(interval, [this, id, interval, messages = std::move(messages), end = std::move(end)]() mutable {
+        std::lock_guard lock(mutex);
+        respondPaced(id, std::move(messages), std::move(end), interval);
+    });
+}
+
 std::vector<RecordedCall> ControllerDouble::calls(const std::string& method) const
 {
     std::lock_guard lock(mutex);
@@ -472,15 +521,35 @@ void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method
 {
     std::shared_ptr<Message> request = ValueStore::newMessage(method->input_type());
     const bool parsed = request->ParseFromString(bytes);
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     record.rawRequests.push_back(bytes);
     record.requests.push_back(request);
     changed.notify_all();
     const auto call = live.find(id);
     if (call == live.end())
         return;
+    const auto scripted = scripts.find(pathOf(method));
+    if (parsed && handler && !method->client_streaming() && (scripted == scripts.end() || scripted->second.empty())) {
+        std::string user;
+        const auto [first, last] = record.metadata.equal_range("accesstoken");
+        for (auto entry = first; entry != last && user.empty(); ++entry) {
+            if (const auto token = tokens.find(entry->second); token != tokens.end())
+                user = token->second;
+        }
+        // The handler may call back into the double.
+        const CallHandler handle = handler;
+        lock.unlock();
+        const std::optional<HandledCall> answer = handle(pathOf(method), *request, user);
+        lock.lock();
+        if (answer) {
+            deliver(id, *answer);
+            return;
+        }
+        if (!live.count(id))
+            return;
+    }
     if (!parsed)
-        call->second.reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "malformed request"));
+        live[id].reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "malformed request"));
     else if (method->client_streaming())
         answerUpload(id, method, *request);
     else if (method->server_streaming())

@@ -137,6 +137,22 @@ public:
     // Commands the antenna as a MovePosition, MoveVelocity or SetOpMode call would; false for other messages.
     bool commandAntenna(const google::protobuf::Message& move);
 
+    // How a handler answers a call in place of the generic behaviour.
+    struct HandledCall
+    {
+        std::vector<std::shared_ptr<const google::protobuf::Message>> messages; // the reply, or a stream's items
+        grpc::Status end = grpc::Status::OK;
+        bool keepOpen = false;                 // a stream stays open for push() after its items
+        std::chrono::milliseconds interval{0}; // between a stream's items
+    };
+    // Sees every unary and server-stream call no script takes, outside the double's lock, with the
+    // caller's user name; nullopt leaves the call to the generic behaviour.
+    using CallHandler = std::function<std::optional<HandledCall>(
+        const std::string& method, const google::protobuf::Message& request, const std::string& user)>;
+    void setHandler(CallHandler handler);
+    // Replaces the accounts Login checks; tokens already given stay valid.
+    void setAccounts(std::vector<DoubleAccount> accounts);
+
     std::vector<RecordedCall> calls(const std::string& method = {}) const;
     void clearCalls();
     bool waitForCalls(const std::string& method, int count, std::chrono::milliseconds timeout) const;
@@ -182,6 +198,9 @@ private:
     int openStreamsLocked(const std::string& method) const;
     bool tokenValid(const std::multimap<std::string, std::string>& metadata) const;
     void antennaTick();
+    void deliver(std::uint64_t id, const HandledCall& answer);
+    void respondPaced(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
+                      std::chrono::milliseconds interval);
 
     Options options;
     std::string caPem;
@@ -199,6 +218,7 @@ private:
     std::map<std::string, std::string> tokens; // token -> user name
     bool refuseLogins = false;
     std::map<std::string, std::vector<CallScript>> scripts;
+    CallHandler handler;
     std::map<std::string, std::pair<std::vector<std::string>, grpc::Status>> streamItems;
     int firmwareChunks = 0;
     std::vector<std::string> firmwareEpilogue;

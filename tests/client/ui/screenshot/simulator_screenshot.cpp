@@ -1,0 +1,268 @@
+// Walks the program against the simulated controller as a new user would and renders what it
+// sees into PNGs for the docs: the five views with live content and the scope recorder with a
+// snapshot. On the way it checks that no settings page shows a field it could not read, that
+// the list models keep what is added and drop what is removed, that the snapshot downloads and
+// that a viewer's command is refused with the controller's message; it fails when one does not.
+#include "app/AppData.h"
+#include "services/AuthClientService.h"
+#include "services/DehydratorClientService.h"
+#include "services/DesignateClientService.h"
+#include "services/FeedClientService.h"
+#include "services/LocationClientService.h"
+#include "services/LogClientService.h"
+#include "services/MotionClientService.h"
+#include "services/ReceiverClientService.h"
+#include "services/ScopeClientService.h"
+#include "services/ScopeRecorderClientService.h"
+#include "services/SearchClientService.h"
+#include "services/SlaveClientService.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "services/TimeClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/dialogs/ScopeRecorderDialog.h"
+#include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/windows/ControlWindow.h"
+
+#include "NetworkNamespace.h"
+#include "sim/Simulator.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+int fail(const QString& why)
+{
+    QTextStream(stderr) << why << Qt::endl;
+    return 1;
+}
+
+QString styleSheet()
+{
+    QFile file(QStringLiteral(":/themes/standard/standard.qss"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+template <class... Services>
+void registerServices(Common::ServiceManager& manager)
+{
+    (manager.registerService(new Services(&manager)), ...);
+}
+
+// The names of the fields a page marks as not read from the controller.
+QStringList unreadFields(QWidget& page)
+{
+    QStringList names;
+    for (QWidget* field : page.findChildren<QWidget*>()) {
+        if (field->isVisibleTo(&page) && field->property("valid").toString() == QStringLiteral("false"))
+            names << (field->objectName().isEmpty() ? QString::fromLatin1(field->metaObject()->className())
+                                                    : field->objectName());
+    }
+    return names;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The application data listens for beacons: keep to a network namespace of our own.
+    const QString isolation = NetworkNamespace::isolateProcess();
+    QApplication app(argc, argv);
+    if (argc != 2 && argc != 3)
+        return fail(QStringLiteral("usage: simulator_screenshot OUTPUT-DIRECTORY [SETTINGS-PAGES-DIRECTORY]"));
+    if (!isolation.isEmpty())
+        return fail(isolation);
+    const QDir output(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+
+    QTemporaryDir settings;
+    QTemporaryDir home;
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    Simulator::Options options;
+    options.port = 0;
+    options.directory = home.path().toStdString();
+    Simulator simulator(options);
+    if (!simulator.start())
+        return fail(QStringLiteral("the simulated controller did not start"));
+    QDir::setCurrent(home.path());
+
+    auto data = std::make_unique<AppData>();
+    registerServices<AuthClientService, DehydratorClientService, DesignateClientService, FeedClientService,
+                     LocationClientService, LogClientService, MotionClientService, ReceiverClientService,
+                     ScopeClientService, ScopeRecorderClientService, SearchClientService, SlaveClientService,
+                     StatusClientService, SystemClientService, TimeClientService, TrackClientService>(
+        data->serviceManager);
+    if (!data->serviceManager.startServices())
+        return fail(QStringLiteral("the client services did not start"));
+    data->clientChannel.connectToHost(QString::fromStdString(simulator.controller().target()));
+    if (!QTest::qWaitFor([&] { return data->clientChannel.isConnected(); }, 10000))
+        return fail(QStringLiteral("could not connect"));
+    const auto auth = service<AuthClientService>(*data);
+    if (!auth || auth->login(QStringLiteral("admin"), QStringLiteral("admin")) != 0)
+        return fail(QStringLiteral("could not log in as admin"));
+    data->clientChannel.startAsyncStreams();
+    if (!QTest::qWaitFor([&] { return data->statusModel.status().time() != 0; }, 10000))
+        return fail(QStringLiteral("no status arrived"));
+
+    app.setStyleSheet(styleSheet());
+    int failures = 0;
+
+    // Its beacons list it under the discovered controllers.
+    const bool discovered = QTest::qWaitFor(
+        [&] {
+            const auto& beacons = data->serverModel.beacons();
+            return std::any_of(beacons.begin(), beacons.end(), [](const Beacon& beacon) {
+                return beacon.name() == QLatin1String("Simulated controller");
+            });
+        },
+        5000);
+    QTextStream(stdout) << "discovered by its beacons: " << (discovered ? "yes" : "NO") << Qt::endl;
+    if (!discovered)
+        ++failures;
+    {
+        ServerSelectionDialog dialog(*data);
+        dialog.resize(800, 500);
+        dialog.show();
+        QTest::qWait(800);
+        dialog.grab().save(output.filePath(QStringLiteral("simulator-server-selection.png")));
+    }
+
+    // The scope samples while its view is shown; the recorder keeps a snapshot.
+    const auto scope = service<ScopeClientService>(*data);
+    scope->setActiveChannel(1);
+    scope->StartSampling();
+    const auto recorder = service<ScopeRecorderClientService>(*data);
+    recorder->startRecorder();
+    recorder->trigger();
+
+    QTest::qWait(8000); // some history on the charts
+    const struct
+    {
+        int view;
+        const char* file;
+    } views[] = {{0, "simulator-standard-view.png"},
+                 {1, "simulator-tracking-view.png"},
+                 {2, "simulator-motion-tuning-view.png"},
+                 {4, "simulator-scope-view.png"},
+                 {5, "simulator-motion-test-view.png"}};
+    for (const auto& view : views) {
+        ControlWindow window(*data, view.view);
+        window.resize(1400, 900);
+        window.show();
+        QTest::qWait(2500);
+        const QString path = output.filePath(QLatin1String(view.file));
+        if (!window.grab().save(path))
+            return fail(QStringLiteral("could not write %1").arg(path));
+    }
+
+    // Every settings page, as the administrator opens it.
+    for (int index = 0; index <= 21; ++index) {
+        SettingsDialog dialog(*data, index);
+        dialog.resize(1000, 640);
+        dialog.show();
+        QTest::qWait(1200);
+        const QStringList unread = unreadFields(dialog);
+        if (!unread.isEmpty()) {
+            QTextStream(stderr) << "settings page " << index << " shows unread fields: " << unread.join(", ")
+                                << Qt::endl;
+            ++failures;
+        }
+        // The pages themselves are in the docs already; here they are only for looking at.
+        if (argc == 3)
+            dialog.grab().save(
+                QDir(QString::fromLocal8Bit(argv[2]))
+                    .absoluteFilePath(QStringLiteral("settings-%1.png").arg(index, 2, 10, QLatin1Char('0'))));
+    }
+
+    // The recorder's dialog lists the snapshot; it downloads whole.
+    {
+        ScopeRecorderDialog dialog(*data);
+        dialog.resize(900, 600);
+        dialog.show();
+        QTest::qWait(1500);
+        dialog.grab().save(output.filePath(QStringLiteral("simulator-scope-recorder.png")));
+        QList<Norvex::ScopeRecorder::GetSnapshotsReply> snapshots;
+        recorder->getSnapshots(snapshots);
+        const QString file = home.filePath(QStringLiteral("snapshot.csv"));
+        if (snapshots.isEmpty()
+            || recorder->downloadSnapshot(QString::fromStdString(snapshots.front().id()), file, {}) != 0
+            || QFileInfo(file).size() != snapshots.front().size()) {
+            QTextStream(stderr) << "the snapshot did not download" << Qt::endl;
+            ++failures;
+        } else {
+            QTextStream(stdout) << "snapshot downloaded: " << QFileInfo(file).size() << " bytes" << Qt::endl;
+        }
+    }
+
+    // The list pages' models keep what is added and drop what is removed, as the events arrive.
+    const auto listFollows = [&](const char* what, QAbstractItemModel& model, const std::function<bool()>& add,
+                                 const std::function<bool()>& remove) {
+        const int before = model.rowCount();
+        const bool added = add() && QTest::qWaitFor([&] { return model.rowCount() == before + 1; }, 5000);
+        const bool removed = remove() && QTest::qWaitFor([&] { return model.rowCount() == before; }, 5000);
+        QTextStream(stdout) << what << ": " << before << " rows, added " << (added ? "shown" : "NOT shown")
+                            << ", removed " << (removed ? "gone" : "NOT gone") << Qt::endl;
+        if (!added || !removed)
+            ++failures;
+    };
+    Norvex::Designate::Designate designate;
+    designate.set_name("Walk tower");
+    designate.mutable_hcs()->set_az(12);
+    designate.mutable_hcs()->set_el(4);
+    const auto designates = service<DesignateClientService>(*data);
+    listFollows(
+        "designates", data->designateModel, [&] { return designates->createDesignate(designate) == 0; },
+        [&] { return designates->removeDesignate(designate) == 0; });
+    QString receiverId;
+    const auto receivers = service<ReceiverClientService>(*data);
+    listFollows(
+        "receivers", data->receiverModel,
+        [&] {
+            return receivers->addReceiver(QStringLiteral("Walk Rx"), QStringLiteral("192.168.10.77"), receiverId) == 0;
+        },
+        [&] { return receivers->removeReceiver(receiverId) == 0; });
+    Norvex::Slave::Source source;
+    source.set_name("Walk source");
+    const auto slaves = service<SlaveClientService>(*data);
+    listFollows(
+        "slave sources", data->slaveModel, [&] { return slaves->createSource(source) == 0; },
+        [&] { return slaves->deleteSource(source) == 0; });
+    listFollows(
+        "users", data->usersModel,
+        [&] {
+            return auth->createUser(QStringLiteral("walker"), QStringLiteral("Wal"), QStringLiteral("Ker"),
+                                    Norvex::Auth::USER_ROLE_OPERATE)
+                   == 0;
+        },
+        [&] { return auth->deleteUser(QStringLiteral("walker")) == 0; });
+
+    // A viewer commands Standby: the controller refuses it and says why.
+    if (auth->login(QStringLiteral("view"), QStringLiteral("view")) != 0)
+        return fail(QStringLiteral("could not log in as view"));
+    const Core::Status refused = service<MotionClientService>(*data)->setOpMode(AllAxes, AOM_Standby);
+    QTextStream(stdout) << "viewer's Standby: code " << refused.code() << ", \"" << refused.message() << "\""
+                        << Qt::endl;
+    if (refused.code() != ErrorPermissionDenied || refused.message() != QLatin1String(Simulator::RoleRefusal))
+        ++failures;
+
+    scope->StopSampling();
+    data.reset();
+    return failures == 0 ? 0 : 1;
+}

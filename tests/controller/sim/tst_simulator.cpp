@@ -1,0 +1,1112 @@
+// The simulated controller over gRPC, as the client meets it: collections that keep what is added
+// and announce it, refusals, settings inside their ranges, live data and the command line.
+#include "Simulator.h"
+#include "SimulatorOptions.h"
+
+#include "auth.grpc.pb.h"
+#include "dehydrator.grpc.pb.h"
+#include "designate.grpc.pb.h"
+#include "feed.grpc.pb.h"
+#include "location.grpc.pb.h"
+#include "log.grpc.pb.h"
+#include "motion.grpc.pb.h"
+#include "receiver.grpc.pb.h"
+#include "scope.grpc.pb.h"
+#include "scoperecorder.grpc.pb.h"
+#include "search.grpc.pb.h"
+#include "slave.grpc.pb.h"
+#include "status.grpc.pb.h"
+#include "system.grpc.pb.h"
+#include "time.grpc.pb.h"
+#include "track.grpc.pb.h"
+
+#include "BeaconSender.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <grpcpp/client_context.h>
+#include <grpcpp/generic/generic_stub.h>
+
+#include <google/protobuf/text_format.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class Stub>
+std::unique_ptr<Stub> stubOf(const std::shared_ptr<grpc::Channel>& channel)
+{
+    return std::make_unique<Stub>(channel);
+}
+
+std::unique_ptr<grpc::ClientContext> context()
+{
+    auto result = std::make_unique<grpc::ClientContext>();
+    result->set_deadline(std::chrono::system_clock::now() + 10s);
+    return result;
+}
+
+// Every item of a server stream and its end.
+template <class Reply, class Stub, class Request>
+std::vector<Reply>
+readAll(Stub& stub, std::unique_ptr<grpc::ClientReader<Reply>> (Stub::*method)(grpc::ClientContext*, const Request&),
+        const Request& request, grpc::Status* end = nullptr)
+{
+    auto call = context();
+    auto reader = (stub.*method)(call.get(), request);
+    std::vector<Reply> items;
+    Reply item;
+    while (reader->Read(&item))
+        items.push_back(item);
+    const grpc::Status status = reader->Finish();
+    if (end)
+        *end = status;
+    return items;
+}
+
+// An open event stream of one service, read on a thread of its own.
+template <class Event, class Stub, class Request>
+class EventReader
+{
+public:
+    EventReader(Stub& stub,
+                std::unique_ptr<grpc::ClientReader<Event>> (Stub::*method)(grpc::ClientContext*, const Request&))
+    {
+        reader = (stub.*method)(&call, Request());
+        thread = std::thread([this] {
+            Event event;
+            while (reader->Read(&event)) {
+                std::lock_guard lock(mutex);
+                events.push_back(event);
+            }
+        });
+    }
+    ~EventReader()
+    {
+        call.TryCancel();
+        thread.join();
+        reader->Finish();
+    }
+    // Waits for an event that the check accepts.
+    bool waitFor(const std::function<bool(const Event&)>& check)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return std::any_of(events.begin(), events.end(), check);
+            },
+            10000);
+    }
+
+private:
+    grpc::ClientContext call;
+    std::unique_ptr<grpc::ClientReader<Event>> reader;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<Event> events;
+};
+
+} // namespace
+
+class TestSimulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void designatesKeepWhatIsAdded();
+    void frequencyBandsRefuseOverlaps();
+    void receiversAndChannelMap();
+    void slaveSourcesKeepWhatIsAdded();
+    void usersRolesAndPasswords();
+    void ntpServers();
+    void searchesChangeAndRefuse();
+    void logFilesDownloadAndDelete();
+    void scopeRecorderSnapshots();
+    void roleRefusals_data();
+    void roleRefusals();
+    void settingsStartInsideTheirRanges_data();
+    void settingsStartInsideTheirRanges();
+    void everyDefaultRowIsUsable();
+    void liveData();
+    void settingsKeepWhatIsSet();
+    void beaconsOnLoopback();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    std::shared_ptr<grpc::Channel> channelAs(const std::string& user);
+
+    QTemporaryDir directory;
+    std::unique_ptr<Simulator> simulator;
+    std::map<std::string, std::shared_ptr<grpc::Channel>> channels;
+    quint16 beaconPort = 0;
+    std::unique_ptr<QUdpSocket> beaconSocket;
+};
+
+std::shared_ptr<grpc::Channel> TestSimulator::channelAs(const std::string& user)
+{
+    auto& channel = channels[user];
+    if (!channel) {
+        const std::string token = simulator->controller().issueToken(user);
+        channel = simulator->controller().createChannel([token] { return token; });
+    }
+    return channel;
+}
+
+void TestSimulator::initTestCase()
+{
+    beaconSocket = std::make_unique<QUdpSocket>();
+    QVERIFY(beaconSocket->bind(QHostAddress::LocalHost, 0));
+    beaconPort = beaconSocket->localPort();
+    Simulator::Options options;
+    options.port = 0;
+    options.directory = directory.path().toStdString();
+    options.channels = 3;
+    options.rate = 50;
+    options.beaconPort = beaconPort;
+    options.logSizeKiB = 40;
+    options.latitude = -33.8688;
+    options.longitude = 151.2093;
+    simulator = std::make_unique<Simulator>(options);
+    QVERIFY(simulator->start());
+}
+
+void TestSimulator::cleanupTestCase()
+{
+    channels.clear();
+    simulator.reset();
+}
+
+void TestSimulator::designatesKeepWhatIsAdded()
+{
+    namespace D = Norvex::Designate;
+    auto stub = stubOf<D::GrpcService::Stub>(channelAs("operator"));
+    EventReader<D::Event, D::GrpcService::Stub, D::EventRequest> events(*stub, &D::GrpcService::Stub::GetEvents);
+    const auto names = [&] {
+        QStringList result;
+        for (const auto& item : readAll(*stub, &D::GrpcService::Stub::GetDesignates, D::GetDesignatesRequest()))
+            result << QString::fromStdString(item.name());
+        return result;
+    };
+    const QStringList before = names();
+    QCOMPARE(before.size(), 2);
+
+    D::Designate added;
+    added.set_name("Tower 2");
+    added.mutable_hcs()->set_az(12.5);
+    added.mutable_hcs()->set_el(3.0);
+    D::CreateReply created;
+    QVERIFY(stub->Create(context().get(), added, &created).ok());
+    QCOMPARE(created.status().code(), Success);
+    QVERIFY(!created.designate().guid().empty());
+    QVERIFY(events.waitFor([&](const D::Event& e) { return e.created().guid() == created.designate().guid(); }));
+    QCOMPARE(names(), before + QStringList{"Tower 2"});
+
+    // clang-format off
+    struct Row { const char* what; std::string guid; std::string name; int call; StatusCode code; };
+    const Row rows[] = {
+        {"create with a name already used", "", "Boresight tower", 0, ErrorAlreadyExists},
+        {"update to a name already used", created.designate().guid(), "Maintenance", 1, ErrorAlreadyExists},
+        {"update of an unknown id", "no-such-id", "Elsewhere", 1, ErrorNotFound},
+        {"remove of an unknown id", "no-such-id", "", 2, ErrorNotFound},
+        {"update", created.designate().guid(), "Tower 2b", 1, Success},
+        {"remove", created.designate().guid(), "", 2, Success},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        D::Designate designate;
+        designate.set_guid(row.guid);
+        designate.set_name(row.name);
+        StatusCode code = Success;
+        if (row.call == 0) {
+            D::CreateReply reply;
+            QVERIFY(stub->Create(context().get(), designate, &reply).ok());
+            code = reply.status().code();
+        } else {
+            StatusReply reply;
+            QVERIFY((row.call == 1 ? stub->Update(context().get(), designate, &reply)
+                                   : stub->Remove(context().get(), designate, &reply))
+                        .ok());
+            code = reply.code();
+        }
+        QVERIFY2(code == row.code, row.what);
+    }
+    QVERIFY(events.waitFor([&](const D::Event& e) { return e.updated().name() == "Tower 2b"; }));
+    QVERIFY(events.waitFor([&](const D::Event& e) { return e.removed().guid() == created.designate().guid(); }));
+    QCOMPARE(names(), before);
+}
+
+void TestSimulator::frequencyBandsRefuseOverlaps()
+{
+    namespace F = Norvex::Feed;
+    auto stub = stubOf<F::GrpcService::Stub>(channelAs("operator"));
+    EventReader<F::Event, F::GrpcService::Stub, F::EventRequest> events(*stub, &F::GrpcService::Stub::GetEvents);
+    F::GetFrequencyBandsRequest list;
+    list.set_feed(F_Feed1);
+    const auto count = [&] { return readAll(*stub, &F::GrpcService::Stub::GetFrequencyBands, list).size(); };
+    const std::size_t before = count();
+    QCOMPARE(before, std::size_t(4));
+
+    // clang-format off
+    struct Row { const char* what; double min; double max; StatusCode code; };
+    const Row rows[] = {
+        {"inside another band", 2250, 2300, ErrorAlreadyExists},
+        {"across a band's edge", 2350, 2450, ErrorAlreadyExists},
+        {"minimum above maximum", 3000, 2900, ErrorInvalidArg},
+        {"a free range", 2500, 2700, Success},
+        {"next to it, sharing an edge", 2700, 2800, Success},
+    };
+    // clang-format on
+    std::vector<std::string> added;
+    for (const Row& row : rows) {
+        F::AddFrequencyBandRequest request;
+        request.set_feed(F_Feed1);
+        request.set_name(row.what);
+        request.set_min(row.min);
+        request.set_max(row.max);
+        F::AddFrequencyBandReply reply;
+        QVERIFY(stub->AddFrequencyBand(context().get(), request, &reply).ok());
+        QVERIFY2(reply.status().code() == row.code, row.what);
+        if (row.code == Success)
+            added.push_back(reply.id());
+    }
+    QCOMPARE(count(), before + 2);
+    QVERIFY(events.waitFor([&](const F::Event& e) {
+        return e.type() == F::Event::FrequencyBandAdded && e.freqband().id() == added.front();
+    }));
+
+    F::UpdateFrequencyBandRequest update;
+    update.set_id("no-such-band");
+    update.set_min(1);
+    update.set_max(2);
+    StatusReply status;
+    QVERIFY(stub->UpdateFrequencyBand(context().get(), update, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+    update.set_id(added.front());
+    update.set_feed(F_Feed1);
+    update.set_min(2200);
+    update.set_max(2600);
+    QVERIFY(stub->UpdateFrequencyBand(context().get(), update, &status).ok());
+    QCOMPARE(status.code(), ErrorAlreadyExists);
+
+    for (const std::string& id : added) {
+        F::DeleteFrequencyBandRequest remove;
+        remove.set_id(id);
+        QVERIFY(stub->DeleteFrequencyBand(context().get(), remove, &status).ok());
+        QCOMPARE(status.code(), Success);
+        QVERIFY(stub->DeleteFrequencyBand(context().get(), remove, &status).ok());
+        QCOMPARE(status.code(), ErrorNotFound);
+    }
+    QVERIFY(events.waitFor([&](const F::Event& e) {
+        return e.type() == F::Event::FrequencyBandDeleted && e.freqband().id() == added.back();
+    }));
+    QCOMPARE(count(), before);
+}
+
+void TestSimulator::receiversAndChannelMap()
+{
+    namespace R = Norvex::Receiver;
+    auto stub = stubOf<R::GrpcService::Stub>(channelAs("operator"));
+    EventReader<R::Event, R::GrpcService::Stub, R::EventRequest> events(*stub, &R::GrpcService::Stub::GetEvents);
+    const auto receivers = [&] {
+        return readAll(*stub, &R::GrpcService::Stub::GetReceivers, R::GetReceiversRequest());
+    };
+    QCOMPARE(receivers().size(), std::size_t(2));
+    const auto mappings =
+        readAll(*stub, &R::GrpcService::Stub::GetAllChannelMappings, R::GetAllChannelMappingsRequest());
+    QCOMPARE(mappings.size(), std::size_t(3));
+
+    // clang-format off
+    struct Row { const char* what; const char* name; const char* ip; StatusCode code; };
+    const Row rows[] = {
+        {"a name already used", "Telemetry Rx A", "192.168.10.99", ErrorAlreadyExists},
+        {"an address already used", "Spare", "192.168.10.32", ErrorAlreadyExists},
+        {"no address", "Spare", "", ErrorInvalidArg},
+        {"a new receiver", "Spare", "192.168.10.40", Success},
+    };
+    // clang-format on
+    std::string id;
+    for (const Row& row : rows) {
+        R::AddReceiverRequest request;
+        request.set_name(row.name);
+        request.set_ip(row.ip);
+        R::AddReceiverReply reply;
+        QVERIFY(stub->AddReceiver(context().get(), request, &reply).ok());
+        QVERIFY2(reply.status().code() == row.code, row.what);
+        if (row.code == Success)
+            id = reply.id();
+    }
+    QVERIFY(events.waitFor(
+        [&](const R::Event& e) { return e.type() == R::Event::ReceiverAdded && e.receiver().id() == id; }));
+    QCOMPARE(receivers().size(), std::size_t(3));
+
+    // Channel 2 fed by the new receiver; a mapping to an unknown receiver is refused.
+    R::SetChannelMappingRequest map;
+    map.set_channel(2);
+    map.set_receiverid("no-such-receiver");
+    map.set_receiverchannel(R::Combiner);
+    StatusReply status;
+    QVERIFY(stub->SetChannelMapping(context().get(), map, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+    map.set_receiverid(id);
+    QVERIFY(stub->SetChannelMapping(context().get(), map, &status).ok());
+    QCOMPARE(status.code(), Success);
+    R::GetChannelMappingRequest read;
+    read.set_channel(2);
+    R::GetChannelMappingReply mapping;
+    QVERIFY(stub->GetChannelMapping(context().get(), read, &mapping).ok());
+    QCOMPARE(mapping.receiverid(), id);
+    QCOMPARE(mapping.receiverchannel(), R::Combiner);
+
+    R::UpdateReceiverRequest update;
+    update.set_id("no-such-receiver");
+    update.set_name("x");
+    update.set_ip("1.2.3.4");
+    QVERIFY(stub->UpdateReceiver(context().get(), update, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+
+    // Removing it unmaps the channel it fed.
+    R::RemoveReceiverRequest remove;
+    remove.set_id(id);
+    QVERIFY(stub->RemoveReceiver(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(stub->RemoveReceiver(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+    QCOMPARE(receivers().size(), std::size_t(2));
+    QVERIFY(stub->GetChannelMapping(context().get(), read, &mapping).ok());
+    QVERIFY(mapping.receiverid().empty());
+    QVERIFY(events.waitFor([&](const R::Event& e) {
+        return e.type() == R::Event::ChannelMappingChanged && e.channelmapping().channel() == 2
+               && e.channelmapping().receiverid().empty();
+    }));
+}
+
+void TestSimulator::slaveSourcesKeepWhatIsAdded()
+{
+    namespace S = Norvex::Slave;
+    auto stub = stubOf<S::GrpcService::Stub>(channelAs("operator"));
+    EventReader<S::Event, S::GrpcService::Stub, S::EventRequest> events(*stub, &S::GrpcService::Stub::GetEvents);
+    const auto sources = [&] { return readAll(*stub, &S::GrpcService::Stub::GetSources, S::GetSourcesRequest()); };
+    QCOMPARE(sources().size(), std::size_t(1));
+
+    S::CreateSourceRequest create;
+    create.mutable_source()->set_name("Range radar");
+    S::CreateSourceReply created;
+    QVERIFY(stub->CreateSource(context().get(), create, &created).ok());
+    QCOMPARE(created.status().code(), ErrorAlreadyExists);
+    create.mutable_source()->set_name("Optical tracker");
+    create.mutable_source()->mutable_ethernet()->set_dstport(7100);
+    QVERIFY(stub->CreateSource(context().get(), create, &created).ok());
+    QCOMPARE(created.status().code(), Success);
+    const std::string id = created.source().id();
+    QVERIFY(events.waitFor(
+        [&](const S::Event& e) { return e.type() == S::Event::SourceCreated && e.source().id() == id; }));
+    QCOMPARE(sources().size(), std::size_t(2));
+
+    // clang-format off
+    struct Row { const char* what; int call; std::string id; StatusCode code; };
+    const Row rows[] = {
+        {"activate an unknown source", 0, "nope", ErrorNotFound},
+        {"start an unknown source", 1, "nope", ErrorNotFound},
+        {"delete an unknown source", 2, "nope", ErrorNotFound},
+        {"activate", 0, id, Success},
+        {"start", 1, id, Success},
+        {"delete", 2, id, Success},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        StatusReply status;
+        grpc::Status sent;
+        if (row.call == 0) {
+            S::SetActiveSourceRequest request;
+            request.set_id(row.id);
+            sent = stub->SetActiveSource(context().get(), request, &status);
+        } else if (row.call == 1) {
+            S::StartSourceRequest request;
+            request.set_id(row.id);
+            sent = stub->StartSource(context().get(), request, &status);
+        } else {
+            S::DeleteSourceRequest request;
+            request.set_id(row.id);
+            sent = stub->DeleteSource(context().get(), request, &status);
+        }
+        QVERIFY(sent.ok());
+        QVERIFY2(status.code() == row.code, row.what);
+    }
+    QVERIFY(
+        events.waitFor([&](const S::Event& e) { return e.type() == S::Event::SourceStarted && e.source().running(); }));
+    QVERIFY(events.waitFor(
+        [&](const S::Event& e) { return e.type() == S::Event::SourceDeleted && e.source().id() == id; }));
+    QCOMPARE(sources().size(), std::size_t(1));
+}
+
+void TestSimulator::usersRolesAndPasswords()
+{
+    namespace A = Norvex::Auth;
+    auto admin = stubOf<A::GrpcService::Stub>(channelAs("admin"));
+    EventReader<A::Event, A::GrpcService::Stub, A::EventRequest> events(*admin, &A::GrpcService::Stub::GetEvents);
+    const auto accounts = [&] {
+        return readAll(*admin, &A::GrpcService::Stub::GetUserAccounts, A::GetUserAccountsRequest());
+    };
+    QCOMPARE(accounts().size(), std::size_t(3));
+    const auto login = [&](const std::string& user, const std::string& password) {
+        A::LoginRequest request;
+        request.set_username(user);
+        request.set_password(password);
+        A::LoginReply reply;
+        const bool sent = admin->Login(context().get(), request, &reply).ok();
+        return sent && reply.status().code() == Success && !reply.token().token().empty() ? int(reply.token().role())
+                                                                                          : -1;
+    };
+
+    A::CreateUserRequest create;
+    create.set_username("nina");
+    create.set_firstname("Nina");
+    create.set_role(A::USER_ROLE_OPERATE);
+    StatusReply status;
+    QVERIFY(admin->CreateUser(context().get(), create, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(events.waitFor([](const A::Event& e) { return e.accountcreated().username() == "nina"; }));
+    QCOMPARE(accounts().size(), std::size_t(4));
+    QCOMPARE(login("nina", "nina"), int(A::USER_ROLE_OPERATE));
+
+    // clang-format off
+    struct Row { const char* what; int call; std::string user; std::string current; std::string next; std::string confirm; StatusCode code; };
+    const Row rows[] = {
+        {"create a name already used", 0, "operator", "", "", "", ErrorAlreadyExists},
+        {"change with a wrong current password", 1, "nina", "wrong", "n3w", "n3w", ErrorPermissionDenied},
+        {"change with a mismatched confirmation", 1, "nina", "nina", "n3w", "n3x", ErrorInvalidArg},
+        {"reset with a mismatched confirmation", 2, "nina", "", "abc", "abd", ErrorInvalidArg},
+        {"reset of an unknown user", 2, "nobody", "", "abc", "abc", ErrorNotFound},
+        {"role of an unknown user", 3, "nobody", "", "", "", ErrorNotFound},
+        {"delete an unknown user", 4, "nobody", "", "", "", ErrorNotFound},
+        {"delete oneself", 4, "admin", "", "", "", ErrorNotAllowed},
+        {"change the password", 1, "nina", "nina", "n3w", "n3w", Success},
+        {"make a viewer of her", 3, "nina", "", "", "", Success},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        grpc::Status sent;
+        if (row.call == 0) {
+            A::CreateUserRequest request;
+            request.set_username(row.user);
+            request.set_role(A::USER_ROLE_VIEW);
+            sent = admin->CreateUser(context().get(), request, &status);
+        } else if (row.call == 1) {
+            A::ChangePasswordRequest request;
+            request.set_username(row.user);
+            request.set_currentpassword(row.current);
+            request.set_newpassword(row.next);
+            request.set_confirmpassword(row.confirm);
+            sent = admin->ChangePassword(context().get(), request, &status);
+        } else if (row.call == 2) {
+            A::ResetPasswordRequest request;
+            request.set_username(row.user);
+            request.set_newpassword(row.next);
+            request.set_confirmpassword(row.confirm);
+            sent = admin->ResetPassword(context().get(), request, &status);
+        } else if (row.call == 3) {
+            A::UpdateUserRoleRequest request;
+            request.set_username(row.user);
+            request.set_role(A::USER_ROLE_VIEW);
+            sent = admin->UpdateUserRole(context().get(), request, &status);
+        } else {
+            A::DeleteUserRequest request;
+            request.set_username(row.user);
+            sent = admin->DeleteUser(context().get(), request, &status);
+        }
+        QVERIFY(sent.ok());
+        QVERIFY2(status.code() == row.code, row.what);
+    }
+    QCOMPARE(login("nina", "nina"), -1);
+    QCOMPARE(login("nina", "n3w"), int(A::USER_ROLE_VIEW));
+    QVERIFY(events.waitFor([](const A::Event& e) { return e.accountupdated().role() == A::USER_ROLE_VIEW; }));
+
+    A::DeleteUserRequest remove;
+    remove.set_username("nina");
+    QVERIFY(admin->DeleteUser(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(events.waitFor([](const A::Event& e) { return e.accountdeleted().username() == "nina"; }));
+    QCOMPARE(accounts().size(), std::size_t(3));
+    QCOMPARE(login("nina", "n3w"), -1);
+}
+
+void TestSimulator::ntpServers()
+{
+    namespace T = Norvex::Time;
+    auto stub = stubOf<T::GrpcService::Stub>(channelAs("admin"));
+    const auto servers = [&] {
+        T::GetNtpServersReply reply;
+        stub->GetNtpServers(context().get(), T::GetNtpServersRequest(), &reply);
+        return reply.server_size();
+    };
+    QCOMPARE(servers(), 3);
+    // clang-format off
+    struct Row { const char* what; bool add; const char* server; StatusCode code; };
+    const Row rows[] = {
+        {"add one listed", true, "0.pool.ntp.org", ErrorAlreadyExists},
+        {"add an empty name", true, "", ErrorInvalidArg},
+        {"delete one not listed", false, "ntp.example.org", ErrorNotFound},
+        {"add", true, "ntp.example.org", Success},
+        {"delete", false, "ntp.example.org", Success},
+    };
+    // clang-format on
+    int expected = 3;
+    for (const Row& row : rows) {
+        StatusReply status;
+        if (row.add) {
+            T::AddNtpServerRequest request;
+            request.set_server(row.server);
+            QVERIFY(stub->AddNtpServer(context().get(), request, &status).ok());
+        } else {
+            T::DeleteNtpServerRequest request;
+            request.set_server(row.server);
+            QVERIFY(stub->DeleteNtpServer(context().get(), request, &status).ok());
+        }
+        QVERIFY2(status.code() == row.code, row.what);
+        if (row.code == Success)
+            expected += row.add ? 1 : -1;
+        QCOMPARE(servers(), expected);
+    }
+}
+
+void TestSimulator::searchesChangeAndRefuse()
+{
+    namespace S = Norvex::Search;
+    auto stub = stubOf<S::GrpcService::Stub>(channelAs("operator"));
+    EventReader<S::Event, S::GrpcService::Stub, S::EventRequest> events(*stub, &S::GrpcService::Stub::GetEvents);
+    QCOMPARE(readAll(*stub, &S::GrpcService::Stub::GetAllSearches, S::GetAllSearchesRequest()).size(), std::size_t(3));
+    // clang-format off
+    struct Row { const char* what; int call; const char* uid; double value; StatusCode code; };
+    const Row rows[] = {
+        {"activate an unknown search", 0, "nope", 0, ErrorNotFound},
+        {"radius of an unknown search", 1, "nope", 4, ErrorNotFound},
+        {"radius beyond 90 degrees", 1, "raster", 95, ErrorNotInLimits},
+        {"steps it does not allow", 2, "raster", 4, ErrorNotInLimits},
+        {"activate", 0, "raster", 0, Success},
+        {"radius", 1, "raster", 7.5, Success},
+        {"steps", 2, "raster", 7, Success},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        StatusReply status;
+        if (row.call == 0) {
+            S::SetActiveSearchRequest request;
+            request.set_uid(row.uid);
+            QVERIFY(stub->SetActiveSearch(context().get(), request, &status).ok());
+        } else if (row.call == 1) {
+            S::SetSearchRadiusRequest request;
+            request.set_uid(row.uid);
+            request.set_axis(Az);
+            request.set_radius(row.value);
+            QVERIFY(stub->SetSearchRadius(context().get(), request, &status).ok());
+        } else {
+            S::SetSearchStepsRequest request;
+            request.set_uid(row.uid);
+            request.set_axis(El);
+            request.set_steps(int(row.value));
+            QVERIFY(stub->SetSearchSteps(context().get(), request, &status).ok());
+        }
+        QVERIFY2(status.code() == row.code, row.what);
+    }
+    S::SearchReply active;
+    QVERIFY(stub->GetActiveSearch(context().get(), S::GetActiveSearchRequest(), &active).ok());
+    QCOMPARE(active.search().uid(), std::string("raster"));
+    QCOMPARE(active.search().radius().az(), 7.5);
+    QCOMPARE(active.search().steps().el(), 7.0);
+    QVERIFY(events.waitFor([](const S::Event& e) { return e.type() == S::Event::SearchStepsChanged; }));
+}
+
+void TestSimulator::logFilesDownloadAndDelete()
+{
+    namespace L = Norvex::Log;
+    auto stub = stubOf<L::GrpcService::Stub>(channelAs("operator"));
+    EventReader<L::Event, L::GrpcService::Stub, L::EventRequest> events(*stub, &L::GrpcService::Stub::GetEvents);
+    auto files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
+    QCOMPARE(files.size(), std::size_t(3));
+    QCOMPARE(files.front().size(), 40 * 1024);
+    // Stamped in milliseconds, within the last days.
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() - files.front().datetime();
+    QVERIFY2(age > 0 && age < 4 * 86400 * 1000LL, qPrintable(QString::number(age)));
+
+    // The whole file, in numbered chunks, with the columns a log holds.
+    L::DownloadFileRequest download;
+    download.set_id(files.front().id());
+    const auto chunks = readAll(*stub, &L::GrpcService::Stub::DownloadFile, download);
+    QCOMPARE(chunks.size(), std::size_t(3));
+    std::string contents;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        QCOMPARE(chunks[i].number(), std::int64_t(i + 1));
+        QCOMPARE(chunks[i].total(), std::int64_t(chunks.size()));
+        contents += chunks[i].data();
+    }
+    QCOMPARE(std::int64_t(contents.size()), files.front().size());
+    QVERIFY(contents.find("pos_act_az") != std::string::npos);
+    download.set_id("no-such-file");
+    const auto missing = readAll(*stub, &L::GrpcService::Stub::DownloadFile, download);
+    QCOMPARE(missing.size(), std::size_t(1));
+    QCOMPARE(missing.front().status().code(), ErrorNotFound);
+
+    // A log started and stopped becomes a file; a second stop is refused.
+    L::StartRequest start;
+    start.set_name("walk");
+    StatusReply status;
+    QVERIFY(stub->Start(context().get(), start, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(stub->Start(context().get(), start, &status).ok());
+    QCOMPARE(status.code(), ErrorAlreadyOpen);
+    QVERIFY(stub->Stop(context().get(), L::StopRequest(), &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(stub->Stop(context().get(), L::StopRequest(), &status).ok());
+    QCOMPARE(status.code(), ErrorNotAllowed);
+    QVERIFY(events.waitFor(
+        [](const L::Event& e) { return e.type() == L::Event::LogStopped && e.file().name() == "walk"; }));
+    files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
+    QCOMPARE(files.size(), std::size_t(4));
+
+    L::DeleteLogFileRequest remove;
+    remove.set_id(files.back().id());
+    QVERIFY(stub->DeleteLogFile(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(stub->DeleteLogFile(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+    QVERIFY(events.waitFor([](const L::Event& e) { return e.type() == L::Event::FileDeleted; }));
+    QCOMPARE(readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest()).size(), std::size_t(3));
+
+    // The data items a log records are kept as set.
+    L::SetDataItemsRequest items;
+    auto* item = items.add_items();
+    item->set_id(L::DI_STABILIZATION);
+    item->set_enable(true);
+    QVERIFY(stub->SetDataItems(context().get(), items, &status).ok());
+    L::GetDataItemsReply read;
+    QVERIFY(stub->GetDataItems(context().get(), L::GetDataItemsRequest(), &read).ok());
+    QCOMPARE(read.items_size(), int(L::NumOfDataItems));
+    QVERIFY(read.items(L::DI_STABILIZATION).enable());
+}
+
+void TestSimulator::scopeRecorderSnapshots()
+{
+    namespace R = Norvex::ScopeRecorder;
+    auto stub = stubOf<R::GrpcService::Stub>(channelAs("operator"));
+    EventReader<R::Event, R::GrpcService::Stub, R::EventRequest> events(*stub, &R::GrpcService::Stub::GetEvents);
+    StatusReply status;
+    QVERIFY(stub->Trigger(context().get(), R::TriggerRequest(), &status).ok());
+    QCOMPARE(status.code(), ErrorNotAllowed);
+    QVERIFY(stub->Start(context().get(), R::StartRequest(), &status).ok());
+    R::IsRunningReply running;
+    QVERIFY(stub->IsRunning(context().get(), R::IsRunningRequest(), &running).ok());
+    QVERIFY(running.running());
+    QVERIFY(stub->Trigger(context().get(), R::TriggerRequest(), &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(events.waitFor([](const R::Event& e) { return e.type() == R::Event::SnapshotFinished; }));
+    const auto snapshots = readAll(*stub, &R::GrpcService::Stub::GetSnapshots, R::GetSnapshotsRequest());
+    QCOMPARE(snapshots.size(), std::size_t(1));
+    QCOMPARE(snapshots.front().status(), R::GetSnapshotsReply::SS_Finished);
+    R::DownloadSnapshotRequest download;
+    download.set_id(snapshots.front().id());
+    std::string contents;
+    for (const auto& chunk : readAll(*stub, &R::GrpcService::Stub::DownloadSnapshot, download))
+        contents += chunk.data();
+    QCOMPARE(std::int64_t(contents.size()), snapshots.front().size());
+    QVERIFY(contents.rfind("time_s,", 0) == 0);
+    R::DeleteSnapshotRequest remove;
+    remove.set_id(snapshots.front().id());
+    QVERIFY(stub->DeleteSnapshot(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QVERIFY(stub->DeleteSnapshot(context().get(), remove, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+    QVERIFY(readAll(*stub, &R::GrpcService::Stub::GetSnapshots, R::GetSnapshotsRequest()).empty());
+    QVERIFY(stub->Stop(context().get(), R::StopRequest(), &status).ok());
+}
+
+void TestSimulator::roleRefusals_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("call");
+    QTest::addColumn<bool>("refused");
+    // clang-format off
+    QTest::newRow("viewer commands standby") << "view" << 0 << true;
+    QTest::newRow("operator commands standby") << "operator" << 0 << false;
+    QTest::newRow("viewer sets a tracking setting") << "view" << 1 << true;
+    QTest::newRow("operator sets a tracking setting") << "operator" << 1 << false;
+    QTest::newRow("operator creates a user") << "operator" << 2 << true;
+    QTest::newRow("operator renames the system") << "operator" << 3 << true;
+    QTest::newRow("admin renames the system") << "admin" << 3 << false;
+    QTest::newRow("viewer changes another's password") << "view" << 4 << true;
+    QTest::newRow("viewer adds a designate") << "view" << 5 << true;
+    QTest::newRow("viewer reads the settings") << "view" << 6 << false;
+    // clang-format on
+}
+
+void TestSimulator::roleRefusals()
+{
+    QFETCH(QString, user);
+    QFETCH(int, call);
+    QFETCH(bool, refused);
+    const auto channel = channelAs(user.toStdString());
+    StatusCode code = Success;
+    std::string text;
+    grpc::Status sent;
+    StatusReply status;
+    switch (call) {
+    case 0: {
+        Norvex::Motion::SetOpModeRequest request;
+        request.set_axis(AllAxes);
+        request.set_mode(AOM_Standby);
+        sent = stubOf<Norvex::Motion::GrpcService::Stub>(channel)->SetOpMode(context().get(), request, &status);
+        break;
+    }
+    case 1: {
+        Norvex::Track::SetLoopUpdateRateRequest request;
+        request.set_rate(50);
+        sent = stubOf<Norvex::Track::GrpcService::Stub>(channel)->SetLoopUpdateRate(context().get(), request, &status);
+        break;
+    }
+    case 2: {
+        Norvex::Auth::CreateUserRequest request;
+        request.set_username("mallory");
+        request.set_role(Norvex::Auth::USER_ROLE_ADMIN);
+        sent = stubOf<Norvex::Auth::GrpcService::Stub>(channel)->CreateUser(context().get(), request, &status);
+        break;
+    }
+    case 3: {
+        Norvex::System::SetSystemNameRequest request;
+        request.set_name(simulator->options().name);
+        sent = stubOf<Norvex::System::GrpcService::Stub>(channel)->SetSystemName(context().get(), request, &status);
+        break;
+    }
+    case 4: {
+        Norvex::Auth::ChangePasswordRequest request;
+        request.set_username("admin");
+        request.set_currentpassword("admin");
+        request.set_newpassword("x");
+        request.set_confirmpassword("x");
+        sent = stubOf<Norvex::Auth::GrpcService::Stub>(channel)->ChangePassword(context().get(), request, &status);
+        break;
+    }
+    case 5: {
+        Norvex::Designate::Designate request;
+        request.set_name("Not mine");
+        Norvex::Designate::CreateReply reply;
+        sent = stubOf<Norvex::Designate::GrpcService::Stub>(channel)->Create(context().get(), request, &reply);
+        *status.mutable_description() = reply.status().description();
+        status.set_code(reply.status().code());
+        break;
+    }
+    default: {
+        Norvex::Track::GetLoopUpdateRateReply reply;
+        sent = stubOf<Norvex::Track::GrpcService::Stub>(channel)->GetLoopUpdateRate(
+            context().get(), Norvex::Track::GetLoopUpdateRateRequest(), &reply);
+        status = reply.status();
+        break;
+    }
+    }
+    QVERIFY(sent.ok());
+    code = status.code();
+    text = status.description();
+    if (refused) {
+        QCOMPARE(code, ErrorPermissionDenied);
+        QCOMPARE(text, std::string(Simulator::RoleRefusal));
+    } else {
+        QCOMPARE(code, Success);
+    }
+}
+
+// The values the settings pages and dialogs read first, each against the range its field takes.
+void TestSimulator::settingsStartInsideTheirRanges_data()
+{
+    QTest::addColumn<QString>("getter");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    // clang-format off
+    const struct { const char* getter; const char* request; const char* field; double minimum, maximum; } rows[] = {
+        {"Status/GetUdpPort", "", "port", 1024, 65535},
+        {"Status/GetUdpRate", "", "rate", 1, 100},
+        {"Track/GetLoopUpdateRate", "", "rate", 10, 100},
+        {"Track/GetDynamicBwGain", "", "gain", 0, 10},
+        {"Track/GetDynamicBwThreshold", "", "threshold", 0, 1},
+        {"Track/GetDynamicBwSmoothing", "", "smoothingFactor", 1, 100},
+        {"Track/GetErrorFilterLength", "", "length", 1, 100},
+        {"Track/GetDynamicBwRange", "", "bnMin", 0, 50},
+        {"Track/GetDynamicBwRange", "", "bnMax", 0, 50},
+        {"Track/GetFrequency", "channel: 2", "frequency", 0, 6000},
+        {"Track/GetAcquireHysteresis", "channel: 1", "hysteresis", 0.1, 50},
+        {"Track/GetNoiseBandwidth", "channel: 0 axis: El", "value", 0.1, 50},
+        {"Track/GetDampingFactor", "channel: 2 axis: Az", "value", 0.1, 100},
+        {"Track/GetAgcZero", "channel: 0", "rssi", -200, 100},
+        {"Dehydrator/GetPollRate", "", "rate", 1, 60},
+        {"Feed/GetScanFrequency", "feed: F_Feed1", "frequency", 100, 2000},
+        {"Location/GetDeviceConfig", "", "port", 1024, 65535},
+        {"Motion/GetPositionerCommSettings", "", "port", 1, 65535},
+        {"Motion/GetPositionerParams", "axis: El", "maxVelocity", 1, 100},
+        {"Motion/GetLimit", "axis: Az type: AxisMaxVelocity", "value", 0, 100},
+        {"Motion/GetLimit", "axis: El type: UserSoftPositionPositive", "value", -30, 210},
+        {"Motion/GetStowPosition", "", "el", -30, 210},
+        {"System/GetAperture", "", "aperture", 0, 100},
+        {"Time/GetPtpDomain", "", "domain", 0, 255},
+        {"Time/GetDateAndTime", "", "timestamp", 1.7e9, 4e9},
+        {"ScopeRecorder/GetPreTriggerTime", "", "time", 0, 15},
+        {"ScopeRecorder/GetPostTriggerTime", "", "time", 1, 15},
+        {"ScopeRecorder/GetMaxSnapshots", "", "max", 1, 100},
+        {"Log/GetRate", "", "rate", 1, 100},
+        {"Receiver/GetBitRate", "channel: 1", "rate", 0, 5e8},
+    };
+    // clang-format on
+    for (const auto& row : rows)
+        QTest::addRow("%s %s %s", row.getter, row.request, row.field)
+            << row.getter << row.request << row.field << row.minimum << row.maximum;
+}
+
+void TestSimulator::settingsStartInsideTheirRanges()
+{
+    QFETCH(QString, getter);
+    QFETCH(QString, request);
+    QFETCH(QString, field);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    // Through the generic stub, so one row names any getter.
+    const std::string service = getter.section('/', 0, 0).toStdString();
+    const std::string method = "/Zelvorin.Norvex." + service + ".GrpcService/" + getter.section('/', 1).toStdString();
+    const auto* descriptor = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+        "Zelvorin.Norvex." + service + ".GrpcService." + getter.section('/', 1).toStdString());
+    QVERIFY(descriptor);
+    std::unique_ptr<google::protobuf::Message> in(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor->input_type())->New());
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(request.toStdString(), in.get()));
+    std::unique_ptr<google::protobuf::Message> out(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor->output_type())->New());
+    grpc::GenericStub generic(channelAs("view"));
+    grpc::ByteBuffer sent;
+    bool own = false;
+    QVERIFY((grpc::GenericSerialize<grpc::ProtoBufferWriter, google::protobuf::Message>(*in, &sent, &own).ok()));
+    grpc::ByteBuffer received;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    grpc::Status result;
+    auto call = context();
+    generic.UnaryCall(call.get(), method, grpc::StubOptions(), &sent, &received, [&](grpc::Status status) {
+        std::lock_guard lock(mutex);
+        result = status;
+        finished = true;
+        done.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        QVERIFY(done.wait_for(lock, 10s, [&] { return finished; }));
+    }
+    QVERIFY2(result.ok(), result.error_message().c_str());
+    QVERIFY((grpc::GenericDeserialize<grpc::ProtoBufferReader, google::protobuf::Message>(&received, out.get()).ok()));
+    const auto* status = out->GetDescriptor()->FindFieldByName("status");
+    if (status)
+        QCOMPARE(out->GetReflection()
+                     ->GetMessage(*out, status)
+                     .GetReflection()
+                     ->GetEnumValue(out->GetReflection()->GetMessage(*out, status),
+                                    StatusReply::descriptor()->FindFieldByName("code")),
+                 0);
+    const auto* value = out->GetDescriptor()->FindFieldByName(field.toStdString());
+    QVERIFY2(value, "no such field");
+    double number = 0;
+    const auto* reflection = out->GetReflection();
+    switch (value->cpp_type()) {
+    case google::protobuf::FieldDescriptor::CPPTYPE_INT32:
+        number = reflection->GetInt32(*out, value);
+        break;
+    case google::protobuf::FieldDescriptor::CPPTYPE_UINT32:
+        number = reflection->GetUInt32(*out, value);
+        break;
+    case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
+        number = double(reflection->GetInt64(*out, value));
+        break;
+    case google::protobuf::FieldDescriptor::CPPTYPE_DOUBLE:
+        number = reflection->GetDouble(*out, value);
+        break;
+    default:
+        QFAIL("not a number");
+    }
+    QVERIFY2(number >= minimum && number <= maximum, qPrintable(QString::number(number)));
+}
+
+// Every row of the defaults table names a setter and parses, so none is dropped unseen.
+void TestSimulator::everyDefaultRowIsUsable()
+{
+    for (const auto& [setter, text] : Simulator::defaults()) {
+        const auto slash = setter.rfind('/');
+        const auto* method = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+            setter.substr(1, slash - 1) + "." + setter.substr(slash + 1));
+        QVERIFY2(method, setter.c_str());
+        std::unique_ptr<google::protobuf::Message> request(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(method->input_type())->New());
+        std::string filled = text;
+        for (auto at = filled.find('%'); at != std::string::npos; at = filled.find('%'))
+            filled.replace(at, 2, "1");
+        QVERIFY2(google::protobuf::TextFormat::ParseFromString(filled, request.get()), (setter + " " + text).c_str());
+    }
+}
+
+void TestSimulator::liveData()
+{
+    const auto channel = channelAs("view");
+    // Status: tracking channels whose RSSI moves, at about the configured rate.
+    {
+        auto stub = stubOf<Norvex::Status::GrpcService::Stub>(channel);
+        auto call = context();
+        auto reader = stub->GetStatus(call.get(), Norvex::Status::StatusRequest());
+        std::vector<Norvex::Status::Status> received;
+        Norvex::Status::Status status;
+        const auto started = std::chrono::steady_clock::now();
+        while (received.size() < 50 && reader->Read(&status))
+            received.push_back(status);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        call->TryCancel();
+        reader->Finish();
+        QCOMPARE(received.size(), std::size_t(50));
+        QVERIFY2(seconds > 0.5 && seconds < 3.0, qPrintable(QString::number(seconds)));
+        QCOMPARE(received.back().track().channels_size(), 3);
+        QVERIFY(received.front().track().channels(0).rssi() != received.back().track().channels(0).rssi());
+    }
+    // The clock is the real time; the GPS sits where it was told, with a valid heading.
+    {
+        auto stub = stubOf<Norvex::Time::GrpcService::Stub>(channel);
+        Norvex::Time::GetDateAndTimeReply clock;
+        QVERIFY(stub->GetDateAndTime(context().get(), Norvex::Time::GetDateAndTimeRequest(), &clock).ok());
+        QVERIFY(std::abs(clock.timestamp() - QDateTime::currentSecsSinceEpoch()) <= 2);
+        Norvex::Time::GetTimeStatusReply time;
+        QVERIFY(stub->GetTimeStatus(context().get(), Norvex::Time::GetTimeStatusRequest(), &time).ok());
+        QVERIFY(time.sources().find("0.pool.ntp.org") != std::string::npos);
+        QVERIFY(!time.tracking().empty() && !time.sourcestats().empty());
+        auto location = stubOf<Norvex::Location::GrpcService::Stub>(channel);
+        Norvex::Location::GetLocationReply site;
+        QVERIFY(location->GetLocation(context().get(), Norvex::Location::GetLocationRequest(), &site).ok());
+        QVERIFY(site.location().posvalid() && site.location().headingvalid());
+        QVERIFY(std::abs(site.location().pos().lat() + 33.8688) < 1e-4);
+        QVERIFY(std::abs(site.location().pos().lon() - 151.2093) < 1e-4);
+    }
+    // The scope: samples of five traces while sampling runs, following the chosen channel.
+    {
+        auto operate = stubOf<Norvex::Scope::GrpcService::Stub>(channelAs("operator"));
+        auto stub = stubOf<Norvex::Scope::GrpcService::Stub>(channel);
+        QCOMPARE(
+            readAll(*stub, &Norvex::Scope::GrpcService::Stub::GetChannels, Norvex::Scope::GetChannelsRequest()).size(),
+            std::size_t(3));
+        StatusReply status;
+        Norvex::Scope::SetActiveChannelRequest choose;
+        choose.set_id(7);
+        QVERIFY(operate->SetActiveChannel(context().get(), choose, &status).ok());
+        QCOMPARE(status.code(), ErrorNotFound);
+        choose.set_id(2);
+        QVERIFY(operate->SetActiveChannel(context().get(), choose, &status).ok());
+        QCOMPARE(status.code(), Success);
+        QVERIFY(operate->StartSampling(context().get(), Norvex::Scope::StartSamplingRequest(), &status).ok());
+        auto call = context();
+        auto reader = stub->GetData(call.get(), Norvex::Scope::GetDataRequest());
+        Norvex::Scope::GetDataReply data;
+        QVERIFY(reader->Read(&data));
+        QCOMPARE(data.channel_size(), 5);
+        QVERIFY(data.channel(0).rate() > 0);
+        QVERIFY(data.channel(0).samples_size() > 10);
+        call->TryCancel();
+        reader->Finish();
+        QVERIFY(operate->StopSampling(context().get(), Norvex::Scope::StopSamplingRequest(), &status).ok());
+    }
+    // The dehydrator: its status stream carries plausible pressures and humidity.
+    {
+        auto stub = stubOf<Norvex::Dehydrator::GrpcService::Stub>(channel);
+        Norvex::Dehydrator::Status status;
+        QVERIFY(stub->GetCurrentStatus(context().get(), Norvex::Dehydrator::StatusRequest(), &status).ok());
+        QVERIFY(status.connected());
+        QVERIFY(status.humidity() >= 2 && status.humidity() <= 8);
+        QVERIFY(status.tankpressure() > status.outletpressure());
+    }
+}
+
+void TestSimulator::settingsKeepWhatIsSet()
+{
+    auto stub = stubOf<Norvex::Track::GrpcService::Stub>(channelAs("operator"));
+    Norvex::Track::SetLoopUpdateRateRequest set;
+    set.set_rate(80);
+    StatusReply status;
+    QVERIFY(stub->SetLoopUpdateRate(context().get(), set, &status).ok());
+    Norvex::Track::GetLoopUpdateRateReply read;
+    QVERIFY(stub->GetLoopUpdateRate(context().get(), Norvex::Track::GetLoopUpdateRateRequest(), &read).ok());
+    QCOMPARE(read.rate(), 80);
+    set.set_rate(50);
+    QVERIFY(stub->SetLoopUpdateRate(context().get(), set, &status).ok());
+}
+
+void TestSimulator::beaconsOnLoopback()
+{
+    QVERIFY(QTest::qWaitFor([&] { return beaconSocket->hasPendingDatagrams(); }, 5000));
+    QByteArray datagram(int(beaconSocket->pendingDatagramSize()), '\0');
+    beaconSocket->readDatagram(datagram.data(), datagram.size());
+    BeaconSender::Fields fields;
+    fields.name = "Simulated controller";
+    fields.hardwareId = "SIM-0001";
+    fields.port = quint32(simulator->controller().port());
+    QCOMPARE(datagram, BeaconSender::datagram(fields));
+}
+
+void TestSimulator::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error"); // a part of the message; empty: accepted
+    const QString here = directory.path();
+    // clang-format off
+    QTest::newRow("defaults") << QStringList{"--dir", here} << "";
+    QTest::newRow("every option") << QStringList{"--port", "0", "--dir", here, "--rate", "20", "--name", "Test",
+                                                 "--antenna", "off", "--channels", "16", "--location", "-33.9,151.2",
+                                                 "--beacons", "off", "--log-size", "8", "--chunk-delay", "250"} << "";
+    QTest::newRow("missing directory") << QStringList{"--dir", here + "/nowhere"} << "No such directory";
+    QTest::newRow("unwritable directory") << QStringList{"--dir", "/proc"} << "Cannot write";
+    QTest::newRow("port too high") << QStringList{"--port", "70000", "--dir", here} << "Not a port";
+    QTest::newRow("zero rate") << QStringList{"--rate", "0", "--dir", here} << "Not a rate";
+    QTest::newRow("no channels") << QStringList{"--channels", "0", "--dir", here} << "channels";
+    QTest::newRow("location without a comma") << QStringList{"--location", "47.3", "--dir", here} << "location";
+    QTest::newRow("latitude beyond a pole") << QStringList{"--location", "91,8", "--dir", here} << "location";
+    QTest::newRow("unknown interface") << QStringList{"--beacons", "nosuchif0", "--dir", here} << "interface";
+    QTest::newRow("negative delay") << QStringList{"--chunk-delay", "-1", "--dir", here} << "delay";
+    QTest::newRow("log size zero") << QStringList{"--log-size", "0", "--dir", here} << "log size";
+    QTest::newRow("a value missing") << QStringList{"--dir", here, "--name"} << "needs a value";
+    QTest::newRow("unknown option") << QStringList{"--colour", "red", "--dir", here} << "Unknown argument";
+    // clang-format on
+}
+
+void TestSimulator::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    std::vector<std::string> list;
+    for (const QString& argument : arguments)
+        list.push_back(argument.toStdString());
+    const auto parsed = SimulatorCommandLine::parse(list);
+    if (error.isEmpty()) {
+        QVERIFY2(parsed.error.empty(), parsed.error.c_str());
+    } else {
+        QVERIFY2(QString::fromStdString(parsed.error).contains(error, Qt::CaseInsensitive), parsed.error.c_str());
+    }
+    // Every option the parser takes is in the help text.
+    for (const char* option : {"--port", "--dir", "--rate", "--name", "--antenna", "--channels", "--location",
+                               "--beacons", "--log-size", "--chunk-delay", "--help"})
+        QVERIFY2(std::string(SimulatorCommandLine::usage()).find(option) != std::string::npos, option);
+}
+
+QTEST_GUILESS_MAIN(TestSimulator)
+#include "tst_simulator.moc"
