@@ -95,11 +95,45 @@ private:
     mutable SeriesDigest digest;
 };
 
+// The paint buffer cleared to the chart's white instead of to transparent: without alpha it is
+// copied to the screen rather than blended, and nothing needs filling under it first.
+class OpaqueBuffer : public QCPPaintBufferPixmap
+{
+public:
+    using QCPPaintBufferPixmap::QCPPaintBufferPixmap;
+
+    void clear(const QColor& /*color*/) override { mBuffer.fill(Qt::white); }
+};
+
+// The chart widget: one opaque paint buffer, painted straight onto the window.
+class Canvas : public QCustomPlot
+{
+public:
+    Canvas()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        mPaintBuffers.clear();
+        mPaintBuffers.append(
+            QSharedPointer<QCPAbstractPaintBuffer>(new OpaqueBuffer(viewport().size(), bufferDevicePixelRatio())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        // The buffers hold the white background already (the library fills under them first).
+        QCPPainter painter(this);
+        if (!painter.isActive())
+            return;
+        for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : std::as_const(mPaintBuffers))
+            buffer->draw(&painter);
+    }
+};
+
 } // namespace
 
 ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* parent)
     : QWidget(parent)
-    , chart(new QCustomPlot)
+    , chart(new Canvas)
     , timeTicker(new CachedDateTimeTicker)
 {
     // One paint buffer: the overlay layer holds nothing, and its own buffer was cleared and
