@@ -1,6 +1,8 @@
-// The operator views under the status stream: how busy the GUI thread is, how often the dials
-// and charts paint, and what one redraw costs. Targets: 5 ms per redraw, 5 % busy at 50 Hz,
-// near 33 replots per second per chart at every rate.
+// The operator views idle and under the status stream: how busy the GUI thread is, how often
+// the dials and charts paint, and what one redraw costs. Targets: idle (disconnected, or
+// connected with the antenna still) at most 0.5 % busy; 50 Hz at most 3 %; 5 kHz with 30 s of
+// history at most 25 %, 30 frames a second or more and no gap between frames over 50 ms; one
+// chart's redraw with 30 s at 500 Hz at most 2 ms.
 #include "NetworkNamespace.h"
 #include "StatusBench.h"
 
@@ -107,12 +109,40 @@ public:
     long long chartFrames = 0;
 };
 
+// 30 seconds of statuses at `rate`, ending now, straight into the model, as a view opened
+// during a long session finds them.
+void fillHistory(AppData& data, int rate)
+{
+    const std::int64_t end = wallMs();
+    const int count = rate * 30;
+    for (int index = 0; index < count; ++index)
+        data.statusModel.onStatus(snapshot(index, end - std::int64_t(count - index) * 1000 / rate));
+}
+
+// Runs the event loop for `ms` and returns the GUI thread's busy share over it, in percent.
+double busyWhileRunning(int ms)
+{
+    QEventLoop loop;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return 100.0 * (threadCpuSeconds() - cpuStart) / wall;
+}
+
 // The double, the status client service on its completion-queue thread and the application's
-// status model following it, as after a login, with one view shown.
+// status model following it, as after a login, with one view shown. `historyRate` fills 30 s
+// of history at that rate before the view is made; `connect` false leaves it disconnected.
 struct ShownView
 {
-    explicit ShownView(int view)
+    explicit ShownView(int view, int historyRate = 0, bool connect = true)
     {
+        if (!connect) {
+            ready = true;
+            show(view);
+            return;
+        }
         if (!controller.started)
             return;
         service = new StatusClientService(&data.serviceManager);
@@ -125,6 +155,13 @@ struct ShownView
                          Qt::QueuedConnection);
         QObject::connect(&data.statusModel, &StatusModel::statusReceived, [this] { ++delivered; });
         ready = controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
+        if (historyRate > 0)
+            fillHistory(data, historyRate);
+        show(view);
+    }
+
+    void show(int view)
+    {
         widget.reset(makeView(data, view));
         widget->resize(1400, 860);
         widget->show();
@@ -135,6 +172,8 @@ struct ShownView
             QObject::connect(plot->customPlot(), &QCustomPlot::afterReplot, [this] { ++replots; });
             ++charts;
         }
+        // The first paints of everything are not part of any measurement.
+        busyWhileRunning(300);
     }
 
     ~ShownView()
@@ -177,7 +216,7 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
 {
     const int view = int(state.range(0));
     const int rate = int(state.range(1));
-    ShownView shown(view);
+    ShownView shown(view, rate);
     if (!shown.ready) {
         state.SkipWithError("the status stream did not open");
         return;
@@ -232,6 +271,37 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
     state.counters["longest_frame_gap_ms"] = double(longestGap) / 1e6;
 }
 
+// Each view shown for two seconds with nothing to show anew: disconnected (`connected` 0), or
+// connected to a controller whose antenna stands still and which sends its status at 50 Hz.
+void BM_ViewIdle(benchmark::State& state)
+{
+    const int view = int(state.range(0));
+    const bool connected = state.range(1) != 0;
+    ShownView shown(view, 0, connected);
+    if (!shown.ready) {
+        state.SkipWithError("the status stream did not open");
+        return;
+    }
+    state.SetLabel(std::string(viewName(view)) + (connected ? ", connected, antenna still" : ", disconnected"));
+    if (connected)
+        shown.controller.double_->runAntenna(50);
+    double busy = 0.0;
+    long long paints = 0;
+    long long delivered = 0;
+    for (auto _ : state) {
+        shown.frames.start();
+        const long long before = shown.delivered;
+        busy += busyWhileRunning(2000);
+        paints += shown.frames.dialFrames + shown.frames.chartFrames;
+        delivered += shown.delivered - before;
+    }
+    if (connected)
+        shown.controller.double_->stopAntenna();
+    state.counters["gui_busy_pct"] = busy / double(state.iterations());
+    state.counters["paints_per_s"] = double(paints) / (2.0 * double(state.iterations()));
+    state.counters["statuses_per_s"] = double(delivered) / (2.0 * double(state.iterations()));
+}
+
 // One redraw of an axis dial with its needles moving, the face cached.
 void BM_DialRedraw(benchmark::State& state)
 {
@@ -268,10 +338,12 @@ void BM_PlotWithFullHistory(benchmark::State& state)
     view.show();
     QCoreApplication::processEvents();
     const QList<ScrollPlot*> charts = view.charts();
+    // Only posted events (the paints) are delivered inside the loop: the view's own timers and
+    // frames never run there, so each iteration is exactly one redraw of every chart.
     for (auto _ : state) {
         for (ScrollPlot* chart : charts)
             chart->plot();
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     }
     state.counters["points_per_series"] = double(data.statusModel.plotData(0)->size());
     state.counters["ms_per_chart"] = benchmark::Counter(
@@ -283,8 +355,9 @@ BENCHMARK(BM_ViewUnderStatusStream)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewIdle)->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialRedraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlotWithFullHistory)->Arg(50)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotWithFullHistory)->Arg(50)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

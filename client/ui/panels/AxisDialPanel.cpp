@@ -7,8 +7,8 @@
 #include "ui/widgets/Dial.h"
 #include "ui/widgets/DialNeedle.h"
 #include "ui/widgets/DialReadout.h"
+#include "ui/widgets/FrameGate.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,7 +39,6 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
     : QWidget(parent)
     , data(data)
     , axis(axis)
-    , refresh(new QTimer(this))
     , dialWidget(new Dial)
     , command(new DialNeedle(this))
     , actual(new DialNeedle(this))
@@ -94,7 +93,7 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
     dialWidget->addNeedle(actual);
     dialWidget->addNeedle(slave);
 
-    refresh->start(RefreshMs);
+    refresh = new FrameGate([this] { dialWidget->refresh(); }, this, RefreshMs);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dialWidget, 0);
 
@@ -110,7 +109,18 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
     connect(status, &StatusModel::hardLimitMinChanged, this, &AxisDialPanel::onHardLimitMinChanged);
     if (axis == El)
         connect(status, &StatusModel::mpcChanged, this, &AxisDialPanel::onMpcChanged);
-    connect(refresh, &QTimer::timeout, dialWidget, qOverload<>(&QWidget::update));
+    // Every value the dial shows arrives through one of the slots above; each asks for a frame.
+    for (auto signal : {&StatusModel::positionCommandChanged, &StatusModel::positionActualChanged,
+                        &StatusModel::positionOffsetChanged, &StatusModel::velocityActualChanged}) {
+        connect(status, signal, refresh, [this](Axis changed, double) {
+            if (changed == this->axis)
+                refresh->request();
+        });
+    }
+    connect(status, &StatusModel::slaveChanged, refresh, [this](Axis changed, bool, double) {
+        if (changed == this->axis)
+            refresh->request();
+    });
 
     auto* follower = new ChannelFollower(data, this);
     follower->follow([this, follower] {
@@ -124,10 +134,7 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
     follower->startIfConnected();
 }
 
-AxisDialPanel::~AxisDialPanel()
-{
-    refresh->stop();
-}
+AxisDialPanel::~AxisDialPanel() = default;
 
 QString AxisDialPanel::velocityText(double velocity)
 {
@@ -172,6 +179,7 @@ void AxisDialPanel::onStreamsStarted()
     // The clip zone only signals when it changes: a panel built later reads it here, so it
     // shows what one built before shows.
     onMpcChanged();
+    refresh->request();
 }
 
 void AxisDialPanel::onPositionChanged(Axis changed, double position)

@@ -5,18 +5,18 @@
 
 #include <QWidget>
 
-class QTimer;
-
 namespace Zelvorin {
 
 class AppData;
 class Dial;
 class DialNeedle;
 class DialReadout;
+class FrameGate;
 
 // One antenna axis on a dial: command, actual and slave needles, velocity and slave readouts,
 // the soft limits as red zones, the at-limit flags and, for elevation, the multipath clip.
-// Slots only store values; the dial repaints on the panel's own timer.
+// Slots only store values; the dial repaints at most once a frame, and only when what it shows
+// changed by a pixel or a digit.
 class AxisDialPanel : public QWidget
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ public:
     DialNeedle* slaveNeedle() const { return slave; }
     DialReadout* velocityReadout() const { return velocity; }
     DialReadout* slaveReadout() const { return slaveValue; }
+    FrameGate* frameGate() const { return refresh; }
 
     // Velocity as the readout shows it: cut, not rounded, to two decimals.
     static QString velocityText(double velocity);
@@ -57,7 +58,7 @@ private:
 
     AppData& data;
     Axis axis;
-    QTimer* refresh;
+    FrameGate* refresh;
     Dial* dialWidget;
     DialNeedle* command;
     DialNeedle* actual;

@@ -58,6 +58,16 @@ AxisStatus axisOf(const Norvex::Status::Status& status, int axis)
     return axis < status.axis_size() ? status.axis(axis) : AxisStatus();
 }
 
+// Sets a property the style sheet reads; true when its value really changed. Matching the
+// style sheet's selectors anew is costly, so only a change calls for it.
+bool setStyleProperty(QWidget* widget, const char* name, const QVariant& value)
+{
+    if (widget->property(name) == value)
+        return false;
+    widget->setProperty(name, value);
+    return true;
+}
+
 void repolish(QWidget* widget)
 {
     widget->style()->unpolish(widget);
@@ -312,14 +322,17 @@ void AxisModePanel::showModeSettings(bool show)
 void AxisModePanel::onServoModeChanged(ServoMode mode)
 {
     static const char* const States[] = {nullptr, "off", "transition", "on"};
+    bool changed = false;
     if (mode == SM_Disabled) {
         servoButton->setEnabled(false);
     } else {
         if (mode > SM_Disabled && mode < NumOfServoModes)
-            servoButton->setProperty("state", States[mode]);
+            changed = setStyleProperty(servoButton, "state", QString::fromLatin1(States[mode]));
         servoButton->setEnabled(true);
     }
-    repolish(servoButton);
+    // Enabled or not is a pseudo-state the style sheet reads at each paint.
+    if (changed)
+        repolish(servoButton);
 }
 
 void AxisModePanel::onAcquireChanged(Axis axis, bool enabled)
@@ -352,15 +365,17 @@ SvgPushButton* AxisModePanel::modeButton(int axis, int mode) const
 
 void AxisModePanel::applyState(SvgPushButton* button, int state)
 {
+    bool changed = false;
     if (state == AOMS_Disabled) {
         button->setEnabled(false);
     } else {
         if (state > AOMS_Disabled && state < NumOfAxisOpModeStates)
-            button->setProperty("state", StateTexts[state]);
+            changed = setStyleProperty(button, "state", QString::fromLatin1(StateTexts[state]));
         button->setEnabled(true);
     }
-    button->setProperty("opModeState", state);
-    button->repolish();
+    changed |= setStyleProperty(button, "opModeState", state);
+    if (changed)
+        button->repolish();
 }
 
 void AxisModePanel::onModeStateChanged(Axis axis, AxisOpMode mode, AxisOpModeState state)

@@ -9,6 +9,7 @@
 #include "ui/dialogs/RssiZeroDialog.h"
 #include "ui/tasks/ZeroRssiTask.h"
 #include "ui/widgets/AgcMeterButton.h"
+#include "ui/widgets/FrameGate.h"
 #include "ui/widgets/ConscanWidget.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/GainWidget.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -49,7 +49,8 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
     , data(data)
 {
     setObjectName(QStringLiteral("RssiPanel"));
-    refreshTimer = new QTimer;
+    // Bars and labels follow at most once a frame, and a bar repaints only when it looks different.
+    refresh = new FrameGate([this] { frame(); }, this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
@@ -122,7 +123,6 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         meterGroup->addButton(bar);
         connect(bar, &QAbstractButton::clicked, this, &RssiPanel::onRssiMeterClicked);
         connect(bar, &AgcMeterButton::doubleClicked, this, &RssiPanel::openSettings);
-        connect(refreshTimer, &QTimer::timeout, bar, qOverload<>(&QWidget::update));
         page->addWidget(bar, 1, column);
         meters[channel] = bar;
 
@@ -169,15 +169,10 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
 
     // Each request opens a dialog of its own.
     connect(this, &RssiPanel::settingsRequested, this, &RssiPanel::openChannelDialog);
-
-    refreshTimer->setInterval(33);
-    refreshTimer->start();
 }
 
 RssiPanel::~RssiPanel()
 {
-    refreshTimer->stop();
-    delete refreshTimer;
     if (zeroSelection)
         zeroSelection->deleteLater();
     dropWaitBox();
@@ -314,9 +309,10 @@ void RssiPanel::onStreamsStopped()
         meters[channel]->setAboveThreshold(true);
         meters[channel]->setInHysteresis(false);
         meters[channel]->setSaturated(false);
-        rssiLabels[channel]->setText(QStringLiteral("0.0"));
+        setRssiText(channel, QStringLiteral("0.0"));
     }
     meters[shown]->setChecked(true);
+    refresh->request();
 }
 
 void RssiPanel::onAutoAcquireEnableChanged(Axis axis, bool enabled)
@@ -326,12 +322,14 @@ void RssiPanel::onAutoAcquireEnableChanged(Axis axis, bool enabled)
     autoAcquire[axis] = enabled;
     for (AgcMeterButton* bar : meters)
         bar->setAcquireEnabled(autoAcquire[0] || autoAcquire[1]);
+    refresh->request();
 }
 
 void RssiPanel::onChannelNameChanged(int channel, QString name)
 {
     if (valid(channel))
         meters[channel]->setName(QStringLiteral("%1 - %2").arg(channel + 1).arg(name));
+    refresh->request();
 }
 
 void RssiPanel::showChannel(int channel)
@@ -372,7 +370,31 @@ void RssiPanel::onChannelRssiChanged(int channel, double rssi)
     if (!valid(channel))
         return;
     meters[channel]->setLevel(rssi);
-    rssiLabels[channel]->setText(rssiText(rssi));
+    setRssiText(channel, rssiText(rssi));
+}
+
+void RssiPanel::setRssiText(int channel, const QString& text)
+{
+    if (!isVisible()) {
+        // Nothing is drawn while hidden: the label takes its text at once.
+        pendingTexts[channel] = QString();
+        rssiLabels[channel]->setText(text);
+        return;
+    }
+    // A label lays itself out anew at each new text; it does so once a frame at most.
+    pendingTexts[channel] = text;
+    refresh->request();
+}
+
+void RssiPanel::frame()
+{
+    for (int channel = 0; channel < Channels; ++channel) {
+        if (!pendingTexts[channel].isNull()) {
+            rssiLabels[channel]->setText(pendingTexts[channel]);
+            pendingTexts[channel] = QString();
+        }
+        meters[channel]->refresh();
+    }
 }
 
 void RssiPanel::onAutoRxSelectChanged(bool enable, double threshold)
@@ -402,24 +424,28 @@ void RssiPanel::onChannelSaturatedChanged(int channel, bool saturated)
 {
     if (valid(channel))
         meters[channel]->setSaturated(saturated);
+    refresh->request();
 }
 
 void RssiPanel::onChannelAcquiredChanged(int channel, bool acquired)
 {
     if (valid(channel))
         meters[channel]->setAboveThreshold(acquired);
+    refresh->request();
 }
 
 void RssiPanel::onChannelInHysteresisChanged(int channel, bool hysteresis)
 {
     if (valid(channel))
         meters[channel]->setInHysteresis(hysteresis);
+    refresh->request();
 }
 
 void RssiPanel::onChannelRxConnectedChanged(int channel, bool connected)
 {
     if (valid(channel))
         meters[channel]->setReceiverConnected(connected);
+    refresh->request();
 }
 
 void RssiPanel::onBankChanged()

@@ -12,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
 
 namespace Zelvorin {
 
@@ -20,6 +19,7 @@ class AgcMeterButton;
 class AppData;
 class ChannelDialog;
 class ConscanWidget;
+class FrameGate;
 class GainWidget;
 class RssiZeroDialog;
 class SvgPushButton;
@@ -83,9 +83,13 @@ private:
     QWidget* buildSideColumn();
     void showChannel(int channel);
     void dropWaitBox();
+    void setRssiText(int channel, const QString& text);
+    void frame();
 
     AppData& data;
-    QTimer* refreshTimer = nullptr;
+    FrameGate* refresh = nullptr;
+    // Label texts waiting for the next frame, null where nothing waits.
+    QString pendingTexts[Channels];
     int shown = 0;
     bool autoAcquire[2] = {false, false};
     QStackedWidget* pages = nullptr;

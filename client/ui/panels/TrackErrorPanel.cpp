@@ -3,9 +3,9 @@
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
 #include "ui/widgets/DialReadout.h"
+#include "ui/widgets/FrameGate.h"
 #include "ui/widgets/TrackError.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -53,20 +53,15 @@ TrackErrorPanel::TrackErrorPanel(AppData& data, QWidget* parent)
     connect(&status, &StatusModel::channelStrobesActiveChanged, this, &TrackErrorPanel::onChannelStrobesActiveChanged);
     connect(&status, &StatusModel::channelErrorChanged, this, &TrackErrorPanel::onChannelErrorChanged);
 
-    refreshTimer = new QTimer(this);
-    refreshTimer->setInterval(33);
-    connect(refreshTimer, &QTimer::timeout, errorMeter, qOverload<>(&QWidget::update));
-    refreshTimer->start();
+    // The meter repaints at most once a frame, and only when the dot or a readout changed.
+    refresh = new FrameGate([this] { errorMeter->refresh(); }, this);
 
     auto* follower = new ChannelFollower(data, this);
     follower->follow([this] { onStreamsStarted(); });
     follower->startIfConnected();
 }
 
-TrackErrorPanel::~TrackErrorPanel()
-{
-    refreshTimer->stop();
-}
+TrackErrorPanel::~TrackErrorPanel() = default;
 
 void TrackErrorPanel::onStreamsStarted()
 {
@@ -116,6 +111,7 @@ void TrackErrorPanel::onChannelStrobesActiveChanged(int channel, bool valid)
         if (!valid)
             readout->setValue(NoValue);
     }
+    refresh->request();
 }
 
 void TrackErrorPanel::onChannelErrorChanged(int channel, double az, double el)
@@ -130,6 +126,7 @@ void TrackErrorPanel::onChannelErrorChanged(int channel, double az, double el)
     };
     azimuth->setValue(text(az));
     elevation->setValue(text(el));
+    refresh->request();
 }
 
 } // namespace Zelvorin

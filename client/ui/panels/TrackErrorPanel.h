@@ -2,12 +2,11 @@
 
 #include <QWidget>
 
-class QTimer;
-
 namespace Zelvorin {
 
 class AppData;
 class DialReadout;
+class FrameGate;
 class TrackError;
 
 // The tracking error of the controller's active channel on the error meter, with an azimuth and
@@ -23,6 +22,7 @@ public:
     int channel() const { return shown; }
     bool isActive() const { return active; }
     TrackError* meter() const { return errorMeter; }
+    FrameGate* frameGate() const { return refresh; }
     DialReadout* azimuthReadout() const { return azimuth; }
     DialReadout* elevationReadout() const { return elevation; }
 
@@ -41,7 +41,7 @@ private:
     int shown = 0;
     bool active = false;
     TrackError* errorMeter = nullptr;
-    QTimer* refreshTimer = nullptr;
+    FrameGate* refresh = nullptr;
     DialReadout* azimuth = nullptr;
     DialReadout* elevation = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/views/PlotView.h"
 
 #include "app/AppData.h"
+#include "ui/widgets/FrameGate.h"
 #include "ui/widgets/ScrollPlot.h"
 
 #include <QCoreApplication>
@@ -10,9 +11,27 @@ namespace Zelvorin {
 PlotView::PlotView(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
+    , gate(new FrameGate([this] { onPlotTimeout(); }, this, PlotIntervalMs))
 {
-    connect(&plotTimer, &QTimer::timeout, this, &PlotView::onPlotTimeout);
-    plotTimer.start(PlotIntervalMs);
+    // Every point reaches the series with a status; a hidden view catches up when shown.
+    connect(&data.statusModel, &StatusModel::statusReceived, gate, [this] {
+        statusSinceFrame = true;
+        // A status without tracking channels adds no point: nothing to draw.
+        if (isVisible() && !gate->isPending() && !plots.isEmpty() && plots.first()->hasUndrawn())
+            gate->request();
+    });
+}
+
+void PlotView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    gate->request();
+}
+
+void PlotView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    gate->request();
 }
 
 ScrollPlot* PlotView::addChart(const Chart& chart)
@@ -32,8 +51,18 @@ void PlotView::onPlotTimeout()
 {
     if (!isVisible())
         return;
-    for (ScrollPlot* plot : std::as_const(plots))
-        plot->plot();
+    // While statuses stream, a chart redraws when its window has moved by a pixel column; once
+    // they pause, the points still in the last column are drawn too.
+    const bool quiet = !statusSinceFrame;
+    statusSinceFrame = false;
+    bool undrawn = false;
+    for (ScrollPlot* plot : std::as_const(plots)) {
+        if (plot->hasNews() || (quiet && plot->hasUndrawn()))
+            plot->plot();
+        undrawn = undrawn || plot->hasUndrawn();
+    }
+    if (undrawn)
+        gate->request();
 }
 
 } // namespace Zelvorin

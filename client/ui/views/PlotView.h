@@ -3,16 +3,18 @@
 #include <QColor>
 #include <QList>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 namespace Zelvorin {
 
 class AppData;
+class FrameGate;
 class ScrollPlot;
 
 // What the tracking and motion tuning views share: charts whose graphs are bound to the status
-// model's series, redrawn on one 30 ms timer and only while the view is visible.
+// model's series. A chart is redrawn only when new points or a new size make it look different,
+// at most once a frame and only while the view is visible; all charts of a frame are painted in
+// one pass. Nothing runs while no status arrives.
 class PlotView : public QWidget
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
 
     // In the order they were added, which is the order the timer redraws them.
     QList<ScrollPlot*> charts() const { return plots; }
+    FrameGate* frameGate() const { return gate; }
 
 protected:
     PlotView(AppData& data, QWidget* parent);
@@ -44,12 +47,17 @@ protected:
 
     AppData& data;
 
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void onPlotTimeout();
 
 private:
-    QTimer plotTimer;
+    FrameGate* gate;
     QList<ScrollPlot*> plots;
+    // A status arrived since the last frame; a frame without one draws what is left.
+    bool statusSinceFrame = false;
 };
 
 } // namespace Zelvorin

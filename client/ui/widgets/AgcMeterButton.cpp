@@ -94,6 +94,26 @@ double AgcMeterButton::emptyShare() const
     return std::clamp(share, 0.0, 1.0);
 }
 
+QString AgcMeterButton::look() const
+{
+    const int top = int(std::round((height() - 4) * emptyShare()));
+    return QStringLiteral("%1,%2,%3,%4,%5,%6")
+        .arg(top)
+        .arg(barColor().rgba())
+        .arg(isChecked())
+        .arg(receiver)
+        .arg(width())
+        .arg(nameText);
+}
+
+bool AgcMeterButton::refresh()
+{
+    if (look() == paintedLook)
+        return false;
+    update();
+    return true;
+}
+
 bool AgcMeterButton::hitButton(const QPoint& pos) const
 {
     return rect().contains(pos);
@@ -151,6 +171,8 @@ void AgcMeterButton::paintEvent(QPaintEvent*)
             painter.drawPixmap(QRect(1, 1, s, s), receiverIcon.pixmap());
         }
     }
+    paintedLook = look();
+    ++paints;
 }
 
 } // namespace Zelvorin

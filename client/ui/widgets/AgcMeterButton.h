@@ -27,6 +27,10 @@ public:
     QColor barColor() const;
     // The empty share of the bar, 0 .. 1; 1 (no bar) for a broken maximum or level.
     double emptyShare() const;
+    // Repaints when the bar's top moved by a pixel or its colour, name or icon changed. True when
+    // a repaint was asked for.
+    bool refresh();
+    int paintCount() const { return paints; }
 
 signals:
     void doubleClicked();
@@ -57,6 +61,9 @@ private:
     bool hysteresis = false;
     double levelValue = 0.0;
     bool receiver = false;
+    QString paintedLook;
+    int paints = 0;
+    QString look() const;
     SvgWidgetPrivate receiverIcon;
 };
 

@@ -47,7 +47,8 @@ Dial::Dial(QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The background is painted into the cached face, so nothing under the dial is drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Dial::~Dial() = default;
@@ -87,6 +88,44 @@ void Dial::redraw()
         if (needle->needsRebuild())
             update(needle->boundingRect().toAlignedRect());
     }
+}
+
+QString Dial::look() const
+{
+    // Everything a paint draws besides the face, at the resolution it is seen: needle tips to the
+    // pixel, numbers as their digits.
+    QString key;
+    const double tip = 0.9 * radius;
+    for (const DialNeedle* needle : needles) {
+        if (!needle->isVisible()) {
+            key += QLatin1String("-|");
+            continue;
+        }
+        const double a = (needle->angle() + setup.offset) * DegreesToRadians;
+        const double x = std::round(centerX + tip * std::sin(a));
+        const double y = std::round(centerY - tip * std::cos(a));
+        key += QStringLiteral("%1,%2,%3,%4|").arg(x).arg(y).arg(needle->color().rgba()).arg(needle->name());
+    }
+    for (int index = 0; index < qMin(2, int(needles.size())); ++index)
+        key += QString::number(needles.at(index)->angle(), 'f', 3) + QLatin1Char('|');
+    for (const DialReadout* readout : readouts) {
+        key += QStringLiteral("%1,%2,%3,%4,%5|")
+                   .arg(readout->isVisible())
+                   .arg(readout->label(), readout->value())
+                   .arg(readout->labelColor().rgba())
+                   .arg(readout->valueColor().rgba());
+    }
+    if (wrap.isVisible())
+        key += QString::number(std::round(wrap.markerOffset()));
+    return key;
+}
+
+bool Dial::refresh()
+{
+    if (!faceDirty && look() == paintedLook)
+        return false;
+    update();
+    return true;
 }
 
 void Dial::redraw(bool all)
@@ -248,6 +287,8 @@ void Dial::paintEvent(QPaintEvent* /*event*/)
     if (limitIndicators)
         drawLimitIndicators(painter);
     faceDirty = false;
+    paintedLook = look();
+    ++paints;
 }
 
 void Dial::buildFace()
@@ -258,7 +299,8 @@ void Dial::buildFace()
     style()->polish(this);
 
     faceImage = std::make_unique<QPixmap>(qMax(1, width()), qMax(1, height()));
-    faceImage->fill(Qt::transparent);
+    // Opaque: the colour the window shows around the dial is part of the face.
+    faceImage->fill(palette().color(QPalette::Window));
     QPainter painter(faceImage.get());
     painter.setRenderHint(QPainter::Antialiasing);
 

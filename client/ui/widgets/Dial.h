@@ -93,6 +93,12 @@ public:
     // The two centre numbers as drawn at the last paint (empty where no needle shows one).
     QString upperReadout() const { return upperText; }
     QString lowerReadout() const { return lowerText; }
+    // Repaints when what the dial would show differs from what it showed at its last paint: a
+    // needle tip moved by a pixel, a shown digit, a readout or the face changed. True when a
+    // repaint was asked for.
+    bool refresh();
+    // Paints so far (including those the window system asked for).
+    int paintCount() const { return paints; }
 
 public slots:
     void redraw();
@@ -138,6 +144,7 @@ private:
     void drawLabels(QPainter& painter);
     void drawCentreReadouts(QPainter& painter);
     void drawLimitIndicators(QPainter& painter);
+    QString look() const;
 
     QString labelText = QStringLiteral("Label");
     QString subLabelText = QStringLiteral("m_subLabel");
@@ -173,6 +180,8 @@ private:
     int faceBuildCount = 0;
     QString upperText;
     QString lowerText;
+    QString paintedLook;
+    int paints = 0;
 };
 
 } // namespace Zelvorin

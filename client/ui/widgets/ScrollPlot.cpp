@@ -1,7 +1,10 @@
 #include "ui/widgets/ScrollPlot.h"
 
+#include "ui/widgets/SeriesDigest.h"
+
 #include <qcustomplot.h>
 
+#include <QHash>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -9,11 +12,135 @@
 
 namespace Zelvorin {
 
+namespace {
+
+// Date-time tick labels kept by value: the same tick reads the same from frame to frame, and
+// formatting dates is a large share of a redraw.
+class CachedDateTimeTicker : public QCPAxisTickerDateTime
+{
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
+    {
+        if (format != dateTimeFormat() || labels.size() > 512) {
+            labels.clear();
+            format = dateTimeFormat();
+        }
+        auto found = labels.constFind(tick);
+        if (found != labels.constEnd())
+            return *found;
+        const QString label = QCPAxisTickerDateTime::getTickLabel(tick, locale, formatChar, precision);
+        labels.insert(tick, label);
+        return label;
+    }
+
+private:
+    QString format;
+    QHash<double, QString> labels;
+};
+
+// A graph that draws about two points per pixel column from a digest kept as points arrive,
+// instead of walking every point of its window at every redraw.
+class ThinGraph : public QCPGraph
+{
+public:
+    ThinGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
+        : QCPGraph(keyAxis, valueAxis)
+    {
+    }
+
+    // Seconds per pixel column of the key axis; 0 before the chart has a size.
+    double columnWidth() const
+    {
+        const QCPAxis* axis = keyAxis();
+        const int pixels = axis ? axis->axisRect()->width() : 0;
+        return pixels > 0 ? axis->range().size() / pixels : 0.0;
+    }
+
+    // The value range over `keys`, as QCPGraph::getValueRange gives it, from the digest when
+    // the range holds many points per column.
+    QCPRange visibleValueRange(bool& found, const QCPRange& keys)
+    {
+        const double width = columnWidth();
+        const auto begin = std::lower_bound(mDataContainer->constBegin(), mDataContainer->constEnd(), keys.lower,
+                                            [](const QCPGraphData& point, double key) { return point.key < key; });
+        const auto end = std::upper_bound(begin, mDataContainer->constEnd(), keys.upper,
+                                          [](double key, const QCPGraphData& point) { return key < point.key; });
+        if (!(width > 0.0) || keys == QCPRange() || (end - begin) < 4 * keyAxis()->axisRect()->width())
+            return getValueRange(found, QCP::sdBoth, keys);
+        digest.sync(*mDataContainer, width);
+        double low = 0.0;
+        double high = 0.0;
+        found = digest.valueRange(*mDataContainer, keys.lower, keys.upper, low, high);
+        return found ? QCPRange(low, high) : QCPRange();
+    }
+
+protected:
+    void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
+                              const QCPGraphDataContainer::const_iterator& end) const override
+    {
+        const double width = columnWidth();
+        const int count = int(end - begin);
+        const int pixels = keyAxis() ? keyAxis()->axisRect()->width() : 0;
+        // Few points per column are drawn as they are.
+        if (!lineData || count < 4 * pixels + 2 || !(width > 0.0) || lineStyle() != lsLine) {
+            QCPGraph::getOptimizedLineData(lineData, begin, end);
+            return;
+        }
+        digest.sync(*mDataContainer, width);
+        digest.thinned(*mDataContainer, int(begin - mDataContainer->constBegin()),
+                       int(end - mDataContainer->constBegin()) - 1, *lineData);
+    }
+
+private:
+    mutable SeriesDigest digest;
+};
+
+// The paint buffer cleared to the chart's white instead of to transparent: without alpha it is
+// copied to the screen rather than blended, and nothing needs filling under it first.
+class OpaqueBuffer : public QCPPaintBufferPixmap
+{
+public:
+    using QCPPaintBufferPixmap::QCPPaintBufferPixmap;
+
+    void clear(const QColor& /*color*/) override { mBuffer.fill(Qt::white); }
+};
+
+// The chart widget: one opaque paint buffer, painted straight onto the window.
+class Canvas : public QCustomPlot
+{
+public:
+    Canvas()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        mPaintBuffers.clear();
+        mPaintBuffers.append(
+            QSharedPointer<QCPAbstractPaintBuffer>(new OpaqueBuffer(viewport().size(), bufferDevicePixelRatio())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        // The buffers hold the white background already (the library fills under them first).
+        QCPPainter painter(this);
+        if (!painter.isActive())
+            return;
+        for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : std::as_const(mPaintBuffers))
+            buffer->draw(&painter);
+    }
+};
+
+} // namespace
+
 ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* parent)
     : QWidget(parent)
-    , chart(new QCustomPlot)
-    , timeTicker(new QCPAxisTickerDateTime)
+    , chart(new Canvas)
+    , timeTicker(new CachedDateTimeTicker)
 {
+    // One paint buffer: the overlay layer holds nothing, and its own buffer was cleared and
+    // blended at every redraw.
+    if (QCPLayer* overlay = chart->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
+    chart->setNotAntialiasedElements(QCP::aePlottables);
     chart->xAxis->setTicker(timeTicker);
     chart->axisRect()->setupFullAxesBox(false);
     chart->yAxis->setLabel(label);
@@ -42,8 +169,11 @@ ScrollPlot::~ScrollPlot() = default;
 
 void ScrollPlot::addGraph(QString name, QColor color)
 {
-    QCPGraph* graph = chart->addGraph();
+    // Registers itself with the chart, as addGraph() does.
+    auto* graph = new ThinGraph(chart->xAxis, chart->yAxis);
     graph->setName(name);
+    // Aliased lines draw several times faster and a one-pixel trace loses nothing by it.
+    graph->setAntialiased(false);
     // Wider pens are far slower to draw.
     graph->setPen(QPen(color, 1));
 }
@@ -69,17 +199,83 @@ void ScrollPlot::setPlotDuration(double value)
         duration = int(value);
 }
 
+namespace {
+
+QCPRange valueRangeOf(QCPGraph* graph, bool& found, const QCPRange& keys)
+{
+    if (auto* thin = dynamic_cast<ThinGraph*>(graph))
+        return thin->visibleValueRange(found, keys);
+    return graph->getValueRange(found, QCP::sdBoth, keys);
+}
+
+} // namespace
+
+QList<ScrollPlot::Shown> ScrollPlot::current() const
+{
+    QList<Shown> list;
+    for (int index = 0; index < chart->graphCount(); ++index) {
+        const QSharedPointer<QCPGraphDataContainer> points = chart->graph(index)->data();
+        Shown graph{points.data(), points->size(), 0.0, 0.0};
+        if (!points->isEmpty()) {
+            graph.firstKey = points->constBegin()->key;
+            graph.lastKey = (points->constEnd() - 1)->key;
+        }
+        list << graph;
+    }
+    return list;
+}
+
+bool ScrollPlot::hasNews() const
+{
+    if (replots == 0 || shownSize != chart->size() || shownDuration != duration)
+        return true;
+    const QList<Shown> now = current();
+    if (now.size() != shown.size())
+        return true;
+    const int pixels = std::max(1, chart->axisRect()->width());
+    const double column = double(duration) / pixels;
+    for (int index = 0; index < now.size(); ++index) {
+        const Shown& was = shown.at(index);
+        const Shown& is = now.at(index);
+        if (is.data != was.data || (is.size == 0) != (was.size == 0) || is.lastKey < was.lastKey)
+            return true;
+        if (is.lastKey == was.lastKey && is.size < was.size)
+            return true;
+        // New points show once the window's end enters another pixel column; until then they
+        // would land in the column already drawn.
+        if (std::floor(is.lastKey / column) != std::floor(was.lastKey / column))
+            return true;
+    }
+    return false;
+}
+
+bool ScrollPlot::hasUndrawn() const
+{
+    if (replots == 0 || shownSize != chart->size() || shownDuration != duration)
+        return true;
+    const QList<Shown> now = current();
+    if (now.size() != shown.size())
+        return true;
+    for (int index = 0; index < now.size(); ++index) {
+        const Shown& was = shown.at(index);
+        const Shown& is = now.at(index);
+        if (is.data != was.data || is.size != was.size || is.firstKey != was.firstKey || is.lastKey != was.lastKey)
+            return true;
+    }
+    return false;
+}
+
 void ScrollPlot::plot()
 {
     if (chart->graphCount() > 0) {
         const QCPRange keys = chart->xAxis->range();
         bool found = false;
-        QCPRange values = chart->graph(0)->getValueRange(found, QCP::sdBoth, keys);
+        QCPRange values = valueRangeOf(chart->graph(0), found, keys);
         double lower = values.lower;
         double upper = values.upper;
         for (int index = 1; index < chart->graphCount(); ++index) {
             bool more = false;
-            const QCPRange range = chart->graph(index)->getValueRange(more, QCP::sdBoth, keys);
+            const QCPRange range = valueRangeOf(chart->graph(index), more, keys);
             if (more) {
                 lower = std::min(lower, range.lower);
                 upper = std::max(upper, range.upper);
@@ -91,7 +287,12 @@ void ScrollPlot::plot()
         if (!points->isEmpty())
             chart->xAxis->setRange((points->constEnd() - 1)->key, duration, Qt::AlignRight);
     }
-    chart->replot(QCustomPlot::rpRefreshHint);
+    shown = current();
+    shownSize = chart->size();
+    shownDuration = duration;
+    ++replots;
+    // Drawn into the buffer now, painted with every other chart of the window in one pass.
+    chart->replot(QCustomPlot::rpQueuedRefresh);
 }
 
 void ScrollPlot::newData(double x, double y, int plot)

@@ -26,6 +26,13 @@ public:
     void setGraphData(int index, QSharedPointer<QCPDataContainer<QCPGraphData>> data);
     QCustomPlot* customPlot() const { return chart; }
     int plotDuration() const { return duration; }
+    // Whether a plot() now would show something new: the newest point moved the window by a
+    // pixel column or more, a series was emptied or replaced, or the size or duration changed.
+    bool hasNews() const;
+    // Whether any series changed since the last plot(), news or not.
+    bool hasUndrawn() const;
+    // Replots so far (for the tests and benchmarks).
+    int replotCount() const { return replots; }
 
 public slots:
     void clear();
@@ -35,9 +42,24 @@ public slots:
     void newData(double x, double y);
 
 private:
+    struct Shown
+    {
+        const void* data = nullptr;
+        int size = 0;
+        double firstKey = 0.0;
+        double lastKey = 0.0;
+    };
+
+    QList<Shown> current() const;
+
     QCustomPlot* chart;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker;
     int duration = 30;
+    // What the last plot() showed.
+    QList<Shown> shown;
+    QSize shownSize;
+    int shownDuration = 0;
+    int replots = 0;
 };
 
 } // namespace Zelvorin

@@ -179,6 +179,29 @@ QPointF TrackError::dotPoint() const
     return smooth ? errorPoint(smoothedAz, smoothedEl) : errorPoint(az, el);
 }
 
+QString TrackError::look() const
+{
+    const QPointF dot = dotPoint();
+    QString key = QStringLiteral("%1,%2,%3|").arg(std::round(dot.x())).arg(std::round(dot.y())).arg(activeFlag);
+    for (const DialReadout* readout : readouts) {
+        key += QStringLiteral("%1,%2,%3,%4,%5|")
+                   .arg(readout->isVisible())
+                   .arg(readout->label(), readout->value())
+                   .arg(readout->labelColor().rgba())
+                   .arg(readout->valueColor().rgba());
+    }
+    return key;
+}
+
+bool TrackError::refresh()
+{
+    // The trail grows by one point per paint while it shows, so it always repaints then.
+    if (!dirty && !(activeFlag && history) && look() == paintedLook)
+        return false;
+    update();
+    return true;
+}
+
 void TrackError::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -317,6 +340,8 @@ void TrackError::paintEvent(QPaintEvent*)
     for (DialReadout* readout : std::as_const(readouts))
         readout->drawValue(painter);
     dirty = false;
+    paintedLook = look();
+    ++paints;
 }
 
 } // namespace Zelvorin

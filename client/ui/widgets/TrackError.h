@@ -76,6 +76,10 @@ public:
     QPointF errorPoint(double azimuth, double elevation) const;
     // The point the dot is drawn at now.
     QPointF dotPoint() const;
+    // Repaints when the dot moved by a pixel, a readout changed, the trail shows or the cached
+    // drawing is stale. True when a repaint was asked for.
+    bool refresh();
+    int paintCount() const { return paints; }
 
 public slots:
     void setLabel(QString label);
@@ -110,6 +114,7 @@ private:
     template <class T>
     void setDrawn(T& field, const T& value);
     void rebuild();
+    QString look() const;
 
     QString labelText;
     QString subLabelText;
@@ -147,6 +152,8 @@ private:
     QPixmap unchecked;
     QPixmap checked;
     QList<DialReadout*> readouts;
+    QString paintedLook;
+    int paints = 0;
 };
 
 } // namespace Zelvorin

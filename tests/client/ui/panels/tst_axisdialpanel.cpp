@@ -5,6 +5,7 @@
 #include "ui/widgets/DialCableWrap.h"
 #include "ui/widgets/DialNeedle.h"
 #include "ui/widgets/DialReadout.h"
+#include "ui/widgets/FrameGate.h"
 
 #include "ModelBench.h"
 #include "TestMain.h"
@@ -99,6 +100,7 @@ private slots:
     void refusedReadsShowZero();
     void anotherControllersLimits();
     void followsTheAntenna();
+    void drawsOnlyWhatChanged();
 
 private:
     QString isolationError;
@@ -377,6 +379,56 @@ void TestAxisDialPanel::followsTheAntenna()
     QTRY_COMPARE_WITH_TIMEOUT(panel.actualNeedle()->angle(), 340.0, int(ModelBench::Timeout.count()));
     QCOMPARE(panel.commandNeedle()->angle(), 340.0);
     bench->controller->stopAntenna();
+}
+
+void TestAxisDialPanel::drawsOnlyWhatChanged()
+{
+    AxisDialPanel panel(*bench->data, Az);
+    panel.resize(400, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    Dial& dial = *panel.dial();
+    QTRY_VERIFY(dial.paintCount() > 0);
+    QTRY_VERIFY(!panel.frameGate()->isPending());
+    QTest::qWait(3 * AxisDialPanel::RefreshMs);
+    // Nothing arrives: no frame runs and nothing is painted.
+    const int idle = dial.paintCount();
+    const int frames = panel.frameGate()->frames();
+    QTest::qWait(5 * AxisDialPanel::RefreshMs);
+    QCOMPARE(dial.paintCount(), idle);
+    QCOMPARE(panel.frameGate()->frames(), frames);
+
+    // Azimuth command, actual and velocity, and the elevation command.
+    const auto both = [](double command, double actual, double velocity, double elevation) {
+        Status status = axisStatus(Az, command, actual, velocity);
+        status.mutable_axis(1)->set_positioncommand(elevation);
+        return status;
+    };
+    struct Row
+    {
+        const char* name;
+        Status status;
+        bool repaints;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"the antenna moves", both(10.0, 10.5, 1.0, 0.0), true},
+        {"the other axis moves", both(10.0, 10.5, 1.0, 20.0), false},
+        {"the same values again", both(10.0, 10.5, 1.0, 20.0), false},
+        {"a velocity change below the shown digits", both(10.0, 10.5, 1.0001, 20.0), false},
+        {"the command moves in its last shown digit", both(10.001, 10.5, 1.0001, 20.0), true},
+    };
+    // clang-format on
+    bench->data->statusModel.onStatus(both(0, 0, 0, 0));
+    for (const Row& row : rows) {
+        panel.frameGate()->flush();
+        QCoreApplication::processEvents();
+        const int before = dial.paintCount();
+        bench->data->statusModel.onStatus(row.status);
+        panel.frameGate()->flush();
+        QCoreApplication::processEvents();
+        QVERIFY2((dial.paintCount() > before) == row.repaints, row.name);
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestAxisDialPanel)

@@ -8,9 +8,12 @@
 #include "TestMain.h"
 
 #include <QGroupBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -139,6 +142,19 @@ const std::vector<ClickCase>& clickCases()
 
 } // namespace
 
+// Counts the polishes of the widgets it styles: matching the style sheet anew is what costs.
+class CountingStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override
+    {
+        ++polishes;
+        QProxyStyle::polish(widget);
+    }
+    int polishes = 0;
+};
+
 class TestAxisModePanel : public QObject
 {
     Q_OBJECT
@@ -169,6 +185,7 @@ private slots:
     void pointerSystem();
     void oneAxisStatus();
     void arrowKeysFollowManual();
+    void repolishesOnlyOnChange();
 
 private:
     QString isolationError;
@@ -620,6 +637,44 @@ void TestAxisModePanel::arrowKeysFollowManual()
     tap(Qt::Key_Left);
     tap(Qt::Key_Down);
     QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+}
+
+void TestAxisModePanel::repolishesOnlyOnChange()
+{
+    CountingStyle style;
+    AxisModePanel panel(*bench->data);
+    QAbstractButton* servo = button(panel, "servo");
+    QAbstractButton* azimuthTrack = button(panel, "mode5Axis0");
+    QAbstractButton* bothTrack = button(panel, "mode5Axis2");
+    QAbstractButton* azimuthSearch = button(panel, "mode4Axis0");
+    for (QAbstractButton* widget : {servo, azimuthTrack, bothTrack, azimuthSearch})
+        widget->setStyle(&style);
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        int polishes;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"servo on", [&] { panel.onServoModeChanged(SM_On); }, 1},
+        {"servo on again", [&] { panel.onServoModeChanged(SM_On); }, 0},
+        {"servo disabled: a pseudo-state only", [&] { panel.onServoModeChanged(SM_Disabled); }, 0},
+        {"elevation track active: the both-axes button stays disabled", [&] { panel.onModeStateChanged(El, AOM_Track, AOMS_Active); }, 0},
+        {"azimuth track active: the axis and the both-axes button", [&] { panel.onModeStateChanged(Az, AOM_Track, AOMS_Active); }, 2},
+        {"azimuth track active again", [&] { panel.onModeStateChanged(Az, AOM_Track, AOMS_Active); }, 0},
+        {"azimuth search active", [&] { panel.onModeStateChanged(Az, AOM_Search, AOMS_Active); }, 1},
+        {"azimuth track inactive", [&] { panel.onModeStateChanged(Az, AOM_Track, AOMS_Inactive); }, 2},
+        {"azimuth track inactive again", [&] { panel.onModeStateChanged(Az, AOM_Track, AOMS_Inactive); }, 0},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const int before = style.polishes;
+        row.change();
+        QVERIFY2(style.polishes - before == row.polishes, row.name);
+    }
+    for (QAbstractButton* widget : {servo, azimuthTrack, bothTrack, azimuthSearch})
+        widget->setStyle(nullptr);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestAxisModePanel)

@@ -5,6 +5,7 @@
 
 #include "services/StatusClientService.h"
 #include "ui/views/PlotView.h"
+#include "ui/widgets/FrameGate.h"
 #include "ui/widgets/ScrollPlot.h"
 
 #include "ModelBench.h"
@@ -55,27 +56,59 @@ inline void checkBindings(AppData& data, const PlotView& view, const std::vector
     }
 }
 
-// Charts replot while the view shows, and not at all while it is hidden.
-inline void checkReplotsOnlyWhenShown(PlotView& view)
+// Charts replot when new points arrive while the view shows, at most once a frame; without
+// news, or while the view is hidden, they do not replot at all.
+inline void checkReplotsOnlyWhenShown(AppData& data, PlotView& view)
 {
     // The chart's own queued first replot is not the view's.
     QCoreApplication::processEvents();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (ScrollPlot* plot : view.charts())
         spies.push_back(std::make_unique<QSignalSpy>(plot->customPlot(), &QCustomPlot::afterReplot));
+    const auto counts = [&spies] {
+        std::vector<int> list;
+        for (const auto& spy : spies)
+            list.push_back(spy->count());
+        return list;
+    };
+    // One status a column apart (a second is more than one pixel column of 30 s), with a track
+    // channel so that every series takes a point.
+    qint64 time = 1700000000000;
+    const auto status = [&data, &time] {
+        Norvex::Status::Status message;
+        message.add_axis();
+        message.add_axis();
+        message.mutable_track()->add_channels()->set_rssi(double(time % 7));
+        message.set_time(time);
+        time += 1000;
+        data.statusModel.onStatus(message);
+    };
+    // Hidden: points arrive, nothing is drawn.
+    status();
     QTest::qWait(5 * PlotView::PlotIntervalMs);
-    for (const auto& spy : spies)
-        QCOMPARE(spy->count(), 0);
+    QVERIFY(counts() == std::vector<int>(spies.size(), 0));
+    // Shown: what came while hidden is drawn once.
     view.show();
-    QTRY_VERIFY(std::all_of(spies.begin(), spies.end(), [](const auto& spy) { return spy->count() >= 2; }));
-    view.hide();
-    QTest::qWait(PlotView::PlotIntervalMs);
-    std::vector<int> counts;
-    for (const auto& spy : spies)
-        counts.push_back(spy->count());
+    QTRY_VERIFY(std::all_of(spies.begin(), spies.end(), [](const auto& spy) { return spy->count() >= 1; }));
+    QTest::qWait(2 * PlotView::PlotIntervalMs);
+    const std::vector<int> shown = counts();
+    // A frame without news draws nothing.
     QTest::qWait(5 * PlotView::PlotIntervalMs);
+    QVERIFY(counts() == shown);
+    QVERIFY(!view.frameGate()->isPending());
+    // News: one replot per chart for a burst of statuses between two frames.
+    for (int index = 0; index < 20; ++index)
+        status();
+    QTRY_VERIFY(counts() != shown);
+    QTest::qWait(3 * PlotView::PlotIntervalMs);
     for (std::size_t index = 0; index < spies.size(); ++index)
-        QCOMPARE(spies[index]->count(), counts[index]);
+        QCOMPARE(spies[index]->count(), shown[index] + 1);
+    // Hidden again: statuses draw nothing.
+    view.hide();
+    const std::vector<int> hidden = counts();
+    status();
+    QTest::qWait(5 * PlotView::PlotIntervalMs);
+    QVERIFY(counts() == hidden);
 }
 
 // The double's antenna with tracking channels fills every graph; when the streams stop the

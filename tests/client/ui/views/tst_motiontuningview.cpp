@@ -83,7 +83,7 @@ void TestMotionTuningView::elevationOnTheLeft()
 void TestMotionTuningView::replotsOnlyWhenShown()
 {
     MotionTuningView view(*bench->data);
-    checkReplotsOnlyWhenShown(view);
+    checkReplotsOnlyWhenShown(*bench->data, view);
 }
 
 void TestMotionTuningView::fillsFromTheAntennaAndEmptiesOnStop()

@@ -83,7 +83,7 @@ void TestTrackingView::layout()
 void TestTrackingView::replotsOnlyWhenShown()
 {
     TrackingView view(*bench->data);
-    checkReplotsOnlyWhenShown(view);
+    checkReplotsOnlyWhenShown(*bench->data, view);
 }
 
 void TestTrackingView::fillsFromTheAntennaAndEmptiesOnStop()

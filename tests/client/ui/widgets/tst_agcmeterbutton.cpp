@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 
 using namespace Zelvorin;
@@ -29,6 +30,7 @@ private slots:
     void border();
     void settersOnlyStore();
     void doubleClick();
+    void repaintsOnlyWhatIsSeen();
 };
 
 void TestAgcMeterButton::colours()
@@ -142,6 +144,41 @@ void TestAgcMeterButton::doubleClick()
     QCOMPARE(spy.count(), 0);
     QTest::mouseDClick(&meter, Qt::LeftButton, {}, QPoint(10, 50));
     QCOMPARE(spy.count(), 1);
+}
+
+void TestAgcMeterButton::repaintsOnlyWhatIsSeen()
+{
+    AgcMeterButton meter(nullptr);
+    meter.setMaximum(100);
+    meter.resize(22, 204);
+    meter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    QTRY_VERIFY(meter.paintCount() > 0);
+    QCoreApplication::processEvents();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        bool repaints;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nothing changed", [] {}, false},
+        {"a level change below a pixel (200 pixels for 100)", [&] { meter.setLevel(meter.level() + 0.1); }, false},
+        {"a level change of several pixels", [&] { meter.setLevel(meter.level() + 10.0); }, true},
+        {"acquisition on turns the bar orange", [&] { meter.setAcquireEnabled(true); }, true},
+        {"a new name", [&] { meter.setName(QStringLiteral("1 - S")); }, true},
+        {"the receiver icon", [&] { meter.setReceiverConnected(true); }, true},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        QCoreApplication::processEvents();
+        const int before = meter.paintCount();
+        row.change();
+        QVERIFY2(meter.refresh() == row.repaints, row.name);
+        QCoreApplication::processEvents();
+        QVERIFY2((meter.paintCount() > before) == row.repaints, row.name);
+    }
 }
 
 QTEST_MAIN(TestAgcMeterButton)

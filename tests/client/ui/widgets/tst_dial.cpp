@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 
 using namespace Zelvorin;
@@ -22,6 +23,7 @@ private slots:
     void faceRebuilds();
     void limitsReachTheCableWrap();
     void nanFromTheControllerPaints();
+    void repaintsOnlyWhatIsSeen();
 };
 
 namespace {
@@ -47,7 +49,9 @@ void TestDial::initialValues()
     QCOMPARE(dial.stopAngle(), 360.0);
     QVERIFY(!dial.hasLimitIndicators());
     QVERIFY(!dial.cableWrap()->isVisible());
-    QVERIFY(dial.testAttribute(Qt::WA_TranslucentBackground));
+    // Opaque: the background is part of the cached face, so nothing under it paints first.
+    QVERIFY(!dial.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(dial.testAttribute(Qt::WA_OpaquePaintEvent));
     // The limit pixmaps are kept, never drawn.
     QPixmap image(4, 4);
     dial.setSwLimitCheckedImage(image);
@@ -184,6 +188,54 @@ void TestDial::nanFromTheControllerPaints()
     needle.setAngle(1e30);
     paint(dial);
     QVERIFY(!dial.upperReadout().isEmpty());
+}
+
+void TestDial::repaintsOnlyWhatIsSeen()
+{
+    Dial dial;
+    dial.resize(400, 400);
+    DialNeedle command(&dial);
+    DialNeedle actual(&dial);
+    DialNeedle slave(&dial);
+    DialReadout readout(Qt::AlignLeft | Qt::AlignTop, &dial);
+    dial.addNeedle(&command);
+    dial.addNeedle(&actual);
+    dial.addNeedle(&slave);
+    dial.addReadout(&readout);
+    dial.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dial));
+    QTRY_VERIFY(dial.paintCount() > 0);
+    QVERIFY(!dial.refresh());
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        bool repaints;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nothing changed", [] {}, false},
+        {"the slave needle moves a hundredth of a degree, below a pixel", [&] { slave.setAngle(slave.angle() + 0.01); }, false},
+        {"the command needle moves below its shown digits", [&] { command.setAngle(command.angle() + 0.0001); }, false},
+        {"the command number changes in its last digit", [&] { command.setAngle(command.angle() + 0.001); }, true},
+        {"the slave needle moves two degrees", [&] { slave.setAngle(slave.angle() + 2.0); }, true},
+        {"the slave needle hides", [&] { slave.setVisible(false); }, true},
+        {"a hidden needle moves", [&] { slave.setAngle(slave.angle() + 30.0); }, false},
+        {"a corner readout's value changes", [&] { readout.setValue(QStringLiteral("1.25")); }, true},
+        {"the same value again", [&] { readout.setValue(QStringLiteral("1.25")); }, false},
+        {"a corner readout's colour changes", [&] { readout.setValueColor(Qt::red); }, true},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        QCoreApplication::processEvents();
+        const int before = dial.paintCount();
+        row.change();
+        QVERIFY2(dial.refresh() == row.repaints, row.name);
+        QCoreApplication::processEvents();
+        QVERIFY2((dial.paintCount() > before) == row.repaints, row.name);
+        QVERIFY2(!dial.refresh(), row.name);
+    }
 }
 
 QTEST_MAIN(TestDial)

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QSignalSpy>
+#include <cmath>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -20,6 +21,9 @@ private slots:
     void graphIndices();
     void boundContainerIsShared();
     void newDataTrims();
+    void drawsWithOneBufferAndPlainLines();
+    void newsIsAPixelColumn();
+    void longHistoryKeepsItsRange();
 };
 
 namespace {
@@ -153,6 +157,94 @@ void TestScrollPlot::newDataTrims()
     const auto data = plot.customPlot()->graph(0)->data();
     QCOMPARE(data->size(), 11);
     QCOMPARE(data->constBegin()->key, 10.0);
+}
+
+void TestScrollPlot::drawsWithOneBufferAndPlainLines()
+{
+    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+    plot.addGraph(QStringLiteral("g"), Qt::red);
+    QCustomPlot* chart = plot.customPlot();
+    // The overlay holds nothing: it shares the one paint buffer instead of keeping its own.
+    QCOMPARE(chart->layer(QStringLiteral("overlay"))->mode(), QCPLayer::lmLogical);
+    for (int index = 0; index < chart->layerCount(); ++index)
+        QVERIFY(chart->layer(index)->mode() == QCPLayer::lmLogical || chart->layer(index)->name() == "background");
+    QVERIFY(!chart->graph(0)->antialiased());
+    QVERIFY(chart->notAntialiasedElements().testFlag(QCP::aePlottables));
+    // The cached labels read as the library's own.
+    const auto ticker = chart->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
+    QVERIFY(ticker);
+    QCPAxisTickerDateTime plain;
+    QVector<QString> labels;
+    QVector<double> ticks;
+    QVector<QString> plainLabels;
+    QVector<double> plainTicks;
+    for (int round = 0; round < 2; ++round) {
+        ticker->generate(QCPRange(1.7e9, 1.7e9 + 30), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+        plain.generate(QCPRange(1.7e9, 1.7e9 + 30), QLocale::c(), 'g', 6, plainTicks, nullptr, &plainLabels);
+        QCOMPARE(labels, plainLabels);
+    }
+}
+
+void TestScrollPlot::newsIsAPixelColumn()
+{
+    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+    plot.addGraph(QStringLiteral("g"), Qt::red);
+    const auto data = points({{1000, 1}, {1001, 2}});
+    plot.setGraphData(0, data);
+    plot.resize(630, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(plot.hasNews());
+    plot.plot();
+    QVERIFY(!plot.hasNews());
+    const int replots = plot.replotCount();
+    const double column = 30.0 / plot.customPlot()->axisRect()->width();
+    // A point that lands in the column last drawn is no news; one a column on is.
+    const double columnEnd = (std::floor(1001 / column) + 1) * column;
+    data->add(QCPGraphData((1001 + columnEnd) / 2, 3));
+    QVERIFY(!plot.hasNews());
+    QVERIFY(plot.hasUndrawn());
+    data->add(QCPGraphData(columnEnd + column / 2, 3));
+    QVERIFY(plot.hasNews());
+    plot.plot();
+    QCOMPARE(plot.replotCount(), replots + 1);
+    QVERIFY(!plot.hasNews());
+    // Emptied (the streams stopped): news.
+    data->clear();
+    QVERIFY(plot.hasNews());
+    plot.plot();
+    QVERIFY(!plot.hasNews());
+    // A new size or duration: news.
+    plot.resize(500, 300);
+    QVERIFY(plot.hasNews());
+    plot.plot();
+    plot.setPlotDuration(10);
+    QVERIFY(plot.hasNews());
+}
+
+void TestScrollPlot::longHistoryKeepsItsRange()
+{
+    // 30 s at 2 kHz: the range and the drawing come from the digest, and match every point.
+    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+    plot.addGraph(QStringLiteral("g"), Qt::red);
+    auto data = QSharedPointer<QCPGraphDataContainer>::create();
+    for (int index = 0; index < 60000; ++index)
+        data->add(QCPGraphData(1000 + index * 0.0005, std::sin(index * 0.001) * (index == 40000 ? 50 : 1)));
+    plot.setGraphData(0, data);
+    plot.resize(630, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QCustomPlot* chart = plot.customPlot();
+    plot.plot();
+    plot.plot();
+    bool found = false;
+    const QCPRange exact = chart->graph(0)->getValueRange(found, QCP::sdBoth, chart->xAxis->range());
+    plot.plot();
+    QVERIFY(found);
+    QCOMPARE(chart->yAxis->range().lower, exact.lower - 0.1);
+    QCOMPARE(chart->yAxis->range().upper, exact.upper + 0.1);
+    // The spike at point 40000 sets the range, though the drawing holds few of the points.
+    QVERIFY(chart->yAxis->range().upper > 30.0);
 }
 
 QTEST_MAIN(TestScrollPlot)

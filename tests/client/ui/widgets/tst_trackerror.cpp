@@ -37,6 +37,7 @@ private slots:
     void colours();
     void trail();
     void cache();
+    void repaintsOnlyWhatIsSeen();
     void smoothing();
 };
 
@@ -170,6 +171,39 @@ void TestTrackError::cache()
     QCOMPARE(meter.rebuildCount(), built + 3);
     QCOMPARE(meter.radius(), 95.0); // the smaller side less 10
     QCOMPARE(meter.center(), QPointF(150, 100));
+}
+
+void TestTrackError::repaintsOnlyWhatIsSeen()
+{
+    TrackError meter;
+    DialReadout readout(Qt::AlignBottom | Qt::AlignLeft);
+    meter.addReadout(&readout);
+    meter.setBeamwidth(6.0);
+    meter.setActive(true);
+    meter.resize(300, 300);
+    meter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    QTRY_VERIFY(meter.paintCount() > 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!meter.refresh());
+    // One degree of error is 145 / 8.4 pixels here: a thousandth of a degree moves the dot by
+    // a fiftieth of a pixel.
+    const int before = meter.paintCount();
+    meter.setAzError(meter.azError() + 0.001);
+    QVERIFY(!meter.refresh());
+    QCoreApplication::processEvents();
+    QCOMPARE(meter.paintCount(), before);
+    meter.setAzError(meter.azError() + 0.5);
+    QVERIFY(meter.refresh());
+    QCoreApplication::processEvents();
+    QVERIFY(meter.paintCount() > before);
+    QVERIFY(!meter.refresh());
+    readout.setValue(QStringLiteral("0.50"));
+    QVERIFY(meter.refresh());
+    QCoreApplication::processEvents();
+    // Going inactive turns the dot red.
+    meter.setActive(false);
+    QVERIFY(meter.refresh());
 }
 
 void TestTrackError::smoothing()

@@ -1,0 +1,175 @@
+#include "ui/widgets/SeriesDigest.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zelvorin {
+
+namespace {
+
+using Iterator = QCPGraphDataContainer::const_iterator;
+
+Iterator lowerBound(const QCPGraphDataContainer& data, double key)
+{
+    return std::lower_bound(data.constBegin(), data.constEnd(), key,
+                            [](const QCPGraphData& point, double value) { return point.key < value; });
+}
+
+Iterator upperBound(const QCPGraphDataContainer& data, double key)
+{
+    return std::upper_bound(data.constBegin(), data.constEnd(), key,
+                            [](double value, const QCPGraphData& point) { return value < point.key; });
+}
+
+void widen(const QCPGraphData& point, bool& any, double& low, double& high)
+{
+    if (std::isnan(point.value))
+        return;
+    if (!any || point.value < low)
+        low = point.value;
+    if (!any || point.value > high)
+        high = point.value;
+    any = true;
+}
+
+} // namespace
+
+qint64 SeriesDigest::columnOf(double key) const
+{
+    return qint64(std::floor(key / columnWidth));
+}
+
+void SeriesDigest::clear()
+{
+    columns.clear();
+    knownSize = 0;
+    atLastKey = 0;
+}
+
+void SeriesDigest::add(double key, double value)
+{
+    if (!std::isfinite(key))
+        return;
+    const qint64 index = columnOf(key);
+    if (columns.empty() || columns.back().index != index)
+        columns.push_back({index, false, key, 0.0, key, 0.0});
+    Column& column = columns.back();
+    if (std::isnan(value))
+        return;
+    if (!column.any || value < column.minValue) {
+        column.minKey = key;
+        column.minValue = value;
+    }
+    if (!column.any || value > column.maxValue) {
+        column.maxKey = key;
+        column.maxValue = value;
+    }
+    column.any = true;
+}
+
+void SeriesDigest::rebuild(const Data& data)
+{
+    ++rebuildCount;
+    clear();
+    for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+        add(it->key, it->value);
+}
+
+void SeriesDigest::sync(const Data& data, double width)
+{
+    if (data.isEmpty() || !(width > 0.0) || !std::isfinite(width)) {
+        clear();
+        return;
+    }
+    const double first = data.constBegin()->key;
+    const double last = (data.constEnd() - 1)->key;
+    bool fresh = width != columnWidth || knownSize == 0 || last < lastKey || first > lastKey;
+    Iterator from = data.constEnd();
+    if (!fresh) {
+        const Iterator low = lowerBound(data, lastKey);
+        const auto same = int(upperBound(data, lastKey) - low);
+        from = low + atLastKey;
+        // Points that went missing at the newest key, or arrived before it while nothing was
+        // trimmed, cannot be taken in at the end.
+        fresh = same < atLastKey || (first == firstKey && data.size() != knownSize + int(data.constEnd() - from));
+    }
+    columnWidth = width;
+    if (fresh) {
+        rebuild(data);
+    } else {
+        for (auto it = from; it != data.constEnd(); ++it)
+            add(it->key, it->value);
+        const qint64 oldest = columnOf(first);
+        while (!columns.empty() && columns.front().index < oldest)
+            columns.pop_front();
+    }
+    lastKey = last;
+    atLastKey = int(data.constEnd() - lowerBound(data, last));
+    firstKey = first;
+    knownSize = data.size();
+}
+
+bool SeriesDigest::valueRange(const Data& data, double lower, double upper, double& low, double& high) const
+{
+    bool any = false;
+    if (columns.empty() || !(upper >= lower))
+        return false;
+    const qint64 left = columnOf(lower);
+    const qint64 right = columnOf(upper);
+    // The edge columns hold points outside the range: those are read point by point.
+    const Iterator end = upperBound(data, upper);
+    Iterator it = lowerBound(data, lower);
+    for (; it != end && columnOf(it->key) == left; ++it)
+        widen(*it, any, low, high);
+    if (it == end)
+        return any;
+    Iterator back = end;
+    while (back != it && columnOf((back - 1)->key) == right && right != left)
+        widen(*--back, any, low, high);
+    auto column = std::upper_bound(columns.begin(), columns.end(), left,
+                                   [](qint64 index, const Column& c) { return index < c.index; });
+    for (; column != columns.end() && column->index < right; ++column) {
+        if (!column->any)
+            continue;
+        if (!any || column->minValue < low)
+            low = column->minValue;
+        if (!any || column->maxValue > high)
+            high = column->maxValue;
+        any = true;
+    }
+    return any;
+}
+
+void SeriesDigest::thinned(const Data& data, int first, int last, QVector<QCPGraphData>& out) const
+{
+    out.clear();
+    if (first > last || first < 0 || last >= data.size())
+        return;
+    const QCPGraphData& begin = *(data.constBegin() + first);
+    const QCPGraphData& end = *(data.constBegin() + last);
+    out.append(begin);
+    const qint64 left = columnOf(begin.key);
+    const qint64 right = columnOf(end.key);
+    auto column = std::upper_bound(columns.begin(), columns.end(), left,
+                                   [](qint64 index, const Column& c) { return index < c.index; });
+    for (; column != columns.end() && column->index <= right; ++column) {
+        if (!column->any)
+            continue;
+        const bool minFirst = column->minKey <= column->maxKey;
+        const QCPGraphData a(minFirst ? column->minKey : column->maxKey,
+                             minFirst ? column->minValue : column->maxValue);
+        const QCPGraphData b(minFirst ? column->maxKey : column->minKey,
+                             minFirst ? column->maxValue : column->minValue);
+        if (a.key > end.key)
+            break;
+        out.append(a);
+        if (b.key <= end.key && (b.key != a.key || b.value != a.value))
+            out.append(b);
+    }
+    if (last != first)
+        out.append(end);
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QVector>
+
+#include <deque>
+
+class QCPGraphData;
+class QCPRange;
+template <class DataType>
+class QCPDataContainer;
+
+namespace Zelvorin {
+
+// The extremes of a time series per pixel column, kept as points arrive, so that a chart's
+// per-frame work depends on its width and not on how many samples its window holds. Columns
+// are fixed slices of time (`width` seconds), so scrolling the window only adds columns at one
+// end and drops them at the other. The series may only grow at its end and lose points at its
+// start; anything else (a reset, points inserted before the newest) is met by reading it anew.
+class SeriesDigest
+{
+public:
+    using Data = QCPDataContainer<QCPGraphData>;
+
+    // Takes in what was added to `data` since the last call; starts over when `width` changed.
+    void sync(const Data& data, double width);
+    // The extremes of the values with keys in [lower, upper], exact at both edges; false when
+    // none (NaN values do not count).
+    bool valueRange(const Data& data, double lower, double upper, double& low, double& high) const;
+    // About two points per column for the points from `first` to `last` (indices into `data`):
+    // the first point, each inner column's extremes in time order, the last column's extremes
+    // and the last point.
+    void thinned(const Data& data, int first, int last, QVector<QCPGraphData>& out) const;
+
+    double width() const { return columnWidth; }
+    int columnCount() const { return int(columns.size()); }
+    // Times the whole series was read anew (for the tests).
+    int rebuilds() const { return rebuildCount; }
+
+private:
+    struct Column
+    {
+        qint64 index;
+        bool any;
+        double minKey;
+        double minValue;
+        double maxKey;
+        double maxValue;
+    };
+
+    qint64 columnOf(double key) const;
+    void add(double key, double value);
+    void rebuild(const Data& data);
+    void clear();
+
+    std::deque<Column> columns;
+    double columnWidth = 0.0;
+    double lastKey = 0.0;
+    int atLastKey = 0;
+    double firstKey = 0.0;
+    int knownSize = 0;
+    int rebuildCount = 0;
+};
+
+} // namespace Zelvorin

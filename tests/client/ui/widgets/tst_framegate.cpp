@@ -1,0 +1,60 @@
+#include "ui/widgets/FrameGate.h"
+
+#include <QTest>
+
+using namespace Zelvorin;
+
+class TestFrameGate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nothingRunsWithoutARequest();
+    void requestsBetweenFramesMakeOne();
+    void flushRunsAPendingFrame();
+};
+
+void TestFrameGate::nothingRunsWithoutARequest()
+{
+    int frames = 0;
+    FrameGate gate([&frames] { ++frames; }, nullptr, 5);
+    QTest::qWait(50);
+    QCOMPARE(frames, 0);
+    QVERIFY(!gate.isPending());
+}
+
+void TestFrameGate::requestsBetweenFramesMakeOne()
+{
+    int frames = 0;
+    FrameGate gate([&frames] { ++frames; }, nullptr, 20);
+    for (int index = 0; index < 100; ++index)
+        gate.request();
+    QVERIFY(gate.isPending());
+    QTRY_COMPARE(frames, 1);
+    // Once run, the gate is idle again until the next request.
+    QVERIFY(!gate.isPending());
+    QTest::qWait(60);
+    QCOMPARE(frames, 1);
+    gate.request();
+    gate.request();
+    QTRY_COMPARE(frames, 2);
+    QCOMPARE(gate.frames(), 2);
+}
+
+void TestFrameGate::flushRunsAPendingFrame()
+{
+    int frames = 0;
+    FrameGate gate([&frames] { ++frames; }, nullptr, 1000);
+    gate.flush();
+    QCOMPARE(frames, 0);
+    gate.request();
+    gate.request();
+    gate.flush();
+    QCOMPARE(frames, 1);
+    QVERIFY(!gate.isPending());
+    gate.flush();
+    QCOMPARE(frames, 1);
+}
+
+QTEST_MAIN(TestFrameGate)
+#include "tst_framegate.moc"

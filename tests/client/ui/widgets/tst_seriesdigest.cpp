@@ -1,0 +1,183 @@
+#include "ui/widgets/SeriesDigest.h"
+
+#include <qcustomplot.h>
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace Zelvorin;
+
+class TestSeriesDigest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rangesMatchEveryPoint();
+    void followsAGrowingSeries();
+    void startsOverWhenTheSeriesIsNotAppended();
+    void thinsToTheColumns();
+    void nanValuesDoNotCount();
+};
+
+namespace {
+
+// The extremes over [lower, upper] read point by point, as the chart library does.
+bool exactRange(const QCPGraphDataContainer& data, double lower, double upper, double& low, double& high)
+{
+    bool found = false;
+    const QCPRange range =
+        const_cast<QCPGraphDataContainer&>(data).valueRange(found, QCP::sdBoth, QCPRange(lower, upper));
+    low = range.lower;
+    high = range.upper;
+    return found;
+}
+
+void append(QCPGraphDataContainer& data, double key, double value, double window)
+{
+    data.add(QCPGraphData(key, value));
+    data.removeBefore(key - window);
+}
+
+} // namespace
+
+void TestSeriesDigest::rangesMatchEveryPoint()
+{
+    QCPGraphDataContainer data;
+    QRandomGenerator random(7);
+    SeriesDigest digest;
+    const double width = 0.05;
+    for (int index = 0; index < 20000; ++index) {
+        append(data, 1000.0 + index * 0.002, random.generateDouble() * 10.0 - 5.0, 30.0);
+        if (index % 997 != 0)
+            continue;
+        digest.sync(data, width);
+        const double last = (data.constEnd() - 1)->key;
+        struct Window
+        {
+            double lower, upper;
+        };
+        // Windows that start and end inside a column, on a column's edge, or hold one column.
+        const Window windows[] = {{last - 30.0, last}, {last - 10.013, last - 3.021}, {last - 0.2, last - 0.15},
+                                  {last - 0.01, last}, {last - 5.0, last - 4.999},    {last + 1.0, last + 2.0}};
+        for (const Window& window : windows) {
+            double low = 0.0, high = 0.0, exactLow = 0.0, exactHigh = 0.0;
+            const bool found = digest.valueRange(data, window.lower, window.upper, low, high);
+            const bool exactFound = exactRange(data, window.lower, window.upper, exactLow, exactHigh);
+            QCOMPARE(found, exactFound);
+            if (found) {
+                QCOMPARE(low, exactLow);
+                QCOMPARE(high, exactHigh);
+            }
+        }
+    }
+    // Taken in as the points came: read whole only once.
+    QCOMPARE(digest.rebuilds(), 1);
+}
+
+void TestSeriesDigest::followsAGrowingSeries()
+{
+    QCPGraphDataContainer data;
+    SeriesDigest digest;
+    // Several points share a key, as statuses within one millisecond do.
+    for (int index = 0; index < 3000; ++index) {
+        append(data, 100.0 + (index / 5) * 0.001, std::sin(index * 0.01), 1.0);
+        digest.sync(data, 0.01);
+    }
+    QCOMPARE(digest.rebuilds(), 1);
+    // The window's 1 s in 10 ms columns, and nothing older.
+    QVERIFY(digest.columnCount() <= 101);
+    SeriesDigest whole;
+    whole.sync(data, 0.01);
+    const double last = (data.constEnd() - 1)->key;
+    double a = 0, b = 0, c = 0, d = 0;
+    QVERIFY(digest.valueRange(data, last - 1.0, last, a, b));
+    QVERIFY(whole.valueRange(data, last - 1.0, last, c, d));
+    QCOMPARE(a, c);
+    QCOMPARE(b, d);
+}
+
+void TestSeriesDigest::startsOverWhenTheSeriesIsNotAppended()
+{
+    QCPGraphDataContainer data;
+    SeriesDigest digest;
+    for (int index = 0; index < 100; ++index)
+        data.add(QCPGraphData(index, index));
+    digest.sync(data, 1.0);
+    QCOMPARE(digest.rebuilds(), 1);
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        bool rebuilds;
+        double low, high;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"one point appended", [&] { data.add(QCPGraphData(100, 500)); }, false, 0, 500},
+        {"a point before the newest (the controller's clock went back)", [&] { data.add(QCPGraphData(50.5, -7)); }, true, -7, 500},
+        {"emptied and filled again", [&] { data.clear(); data.add(QCPGraphData(1, 3)); data.add(QCPGraphData(2, 4)); }, true, 3, 4},
+        {"a new column width", [] {}, true, 3, 4},
+    };
+    // clang-format on
+    double width = 1.0;
+    for (const Row& row : rows) {
+        const int before = digest.rebuilds();
+        row.change();
+        if (QLatin1String(row.name) == QLatin1String("a new column width"))
+            width = 0.5;
+        digest.sync(data, width);
+        QVERIFY2((digest.rebuilds() > before) == row.rebuilds, row.name);
+        double low = 0, high = 0;
+        QVERIFY2(digest.valueRange(data, -1000, 1000, low, high), row.name);
+        QVERIFY2(low == row.low && high == row.high, row.name);
+    }
+}
+
+void TestSeriesDigest::thinsToTheColumns()
+{
+    QCPGraphDataContainer data;
+    for (int index = 0; index < 10000; ++index)
+        data.add(QCPGraphData(index * 0.001, index % 7 == 0 ? 10.0 : (index % 11 == 0 ? -10.0 : 0.0)));
+    SeriesDigest digest;
+    const double width = 0.1; // 100 columns
+    digest.sync(data, width);
+    QVector<QCPGraphData> thin;
+    digest.thinned(data, 0, data.size() - 1, thin);
+    // About two points per column, the first and last points kept, in time order, and every
+    // column's extremes there.
+    QVERIFY(thin.size() <= 2 * 100 + 2);
+    QVERIFY(thin.size() >= 100);
+    QCOMPARE(thin.first().key, data.constBegin()->key);
+    QCOMPARE(thin.last().key, (data.constEnd() - 1)->key);
+    for (int index = 1; index < thin.size(); ++index)
+        QVERIFY(thin.at(index).key >= thin.at(index - 1).key);
+    double low = 0, high = 0;
+    for (const QCPGraphData& point : thin) {
+        low = std::min(low, point.value);
+        high = std::max(high, point.value);
+    }
+    QCOMPARE(low, -10.0);
+    QCOMPARE(high, 10.0);
+}
+
+void TestSeriesDigest::nanValuesDoNotCount()
+{
+    QCPGraphDataContainer data;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int index = 0; index < 1000; ++index)
+        data.add(QCPGraphData(index * 0.01, index == 500 ? 42.0 : nan));
+    SeriesDigest digest;
+    digest.sync(data, 0.05);
+    double low = 0, high = 0;
+    QVERIFY(digest.valueRange(data, 0, 10, low, high));
+    QCOMPARE(low, 42.0);
+    QCOMPARE(high, 42.0);
+    QVERIFY(!digest.valueRange(data, 0, 4.9, low, high));
+}
+
+QTEST_MAIN(TestSeriesDigest)
+#include "tst_seriesdigest.moc"
