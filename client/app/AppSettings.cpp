@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "app/FieldTable.h"
+#include "app/StoredValues.h"
 
 #include <QList>
 #include <QSettings>
@@ -14,6 +15,8 @@ namespace Zelvorin {
 namespace {
 
 const QString kGroup = QStringLiteral("Client");
+constexpr quint16 DefaultPort = 50051;
+const QString DefaultServerIp = QStringLiteral("127.0.0.1");
 
 bool isAxis(Zelvorin::Axis axis)
 {
@@ -110,9 +113,18 @@ const QList<AppSettings::Binding>& AppSettings::bindings()
                        [set, axis](S& s, const QVariant& v) { (s.*set)(axis, v.toDouble()); },
                        [field, axis](const D& d) { return QVariant((d.*field)[axis]); }};
     };
-    const auto port = Binding{QStringLiteral("general/serverPort"), constant(50051),
-                              [](S& s, const QVariant& v) { s.setServerPort(ushort(v.toUInt() & 0xFFFFu)); },
+    const auto port = Binding{QStringLiteral("general/serverPort"), constant(int(DefaultPort)),
+                              [](S& s, const QVariant& v) {
+                                  s.setServerPort(storedPort(v, QStringLiteral("general/serverPort"), DefaultPort));
+                              },
                               [](const D& d) { return QVariant(int(d.serverPort)); }};
+    // A text that names no address is dropped for the default.
+    const auto address = Binding{QStringLiteral("general/serverIp"), constant(DefaultServerIp),
+                                 [](S& s, const QVariant& v) {
+                                     const bool valid = !storedAddress(v, QStringLiteral("general/serverIp")).isNull();
+                                     s.setServerIp(valid ? v.toString() : DefaultServerIp);
+                                 },
+                                 [](const D& d) { return QVariant(d.serverIp); }};
     // clang-format on
     const auto empty = constant(QString());
 
@@ -123,7 +135,7 @@ const QList<AppSettings::Binding>& AppSettings::bindings()
              &D::theme),
         flag("general/enableTouchScrolling", true, &S::setEnableTouchScrolling, &D::enableTouchScrolling),
         text("general/acuName", constant(QStringLiteral("Unnamed")), &S::setClientName, &D::clientName),
-        text("general/serverIp", constant(QStringLiteral("127.0.0.1")), &S::setServerIp, &D::serverIp),
+        address,
         port,
         flag("dial/showslaveneedle", false, &S::setAxisDialShowSlaveNeedle, &D::axisDialShowSlaveNeedle),
         flag("errormeter/show45axis", false, &S::setErrorMeterShow45Axis, &D::errorMeterShow45Axis),

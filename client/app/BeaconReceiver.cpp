@@ -3,6 +3,8 @@
 #include "app/BeaconDatagram.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -11,8 +13,18 @@ namespace Zelvorin {
 
 struct BeaconReceiver::Data
 {
+    struct Budget
+    {
+        qint64 second = -1;
+        int used = 0;
+    };
+
     quint16 port = 0;
     std::unique_ptr<QUdpSocket> socket;
+    QElapsedTimer clock;
+    QHash<QHostAddress, Budget> budgets;
+    // A further turn is already posted for datagrams left over.
+    bool turnPosted = false;
 };
 
 const QHostAddress& BeaconReceiver::multicastGroup()
@@ -26,6 +38,7 @@ BeaconReceiver::BeaconReceiver(quint16 port, QObject* parent)
     , d(std::make_unique<Data>())
 {
     d->port = port;
+    d->clock.start();
 }
 
 BeaconReceiver::~BeaconReceiver() = default;
@@ -67,15 +80,41 @@ void BeaconReceiver::joinMulticastGroup()
     }
 }
 
+// One batch per turn, so the operator's clicks come between batches however fast datagrams arrive.
 void BeaconReceiver::onReadyRead()
 {
-    while (d->socket && d->socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = d->socket->receiveDatagram();
+    for (int read = 0; read < BatchSize && d->socket && d->socket->hasPendingDatagrams(); ++read) {
+        const QNetworkDatagram datagram = d->socket->receiveDatagram(BeaconDatagram::Size + 1);
+        if (!withinBudget(datagram.senderAddress()))
+            continue;
         const std::optional<Beacon> beacon =
             BeaconDatagram::parse(datagram.data(), datagram.senderAddress(), QDateTime::currentDateTime());
         if (beacon)
             emit beaconReceived(*beacon);
     }
+    if (d->socket && d->socket->hasPendingDatagrams() && !d->turnPosted) {
+        d->turnPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                d->turnPosted = false;
+                onReadyRead();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool BeaconReceiver::withinBudget(const QHostAddress& sender)
+{
+    const qint64 second = d->clock.elapsed() / 1000;
+    if (d->budgets.size() >= SendersKept && !d->budgets.contains(sender))
+        d->budgets.clear();
+    Data::Budget& budget = d->budgets[sender];
+    if (budget.second != second) {
+        budget.second = second;
+        budget.used = 0;
+    }
+    return ++budget.used <= SenderBudget;
 }
 
 } // namespace Zelvorin

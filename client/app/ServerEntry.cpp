@@ -34,9 +34,13 @@ bool ServerEntry::operator==(const ServerEntry& other) const
            && serverName == other.serverName && hardware == other.hardware;
 }
 
+// An IPv6 address goes in brackets, or its colons would run into the port's.
 QString ServerEntry::uri() const
 {
-    return QStringLiteral("%1:%2").arg(hostAddress.toString()).arg(portNumber);
+    const QString host = hostAddress.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(hostAddress.toString())
+                             : hostAddress.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(portNumber);
 }
 
 // Registered on first use so entries can cross queued connections by their full name.

@@ -25,7 +25,7 @@ public:
     bool operator==(const ServerEntry& other) const;
     bool operator!=(const ServerEntry& other) const { return !(*this == other); }
 
-    // The connection target "address:port".
+    // The connection target "address:port", an IPv6 address in brackets.
     QString uri() const;
 
 private:

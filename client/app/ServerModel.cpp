@@ -1,6 +1,7 @@
 #include "app/ServerModel.h"
 
 #include "app/BeaconReceiver.h"
+#include "app/StoredValues.h"
 
 #include "common.pb.h"
 
@@ -51,9 +52,14 @@ void ServerModel::load()
         settings.beginGroup(id);
         const QString hardwareId = settings.value(kHardwareId).toString();
         const QString name = settings.value(kName).toString();
-        const auto port = static_cast<quint16>(settings.value(kPort).toUInt());
-        const QString address = settings.value(kAddress).toString();
+        const QString where = kServers + QLatin1Char('/') + id + QLatin1Char('/');
+        const quint16 port =
+            storedPort(settings.value(kPort, int(DefaultServerPort)), where + kPort, DefaultServerPort);
+        const QHostAddress address = storedAddress(settings.value(kAddress), where + kAddress);
         settings.endGroup();
+        // An entry that names no controller could only build a target that leads nowhere.
+        if (address.isNull())
+            continue;
 
         const ServerEntry entry(id, address, port, name, hardwareId);
         serverEntries.insert(id, entry);
@@ -125,6 +131,14 @@ void ServerModel::onBeaconReceived(Beacon beacon)
     if (found != liveBeacons.end()) {
         *found = beacon;
         return;
+    }
+    if (liveBeacons.size() >= MaxBeacons) {
+        // A null time sorts first, so a beacon that was never dated goes before any other.
+        const auto oldest = std::min_element(liveBeacons.begin(), liveBeacons.end(),
+                                             [](const Beacon& a, const Beacon& b) { return a.time() < b.time(); });
+        const Beacon removed = *oldest;
+        liveBeacons.erase(oldest);
+        emit beaconRemoved(removed);
     }
     liveBeacons.insert(key, beacon);
     emit beaconAdded(beacon);

@@ -16,7 +16,8 @@ namespace Zelvorin {
 class BeaconReceiver;
 
 // The controllers the operator can pick: the saved servers, kept in the preferences, and
-// the controllers heard recently, each dropped once its beacon has been silent for 15 s.
+// the controllers heard recently, each dropped once its beacon has been silent for 15 s, at
+// most 256 of them.
 // Runs from start-up to exit, whatever the connection does.
 class ServerModel : public QObject
 {
@@ -24,8 +25,12 @@ class ServerModel : public QObject
 
 public:
     static constexpr quint16 BeaconPort = 6666;
+    // The port of a saved server whose stored port is none.
+    static constexpr quint16 DefaultServerPort = 50051;
     static constexpr int BeaconCheckMs = 15000;
     static constexpr int BeaconLifetimeSecs = 15;
+    // Controllers listed at most; a new one takes the place of the one heard longest ago.
+    static constexpr int MaxBeacons = 256;
 
     explicit ServerModel(QObject* parent = nullptr);
     ~ServerModel() override;

@@ -1,5 +1,7 @@
 #include "ui/windows/WindowLayout.h"
 
+#include "app/StoredValues.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -29,7 +31,8 @@ std::optional<WindowLayout> WindowLayout::load()
     WindowLayout layout;
     layout.main.geometry = settings.value(QStringLiteral("main/geometry")).toByteArray();
     layout.main.view = settings.value(QStringLiteral("main/view"), 0).toInt();
-    const int count = settings.beginReadArray(QStringLiteral("windows"));
+    const int count = storedCount(settings.beginReadArray(QStringLiteral("windows")),
+                                  QStringLiteral("layout/windows/size"), MaxWindows);
     for (int index = 0; index < count; ++index) {
         settings.setArrayIndex(index);
         layout.windows << Window{settings.value(Geometry).toByteArray(), settings.value(View, 0).toInt()};

@@ -20,6 +20,9 @@ struct WindowLayout
         int view = 0;
     };
 
+    // Further windows a stored layout may open; a file asking for more opens this many.
+    static constexpr int MaxWindows = 16;
+
     Window main;
     QList<Window> windows; // further control windows, in the order they were opened
 

@@ -1,6 +1,10 @@
 #include "app/AppSettings.h"
 
+#include "LogCapture.h"
+
 #include <QMetaMethod>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -14,6 +18,7 @@
 #include <vector>
 
 using Zelvorin::AppSettings;
+using Zelvorin::Testing::LogCapture;
 
 using Setter = std::function<void(AppSettings&, const QVariant&)>;
 using Getter = std::function<QVariant(const AppSettings&)>;
@@ -435,31 +440,52 @@ void TestAppSettings::storedValuesConverted_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("raw");
     QTest::addColumn<QVariant>("loaded");
+    QTest::addColumn<bool>("warned");
 
-    QTest::newRow("port over 16 bits") << "general/serverPort" << QVariant(70000) << QVariant(4464);
-    QTest::newRow("port as text") << "general/serverPort" << QVariant("8080") << QVariant(8080);
-    QTest::newRow("port garbage") << "general/serverPort" << QVariant("none") << QVariant(0);
-    QTest::newRow("number garbage") << "handwheel/dpt_el" << QVariant("fast") << QVariant(0.0);
-    QTest::newRow("number as text") << "joystick/deadzone" << QVariant("7.25") << QVariant(7.25);
-    QTest::newRow("flag as text") << "joystick/enabled" << QVariant("true") << QVariant(true);
-    QTest::newRow("flag as zero") << "arrowkeys/enabled" << QVariant("0") << QVariant(false);
+    // clang-format off
+    QTest::newRow("port over 16 bits") << "general/serverPort" << QVariant(70000) << QVariant(50051) << true;
+    QTest::newRow("port zero") << "general/serverPort" << QVariant(0) << QVariant(50051) << true;
+    QTest::newRow("port negative") << "general/serverPort" << QVariant(-1) << QVariant(50051) << true;
+    QTest::newRow("port highest") << "general/serverPort" << QVariant(65535) << QVariant(65535) << false;
+    QTest::newRow("port lowest") << "general/serverPort" << QVariant(1) << QVariant(1) << false;
+    QTest::newRow("port as text") << "general/serverPort" << QVariant("8080") << QVariant(8080) << false;
+    QTest::newRow("port garbage") << "general/serverPort" << QVariant("none") << QVariant(50051) << true;
+    QTest::newRow("address") << "general/serverIp" << QVariant("10.20.30.40") << QVariant("10.20.30.40") << false;
+    QTest::newRow("address IPv6") << "general/serverIp" << QVariant("fd00::7") << QVariant("fd00::7") << false;
+    QTest::newRow("address with a port") << "general/serverIp" << QVariant("10.0.0.1:80") << QVariant("127.0.0.1") << true;
+    QTest::newRow("address garbage") << "general/serverIp" << QVariant("mast; rm -rf") << QVariant("127.0.0.1") << true;
+    QTest::newRow("address empty") << "general/serverIp" << QVariant("") << QVariant("127.0.0.1") << true;
+    QTest::newRow("number garbage") << "handwheel/dpt_el" << QVariant("fast") << QVariant(0.0) << false;
+    QTest::newRow("number as text") << "joystick/deadzone" << QVariant("7.25") << QVariant(7.25) << false;
+    QTest::newRow("flag as text") << "joystick/enabled" << QVariant("true") << QVariant(true) << false;
+    QTest::newRow("flag as zero") << "arrowkeys/enabled" << QVariant("0") << QVariant(false) << false;
+    // clang-format on
 }
 
-// What is stored goes through the plain value conversions; save then writes the converted value.
+// What is stored goes through the plain value conversions, ports and addresses checked on the
+// way in; save then writes the value taken. What was replaced is named in the log.
 void TestAppSettings::storedValuesConverted()
 {
     QFETCH(QString, key);
     QFETCH(QVariant, raw);
     QFETCH(QVariant, loaded);
+    QFETCH(bool, warned);
 
     {
         QSettings store;
         store.beginGroup(QStringLiteral("Client"));
         store.setValue(key, raw);
     }
+    LogCapture::clear();
+    LogCapture::install();
+    const auto uninstall = qScopeGuard([] { LogCapture::uninstall(); });
     AppSettings settings;
     settings.save();
     QVERIFY2(sameValue(stored(key), loaded), qPrintable(stored(key).toString()));
+    const QStringList lines = LogCapture::all().filter(QRegularExpression(QStringLiteral("^Settings: ")));
+    QCOMPARE(lines.size(), warned ? 1 : 0);
+    if (warned)
+        QVERIFY2(lines.first().startsWith(QStringLiteral("Settings: ") + key + ' '), qPrintable(lines.first()));
 }
 
 QTEST_MAIN(TestAppSettings)

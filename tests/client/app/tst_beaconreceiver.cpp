@@ -4,12 +4,14 @@
 #include "TestMain.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QTest>
+#include <QThread>
 
 using Zelvorin::Beacon;
 using Zelvorin::BeaconReceiver;
@@ -59,6 +61,8 @@ private slots:
     void stopReleasesPort();
     void bindRefused();
     void multicastBeaconFromController();
+    void senderBeyondItsShareDropped();
+    void oneBatchPerTurn();
 
 private:
     QString m_isolationError;
@@ -192,6 +196,54 @@ void TestBeaconReceiver::multicastBeaconFromController()
     QCOMPARE(beacon.name(), QStringLiteral("Mast <b>7</b>"));
     QCOMPARE(beacon.hardwareId(), QStringLiteral("KMRB-00A1"));
     QCOMPARE(beacon.uri(), QStringLiteral("10.66.0.1:50061"));
+}
+
+// One sender flooding is heard only up to its share, while another sender is still heard.
+void TestBeaconReceiver::senderBeyondItsShareDropped()
+{
+    BeaconReceiver receiver(kPort);
+    QVERIFY(receiver.start());
+    QSignalSpy spy(&receiver, &BeaconReceiver::beaconReceived);
+    BeaconSender flood;
+    const int sent = 100;
+    for (int index = 0; index < sent; ++index)
+        QVERIFY(flood.send(BeaconSender::datagram({"flood", "HW", quint32(40000 + index)}), QHostAddress::LocalHost,
+                           kPort));
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    QCOMPARE(other.writeDatagram(beaconNamed("other"), QHostAddress::LocalHost, kPort), qint64(128));
+
+    QTRY_VERIFY(names(spy).contains(QStringLiteral("other")));
+    const auto flooded = names(spy).count(QStringLiteral("flood"));
+    // The sends may straddle the turn of a second, which renews the share once.
+    QVERIFY2(flooded >= 1 && flooded <= 2 * BeaconReceiver::SenderBudget, qPrintable(QString::number(flooded)));
+}
+
+// Datagrams waiting all at once are read a batch per turn of the event loop, so other events
+// come between the batches; none is lost on the way.
+void TestBeaconReceiver::oneBatchPerTurn()
+{
+    BeaconReceiver receiver(kPort);
+    QVERIFY(receiver.start());
+    QSignalSpy spy(&receiver, &BeaconReceiver::beaconReceived);
+    // From senders of their own, so no sender's share limits them.
+    const int senders = BeaconReceiver::BatchSize + 36;
+    for (int index = 0; index < senders; ++index) {
+        QUdpSocket socket;
+        QVERIFY(socket.bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(index + 1)), 0));
+        QCOMPARE(socket.writeDatagram(BeaconSender::datagram({"many", "HW", quint32(40000 + index)}),
+                                      QHostAddress::LocalHost, kPort),
+                 qint64(128));
+    }
+    // One pass of the loop at a time, each without waiting.
+    QElapsedTimer waited;
+    waited.start();
+    while (spy.isEmpty() && waited.elapsed() < 5000) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(spy.size() <= BeaconReceiver::BatchSize, qPrintable(QString::number(spy.size())));
+    QTRY_COMPARE(spy.size(), senders);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestBeaconReceiver)

@@ -47,7 +47,8 @@ void TestServerEntry::addressFromText_data()
     QTest::addColumn<QString>("uri");
 
     QTest::newRow("IPv4") << "192.168.10.20" << false << "192.168.10.20:6000";
-    QTest::newRow("IPv6") << "fe80::1" << false << "fe80::1:6000";
+    QTest::newRow("IPv6") << "fe80::1" << false << "[fe80::1]:6000";
+    QTest::newRow("IPv6 ending in digits") << "fd00::5" << false << "[fd00::5]:6000";
     QTest::newRow("host name") << "controller.local" << true << ":6000";
     QTest::newRow("empty") << "" << true << ":6000";
     QTest::newRow("address with port") << "10.0.0.1:50051" << true << ":6000";

@@ -1,8 +1,10 @@
 #include "app/ServerModel.h"
 
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 using Zelvorin::Beacon;
 using Zelvorin::ServerEntry;
 using Zelvorin::ServerModel;
+using Zelvorin::Testing::LogCapture;
 
 namespace {
 
@@ -101,8 +104,9 @@ private slots:
     void remove_data();
     void remove();
     void savedServersSurviveRestart();
-    void loadsStoredGroupsUnchecked_data();
-    void loadsStoredGroupsUnchecked();
+    void loadsStoredGroupsChecked_data();
+    void loadsStoredGroupsChecked();
+    void beaconListCapped();
     void beaconHeardAgainKeepsItsPlace();
     void beaconExpiry_data();
     void beaconExpiry();
@@ -281,43 +285,75 @@ void TestServerModel::savedServersSurviveRestart()
     QCOMPARE(reloaded.servers(), saved);
 }
 
-void TestServerModel::loadsStoredGroupsUnchecked_data()
+void TestServerModel::loadsStoredGroupsChecked_data()
 {
     QTest::addColumn<QVariantMap>("keys");
-    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("uri"); // empty when the group is dropped
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("warned"); // the keys named in the log
 
     // clang-format off
     QTest::newRow("complete") << QVariantMap{{"name", "Mast"}, {"hardwareid", "HW"}, {"address", "10.1.1.1"}, {"port", 50051}}
-                              << "10.1.1.1:50051" << "Mast";
+                              << "10.1.1.1:50051" << "Mast" << QStringList{};
     QTest::newRow("address not an address") << QVariantMap{{"name", "Bad"}, {"address", "not-an-ip"}, {"port", 50051}}
-                                            << ":50051" << "Bad";
+                                            << "" << "" << QStringList{"address"};
+    QTest::newRow("address IPv6") << QVariantMap{{"name", "Six"}, {"address", "fd00::5"}, {"port", 50061}}
+                                  << "[fd00::5]:50061" << "Six" << QStringList{};
+    QTest::newRow("address with a port") << QVariantMap{{"address", "10.1.1.1:80"}, {"port", 50051}}
+                                         << "" << "" << QStringList{"address"};
     QTest::newRow("port over 16 bits") << QVariantMap{{"address", "10.1.1.1"}, {"port", 70000}}
-                                       << "10.1.1.1:4464" << "";
-    QTest::newRow("port not a number") << QVariantMap{{"address", "10.1.1.1"}, {"port", "many"}} << "10.1.1.1:0" << "";
-    QTest::newRow("only a name") << QVariantMap{{"name", "Bare"}} << ":0" << "Bare";
+                                       << "10.1.1.1:50051" << "" << QStringList{"port"};
+    QTest::newRow("port zero") << QVariantMap{{"address", "10.1.1.1"}, {"port", 0}}
+                               << "10.1.1.1:50051" << "" << QStringList{"port"};
+    QTest::newRow("port not a number") << QVariantMap{{"address", "10.1.1.1"}, {"port", "many"}}
+                                       << "10.1.1.1:50051" << "" << QStringList{"port"};
+    QTest::newRow("port missing") << QVariantMap{{"address", "10.1.1.1"}} << "10.1.1.1:50051" << "" << QStringList{};
+    QTest::newRow("port highest") << QVariantMap{{"address", "10.1.1.1"}, {"port", 65535}}
+                                  << "10.1.1.1:65535" << "" << QStringList{};
+    QTest::newRow("only a name") << QVariantMap{{"name", "Bare"}} << "" << "" << QStringList{"address"};
     // clang-format on
 }
 
-void TestServerModel::loadsStoredGroupsUnchecked()
+// A group that names no controller is dropped, a port out of range takes the default; each
+// replaced or dropped value is named in the log. Good groups beside it load as stored.
+void TestServerModel::loadsStoredGroupsChecked()
 {
     QFETCH(QVariantMap, keys);
     QFETCH(QString, uri);
     QFETCH(QString, name);
+    QFETCH(QStringList, warned);
 
     const QString id = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
+    const QString good = QStringLiteral("{99999999-2222-3333-4444-555555555555}");
     {
         QSettings store;
         store.beginGroup(QStringLiteral("Client/servers/") + id);
         for (auto it = keys.cbegin(); it != keys.cend(); ++it)
             store.setValue(it.key(), it.value());
+        store.endGroup();
+        store.setValue(QStringLiteral("Client/servers/%1/address").arg(good), "10.2.2.2");
+        store.setValue(QStringLiteral("Client/servers/%1/port").arg(good), 50052);
     }
+    LogCapture::clear();
+    LogCapture::install();
+    const auto uninstall = qScopeGuard([] { LogCapture::uninstall(); });
     ServerModel model;
-    QCOMPARE(model.servers().keys(), QStringList{id});
-    const ServerEntry entry = model.servers().value(id);
-    QCOMPARE(entry.id(), id);
-    QCOMPARE(entry.uri(), uri);
-    QCOMPARE(entry.name(), name);
+    QCOMPARE(model.servers().value(good).uri(), QStringLiteral("10.2.2.2:50052"));
+    if (uri.isEmpty()) {
+        QCOMPARE(model.servers().keys(), QStringList{good});
+    } else {
+        QCOMPARE(model.servers().keys(), (QStringList{id, good}));
+        const ServerEntry entry = model.servers().value(id);
+        QCOMPARE(entry.id(), id);
+        QCOMPARE(entry.uri(), uri);
+        QCOMPARE(entry.name(), name);
+    }
+    QStringList named;
+    for (const QString& line : LogCapture::all())
+        if (line.startsWith(QStringLiteral("Settings: servers/%1/").arg(id)))
+            named << line.section(' ', 1, 1).section('/', -1);
+    QCOMPARE(named, warned);
+    QVERIFY(LogCapture::all().filter(good).isEmpty());
 }
 
 void TestServerModel::beaconHeardAgainKeepsItsPlace()
@@ -366,6 +402,38 @@ void TestServerModel::beaconExpiry()
     QCOMPARE(removed.size(), kept ? 0 : 1);
     if (!kept)
         QCOMPARE(removed.first().at(0).value<Beacon>().uri(), QStringLiteral("10.0.0.5:50051"));
+}
+
+// A flood of controllers lists at most the cap: each new one takes the place of the one heard
+// longest ago, and one heard again keeps its place without pushing another out.
+void TestServerModel::beaconListCapped()
+{
+    ServerModel model;
+    QSignalSpy added(&model, &ServerModel::beaconAdded);
+    QSignalSpy removed(&model, &ServerModel::beaconRemoved);
+    const QDateTime start = QDateTime::currentDateTime();
+    const int extra = 44;
+    const auto beaconOn = [&](int index, int msLater) {
+        return Beacon(start.addMSecs(msLater), QHostAddress(QStringLiteral("10.0.0.5")), quint16(40000 + index),
+                      QStringLiteral("flood"), QStringLiteral("HW"));
+    };
+    for (int index = 0; index < ServerModel::MaxBeacons + extra; ++index) {
+        // The first one is heard again late, so it outlives the others heard at the start.
+        if (index == ServerModel::MaxBeacons)
+            model.onBeaconReceived(beaconOn(0, index));
+        model.onBeaconReceived(beaconOn(index, index));
+        QVERIFY(model.beacons().size() <= ServerModel::MaxBeacons);
+    }
+
+    QCOMPARE(model.beacons().size(), ServerModel::MaxBeacons);
+    QCOMPARE(added.size(), ServerModel::MaxBeacons + extra);
+    QCOMPARE(removed.size(), extra);
+    QVERIFY(model.beacons().contains(QStringLiteral("10.0.0.5:40000")));
+    for (int index = 1; index <= extra; ++index) {
+        QCOMPARE(removed.at(index - 1).at(0).value<Beacon>().port(), quint16(40000 + index));
+        QVERIFY(!model.beacons().contains(QStringLiteral("10.0.0.5:%1").arg(40000 + index)));
+    }
+    QVERIFY(model.beacons().contains(QStringLiteral("10.0.0.5:%1").arg(40000 + ServerModel::MaxBeacons + extra - 1)));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestServerModel)
