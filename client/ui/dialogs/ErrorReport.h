@@ -38,7 +38,8 @@ public:
     bool hasErrors() const;
 
     // Shows the failures window-modal and waits for the operator when there are any; true when
-    // every call succeeded.
+    // every call succeeded. False also when the parent went while the window was open: the
+    // caller returns then without touching it.
     bool finish();
 
 private:

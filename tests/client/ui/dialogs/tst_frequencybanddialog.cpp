@@ -322,6 +322,8 @@ void TestFrequencyBandDialog::warningAnsweredOverModalDialog()
     QCOMPARE(shown.size(), 1);
     QMessageBox* warning = shown.front();
     QVERIFY(QTest::qWaitForWindowExposed(warning));
+    // Owned by the band dialog's window, so the window system keeps it above that dialog.
+    QCOMPARE(warning->windowHandle()->transientParent(), dialog.windowHandle());
     QPointer<QMessageBox> guard(warning);
     QAbstractButton* ok = warning->button(QMessageBox::Ok);
     QVERIFY(ok);

@@ -6,7 +6,11 @@
 #include "NetworkNamespace.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
@@ -53,6 +57,7 @@ private slots:
     void threeFilesThreeDownloads();
     void actionsHitTheSortedRow();
     void cancelledChooserDownloadsNothing();
+    void windowGoesWhileChoosing();
 
 private:
     void select(const QList<int>& viewRows);
@@ -170,6 +175,31 @@ void TestLogFileDialog::cancelledChooserDownloadsNothing()
     QCOMPARE(asked, 1);
     QCOMPARE(bench->data->settings.logDir(), QStringLiteral("/kept"));
     QVERIFY(dialog->findChildren<DownloadDialog*>().isEmpty());
+    QCOMPARE(bench->controller->calls(Log + "DownloadFile").size(), std::size_t(0));
+}
+
+// The control window that keeps the dialog goes while the directory chooser is open: the
+// chooser goes with the dialog, and nothing is stored or downloaded.
+void TestLogFileDialog::windowGoesWhileChoosing()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    bench->data->settings.setLogDir(QStringLiteral("/kept"));
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    QPointer<LogFileDialog> kept = new LogFileDialog(*bench->data, window);
+    kept->show();
+    auto* table = kept->findChild<QTableView*>(QStringLiteral("logTable"));
+    table->selectAll();
+    bool chooserShown = false;
+    QTimer::singleShot(0, this, [&chooserShown, window] {
+        chooserShown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+        window->deleteLater();
+    });
+    kept->findChild<QPushButton*>(QStringLiteral("downloadButton"))->click();
+    QTRY_VERIFY(kept.isNull());
+    QVERIFY(chooserShown);
+    QVERIFY(!qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+    QCOMPARE(bench->data->settings.logDir(), QStringLiteral("/kept"));
     QCOMPARE(bench->controller->calls(Log + "DownloadFile").size(), std::size_t(0));
 }
 

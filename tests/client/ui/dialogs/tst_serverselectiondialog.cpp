@@ -128,6 +128,7 @@ private slots:
     void connectEmitsTarget_data();
     void connectEmitsTarget();
     void addThroughManualDialog();
+    void replacedWhileAdding();
     void editUpdatesRowInPlace();
     void onlySelectedRowShowsButtons();
     void closing_data();
@@ -272,6 +273,35 @@ void TestServerSelectionDialog::addThroughManualDialog()
     QVERIFY(sawAddDialog);
     QCOMPARE(model.servers().size(), 2);
     QCOMPARE(shownNames(savedList(dialog)), (QStringList{"Roof", "Yard"}));
+}
+
+// The main window replaces the selection dialog while its manual server dialog is open: the
+// manual dialog ends with its owner instead of staying open for a window that is gone.
+void TestServerSelectionDialog::replacedWhileAdding()
+{
+    AppData data;
+    QPointer<ServerSelectionDialog> dialog = new ServerSelectionDialog(data);
+    dialog->show();
+    QPointer<QWidget> manual;
+    bool outlivedItsOwner = false;
+    whenModal([&manual, &outlivedItsOwner, dialog](QWidget* opened) {
+        manual = opened;
+        dialog->deleteLater();
+        // A manual dialog still open a while after its owner went is closed here, and noted.
+        QTimer::singleShot(1000, opened, [opened, &outlivedItsOwner] {
+            outlivedItsOwner = true;
+            opened->close();
+        });
+    });
+    const auto buttons = dialog->findChildren<QAbstractButton*>();
+    auto add = std::find_if(buttons.begin(), buttons.end(),
+                            [](QAbstractButton* b) { return b->text() == QLatin1String("Add"); });
+    QVERIFY(add != buttons.end());
+    (*add)->click();
+    QTRY_VERIFY(dialog.isNull());
+    QTRY_VERIFY(manual.isNull());
+    QVERIFY(!outlivedItsOwner);
+    QCOMPARE(data.serverModel.servers().size(), 0);
 }
 
 void TestServerSelectionDialog::editUpdatesRowInPlace()

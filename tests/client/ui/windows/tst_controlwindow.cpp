@@ -127,6 +127,7 @@ private slots:
     void views();
     void newWindowOpensAndCloses();
     void extraWindowsGoWithTheMainWindow();
+    void windowGoesWhileAsking();
     void menusOpenTheToolDialogs();
 
 private:
@@ -329,6 +330,32 @@ void TestControlWindow::newWindowOpensAndCloses()
     QVERIFY(extra.first().isNull());
     QCOMPARE(closing.count(), 0);
     QCOMPARE(main.centralWidget(), central);
+}
+
+// The window goes while its restart question is open (extra windows go with the main window):
+// the question ends with it, and a Yes that would come after it sends nothing.
+void TestControlWindow::windowGoesWhileAsking()
+{
+    QVERIFY(bench->addService<SystemClientService>());
+    QVERIFY(bench->connectAndLogin());
+    QPointer<ControlWindow> window = new ControlWindow(*bench->data, 0);
+    bench->controller->clearCalls();
+    QPointer<QMessageBox> asked;
+    onNextModal([&asked, window](QWidget* modal) {
+        asked = qobject_cast<QMessageBox*>(modal);
+        window->deleteLater();
+        QTimer::singleShot(50, modal, [modal] {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(QMessageBox::Yes)->click();
+        });
+    });
+    menuAction(*window, "restartController")->trigger();
+    QTRY_VERIFY(window.isNull());
+    QTest::qWait(100);
+    QVERIFY(asked.isNull());
+    QVERIFY(bench->controller->calls(RestartCall).empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<ErrorDialog*>(widget));
 }
 
 // An extra window uses the main window's aggregate, so it may not outlive it.
