@@ -4,6 +4,8 @@
 #include "TestCertificates.h"
 #include "LogCapture.h"
 
+#include <google/protobuf/descriptor.h>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +42,7 @@ private slots:
     void streamEndedWhileReadyIsReopenedAlone_data();
     void streamEndedWhileReadyIsReopenedAlone();
     void ownRestartIsNoLoss();
+    void reasonProbeCallsASchemaMethod();
 
 private:
     void makeChannel();
@@ -355,6 +358,32 @@ void TestClientChannel::ownRestartIsNoLoss()
     QCOMPARE(signalsSeen, QStringList({"streamsStopped", "streamsStarted"}));
     QVERIFY(channel->isConnected());
     QVERIFY(!session.auth->accessToken().token().empty());
+}
+
+// The call that tells why a connection fails must be one the controller knows: an unknown method
+// is answered as unimplemented at best, and logged as an intrusion at worst.
+void TestClientChannel::reasonProbeCallsASchemaMethod()
+{
+    makeChannel();
+    channel->connectToHost(QString::fromStdString(session.controller->target()));
+    // Not READY yet: a look now sends the probe, which goes out once the connection is made.
+    channel->checkChannelStatus();
+    QVERIFY(!channel->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!session.controller->calls().empty(), ConnectTimeoutMs);
+    for (const RecordedCall& call : session.controller->calls()) {
+        const std::string& path = call.method;
+        const auto slash = path.rfind('/');
+        QVERIFY2(slash != std::string::npos && slash > 0, path.c_str());
+        const std::string name = path.substr(1, slash - 1) + "." + path.substr(slash + 1);
+        QVERIFY2(google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(name), path.c_str());
+        QCOMPARE(path, std::string(KeepAlivePath));
+        // Sent without a login.
+        const auto token = call.metadata.find("accesstoken");
+        QVERIFY(token == call.metadata.end() || token->second.empty());
+    }
+    // Any answer means the connection works: no reason to show.
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QVERIFY(channel->lastFailure().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestClientChannel)
