@@ -456,7 +456,10 @@ private:
             cycle.note +=
                 QStringLiteral("%1 streams open, %2 expected; ").arg(cycle.streamsOpen).arg(report.expectedStreams);
         }
-        if (cycle.logins == 0)
+        // Cut streams open again by themselves, and a quick drop may pass unseen by the state poll;
+        // after the others the channel went, and with it the login.
+        const bool loginDue = cycle.fault != Fault::CutStreams && cycle.fault != Fault::QuickDrop;
+        if (loginDue && cycle.logins == 0)
             cycle.note += QStringLiteral("back without a login; ");
         return cycle.streamsResumed && cycle.statusesFlowed;
     }

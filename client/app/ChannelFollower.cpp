@@ -15,10 +15,15 @@ ChannelFollower::ChannelFollower(AppData& data, QObject* owner)
             onStopped();
     });
     connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &ChannelFollower::dropLinks);
+    connect(&data.clientChannel, &ClientChannel::streamReopened, this, [this](const QString& serviceId) {
+        if (onStarted && (followed.isEmpty() || followed == serviceId))
+            onStarted();
+    });
 }
 
 void ChannelFollower::follow(std::function<void()> started, std::function<void()> stopped)
 {
+    followed.clear();
     onStarted = [this, started] {
         dropLinks();
         started();

@@ -24,9 +24,12 @@ public:
     // `started` runs on every streamsStarted with the service when it is registered (nothing
     // otherwise); `stopped` runs on streamsStopped after the links are dropped, again only when
     // the service is registered.
+    // A stream of the service that the controller had ended and that is open again runs `started`
+    // as well, so the owner reloads what it missed.
     template <class Service>
     void follow(std::function<void(Service&)> started, std::function<void(Service&)> stopped = {})
     {
+        followed = QString::fromLatin1(Service::Identity.id);
         onStarted = [this, started] {
             if (const auto found = service<Service>(data)) {
                 dropLinks();
@@ -42,7 +45,8 @@ public:
         };
     }
 
-    // For owners that load from several services or none in particular.
+    // For owners that load from several services or none in particular; any stream open again
+    // runs `started`.
     void follow(std::function<void()> started, std::function<void()> stopped = {});
 
     // Runs the start at once when the channel is already connected, so an owner built after
@@ -61,6 +65,7 @@ public:
 
 private:
     AppData& data;
+    QString followed; // the service's id; empty when following several
     std::function<void()> onStarted;
     std::function<void()> onStopped;
     QList<QMetaObject::Connection> links;

@@ -30,8 +30,9 @@ public:
         std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&, grpc::CompletionQueue*, void*)>;
     // Runs on the queue thread while the stream holds its lock: it must not stop its own stream.
     using Handler = std::function<void(Reply&)>;
-    // Runs on the queue thread, under the same lock, when the call ends without being stopped.
-    using EndHandler = std::function<void()>;
+    // Runs on the queue thread, under the same lock, when the call ends without being stopped;
+    // it is given the call's final status.
+    using EndHandler = std::function<void(const grpc::Status&)>;
 
     AsyncClientStream(grpc::CompletionQueue* queue, Factory factory, Handler onMessage, QString name)
         : call(std::make_shared<Call>(queue, std::move(factory), std::move(onMessage), std::move(name)))
@@ -119,7 +120,7 @@ private:
                 qCDebug(lcConnection).noquote() << "Stream" << name << "ended:" << status.error_code()
                                                 << QString::fromStdString(status.error_message());
                 if (onEnd)
-                    onEnd();
+                    onEnd(status);
             }
             markFinished();
         }

@@ -5,6 +5,7 @@
 #include "connection/ClientAuthenticator.h"
 #include "connection/ConnectionFailure.h"
 #include "connection/ConnectionLog.h"
+#include "connection/ControllerWatch.h"
 #include "services/AuthClientService.h"
 #include "services/GetClientService.h"
 #include "services/IClientService.h"
@@ -14,6 +15,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <grpcpp/channel.h>
@@ -21,7 +23,9 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/channel_arguments.h>
+#include <grpcpp/support/slice.h>
 
 #include <atomic>
 #include <functional>
@@ -34,8 +38,10 @@ namespace {
 constexpr int StatusIntervalMs = 1000;
 // The probe waits this long for an attempt that neither connects nor fails.
 constexpr int ProbeDeadlineMs = 5000;
-// No such method exists, so a probe that gets through changes nothing on the controller.
-constexpr const char* ProbeMethod = "/Zelvorin.Norvex.System.GrpcService/ConnectionProbe";
+// A keep-alive without a login: any answer, a refusal included, tells that the connection works,
+// and it changes nothing on the controller.
+constexpr const char* ProbeMethod = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+constexpr const char* AuthorityFile = "ca.crt";
 
 } // namespace
 
@@ -55,6 +61,9 @@ struct ConnectionProbe : Grpc::AsyncClientOperation
         stub = std::make_unique<grpc::GenericStub>(channel);
         context.set_wait_for_ready(false);
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(ProbeDeadlineMs));
+        // An empty KeepAliveRequest: it has no fields.
+        const grpc::Slice empty;
+        request = grpc::ByteBuffer(&empty, 1);
         reader = stub->PrepareUnaryCall(&context, ProbeMethod, request, queue);
         expectTags(1);
         reader->StartCall();
@@ -133,8 +142,6 @@ struct ClientChannelPrivate
     bool probing = false;
     std::weak_ptr<ConnectionProbe> probe;
     std::shared_ptr<ConnectionProbe::Relay> relay = std::make_shared<ConnectionProbe::Relay>();
-    // Streams that ended without being stopped since they were started.
-    std::shared_ptr<std::atomic_int> endedStreams = std::make_shared<std::atomic_int>(0);
 };
 
 ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
@@ -156,6 +163,7 @@ ClientChannel::~ClientChannel()
     }
     d->statusTimer->stop();
     disconnectFromHost();
+    d->forEachClientService([](IClientService& client, Common::Service&) { client.setStreamHooks({}); });
     d->thread.stop();
 }
 
@@ -178,7 +186,7 @@ void ClientChannel::createCredentials()
 {
     d->callCredentials = grpc::MetadataCredentialsFromPlugin(std::make_unique<ClientAuthenticator>(d->manager));
     QByteArray roots;
-    QFile file(QStringLiteral("ca.crt"));
+    QFile file(QString::fromLatin1(AuthorityFile));
     if (file.open(QIODevice::ReadOnly)) {
         roots = file.readAll();
         file.close();
@@ -186,6 +194,12 @@ void ClientChannel::createCredentials()
         qCWarning(lcConnection, "Failed to read CA cert");
     }
     d->rootsRead = !roots.isEmpty();
+    // Without our authority there is no channel at all: an empty root text would make gRPC trust
+    // every public authority, and the password would go to whoever holds such a certificate.
+    if (!d->rootsRead) {
+        d->channelCredentials.reset();
+        return;
+    }
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = roots.toStdString();
     d->channelCredentials = grpc::SslCredentials(options);
@@ -193,13 +207,22 @@ void ClientChannel::createCredentials()
 
 void ClientChannel::connectToHost(QString uri)
 {
-    if (d->channel)
+    if (d->channel || !d->host.isEmpty())
         disconnectFromHost();
     // Read at every connection, so a ca.crt put in place meanwhile needs no restart.
     createCredentials();
     d->host = uri;
     d->lastFailure.clear();
     ++d->attempt;
+    ControllerWatch::instance().reset();
+    if (!d->channelCredentials) {
+        const QString where = QFileInfo(QString::fromLatin1(AuthorityFile)).absoluteFilePath();
+        d->lastFailure = tr("No connection: the authority file ca.crt is missing or unreadable. It is looked for "
+                            "as %1.")
+                             .arg(where);
+        emit connectionFailed(d->lastFailure);
+        return;
+    }
     grpc::ChannelArguments arguments;
     arguments.SetInt("grpc.keepalive_time_ms", 1000);
     arguments.SetInt("grpc.keepalive_timeout_ms", 1000);
@@ -215,6 +238,14 @@ void ClientChannel::connectToHost(QString uri)
 
 void ClientChannel::disconnectFromHost()
 {
+    // A host without a channel: its authority file was missing.
+    if (!d->channel && !d->host.isEmpty()) {
+        d->host.clear();
+        d->lastFailure.clear();
+        ++d->attempt;
+        emit hostDisconnected();
+        return;
+    }
     if (!d->channel)
         return;
     d->statusTimer->stop();
@@ -247,13 +278,8 @@ void ClientChannel::checkChannelStatus()
         d->connected = d->channel->GetState(true) == GRPC_CHANNEL_READY;
     else
         d->connected = false;
-    // A drop shorter than the poll interval, or a controller that cut its streams, leaves the
-    // channel READY with dead streams; it is taken as a loss, so the operator logs in again and
-    // every stream opens anew instead of the views freezing on the last status.
-    if (d->connected && d->streamsOpen && d->endedStreams->load() > 0) {
-        qCDebug(lcConnection) << "checkChannelStatus: streams ended while connected";
-        d->connected = false;
-    }
+    // Only the channel leaving READY stops the streams; a stream the controller ended while it
+    // stays READY is opened again by its service.
     const bool lost = previous && !d->connected;
     // Streams opened after the loss was seen died with the channel as well.
     if (lost || (d->streamsOpen && !d->connected)) {
@@ -299,9 +325,11 @@ void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)
 void ClientChannel::startAsyncStreams()
 {
     grpc::CompletionQueue* queue = d->thread.completionQueue();
-    d->endedStreams->store(0);
-    d->forEachClientService([this, queue](IClientService& client, Common::Service&) {
-        client.setStreamEndCounter(d->endedStreams);
+    d->forEachClientService([this, queue](IClientService& client, Common::Service& service) {
+        IClientService::StreamHooks hooks;
+        hooks.mayReopen = [this] { return d->channel && d->channel->GetState(false) == GRPC_CHANNEL_READY; };
+        hooks.reopened = [this, id = service.id()] { emit streamReopened(id); };
+        client.setStreamHooks(std::move(hooks));
         client.startAsyncStreams(queue);
     });
     d->streamsOpen = true;

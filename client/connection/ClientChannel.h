@@ -15,7 +15,8 @@ struct ClientChannelPrivate;
 struct ConnectionProbe;
 
 // The client's one TLS connection to a controller: it hands the channel to every client
-// service, starts and stops their streams, and polls the channel's state once a second.
+// service, starts and stops their streams, and polls the channel's state once a second. Only a
+// channel that leaves READY stops the streams.
 class ClientChannel : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ signals:
     void channelDisconnected();
     void streamsStarted();
     void streamsStopped();
+    // A stream the controller had ended is open again; `serviceId` is its client service's id().
+    void streamReopened(QString serviceId);
     // An attempt to reach the host failed; `reason` is plain text for the operator.
     void connectionFailed(QString reason);
 

@@ -2,6 +2,7 @@
 
 #include "connection/AsyncClientCall.h"
 #include "connection/AsyncClientStream.h"
+#include "connection/ControllerWatch.h"
 #include "services/ClientStub.h"
 
 #include "auth.grpc.pb.h"
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 namespace Zelvorin {
@@ -62,6 +64,8 @@ struct AuthClientServicePrivate
     QPointer<QTimer> keepAliveTimer;
     std::unique_ptr<EventStream> eventStream;
     std::unique_ptr<KeepAliveCall> keepAliveCall;
+    // The watch's epoch when the keep-alive in flight was sent.
+    std::atomic<quint64> keepAliveSentAt{0};
 };
 
 AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* parent)
@@ -69,6 +73,10 @@ AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* p
 {
     qRegisterMetaType<UserAccount>();
     d = std::make_unique<AuthClientServicePrivate>(manager);
+    // Any call refused as unauthenticated means the same as a keep-alive answered with code 7.
+    // Queued, so what receives it never runs inside the refused call.
+    connect(&ControllerWatch::instance(), &ControllerWatch::loginExpired, this, &AuthClientService::loginRequired,
+            Qt::QueuedConnection);
 }
 
 AuthClientService::~AuthClientService() = default;
@@ -93,6 +101,7 @@ void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
             if (!stub)
                 return nullptr;
             context->set_deadline(std::chrono::system_clock::now() + KeepAliveDeadline);
+            d->keepAliveSentAt.store(ControllerWatch::instance().epoch());
             return stub->AsyncKeepAlive(context, request, queue);
         },
         [this](StatusReply& reply) { onKeepAliveReply(reply); }, QStringLiteral("Auth Keep Alive"));
@@ -118,10 +127,11 @@ Core::Status AuthClientService::login(const QString& username, const QString& pa
     request.set_password(utf8(password));
     bool accepted = false;
     AccessToken token;
-    const Core::Status result = d->stub.call(&Stub::Login, request, [&](const Norvex::Auth::LoginReply& reply) {
-        accepted = reply.status().code() == Success;
-        token = reply.token();
-    });
+    const Core::Status result =
+        d->stub.callEvenIfSilent(&Stub::Login, request, [&](const Norvex::Auth::LoginReply& reply) {
+            accepted = reply.status().code() == Success;
+            token = reply.token();
+        });
     if (accepted) {
         startKeepAliveTimer();
         setAccessToken(token);
@@ -272,8 +282,10 @@ void AuthClientService::onEvent(const Event& event)
     }
 }
 
+// Runs only for a keep-alive that got through: the controller answers again.
 void AuthClientService::onKeepAliveReply(const StatusReply& reply)
 {
+    ControllerWatch::instance().answered(d->keepAliveSentAt.load());
     if (reply.code() == ErrorAlreadyOpen)
         emit loginRequired();
 }

@@ -1,5 +1,7 @@
 #include "services/ClientStub.h"
 
+#include "common.pb.h"
+
 #include <atomic>
 
 namespace Zelvorin {
@@ -7,6 +9,7 @@ namespace Zelvorin {
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> testDeadline{0};
+std::atomic<std::chrono::milliseconds::rep> testIdleLimit{0};
 
 } // namespace
 
@@ -22,5 +25,86 @@ void setUnaryCallDeadlineForTesting(std::chrono::milliseconds deadline)
 {
     testDeadline.store(deadline.count() > 0 ? deadline.count() : 0);
 }
+
+std::chrono::milliseconds streamIdleLimit()
+{
+    const std::chrono::milliseconds::rep shortened = testIdleLimit.load();
+    if (shortened > 0)
+        return std::chrono::milliseconds(shortened);
+    return StreamIdleLimit;
+}
+
+void setStreamIdleLimitForTesting(std::chrono::milliseconds limit)
+{
+    testIdleLimit.store(limit.count() > 0 ? limit.count() : 0);
+}
+
+grpc::Status notAnsweringStatus()
+{
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the controller is not answering");
+}
+
+namespace Detail {
+
+void reportOutcome(const grpc::Status& status)
+{
+    if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+        ControllerWatch::instance().markNotAnswering();
+    else if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
+        ControllerWatch::instance().reportUnauthenticated();
+}
+
+IdleCancel::IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit)
+    : idle(limit)
+    , last(std::chrono::steady_clock::now())
+    , thread([this, context] { watch(context); })
+{
+}
+
+IdleCancel::~IdleCancel()
+{
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+void IdleCancel::touch()
+{
+    const std::lock_guard lock(mutex);
+    last = std::chrono::steady_clock::now();
+}
+
+bool IdleCancel::expired() const
+{
+    const std::lock_guard lock(mutex);
+    return fired;
+}
+
+void IdleCancel::watch(grpc::ClientContext* context)
+{
+    std::unique_lock lock(mutex);
+    while (!done) {
+        const auto due = last + idle;
+        if (std::chrono::steady_clock::now() >= due) {
+            fired = true;
+            context->TryCancel();
+            return;
+        }
+        wake.wait_until(lock, due);
+    }
+}
+
+Core::Status idleFailure(std::chrono::milliseconds limit)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    const QString wait = seconds > 0 ? QStringLiteral("%1 s").arg(seconds) : QStringLiteral("%1 ms").arg(limit.count());
+    return Core::Status(ErrorGrpc,
+                        QStringLiteral("The controller sent nothing for %1; the transfer was stopped.").arg(wait));
+}
+
+} // namespace Detail
 
 } // namespace Zelvorin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/AsyncClientStream.h"
+#include "connection/ControllerWatch.h"
 #include "services/ApplyGrpcStatus.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -13,7 +14,10 @@
 #include <grpcpp/support/sync_stream.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 
 namespace Zelvorin {
@@ -26,6 +30,18 @@ constexpr std::chrono::seconds UnaryCallDeadline{10};
 std::chrono::milliseconds unaryCallDeadline();
 // For tests only: a shorter wait for the hung-call tests; a zero or negative value restores the default.
 void setUnaryCallDeadlineForTesting(std::chrono::milliseconds deadline);
+
+// How long a list read or a file transfer may go without a message before it is given up. They
+// have no total deadline: a transfer may take minutes, as long as it keeps arriving.
+constexpr std::chrono::seconds StreamIdleLimit{30};
+
+// The idle limit reads get: StreamIdleLimit, unless a test shortened it.
+std::chrono::milliseconds streamIdleLimit();
+// For tests only, like setUnaryCallDeadlineForTesting.
+void setStreamIdleLimitForTesting(std::chrono::milliseconds limit);
+
+// What a call made while the controller is not answering returns at once.
+grpc::Status notAnsweringStatus();
 
 namespace Detail {
 
@@ -64,6 +80,39 @@ struct IgnoreReply
     {
     }
 };
+
+// Tells the watch what a finished call learnt of the controller as a whole.
+void reportOutcome(const grpc::Status& status);
+
+// Cancels a blocking read that gets no message for the idle limit; one thread per read.
+class IdleCancel
+{
+public:
+    IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit);
+    ~IdleCancel();
+    IdleCancel(const IdleCancel&) = delete;
+    IdleCancel& operator=(const IdleCancel&) = delete;
+
+    // A message arrived: the limit counts from now.
+    void touch();
+    // True once the limit ran out and the call was cancelled for it.
+    bool expired() const;
+    std::chrono::milliseconds limit() const { return idle; }
+
+private:
+    void watch(grpc::ClientContext* context);
+
+    const std::chrono::milliseconds idle;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::chrono::steady_clock::time_point last;
+    bool done = false;
+    bool fired = false;
+    std::thread thread;
+};
+
+// The result of a read the idle limit ended.
+Core::Status idleFailure(std::chrono::milliseconds limit);
 
 } // namespace Detail
 
@@ -155,22 +204,21 @@ public:
     // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
     // answer, overridden by a transport failure (an unanswered call ends at the deadline as
     // code 8); `onReply` sees the reply only when the call got through, whatever the server answered.
+    // After a call ran out its deadline, calls fail at once as unavailable until the keep-alive
+    // gets through again.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status call(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply = OnReply()) const
     {
-        Core::Status result(1);
-        const std::shared_ptr<Stub> current = get();
-        if (!current)
-            return result;
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
-        Reply reply;
-        const grpc::Status status = ((*current).*method)(&context, request, &reply);
-        result = Detail::replyStatus(reply);
-        applyGrpcStatus(status, result);
-        if (status.ok())
-            onReply(reply);
-        return result;
+        return unary(method, request, std::forward<OnReply>(onReply), true);
+    }
+
+    // The same, sent also while the controller is taken as not answering: the login, which is
+    // made before any keep-alive runs, and which the operator repeats at will.
+    template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
+    Core::Status callEvenIfSilent(UnaryMethod<Request, Reply> method, const Request& request,
+                                  OnReply&& onReply = OnReply()) const
+    {
+        return unary(method, request, std::forward<OnReply>(onReply), false);
     }
 
     // The blocking reader: code 1 and nothing sent without a stub; otherwise `initial`, which
@@ -185,20 +233,28 @@ public:
         if (!current)
             return result;
         result = initial;
+        if (ControllerWatch::instance().isNotAnswering()) {
+            applyGrpcStatus(notAnsweringStatus(), result);
+            return result;
+        }
         grpc::ClientContext context;
-        // A list is read on the calling thread like a unary call, so it gets the same deadline.
-        context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
+        // No total deadline: a list or a file keeps coming as long as it takes; only silence ends it.
         const CallCancel::Guard watch(cancel, &context);
+        Detail::IdleCancel idle(&context, streamIdleLimit());
         std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
         Reply reply;
         bool stoppedEarly = false;
         while (!stoppedEarly && reader->Read(&reply)) {
+            idle.touch();
             if (!onItem(reply, result)) {
                 stoppedEarly = true;
                 context.TryCancel();
             }
         }
         const grpc::Status status = reader->Finish();
+        Detail::reportOutcome(status);
+        if (idle.expired() && !stoppedEarly && !status.ok())
+            return Detail::idleFailure(idle.limit());
         // Our own cancel after the stop condition is not a failure.
         if (!(stoppedEarly && status.error_code() == grpc::StatusCode::CANCELLED))
             applyGrpcStatus(status, result);
@@ -221,6 +277,30 @@ public:
     }
 
 private:
+    template <class Request, class Reply, class OnReply>
+    Core::Status unary(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply, bool gated) const
+    {
+        Core::Status result(1);
+        const std::shared_ptr<Stub> current = get();
+        if (!current)
+            return result;
+        if (gated && ControllerWatch::instance().isNotAnswering()) {
+            result = Core::Status(0);
+            applyGrpcStatus(notAnsweringStatus(), result);
+            return result;
+        }
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
+        Reply reply;
+        const grpc::Status status = ((*current).*method)(&context, request, &reply);
+        Detail::reportOutcome(status);
+        result = Detail::replyStatus(reply);
+        applyGrpcStatus(status, result);
+        if (status.ok())
+            onReply(reply);
+        return result;
+    }
+
     mutable QMutex mutex;
     std::shared_ptr<Stub> stub;
 };

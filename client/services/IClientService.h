@@ -1,8 +1,14 @@
 #pragma once
 
 #include "connection/AsyncClientStream.h"
+#include "connection/ControllerWatch.h"
+#include "connection/StreamBackoff.h"
 
-#include <atomic>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace grpc {
@@ -16,6 +22,15 @@ namespace Zelvorin {
 class IClientService
 {
 public:
+    // How a stream the controller ended comes back; both run on the GUI thread.
+    struct StreamHooks
+    {
+        // Whether the channel is READY; a stream is opened again only then.
+        std::function<bool()> mayReopen;
+        // A stream of this service is open again, so what follows it reloads.
+        std::function<void()> reopened;
+    };
+
     virtual ~IClientService() = default;
 
     // Makes the stub for the channel; a null channel drops it.
@@ -24,13 +39,13 @@ public:
     virtual void startAsyncStreams(grpc::CompletionQueue* queue) = 0;
     virtual void stopAsyncStreams() = 0;
 
-    // Streams opened from now on add one to `counter` when they end without being stopped, so
-    // the channel learns of a controller that dropped them while its state still reads READY.
-    void setStreamEndCounter(std::shared_ptr<std::atomic_int> counter) { endedStreams = std::move(counter); }
+    void setStreamHooks(StreamHooks next) { hooks = std::move(next); }
 
 protected:
     // The one way a service opens a stream: nothing for a null queue or a stream that exists;
-    // a stream that cannot open (no stub) is not kept, so a later start can open it.
+    // a stream that cannot open (no stub) is not kept, so a later start can open it. A stream
+    // the controller ends, with OK or an error, is opened again alone after a back-off, until
+    // the service stops it.
     template <class Request, class Reply>
     void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
                      typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
@@ -38,18 +53,16 @@ protected:
     {
         if (!queue || stream)
             return;
-        stream = std::make_unique<Grpc::AsyncClientStream<Request, Reply>>(queue, std::move(factory),
-                                                                           std::move(onMessage), name);
-        if (endedStreams)
-            stream->setEndHandler([counter = endedStreams] { ++*counter; });
-        if (!stream->start())
-            stream.reset();
+        openStream(stream, queue, std::move(factory), std::move(onMessage), name,
+                   std::make_shared<Grpc::StreamBackoff>());
     }
 
-    // Stops and deletes a stream; the stream's call outlives it until gRPC is done with it.
+    // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
+    // until gRPC is done with it.
     template <class Stream>
-    static void stopStream(std::unique_ptr<Stream>& stream)
+    void stopStream(std::unique_ptr<Stream>& stream)
     {
+        backoffs.erase(&stream);
         if (!stream)
             return;
         stream->stop();
@@ -57,7 +70,69 @@ protected:
     }
 
 private:
-    std::shared_ptr<std::atomic_int> endedStreams;
+    template <class Request, class Reply>
+    void openStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
+                    typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
+                    typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name,
+                    std::shared_ptr<Grpc::StreamBackoff> backoff)
+    {
+        using Stream = Grpc::AsyncClientStream<Request, Reply>;
+        backoffs[&stream] = backoff;
+        const auto handler = [backoff, onMessage](Reply& reply) {
+            backoff->received();
+            onMessage(reply);
+        };
+        stream = std::make_unique<Stream>(queue, factory, handler, name);
+        QObject* context = reopenContext.get();
+        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff] {
+            reopenLater(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff] {
+                stopStream(stream);
+                openStream(stream, queue, factory, onMessage, name, backoff);
+                if (stream && hooks.reopened)
+                    hooks.reopened();
+            });
+        };
+        // The queue thread hands the end over; a stop waits for this handler, so it never runs
+        // once the service is gone.
+        stream->setEndHandler([context, reopen](const grpc::Status& status) {
+            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
+                ControllerWatch::instance().reportUnauthenticated();
+            QMetaObject::invokeMethod(context, reopen, Qt::QueuedConnection);
+        });
+        if (!stream->start()) {
+            stream.reset();
+            backoffs.erase(&stream);
+        }
+    }
+
+    // Opens the stream again after its back-off, unless it was stopped or started afresh
+    // meanwhile; waits on while the channel is not READY.
+    void reopenLater(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff, std::function<void()> open)
+    {
+        if (!stillEnded(key, backoff))
+            return;
+        QTimer::singleShot(backoff->next(), reopenContext.get(), [this, key, backoff, open] {
+            if (!stillEnded(key, backoff))
+                return;
+            if (hooks.mayReopen && !hooks.mayReopen()) {
+                reopenLater(key, backoff, open);
+                return;
+            }
+            open();
+        });
+    }
+
+    bool stillEnded(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff) const
+    {
+        const auto found = backoffs.find(key);
+        return found != backoffs.end() && found->second == backoff;
+    }
+
+    StreamHooks hooks;
+    // The back-off of each open stream, by the address of its pointer; GUI thread only.
+    std::map<const void*, std::shared_ptr<Grpc::StreamBackoff>> backoffs;
+    // Timers and handed-over ends die with it, so none reaches a service that is gone.
+    std::unique_ptr<QObject> reopenContext = std::make_unique<QObject>();
 };
 
 } // namespace Zelvorin

@@ -65,6 +65,11 @@ TestCertificates keptCertificates(const std::string& directory)
     return made;
 }
 
+bool isKeepAlive(const MethodDescriptor* method)
+{
+    return method && method->service()->full_name() == AuthService && method->name() == "KeepAlive";
+}
+
 std::string pathOf(const MethodDescriptor* method)
 {
     return "/" + method->service()->full_name() + "/" + method->name();
@@ -222,6 +227,18 @@ void ControllerDouble::setRefuseLogins(bool refuse)
     refuseLogins = refuse;
 }
 
+void ControllerDouble::forgetTokens()
+{
+    std::lock_guard lock(mutex);
+    tokens.clear();
+}
+
+void ControllerDouble::setTokenRefusal(grpc::Status refusal)
+{
+    std::lock_guard lock(mutex);
+    tokenRefusal = std::move(refusal);
+}
+
 void ControllerDouble::script(const std::string& method, CallScript script)
 {
     std::lock_guard lock(mutex);
@@ -246,13 +263,13 @@ bool ControllerDouble::setValues(const std::string& setMethod, const Message& re
 }
 
 void ControllerDouble::setStreamItems(const std::string& method, std::vector<std::shared_ptr<const Message>> items,
-                                      grpc::Status end)
+                                      std::optional<grpc::Status> end, std::chrono::milliseconds interval)
 {
     std::vector<std::string> bytes;
     for (const auto& item : items)
         bytes.push_back(serialized(*item));
     std::lock_guard lock(mutex);
-    streamItems[method] = {std::move(bytes), std::move(end)};
+    streamItems[method] = {std::move(bytes), std::move(end), interval};
 }
 
 int ControllerDouble::push(const std::string& method, const Message& message)
@@ -499,8 +516,8 @@ std::uint64_t ControllerDouble::admit(CallReactor* reactor, grpc::GenericCallbac
     changed.notify_all();
     if (!method)
         reactor->end(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "unknown method"));
-    else if (method->name() != "Login" && !tokenValid(record->metadata))
-        reactor->end(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no valid access token"));
+    else if (method->name() != "Login" && !isKeepAlive(method) && !tokenValid(record->metadata))
+        reactor->end(tokenRefusal);
     else
         reactor->readNext();
     return id;
@@ -627,6 +644,12 @@ void ControllerDouble::answerUnary(std::uint64_t id, const MethodDescriptor* met
 std::unique_ptr<Message> ControllerDouble::genericReply(const MethodDescriptor* method, const Message& request,
                                                         const std::multimap<std::string, std::string>& metadata)
 {
+    // The schema's answer to a keep-alive whose login is not (or no longer) valid.
+    if (isKeepAlive(method) && !tokenValid(metadata)) {
+        auto reply = ValueStore::newMessage(method->output_type());
+        setStatus(reply.get(), ErrorAlreadyOpen, "Login no longer valid");
+        return reply;
+    }
     if (method->service()->full_name() == AuthService) {
         if (method->name() == "Login")
             return login(request);
@@ -681,7 +704,7 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
     }
     const auto items = streamItems.find(path);
     if (items != streamItems.end()) {
-        respond(id, items->second.first, items->second.second, {});
+        respondSlowly(id, items->second);
         return;
     }
     if (method->service()->full_name() == AuthService && method->name() == "GetUserAccounts") {
@@ -726,6 +749,27 @@ void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* me
         endUpload(reactor);
     else
         reactor->readNext();
+}
+
+// Each item, then the end, one interval after the one before; without an end the call stays open.
+void ControllerDouble::respondSlowly(std::uint64_t id, const StreamItems& items)
+{
+    if (items.interval.count() <= 0 && items.end) {
+        respond(id, items.items, *items.end, {});
+        return;
+    }
+    std::chrono::milliseconds due = items.interval;
+    for (const std::string& item : items.items) {
+        scheduler->after(due, [this, id, item] {
+            std::lock_guard lock(mutex);
+            const auto call = live.find(id);
+            if (call != live.end())
+                call->second.reactor->send(item);
+        });
+        due += items.interval;
+    }
+    if (items.end)
+        respond(id, {}, *items.end, due);
 }
 
 void ControllerDouble::respond(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,

@@ -104,15 +104,24 @@ public:
     // A valid token for a configured user, as Login would give it; empty for an unknown user.
     std::string issueToken(const std::string& username);
     void setRefuseLogins(bool refuse);
+    // Forgets every token it gave out, as a controller that restarted or let the logins expire:
+    // a keep-alive is then answered with code 7 (the login is no longer valid), and other calls are
+    // refused with the token refusal.
+    void forgetTokens();
+    // How a call without a valid token is refused (PERMISSION_DENIED unless set).
+    void setTokenRefusal(grpc::Status refusal);
 
     void script(const std::string& method, CallScript script);
     void clearScripts();
     // Stores values as a Set... call would, without an event.
     bool setValues(const std::string& setMethod, const google::protobuf::Message& request);
 
-    // Items sent by a server stream before it ends with `end`, for every later call.
+    // Items sent by a server stream before it ends with `end`, for every later call; with an
+    // `interval`, each item (and the end) comes that long after the one before, so a list or a file
+    // arrives slowly. Without an `end` the call stays open after the items, as a stalled transfer.
     void setStreamItems(const std::string& method, std::vector<std::shared_ptr<const google::protobuf::Message>> items,
-                        grpc::Status end = grpc::Status::OK);
+                        std::optional<grpc::Status> end = grpc::Status::OK,
+                        std::chrono::milliseconds interval = std::chrono::milliseconds(0));
     // Sends `message` on every open stream of the method; returns how many got it.
     int push(const std::string& method, const google::protobuf::Message& message);
     // Ends every open stream of the method with `status`; returns how many.
@@ -162,6 +171,13 @@ public:
 private:
     friend class CallReactor;
 
+    struct StreamItems
+    {
+        std::vector<std::string> items;
+        std::optional<grpc::Status> end;
+        std::chrono::milliseconds interval{0};
+    };
+
     struct LiveCall
     {
         CallReactor* reactor;
@@ -194,6 +210,7 @@ private:
     void endUpload(CallReactor* reactor);
     void respond(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
                  std::chrono::milliseconds delay);
+    void respondSlowly(std::uint64_t id, const StreamItems& items);
     int pushLocked(const std::string& method, const std::string& bytes);
     int openStreamsLocked(const std::string& method) const;
     bool tokenValid(const std::multimap<std::string, std::string>& metadata) const;
@@ -219,7 +236,8 @@ private:
     bool refuseLogins = false;
     std::map<std::string, std::vector<CallScript>> scripts;
     CallHandler handler;
-    std::map<std::string, std::pair<std::vector<std::string>, grpc::Status>> streamItems;
+    std::map<std::string, StreamItems> streamItems;
+    grpc::Status tokenRefusal{grpc::StatusCode::PERMISSION_DENIED, "no valid access token"};
     int firmwareChunks = 0;
     std::vector<std::string> firmwareEpilogue;
     std::map<std::uint64_t, int> uploadedChunks;

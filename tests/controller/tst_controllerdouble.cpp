@@ -8,6 +8,7 @@
 #include "status.grpc.pb.h"
 #include "system.grpc.pb.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,10 @@ private slots:
     void setIsAnsweredByGetAndAnnounced();
     void listsAccountsAndConfiguredItems();
     void pushesAndEndsOpenStreams();
+    void sendsItemsSlowlyOrStalls_data();
+    void sendsItemsSlowlyOrStalls();
+    void forgottenTokens_data();
+    void forgottenTokens();
     void uploadsFirmwareInLockStep();
     void restartsOnTheSamePort();
     void antennaMovesTowardTheCommand();
@@ -367,6 +372,75 @@ void TestControllerDouble::pushesAndEndsOpenStreams()
     QVERIFY(!reader->Read(&received));
     QCOMPARE(reader->Finish().error_code(), grpc::StatusCode::ABORTED);
     QCOMPARE(controller->openStreams(path), 0);
+}
+
+void TestControllerDouble::sendsItemsSlowlyOrStalls_data()
+{
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("slowly, then the end") << true;
+    QTest::newRow("slowly, then nothing") << false;
+}
+
+// Each item an interval after the one before; without an end the call stays open until the client goes.
+void TestControllerDouble::sendsItemsSlowlyOrStalls()
+{
+    QFETCH(bool, ends);
+    auto item = std::make_shared<Norvex::Auth::UserAccount>();
+    item->set_username("slow");
+    controller->setStreamItems("/Zelvorin.Norvex.Auth.GrpcService/GetUserAccounts", {item, item, item},
+                               ends ? std::optional<grpc::Status>(grpc::Status::OK) : std::nullopt, 200ms);
+    auto auth =
+        Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken = token()] { return accessToken; }));
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + 2s);
+    auto reader = auth->GetUserAccounts(&context, {});
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> arrivals;
+    Norvex::Auth::UserAccount account;
+    while (reader->Read(&account))
+        arrivals << clock.elapsed();
+    const grpc::Status status = reader->Finish();
+    QCOMPARE(int(arrivals.size()), 3);
+    for (int index = 1; index < arrivals.size(); ++index)
+        QVERIFY2(arrivals[index] - arrivals[index - 1] >= 100, qPrintable(QString::number(arrivals[index])));
+    QCOMPARE(status.error_code(), ends ? grpc::StatusCode::OK : grpc::StatusCode::DEADLINE_EXCEEDED);
+}
+
+void TestControllerDouble::forgottenTokens_data()
+{
+    QTest::addColumn<bool>("unauthenticated");
+    QTest::newRow("refused as denied") << false;
+    QTest::newRow("refused as unauthenticated") << true;
+}
+
+// A forgotten login: the keep-alive says so with code 7, any other call is refused as set.
+void TestControllerDouble::forgottenTokens()
+{
+    QFETCH(bool, unauthenticated);
+    const std::string accessToken = token();
+    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken] { return accessToken; }));
+    auto status = statusStub(accessToken);
+    const auto keepAlive = [&] {
+        grpc::ClientContext context;
+        limit(context);
+        StatusReply reply;
+        const grpc::Status outcome = auth->KeepAlive(&context, {}, &reply);
+        return outcome.ok() ? reply.code() : -1;
+    };
+    const auto udpPort = [&] {
+        grpc::ClientContext context;
+        limit(context);
+        Norvex::Status::GetUdpPortReply reply;
+        return status->GetUdpPort(&context, {}, &reply).error_code();
+    };
+    QCOMPARE(keepAlive(), 0);
+    QCOMPARE(udpPort(), grpc::StatusCode::OK);
+    if (unauthenticated)
+        controller->setTokenRefusal(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "expired"));
+    controller->forgetTokens();
+    QCOMPARE(keepAlive(), 7);
+    QCOMPARE(udpPort(), unauthenticated ? grpc::StatusCode::UNAUTHENTICATED : grpc::StatusCode::PERMISSION_DENIED);
 }
 
 void TestControllerDouble::uploadsFirmwareInLockStep()

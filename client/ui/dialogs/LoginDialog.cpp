@@ -132,6 +132,11 @@ void LoginDialog::reject()
     data.clientChannel.disconnectFromHost();
 }
 
+void LoginDialog::showNotice(const QString& text)
+{
+    labelError->setText(text.toHtmlEscaped());
+}
+
 // Only a refusal by the controller speaks of the credentials; a failed call says why it failed.
 void LoginDialog::showFailure(const Core::Status& status)
 {

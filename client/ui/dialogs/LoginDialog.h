@@ -22,6 +22,9 @@ class LoginDialog : public QDialog
 public:
     LoginDialog(AppData& data, QWidget* parent = nullptr);
 
+    // A line of our own above the credentials, such as why the login is asked again.
+    void showNotice(const QString& text);
+
 signals:
     void onSuccess();
     void onFailure();

@@ -91,6 +91,8 @@ void MainWindow::connectChannel()
     connect(channel, &ClientChannel::channelDisconnected, this, &MainWindow::onChannelDisconnected);
     connect(channel, &ClientChannel::streamsStarted, this, &MainWindow::onStreamsStarted);
     connect(channel, &ClientChannel::streamsStopped, this, &MainWindow::onStreamsStopped);
+    if (const auto auth = service<AuthClientService>(data))
+        connect(auth.data(), &AuthClientService::loginRequired, this, &MainWindow::onLoginRequired);
 }
 
 ControlWindow* MainWindow::createControlWindow(int view)
@@ -151,6 +153,8 @@ void MainWindow::onNewWindow()
 void MainWindow::disconnectChannel()
 {
     disconnect(&data.clientChannel, nullptr, this, nullptr);
+    if (const auto auth = service<AuthClientService>(data))
+        disconnect(auth.data(), nullptr, this, nullptr);
 }
 
 void MainWindow::tearDownWidgets()
@@ -191,6 +195,7 @@ void MainWindow::onConnectRequested(QString uri)
 
 void MainWindow::onHostDisconnected()
 {
+    loginExpired = false;
     connectingDialog.reset();
     releaseServerDialogs();
     if (!changingHost)
@@ -203,9 +208,11 @@ void MainWindow::onChannelConnected()
     showLoginDialog();
 }
 
-void MainWindow::showLoginDialog()
+void MainWindow::showLoginDialog(const QString& notice)
 {
     auto* dialog = new LoginDialog(data, this);
+    if (!notice.isEmpty())
+        dialog->showNotice(notice);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setModal(true);
@@ -219,6 +226,7 @@ void MainWindow::showLoginDialog()
 
 void MainWindow::onChannelDisconnected()
 {
+    loginExpired = false;
     // A new login is needed after any loss; the channel reconnects by itself.
     if (const auto auth = service<AuthClientService>(data))
         auth->onChannelDisconnected();
@@ -228,6 +236,21 @@ void MainWindow::onChannelDisconnected()
 
 void MainWindow::onStreamsStarted()
 {
+    loginExpired = false;
+}
+
+// Each refused call and keep-alive tick may tell it again; the first one counts. The channel
+// stays: only the login and the streams that ran under it go.
+void MainWindow::onLoginRequired()
+{
+    if (loginExpired || exitRequested || !data.clientChannel.isConnected())
+        return;
+    loginExpired = true;
+    if (const auto auth = service<AuthClientService>(data))
+        auth->onChannelDisconnected();
+    data.clientChannel.stopAsyncStreams();
+    releaseServerDialogs();
+    showLoginDialog(tr("Your login is no longer valid. Please log in again."));
 }
 
 void MainWindow::onStreamsStopped()

@@ -42,7 +42,10 @@ public slots:
     void setTheme(QString themePath);
     void show();
     void showServerSelectionDialog();
-    void showLoginDialog();
+    // `notice`, when given, is shown above the credentials as plain text.
+    void showLoginDialog(const QString& notice = QString());
+    // The controller no longer takes the login: back to the login of the same controller, once.
+    void onLoginRequired();
     void showSettingsDialog();
     void showStatusDialog();
     void showScopeRecorderDialog();
@@ -89,6 +92,8 @@ private:
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
     bool changingHost = false;
+    // The expired login was seen and the login dialog shown for it; cleared by the next login.
+    bool loginExpired = false;
     // The exit question is up; a close arriving meanwhile must not ask again inside it.
     bool askingExit = false;
     // Exit chosen in server selection: the window closes without a question.

@@ -52,7 +52,12 @@ void TestSoak::everyCycleBringsEveryStreamBack()
         QCOMPARE(cycle.streamsOpen, report.expectedStreams);
         QVERIFY2(cycle.statusesFlowed, where.constData());
         QVERIFY2(cycle.faultHandled, where.constData());
-        QVERIFY2(cycle.logins >= 1, where.constData());
+        // Cut streams open again alone under the same login; a quick drop needs a login only when
+        // the state poll saw it; after the other faults the channel went, and the login with it.
+        if (cycle.fault == Fault::CutStreams)
+            QVERIFY2(cycle.logins == 0, where.constData());
+        else if (cycle.fault != Fault::QuickDrop)
+            QVERIFY2(cycle.logins >= 1, where.constData());
         faults.insert(cycle.fault);
     }
     QCOMPARE(int(faults.size()), 5);

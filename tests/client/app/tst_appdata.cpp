@@ -1,9 +1,12 @@
 #include "app/AppData.h"
 
+#include "TestCertificates.h"
 #include "TestMain.h"
 #include "services/ClientService.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,30 @@ using Zelvorin::ClientServiceIdentity;
 using Zelvorin::ServerEntry;
 
 namespace {
+
+// The channel reads the controller's authority as ca.crt from the working directory and makes no
+// channel without it: the tests that connect work in a directory that has one.
+class AuthorityDirectory
+{
+public:
+    AuthorityDirectory()
+        : home(QDir::currentPath())
+    {
+        const Zelvorin::Testing::TestCertificates authority = Zelvorin::Testing::TestCertificates::create();
+        QFile file(directory.filePath(QStringLiteral("ca.crt")));
+        ready = authority.isValid() && file.open(QIODevice::WriteOnly)
+                && file.write(QByteArray::fromStdString(authority.caCertificate)) > 0;
+        file.close();
+        ready = ready && QDir::setCurrent(directory.path());
+    }
+    ~AuthorityDirectory() { QDir::setCurrent(home); }
+
+    bool ready = false;
+
+private:
+    QString home;
+    QTemporaryDir directory;
+};
 
 constexpr ClientServiceIdentity ProbeIdentity{"{3C1D6E0A-7B52-4F0E-9A1D-2B8C4E6F0A11}", "Probe Client Service"};
 
@@ -137,6 +164,8 @@ void TestAppData::loadsStoredPreferencesWhenBuilt()
 // The channel works on the aggregate's own manager, so services registered after it reach it.
 void TestAppData::channelReachesServicesRegisteredLater()
 {
+    const AuthorityDirectory authority;
+    QVERIFY(authority.ready);
     QStringList journal;
     AppData data;
     QVERIFY(data.serviceManager.registerService(new ProbeService(journal)));
@@ -173,6 +202,8 @@ void TestAppData::destructionOrder()
     QFETCH(bool, startStreams);
     QFETCH(QStringList, expected);
 
+    const AuthorityDirectory authority;
+    QVERIFY(authority.ready);
     QStringList journal;
     auto data = std::make_unique<AppData>();
     QVERIFY(data->serviceManager.registerService(new ProbeService(journal)));

@@ -1,9 +1,16 @@
 #include "app/ChannelFollower.h"
+#include "services/ScopeClientService.h"
+#include "services/StatusClientService.h"
 #include "services/TimeClientService.h"
+
+#include "scope.pb.h"
+#include "status.pb.h"
+#include "time.pb.h"
 
 #include "ModelBench.h"
 #include "TestMain.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -12,6 +19,24 @@ using namespace Zelvorin::Testing;
 namespace {
 
 const std::string Events = "/Zelvorin.Norvex.Time.GrpcService/GetEvents";
+const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string ScopeEvents = "/Zelvorin.Norvex.Scope.GrpcService/GetEvents";
+const std::string ScopeData = "/Zelvorin.Norvex.Scope.GrpcService/GetData";
+const std::string AuthEvents = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+const std::vector<std::string> AllStreams = {Events, StatusStream, ScopeEvents, ScopeData, AuthEvents};
+
+// Counts the starts of one follower of the service `Service`.
+template <class Service>
+struct Counter
+{
+    explicit Counter(AppData& data, QObject* host)
+        : follower(new ChannelFollower(data, host))
+    {
+        follower->template follow<Service>([this](Service&) { ++starts; });
+    }
+    ChannelFollower* follower;
+    int starts = 0;
+};
 
 // An owner that counts what its follower runs and what reaches it through a link.
 class Owner : public QObject
@@ -121,6 +146,74 @@ private slots:
         Owner after(*bench->data);
         after.follower->startIfConnected();
         QCOMPARE(after.starts, 1);
+    }
+
+    void endedStreamReopensAloneAndItsFollowersReload_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("error");
+        for (const char* kind : {"event stream", "status stream", "scope data"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, ended with OK").arg(QLatin1String(kind)))) << kind << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, ended with an error").arg(QLatin1String(kind))))
+                << kind << true;
+        }
+    }
+
+    // The controller ends one stream on a healthy connection: that stream alone opens again after
+    // its back-off, the followers of its service load again, and nothing else stops or reloads.
+    void endedStreamReopensAloneAndItsFollowersReload()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, error);
+        bench->addService<TimeClientService>();
+        StatusClientService* status = bench->addService<StatusClientService>();
+        bench->addService<ScopeClientService>();
+        QVERIFY(bench->startServing());
+        QObject host;
+        Counter<TimeClientService> time(*bench->data, &host);
+        Counter<StatusClientService> statusFollower(*bench->data, &host);
+        Counter<ScopeClientService> scope(*bench->data, &host);
+        int anyStarts = 0;
+        auto* any = new ChannelFollower(*bench->data, &host);
+        any->follow([&anyStarts] { ++anyStarts; });
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->startStreams(ScopeData));
+        for (const std::string& path : AllStreams)
+            QVERIFY2(bench->controller->waitForOpenStreams(path, 1, ModelBench::Timeout), path.c_str());
+        QSignalSpy stopped(&bench->data->clientChannel, &ClientChannel::streamsStopped);
+        QSignalSpy lost(&bench->data->clientChannel, &ClientChannel::channelDisconnected);
+        int statuses = 0;
+        connect(status, &StatusClientService::statusReceived, this, [&statuses] { ++statuses; });
+
+        const std::string path = kind == "event stream" ? Events : kind == "status stream" ? StatusStream : ScopeData;
+        const grpc::Status end = error ? grpc::Status(grpc::StatusCode::INTERNAL, "ended") : grpc::Status::OK;
+        QCOMPARE(bench->controller->endStreams(path, end), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(path).size()), 2, 10000);
+        QVERIFY(bench->controller->waitForOpenStreams(path, 1, ModelBench::Timeout));
+        QTRY_COMPARE(anyStarts, 2);
+
+        QCOMPARE(time.starts, kind == "event stream" ? 2 : 1);
+        QCOMPARE(statusFollower.starts, kind == "status stream" ? 2 : 1);
+        QCOMPARE(scope.starts, kind == "scope data" ? 2 : 1);
+        for (const std::string& other : AllStreams) {
+            if (other != path)
+                QCOMPARE(int(bench->controller->calls(other).size()), 1);
+            QCOMPARE(bench->controller->openStreams(other), 1);
+        }
+        QCOMPARE(stopped.count(), 0);
+        QCOMPARE(lost.count(), 0);
+        QVERIFY(bench->data->clientChannel.isConnected());
+        QVERIFY(!bench->auth->accessToken().token().empty());
+
+        // The stream delivers again.
+        if (kind == "status stream") {
+            QCOMPARE(bench->controller->push(path, Norvex::Status::Status()), 1);
+            QTRY_COMPARE(statuses, 1);
+        } else if (kind == "event stream") {
+            QCOMPARE(bench->controller->push(path, Norvex::Time::Event()), 1);
+        } else {
+            QCOMPARE(bench->controller->push(path, Norvex::Scope::GetDataReply()), 1);
+        }
     }
 
     // An owner that goes first leaves nothing behind that the channel could call.

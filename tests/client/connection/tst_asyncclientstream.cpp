@@ -95,7 +95,7 @@ void TestAsyncClientStream::deliversInOrderUntilStopped()
     auto stream = makeStream(received);
     auto other = makeStream(witness);
     auto ends = std::make_shared<std::atomic_int>(0);
-    stream->setEndHandler([ends] { ++*ends; });
+    stream->setEndHandler([ends](const grpc::Status&) { ++*ends; });
     QVERIFY(stream->start());
     QVERIFY(other->start());
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 2, 5s));
@@ -169,7 +169,7 @@ void TestAsyncClientStream::serverEndMarksTheStreamFinished()
     auto received = std::make_shared<Received>();
     auto stream = makeStream(received);
     auto ends = std::make_shared<std::atomic_int>(0);
-    stream->setEndHandler([ends] { ++*ends; });
+    stream->setEndHandler([ends](const grpc::Status&) { ++*ends; });
     QVERIFY(stream->start());
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QVERIFY(!stream->isFinished());

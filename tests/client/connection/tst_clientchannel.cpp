@@ -4,6 +4,9 @@
 #include "TestCertificates.h"
 #include "LogCapture.h"
 
+#include <google/protobuf/descriptor.h>
+
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -36,9 +39,10 @@ private slots:
     void streamsStartedWhileDownAreOpenedAgain();
     void startTwiceOpensOneStream();
     void restartReopensAnEndedStream();
-    void streamsEndedWhileReadyAreALoss_data();
-    void streamsEndedWhileReadyAreALoss();
+    void streamEndedWhileReadyIsReopenedAlone_data();
+    void streamEndedWhileReadyIsReopenedAlone();
     void ownRestartIsNoLoss();
+    void reasonProbeCallsASchemaMethod();
 
 private:
     void makeChannel();
@@ -134,14 +138,32 @@ void TestClientChannel::rootCertificates()
     // Read when connecting, not when the channel object is made.
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), 0);
 
-    channel->connectToHost(QString::fromStdString(session.controller->target()));
+    QSignalSpy failed(channel.get(), &ClientChannel::connectionFailed);
+    const QString target = QString::fromStdString(session.controller->target());
+    channel->connectToHost(target);
     const bool connected =
         QTest::qWaitFor([this] { return channel->isConnected(); }, reachesReady ? ConnectTimeoutMs : 3500);
     QCOMPARE(connected, reachesReady);
     QCOMPARE(signalsSeen.contains("channelConnected"), reachesReady);
     const Core::Status login = session.auth->login(QStringLiteral("admin"), QStringLiteral("secret"));
-    QCOMPARE(login.code(), reachesReady ? 0 : 8);
+    // Without ca.crt there is no channel at all, never one that trusts the public authorities:
+    // nothing is sent, and the reason says where the file is looked for.
+    QCOMPARE(login.code(), reachesReady ? 0 : certificate == "none" ? 1 : 8);
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
+    if (certificate == "none") {
+        const QString expected = QStringLiteral("No connection: the authority file ca.crt is missing or unreadable. "
+                                                "It is looked for as %1.")
+                                     .arg(QDir(elsewhere.path()).absoluteFilePath(QStringLiteral("ca.crt")));
+        QCOMPARE(channel->lastFailure(), expected);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.front().front().toString(), expected);
+        QVERIFY(session.controller->calls().empty());
+        QCOMPARE(channel->host(), target);
+        // Dropping that host is a disconnection like any other.
+        channel->disconnectFromHost();
+        QCOMPARE(signalsSeen, QStringList({"hostDisconnected"}));
+        QVERIFY(channel->host().isEmpty());
+    }
 }
 
 void TestClientChannel::disconnectFromHost_data()
@@ -274,37 +296,36 @@ void TestClientChannel::restartReopensAnEndedStream()
     QCOMPARE(int(session.controller->calls(EventsPath).size()), 2);
 }
 
-void TestClientChannel::streamsEndedWhileReadyAreALoss_data()
+void TestClientChannel::streamEndedWhileReadyIsReopenedAlone_data()
 {
-    QTest::addColumn<bool>("drop");
-    QTest::newRow("the controller cut its streams") << false;
-    QTest::newRow("a drop shorter than the state poll") << true;
+    QTest::addColumn<QString>("end");
+    QTest::newRow("the controller ended it with OK") << "ok";
+    QTest::newRow("the controller ended it with an error") << "error";
+    QTest::newRow("the controller cut its streams") << "cut";
 }
 
-// The state may read READY at every poll while the streams are dead: the channel then goes the
-// way of a loss, so a new login opens them again instead of the client freezing on the last state.
-void TestClientChannel::streamsEndedWhileReadyAreALoss()
+// A stream that ends while the channel reads READY is opened again by itself after a back-off:
+// the login and the channel stay, nothing is stopped, and what follows it is told.
+void TestClientChannel::streamEndedWhileReadyIsReopenedAlone()
 {
-    QFETCH(bool, drop);
+    QFETCH(QString, end);
     makeChannel();
     QVERIFY(connectAndLogin());
     channel->startAsyncStreams();
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QSignalSpy reopened(channel.get(), &ClientChannel::streamReopened);
     signalsSeen.clear();
 
-    if (drop) {
-        session.controller->stop();
-        QVERIFY(session.controller->start());
-    } else {
+    if (end == "cut") {
         QVERIFY(session.controller->cutStreams() >= 1);
+    } else {
+        const grpc::Status status = end == "ok" ? grpc::Status::OK : grpc::Status(grpc::StatusCode::INTERNAL, "ended");
+        QCOMPARE(session.controller->endStreams(EventsPath, status), 1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(signalsSeen.contains("channelConnected"), ConnectTimeoutMs);
-    QCOMPARE(signalsSeen, QStringList({"streamsStopped", "channelDisconnected", "channelConnected"}));
-    QVERIFY(session.auth->accessToken().token().empty());
-
-    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
-    channel->startAsyncStreams();
+    QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(reopened.front().front().toString(), session.auth->id());
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), 2);
     QStringList created;
     connect(session.auth.data(), &AuthClientService::userCreated, this,
             [&created](const Norvex::Auth::UserAccount& account) {
@@ -314,7 +335,12 @@ void TestClientChannel::streamsEndedWhileReadyAreALoss()
     event.mutable_accountcreated()->set_username("after");
     QCOMPARE(session.controller->push(EventsPath, event), 1);
     QTRY_COMPARE(created, QStringList({"after"}));
+    // Past two state polls: the channel never counted it as a loss.
+    QTest::qWait(2100);
+    QVERIFY(signalsSeen.isEmpty());
     QVERIFY(channel->isConnected());
+    QVERIFY(!session.auth->accessToken().token().empty());
+    QCOMPARE(logouts(), 0);
 }
 
 // Streams the client stops itself end without news: a restart of the streams keeps the login.
@@ -332,6 +358,32 @@ void TestClientChannel::ownRestartIsNoLoss()
     QCOMPARE(signalsSeen, QStringList({"streamsStopped", "streamsStarted"}));
     QVERIFY(channel->isConnected());
     QVERIFY(!session.auth->accessToken().token().empty());
+}
+
+// The call that tells why a connection fails must be one the controller knows: an unknown method
+// is answered as unimplemented at best, and logged as an intrusion at worst.
+void TestClientChannel::reasonProbeCallsASchemaMethod()
+{
+    makeChannel();
+    channel->connectToHost(QString::fromStdString(session.controller->target()));
+    // Not READY yet: a look now sends the probe, which goes out once the connection is made.
+    channel->checkChannelStatus();
+    QVERIFY(!channel->isConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(!session.controller->calls().empty(), ConnectTimeoutMs);
+    for (const RecordedCall& call : session.controller->calls()) {
+        const std::string& path = call.method;
+        const auto slash = path.rfind('/');
+        QVERIFY2(slash != std::string::npos && slash > 0, path.c_str());
+        const std::string name = path.substr(1, slash - 1) + "." + path.substr(slash + 1);
+        QVERIFY2(google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(name), path.c_str());
+        QCOMPARE(path, std::string(KeepAlivePath));
+        // Sent without a login.
+        const auto token = call.metadata.find("accesstoken");
+        QVERIFY(token == call.metadata.end() || token->second.empty());
+    }
+    // Any answer means the connection works: no reason to show.
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QVERIFY(channel->lastFailure().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestClientChannel)

@@ -1,16 +1,21 @@
+#include "services/ClientReaders.h"
 #include "services/ClientStub.h"
 #include "connection/AsyncClientThread.h"
+#include "connection/ControllerWatch.h"
 
 #include "ControllerDouble.h"
 #include "auth.grpc.pb.h"
 #include "dehydrator.grpc.pb.h"
+#include "log.grpc.pb.h"
 #include "status.grpc.pb.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -20,6 +25,9 @@ namespace {
 
 using StatusStub = ClientStub<Norvex::Status::GrpcService>;
 using AuthStub = ClientStub<Norvex::Auth::GrpcService>;
+using LogStub = ClientStub<Norvex::Log::GrpcService>;
+constexpr const char* KeepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+constexpr const char* DownloadFile = "/Zelvorin.Norvex.Log.GrpcService/DownloadFile";
 constexpr const char* GetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/GetUdpPort";
 constexpr const char* SetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/SetUdpPort";
 constexpr const char* GetUserAccounts = "/Zelvorin.Norvex.Auth.GrpcService/GetUserAccounts";
@@ -48,6 +56,10 @@ private slots:
     void hungCallComesBackUnavailable_data();
     void hungCallComesBackUnavailable();
     void hungListReadComesBackUnavailable();
+    void transfersEndOnlyWhenIdle_data();
+    void transfersEndOnlyWhenIdle();
+    void refusedAsUnauthenticatedTellsTheWatch_data();
+    void refusedAsUnauthenticatedTellsTheWatch();
 
 private:
     std::shared_ptr<grpc::Channel> channel();
@@ -63,11 +75,14 @@ void TestClientStub::init()
     options.accounts = {{"operator", "secret", 2}, {"viewer", "look", 1}};
     controller = std::make_unique<ControllerDouble>(options);
     QVERIFY(controller->start());
+    ControllerWatch::instance().reset();
 }
 
 void TestClientStub::cleanup()
 {
     setUnaryCallDeadlineForTesting(std::chrono::milliseconds(0));
+    setStreamIdleLimitForTesting(std::chrono::milliseconds(0));
+    ControllerWatch::instance().reset();
     controller.reset();
 }
 
@@ -273,8 +288,7 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
     QCOMPARE(read.code(), 0);
 
-    // List readers block their caller like unary calls and carry the same deadline.
-    for (const char* path : {SetUdpPort, GetUdpPort, GetUserAccounts}) {
+    for (const char* path : {SetUdpPort, GetUdpPort}) {
         const std::vector<RecordedCall> recorded = controller->calls(path);
         QCOMPARE(int(recorded.size()), 1);
         QVERIFY2(recorded.front().deadline.has_value(), path);
@@ -297,9 +311,12 @@ void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
     stream.stop();
     thread.stop();
 
-    const std::vector<RecordedCall> recorded = controller->calls(GetStatus);
-    QCOMPARE(int(recorded.size()), 1);
-    QVERIFY(!recorded.front().deadline.has_value());
+    // Neither a stream nor a list read has a total deadline: a list may take as long as it keeps coming.
+    for (const char* path : {GetStatus, GetUserAccounts}) {
+        const std::vector<RecordedCall> recorded = controller->calls(path);
+        QCOMPARE(int(recorded.size()), 1);
+        QVERIFY2(!recorded.front().deadline.has_value(), path);
+    }
 }
 
 void TestClientStub::hungCallComesBackUnavailable_data()
@@ -348,6 +365,31 @@ void TestClientStub::hungCallComesBackUnavailable()
     QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
     QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
 
+    // Until a keep-alive sent from now on gets through, further calls fail at once, unsent, so a
+    // stalled controller holds the caller one deadline only; the login still goes out.
+    QVERIFY(ControllerWatch::instance().isNotAnswering());
+    const quint64 sentEarlier = ControllerWatch::instance().epoch() - 1;
+    const Core::Status refused = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
+    QCOMPARE(refused.code(), 8);
+    QCOMPARE(refused.message(), QStringLiteral("the controller is not answering"));
+    AuthStub auth;
+    auth.setChannel(channel());
+    QCOMPARE(auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                       [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; })
+                 .message(),
+             QStringLiteral("the controller is not answering"));
+    QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
+    QCOMPARE(int(controller->calls(GetUserAccounts).size()), 0);
+    QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 9);
+    // A keep-alive sent before the stall says nothing; one sent after it lifts it.
+    ControllerWatch::instance().answered(sentEarlier);
+    QVERIFY(ControllerWatch::instance().isNotAnswering());
+    const quint64 sent = ControllerWatch::instance().epoch();
+    QCOMPARE(auth.call(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).message(),
+             QStringLiteral("the controller is not answering"));
+    QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).code(), 0);
+    ControllerWatch::instance().answered(sent);
+    QVERIFY(!ControllerWatch::instance().isNotAnswering());
     // The channel is still good: the next call is answered.
     QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     // The stream outlived the unary deadline and still delivers.
@@ -359,11 +401,12 @@ void TestClientStub::hungCallComesBackUnavailable()
     thread.stop();
 }
 
-// A controller that opens a list and never sends it: the read gives up at the deadline with
+// A controller that opens a list and never sends it: the read gives up at the idle limit with
 // what it had, and the next read is answered.
 void TestClientStub::hungListReadComesBackUnavailable()
 {
-    setUnaryCallDeadlineForTesting(300ms);
+    setStreamIdleLimitForTesting(300ms);
+    QCOMPARE(streamIdleLimit(), std::chrono::milliseconds(300ms));
     CallScript script;
     script.neverAnswer = true;
     script.times = 1;
@@ -380,13 +423,113 @@ void TestClientStub::hungListReadComesBackUnavailable()
                                           });
     const qint64 waited = clock.elapsed();
     QCOMPARE(result.code(), 8);
-    QCOMPARE(result.message(), QStringLiteral("Deadline Exceeded"));
+    QCOMPARE(result.message(), QStringLiteral("The controller sent nothing for 300 ms; the transfer was stopped."));
     QCOMPARE(items, 0);
     QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
 
     const Core::Status next = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
     QCOMPARE(next.code(), 0);
+}
+
+void TestClientStub::transfersEndOnlyWhenIdle_data()
+{
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    // Ten times the unary deadline in all, each chunk well within the idle limit.
+    QTest::newRow("a slow transfer completes") << 12 << 250 << true << 0 << QString();
+    QTest::newRow("a stalled transfer ends") << 2 << 100 << false << 8
+                                             << "The controller sent nothing for 1 s; the transfer was stopped.";
+    // clang-format on
+}
+
+// With the unary deadline and the idle limit scaled down alike: a file that keeps arriving is never
+// cut however long it takes; one that stops arriving ends with a clear error at the idle limit and
+// stores nothing.
+void TestClientStub::transfersEndOnlyWhenIdle()
+{
+    QFETCH(int, chunks);
+    QFETCH(int, intervalMs);
+    QFETCH(bool, ends);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    setUnaryCallDeadlineForTesting(300ms);
+    setStreamIdleLimitForTesting(1s);
+
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    QByteArray expected;
+    for (int number = 1; number <= chunks; ++number) {
+        auto chunk = std::make_shared<Norvex::Log::DownloadFileReply>();
+        chunk->set_number(number);
+        chunk->set_total(chunks);
+        chunk->set_data("chunk " + std::to_string(number) + "\n");
+        expected += QByteArray::fromStdString(chunk->data());
+        items.push_back(chunk);
+    }
+    controller->setStreamItems(DownloadFile, items, ends ? std::optional<grpc::Status>(grpc::Status::OK) : std::nullopt,
+                               std::chrono::milliseconds(intervalMs));
+    LogStub stub;
+    stub.setChannel(channel());
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("pass.csv"));
+    QList<int> progress;
+    QElapsedTimer clock;
+    clock.start();
+    const Core::Status result = downloadToFile(stub, &LogStub::Stub::DownloadFile, Norvex::Log::DownloadFileRequest(),
+                                               path, [&progress](int percent) { progress << percent; });
+    const qint64 took = clock.elapsed();
+    QCOMPARE(result.code(), code);
+    QCOMPARE(result.message(), message);
+    QCOMPARE(int(progress.size()), chunks);
+    QFile file(path);
+    if (ends) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        QVERIFY2(took > 3 * 1000, qPrintable(QString::number(took)));
+    } else {
+        QVERIFY(!file.exists());
+        QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
+    }
+    QVERIFY(!ControllerWatch::instance().isNotAnswering());
+}
+
+void TestClientStub::refusedAsUnauthenticatedTellsTheWatch_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::newRow("unary call") << false;
+    QTest::newRow("list read") << true;
+}
+
+// A refusal as unauthenticated means the login has gone, whichever call met it.
+void TestClientStub::refusedAsUnauthenticatedTellsTheWatch()
+{
+    QFETCH(bool, list);
+    StatusStub stub;
+    stub.setChannel(channel());
+    AuthStub auth;
+    auth.setChannel(channel());
+    controller->forgetTokens();
+    controller->setTokenRefusal(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
+    QSignalSpy expired(&ControllerWatch::instance(), &ControllerWatch::loginExpired);
+    const Core::Status result =
+        list ? auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; })
+             : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
+    QCOMPARE(result.code(), 8);
+    QCOMPARE(expired.count(), 1);
+    // The keep-alive of a forgotten login is answered with code 7, not refused.
+    StatusReply reply;
+    QCOMPARE(auth.call(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest(),
+                       [&reply](const StatusReply& answer) { reply = answer; })
+                 .code(),
+             7);
+    QCOMPARE(reply.code(), 7);
+    QCOMPARE(expired.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestClientStub)

@@ -6,6 +6,7 @@
 #include "TestCertificates.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -165,7 +166,7 @@ void TestConnectingDialog::showsWhyTheAttemptFailed_data()
 
     // clang-format off
     QTest::newRow("untrusted certificate") << "untrusted" << "Not trusted:";
-    QTest::newRow("no ca.crt") << "no ca" << "Not trusted: ca.crt could not be read";
+    QTest::newRow("no ca.crt") << "no ca" << "No connection: the authority file ca.crt is missing or unreadable.";
     QTest::newRow("nothing listening") << "closed port" << "Refused: nothing is listening on 127.0.0.1:";
     QTest::newRow("empty address") << "empty" << "Name not found:";
     // clang-format on
@@ -207,6 +208,11 @@ void TestConnectingDialog::showsWhyTheAttemptFailed()
     QVERIFY2(told, "no reason shown");
 
     QVERIFY2(reason->text().startsWith(reasonStart), qPrintable(reason->text()));
+    // Where the file is looked for, so the operator knows where to put it.
+    if (failure == "no ca")
+        QVERIFY2(reason->text().endsWith(
+                     QStringLiteral("It is looked for as %1.").arg(QFileInfo(caPath).absoluteFilePath())),
+                 qPrintable(reason->text()));
     QCOMPARE(reason->textFormat(), Qt::PlainText);
     QVERIFY(reason->isVisible());
     // The whole reason fits: the dialog grows taller for it.

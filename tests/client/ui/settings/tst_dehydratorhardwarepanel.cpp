@@ -1,5 +1,6 @@
 #include "ui/settings/DehydratorHardwarePanel.h"
 
+#include "services/ClientStub.h"
 #include "services/DehydratorClientService.h"
 
 #include "LogCapture.h"
@@ -45,6 +46,7 @@ private slots:
     void unreadValuesAreNotWrittenBack();
     void communityFromPreferences();
     void refusedWrite();
+    void stalledControllerHoldsThePageOneDeadline();
 
 private:
     void preload();
@@ -69,6 +71,7 @@ void TestDehydratorHardwarePanel::init()
 void TestDehydratorHardwarePanel::cleanup()
 {
     bench.reset();
+    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(0));
 }
 
 void TestDehydratorHardwarePanel::preload()
@@ -227,6 +230,46 @@ void TestDehydratorHardwarePanel::refusedWrite()
     QVERIFY2(seen.errors.startsWith(QStringLiteral("IP Address -")), qPrintable(seen.errors));
     QCOMPARE(requests(*bench, "Dehydrator", "Set"),
              QStringList({"SetIpAddress {ip: \"10.1.2.4\"}", "SetPollRate {rate: 20}"}));
+}
+
+// A controller that keeps the connection but answers nothing, the keep-alive included: the first
+// of the page's four reads runs out its deadline, the other three fail at once without being
+// sent; once the keep-alive gets through again, the page reads all four.
+void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
+{
+    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(500));
+    QVERIFY(bench->connectAndLogin("admin"));
+    QVERIFY(bench->startStreams("/Zelvorin.Norvex.Dehydrator.GrpcService/GetEvents"));
+    preload();
+    const std::string keepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+    // The keep-alive ticks on this thread's event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(!bench->controller->calls(keepAlive).empty(), 5000);
+    CallScript silent;
+    silent.neverAnswer = true;
+    bench->controller->script(keepAlive, silent);
+    for (const char* method : {"GetEnable", "GetIpAddress", "GetSnmpCommunity", "GetPollRate"})
+        bench->controller->script(std::string("/Zelvorin.Norvex.Dehydrator.GrpcService/") + method, silent);
+
+    DehydratorHardwarePanel page(*bench->data);
+    page.show();
+    QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList({"GetEnable"}));
+    for (const QString& field : Fields)
+        QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
+    page.hide();
+
+    // Shown again once a keep-alive has been answered, the page reads everything.
+    bench->controller->clearScripts();
+    bool readAll = false;
+    for (int attempt = 0; attempt < 50 && !readAll; ++attempt) {
+        QTest::qWait(100);
+        bench->controller->clearCalls();
+        page.show();
+        readAll = requests(*bench, "Dehydrator", "Get").size() == 4;
+        if (!readAll)
+            page.hide();
+    }
+    QVERIFY(readAll);
+    QCOMPARE(valuesOf(&page, Fields), QStringList({"on", "10.1.2.3", "public", "12"}));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestDehydratorHardwarePanel)

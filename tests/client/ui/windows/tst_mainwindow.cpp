@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "services/AuthClientService.h"
 #include "services/GetClientService.h"
+#include "services/StatusClientService.h"
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
@@ -207,6 +208,8 @@ private slots:
     void exitWhileLoggedInLogsOutOnce_data();
     void exitWhileLoggedInLogsOutOnce();
     void channelLossWaitsForReconnection();
+    void expiredLoginReturnsToLoginOnce_data();
+    void expiredLoginReturnsToLoginOnce();
     void connectingUntilHostDropped_data();
     void connectingUntilHostDropped();
     void destroyedLeavesNoWidgets_data();
@@ -464,6 +467,79 @@ void TestMainWindow::channelLossWaitsForReconnection()
     QCOMPARE(connecting->findChild<QLabel*>(QStringLiteral("label"))->text(),
              QStringLiteral("Connecting to %1").arg(target));
     QCOMPARE(data.clientChannel.host(), target);
+    window.reset();
+}
+
+void TestMainWindow::expiredLoginReturnsToLoginOnce_data()
+{
+    QTest::addColumn<bool>("keepAliveAnswers");
+    // The controller forgot its tokens: the keep-alive is answered with code 7.
+    QTest::newRow("keep-alive answered with code 7") << false;
+    // The keep-alive still passes, but a call is refused as unauthenticated.
+    QTest::newRow("a call refused as unauthenticated") << true;
+}
+
+// The controller no longer takes the login: the operator is back at the login of the same
+// controller once, told why, while the channel stays; a new login brings the streams back.
+void TestMainWindow::expiredLoginReturnsToLoginOnce()
+{
+    QFETCH(bool, keepAliveAnswers);
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
+    AppData& data = window->appData();
+    const QString target = QString::fromStdString(session.controller->target());
+    QVERIFY(session.connect());
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login);
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    deferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
+    const auto auth = Zelvorin::getClientService<AuthClientService>(
+        &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
+    QVERIFY(auth);
+    constexpr const char* KeepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+    // The keep-alive ticks on this thread's event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(!session.controller->calls(KeepAlive).empty(), 5000);
+    QSignalSpy stopped(&data.clientChannel, &ClientChannel::streamsStopped);
+    QSignalSpy lost(&data.clientChannel, &ClientChannel::channelDisconnected);
+    QSignalSpy hostDropped(&data.clientChannel, &ClientChannel::hostDisconnected);
+
+    if (keepAliveAnswers) {
+        Zelvorin::Testing::CallScript fine;
+        fine.statusCode = 0;
+        session.controller->script(KeepAlive, fine);
+        session.controller->setTokenRefusal(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
+    }
+    session.controller->forgetTokens();
+    if (keepAliveAnswers) {
+        int port = 0;
+        QCOMPARE(Zelvorin::service<Zelvorin::StatusClientService>(data)->getUdpPort(port).code(), 8);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<LoginDialog*>(), 5000);
+    // Several keep-alive ticks and refusals later, still one dialog, and one stop of the streams.
+    QTest::qWait(2500);
+    QCOMPARE(int(window->findChildren<LoginDialog*>().size()), 1);
+    login = window->findChild<LoginDialog*>();
+    QVERIFY(login->isVisible());
+    QCOMPARE(login->findChild<QLabel*>(QStringLiteral("labelError"))->text(),
+             QStringLiteral("Your login is no longer valid. Please log in again."));
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(hostDropped.count(), 0);
+    QVERIFY(data.clientChannel.isConnected());
+    QCOMPARE(data.clientChannel.host(), target);
+    QVERIFY(auth->accessToken().token().empty());
+    QCOMPARE(session.controller->openStreams({}), 0);
+
+    session.controller->clearScripts();
+    QSignalSpy started(&data.clientChannel, &ClientChannel::streamsStarted);
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QCOMPARE(started.count(), 1);
+    deferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
+    QVERIFY(!auth->accessToken().token().empty());
+    QVERIFY(session.controller->waitForOpenStreams({}, 1, std::chrono::milliseconds(5000)));
     window.reset();
 }
 

@@ -1,0 +1,51 @@
+#include "connection/StreamBackoff.h"
+
+#include <QTest>
+
+using namespace Zelvorin::Grpc;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Row
+{
+    const char* name;
+    const char* steps; // per end: '.' an end without a message before it, 'm' one after a message
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+} // namespace
+
+class TestStreamBackoff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // 1 s, doubled at each end that came without a message, at most 30 s; a message starts over.
+    void waits()
+    {
+        // clang-format off
+        const Row rows[] = {
+            {"first end", ".", {1s}},
+            {"ends without messages double", ".....", {1s, 2s, 4s, 8s, 16s}},
+            {"never beyond 30 s", "........", {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s}},
+            {"a message starts over", "...m..", {1s, 2s, 4s, 1s, 2s, 4s}},
+            {"a message after the longest", "......m", {1s, 2s, 4s, 8s, 16s, 30s, 1s}},
+            {"a message every time", "mmm", {1s, 1s, 1s}},
+        };
+        // clang-format on
+        for (const Row& row : rows) {
+            StreamBackoff backoff;
+            std::vector<std::chrono::milliseconds> waits;
+            for (const char* step = row.steps; *step; ++step) {
+                if (*step == 'm')
+                    backoff.received();
+                waits.push_back(backoff.next());
+            }
+            QVERIFY2(waits == row.waits, row.name);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamBackoff)
+#include "tst_streambackoff.moc"
