@@ -29,17 +29,24 @@ public:
     void setStreamEndCounter(std::shared_ptr<std::atomic_int> counter) { endedStreams = std::move(counter); }
 
 protected:
+    // Messages a stream reads ahead of the GUI thread; the controller waits beyond that.
+    static constexpr int ReadAhead = 256;
+
     // The one way a service opens a stream: nothing for a null queue or a stream that exists;
-    // a stream that cannot open (no stub) is not kept, so a later start can open it.
+    // a stream that cannot open (no stub) is not kept, so a later start can open it. A stream
+    // whose handler bounds what it hands on itself passes a `readAhead` of 0.
     template <class Request, class Reply>
     void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
                      typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
-                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name)
+                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name,
+                     int readAhead = ReadAhead)
     {
         if (!queue || stream)
             return;
         stream = std::make_unique<Grpc::AsyncClientStream<Request, Reply>>(queue, std::move(factory),
                                                                            std::move(onMessage), name);
+        if (readAhead > 0)
+            stream->setReadWindow(readAhead);
         if (endedStreams)
             stream->setEndHandler([counter = endedStreams] { ++*counter; });
         if (!stream->start())
