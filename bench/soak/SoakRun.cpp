@@ -36,6 +36,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_set>
+
+// Qt's table of tool hooks; index 3 is told of each new object, 4 of each object going.
+extern quintptr Q_CORE_EXPORT qtHookData[];
 
 namespace Zelvorin::Soak {
 
@@ -114,6 +118,74 @@ int descriptorCount()
     return countEntries("/proc/self/fd") - 1;
 }
 
+// Every live Qt object, so the run can tell which kinds a reconnection leaves behind.
+struct LiveObjects
+{
+    static void added(QObject* object)
+    {
+        const std::lock_guard lock(mutex);
+        objects.insert(object);
+        if (previousAdd)
+            previousAdd(object);
+    }
+    static void removed(QObject* object)
+    {
+        const std::lock_guard lock(mutex);
+        objects.erase(object);
+        if (previousRemove)
+            previousRemove(object);
+    }
+    static void install()
+    {
+        previousAdd = reinterpret_cast<Hook>(qtHookData[AddIndex]);
+        previousRemove = reinterpret_cast<Hook>(qtHookData[RemoveIndex]);
+        qtHookData[AddIndex] = reinterpret_cast<quintptr>(&added);
+        qtHookData[RemoveIndex] = reinterpret_cast<quintptr>(&removed);
+    }
+    static void uninstall()
+    {
+        qtHookData[AddIndex] = reinterpret_cast<quintptr>(previousAdd);
+        qtHookData[RemoveIndex] = reinterpret_cast<quintptr>(previousRemove);
+        const std::lock_guard lock(mutex);
+        objects.clear();
+    }
+    static std::map<QString, int> byClass()
+    {
+        std::map<QString, int> counts;
+        const std::lock_guard lock(mutex);
+        for (QObject* object : objects)
+            ++counts[QString::fromLatin1(object->metaObject()->className())];
+        return counts;
+    }
+
+    using Hook = void (*)(QObject*);
+    static constexpr int AddIndex = 3;
+    static constexpr int RemoveIndex = 4;
+    static inline std::mutex mutex;
+    static inline std::unordered_set<QObject*> objects;
+    static inline Hook previousAdd = nullptr;
+    static inline Hook previousRemove = nullptr;
+};
+
+// "QTimer +12, QAction -1" for the kinds whose count changed.
+QString objectGrowth(const std::map<QString, int>& before, const std::map<QString, int>& after)
+{
+    QStringList parts;
+    std::set<QString> names;
+    for (const auto& [name, count] : before)
+        names.insert(name);
+    for (const auto& [name, count] : after)
+        names.insert(name);
+    for (const QString& name : names) {
+        const auto was = before.find(name);
+        const auto now = after.find(name);
+        const int change = (now == after.end() ? 0 : now->second) - (was == before.end() ? 0 : was->second);
+        if (change != 0)
+            parts << QStringLiteral("%1 %2%3").arg(name, change > 0 ? QStringLiteral("+") : QString()).arg(change);
+    }
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+}
+
 // Every loss logs each stream's end and stop; the run counts the warnings and keeps the first
 // distinct ones for the report instead of printing thousands of lines.
 struct Log
@@ -149,13 +221,17 @@ public:
     {
         Log::warnings = 0;
         Log::previous = qInstallMessageHandler(&Log::handler);
+        LiveObjects::install();
         if (setUp()) {
             runCycles();
             if (clock.elapsed() - lastSampleMs >= 1000)
                 takeSample();
             report.threadsAtEnd = threadsByName();
+            report.objectsGrown =
+                objectGrowth(objectsWarm.empty() ? objectsStart : objectsWarm, LiveObjects::byClass());
         }
         tearDown();
+        LiveObjects::uninstall();
         qInstallMessageHandler(Log::previous);
         report.warningsLogged = Log::warnings;
         return std::move(report);
@@ -194,10 +270,14 @@ private:
         home = QDir::currentPath();
         QDir::setCurrent(directory.path());
         window = std::make_unique<MainWindow>();
-        QObject::connect(&window->appData().statusModel, &StatusModel::statusReceived, window.get(), [this] {
-            ++statuses;
+        // The model takes what arrived in one turn at once and counts it.
+        const StatusModel& model = window->appData().statusModel;
+        QObject::connect(&model, &StatusModel::statusReceived, window.get(), [this, &model] {
+            const qint64 taken = model.receivedCount() - modelCounted;
+            modelCounted = model.receivedCount();
+            statuses += taken;
             if (operating)
-                ++operatingStatuses;
+                operatingStatuses += taken;
         });
         // The service lives as long as the window; it emits on the completion-queue thread.
         // clang-format off
@@ -211,6 +291,7 @@ private:
         if (!firstLogin())
             return false;
         report.threadsAtStart = threadsByName();
+        objectsStart = LiveObjects::byClass();
         clock.start();
         lastSampleMs = 0;
         lastSampleStatuses = statuses;
@@ -540,6 +621,8 @@ private:
         lastOperatingMs = operatingNow;
         lastOperatingStatuses = operatingStatuses;
         report.samples.push_back(sample);
+        if (objectsWarm.empty() && sample.seconds >= report.warmUpSeconds)
+            objectsWarm = LiveObjects::byClass();
         const qint64 interval = qint64(options.sampleInterval.count()) * 1000;
         while (nextSampleMs <= now)
             nextSampleMs += interval;
@@ -572,7 +655,10 @@ private:
     QString target;
     QString home; // the working directory before the run
     std::map<std::string, int> baseline;
+    std::map<QString, int> objectsStart; // live Qt objects by class after the first login
+    std::map<QString, int> objectsWarm;  // and after the warm-up
     qint64 statuses = 0; // reaching the status model, counted on the GUI thread
+    qint64 modelCounted = 0;
     std::atomic_int callsOut{0};
     std::atomic<qint64> carried{0};
     qint64 lastSampleCarried = 0;
@@ -810,6 +896,7 @@ QStringList Report::verdicts() const
     lines << QStringLiteral("log: %1 warnings (each loss logs every stream's end)").arg(warningsLogged);
     lines << QStringLiteral("threads at start: %1").arg(threadsAtStart);
     lines << QStringLiteral("threads at end: %1").arg(threadsAtEnd);
+    lines << QStringLiteral("live Qt objects, end against warm-up: %1").arg(objectsGrown);
     return lines;
 }
 

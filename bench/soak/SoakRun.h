@@ -81,6 +81,8 @@ struct Report
     int warningsLogged = 0;
     QString threadsAtStart; // the process's threads by name, with their counts
     QString threadsAtEnd;
+    // Kinds of Qt object whose live count changed from the warm-up to the end ("QTimer +3").
+    QString objectsGrown;
     std::vector<Cycle> cycles;
     std::vector<Sample> samples;
 

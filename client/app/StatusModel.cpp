@@ -155,7 +155,7 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
     follower->follow(
         [this, follower] {
             if (const auto status = service<StatusClientService>(this->data))
-                follower->link(status.data(), &StatusClientService::statusReceived, this, &StatusModel::onStatus);
+                follower->link(status.data(), &StatusClientService::statusesReceived, this, &StatusModel::onStatuses);
         },
         [this] { reset(); });
     reset();
@@ -183,6 +183,16 @@ bool StatusModel::warnings() const
     return warningsFlag;
 }
 
+qint64 StatusModel::receivedCount() const
+{
+    return receivedTotal;
+}
+
+qint64 StatusModel::skippedCount() const
+{
+    return skippedTotal;
+}
+
 QSharedPointer<QCPGraphDataContainer>& StatusModel::plotData(int index)
 {
     return series.at(std::size_t(index));
@@ -200,8 +210,22 @@ void StatusModel::reset()
 
 void StatusModel::onStatus(Status status)
 {
+    ++receivedTotal;
     received = true;
     apply(std::move(status));
+}
+
+void StatusModel::onStatuses(const QList<Status>& statuses, qint64 skipped)
+{
+    skippedTotal += skipped;
+    if (statuses.isEmpty())
+        return;
+    receivedTotal += statuses.size();
+    received = true;
+    // The plots keep every point; the views are told once, of the newest.
+    for (qsizetype index = 0; index + 1 < statuses.size(); ++index)
+        appendPoints(statuses.at(index));
+    apply(statuses.last());
 }
 
 void StatusModel::apply(Status status)

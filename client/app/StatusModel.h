@@ -43,6 +43,10 @@ public:
     bool hasStatus() const;
     bool faults() const;
     bool warnings() const;
+    // Statuses taken from the stream since the model was built, and those the stream dropped
+    // because the GUI thread fell more than a batch behind.
+    qint64 receivedCount() const;
+    qint64 skippedCount() const;
     // Shared with the plot graphs that show it; `series` is 0 to 15.
     QSharedPointer<QCPGraphDataContainer>& plotData(int series);
 
@@ -117,6 +121,9 @@ signals:
 
 public slots:
     void onStatus(Zelvorin::Norvex::Status::Status status);
+    // What arrived in one event-loop turn, oldest first: every status adds its points to the
+    // series, the newest is compared with the one shown before and reported once.
+    void onStatuses(const QList<Zelvorin::Norvex::Status::Status>& statuses, qint64 skipped);
 
 private:
     void apply(Norvex::Status::Status status);
@@ -131,6 +138,8 @@ private:
     bool warningsFlag = false;
     bool faultsFlag = false;
     bool received = false;
+    qint64 receivedTotal = 0;
+    qint64 skippedTotal = 0;
     Norvex::Status::Status last;
     Norvex::Status::Status previous;
     std::array<QSharedPointer<QCPGraphDataContainer>, SeriesCount> series;

@@ -3,6 +3,7 @@
 #include "connection/AsyncClientOperation.h"
 #include "connection/AsyncClientThread.h"
 #include "connection/ConnectionLog.h"
+#include "connection/ReadWindow.h"
 
 #include <QDebug>
 #include <QString>
@@ -50,6 +51,8 @@ public:
     virtual void stop() { call->stop(); }
     // Set before start; told when the controller or the transport ends the call.
     void setEndHandler(EndHandler onEnd) { call->setEndHandler(std::move(onEnd)); }
+    // Set before start: at most `limit` messages read ahead of the GUI thread's event loop.
+    void setReadWindow(int limit) { call->setReadWindow(limit); }
 
     bool isFinished() const { return call->isFinished(); }
     QString name() const { return call->name; }
@@ -99,6 +102,16 @@ private:
             onEnd = std::move(handler);
         }
 
+        void setReadWindow(int limit)
+        {
+            QMutexLocker lock(&mutex);
+            const std::weak_ptr<AsyncClientOperation> weak = weak_from_this();
+            window = std::make_unique<ReadWindow>(limit, [weak] {
+                if (const auto alive = std::static_pointer_cast<Call>(weak.lock()))
+                    alive->resume();
+            });
+        }
+
         void onStarted(bool) {}
 
         // The lock keeps stop from returning while a handler runs.
@@ -108,6 +121,21 @@ private:
             if (!ok || stopped)
                 return;
             onMessage(reply);
+            if (window && !window->handed()) {
+                held = true;
+                return;
+            }
+            expectTags(1);
+            reader->Read(&reply, &readTag);
+        }
+
+        // The GUI thread took what the window held: the read held back goes out.
+        void resume()
+        {
+            QMutexLocker lock(&mutex);
+            if (!held || stopped)
+                return;
+            held = false;
             expectTags(1);
             reader->Read(&reply, &readTag);
         }
@@ -137,6 +165,8 @@ private:
         Factory factory;
         Handler onMessage;
         EndHandler onEnd;
+        std::unique_ptr<ReadWindow> window;
+        bool held = false; // a read waits for the window
         AsyncClientTag startedTag = [this](bool ok) {
             onStarted(ok);
             tagReturned();

@@ -42,19 +42,24 @@ public:
     void setStreamHooks(StreamHooks next) { hooks = std::move(next); }
 
 protected:
+    // Messages a stream reads ahead of the GUI thread; the controller waits beyond that.
+    static constexpr int ReadAhead = 256;
+
     // The one way a service opens a stream: nothing for a null queue or a stream that exists;
     // a stream that cannot open (no stub) is not kept, so a later start can open it. A stream
     // the controller ends, with OK or an error, is opened again alone after a back-off, until
-    // the service stops it.
+    // the service stops it. A stream whose handler bounds what it hands on itself passes a
+    // `readAhead` of 0.
     template <class Request, class Reply>
     void startStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
                      typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
-                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name)
+                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name,
+                     int readAhead = ReadAhead)
     {
         if (!queue || stream)
             return;
         openStream(stream, queue, std::move(factory), std::move(onMessage), name,
-                   std::make_shared<Grpc::StreamBackoff>());
+                   std::make_shared<Grpc::StreamBackoff>(), readAhead);
     }
 
     // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
@@ -74,7 +79,7 @@ private:
     void openStream(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
                     typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
                     typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name,
-                    std::shared_ptr<Grpc::StreamBackoff> backoff)
+                    std::shared_ptr<Grpc::StreamBackoff> backoff, int readAhead)
     {
         using Stream = Grpc::AsyncClientStream<Request, Reply>;
         backoffs[&stream] = backoff;
@@ -83,11 +88,13 @@ private:
             onMessage(reply);
         };
         stream = std::make_unique<Stream>(queue, factory, handler, name);
+        if (readAhead > 0)
+            stream->setReadWindow(readAhead);
         QObject* context = reopenContext.get();
-        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff] {
-            reopenLater(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff] {
+        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead] {
+            reopenLater(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff, readAhead] {
                 stopStream(stream);
-                openStream(stream, queue, factory, onMessage, name, backoff);
+                openStream(stream, queue, factory, onMessage, name, backoff, readAhead);
                 if (stream && hooks.reopened)
                     hooks.reopened();
             });

@@ -1,6 +1,7 @@
 #include "services/StatusClientService.h"
 
 #include "connection/AsyncClientStream.h"
+#include "connection/StreamBatch.h"
 #include "services/ClientStub.h"
 
 #include "status.grpc.pb.h"
@@ -13,13 +14,18 @@ using StatusStream = Grpc::AsyncClientStream<StatusRequest, Norvex::Status::Stat
 
 struct StatusClientServicePrivate
 {
-    explicit StatusClientServicePrivate(Common::ServiceManager* manager)
+    StatusClientServicePrivate(Common::ServiceManager* manager, StatusClientService* service)
         : manager(manager)
+        , batch(service, StatusClientService::BatchCapacity,
+                [service](QList<Norvex::Status::Status> statuses, qint64 skipped) {
+                    emit service->statusesReceived(std::move(statuses), skipped);
+                })
     {
     }
 
     Common::ServiceManager* manager;
     ClientStub<GrpcService> stub;
+    Grpc::StreamBatch<Norvex::Status::Status> batch;
     std::unique_ptr<StatusStream> statusStream;
 };
 
@@ -27,7 +33,8 @@ StatusClientService::StatusClientService(Common::ServiceManager* manager, QObjec
     : ClientService(Identity, parent)
 {
     qRegisterMetaType<Norvex::Status::Status>();
-    d = std::make_unique<StatusClientServicePrivate>(manager);
+    qRegisterMetaType<QList<Norvex::Status::Status>>();
+    d = std::make_unique<StatusClientServicePrivate>(manager, this);
 }
 
 StatusClientService::~StatusClientService() = default;
@@ -39,15 +46,22 @@ void StatusClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void StatusClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    // The stream reuses its buffer for every read, so the signal carries a copy.
+    // The stream reuses its buffer for every read, so the signal and the batch take copies. The
+    // batch bounds what waits for the GUI thread, so the stream reads on and the newest is kept.
     startStream(
         d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
-        [this](Norvex::Status::Status& status) { emit statusReceived(status); }, QStringLiteral("Status"));
+        [this](Norvex::Status::Status& status) {
+            emit statusReceived(status);
+            d->batch.add(status);
+        },
+        QStringLiteral("Status"), 0);
 }
 
+// What the stream carried before it stopped still reaches the receivers, before they hear of the stop.
 void StatusClientService::stopAsyncStreams()
 {
     stopStream(d->statusStream);
+    d->batch.flush();
 }
 
 Core::Status StatusClientService::getUdpSupportedRates(QList<int>& rates)

@@ -48,9 +48,16 @@ public:
     Core::Status getUdpEndian(bool& littleEndian);
     Core::Status setUdpEndian(bool littleEndian);
 
+    // Statuses a receiver that fell behind may find waiting at once; older ones are skipped.
+    static constexpr qsizetype BatchCapacity = 1024;
+
 signals:
     // Emitted on the completion-queue thread, once per streamed message, with a copy of it.
     void statusReceived(Zelvorin::Norvex::Status::Status status);
+    // Emitted on the service's (GUI) thread with every status that arrived since the last
+    // emission, oldest first: one posted event at a time, whatever the stream's rate. `skipped`
+    // counts the older statuses dropped because the receiver fell more than a batch behind.
+    void statusesReceived(QList<Zelvorin::Norvex::Status::Status> statuses, qint64 skipped);
 
 private:
     std::unique_ptr<StatusClientServicePrivate> d;

@@ -60,6 +60,12 @@ void SvgWidgetPrivate::render()
     rendered = QPixmap();
     if (iconSize.isEmpty())
         return;
+    for (const Drawn& kept : std::as_const(drawn)) {
+        if (kept.tint == tint.rgba() && kept.size == iconSize) {
+            rendered = kept.pixmap;
+            return;
+        }
+    }
     QPixmap pixmap(iconSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -70,6 +76,9 @@ void SvgWidgetPrivate::render()
     painter.fillRect(pixmap.rect(), tint);
     painter.end();
     rendered = pixmap;
+    if (drawn.size() >= DrawnKept)
+        drawn.removeFirst();
+    drawn.append({tint.rgba(), iconSize, pixmap});
 }
 
 void SvgWidgetPrivate::setButtonPath(QAbstractButton* button, const QString& path)
@@ -98,6 +107,7 @@ void SvgWidgetPrivate::updateButtonIcon(QAbstractButton* button)
 void SvgWidgetPrivate::load()
 {
     stale = true;
+    drawn.clear();
     renderer.reset(svgPath.isEmpty() ? nullptr : new QSvgRenderer(svgPath));
 }
 

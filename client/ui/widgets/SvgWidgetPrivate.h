@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -13,7 +14,10 @@ class QAbstractButton;
 namespace Zelvorin {
 
 // The tinted icon cache of the SVG buttons: an SVG drawn at the icon size and filled
-// with one colour, kept until the path, the colour or the size changes.
+// with one colour, kept until the path, the colour or the size changes. The few colours
+// and sizes a button takes in turn (enabled, disabled, flashing) are kept drawn, so
+// coming back to one gives the same pixmap: Qt's pixmap cache keys on it, and a new
+// pixmap for every change of state would fill that cache with copies.
 class SvgWidgetPrivate
 {
 public:
@@ -45,6 +49,15 @@ private:
     QSize iconSize;
     QPixmap rendered;
     bool stale = true;
+
+    struct Drawn
+    {
+        QRgb tint;
+        QSize size;
+        QPixmap pixmap;
+    };
+    static constexpr int DrawnKept = 8;
+    QList<Drawn> drawn; // the newest last
 };
 
 } // namespace Zelvorin

@@ -9,10 +9,14 @@
 
 #include <qcustomplot.h>
 
+#include <QElapsedTimer>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -164,6 +168,8 @@ private slots:
     void thirtySecondWindow();
     void streamsStoppedResets();
     void followsTheAntenna();
+    void oneTurnTakesWhatArrived_data();
+    void oneTurnTakesWhatArrived();
 
 private:
     bool deliver(const Status& status);
@@ -530,6 +536,56 @@ void TestStatusModel::followsTheAntenna()
     QVERIFY(QTest::qWaitFor([this] { return model->status().axis(0).positionactual() >= 1.5 - 1e-9; }, WaitMs));
     QCOMPARE(model->status().axis(0).positioncommand(), 1.5);
     QCOMPARE(model->status().axis(1).positionactual(), 0.0);
+}
+
+void TestStatusModel::oneTurnTakesWhatArrived_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("kept");
+
+    const int batch = int(StatusClientService::BatchCapacity);
+    QTest::newRow("a few") << 3 << 3;
+    QTest::newRow("a full batch") << batch << batch;
+    QTest::newRow("more than a batch") << batch + 200 << batch;
+}
+
+// The GUI thread does not look while the statuses arrive; its next turn hands the model all of
+// them at once (or the newest batch of them), every one a point of the plots, one report.
+void TestStatusModel::oneTurnTakesWhatArrived()
+{
+    QFETCH(int, sent);
+    QFETCH(int, kept);
+
+    const auto service = Zelvorin::service<StatusClientService>(*bench->data);
+    QVERIFY(service);
+    std::atomic_int carried{0};
+    const QMetaObject::Connection counting = connect(
+        service.data(), &StatusClientService::statusReceived, this, [&carried] { ++carried; }, Qt::DirectConnection);
+    const auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
+    SignalLog log(*model);
+    const qint64 receivedBefore = model->receivedCount();
+
+    constexpr qint64 Start = 1'700'000'000'000;
+    for (int index = 0; index < sent; ++index)
+        QCOMPARE(bench->controller->push(StatusPath, tracking(Start + index, {-60.0 - index % 7}, 0)), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (carried < sent && waited.elapsed() < 4 * WaitMs)
+        QThread::msleep(2);
+    QCOMPARE(int(carried), sent);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(log.entries.count("statusReceived()"), 1);
+    QCOMPARE(model->receivedCount() - receivedBefore, qint64(kept));
+    QCOMPARE(model->skippedCount(), qint64(sent - kept));
+    QCOMPARE(model->status().time(), Start + sent - 1);
+    QCOMPARE(log.entries.count(QStringLiteral("timeChanged(%1)").arg(Start + sent - 1)), 1);
+    // Every status taken is a point, the oldest taken first.
+    const QList<double> times = keys(*model->plotData(15));
+    QCOMPARE(times.size(), kept);
+    QCOMPARE(times.first(), double(Start + sent - kept) / 1000.0);
+    QCOMPARE(times.last(), double(Start + sent - 1) / 1000.0);
+    QCOMPARE(model->plotData(15)->at(kept - 1)->value, -60.0 - (sent - 1) % 7);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestStatusModel)

@@ -2,8 +2,10 @@
 
 #include "AuthControllerFixture.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -57,6 +59,7 @@ private slots:
     void destroyedWithCompletionsPending_data();
     void destroyedWithCompletionsPending();
     void factoryWithoutStubOpensNothing();
+    void readsNoFurtherAheadThanItsWindow();
 
 private:
     std::unique_ptr<EventStream> makeStream(std::shared_ptr<Received> received, std::function<void()> before = {});
@@ -229,6 +232,45 @@ void TestAsyncClientStream::factoryWithoutStubOpensNothing()
     QVERIFY(stream.isFinished());
     stream.stop();
     QCOMPARE(int(session.controller->calls(EventsPath).size()), 0);
+}
+
+// While this thread takes no events the stream reads only as far as its window; once the
+// thread takes them, the rest follow, none lost and in order.
+void TestAsyncClientStream::readsNoFurtherAheadThanItsWindow()
+{
+    constexpr int Window = 8;
+    constexpr int Sent = 3 * Window + 5;
+    auto received = std::make_shared<Received>();
+    QObject receiver;
+    std::atomic_int queued{0};
+    // The handler queues one call to this thread per message, as a service's signal does.
+    auto stream = makeStream(received, [&receiver, &queued] {
+        QMetaObject::invokeMethod(
+            &receiver, [&queued] { --queued; }, Qt::QueuedConnection);
+        ++queued;
+    });
+    stream->setReadWindow(Window);
+    QVERIFY(stream->start());
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+
+    QStringList expected;
+    for (int index = 0; index < Sent; ++index) {
+        const QByteArray name = QByteArray::number(index);
+        expected << QString::fromLatin1(name);
+        QCOMPARE(session.controller->push(EventsPath, created(name.constData())), 1);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (received->all().size() < Window && waited.elapsed() < 5000)
+        QThread::msleep(2);
+    // Time enough for more to come, were the stream to read on.
+    QThread::msleep(300);
+    QCOMPARE(received->all().size(), Window);
+    QCOMPARE(queued.load(), Window);
+
+    QTRY_COMPARE(received->all(), expected);
+    QTRY_COMPARE(queued.load(), 0);
+    stream->stop();
 }
 
 QTEST_GUILESS_MAIN(TestAsyncClientStream)

@@ -5,8 +5,13 @@
 #include "StreamChecks.h"
 #include "status.pb.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 
 using namespace Zelvorin;
@@ -152,6 +157,8 @@ private slots:
     void statusStream();
     void streamStartsOnceAndStops_data();
     void streamStartsOnceAndStops();
+    void batchesWhileNotLooking_data();
+    void batchesWhileNotLooking();
 
 private:
     ServiceUnderTest<StatusClientService> subject{"Zelvorin.Norvex.Status.GrpcService"};
@@ -237,6 +244,61 @@ void TestStatusClientService::streamStartsOnceAndStops()
         QTRY_COMPARE(received.size(), round);
         QCOMPARE(received.last().SerializeAsString(), sent.SerializeAsString());
     });
+}
+
+void TestStatusClientService::batchesWhileNotLooking_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("stopFirst");
+    QTest::addColumn<int>("skipped");
+
+    const int batch = int(StatusClientService::BatchCapacity);
+    QTest::newRow("next turn") << 50 << false << 0;
+    QTest::newRow("beyond a batch") << batch + 30 << false << 30;
+    QTest::newRow("the stop hands them over") << 50 << true << 0;
+}
+
+// While this thread does not look, the statuses wait in one batch: one posted event brings
+// them all in order, or the newest batch and the count of those dropped before it. A stop
+// hands over what waits before it returns.
+void TestStatusClientService::batchesWhileNotLooking()
+{
+    QFETCH(int, count);
+    QFETCH(bool, stopFirst);
+    QFETCH(int, skipped);
+
+    const std::string path = subject.path("GetStatus");
+    subject.connect();
+    subject->startAsyncStreams(subject.queue());
+    QVERIFY(subject.controller->waitForOpenStreams(path, 1, 5s));
+    std::atomic_int carried{0};
+    const QMetaObject::Connection counting = connect(
+        subject.get(), &StatusClientService::statusReceived, this, [&carried] { ++carried; }, Qt::DirectConnection);
+    const auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
+    QSignalSpy batches(subject.get(), &StatusClientService::statusesReceived);
+
+    for (int index = 0; index < count; ++index)
+        QCOMPARE(subject.controller->push(path, snapshot(index)), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (carried < count && waited.elapsed() < 20000)
+        QThread::msleep(2);
+    QCOMPARE(int(carried), count);
+    QVERIFY(batches.isEmpty());
+    if (stopFirst)
+        subject->stopAsyncStreams();
+    else
+        QCoreApplication::processEvents();
+
+    QCOMPARE(batches.size(), 1);
+    const auto batch = batches.first().at(0).value<QList<Status>>();
+    QCOMPARE(batches.first().at(1).toLongLong(), qint64(skipped));
+    QCOMPARE(int(batch.size()), count - skipped);
+    for (int index = 0; index < int(batch.size()); ++index)
+        QCOMPARE(batch.at(index).SerializeAsString(), snapshot(skipped + index).SerializeAsString());
+    // Nothing is left to come.
+    QCoreApplication::processEvents();
+    QCOMPARE(batches.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStatusClientService)

@@ -36,6 +36,7 @@ private slots:
     void setColorReportsChange_data();
     void setColorReportsChange();
     void newPathDropsPixmap();
+    void stateTakenAgainGivesTheSamePixmap();
 
 private:
     QTemporaryDir m_dir;
@@ -142,6 +143,39 @@ void TestSvgWidgetPrivate::newPathDropsPixmap()
     icon.setPath(QString());
     QVERIFY(icon.path().isEmpty());
     QVERIFY(icon.pixmap().isNull());
+}
+
+// A button that goes disabled and back on every reconnection must not make a new pixmap each
+// time: Qt's pixmap cache keys on the pixmap, and would keep a copy of every one.
+void TestSvgWidgetPrivate::stateTakenAgainGivesTheSamePixmap()
+{
+    SvgWidgetPrivate icon(m_halfSquare, Qt::white);
+    icon.setSize(QSize(16, 16));
+    icon.render();
+    const qint64 enabled = icon.pixmap().cacheKey();
+    QVERIFY(icon.setColor(Qt::gray));
+    icon.render();
+    const qint64 disabled = icon.pixmap().cacheKey();
+    QVERIFY(disabled != enabled);
+    QCOMPARE(icon.pixmap().toImage().pixelColor(2, 8).rgb(), QColor(Qt::gray).rgb());
+    for (int round = 0; round < 20; ++round) {
+        QVERIFY(icon.setColor(Qt::white));
+        icon.render();
+        QCOMPARE(icon.pixmap().cacheKey(), enabled);
+        QVERIFY(icon.setColor(Qt::gray));
+        icon.render();
+        QCOMPARE(icon.pixmap().cacheKey(), disabled);
+    }
+    // Another size is drawn anew, at its size.
+    icon.setSize(QSize(24, 24));
+    icon.render();
+    QCOMPARE(icon.pixmap().size(), QSize(24, 24));
+    QVERIFY(icon.pixmap().cacheKey() != disabled);
+    // A new drawing forgets the old one's pixmaps.
+    icon.setPath(writeSvg(m_dir, "other.svg", kHalfSquare));
+    icon.setSize(QSize(16, 16));
+    icon.render();
+    QVERIFY(icon.pixmap().cacheKey() != disabled);
 }
 
 QTEST_MAIN(TestSvgWidgetPrivate)
