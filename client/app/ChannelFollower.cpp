@@ -6,10 +6,7 @@ ChannelFollower::ChannelFollower(AppData& data, QObject* owner)
     : QObject(owner)
     , data(data)
 {
-    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, [this] {
-        if (onStarted)
-            onStarted();
-    });
+    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &ChannelFollower::start);
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, [this] {
         if (onStopped)
             onStopped();
@@ -35,10 +32,28 @@ void ChannelFollower::follow(std::function<void()> started, std::function<void()
     };
 }
 
+void ChannelFollower::onControllerChange(std::function<void()> changed)
+{
+    controllerChanged = std::move(changed);
+}
+
+void ChannelFollower::start()
+{
+    const QString host = data.clientChannel.host();
+    if (host != startedHost) {
+        const bool first = startedHost.isEmpty();
+        startedHost = host;
+        if (!first && controllerChanged)
+            controllerChanged();
+    }
+    if (onStarted)
+        onStarted();
+}
+
 void ChannelFollower::startIfConnected()
 {
-    if (data.clientChannel.isConnected() && onStarted)
-        onStarted();
+    if (data.clientChannel.isConnected())
+        start();
 }
 
 void ChannelFollower::dropLinks()

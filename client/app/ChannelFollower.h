@@ -49,6 +49,11 @@ public:
     // runs `started`.
     void follow(std::function<void()> started, std::function<void()> stopped = {});
 
+    // Runs `changed` when the streams start on another controller than the last start, before
+    // the start itself: what the owner kept of the last one (rows shown over a reconnection or
+    // a return to server selection) must not show as the new one's.
+    void onControllerChange(std::function<void()> changed);
+
     // Runs the start at once when the channel is already connected, so an owner built after
     // login shows the same as one built before.
     void startIfConnected();
@@ -64,10 +69,16 @@ public:
     void dropLinks();
 
 private:
+    // Every start goes through here: first the change of controller, then the owner's start.
+    void start();
+
     AppData& data;
     QString followed; // the service's id; empty when following several
     std::function<void()> onStarted;
     std::function<void()> onStopped;
+    std::function<void()> controllerChanged;
+    // The controller of the last start; empty before the first.
+    QString startedHost;
     QList<QMetaObject::Connection> links;
 };
 

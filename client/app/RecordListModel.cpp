@@ -10,8 +10,9 @@ ServiceListModel::ServiceListModel(AppData& data, QObject* parent)
     , appData(data)
     , follower(new ChannelFollower(data, this))
 {
-    // Kept over a lost channel to the same controller, but not into another one's session.
-    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, [this] { forget(); });
+    // Kept over a lost channel and a return to server selection until the next load replaces
+    // them; another controller never shows these rows.
+    follower->onControllerChange([this] { forget(); });
 }
 
 } // namespace Zelvorin

@@ -14,7 +14,7 @@ class ChannelFollower;
 
 // What every list model that follows a client service shares, apart from its record type: the
 // application data, the channel follower its derived class tells which service to follow, and
-// the emptying when the host goes.
+// the emptying when the streams start on another controller.
 class ServiceListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -22,7 +22,8 @@ class ServiceListModel : public QAbstractListModel
 protected:
     ServiceListModel(AppData& data, QObject* parent);
 
-    // The host went: nothing of that controller may stay. Models with more state extend this.
+    // Another controller's streams start: nothing of the last one may stay. Models with more
+    // state extend this.
     virtual void forget() = 0;
 
     AppData& appData;
@@ -32,8 +33,9 @@ protected:
 
 // A list of the controller's records, one row each, that follows a client service: built empty,
 // it links the service's events and reloads from scratch on every streamsStarted, drops the links
-// and keeps its rows on streamsStopped (views show the last known list while the channel is
-// down), and empties itself when the host goes, so another controller never shows our rows.
+// and keeps its rows on streamsStopped and when the host goes (views show the last known list
+// until the next load replaces it), and empties itself first when the streams start on another
+// controller, so that one never shows our rows.
 // Rows are matched by a text key of the record; a derived model keeps only its columns and events.
 template <class Record>
 class RecordListModel : public ServiceListModel

@@ -30,9 +30,10 @@ UsersModel::UsersModel(AppData& data, QObject* parent)
         follower->link(&service, &AuthClientService::userCreated, this, &UsersModel::userCreated);
         follower->link(&service, &AuthClientService::userUpdated, this, &UsersModel::userUpdated);
         follower->link(&service, &AuthClientService::userDeleted, this, &UsersModel::userDeleted);
-        // Loaded when the manager asks; the accounts of the last connection are gone.
-        clear();
+        // Loaded only when the manager asks: the last load's rows stay over a reconnection.
     });
+    // Another controller's accounts are not these.
+    follower->onControllerChange([this] { clear(); });
     follower->startIfConnected();
 }
 

@@ -9,8 +9,8 @@ namespace Zelvorin {
 class AppData;
 
 // The controller's user accounts. Filled only when the account manager asks (load()), then kept
-// current by the account events. Emptied at every start of the streams, so a reconnection,
-// perhaps to another controller, never shows the accounts of the last one.
+// current by the account events. A reconnection keeps the last load's rows; the streams starting
+// on another controller empty them, so that one never shows these accounts.
 class UsersModel : public RecordRows<Norvex::Auth::UserAccount>
 {
     Q_OBJECT

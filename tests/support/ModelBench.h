@@ -60,10 +60,32 @@ public:
     // A controller in the same directory, not yet started, serving these accounts instead.
     void serveAccounts(std::vector<DoubleAccount> accounts)
     {
+        served = accounts;
         ControllerDouble::Options options;
         options.directory = directory.path().toStdString();
         options.accounts = std::move(accounts);
         controller = std::make_unique<ControllerDouble>(options);
+    }
+
+    // A second controller with the same accounts, in a directory of its own; not yet started.
+    std::unique_ptr<ControllerDouble> anotherController(const QTemporaryDir& where) const
+    {
+        ControllerDouble::Options options;
+        options.directory = where.path().toStdString();
+        options.accounts = served;
+        return std::make_unique<ControllerDouble>(options);
+    }
+
+    // A change of server to `other`: connects, logs in as `user` and starts the streams.
+    bool changeTo(ControllerDouble& other, const QString& user = QStringLiteral("operator"))
+    {
+        data->clientChannel.connectToHost(QString::fromStdString(other.target()));
+        if (!QTest::qWaitFor([this] { return data->clientChannel.isConnected(); }, int(Timeout.count())))
+            return false;
+        if (!auth || auth->login(user, QStringLiteral("secret")) != 0)
+            return false;
+        data->clientChannel.startAsyncStreams();
+        return true;
     }
 
     // The controller up and the client's services started, as before the first connection.
@@ -109,6 +131,7 @@ public:
     std::unique_ptr<ControllerDouble> controller;
     std::unique_ptr<AppData> data;
     QPointer<AuthClientService> auth;
+    std::vector<DoubleAccount> served;
 };
 
 } // namespace Zelvorin::Testing

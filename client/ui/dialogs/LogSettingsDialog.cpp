@@ -34,6 +34,7 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
     , data(data)
     , rate(formWidget(new QComboBox, "rate", "right"))
+    , unreadNotice(new QLabel)
 {
     setObjectName(QStringLiteral("logSettingsDialog"));
     setWindowTitle(tr("Log Settings"));
@@ -86,12 +87,22 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
     trackingGrid->addItem(columnSpacer(), 37, 2);
     trackingGrid->setColumnStretch(2, 1);
 
+    // Our own text only: what could not be read, in the red of the notices.
+    unreadNotice->setObjectName(QStringLiteral("notice"));
+    unreadNotice->setTextFormat(Qt::PlainText);
+    unreadNotice->setWordWrap(true);
+    unreadNotice->setAlignment(Qt::AlignCenter);
+    unreadNotice->setStyleSheet(QStringLiteral("color: #FF0000; font-weight: bold;"));
+    unreadNotice->hide();
+
     auto* apply = primaryButton(tr("Apply"), "applyButton");
+    applyButton = apply;
     apply->setAutoDefault(true);
     apply->setDefault(true);
     auto* close = primaryButton(tr("Close"), "closeButton");
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(unreadNotice);
     for (QGroupBox* group : {general, system, axis, tracking})
         layout->addWidget(group);
     layout->addStretch(1);
@@ -153,6 +164,7 @@ void LogSettingsDialog::onStreamsStarted()
 
     const auto log = service<LogClientService>(data);
     readItems.clear();
+    itemsRead = false;
     rate->clear();
     if (log) {
         QList<int32_t> rates;
@@ -167,6 +179,8 @@ void LogSettingsDialog::onStreamsStarted()
         }
         if (log->getDataItems(readItems))
             readItems.clear();
+        else
+            itemsRead = true;
     }
     for (int item = 0; item < ItemCount; ++item) {
         SwitchButton* button = switches[size_t(item)];
@@ -177,6 +191,17 @@ void LogSettingsDialog::onStreamsStarted()
         button->setChecked(readItems.value(item, false));
         button->setEnabled(readItems.contains(item));
     }
+
+    // Said when the dialog opens, not only after an Apply that could not send them.
+    QStringList unread;
+    if (rate->count() == 0)
+        unread << tr("The logging rates could not be read from the controller.");
+    if (!itemsRead)
+        unread << tr("The data items could not be read from the controller, so they cannot be changed.");
+    rate->setEnabled(rate->count() > 0);
+    unreadNotice->setText(unread.join(QLatin1Char('\n')));
+    unreadNotice->setVisible(!unread.isEmpty());
+    applyButton->setEnabled(rate->count() > 0 || itemsRead);
 }
 
 void LogSettingsDialog::onStreamsStopped()

@@ -7,6 +7,8 @@
 
 class QComboBox;
 class QGridLayout;
+class QLabel;
+class QPushButton;
 
 namespace Zelvorin {
 
@@ -29,6 +31,8 @@ public:
 
     // The switch of a data item, or null where the dialog has none.
     SwitchButton* itemSwitch(int item) const;
+    // Says what could not be read when the dialog opened; hidden when everything was.
+    QLabel* notice() const { return unreadNotice; }
 
 public slots:
     void onApply();
@@ -44,10 +48,13 @@ private:
 
     AppData& data;
     QComboBox* rate;
+    QLabel* unreadNotice;
+    QPushButton* applyButton = nullptr;
     QGridLayout* trackingGrid = nullptr;
     std::array<SwitchButton*, ItemCount> switches{};
     // What the last read found, by item id; empty after a failed read.
     QMap<int, bool> readItems;
+    bool itemsRead = false;
 };
 
 } // namespace Zelvorin

@@ -12,9 +12,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace Zelvorin {
 
@@ -83,10 +87,36 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
         reject();
     });
 
-    resize(640, 480);
+    fitColumns();
+    // Rows that arrive later (events, a reload) may need wider columns.
+    connect(proxy, &QAbstractItemModel::rowsInserted, table, &QTableView::resizeColumnsToContents);
+    connect(proxy, &QAbstractItemModel::dataChanged, table, &QTableView::resizeColumnsToContents);
+
+    // Without a stored place the dialog is shown centred over its window; restoring a geometry
+    // taken before the first show would pin it to the screen's corner instead.
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    restoreGeometry(settings.value(GeometryKey, saveGeometry()).toByteArray());
+    const QByteArray stored = settings.value(GeometryKey).toByteArray();
+    if (!stored.isEmpty())
+        restoreGeometry(stored);
+}
+
+// 640 x 480, or wider where the columns need it, so no column hides behind a scroll bar.
+void ManageUsersDialog::fitColumns()
+{
+    table->resizeColumnsToContents();
+    int columns = table->verticalHeader()->isVisible() ? table->verticalHeader()->sizeHint().width() : 0;
+    for (int column = 0; column < proxy->columnCount(); ++column)
+        columns += table->horizontalHeader()->sectionSize(column);
+    const int frame = 2 * table->frameWidth();
+    const int scrollBar = table->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    // A little room, so the header's own rounding never brings the scroll bar back.
+    const int slack = 4;
+    int width = columns + frame + scrollBar + margins.left() + margins.right() + slack;
+    if (const QScreen* shown = screen())
+        width = std::min(width, shown->availableGeometry().width());
+    resize(std::max(640, width), 480);
 }
 
 ManageUsersDialog::~ManageUsersDialog()

@@ -36,6 +36,7 @@ private:
     // The account of the first selected row, mapped back through the sorting.
     std::optional<Norvex::Auth::UserAccount> selectedAccount() const;
     void openModal(QDialog* dialog);
+    void fitColumns();
 
     AppData& data;
     QSortFilterProxyModel* proxy;

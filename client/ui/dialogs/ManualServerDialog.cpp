@@ -24,14 +24,13 @@ constexpr int kMinPort = 100;
 constexpr int kMaxPort = 65535;
 constexpr int kDefaultPort = 50051;
 
-// A message beside a field: plain text, as it may quote what was typed.
+// A message under a field, across the form: plain text, as it may quote what was typed.
 QLabel* messageLabel(const char* objectName)
 {
     auto* label = new QLabel;
     label->setObjectName(QString::fromLatin1(objectName));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setMaximumWidth(220);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0xcc, 0x00, 0x00));
     label->setPalette(palette);
@@ -73,12 +72,12 @@ void ManualServerDialog::buildForm()
     grid->setVerticalSpacing(2);
     grid->addWidget(formWidget(new QLabel(tr("Name:")), "labelName", "left"), 0, 0);
     grid->addWidget(name, 0, 1);
-    grid->addWidget(formWidget(new QLabel(tr("IP Address:")), "labelIpAddress", "left"), 1, 0);
-    grid->addWidget(ipAddress, 1, 1);
-    grid->addWidget(formWidget(new QLabel(tr("Port:")), "labelPort", "left"), 2, 0);
-    grid->addWidget(port, 2, 1);
-    grid->addWidget(nameMessage, 0, 2);
-    grid->addWidget(addressMessage, 1, 2, 2, 1);
+    grid->addWidget(nameMessage, 1, 0, 1, 2);
+    grid->addWidget(formWidget(new QLabel(tr("IP Address:")), "labelIpAddress", "left"), 2, 0);
+    grid->addWidget(ipAddress, 2, 1);
+    grid->addWidget(addressMessage, 3, 0, 1, 2);
+    grid->addWidget(formWidget(new QLabel(tr("Port:")), "labelPort", "left"), 4, 0);
+    grid->addWidget(port, 4, 1);
 
     QHBoxLayout* buttons = buttonRow({saveButton, cancelButton});
 
@@ -98,10 +97,16 @@ void ManualServerDialog::setServerEntry(ServerEntry entry)
     port->setValue(currentEntry.port());
 }
 
+// The message wraps at the form's width; the dialog grows until every line shows.
 void ManualServerDialog::showMessage(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->setVisible(!text.isEmpty());
+    layout()->activate();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalMinimumSize().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 // The entry holds an address, not a host name, so only an IPv4 address that reads back as

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ReceiverControlDialog.h"
 
 #include "app/AppData.h"
+#include "app/RoleGate.h"
 #include "services/ReceiverClientService.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/settings/SettingsForm.h"
@@ -69,6 +70,7 @@ ReceiverControlDialog::ReceiverControlDialog(AppData& data, int channel, QWidget
     : QDialog(parent)
     , data(data)
     , channel(channel)
+    , allowed(userMay(data, Role::Operate))
 {
     setObjectName(QStringLiteral("ReceiverControlDialog"));
     setupUi();
@@ -90,8 +92,11 @@ QString ReceiverControlDialog::bandwidthText(double hertz)
 void ReceiverControlDialog::setupUi()
 {
     setWindowTitle(tr("Channel %1 Receiver Control").arg(channel + 1));
-    FormBuilder form(this);
+    // The channel dialog's gate: below operate the receiver is shown, not changed.
+    FormBuilder form(this, allowed ? 0 : 1);
     form.grid()->setHorizontalSpacing(0);
+    if (!allowed)
+        form.setNotice(permissionNotice(tr("receiver settings")));
     frequency = form.addRow(tr("Frequency:"), doubleBox(0, 6000, 1, tr(" MHz"), 1), "frequency");
     frequency->setValue(1480);
     modulation = form.addRow(tr("Modulation:"), new QComboBox, "modulation");
@@ -110,6 +115,10 @@ void ReceiverControlDialog::setupUi()
           static_cast<QObject*>(agcScale), static_cast<QObject*>(ifFilterMode), static_cast<QObject*>(ifFilter)})
         track(editor);
     connect(ifFilterMode, &QComboBox::currentIndexChanged, this, &ReceiverControlDialog::onIfFilterModeChanged);
+    for (QWidget* editor :
+         {static_cast<QWidget*>(frequency), static_cast<QWidget*>(modulation), static_cast<QWidget*>(bitRate),
+          static_cast<QWidget*>(agcScale), static_cast<QWidget*>(ifFilterMode)})
+        editor->setEnabled(allowed);
 
     form.addStretch();
     QPushButton* zero = primaryButton(tr("Zero AGC"), "zeroAgcButton");
@@ -125,6 +134,8 @@ void ReceiverControlDialog::setupUi()
     QHBoxLayout* buttons = form.addButtons({apply, cancel});
     buttons->setSpacing(6);
     buttons->insertWidget(0, zero);
+    zero->setVisible(allowed);
+    apply->setVisible(allowed);
     apply->setFocus();
     load();
 }
@@ -176,7 +187,7 @@ void ReceiverControlDialog::load()
         ifFilter->addItem(bandwidthText(hertz), hertz);
     const int index = ifFilter->findData(bandwidth);
     ifFilter->setCurrentIndex(index >= 0 ? index : 0);
-    ifFilter->setEnabled(!ifFilterAuto());
+    ifFilter->setEnabled(allowed && !ifFilterAuto());
 }
 
 void ReceiverControlDialog::onChanged()
@@ -188,7 +199,7 @@ void ReceiverControlDialog::onChanged()
 
 void ReceiverControlDialog::onIfFilterModeChanged(int)
 {
-    ifFilter->setEnabled(!ifFilterAuto());
+    ifFilter->setEnabled(allowed && !ifFilterAuto());
 }
 
 void ReceiverControlDialog::onReceiverConnectedChanged(int changed, bool connected)
@@ -206,7 +217,7 @@ void ReceiverControlDialog::onCancel()
 void ReceiverControlDialog::onSave()
 {
     const auto receiver = service<ReceiverClientService>(data);
-    if (!receiver)
+    if (!receiver || !allowed)
         return;
     // A lost channel may close and delete the dialog whenever the event loop runs.
     const QPointer<ReceiverControlDialog> alive(this);
@@ -252,7 +263,7 @@ void ReceiverControlDialog::onSave()
 void ReceiverControlDialog::onZeroAgc()
 {
     const auto receiver = service<ReceiverClientService>(data);
-    if (!receiver)
+    if (!receiver || !allowed)
         return;
     const QPointer<ReceiverControlDialog> alive(this);
     ErrorReport report(data, this, tr("Failed to zero AGC. The following errors occurred: <br>"));

@@ -49,6 +49,8 @@ private:
     AppData& data;
     QHash<QObject*, bool> marks;
     int channel;
+    // The role gate of the channel dialog, read once: below operate nothing is sent.
+    bool allowed;
     QDoubleSpinBox* frequency = nullptr;
     QComboBox* modulation = nullptr;
     QDoubleSpinBox* bitRate = nullptr;

@@ -26,6 +26,12 @@ QLabel* textLabel(const char* objectName)
     return label;
 }
 
+// A tab the controller left empty says so instead of standing blank.
+void showText(QLabel* label, const QString& text, const QString& whenEmpty)
+{
+    label->setText(text.trimmed().isEmpty() ? whenEmpty : text);
+}
+
 } // namespace
 
 TimeStatusDialog::TimeStatusDialog(AppData& data, QWidget* parent)
@@ -41,6 +47,7 @@ TimeStatusDialog::TimeStatusDialog(AppData& data, QWidget* parent)
     tabs->addTab(stats, tr("Source Statistics"));
     tabs->addTab(sources, tr("Sources"));
     tabs->setCurrentIndex(0);
+    onTimeStatusChanged(QString(), QString(), QString());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     resize(640, 240);
@@ -61,7 +68,13 @@ void TimeStatusDialog::onStreamsStarted()
     if (!time)
         return;
     QString sourcesText, statsText, trackingText;
-    time->getTimeStatus(sourcesText, statsText, trackingText);
+    if (time->getTimeStatus(sourcesText, statsText, trackingText)) {
+        // The next time event fills the tabs.
+        const QString unread = tr("The time status could not be read from the controller.");
+        for (QLabel* label : {sources, stats, tracking})
+            label->setText(unread);
+        return;
+    }
     onTimeStatusChanged(sourcesText, statsText, trackingText);
 }
 
@@ -72,9 +85,9 @@ void TimeStatusDialog::onStreamsStopped()
 
 void TimeStatusDialog::onTimeStatusChanged(QString sourcesText, QString statsText, QString trackingText)
 {
-    sources->setText(sourcesText);
-    stats->setText(statsText);
-    tracking->setText(trackingText);
+    showText(sources, sourcesText, tr("No time sources reported."));
+    showText(stats, statsText, tr("No source statistics reported."));
+    showText(tracking, trackingText, tr("No clock tracking reported."));
 }
 
 } // namespace Zelvorin

@@ -24,14 +24,6 @@ QString typed(const QLineEdit* edit)
     return text.trimmed().isEmpty() ? QString() : edit->text();
 }
 
-quint32 toBits(const QString& plain)
-{
-    quint32 bits = 0;
-    for (const QString& octet : plain.split(QLatin1Char('.')))
-        bits = (bits << 8) | octet.toUInt();
-    return bits;
-}
-
 } // namespace
 
 NetworkPanel::NetworkPanel(AppData& data, QWidget* parent)
@@ -72,36 +64,20 @@ void NetworkPanel::addNetwork(Norvex::System::SystemNetwork id, const QString& t
     networks.append(network);
 }
 
+// Only the form: four numbers of 0 to 255 (an empty gateway is no gateway). Whether the addresses
+// make a network is the controller's to judge; its refusal is reported like any setter's.
 QStringList NetworkPanel::check(const QString& name, const QString& address, const QString& netmask,
                                 const QString& gateway)
 {
     QStringList lines;
-    const QString ip = plainIpv4(address);
-    const QString mask = plainIpv4(netmask);
-    if (ip.isEmpty())
-        lines << tr("%1 IP Address: \"%2\" is not an IPv4 address.").arg(name, address);
-    bool maskGood = !mask.isEmpty();
-    const quint32 maskBits = maskGood ? toBits(mask) : 0;
-    // Contiguous ones from the top, and at least one.
-    maskGood = maskGood && maskBits != 0 && ((~maskBits) & (~maskBits + 1)) == 0;
-    if (!maskGood)
-        lines << tr("%1 Netmask: \"%2\" is not a netmask.").arg(name, netmask);
-    if (ip.isEmpty() || !maskGood)
-        return lines;
-    const quint32 ipBits = toBits(ip);
-    const quint32 networkBits = ipBits & maskBits;
-    const quint32 broadcastBits = networkBits | ~maskBits;
-    // Point-to-point subnets (/31, /32) have no network or broadcast address.
-    if (~maskBits > 1 && (ipBits == networkBits || ipBits == broadcastBits))
-        lines << tr("%1 IP Address: %2 is the subnet's network or broadcast address.").arg(name, ip);
-    const QString via = gateway.trimmed();
-    if (!via.isEmpty()) {
-        const QString plainGateway = plainIpv4(via);
-        if (plainGateway.isEmpty())
-            lines << tr("%1 Gateway: \"%2\" is not an IPv4 address.").arg(name, gateway);
-        else if ((toBits(plainGateway) & maskBits) != networkBits)
-            lines << tr("%1 Gateway: %2 is outside the subnet of %3/%4.").arg(name, plainGateway, ip, mask);
-    }
+    const auto form = [&](const QString& field, const QString& text) {
+        if (plainIpv4(text).isEmpty())
+            lines << tr("%1 %2 \"%3\" is not an IPv4 address (four numbers from 0 to 255).").arg(name, field, text);
+    };
+    form(tr("IP Address:"), address);
+    form(tr("Netmask:"), netmask);
+    if (!gateway.trimmed().isEmpty())
+        form(tr("Gateway:"), gateway);
     return lines;
 }
 
@@ -180,9 +156,10 @@ void NetworkPanel::onApply()
         // After a failure the rest stays edited and marked for another Apply.
         if (failed)
             break;
-        const QString gateway = typed(network.gateway).isEmpty() ? QString() : plainIpv4(typed(network.gateway));
-        failed = bool(report.add(network.label, system->setNetworkConfig(network.id, plainIpv4(network.address->text()),
-                                                                         plainIpv4(network.netmask->text()), gateway)));
+        // As typed: the controller judges the addresses.
+        failed =
+            bool(report.add(network.label, system->setNetworkConfig(network.id, typed(network.address),
+                                                                    typed(network.netmask), typed(network.gateway))));
         clearMarks(network);
     }
     if (!failed)

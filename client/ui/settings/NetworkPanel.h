@@ -8,9 +8,9 @@ class QLineEdit;
 
 namespace Zelvorin {
 
-// The addresses of the controller's two network interfaces, WAN/LAN and Servo. Apply asks first,
-// since the controller drops its connections while it changes them, and checks every edited
-// network before anything goes out.
+// The addresses of the controller's two network interfaces, WAN/LAN and Servo. Apply checks the
+// form of every edited address, asks (the controller drops its connections while it changes
+// them) and sends the addresses as typed.
 class NetworkPanel : public ServerSettingsPanel
 {
     Q_OBJECT
@@ -18,7 +18,7 @@ class NetworkPanel : public ServerSettingsPanel
 public:
     explicit NetworkPanel(AppData& data, QWidget* parent = nullptr);
 
-    // What is wrong with one network's addresses as typed, one line per bad field; empty when
+    // The fields of one network that are not four numbers of 0 to 255, one line each; empty when
     // they can be sent.
     static QStringList check(const QString& name, const QString& address, const QString& netmask,
                              const QString& gateway);

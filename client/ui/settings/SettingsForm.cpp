@@ -108,18 +108,43 @@ bool finite(const QVariant& value)
     return value.typeId() != QMetaType::Double || std::isfinite(value.toDouble());
 }
 
-// Exact, so a value the field rounded or clamped does not count as shown.
+// A number outside what a spin box can hold, once rounded to the decimals it shows: the box
+// clamps it, so the controller's value is not what the operator sees. Only rounding is fine.
+bool outsideRange(const QWidget* field, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float && !value.canConvert<qlonglong>())
+        return false;
+    if (const auto* box = qobject_cast<const QDoubleSpinBox*>(field)) {
+        const double scale = std::pow(10.0, box->decimals());
+        const double rounded = std::round(value.toDouble() * scale) / scale;
+        return rounded < box->minimum() || rounded > box->maximum();
+    }
+    if (const auto* box = qobject_cast<const QSpinBox*>(field)) {
+        const double rounded = std::round(value.toDouble());
+        return rounded < box->minimum() || rounded > box->maximum();
+    }
+    return false;
+}
+
+// Whether a field that is no spin box shows the value as read (a switch, a choice, a text).
 bool shows(const QWidget* field, const QVariant& value)
 {
     const QVariant shown = fieldValue(field);
-    if (shown.typeId() == QMetaType::Double)
-        return shown.toDouble() == value.toDouble();
-    if (shown.typeId() == QMetaType::Int)
-        return value.canConvert<qlonglong>() && value.toLongLong() == shown.toInt()
-               && (value.typeId() != QMetaType::Double || value.toDouble() == shown.toInt());
     if (shown.typeId() == QMetaType::Bool)
         return shown.toBool() == value.toBool();
+    if (shown.typeId() == QMetaType::Int)
+        return value.canConvert<qlonglong>() && value.toLongLong() == shown.toInt();
     return shown.toString() == value.toString();
+}
+
+bool isSpinBox(const QWidget* field)
+{
+    return qobject_cast<const QAbstractSpinBox*>(field) != nullptr;
+}
+
+QString numberText(const QVariant& value)
+{
+    return QString::number(value.toDouble(), 'g', 12);
 }
 
 void repolish(QWidget* widget)
@@ -269,7 +294,14 @@ void SettingsForm::show(QWidget* field, const Core::Status& status, const QVaria
     loading = true;
     setFieldValue(field, value);
     loading = wasLoading;
-    setRead(field, status.code() == 0 && finite(value) && shows(field, value));
+    if (status.code() != 0 || !finite(value))
+        setRead(field, Unread);
+    else if (outsideRange(field, value))
+        setRead(field, Clamped, value);
+    else if (!isSpinBox(field) && !shows(field, value))
+        setRead(field, Unread);
+    else
+        setRead(field, Read);
 }
 
 void SettingsForm::showBounded(QDoubleSpinBox* field, const Core::Status& status, double value, bool limitRead)
@@ -278,7 +310,7 @@ void SettingsForm::showBounded(QDoubleSpinBox* field, const Core::Status& status
     const bool atLimit = limitRead && status.code() == 0 && std::isfinite(value) && value > field->maximum()
                          && field->value() == field->maximum();
     if (atLimit)
-        setRead(field, true);
+        setRead(field, Read);
 }
 
 void SettingsForm::showLive(QWidget* field, const QVariant& value)
@@ -288,13 +320,37 @@ void SettingsForm::showLive(QWidget* field, const QVariant& value)
 
 void SettingsForm::setRead(QWidget* field, bool read)
 {
+    setRead(field, read ? Read : Unread);
+}
+
+void SettingsForm::setRead(QWidget* field, Reading reading, const QVariant& value)
+{
     auto found = fields.find(field);
     if (found == fields.end())
         return;
-    found->read = read;
+    found->reading = reading;
     found->loaded = fieldValue(field);
-    field->setProperty("valid", read ? QStringLiteral("true") : QStringLiteral("false"));
-    field->setToolTip(read ? QString() : tr("This value could not be read from the controller."));
+    // The page's own tip (a valid range) stays; the mark's text is added below it.
+    if (field->toolTip() != found->shownTip)
+        found->ownTip = field->toolTip();
+    QString mark;
+    if (reading == Unread) {
+        mark = tr("This value could not be read from the controller.");
+    } else if (reading == Clamped) {
+        const auto* box = qobject_cast<const QAbstractSpinBox*>(field);
+        mark = tr("The controller holds %1, outside the range this field shows; it is shown as %2 and is not "
+                  "sent unless you change it.")
+                   .arg(numberText(value), box ? box->text() : fieldValue(field).toString());
+    }
+    QStringList tip;
+    if (!found->ownTip.isEmpty())
+        tip << found->ownTip;
+    if (!mark.isEmpty())
+        tip << mark;
+    found->shownTip = tip.join(QLatin1Char('\n'));
+    field->setToolTip(found->shownTip);
+    const char* valid = reading == Read ? "true" : reading == Clamped ? "clamped" : "false";
+    field->setProperty("valid", QString::fromLatin1(valid));
     repolish(field);
 }
 
@@ -305,7 +361,12 @@ bool SettingsForm::isMarked(QWidget* field) const
 
 bool SettingsForm::wasRead(QWidget* field) const
 {
-    return fields.value(field).read;
+    return fields.value(field).reading == Read;
+}
+
+SettingsForm::Reading SettingsForm::reading(QWidget* field) const
+{
+    return fields.value(field).reading;
 }
 
 void SettingsForm::clearMarks()
@@ -333,7 +394,7 @@ void SettingsForm::onChanged()
 bool SettingsForm::sendable(QWidget* field) const
 {
     const FieldState state = fields.value(field);
-    return state.read || fieldValue(field) != state.loaded;
+    return state.reading == Read || fieldValue(field) != state.loaded;
 }
 
 bool SettingsForm::apply()
@@ -354,8 +415,16 @@ bool SettingsForm::apply()
             QString what = setting.label.trimmed();
             if (what.endsWith(QLatin1Char('-')))
                 what = what.chopped(1).trimmed();
-            report.addError(what.trimmed().isEmpty() ? tr("Not sent: the value could not be read.")
-                                                     : tr("%1 not sent: the value could not be read.").arg(what));
+            const bool unread = std::any_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) {
+                return !sendable(f) && fields.value(f).reading == Unread;
+            });
+            if (unread)
+                report.addError(what.isEmpty() ? tr("Not sent: the value could not be read.")
+                                               : tr("%1 not sent: the value could not be read.").arg(what));
+            else
+                report.addError(
+                    what.isEmpty() ? tr("Not sent: the controller's value is outside the field's range.")
+                                   : tr("%1 not sent: the controller's value is outside the field's range.").arg(what));
             refused << setting.fields;
             continue;
         }

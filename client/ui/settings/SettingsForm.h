@@ -10,9 +10,10 @@
 //
 // and reads in its load: `double value = 0; form.show(offset, motion->getOffset(axis, value), value);`
 //
-// A field whose read failed (refused, not finite, or not shown exactly as read) is shown as not
-// valid and is sent only when the operator changed its value, so a start value never overwrites
-// the controller's setting.
+// A field whose read failed (refused or not finite) is shown as not valid, and one whose value
+// lies outside the field's range is shown clamped and marked as such; either is sent only when
+// the operator changed its value, so a start value or a clamped one never overwrites the
+// controller's setting. A value the field only rounds to its decimals counts as read.
 
 #include "app/RoleGate.h"
 #include "ui/widgets/FormBuilder.h"
@@ -68,6 +69,8 @@ class SettingsForm : public QObject
 
 public:
     using Send = std::function<Core::Status()>;
+    // What a load found for a field: the value, no value, or one the field could only clamp.
+    enum Reading { Read, Unread, Clamped };
 
     // Lays the form out on `host` (a grid with vertical spacing 6, fields from row 1). Without
     // the role the notice `noticeText` takes row 0, fields are disabled and Apply is hidden.
@@ -127,7 +130,8 @@ public:
     // Loading: `reads` runs with the marks ignored, then every mark is cleared.
     void load(const std::function<void()>& reads);
     // One read value into its field; it counts as read when the call succeeded, the value is
-    // finite and the field shows it exactly.
+    // finite and lies within the field's range (rounded to its decimals); a choice, switch or
+    // text counts as read when the field shows it.
     void show(QWidget* field, const Core::Status& status, const QVariant& value);
     // The same for a field bounded by a limit the controller gave: a value above a limit that
     // was read is shown at that limit on purpose and still counts as read.
@@ -137,6 +141,7 @@ public:
 
     bool isMarked(QWidget* field) const;
     bool wasRead(QWidget* field) const;
+    Reading reading(QWidget* field) const;
     void clearMarks();
     void unmark(QWidget* field);
 
@@ -151,8 +156,11 @@ private:
     struct FieldState
     {
         bool marked = false;
-        bool read = true;
+        Reading reading = Read;
         QVariant loaded;
+        // The page's own tool tip, and the one the form last gave the field.
+        QString ownTip;
+        QString shownTip;
     };
     struct Write
     {
@@ -164,6 +172,7 @@ private:
 
     void registerField(QWidget* field, bool kindSignal = true);
     void setRead(QWidget* field, bool read);
+    void setRead(QWidget* field, Reading reading, const QVariant& value = {});
     bool sendable(QWidget* field) const;
 
     AppData& data;

@@ -46,12 +46,15 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
     , data(data)
     , deviceConnected(indicator(tr("Device Connected"), QStringLiteral("deviceConnected")))
     , positionValid(indicator(tr("Position Valid:"), QStringLiteral("positionValid")))
+    , headingValid(indicator(tr("Heading Valid"), QStringLiteral("headingValid")))
     , latitude(valueLabel(QStringLiteral("latitude")))
     , longitude(valueLabel(QStringLiteral("longitude")))
     , altitude(valueLabel(QStringLiteral("altitude")))
     , heading(valueLabel(QStringLiteral("heading")))
     , applyButton(primaryButton(tr("Apply GPS to True North"), QStringLiteral("apply")))
+    , applyReason(valueLabel(QStringLiteral("applyReason")))
 {
+    applyReason->setWordWrap(true);
     setTitle(tr("Differential GPS"));
     setSubTitle(tr("Set location and heading using Differential GPS"));
 
@@ -63,6 +66,7 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
     auto* inner = new QGridLayout(group);
     inner->addWidget(deviceConnected, 0, 0, 1, 2);
     inner->addWidget(positionValid, 1, 0, 1, 2);
+    inner->addWidget(headingValid, 2, 0, 1, 2);
     int row = 3;
     for (auto [name, value] : {std::pair{tr("Latitude:"), latitude}, std::pair{tr("Longitude:"), longitude},
                                std::pair{tr("Altitude:"), altitude}, std::pair{tr("Heading:"), heading}}) {
@@ -71,7 +75,8 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
         ++row;
     }
     inner->addWidget(applyButton, 7, 0, 1, 2);
-    inner->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 0);
+    inner->addWidget(applyReason, 8, 0, 1, 2);
+    inner->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 9, 0);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(group, 1, 1);
@@ -80,12 +85,22 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 1);
 }
 
-bool GpsPage::usable() const
+QString GpsPage::missing() const
 {
     const LocationModel& location = data.locationModel;
-    return location.isConnected() && location.isPositionValid() && location.isHeadingValid()
-           && std::isfinite(location.latitude()) && std::isfinite(location.longitude())
-           && std::isfinite(location.altitude()) && std::isfinite(location.heading());
+    if (!location.isConnected())
+        return tr("Needs a connected GPS device.");
+    if (!location.isPositionValid() || !std::isfinite(location.latitude()) || !std::isfinite(location.longitude())
+        || !std::isfinite(location.altitude()))
+        return tr("Needs a valid GPS position.");
+    if (!location.isHeadingValid() || !std::isfinite(location.heading()))
+        return tr("Needs a valid GPS heading.");
+    return {};
+}
+
+bool GpsPage::usable() const
+{
+    return missing().isEmpty();
 }
 
 void GpsPage::onLocationChanged()
@@ -93,6 +108,7 @@ void GpsPage::onLocationChanged()
     const LocationModel& location = data.locationModel;
     deviceConnected->setChecked(location.isConnected());
     positionValid->setChecked(location.isPositionValid());
+    headingValid->setChecked(location.isHeadingValid());
     latitude->setText(
         tr("%1 \u00B0 +/- %2 m").arg(location.latitude(), 0, 'f', 7).arg(location.latitudeAccuracy(), 0, 'f', 2));
     longitude->setText(
@@ -102,7 +118,10 @@ void GpsPage::onLocationChanged()
     // The schema gives the heading's accuracy in degrees.
     heading->setText(
         tr("%1 \u00B0 +/- %2 \u00B0").arg(location.heading(), 0, 'f', 1).arg(location.headingAccuracy(), 0, 'f', 1));
-    applyButton->setEnabled(usable());
+    const QString reason = missing();
+    applyButton->setEnabled(reason.isEmpty());
+    // Empty while the button can be used.
+    applyReason->setText(reason);
 }
 
 // The location goes first; the offset turns the heading into true north.

@@ -24,17 +24,21 @@ public slots:
     void onApply();
 
 private:
-    // Only a connected device's valid, finite position and heading are worth sending.
+    // Only a connected device's valid, finite position and heading are worth sending; otherwise
+    // what is missing, as the line under the button says it.
+    QString missing() const;
     bool usable() const;
 
     AppData& data;
     QCheckBox* deviceConnected;
     QCheckBox* positionValid;
+    QCheckBox* headingValid;
     QLabel* latitude;
     QLabel* longitude;
     QLabel* altitude;
     QLabel* heading;
     QPushButton* applyButton;
+    QLabel* applyReason;
 };
 
 } // namespace Zelvorin

@@ -283,7 +283,8 @@ void TestDesignateModel::reloadEvent()
     QCOMPARE(names(bench->data->designateModel), QStringList({"x"}));
 }
 
-// A lost channel to the same controller keeps the rows; dropping the host empties them.
+// A lost channel to the same controller and a return to server selection keep the rows until the
+// next load; the streams of another controller start without them.
 void TestDesignateModel::lostChannelKeepsChangeOfControllerEmpties()
 {
     const DesignateModel& model = bench->data->designateModel;
@@ -292,8 +293,16 @@ void TestDesignateModel::lostChannelKeepsChangeOfControllerEmpties()
     QCOMPARE(names(model), QStringList({"a", "b"}));
     QSignalSpy removed(&model, &DesignateModel::rowsRemoved);
     bench->data->clientChannel.disconnectFromHost();
+    QCOMPARE(names(model), QStringList({"a", "b"}));
+    QCOMPARE(removed.count(), 0);
+
+    QTemporaryDir elsewhere;
+    const auto other = bench->anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench->changeTo(*other));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(removed.count(), 1);
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 int main(int argc, char** argv)

@@ -373,7 +373,8 @@ void TestFrequencyBandModel::builtWhileConnectedLoadsAtOnce()
     QCOMPARE(names(late), QStringList({"a0", "a1", "b0"}));
 }
 
-// A lost channel to the same controller keeps the rows; dropping the host empties them.
+// A lost channel to the same controller and a return to server selection keep the rows until the
+// next load; the streams of another controller start without them.
 void TestFrequencyBandModel::lostChannelKeepsChangeOfControllerEmpties()
 {
     const auto bench = loaded(threeBands());
@@ -383,8 +384,16 @@ void TestFrequencyBandModel::lostChannelKeepsChangeOfControllerEmpties()
     QCOMPARE(model.rowCount(), 3);
     QSignalSpy removed(&model, &FrequencyBandModel::rowsRemoved);
     bench->data->clientChannel.disconnectFromHost();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(removed.count(), 0);
+
+    QTemporaryDir elsewhere;
+    const auto other = bench->anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench->changeTo(*other));
     QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(removed.count(), 1);
+    QVERIFY(removed.count() >= 1);
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 int main(int argc, char** argv)

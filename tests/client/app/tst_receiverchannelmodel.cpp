@@ -410,13 +410,15 @@ void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
 
     QSignalSpy removed(&model, &ReceiverChannelModel::rowsRemoved);
     bench->data->clientChannel.connectToHost(QString::fromStdString(other.target()));
-    QCOMPARE(removed.count(), 1);
-    QCOMPARE(model.rowCount(), 0);
+    // Kept until the other controller's streams start, then dropped before its load.
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(model.rowCount(), 5);
     QVERIFY(
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     bench->data->clientChannel.startAsyncStreams();
     QVERIFY(other.waitForOpenStreams(Events, 1, ModelBench::Timeout));
+    QVERIFY(removed.count() >= 1);
     QCOMPARE(column(model, 1), QStringList({"None", "nine (10.0.0.9)"}));
     QCOMPARE(column(model, 2), QStringList({"None", "Combiner"}));
     bench->data->clientChannel.disconnectFromHost();

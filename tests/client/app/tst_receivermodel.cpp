@@ -134,11 +134,18 @@ void TestReceiverModel::eventsByIdAndCells()
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.get(0).id(), std::string("r2"));
 
-    // Another controller never sees these rows.
-    QVERIFY(bench.connect());
+    // Kept over a return to server selection; another controller never sees these rows.
+    QVERIFY(bench.connectAndLogin());
+    bench.data->clientChannel.startAsyncStreams();
     QCOMPARE(model.rowCount(), 1);
     bench.data->clientChannel.disconnectFromHost();
+    QCOMPARE(model.rowCount(), 1);
+    QTemporaryDir elsewhere;
+    const auto other = bench.anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench.changeTo(*other));
     QCOMPARE(model.rowCount(), 0);
+    bench.data->clientChannel.disconnectFromHost();
 }
 
 void TestReceiverModel::loadsFromTheController()

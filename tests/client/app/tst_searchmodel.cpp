@@ -361,7 +361,8 @@ void TestSearchModel::reloadsOnEveryStart()
     QCOMPARE(model.activeSearchRow(), 0);
 }
 
-// Another controller must not see this one's patterns, even before its streams start.
+// The patterns stay over a return to server selection until the next load; another controller
+// starts without them and without their active pattern.
 void TestSearchModel::changeOfControllerEmpties()
 {
     SearchModel& model = bench->data->searchModel;
@@ -369,10 +370,18 @@ void TestSearchModel::changeOfControllerEmpties()
     QCOMPARE(model.activeSearchRow(), 0);
     QSignalSpy removed(&model, &SearchModel::rowsRemoved);
     bench->data->clientChannel.disconnectFromHost();
+    QCOMPARE(names(model), QStringList({"alpha", "beta"}));
+    QCOMPARE(removed.count(), 0);
+
+    QTemporaryDir elsewhere;
+    const auto other = bench->anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench->changeTo(*other));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.activeSearchRow(), -1);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.get(0).uid(), std::string());
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 void TestSearchModel::withoutServiceNothingLoads()

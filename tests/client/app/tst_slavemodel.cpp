@@ -283,7 +283,8 @@ void TestSlaveModel::reloadForgetsTheActiveSource()
     QCOMPARE(announced.count(), 0);
 }
 
-// A lost channel to the same controller keeps the sources; dropping the host empties them all.
+// A lost channel to the same controller and a return to server selection keep the sources until
+// the next load; the streams of another controller start without them.
 void TestSlaveModel::lostChannelKeepsChangeOfControllerEmpties()
 {
     SlaveModel& model = bench->data->slaveModel;
@@ -295,9 +296,17 @@ void TestSlaveModel::lostChannelKeepsChangeOfControllerEmpties()
 
     QSignalSpy removed(&model, &SlaveModel::rowsRemoved);
     bench->data->clientChannel.disconnectFromHost();
+    QCOMPARE(names(model), QStringList({"a", "b"}));
+    QCOMPARE(removed.count(), 0);
+
+    QTemporaryDir elsewhere;
+    const auto other = bench->anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench->changeTo(*other));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.activeSourceRow(), -1);
+    bench->data->clientChannel.disconnectFromHost();
 
     // A source announced again without a reload names no provider: the old ones went too.
     model.onSourceCreated(source("a", "a"));

@@ -71,7 +71,7 @@ private slots:
     void columnsAndTexts();
     void loadsOnlyWhenAsked();
     void eventsChangeSingleRows();
-    void reconnectionEmptiesTheList();
+    void reconnectionKeepsTheList();
 
 private:
     QString isolationError;
@@ -178,22 +178,43 @@ void TestUsersModel::eventsChangeSingleRows()
     QTRY_COMPARE(usernames(model), (QStringList{"bob", "alice", "dave"}));
 }
 
-void TestUsersModel::reconnectionEmptiesTheList()
+// A reconnection keeps the last load's rows, and the events since, without reading again; the
+// streams of another controller start without them.
+void TestUsersModel::reconnectionKeepsTheList()
 {
     serve(*bench, {account("alice", 3)});
     UsersModel& model = bench->data->usersModel;
     QVERIFY(bench->startStreams(Events));
     model.load();
     QCOMPARE(model.rowCount(), 1);
-    // Stopping keeps the last rows for a while; the next start, perhaps to another
-    // controller, begins empty and still does not read.
-    bench->stopStreams();
-    QCOMPARE(model.rowCount(), 1);
     const std::size_t reads = bench->controller->calls(Service + "GetUserAccounts").size();
+    QSignalSpy removed(&model, &UsersModel::rowsRemoved);
+
+    // The controller drops out and comes back.
+    QVERIFY(bench->loseController());
+    QVERIFY(bench->controller->start());
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
+    QVERIFY(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0);
+    QVERIFY(bench->startStreams(Events));
+    QCOMPARE(bench->controller->push(Events, created(account("bob", 1))), 1);
+    QTRY_COMPARE(usernames(model), (QStringList{"alice", "bob"}));
+
+    // The operator goes back to server selection and picks the same controller again.
+    bench->stopStreams();
+    QCOMPARE(model.rowCount(), 2);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(Events));
-    QTRY_COMPARE(model.rowCount(), 0);
+    QCOMPARE(usernames(model), (QStringList{"alice", "bob"}));
+    QCOMPARE(removed.count(), 0);
     QCOMPARE(bench->controller->calls(Service + "GetUserAccounts").size(), reads);
+
+    QTemporaryDir elsewhere;
+    const auto other = bench->anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench->changeTo(*other));
+    QCOMPARE(model.rowCount(), 0);
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestUsersModel)

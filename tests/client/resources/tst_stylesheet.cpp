@@ -4,6 +4,10 @@
 #include "WidgetProbe.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QFile>
 #include <QTest>
 
@@ -47,6 +51,8 @@ private slots:
     void flashingIconTakesFlashColour();
     void switchButtonLook_data();
     void switchButtonLook();
+    void disabledFieldLook_data();
+    void disabledFieldLook();
 };
 
 void TestStyleSheet::initTestCase()
@@ -109,6 +115,18 @@ void TestStyleSheet::polishedPalette_data()
                                         << false << D << text << QColor(Qt::white);
     QTest::newRow("primary action") << "plain" << Properties{{"style", "primary"}} << true << I << back
                                     << QColor("#007bff");
+
+    // Every kind of control looks disabled when it is: grey, not the colour that invites a click.
+    const Properties primary{{"style", "primary"}};
+    QTest::newRow("primary action disabled") << "plain" << primary << false << D << back << QColor("#808080");
+    QTest::newRow("primary action disabled text") << "plain" << primary << false << D << text << QColor(Qt::white);
+    QTest::newRow("yellow action disabled") << "plain" << Properties{{"style", "primary-yellow"}} << false << D
+                                            << back << QColor("#808080");
+    QTest::newRow("primary control disabled") << "plain" << Properties{{"control", "primary"}} << false << D
+                                              << back << QColor("#808080");
+    QTest::newRow("channel settings disabled") << "plain" << Properties{{"control", "channel-settings"}} << false
+                                               << D << text << QColor("#808080");
+    QTest::newRow("clock disabled") << "svg" << valid << false << D << text << QColor("#808080");
     // clang-format on
 }
 
@@ -199,6 +217,56 @@ void TestStyleSheet::switchButtonLook()
 
     const QImage image = button.grab().toImage();
     QCOMPARE(image.pixelColor(3, 3).rgb(), background.rgb());
+}
+
+void TestStyleSheet::disabledFieldLook_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<QColor>("enabledBack");
+    QTest::addColumn<QColor>("disabledBack");
+    QTest::addColumn<QColor>("disabledText");
+
+    const QColor grey("#e0e0e0");
+    const QColor dim("#606060");
+    // clang-format off
+    QTest::newRow("line edit") << "line" << "right" << QColor(Qt::white) << grey << dim;
+    QTest::newRow("line edit, bottom") << "line" << "bottom" << QColor(Qt::white) << grey << dim;
+    QTest::newRow("text edit") << "text" << "bottom" << QColor(Qt::white) << grey << dim;
+    QTest::newRow("spin box") << "spin" << "right" << QColor(Qt::white) << grey << dim;
+    QTest::newRow("double spin box") << "double" << "right" << QColor(Qt::white) << grey << dim;
+    // clang-format on
+}
+
+// Form fields the operator cannot edit (a viewer's page) are grey, just inside their border.
+void TestStyleSheet::disabledFieldLook()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, align);
+    QFETCH(QColor, enabledBack);
+    QFETCH(QColor, disabledBack);
+    QFETCH(QColor, disabledText);
+
+    std::unique_ptr<QWidget> field;
+    if (kind == QLatin1String("line"))
+        field = std::make_unique<QLineEdit>(QStringLiteral("10.0.0.1"));
+    else if (kind == QLatin1String("text"))
+        field = std::make_unique<QTextEdit>();
+    else if (kind == QLatin1String("spin"))
+        field = std::make_unique<QSpinBox>();
+    else
+        field = std::make_unique<QDoubleSpinBox>();
+    field->setProperty("control", QStringLiteral("form"));
+    field->setProperty("align", align);
+    field->resize(120, 40);
+    const auto backAt = [&field](bool enabled) {
+        field->setEnabled(enabled);
+        WidgetProbe::repolish(*field);
+        return field->grab().toImage().pixelColor(4, 4).rgb();
+    };
+    QCOMPARE(backAt(true), enabledBack.rgb());
+    QCOMPARE(backAt(false), disabledBack.rgb());
+    QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Text).rgb(), disabledText.rgb());
 }
 
 QTEST_MAIN(TestStyleSheet)

@@ -113,6 +113,7 @@ private slots:
     void eachMark_data();
     void eachMark();
     void loadMarksNothing();
+    void singlePrecisionReadsAndOwnTips();
     void receiverConnected();
     void twoFailuresThenRetry();
     void channelLossUnderTheErrorWindow();
@@ -221,6 +222,61 @@ void TestChannelDialog::loadMarksNothing()
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!dialog->receiverControlButton()->isVisibleTo(dialog));
     dialog->close();
+}
+
+// A controller that keeps its settings in single precision is read, not painted as a fault; the
+// fields' own tool tips (their valid ranges) stay, with the mark's text added where a read failed.
+void TestChannelDialog::singlePrecisionReadsAndOwnTips()
+{
+    Norvex::Track::SetAmOffsetVoltageRequest offset;
+    offset.set_channel(Channel);
+    offset.set_offset(double(0.1f));
+    QVERIFY(bench->controller->setValues(Track + "SetAmOffsetVoltage", offset));
+    Norvex::Track::SetAcquireThresholdRequest threshold;
+    threshold.set_channel(Channel);
+    threshold.set_threshold(double(50.3f));
+    QVERIFY(bench->controller->setValues(Track + "SetAcquireThreshold", threshold));
+    Norvex::Track::SetAgcSourceImpedanceRequest impedance;
+    impedance.set_channel(Channel);
+    impedance.set_impedance(double(600.7f));
+    QVERIFY(bench->controller->setValues(Track + "SetAgcSourceImpedance", impedance));
+    CallScript lost;
+    lost.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+    lost.times = 1;
+    bench->controller->script(Track + "GetAmSourceImpedance", lost);
+    QVERIFY(login());
+
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    const QString ohms = QStringLiteral("Valid range from 0 to 15,000 Ohms.");
+    const QString volts = QStringLiteral("Valid range from -5.0 to +5.0 Volts.");
+    QWidget* amOffset = dialog->field(ChannelDialog::AmOffset);
+    QWidget* acquire = dialog->field(ChannelDialog::AcquireThreshold);
+    QWidget* agcImpedance = dialog->field(ChannelDialog::AgcSourceImpedance);
+    QWidget* amImpedance = dialog->field(ChannelDialog::AmSourceImpedance);
+    for (QWidget* field : {amOffset, acquire, agcImpedance})
+        QCOMPARE(field->property("valid").toString(), QStringLiteral("true"));
+    QCOMPARE(qobject_cast<QDoubleSpinBox*>(amOffset)->value(), 0.1);
+    QCOMPARE(amOffset->toolTip(), volts);
+    QCOMPARE(dialog->field(ChannelDialog::AgcOffset)->toolTip(), volts);
+    QCOMPARE(agcImpedance->toolTip(), ohms);
+    QVERIFY(acquire->toolTip().isEmpty());
+    QCOMPARE(amImpedance->property("valid").toString(), QStringLiteral("false"));
+    QVERIFY2(amImpedance->toolTip().startsWith(ohms)
+                 && amImpedance->toolTip().contains(QStringLiteral("could not be read")),
+             qPrintable(amImpedance->toolTip()));
+
+    // Leaving the single-precision field unchanged sends it as shown, with no complaint.
+    QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+    ErrorWatch watch;
+    bench->controller->clearCalls();
+    emit qobject_cast<QDoubleSpinBox*>(amOffset)->editingFinished();
+    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QCOMPARE(watch.seen.shown, 0);
+    QCOMPARE(recordedCommands(*bench->controller, Track),
+             QStringList{QStringLiteral("SetAmOffsetVoltage channel: 2 offset: 0.1")});
+    QCOMPARE(accepted.count(), 1);
+    if (dialog)
+        dialog->close();
 }
 
 // A connected receiver owns frequency, AGC scale and AGC zero: read-only, following the

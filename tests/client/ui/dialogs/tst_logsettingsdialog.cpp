@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +118,7 @@ private slots:
     void ratesAndTheirApply();
     void failuresAreShownAndTheDialogStays();
     void readsAgainAtEveryShow();
+    void unreadStateShownOnOpen();
 
 private:
     QString isolationError;
@@ -303,6 +305,61 @@ void TestLogSettingsDialog::readsAgainAtEveryShow()
     bench->stopStreams();
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
+}
+
+// What could not be read is said as the dialog opens: its switches or the rate list disabled with
+// a notice, and Apply off when nothing at all could be sent.
+void TestLogSettingsDialog::unreadStateShownOnOpen()
+{
+    struct Row
+    {
+        const char* what;
+        bool ratesRead;
+        bool itemsRead;
+        const char* notice; // empty: hidden
+        bool applyEnabled;
+    };
+    const QString ratesText = QStringLiteral("The logging rates could not be read from the controller.");
+    const QString itemsText =
+        QStringLiteral("The data items could not be read from the controller, so they cannot be changed.");
+    // clang-format off
+    const Row rows[] = {
+        {"everything read", true, true, "", true},
+        {"items unread", true, false, "items", true},
+        {"rates unread", false, true, "rates", true},
+        {"nothing read", false, false, "both", false},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        bench->controller->clearScripts();
+        if (row.ratesRead)
+            scriptRates(*bench, {1, 10}, 10);
+        else {
+            CallScript lost;
+            lost.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+            bench->controller->script(Log + "GetSupportedRates", lost);
+        }
+        scriptItems(*bench, allIds(), !row.itemsRead);
+        LogSettingsDialog dialog(*bench->data);
+        dialog.show();
+        auto* notice = dialog.findChild<QLabel*>(QStringLiteral("notice"));
+        QVERIFY(notice);
+        QString expected;
+        if (QByteArray(row.notice) == "items")
+            expected = itemsText;
+        else if (QByteArray(row.notice) == "rates")
+            expected = ratesText;
+        else if (QByteArray(row.notice) == "both")
+            expected = ratesText + QLatin1Char('\n') + itemsText;
+        QVERIFY2(notice->isVisible() == !expected.isEmpty(), row.what);
+        QCOMPARE(notice->text(), expected);
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        for (int id : {0, 14, 34, 35})
+            QVERIFY2(dialog.itemSwitch(id)->isEnabled() == row.itemsRead, row.what);
+        QVERIFY2(dialog.findChild<QComboBox*>(QStringLiteral("rate"))->isEnabled() == row.ratesRead, row.what);
+        QVERIFY2(dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->isEnabled() == row.applyEnabled,
+                 row.what);
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestLogSettingsDialog)

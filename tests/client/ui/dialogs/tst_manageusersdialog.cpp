@@ -8,6 +8,10 @@
 #include "TestMain.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,6 +88,7 @@ private slots:
     void editKeepsARoleItDoesNotOffer();
     void rolesOfferedFollowTheUsersOwn();
     void closesWithTheStreams();
+    void opensCentredWithEveryColumnShown();
 
 private:
     // The manager for these accounts, logged in as `user`.
@@ -299,7 +304,10 @@ void TestManageUsersDialog::closesWithTheStreams()
     QVERIFY(bench->startStreams(Service + "GetEvents"));
     manager = new ManageUsersDialog(*bench->data);
     manager->show();
-    QCOMPARE(manager->size(), QSize(640, 480));
+    // 640 x 480, wider only where the columns need it.
+    QCOMPARE(manager->height(), 480);
+    QVERIFY(manager->width() >= 640);
+    QCOMPARE(table()->horizontalScrollBar()->maximum(), 0);
     selectRow(0);
     button(*manager, "editButton")->click();
     QPointer<AddEditUserDialog> edit = manager->findChild<AddEditUserDialog*>();
@@ -314,6 +322,57 @@ void TestManageUsersDialog::closesWithTheStreams()
     QVERIFY(bench->connectAndLogin(QStringLiteral("admin")));
     manager = new ManageUsersDialog(*bench->data);
     QCOMPARE(manager->size(), QSize(700, 500));
+}
+
+// A first opening stands centred over its window, wide enough for every column; closing keeps
+// that place for the next opening.
+void TestManageUsersDialog::opensCentredWithEveryColumnShown()
+{
+    QSettings().remove(QStringLiteral("Client/dialog/manageusers/geometry"));
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int i = 0; i < 30; ++i) {
+        UserAccount user = account(qPrintable(QStringLiteral("operator.%1").arg(i)), "Featherstonehaugh", 1 + i % 3);
+        user.set_firstname("Maximilian");
+        user.set_lastlogin(1797000000 + i * 3600);
+        user.set_lastpwchange(1790000000 + i * 86400);
+        items.push_back(std::make_shared<UserAccount>(user));
+    }
+    bench->controller->setStreamItems(Service + "GetUserAccounts", items);
+    QVERIFY(bench->connectAndLogin(QStringLiteral("admin")));
+
+    QWidget window;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(screen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    manager = new ManageUsersDialog(*bench->data, &window);
+    manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(manager.data()));
+    const QPoint offset = manager->frameGeometry().center() - window.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+
+    QTableView* view = table();
+    // Wider than the default size, and still within the screen.
+    QVERIFY2(manager->width() > 640, qPrintable(QString::number(manager->width())));
+    QVERIFY(screen.contains(manager->frameGeometry()));
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    const QHeaderView* header = view->horizontalHeader();
+    const int last = header->logicalIndex(header->count() - 1);
+    QVERIFY2(header->sectionViewportPosition(last) + header->sectionSize(last) <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1 + %2 > %3")
+                            .arg(header->sectionViewportPosition(last))
+                            .arg(header->sectionSize(last))
+                            .arg(view->viewport()->width())));
+    for (int column = 0; column < header->count(); ++column)
+        QVERIFY2(header->sectionSize(column) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                 qPrintable(QString::number(column)));
+
+    const QPoint place = manager->pos();
+    delete manager.data();
+    manager = new ManageUsersDialog(*bench->data, &window);
+    manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(manager.data()));
+    QCOMPARE(manager->pos(), place);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestManageUsersDialog)

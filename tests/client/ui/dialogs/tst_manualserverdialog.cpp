@@ -79,6 +79,7 @@ private slots:
     void cancelChangesNothing();
     void refusals_data();
     void refusals();
+    void messagesFitTheDialog();
 
 private:
     QString m_isolationError;
@@ -323,6 +324,45 @@ void TestManualServerDialog::refusals()
     QCOMPARE(stored.uri(), QStringLiteral("10.0.0.7:50051"));
     QCOMPARE(stored.name(), QStringLiteral("Mast"));
     QCOMPARE(model.servers().size(), editMode ? 2 : 3);
+}
+
+// Two messages at once wrap at the dialog's width, each whole (no line cut, none over another
+// widget), and the dialog grows to hold them.
+void TestManualServerDialog::messagesFitTheDialog()
+{
+    AppData data;
+    ManualServerDialog dialog(data, false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize before = dialog.size();
+    Form form(dialog);
+    form.fill(QString(), QStringLiteral("controller.example"), 50051);
+    form.save->click();
+    QCoreApplication::processEvents();
+
+    auto* nameMessage = dialog.findChild<QLabel*>(QStringLiteral("nameMessage"));
+    auto* addressMessage = dialog.findChild<QLabel*>(QStringLiteral("addressMessage"));
+    QVERIFY(nameMessage->isVisible() && addressMessage->isVisible());
+    QVERIFY(addressMessage->text().startsWith(QStringLiteral("Not an IPv4 address")));
+    QCOMPARE(dialog.width(), before.width());
+    QVERIFY2(dialog.height() > before.height(), qPrintable(QString::number(dialog.height())));
+    const int formWidth = form.name->geometry().right() - dialog.findChild<QLabel*>(QStringLiteral("labelName"))->x();
+    QList<QWidget*> shown;
+    for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            shown << child;
+    for (QLabel* message : {nameMessage, addressMessage}) {
+        // As wide as the form, so the words are not stacked one per line.
+        QVERIFY2(message->width() >= formWidth,
+                 qPrintable(QStringLiteral("%1 of %2").arg(message->width()).arg(formWidth)));
+        QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+                 qPrintable(
+                     QStringLiteral("%1 < %2").arg(message->height()).arg(message->heightForWidth(message->width()))));
+        QVERIFY(dialog.rect().contains(message->geometry()));
+        for (QWidget* other : std::as_const(shown))
+            if (other != message)
+                QVERIFY2(!message->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestManualServerDialog)

@@ -8,6 +8,7 @@
 #include "TestMain.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPointer>
@@ -103,6 +104,7 @@ private slots:
     void receiverOrChannelGone();
     void zeroAgc();
     void channelLossUnderTheWaitBox();
+    void viewerCannotChangeTheReceiver();
 
 private:
     bool login() { return bench->connectAndLogin(); }
@@ -342,6 +344,56 @@ void TestReceiverControlDialog::channelLossUnderTheWaitBox()
         QTimer::singleShot(0, &bench->data->clientChannel, &ClientChannel::disconnectFromHost);
         dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         QTRY_VERIFY2(!dialog, button);
+    }
+}
+
+// The channel dialog's gate holds here too: a viewer sees the receiver, with the notice, and
+// nothing goes out whatever is pressed.
+void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
+{
+    // The first bench goes before the next one changes into its own directory.
+    bench.reset();
+    bench = std::make_unique<ModelBench>();
+    bench->serveAccounts({{"operator", "secret", 2}, {"viewer", "secret", 1}});
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->addService<ReceiverClientService>());
+    QVERIFY(bench->startServing());
+    serveReceiver(*bench->controller, 2, 1500000);
+
+    struct Row
+    {
+        const char* user;
+        bool allowed;
+    };
+    for (const Row row : {Row{"viewer", false}, Row{"operator", true}}) {
+        QVERIFY(bench->connectAndLogin(QString::fromLatin1(row.user)));
+        ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+        dialog.show();
+        auto* notice = dialog.findChild<QLabel*>(QStringLiteral("notice"));
+        QVERIFY2(bool(notice) == !row.allowed, row.user);
+        if (notice)
+            QCOMPARE(notice->text(), QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or "
+                                                    "change receiver settings.</font></b>"));
+        for (const char* name : {"applyButton", "zeroAgcButton"})
+            QVERIFY2(dialog.findChild<QPushButton*>(QLatin1String(name))->isVisible() == row.allowed, name);
+        for (QWidget* editor :
+             {static_cast<QWidget*>(dialog.frequencyBox()), static_cast<QWidget*>(dialog.modulationBox()),
+              static_cast<QWidget*>(dialog.bitRateBox()), static_cast<QWidget*>(dialog.agcScaleBox()),
+              static_cast<QWidget*>(dialog.ifFilterModeBox()), static_cast<QWidget*>(dialog.ifFilterBox())})
+            QVERIFY2(editor->isEnabled() == row.allowed, qPrintable(editor->objectName()));
+        // Values that reach the fields another way still stay here.
+        bench->controller->clearCalls();
+        edit(dialog, "frequency", 2250.5);
+        edit(dialog, "modulation", 3);
+        ErrorWatch errors;
+        dialog.onSave();
+        dialog.onZeroAgc();
+        const QStringList sent = recordedCommands(*bench->controller, Receiver);
+        if (row.allowed)
+            QVERIFY2(!sent.isEmpty(), row.user);
+        else
+            QCOMPARE(sent, QStringList());
+        bench->data->clientChannel.disconnectFromHost();
     }
 }
 

@@ -71,20 +71,53 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Time Synchronization Status"));
     }
 
-    void failedReadShowsNothing()
+    // No tab stands blank: a failed read says so in each, as does a text the controller left empty.
+    void failedReadIsSaid()
     {
         CallScript refusal;
         refusal.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
         bench->controller->script(GetTimeStatus, refusal);
         QVERIFY(bench->connectAndLogin());
         TimeStatusDialog dialog(*bench->data);
-        QCOMPARE(shown(dialog), (QStringList{QString(), QString(), QString()}));
+        const QString unread = QStringLiteral("The time status could not be read from the controller.");
+        QCOMPARE(shown(dialog), (QStringList{unread, unread, unread}));
+    }
+
+    void emptyTabsSaySo_data()
+    {
+        QTest::addColumn<QStringList>("reported"); // sources, statistics, tracking
+        QTest::addColumn<QStringList>("expected");
+        const QString noSources = QStringLiteral("No time sources reported.");
+        const QString noStats = QStringLiteral("No source statistics reported.");
+        const QString noTracking = QStringLiteral("No clock tracking reported.");
+        QTest::newRow("all empty") << QStringList{"", "", ""} << QStringList{noSources, noStats, noTracking};
+        QTest::newRow("blank lines only")
+            << QStringList{"\n  \n", " ", "\t"} << QStringList{noSources, noStats, noTracking};
+        QTest::newRow("sources only") << QStringList{"ntp1", "", ""} << QStringList{"ntp1", noStats, noTracking};
+        QTest::newRow("all reported") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"};
+    }
+
+    void emptyTabsSaySo()
+    {
+        QFETCH(QStringList, reported);
+        QFETCH(QStringList, expected);
+        auto reply = std::make_shared<Norvex::Time::GetTimeStatusReply>();
+        reply->set_sources(reported[0].toStdString());
+        reply->set_sourcestats(reported[1].toStdString());
+        reply->set_tracking(reported[2].toStdString());
+        CallScript script;
+        script.reply = reply;
+        bench->controller->script(GetTimeStatus, script);
+        QVERIFY(bench->connectAndLogin());
+        TimeStatusDialog dialog(*bench->data);
+        QCOMPARE(shown(dialog), expected);
     }
 
     void notConnectedUntilTheStreamsStart()
     {
         TimeStatusDialog dialog(*bench->data);
-        QCOMPARE(shown(dialog), (QStringList{QString(), QString(), QString()}));
+        QCOMPARE(shown(dialog), (QStringList{"No time sources reported.", "No source statistics reported.",
+                                             "No clock tracking reported."}));
     }
 
     // Time events refresh the texts; the streams stopping closes (and so deletes) the dialog.

@@ -138,9 +138,9 @@ void TestSlavePanel::followingTheControllerSendsNothing()
     QCOMPARE(bench->controller->push(Events, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(combo->currentIndex(), 0, int(ModelBench::Timeout.count()));
 
-    // Another controller.
+    // Back to server selection: the last sources stay until the next load replaces them.
     bench->data->clientChannel.disconnectFromHost();
-    QCOMPARE(combo->count(), 0);
+    QCOMPARE(combo->count(), 2);
     serve(*bench->controller, {"x", "y"}, "y");
     QVERIFY(reconnect(*bench));
     QCOMPARE(combo->currentIndex(), 1);

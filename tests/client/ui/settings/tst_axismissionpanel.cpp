@@ -185,7 +185,7 @@ void TestAxisMissionPanel::profileBounds_data()
 }
 
 // The system limit bounds the profile field when it was read; a value cut by the start bound 30
-// instead is not the controller's and is not sent back unchanged.
+// instead is not the controller's: marked as clamped and not sent back unchanged.
 void TestAxisMissionPanel::profileBounds()
 {
     QFETCH(double, system);
@@ -217,7 +217,7 @@ void TestAxisMissionPanel::profileBounds()
     QCOMPARE(velocity->maximum(), maximum);
     QCOMPARE(velocity->minimum(), minimum);
     QCOMPARE(velocity->value(), shown);
-    QCOMPARE(velocity->property("valid").toString(), read ? QStringLiteral("true") : QStringLiteral("false"));
+    QCOMPARE(velocity->property("valid").toString(), read ? QStringLiteral("true") : QStringLiteral("clamped"));
 
     touch(velocity);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));

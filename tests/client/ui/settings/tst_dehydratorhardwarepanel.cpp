@@ -184,7 +184,9 @@ void TestDehydratorHardwarePanel::unreadValuesAreNotWrittenBack()
     DehydratorHardwarePanel page(*bench->data);
     page.show();
     QCOMPARE(valuesOf(&page, {field}), QStringList({shown}));
-    QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
+    // A rate outside the field's range is marked as clamped, a refused read as unread.
+    QCOMPARE(child(&page, field)->property("valid").toString(),
+             rate >= 0 ? QStringLiteral("clamped") : QStringLiteral("false"));
     touch(child(&page, field));
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QVERIFY(seen.shown);

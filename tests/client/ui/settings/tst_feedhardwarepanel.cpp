@@ -361,7 +361,9 @@ void TestFeedHardwarePanel::failedReads()
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
     QWidget* target = child(&page, field);
-    QCOMPARE(target->property("valid").toString(), QStringLiteral("false"));
+    // A value outside the field's range is marked as clamped, not as unread.
+    const bool clamped = QTest::currentDataTag() == QLatin1String("scan frequency clamped");
+    QCOMPARE(target->property("valid").toString(), clamped ? QStringLiteral("clamped") : QStringLiteral("false"));
     if (auto* toggle = qobject_cast<SwitchButton*>(target)) {
         toggle->click();
         toggle->click();

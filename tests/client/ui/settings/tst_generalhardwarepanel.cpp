@@ -196,7 +196,9 @@ void TestGeneralHardwarePanel::failedReads()
     GeneralHardwarePanel page(*bench->data);
     page.show();
     QWidget* target = child(&page, field);
-    QCOMPARE(target->property("valid").toString(), QStringLiteral("false"));
+    // A value outside the field's range is marked as clamped, not as unread.
+    const bool clamped = QTest::currentDataTag() == QLatin1String("aperture clamped");
+    QCOMPARE(target->property("valid").toString(), clamped ? QStringLiteral("clamped") : QStringLiteral("false"));
     if (auto* combo = qobject_cast<QComboBox*>(target)) {
         QCOMPARE(combo->currentText(), shown);
         // Re-selecting the same item changes nothing the operator chose.

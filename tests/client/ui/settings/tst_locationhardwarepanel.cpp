@@ -219,7 +219,9 @@ void TestLocationHardwarePanel::unreadValuesAreNotWrittenBack()
     LocationHardwarePanel page(*bench->data);
     page.show();
     QWidget* target = child(&page, field);
-    QCOMPARE(target->property("valid").toString(), QStringLiteral("false"));
+    // A value outside the field's range is marked as clamped, not as unread.
+    const bool clamped = fault == QLatin1String("port 80") || fault == QLatin1String("offset 400");
+    QCOMPARE(target->property("valid").toString(), clamped ? QStringLiteral("clamped") : QStringLiteral("false"));
     if (auto* combo = qobject_cast<QComboBox*>(target)) {
         QCOMPARE(combo->currentText(), shown);
         combo->setCurrentIndex(1);

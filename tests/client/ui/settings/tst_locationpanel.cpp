@@ -53,6 +53,7 @@ private slots:
     void deviceModeFollowsTheModel();
     void oneLocationOneUpdate();
     void switchOffAndEdit();
+    void livePositionIsRead();
     void marksKeptAfterApply();
     void viewerStaysDisabled();
     void unreadPosition_data();
@@ -185,6 +186,34 @@ void TestLocationPanel::switchOffAndEdit()
              QStringList({"SetLocationConfig", "SetLocation {location { lat: 12.125 lon: 20.25 alt: 300 }}"}));
 }
 
+// A receiver's position has more decimals than the fields show: it is read all the same, so after
+// switching the device off an edit of one coordinate sends the others as shown.
+void TestLocationPanel::livePositionIsRead()
+{
+    QVERIFY(bench->connectAndLogin("operator"));
+    QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
+    bench->data->locationModel.onLocation(fix(47.39774187, 8.54169732, 408.73712));
+    LocationPanel page(*bench->data);
+    page.show();
+    for (const char* name : {"latitude", "longitude", "altitude"}) {
+        QCOMPARE(child(&page, name)->property("valid").toString(), QStringLiteral("true"));
+        QVERIFY(child(&page, name)->toolTip().isEmpty());
+    }
+    bench->data->locationModel.onLocation(fix(-33.85678441, 151.21529674, 58.123456));
+    QCOMPARE(child<QDoubleSpinBox>(&page, "latitude")->text(), QStringLiteral("-33.856784 °"));
+    QCOMPARE(child<QDoubleSpinBox>(&page, "longitude")->text(), QStringLiteral("151.215297 °"));
+    QCOMPARE(child<QDoubleSpinBox>(&page, "altitude")->text(), QStringLiteral("58.123 m"));
+    for (const char* name : {"latitude", "longitude", "altitude"})
+        QCOMPARE(child(&page, name)->property("valid").toString(), QStringLiteral("true"));
+    bench->controller->clearCalls();
+    edit(child(&page, "useDevice"), false);
+    edit(child(&page, "latitude"), -33.85);
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
+    QVERIFY2(!seen.shown, qPrintable(seen.errors));
+    QCOMPARE(requests(*bench, "Location", "Set"),
+             QStringList({"SetLocationConfig", "SetLocation {location { lat: -33.85 lon: 151.215297 alt: 58.123 }}"}));
+}
+
 void TestLocationPanel::marksKeptAfterApply()
 {
     QVERIFY(bench->connectAndLogin("operator"));
@@ -235,7 +264,8 @@ void TestLocationPanel::unreadPosition()
     page.show();
     bench->controller->clearCalls();
     QCOMPARE(valuesOf(&page, {"latitude"}), QStringList({shown}));
-    QCOMPARE(child(&page, "latitude")->property("valid").toString(), QStringLiteral("false"));
+    QCOMPARE(child(&page, "latitude")->property("valid").toString(),
+             valid ? QStringLiteral("clamped") : QStringLiteral("false"));
     touch(child(&page, "longitude"));
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QVERIFY(seen.shown);

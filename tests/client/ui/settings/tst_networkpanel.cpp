@@ -254,20 +254,32 @@ void TestNetworkPanel::check_data()
 
     const QString wan = QStringLiteral("SetNetworkConfig {ip: \"%1\" netmask: \"%2\" gateway: \"%3\"}");
     // clang-format off
-    QTest::newRow("empty address") << "wanAddress" << "" << "is not an IPv4 address" << "";
-    QTest::newRow("octet 256") << "wanAddress" << "256.1.1.1" << "is not an IPv4 address" << "";
+    // The form: four numbers of 0 to 255 (the dialog shows the operator's text escaped).
+    QTest::newRow("empty address") << "wanAddress" << "" << "IP Address: &quot;&quot; is not an IPv4 address" << "";
+    QTest::newRow("octet 256") << "wanAddress" << "256.1.1.1" << "IP Address: &quot;256.1.1.1&quot; is not an IPv4 address"
+                               << "";
+    QTest::newRow("netmask octet 300") << "wanNetmask" << "255.255.300.0" << "Netmask: &quot;255.255.300.0&quot; is not"
+                                       << "";
+    QTest::newRow("gateway octet 999") << "wanGateway" << "192.168.1.999" << "Gateway: &quot;192.168.1.999&quot; is not"
+                                       << "";
+    // Whether the addresses make a network is the controller's to judge: sent as typed.
     QTest::newRow("leading zero") << "wanAddress" << "192.168.001.020" << ""
-                                  << wan.arg("192.168.1.20", "255.255.255.0", "192.168.1.1");
-    QTest::newRow("network address") << "wanAddress" << "192.168.1.0" << "network or broadcast" << "";
-    QTest::newRow("broadcast address") << "wanAddress" << "192.168.1.255" << "network or broadcast" << "";
-    QTest::newRow("mask with a hole") << "wanNetmask" << "255.0.255.0" << "is not a netmask" << "";
-    QTest::newRow("mask zero") << "wanNetmask" << "0.0.0.0" << "is not a netmask" << "";
-    QTest::newRow("gateway outside") << "wanGateway" << "192.168.2.1" << "outside the subnet" << "";
+                                  << wan.arg("192.168.001.020", "255.255.255.0", "192.168.1.1");
+    QTest::newRow("network address") << "wanAddress" << "192.168.1.0" << ""
+                                     << wan.arg("192.168.1.0", "255.255.255.0", "192.168.1.1");
+    QTest::newRow("broadcast address") << "wanAddress" << "192.168.1.255" << ""
+                                       << wan.arg("192.168.1.255", "255.255.255.0", "192.168.1.1");
+    QTest::newRow("mask with a hole") << "wanNetmask" << "255.0.255.0" << ""
+                                      << wan.arg("192.168.1.10", "255.0.255.0", "192.168.1.1");
+    QTest::newRow("mask zero") << "wanNetmask" << "0.0.0.0" << "" << wan.arg("192.168.1.10", "0.0.0.0", "192.168.1.1");
+    QTest::newRow("gateway outside") << "wanGateway" << "192.168.2.1" << ""
+                                     << wan.arg("192.168.1.10", "255.255.255.0", "192.168.2.1");
     QTest::newRow("gateway empty") << "wanGateway" << "" << "" << wan.arg("192.168.1.10", "255.255.255.0", "");
     // clang-format on
 }
 
-// Checked before the question: a bad field is one line, nothing is asked or sent, marks stay.
+// The form is checked before the question: a bad field is one line, nothing is asked or sent,
+// marks stay. Anything of the right form goes to the controller as typed.
 void TestNetworkPanel::check()
 {
     QFETCH(QString, field);

@@ -4,6 +4,8 @@
 #include "SettingsBench.h"
 #include "TestMain.h"
 
+#include "motion.pb.h"
+
 #include <QDoubleSpinBox>
 #include <QPointer>
 #include <QSpinBox>
@@ -70,6 +72,8 @@ private slots:
     void refusedSetter();
     void reads_data();
     void reads();
+    void valuesAsRead();
+    void ownToolTipStays();
     void disconnectWhileErrorShows();
 
 private:
@@ -300,9 +304,12 @@ void TestSettingsForm::reads_data()
     QTest::addColumn<double>("shown");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("mark");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QString gainLine = QStringLiteral("Dynamic Bw Gain not sent: the value could not be read.");
+    const QString unreadLine = QStringLiteral("Dynamic Bw Gain not sent: the value could not be read.");
+    const QString clampedLine =
+        QStringLiteral("Dynamic Bw Gain not sent: the controller's value is outside the field's range.");
     struct Outcome
     {
         const char* name;
@@ -310,34 +317,41 @@ void TestSettingsForm::reads_data()
         grpc::StatusCode error;
         double replied;
         double shown;
+        bool clamped;
     };
     const Outcome outcomes[] = {
-        {"code 10", 10, grpc::StatusCode::OK, 2.5, 2.5},
-        {"unavailable", 0, grpc::StatusCode::UNAVAILABLE, 2.5, 0},
-        {"permission denied", 0, grpc::StatusCode::PERMISSION_DENIED, 2.5, 0},
-        {"NaN", 0, grpc::StatusCode::OK, nan, 10},
-        {"out of range", 0, grpc::StatusCode::OK, 12, 10},
-        {"rounded", 0, grpc::StatusCode::OK, 2.345, 2.35},
+        {"code 10", 10, grpc::StatusCode::OK, 2.5, 2.5, false},
+        {"unavailable", 0, grpc::StatusCode::UNAVAILABLE, 2.5, 0, false},
+        {"permission denied", 0, grpc::StatusCode::PERMISSION_DENIED, 2.5, 0, false},
+        {"NaN", 0, grpc::StatusCode::OK, nan, 10, false},
+        {"out of range", 0, grpc::StatusCode::OK, 12, 10, true},
     };
     for (const Outcome& outcome : outcomes) {
+        const QString mark = outcome.clamped ? QStringLiteral("clamped") : QStringLiteral("false");
         QTest::addRow("%s, focus out only", outcome.name)
             << "GetDynamicBwGain" << outcome.code << int(outcome.error) << outcome.replied << "dynamicBwGain"
-            << QVariant() << outcome.shown << QStringList() << gainLine;
+            << QVariant() << outcome.shown << QStringList() << (outcome.clamped ? clampedLine : unreadLine) << mark;
         QTest::addRow("%s, changed", outcome.name)
             << "GetDynamicBwGain" << outcome.code << int(outcome.error) << outcome.replied << "dynamicBwGain"
-            << QVariant(4.0) << outcome.shown << QStringList{"SetDynamicBwGain {gain: 4}"} << QString();
+            << QVariant(4.0) << outcome.shown << QStringList{"SetDynamicBwGain {gain: 4}"} << QString() << mark;
     }
+    // A value the field only rounds is the controller's: read, and sent as shown.
+    QTest::newRow("rounded, focus out only")
+        << "GetDynamicBwGain" << 0 << 0 << 2.345 << "dynamicBwGain" << QVariant() << 2.35
+        << QStringList{"SetDynamicBwGain {gain: 2.35}"} << QString() << "true";
     // A setter of several values goes only when each was read or changed.
     QTest::newRow("range unread, max changed alone")
         << "GetDynamicBwRange" << 0 << int(grpc::StatusCode::UNAVAILABLE) << 0.0 << "dynamicBwMax" << QVariant(30.0)
-        << 30.0 << QStringList() << QStringLiteral("Dynamic Bw Range not sent: the value could not be read.");
+        << 30.0 << QStringList() << QStringLiteral("Dynamic Bw Range not sent: the value could not be read.")
+        << "false";
     QTest::newRow("a read that worked, focus out only")
         << "GetDynamicBwGain" << 0 << 0 << 2.5 << "dynamicBwGain" << QVariant() << 2.5
-        << QStringList{"SetDynamicBwGain {gain: 2.5}"} << QString();
+        << QStringList{"SetDynamicBwGain {gain: 2.5}"} << QString() << "true";
 }
 
-// A value the page could not read (refused, lost, NaN, out of range or rounded) is marked not
-// valid and goes out only when the operator changed it; otherwise Apply says it was not sent.
+// A value the page could not read (refused, lost, NaN) is marked not valid, one outside the
+// field's range is marked as clamped; either goes out only when the operator changed it,
+// otherwise Apply says it was not sent and why.
 void TestSettingsForm::reads()
 {
     QFETCH(QString, getter);
@@ -349,6 +363,7 @@ void TestSettingsForm::reads()
     QFETCH(double, shown);
     QFETCH(QStringList, sent);
     QFETCH(QString, line);
+    QFETCH(QString, mark);
 
     QVERIFY(bench->connectAndLogin());
     preload();
@@ -359,9 +374,8 @@ void TestSettingsForm::reads()
     TrackPage page(*bench->data);
     page.panel->show();
     QWidget* target = page.field(field.toLatin1().constData());
-    const bool read = line.isEmpty() && !edited.isValid();
-    QCOMPARE(target->property("valid").toString(), read ? QStringLiteral("true") : QStringLiteral("false"));
-    QCOMPARE(target->toolTip().isEmpty(), read);
+    QCOMPARE(target->property("valid").toString(), mark);
+    QCOMPARE(target->toolTip().isEmpty(), mark == QLatin1String("true"));
     if (field == QLatin1String("dynamicBwGain"))
         QCOMPARE(page.field<QDoubleSpinBox>("dynamicBwGain")->value(), shown);
 
@@ -377,6 +391,143 @@ void TestSettingsForm::reads()
     // What went out is what the controller holds now.
     if (!sent.isEmpty())
         QCOMPARE(target->property("valid").toString(), QStringLiteral("true"));
+}
+
+// What one load shows of a controller's value: read when only rounded to the field's decimals,
+// clamped (with its own mark) when outside the field's range, unread when the read failed or the
+// value is not finite. An untouched Apply sends a read value as shown and no other.
+void TestSettingsForm::valuesAsRead()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row
+    {
+        const char* what;
+        int decimals;
+        double minimum;
+        double maximum;
+        int code; // of the read
+        double value;
+        const char* mark; // "valid" afterwards
+        double shown;     // NaN: not checked
+        const char* tipHas;
+        const char* notSent; // the Apply line of an untouched field, or null when it is sent
+    };
+    const char* unread = "could not be read from the controller";
+    const char* unreadLine = "Value not sent: the value could not be read.";
+    const char* clampedLine = "Value not sent: the controller's value is outside the field's range.";
+    // clang-format off
+    const Row rows[] = {
+        // Positions as a GPS receiver reports them, in the location page's fields.
+        {"latitude, Zurich",       6, -90, 90,            0, 47.39774187,      "true", 47.397742, nullptr, nullptr},
+        {"longitude, Zurich",      6, -180, 180,          0, 8.54169732,       "true", 8.541697, nullptr, nullptr},
+        {"latitude, Sydney",       6, -90, 90,            0, -33.85678441,     "true", -33.856784, nullptr, nullptr},
+        {"longitude, Sydney",      6, -180, 180,          0, 151.21529674,     "true", 151.215297, nullptr, nullptr},
+        {"longitude, Greenwich",   6, -180, 180,          0, -0.00146947,      "true", -0.001469, nullptr, nullptr},
+        {"altitude",               3, -1000000, 1000000,  0, 408.73712,        "true", 408.737, nullptr, nullptr},
+        // A controller that keeps its settings in single precision.
+        {"0.1f",                   2, 0, 100,             0, double(0.1f),     "true", 0.1, nullptr, nullptr},
+        {"2.7f",                   1, 0, 200,             0, double(2.7f),     "true", 2.7, nullptr, nullptr},
+        {"-99.9f",                 1, -200, 100,          0, double(-99.9f),   "true", -99.9, nullptr, nullptr},
+        // Azimuth offsets the true-north wizard writes at full precision.
+        {"offset from heading",    2, -360, 360,          0, -12.345678901234, "true", -12.35, nullptr, nullptr},
+        {"offset near zero",       2, -360, 360,          0, -0.0049999,       "true", 0, nullptr, nullptr},
+        {"offset near the end",    2, -360, 360,          0, 179.99999999,     "true", 180, nullptr, nullptr},
+        {"rounds onto the limit",  2, -360, 360,          0, 360.004,          "true", 360, nullptr, nullptr},
+        // Outside the range: shown at the end, marked with the controller's value.
+        {"above the range",        2, -360, 360,          0, 400.5,            "clamped", 360, "400.5", clampedLine},
+        {"below the range",        2, -360, 360,          0, -1234.5678,       "clamped", -360, "-1234.5678", clampedLine},
+        {"latitude past the pole", 6, -90, 90,            0, 90.0000051,       "clamped", 90, "90.0000051", clampedLine},
+        // No value.
+        {"NaN",                    2, -360, 360,          0, nan,              "false", nan, unread, unreadLine},
+        {"infinite",               2, -360, 360,          0, inf,              "false", nan, unread, unreadLine},
+        {"read refused",           2, -360, 360,          10, 5.0,             "false", nan, unread, unreadLine},
+        {"read lost",              2, -360, 360,          8, 5.0,              "false", nan, unread, unreadLine},
+    };
+    // clang-format on
+    const std::string setOffset = "/Zelvorin.Norvex.Motion.GrpcService/SetOffset";
+    QVERIFY(bench->connectAndLogin());
+    for (const Row& row : rows) {
+        QWidget page;
+        auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
+                                      QStringLiteral("Failed to set values. The following errors occurred: <br>"));
+        QDoubleSpinBox* box =
+            form->addDouble(QStringLiteral("Value"), "value", row.minimum, row.maximum, 1, QString(), row.decimals);
+        QPushButton* apply = form->addApply();
+        // The form does not care which setter carries the value.
+        form->write(QStringLiteral("Value -"), {box},
+                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        page.show();
+        form->load([&] { form->show(box, Core::Status(row.code, QString()), row.value); });
+
+        QVERIFY2(box->property("valid").toString() == QLatin1String(row.mark), row.what);
+        if (!std::isnan(row.shown))
+            QVERIFY2(qAbs(box->value() - row.shown) < 1e-9,
+                     qPrintable(QStringLiteral("%1: shown %2").arg(row.what).arg(box->value())));
+        if (row.tipHas)
+            QVERIFY2(box->toolTip().contains(QLatin1String(row.tipHas)), qPrintable(box->toolTip()));
+        else
+            QVERIFY2(box->toolTip().isEmpty(), qPrintable(box->toolTip()));
+        if (QLatin1String(row.mark) == QLatin1String("clamped"))
+            QVERIFY2(!box->toolTip().contains(QLatin1String(unread)), row.what);
+
+        // The focus leaves the field unchanged: the value goes again only when it was read.
+        bench->controller->clearCalls();
+        touch(box);
+        const ErrorSeen seen = applyAndRead(apply);
+        const auto calls = bench->controller->calls(setOffset);
+        if (row.notSent) {
+            QVERIFY2(calls.empty(), row.what);
+            QVERIFY2(seen.shown && seen.errors.contains(QLatin1String(row.notSent)), qPrintable(seen.errors));
+        } else {
+            QVERIFY2(!seen.shown, qPrintable(seen.errors));
+            QVERIFY2(calls.size() == 1, row.what);
+            const auto* sent =
+                dynamic_cast<const Norvex::Motion::SetOffsetRequest*>(calls.front().requests.at(0).get());
+            QVERIFY(sent);
+            QCOMPARE(sent->offset(), box->value());
+        }
+
+        // An operator's own value always goes.
+        bench->controller->clearCalls();
+        edit(box, row.minimum / 2);
+        QVERIFY2(!applyAndRead(apply).shown, row.what);
+        QVERIFY2(bench->controller->calls(setOffset).size() == 1, row.what);
+        QVERIFY2(box->property("valid").toString() == QLatin1String("true"), row.what);
+    }
+}
+
+// A field's own tool tip (its valid range) stays through every mark; the mark's text is added.
+void TestSettingsForm::ownToolTipStays()
+{
+    QVERIFY(bench->connectAndLogin());
+    QWidget page;
+    auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
+                                  QStringLiteral("Failed to set values. The following errors occurred: <br>"));
+    QDoubleSpinBox* box = form->addDouble(QStringLiteral("AM Offset"), "amOffset", -5, 5, 0.1, QStringLiteral(" V"));
+    const QString own = QStringLiteral("Valid range from -5.0 to +5.0 Volts.");
+    box->setToolTip(own);
+    page.show();
+    const auto loadWith = [&](int code, double value) {
+        form->load([&] { form->show(box, Core::Status(code, QString()), value); });
+    };
+    loadWith(0, 1.25);
+    QCOMPARE(box->toolTip(), own);
+    loadWith(8, 1.25);
+    QVERIFY2(box->toolTip().startsWith(own) && box->toolTip().contains(QStringLiteral("could not be read")),
+             qPrintable(box->toolTip()));
+    loadWith(0, 7.5);
+    QVERIFY2(box->toolTip().startsWith(own) && box->toolTip().contains(QStringLiteral("7.5")),
+             qPrintable(box->toolTip()));
+    QVERIFY(!box->toolTip().contains(QStringLiteral("could not be read")));
+    loadWith(0, -2);
+    QCOMPARE(box->toolTip(), own);
+    // A page that changes its tip later keeps the new one.
+    box->setToolTip(QStringLiteral("Valid range from -5.0 to +5.0 Volts, in steps of 0.1."));
+    loadWith(10, 0);
+    QVERIFY(box->toolTip().startsWith(QStringLiteral("Valid range from -5.0 to +5.0 Volts, in steps of 0.1.")));
+    loadWith(0, 0);
+    QCOMPARE(box->toolTip(), QStringLiteral("Valid range from -5.0 to +5.0 Volts, in steps of 0.1."));
 }
 
 // The main window drops the settings when the channel goes, also while an Apply's error dialog

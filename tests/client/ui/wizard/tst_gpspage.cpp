@@ -41,18 +41,19 @@ struct GateCase
     double latitude;
     double heading;
     bool enabled;
+    const char* reason; // the line under the button
 };
 
 const std::vector<GateCase>& gateCases()
 {
     static const std::vector<GateCase> cases = {
-        {"all valid", true, true, true, 1.5, 190.0, true},
-        {"disconnected", false, true, true, 1.5, 190.0, false},
-        {"position invalid", true, false, true, 1.5, 190.0, false},
-        {"heading invalid", true, true, false, 1.5, 190.0, false},
-        {"heading not a number", true, true, true, 1.5, NaN, false},
-        {"heading infinite", true, true, true, 1.5, Inf, false},
-        {"latitude not a number", true, true, true, NaN, 190.0, false},
+        {"all valid", true, true, true, 1.5, 190.0, true, ""},
+        {"disconnected", false, true, true, 1.5, 190.0, false, "Needs a connected GPS device."},
+        {"position invalid", true, false, true, 1.5, 190.0, false, "Needs a valid GPS position."},
+        {"heading invalid", true, true, false, 1.5, 190.0, false, "Needs a valid GPS heading."},
+        {"heading not a number", true, true, true, 1.5, NaN, false, "Needs a valid GPS heading."},
+        {"heading infinite", true, true, true, 1.5, Inf, false, "Needs a valid GPS heading."},
+        {"latitude not a number", true, true, true, NaN, 190.0, false, "Needs a valid GPS position."},
     };
     return cases;
 }
@@ -135,7 +136,8 @@ void TestGpsPage::gate_data()
         QTest::addRow("%s", gateCases()[size_t(i)].tag) << i;
 }
 
-// The button follows the device; a press that slips past it sends nothing it should not.
+// The button follows the device, and the page says why it is off; a press that slips past it
+// sends nothing it should not.
 void TestGpsPage::gate()
 {
     QFETCH(int, index);
@@ -148,6 +150,11 @@ void TestGpsPage::gate()
     QCOMPARE(apply->isEnabled(), row.enabled);
     QCOMPARE(child<QCheckBox>(&page, "deviceConnected")->isChecked(), row.connected);
     QCOMPARE(child<QCheckBox>(&page, "positionValid")->isChecked(), row.positionValid);
+    auto* headingValid = child<QCheckBox>(&page, "headingValid");
+    auto* reason = child<QLabel>(&page, "applyReason");
+    QVERIFY(headingValid && reason);
+    QCOMPARE(headingValid->isChecked(), row.headingValid);
+    QCOMPARE(reason->text(), QString::fromUtf8(row.reason));
 
     ErrorWatch errors;
     page.onApply();
@@ -209,7 +216,9 @@ void TestGpsPage::texts()
     QCOMPARE(child<QLabel>(&page, "longitude")->text(), QStringLiteral("-2.2500000 \u00B0 +/- 3.00 m"));
     QCOMPARE(child<QLabel>(&page, "altitude")->text(), QStringLiteral("100.00 m +/- 1.3 m"));
     QCOMPARE(child<QLabel>(&page, "heading")->text(), QStringLiteral("190.0 \u00B0 +/- 0.8 \u00B0"));
-    for (const char* name : {"deviceConnected", "positionValid"}) {
+    QVERIFY(child<QCheckBox>(&page, "headingValid"));
+    QCOMPARE(child<QCheckBox>(&page, "headingValid")->text(), QStringLiteral("Heading Valid"));
+    for (const char* name : {"deviceConnected", "positionValid", "headingValid"}) {
         auto* box = child<QCheckBox>(&page, name);
         QCOMPARE(box->property("style").toString(), QStringLiteral("indicator"));
         QCOMPARE(box->property("type").toString(), QStringLiteral("passfail"));
