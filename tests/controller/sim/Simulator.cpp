@@ -395,7 +395,7 @@ void Simulator::tick(double seconds)
     // The dehydrator: pressures and humidity drift slowly within their normal band.
     humidity = std::clamp(humidity + 0.05 * noise(random), 2.0, 8.0);
     outletPressure = std::clamp(outletPressure + 0.005 * noise(random), 0.25, 0.45);
-    tankPressure = std::clamp(tankPressure + 0.02 * noise(random), 1.6, 2.6);
+    tankPressure = std::clamp(tankPressure + 0.3 * noise(random), 40.0, 50.0);
     runtime += 1.0 / 3600.0;
     double_->push(path("Dehydrator", "GetStatus"), dehydratorStatus());
     for (const auto& receiver : receivers)

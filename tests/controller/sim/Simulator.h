@@ -157,7 +157,7 @@ private:
     double manualLatitude = 0, manualLongitude = 0, manualAltitude = 0;
     std::int64_t clockOffset = 0; // seconds the operator set the clock off the real time
     double simulatedTime = 0.0;
-    double humidity = 4.0, outletPressure = 0.35, tankPressure = 2.1, runtime = 1840.0;
+    double humidity = 4.0, outletPressure = 0.35, tankPressure = 45.0, runtime = 1840.0; // %, PSI, PSI, hours
 
     TwoAxisAntenna antenna;
     int trackActive = 0;

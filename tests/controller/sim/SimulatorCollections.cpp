@@ -1407,7 +1407,7 @@ Norvex::Dehydrator::Status Simulator::dehydratorStatus() const
     status.set_tankpressure(tankPressure);
     status.set_humidity(humidity);
     status.set_flow(0.8 + 0.05 * std::sin(simulatedTime / 9.0));
-    status.set_temperature(24.0 + 0.5 * std::sin(simulatedTime / 60.0));
+    status.set_temperature(75.0 + 1.5 * std::sin(simulatedTime / 60.0)); // degrees Fahrenheit
     status.set_runtime(runtime);
     status.set_lastruntime(0.35);
     return status;

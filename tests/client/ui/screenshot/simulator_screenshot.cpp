@@ -20,8 +20,13 @@
 #include "services/SystemClientService.h"
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/dialogs/LogFileDialog.h"
+#include "ui/dialogs/LogSettingsDialog.h"
+#include "ui/dialogs/ManageUsersDialog.h"
 #include "ui/dialogs/ScopeRecorderDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/dialogs/StatusDialog.h"
+#include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/windows/ControlWindow.h"
 
@@ -189,6 +194,22 @@ int main(int argc, char** argv)
             dialog.grab().save(
                 QDir(QString::fromLocal8Bit(argv[2]))
                     .absoluteFilePath(QStringLiteral("settings-%1.png").arg(index, 2, 10, QLatin1Char('0'))));
+    }
+
+    // The dialogs of the menus, for looking at: log settings and files, time sources, status, users.
+    if (argc == 3) {
+        const QDir pages(QString::fromLocal8Bit(argv[2]));
+        const auto look = [&](QDialog&& dialog, const char* file) {
+            dialog.resize(900, 600);
+            dialog.show();
+            QTest::qWait(1500);
+            dialog.grab().save(pages.absoluteFilePath(QLatin1String(file)));
+        };
+        look(LogSettingsDialog(*data), "log-settings.png");
+        look(LogFileDialog(*data), "log-files.png");
+        look(TimeStatusDialog(*data), "time-status.png");
+        look(StatusDialog(*data), "status.png");
+        look(ManageUsersDialog(*data), "users.png");
     }
 
     // The recorder's dialog lists the snapshot; it downloads whole.
