@@ -1,5 +1,6 @@
 #include "ui/widgets/Dial.h"
 
+#include "ui/widgets/Backdrop.h"
 #include "ui/widgets/DialNeedle.h"
 #include "ui/widgets/DialReadout.h"
 
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QStyle>
-#include <QStyleOption>
 
 #include <cmath>
 
@@ -302,7 +302,7 @@ void Dial::buildFace()
     faceImage = std::make_unique<QPixmap>(qMax(1, width()), qMax(1, height()));
     QPainter painter(faceImage.get());
     // Opaque: what the window shows around the dial is part of the face.
-    drawBackdrop(painter);
+    paintBackdrop(*this, painter);
     painter.setRenderHint(QPainter::Antialiasing);
 
     for (DialReadout* readout : readouts)
@@ -326,28 +326,6 @@ void Dial::buildFace()
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(QPointF(centerX, centerY), r - 5, r - 5);
-}
-
-void Dial::drawBackdrop(QPainter& painter)
-{
-    // The backgrounds the ancestors paint under the dial, from the window down, as Qt paints
-    // them: the window's palette, filled backgrounds and style-sheet backgrounds.
-    painter.fillRect(rect(), palette().brush(QPalette::Window));
-    QList<QWidget*> chain;
-    for (QWidget* widget = parentWidget(); widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
-        chain.prepend(widget);
-    for (QWidget* widget : std::as_const(chain)) {
-        painter.save();
-        painter.translate(-mapTo(widget, QPoint(0, 0)));
-        if (widget->isWindow() || widget->autoFillBackground())
-            painter.fillRect(widget->rect(), widget->palette().brush(widget->backgroundRole()));
-        if (widget->testAttribute(Qt::WA_StyledBackground)) {
-            QStyleOption option;
-            option.initFrom(widget);
-            widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
-        }
-        painter.restore();
-    }
 }
 
 void Dial::drawScale(QPainter& painter)

@@ -140,7 +140,6 @@ private:
     void markDirty();
     void buildFace();
     void buildHub();
-    void drawBackdrop(QPainter& painter);
     void drawScale(QPainter& painter);
     void drawLabels(QPainter& painter);
     void drawCentreReadouts(QPainter& painter);
