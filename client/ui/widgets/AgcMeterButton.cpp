@@ -26,6 +26,8 @@ AgcMeterButton::AgcMeterButton(QWidget* parent)
     setMinimumWidth(22);
     setMinimumHeight(100);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    // The bar paints every pixel of itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void AgcMeterButton::setName(QString name)

@@ -1,5 +1,6 @@
 #include "ui/widgets/Dial.h"
 
+#include "ui/widgets/Backdrop.h"
 #include "ui/widgets/DialNeedle.h"
 #include "ui/widgets/DialReadout.h"
 
@@ -299,9 +300,9 @@ void Dial::buildFace()
     style()->polish(this);
 
     faceImage = std::make_unique<QPixmap>(qMax(1, width()), qMax(1, height()));
-    // Opaque: the colour the window shows around the dial is part of the face.
-    faceImage->fill(palette().color(QPalette::Window));
     QPainter painter(faceImage.get());
+    // Opaque: what the window shows around the dial is part of the face.
+    paintBackdrop(*this, painter);
     painter.setRenderHint(QPainter::Antialiasing);
 
     for (DialReadout* readout : readouts)

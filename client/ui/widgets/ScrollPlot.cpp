@@ -268,6 +268,12 @@ bool ScrollPlot::hasUndrawn() const
 void ScrollPlot::plot()
 {
     if (chart->graphCount() > 0) {
+        // The window first, then the values it shows: a chart redrawn only when something
+        // changed must not keep the range of where its window was before.
+        const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
+        if (!points->isEmpty())
+            chart->xAxis->setRange((points->constEnd() - 1)->key, duration, Qt::AlignRight);
+
         const QCPRange keys = chart->xAxis->range();
         bool found = false;
         QCPRange values = valueRangeOf(chart->graph(0), found, keys);
@@ -282,10 +288,6 @@ void ScrollPlot::plot()
             }
         }
         chart->yAxis->setRange(lower - 0.1, upper + 0.1);
-
-        const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
-        if (!points->isEmpty())
-            chart->xAxis->setRange((points->constEnd() - 1)->key, duration, Qt::AlignRight);
     }
     shown = current();
     shownSize = chart->size();

@@ -1,5 +1,6 @@
 #include "ui/widgets/TrackError.h"
 
+#include "ui/widgets/Backdrop.h"
 #include "ui/widgets/DialReadout.h"
 
 #include <QApplication>
@@ -31,7 +32,8 @@ TrackError::TrackError(QWidget* parent)
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     setMinimumSize(200, 200);
     setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque: the background is part of the cached face, so nothing under it paints first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 TrackError::~TrackError() = default;
@@ -227,9 +229,10 @@ void TrackError::rebuild()
     style()->polish(this);
 
     background = std::make_unique<QPixmap>(size());
-    background->fill(Qt::transparent);
     {
         QPainter painter(background.get());
+        // Opaque: what the window shows around the meter is part of the cached drawing.
+        paintBackdrop(*this, painter);
         painter.setRenderHint(QPainter::Antialiasing);
         for (DialReadout* readout : std::as_const(readouts))
             readout->drawBackground(painter);
@@ -306,6 +309,8 @@ void TrackError::rebuild()
         }
     }
     pixmapOffset = rect().center() - background->rect().center();
+    // One opaque image to copy at each paint instead of two to blend.
+    QPainter(background.get()).drawPixmap(0, 0, *foreground);
 }
 
 void TrackError::paintEvent(QPaintEvent*)
@@ -315,7 +320,6 @@ void TrackError::paintEvent(QPaintEvent*)
     if (dirty || !background || !foreground)
         rebuild();
     painter.drawPixmap(pixmapOffset, *background);
-    painter.drawPixmap(pixmapOffset, *foreground);
 
     if (activeFlag) {
         if (length <= 0) {

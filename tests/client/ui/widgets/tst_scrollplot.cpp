@@ -24,6 +24,7 @@ private slots:
     void drawsWithOneBufferAndPlainLines();
     void newsIsAPixelColumn();
     void longHistoryKeepsItsRange();
+    void rangeOfTheWindowShown();
 };
 
 namespace {
@@ -245,6 +246,21 @@ void TestScrollPlot::longHistoryKeepsItsRange()
     QCOMPARE(chart->yAxis->range().upper, exact.upper + 0.1);
     // The spike at point 40000 sets the range, though the drawing holds few of the points.
     QVERIFY(chart->yAxis->range().upper > 30.0);
+}
+
+// One plot() shows the values of the window it moves to, not of where the window was: a chart is
+// redrawn only when something changed, so a stale range would stay.
+void TestScrollPlot::rangeOfTheWindowShown()
+{
+    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+    plot.addGraph(QStringLiteral("g"), Qt::red);
+    plot.setGraphData(0, points({{1000, 3}, {1010, 7}}));
+    QCustomPlot* chart = plot.customPlot();
+    chart->xAxis->setRange(0, 30); // far from the points
+    plot.plot();
+    QCOMPARE(chart->xAxis->range(), QCPRange(980, 1010));
+    QCOMPARE(chart->yAxis->range().lower, 2.9);
+    QCOMPARE(chart->yAxis->range().upper, 7.1);
 }
 
 QTEST_MAIN(TestScrollPlot)

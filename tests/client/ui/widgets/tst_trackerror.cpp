@@ -185,6 +185,9 @@ void TestTrackError::repaintsOnlyWhatIsSeen()
     QVERIFY(QTest::qWaitForWindowExposed(&meter));
     QTRY_VERIFY(meter.paintCount() > 0);
     QCoreApplication::processEvents();
+    // Opaque: the cached drawing holds the background, so nothing under the meter paints first.
+    QVERIFY(meter.testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(!meter.testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(!meter.refresh());
     // One degree of error is 145 / 8.4 pixels here: a thousandth of a degree moves the dot by
     // a fiftieth of a pixel.
