@@ -215,10 +215,11 @@ QList<ScrollPlot::Shown> ScrollPlot::current() const
     QList<Shown> list;
     for (int index = 0; index < chart->graphCount(); ++index) {
         const QSharedPointer<QCPGraphDataContainer> points = chart->graph(index)->data();
-        Shown graph{points.data(), points->size(), 0.0, 0.0};
+        Shown graph{points.data(), points->size(), 0.0, 0.0, 0.0};
         if (!points->isEmpty()) {
             graph.firstKey = points->constBegin()->key;
             graph.lastKey = (points->constEnd() - 1)->key;
+            graph.lastPixel = chart->yAxis->coordToPixel((points->constEnd() - 1)->value);
         }
         list << graph;
     }
@@ -244,6 +245,9 @@ bool ScrollPlot::hasNews() const
         // New points show once the window's end enters another pixel column; until then they
         // would land in the column already drawn.
         if (std::floor(is.lastKey / column) != std::floor(was.lastKey / column))
+            return true;
+        // Within the column, the line's end moved by a pixel (a NaN counts as a move).
+        if (is.lastKey != was.lastKey && !(std::fabs(is.lastPixel - was.lastPixel) < 1.0))
             return true;
     }
     return false;

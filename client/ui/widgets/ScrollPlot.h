@@ -26,8 +26,9 @@ public:
     void setGraphData(int index, QSharedPointer<QCPDataContainer<QCPGraphData>> data);
     QCustomPlot* customPlot() const { return chart; }
     int plotDuration() const { return duration; }
-    // Whether a plot() now would show something new: the newest point moved the window by a
-    // pixel column or more, a series was emptied or replaced, or the size or duration changed.
+    // Whether a plot() now would show something new: the window's end entered another pixel
+    // column, the newest point of a series lies a pixel or more from the one drawn, a series was
+    // emptied or replaced, or the size or duration changed.
     bool hasNews() const;
     // Whether any series changed since the last plot(), news or not.
     bool hasUndrawn() const;
@@ -48,6 +49,8 @@ private:
         int size = 0;
         double firstKey = 0.0;
         double lastKey = 0.0;
+        // Where the newest point lands on the value axis, in pixels.
+        double lastPixel = 0.0;
     };
 
     QList<Shown> current() const;

@@ -202,13 +202,19 @@ void TestScrollPlot::newsIsAPixelColumn()
     const double column = 30.0 / plot.customPlot()->axisRect()->width();
     // A point that lands in the column last drawn is no news; one a column on is.
     const double columnEnd = (std::floor(1001 / column) + 1) * column;
-    data->add(QCPGraphData((1001 + columnEnd) / 2, 3));
+    // The value axis spans 0.9 to 2.1 over some 200 pixels: a thousandth is under a pixel.
+    data->add(QCPGraphData((1001 + columnEnd) / 2, 2.001));
     QVERIFY(!plot.hasNews());
     QVERIFY(plot.hasUndrawn());
-    data->add(QCPGraphData(columnEnd + column / 2, 3));
+    // The line's end a pixel or more away is news, in the same column too.
+    data->add(QCPGraphData((1001 + 3 * columnEnd) / 4, 2.1));
     QVERIFY(plot.hasNews());
     plot.plot();
-    QCOMPARE(plot.replotCount(), replots + 1);
+    QVERIFY(!plot.hasNews());
+    data->add(QCPGraphData(columnEnd + column / 2, 2.1));
+    QVERIFY(plot.hasNews());
+    plot.plot();
+    QCOMPARE(plot.replotCount(), replots + 2);
     QVERIFY(!plot.hasNews());
     // Emptied (the streams stopped): news.
     data->clear();
