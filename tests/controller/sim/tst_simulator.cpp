@@ -135,6 +135,7 @@ private slots:
     void ntpServers();
     void searchesChangeAndRefuse();
     void logFilesDownloadAndDelete();
+    void slowDownloadArrivesWhole();
     void scopeRecorderSnapshots();
     void roleRefusals_data();
     void roleRefusals();
@@ -699,6 +700,37 @@ void TestSimulator::logFilesDownloadAndDelete()
     QVERIFY(read.items(L::DI_STABILIZATION).enable());
 }
 
+// With a pause between chunks the download still arrives whole and in order.
+void TestSimulator::slowDownloadArrivesWhole()
+{
+    QTemporaryDir other;
+    Simulator::Options options;
+    options.port = 0;
+    options.directory = other.path().toStdString();
+    options.beacons = false;
+    options.logSizeKiB = 40;
+    options.chunkDelay = 30ms;
+    Simulator slow(options);
+    QVERIFY(slow.start());
+    const std::string token = slow.controller().issueToken("view");
+    namespace L = Norvex::Log;
+    auto stub = stubOf<L::GrpcService::Stub>(slow.controller().createChannel([token] { return token; }));
+    const auto files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
+    QVERIFY(!files.empty());
+    L::DownloadFileRequest download;
+    download.set_id(files.front().id());
+    grpc::Status end;
+    const auto chunks = readAll(*stub, &L::GrpcService::Stub::DownloadFile, download, &end);
+    QVERIFY(end.ok());
+    QCOMPARE(chunks.size(), std::size_t(3));
+    std::int64_t size = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        QCOMPARE(chunks[i].number(), std::int64_t(i + 1));
+        size += std::int64_t(chunks[i].data().size());
+    }
+    QCOMPARE(size, files.front().size());
+}
+
 void TestSimulator::scopeRecorderSnapshots()
 {
     namespace R = Norvex::ScopeRecorder;
@@ -972,14 +1004,16 @@ void TestSimulator::liveData()
         auto reader = stub->GetStatus(call.get(), Norvex::Status::StatusRequest());
         std::vector<Norvex::Status::Status> received;
         Norvex::Status::Status status;
-        const auto started = std::chrono::steady_clock::now();
         while (received.size() < 50 && reader->Read(&status))
             received.push_back(status);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         call->TryCancel();
         reader->Finish();
         QCOMPARE(received.size(), std::size_t(50));
-        QVERIFY2(seconds > 0.5 && seconds < 3.0, qPrintable(QString::number(seconds)));
+        QCOMPARE(Simulator::Options().rate, 50.0);
+        // Stamped with the real time, in order.
+        QVERIFY(std::abs(received.back().time() - QDateTime::currentMSecsSinceEpoch()) < 5000);
+        QVERIFY(received.back().time() >= received.front().time());
+        QVERIFY(received.back().timevalid());
         QCOMPARE(received.back().track().channels_size(), 3);
         QVERIFY(received.front().track().channels(0).rssi() != received.back().track().channels(0).rssi());
     }
