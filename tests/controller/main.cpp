@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     std::cout << "Serving \"" << options.name << "\" on " << simulator.controller().target() << ", CA certificate in "
               << simulator.controller().caCertificatePath() << "\n"
               << "Accounts (user/password): admin/admin (administrator), operator/operator (operator), "
-                 "view/view (view only)\n"
+                 "view/view (view only), factory/factory (factory)\n"
               << options.channels << " tracking channels, status at " << options.rate << " Hz, antenna "
               << (options.antenna ? "sweeping" : "still") << ", beacons "
               << (!options.beacons                  ? std::string("off")

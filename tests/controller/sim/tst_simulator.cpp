@@ -144,6 +144,7 @@ private slots:
     void everyDefaultRowIsUsable();
     void liveData();
     void settingsKeepWhatIsSet();
+    void networkEditKeepsWhatItLeavesOut();
     void beaconsOnLoopback();
     void commandLine_data();
     void commandLine();
@@ -463,7 +464,7 @@ void TestSimulator::usersRolesAndPasswords()
     const auto accounts = [&] {
         return readAll(*admin, &A::GrpcService::Stub::GetUserAccounts, A::GetUserAccountsRequest());
     };
-    QCOMPARE(accounts().size(), std::size_t(3));
+    QCOMPARE(accounts().size(), std::size_t(4));
     const auto login = [&](const std::string& user, const std::string& password) {
         A::LoginRequest request;
         request.set_username(user);
@@ -482,7 +483,7 @@ void TestSimulator::usersRolesAndPasswords()
     QVERIFY(admin->CreateUser(context().get(), create, &status).ok());
     QCOMPARE(status.code(), Success);
     QVERIFY(events.waitFor([](const A::Event& e) { return e.accountcreated().username() == "nina"; }));
-    QCOMPARE(accounts().size(), std::size_t(4));
+    QCOMPARE(accounts().size(), std::size_t(5));
     QCOMPARE(login("nina", "nina"), int(A::USER_ROLE_OPERATE));
 
     // clang-format off
@@ -542,7 +543,7 @@ void TestSimulator::usersRolesAndPasswords()
     QVERIFY(admin->DeleteUser(context().get(), remove, &status).ok());
     QCOMPARE(status.code(), Success);
     QVERIFY(events.waitFor([](const A::Event& e) { return e.accountdeleted().username() == "nina"; }));
-    QCOMPARE(accounts().size(), std::size_t(3));
+    QCOMPARE(accounts().size(), std::size_t(4));
     QCOMPARE(login("nina", "n3w"), -1);
 }
 
@@ -1084,6 +1085,28 @@ void TestSimulator::settingsKeepWhatIsSet()
     QCOMPARE(read.rate(), 80);
     set.set_rate(50);
     QVERIFY(stub->SetLoopUpdateRate(context().get(), set, &status).ok());
+}
+
+void TestSimulator::networkEditKeepsWhatItLeavesOut()
+{
+    namespace S = Norvex::System;
+    auto stub = stubOf<S::GrpcService::Stub>(channelAs("admin"));
+    S::GetNetworkConfigRequest read;
+    read.set_network(S::SN_Servo);
+    S::GetNetworkConfigReply before;
+    QVERIFY(stub->GetNetworkConfig(context().get(), read, &before).ok());
+    QVERIFY(!before.mac().empty());
+    S::SetNetworkConfigRequest edit;
+    edit.set_network(S::SN_Servo);
+    edit.set_gateway("10.10.0.1");
+    StatusReply status;
+    QVERIFY(stub->SetNetworkConfig(context().get(), edit, &status).ok());
+    QCOMPARE(status.code(), Success);
+    S::GetNetworkConfigReply after;
+    QVERIFY(stub->GetNetworkConfig(context().get(), read, &after).ok());
+    QCOMPARE(after.gateway(), std::string("10.10.0.1"));
+    QCOMPARE(after.ip(), before.ip());
+    QCOMPARE(after.mac(), before.mac());
 }
 
 void TestSimulator::beaconsOnLoopback()
