@@ -19,6 +19,9 @@ volatile std::sig_atomic_t quit = 0;
 
 int main(int argc, char* argv[])
 {
+    // From the start, so a stop while the authority is made still ends cleanly.
+    std::signal(SIGINT, [](int) { quit = 1; });
+    std::signal(SIGTERM, [](int) { quit = 1; });
     // The beacons' socket wants an application object.
     QCoreApplication application(argc, argv);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -43,15 +46,13 @@ int main(int argc, char* argv[])
     std::cout << "Serving \"" << options.name << "\" on " << simulator.controller().target() << ", CA certificate in "
               << simulator.controller().caCertificatePath() << "\n"
               << "Accounts (user/password): admin/admin (administrator), operator/operator (operator), "
-                 "view/view (view only)\n"
+                 "view/view (view only), factory/factory (factory)\n"
               << options.channels << " tracking channels, status at " << options.rate << " Hz, antenna "
               << (options.antenna ? "sweeping" : "still") << ", beacons "
               << (!options.beacons                  ? std::string("off")
                   : options.beaconInterface.empty() ? std::string("on loopback")
                                                     : "on " + options.beaconInterface)
               << "; Ctrl-C stops." << std::endl;
-    std::signal(SIGINT, [](int) { quit = 1; });
-    std::signal(SIGTERM, [](int) { quit = 1; });
     while (!quit)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;

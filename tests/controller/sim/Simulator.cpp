@@ -93,7 +93,8 @@ Simulator::Simulator(Options options)
     doubleOptions.keepAuthority = true;
     users = {{"admin", "Ada", "Admin", 3, "admin"},
              {"operator", "Otto", "Operator", 2, "operator"},
-             {"view", "Vera", "Viewer", 1, "view"}};
+             {"view", "Vera", "Viewer", 1, "view"},
+             {"factory", "Fay", "Factory", 4, "factory"}};
     double_ = std::make_unique<ControllerDouble>(doubleOptions);
     syncAccounts();
     addRoutes();

@@ -1415,6 +1415,45 @@ Norvex::Dehydrator::Status Simulator::dehydratorStatus() const
 
 void Simulator::addSystemRoutes()
 {
+    // The two networks, with the MAC addresses of their ports; an edit keeps the fields it leaves out.
+    auto networks = std::make_shared<std::map<int, Nsy::GetNetworkConfigReply>>();
+    const struct
+    {
+        Nsy::SystemNetwork network;
+        const char *mac, *ip, *netmask, *gateway;
+    } ports[] = {{Nsy::SN_Wanlan, "00:1b:c5:0a:31:10", "192.168.10.20", "255.255.255.0", "192.168.10.1"},
+                 {Nsy::SN_Servo, "00:1b:c5:0a:31:11", "10.10.0.2", "255.255.0.0", ""}};
+    for (const auto& port : ports) {
+        Nsy::GetNetworkConfigReply& config = (*networks)[port.network];
+        config.set_network(port.network);
+        config.set_mac(port.mac);
+        config.set_ip(port.ip);
+        config.set_netmask(port.netmask);
+        config.set_gateway(port.gateway);
+    }
+    route(path("System", "GetNetworkConfig"),
+          typed<Nsy::GetNetworkConfigRequest>([networks](const auto& request, const auto&) {
+              const auto found = networks->find(request.network());
+              if (found == networks->end())
+                  return failed<Nsy::GetNetworkConfigReply>(ErrorNotFound, "No such network.");
+              return one(std::make_shared<Nsy::GetNetworkConfigReply>(found->second));
+          }));
+    route(path("System", "SetNetworkConfig"),
+          typed<Nsy::SetNetworkConfigRequest>([networks, this](const auto& request, const auto&) {
+              const auto found = networks->find(request.network());
+              if (found == networks->end())
+                  return failed<StatusReply>(ErrorNotFound, "No such network.");
+              if (request.has_ip())
+                  found->second.set_ip(request.ip());
+              if (request.has_netmask())
+                  found->second.set_netmask(request.netmask());
+              if (request.has_gateway())
+                  found->second.set_gateway(request.gateway());
+              Nsy::Event event;
+              *event.mutable_networkconfig() = found->second;
+              this->event("System", event);
+              return done();
+          }));
     route(path("System", "GetVersion"), typed<Nsy::GetVersionRequest>([](const auto&, const auto&) {
               auto reply = std::make_shared<Nsy::GetVersionReply>();
               reply->mutable_kmcsoftware()->set_imajor(3);

@@ -39,8 +39,6 @@ const std::vector<std::pair<std::string, std::string>>& defaultSettings()
         // System
         {path("System", "SetSystemType"), "type: ST_AutoTracking"},
         {path("System", "SetAperture"), "aperture: 2.4"},
-        {path("System", "SetNetworkConfig"), "network: SN_Wanlan ip: '192.168.10.20' netmask: '255.255.255.0' gateway: '192.168.10.1'"},
-        {path("System", "SetNetworkConfig"), "network: SN_Servo ip: '10.10.0.2' netmask: '255.255.0.0' gateway: ''"},
         {path("System", "SetActionState"), "action: SA_WarningLight state: false"},
         {path("System", "SetActionState"), "action: SA_CameraPower state: true"},
         {path("System", "SetActionState"), "action: SA_GpsPower state: true"},

@@ -48,7 +48,8 @@ Serves every controller service over TLS on 127.0.0.1 as a simulated controller,
   --help                this text
 
 Accounts (user/password): admin/admin (administrator), operator/operator (operator),
-view/view (view only). Accounts created while it runs start with their name as password.
+view/view (view only), factory/factory (factory: every hardware setting). Accounts created
+while it runs start with their name as password.
 )";
 }
 

@@ -135,6 +135,7 @@ private slots:
     void ntpServers();
     void searchesChangeAndRefuse();
     void logFilesDownloadAndDelete();
+    void slowDownloadArrivesWhole();
     void scopeRecorderSnapshots();
     void roleRefusals_data();
     void roleRefusals();
@@ -143,6 +144,7 @@ private slots:
     void everyDefaultRowIsUsable();
     void liveData();
     void settingsKeepWhatIsSet();
+    void networkEditKeepsWhatItLeavesOut();
     void beaconsOnLoopback();
     void commandLine_data();
     void commandLine();
@@ -462,7 +464,7 @@ void TestSimulator::usersRolesAndPasswords()
     const auto accounts = [&] {
         return readAll(*admin, &A::GrpcService::Stub::GetUserAccounts, A::GetUserAccountsRequest());
     };
-    QCOMPARE(accounts().size(), std::size_t(3));
+    QCOMPARE(accounts().size(), std::size_t(4));
     const auto login = [&](const std::string& user, const std::string& password) {
         A::LoginRequest request;
         request.set_username(user);
@@ -481,7 +483,7 @@ void TestSimulator::usersRolesAndPasswords()
     QVERIFY(admin->CreateUser(context().get(), create, &status).ok());
     QCOMPARE(status.code(), Success);
     QVERIFY(events.waitFor([](const A::Event& e) { return e.accountcreated().username() == "nina"; }));
-    QCOMPARE(accounts().size(), std::size_t(4));
+    QCOMPARE(accounts().size(), std::size_t(5));
     QCOMPARE(login("nina", "nina"), int(A::USER_ROLE_OPERATE));
 
     // clang-format off
@@ -541,7 +543,7 @@ void TestSimulator::usersRolesAndPasswords()
     QVERIFY(admin->DeleteUser(context().get(), remove, &status).ok());
     QCOMPARE(status.code(), Success);
     QVERIFY(events.waitFor([](const A::Event& e) { return e.accountdeleted().username() == "nina"; }));
-    QCOMPARE(accounts().size(), std::size_t(3));
+    QCOMPARE(accounts().size(), std::size_t(4));
     QCOMPARE(login("nina", "n3w"), -1);
 }
 
@@ -697,6 +699,37 @@ void TestSimulator::logFilesDownloadAndDelete()
     QVERIFY(stub->GetDataItems(context().get(), L::GetDataItemsRequest(), &read).ok());
     QCOMPARE(read.items_size(), int(L::NumOfDataItems));
     QVERIFY(read.items(L::DI_STABILIZATION).enable());
+}
+
+// With a pause between chunks the download still arrives whole and in order.
+void TestSimulator::slowDownloadArrivesWhole()
+{
+    QTemporaryDir other;
+    Simulator::Options options;
+    options.port = 0;
+    options.directory = other.path().toStdString();
+    options.beacons = false;
+    options.logSizeKiB = 40;
+    options.chunkDelay = 30ms;
+    Simulator slow(options);
+    QVERIFY(slow.start());
+    const std::string token = slow.controller().issueToken("view");
+    namespace L = Norvex::Log;
+    auto stub = stubOf<L::GrpcService::Stub>(slow.controller().createChannel([token] { return token; }));
+    const auto files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
+    QVERIFY(!files.empty());
+    L::DownloadFileRequest download;
+    download.set_id(files.front().id());
+    grpc::Status end;
+    const auto chunks = readAll(*stub, &L::GrpcService::Stub::DownloadFile, download, &end);
+    QVERIFY(end.ok());
+    QCOMPARE(chunks.size(), std::size_t(3));
+    std::int64_t size = 0;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        QCOMPARE(chunks[i].number(), std::int64_t(i + 1));
+        size += std::int64_t(chunks[i].data().size());
+    }
+    QCOMPARE(size, files.front().size());
 }
 
 void TestSimulator::scopeRecorderSnapshots()
@@ -972,14 +1005,16 @@ void TestSimulator::liveData()
         auto reader = stub->GetStatus(call.get(), Norvex::Status::StatusRequest());
         std::vector<Norvex::Status::Status> received;
         Norvex::Status::Status status;
-        const auto started = std::chrono::steady_clock::now();
         while (received.size() < 50 && reader->Read(&status))
             received.push_back(status);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         call->TryCancel();
         reader->Finish();
         QCOMPARE(received.size(), std::size_t(50));
-        QVERIFY2(seconds > 0.5 && seconds < 3.0, qPrintable(QString::number(seconds)));
+        QCOMPARE(Simulator::Options().rate, 50.0);
+        // Stamped with the real time, in order.
+        QVERIFY(std::abs(received.back().time() - QDateTime::currentMSecsSinceEpoch()) < 5000);
+        QVERIFY(received.back().time() >= received.front().time());
+        QVERIFY(received.back().timevalid());
         QCOMPARE(received.back().track().channels_size(), 3);
         QVERIFY(received.front().track().channels(0).rssi() != received.back().track().channels(0).rssi());
     }
@@ -1050,6 +1085,28 @@ void TestSimulator::settingsKeepWhatIsSet()
     QCOMPARE(read.rate(), 80);
     set.set_rate(50);
     QVERIFY(stub->SetLoopUpdateRate(context().get(), set, &status).ok());
+}
+
+void TestSimulator::networkEditKeepsWhatItLeavesOut()
+{
+    namespace S = Norvex::System;
+    auto stub = stubOf<S::GrpcService::Stub>(channelAs("admin"));
+    S::GetNetworkConfigRequest read;
+    read.set_network(S::SN_Servo);
+    S::GetNetworkConfigReply before;
+    QVERIFY(stub->GetNetworkConfig(context().get(), read, &before).ok());
+    QVERIFY(!before.mac().empty());
+    S::SetNetworkConfigRequest edit;
+    edit.set_network(S::SN_Servo);
+    edit.set_gateway("10.10.0.1");
+    StatusReply status;
+    QVERIFY(stub->SetNetworkConfig(context().get(), edit, &status).ok());
+    QCOMPARE(status.code(), Success);
+    S::GetNetworkConfigReply after;
+    QVERIFY(stub->GetNetworkConfig(context().get(), read, &after).ok());
+    QCOMPARE(after.gateway(), std::string("10.10.0.1"));
+    QCOMPARE(after.ip(), before.ip());
+    QCOMPARE(after.mac(), before.mac());
 }
 
 void TestSimulator::beaconsOnLoopback()

@@ -196,6 +196,26 @@ int main(int argc, char** argv)
                     .absoluteFilePath(QStringLiteral("settings-%1.png").arg(index, 2, 10, QLatin1Char('0'))));
     }
 
+    // The hardware pages as the factory user, who may edit them all.
+    if (auth->login(QStringLiteral("factory"), QStringLiteral("factory")) != 0)
+        return fail(QStringLiteral("could not log in as factory"));
+    for (int index = 12; index <= 21; ++index) {
+        SettingsDialog dialog(*data, index);
+        dialog.resize(1000, 640);
+        dialog.show();
+        QTest::qWait(1200);
+        const QStringList unread = unreadFields(dialog);
+        if (!unread.isEmpty()) {
+            QTextStream(stderr) << "settings page " << index << " as factory shows unread fields: " << unread.join(", ")
+                                << Qt::endl;
+            ++failures;
+        }
+        if (argc == 3)
+            dialog.grab().save(
+                QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("factory-%1.png").arg(index)));
+    }
+    auth->login(QStringLiteral("admin"), QStringLiteral("admin"));
+
     // The dialogs of the menus, for looking at: log settings and files, time sources, status, users.
     if (argc == 3) {
         const QDir pages(QString::fromLocal8Bit(argv[2]));
