@@ -31,8 +31,6 @@ public:
 
     // The switch of a data item, or null where the dialog has none.
     SwitchButton* itemSwitch(int item) const;
-    // Says what could not be read when the dialog opened; hidden when everything was.
-    QLabel* notice() const { return unreadNotice; }
 
 public slots:
     void onApply();
@@ -48,6 +46,7 @@ private:
 
     AppData& data;
     QComboBox* rate;
+    // Says what could not be read when the dialog opened; hidden when everything was.
     QLabel* unreadNotice;
     QPushButton* applyButton = nullptr;
     QGridLayout* trackingGrid = nullptr;

@@ -1,7 +1,8 @@
-// Renders the account, password, logging, log file, download and help dialogs against the
-// controller double into PNGs, for the docs.
+// Renders the account, password, logging, log file, download, help, add-server and time status
+// dialogs against the controller double into PNGs, for the docs.
 #include "services/LogClientService.h"
 #include "services/SystemClientService.h"
+#include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/DownloadDialog.h"
 #include "ui/dialogs/HelpDialog.h"
@@ -9,7 +10,9 @@
 #include "ui/dialogs/LogSettingsDialog.h"
 #include "ui/dialogs/LogStartDialog.h"
 #include "ui/dialogs/ManageUsersDialog.h"
+#include "ui/dialogs/ManualServerDialog.h"
 #include "ui/dialogs/PasswordDialog.h"
+#include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/tasks/DownloadFileTask.h"
 
 #include "ModelBench.h"
@@ -18,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
 
@@ -161,6 +166,7 @@ int main(int argc, char** argv)
     bench.addService<LogClientService>();
     bench.addService<SystemClientService>();
     bench.addService<TrackClientService>();
+    bench.addService<TimeClientService>();
     if (!bench.startServing())
         return fail(QStringLiteral("the controller double did not start"));
     serveAccounts(*bench.controller);
@@ -208,6 +214,31 @@ int main(int argc, char** argv)
         ok &= shoot(dialog, docs, "help.png");
         dialog.findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);
         ok &= shoot(dialog, docs, "help-version.png");
+    }
+    {
+        // An empty name and a host name: both messages, wrapped, with the dialog grown for them.
+        ManualServerDialog dialog(*bench.data, false);
+        dialog.show();
+        QTest::qWait(100);
+        dialog.findChild<QLineEdit*>(QStringLiteral("ipAddress"))->setText(QStringLiteral("controller.local"));
+        dialog.findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        ok &= shoot(dialog, docs, "add-server-messages.png");
+    }
+    {
+        // A controller that reports no time sources yet.
+        TimeStatusDialog dialog(*bench.data);
+        ok &= shoot(dialog, docs, "time-status-empty.png");
+    }
+    {
+        // Data items the controller would not give: said when the dialog opens.
+        // Scripts of one method answer in the order given, so the refusal goes first.
+        bench.controller->clearScripts();
+        CallScript lost;
+        lost.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+        bench.controller->script(Log + "GetDataItems", lost);
+        serveLogging(*bench.controller);
+        LogSettingsDialog dialog(*bench.data);
+        ok &= shoot(dialog, docs, "log-settings-unread.png");
     }
     return ok ? 0 : fail(QStringLiteral("could not write the pictures into %1").arg(docs));
 }

@@ -1,6 +1,6 @@
 // Renders the settings dialog at each page built so far, logged in as an operator, against the
 // controller double into PNGs for the docs; the hardware pages a second time as a factory user,
-// who may edit them.
+// who may edit them; and a page as a viewer sees it, read-only.
 #include "services/DehydratorClientService.h"
 #include "services/FeedClientService.h"
 #include "services/LocationClientService.h"
@@ -237,7 +237,7 @@ int main(int argc, char** argv)
     const QDir output(QString::fromLocal8Bit(argv[1]));
 
     ModelBench bench;
-    bench.serveAccounts({{"operator", "secret", 2}, {"factory", "secret", 4}});
+    bench.serveAccounts({{"operator", "secret", 2}, {"factory", "secret", 4}, {"viewer", "secret", 1}});
     auto* status = bench.addService<StatusClientService>();
     auto* system = bench.addService<SystemClientService>();
     auto* time = bench.addService<TimeClientService>();
@@ -287,6 +287,13 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("could not write %1").arg(path));
     }
 
+    // The receivers page with nothing selected: Add beside the disabled Edit and Remove.
+    dialog.setCurrentIndex(8);
+    QTest::qWait(500);
+    const QString disabledButtons = output.filePath(QStringLiteral("settings-disabled-buttons.png"));
+    if (!dialog.grab().save(disabledButtons))
+        return fail(QStringLiteral("could not write %1").arg(disabledButtons));
+
     // The receivers page on its Channel Map tab, wide enough for the receivers' names and addresses.
     dialog.resize(1000, 600);
     dialog.setCurrentIndex(8);
@@ -322,6 +329,18 @@ int main(int argc, char** argv)
         if (!factory.grab().save(path))
             return fail(QStringLiteral("could not write %1").arg(path));
     }
+
+    // A viewer's dehydrator page: the notice, every field disabled and no Apply.
+    factory.close();
+    if (bench.auth->login(QStringLiteral("viewer"), QStringLiteral("secret")) != 0)
+        return fail(QStringLiteral("could not log in as the viewer"));
+    SettingsDialog viewer(*bench.data, 18);
+    viewer.resize(800, 600);
+    viewer.show();
+    QTest::qWait(500);
+    const QString readOnly = output.filePath(QStringLiteral("settings-read-only.png"));
+    if (!viewer.grab().save(readOnly))
+        return fail(QStringLiteral("could not write %1").arg(readOnly));
     bench.controller->stopAntenna();
     return 0;
 }

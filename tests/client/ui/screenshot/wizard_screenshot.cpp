@@ -1,5 +1,5 @@
-// Renders the true-north wizard's method page (with the GPS choice a location device offers) and
-// its landmark page, opened from the control window's "True North" entry against the controller
+// Renders the true-north wizard's method page (with the GPS choice a location device offers), its
+// landmark page and its GPS page, opened from the control window's "True North" entry against the controller
 // double with a running antenna, into PNGs for the docs.
 #include "services/DesignateClientService.h"
 #include "services/LocationClientService.h"
@@ -119,6 +119,27 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     if (!save(wizard, output, "truenorth-landmark-page.png"))
         return fail(QStringLiteral("could not write truenorth-landmark-page.png"));
+
+    // The GPS page with a receiver that has a position but no heading yet: the button is off and
+    // the page says why.
+    Norvex::Location::Location fix;
+    fix.set_deviceconnected(true);
+    fix.set_posvalid(true);
+    fix.set_headingvalid(false);
+    fix.mutable_pos()->set_lat(47.39774187);
+    fix.mutable_pos()->set_lon(8.54169732);
+    fix.mutable_pos()->set_alt(408.737);
+    fix.mutable_posacc()->set_lat(0.02);
+    fix.mutable_posacc()->set_lon(0.02);
+    fix.mutable_posacc()->set_alt(0.05);
+    fix.set_heading(187.4);
+    fix.set_headingacc(0.3);
+    bench.data->locationModel.onLocation(fix);
+    wizard->setStartId(TrueNorthWizard::Gps);
+    wizard->restart();
+    QTest::qWait(300);
+    if (!save(wizard, output, "truenorth-gps-page.png"))
+        return fail(QStringLiteral("could not write truenorth-gps-page.png"));
 
     // With WIZARD_ALL_PAGES set, every other page too, for a look at the layouts.
     if (qEnvironmentVariableIsSet("WIZARD_ALL_PAGES")) {
