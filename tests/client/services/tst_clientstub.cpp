@@ -278,6 +278,7 @@ void TestClientStub::streamFactoryWithoutStubOpensNothing()
 void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
 {
     QCOMPARE(unaryCallDeadline(), std::chrono::milliseconds(10s));
+    QCOMPARE(streamIdleLimit(), std::chrono::milliseconds(30s));
     StatusStub stub;
     stub.setChannel(channel());
     QCOMPARE(stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest()).code(), 0);
