@@ -27,6 +27,8 @@ public:
         std::function<std::unique_ptr<Reader>(grpc::ClientContext*, const Request&, grpc::CompletionQueue*)>;
     // Runs on the queue thread while the call holds its lock: it must not start or stop the call.
     using Handler = std::function<void(Reply&)>;
+    // Runs like Handler, for a call that failed without being stopped, with its status.
+    using FailureHandler = std::function<void(const grpc::Status&)>;
 
     AsyncClientCall(grpc::CompletionQueue* queue, Factory factory, Handler onReply, QString name)
         : call(std::make_shared<Call>(queue, std::move(factory), std::move(onReply), std::move(name)))
@@ -42,6 +44,9 @@ public:
     virtual bool start() { return call->start(); }
     // Cancels a call in flight and waits at most 100 ms for it; its reply is not handled.
     virtual void stop() { call->stop(); }
+
+    // Set before the first start.
+    void setFailureHandler(FailureHandler onFailure) { call->onFailure = std::move(onFailure); }
 
     bool isIdle() const { return call->isIdle(); }
     QString name() const { return call->name; }
@@ -101,6 +106,8 @@ private:
             // A failed call leaves the previous reply in place: never hand that on again.
             if (!cancelled && status.ok() && onReply)
                 onReply(reply);
+            else if (!cancelled && !status.ok() && onFailure)
+                onFailure(status);
         }
 
         const QString name;
@@ -115,6 +122,7 @@ private:
         std::unique_ptr<Reader> reader;
         Factory factory;
         Handler onReply;
+        FailureHandler onFailure;
         AsyncClientTag finishedTag = [this](bool ok) {
             onFinished(ok);
             tagReturned();

@@ -105,6 +105,11 @@ void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
             return stub->AsyncKeepAlive(context, request, queue);
         },
         [this](StatusReply& reply) { onKeepAliveReply(reply); }, QStringLiteral("Auth Keep Alive"));
+    // A keep-alive refused as unauthenticated says what code 7 says.
+    d->keepAliveCall->setFailureHandler([](const grpc::Status& status) {
+        if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
+            ControllerWatch::instance().reportUnauthenticated();
+    });
     if (d->keepAliveTimer)
         connect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive, Qt::UniqueConnection);
 }

@@ -6,6 +6,8 @@
 #include <QSemaphore>
 #include <QTest>
 
+#include <atomic>
+
 #include <mutex>
 
 using namespace Zelvorin;
@@ -49,6 +51,7 @@ private slots:
     void startAfterATimedOutStopWaitsForTheCompletion();
     void stopWhenIdleDoesNothing();
     void destroyedWithTheCompletionPending();
+    void failureGoesToItsOwnHandler();
 
 private:
     std::unique_ptr<KeepAliveCall> makeCall(std::shared_ptr<Replies> replies);
@@ -191,6 +194,44 @@ void TestAsyncClientCall::destroyedWithTheCompletionPending()
     QVERIFY(call->start());
     call.reset();
     QTRY_VERIFY(state.expired());
+}
+
+// A failed call tells its status to the failure handler, never a stale reply to the reply handler;
+// a call stopped by its owner tells neither.
+void TestAsyncClientCall::failureGoesToItsOwnHandler()
+{
+    CallScript answered;
+    answered.statusCode = 3;
+    answered.times = 1;
+    session.controller->script(KeepAlivePath, answered);
+    CallScript refused;
+    refused.error = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "expired");
+    refused.times = 1;
+    session.controller->script(KeepAlivePath, refused);
+    auto replies = std::make_shared<Replies>();
+    auto failures = std::make_shared<std::atomic_int>(0);
+    auto lastFailure = std::make_shared<std::atomic_int>(-1);
+    auto call = makeCall(replies);
+    call->setFailureHandler([failures, lastFailure](const grpc::Status& status) {
+        *lastFailure = int(status.error_code());
+        ++*failures;
+    });
+    QVERIFY(call->start());
+    QTRY_COMPARE(replies->all(), QList<int>({3}));
+    QTRY_VERIFY(call->isIdle());
+    QVERIFY(call->start());
+    QTRY_COMPARE(failures->load(), 1);
+    QCOMPARE(lastFailure->load(), int(grpc::StatusCode::UNAUTHENTICATED));
+    QCOMPARE(replies->all(), QList<int>({3}));
+
+    holdKeepAlives(1);
+    QTRY_VERIFY(call->isIdle());
+    QVERIFY(call->start());
+    QVERIFY(session.controller->waitForCalls(KeepAlivePath, 3, 5s));
+    call->stop();
+    QTest::qWait(100);
+    QCOMPARE(failures->load(), 1);
+    QCOMPARE(replies->all(), QList<int>({3}));
 }
 
 QTEST_GUILESS_MAIN(TestAsyncClientCall)

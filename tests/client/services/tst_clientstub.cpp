@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -278,6 +279,7 @@ void TestClientStub::streamFactoryWithoutStubOpensNothing()
 void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
 {
     QCOMPARE(unaryCallDeadline(), std::chrono::milliseconds(10s));
+    QCOMPARE(streamIdleLimit(), std::chrono::milliseconds(30s));
     StatusStub stub;
     stub.setChannel(channel());
     QCOMPARE(stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest()).code(), 0);
@@ -437,14 +439,16 @@ void TestClientStub::transfersEndOnlyWhenIdle_data()
     QTest::addColumn<int>("chunks");
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<bool>("ends");
+    QTest::addColumn<int>("cancelAfterMs");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
 
     // clang-format off
     // Ten times the unary deadline in all, each chunk well within the idle limit.
-    QTest::newRow("a slow transfer completes") << 12 << 250 << true << 0 << QString();
-    QTest::newRow("a stalled transfer ends") << 2 << 100 << false << 8
+    QTest::newRow("a slow transfer completes") << 12 << 250 << true << 0 << 0 << QString();
+    QTest::newRow("a stalled transfer ends") << 2 << 100 << false << 0 << 8
                                              << "The controller sent nothing for 1 s; the transfer was stopped.";
+    QTest::newRow("the operator cancels a slow transfer") << 12 << 250 << true << 600 << 8 << "CANCELLED";
     // clang-format on
 }
 
@@ -456,6 +460,7 @@ void TestClientStub::transfersEndOnlyWhenIdle()
     QFETCH(int, chunks);
     QFETCH(int, intervalMs);
     QFETCH(bool, ends);
+    QFETCH(int, cancelAfterMs);
     QFETCH(int, code);
     QFETCH(QString, message);
     setUnaryCallDeadlineForTesting(300ms);
@@ -478,15 +483,32 @@ void TestClientStub::transfersEndOnlyWhenIdle()
     QTemporaryDir target;
     const QString path = target.filePath(QStringLiteral("pass.csv"));
     QList<int> progress;
+    CallCancel cancel;
+    std::thread operatorSide;
+    if (cancelAfterMs > 0) {
+        operatorSide = std::thread([&cancel, cancelAfterMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(cancelAfterMs));
+            cancel.cancel();
+        });
+    }
     QElapsedTimer clock;
     clock.start();
-    const Core::Status result = downloadToFile(stub, &LogStub::Stub::DownloadFile, Norvex::Log::DownloadFileRequest(),
-                                               path, [&progress](int percent) { progress << percent; });
+    const Core::Status result = downloadToFile(
+        stub, &LogStub::Stub::DownloadFile, Norvex::Log::DownloadFileRequest(), path,
+        [&progress](int percent) { progress << percent; }, &cancel);
     const qint64 took = clock.elapsed();
+    if (operatorSide.joinable())
+        operatorSide.join();
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
-    QCOMPARE(int(progress.size()), chunks);
     QFile file(path);
+    if (cancelAfterMs > 0) {
+        // Ended when asked, before the whole file came, and nothing stored.
+        QVERIFY(int(progress.size()) < chunks);
+        QVERIFY(!file.exists());
+        return;
+    }
+    QCOMPARE(int(progress.size()), chunks);
     if (ends) {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);

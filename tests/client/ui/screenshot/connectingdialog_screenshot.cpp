@@ -1,6 +1,9 @@
 // Renders the connecting dialog telling why the last attempt failed (a controller whose
-// certificate the client does not trust) into a PNG, for the docs.
+// certificate the client does not trust) into a PNG, for the docs; beside it, the same dialog
+// without any ca.crt (connecting-dialog-no-authority.png) and the login dialog asking again for
+// a login the controller no longer takes (login-expired.png).
 #include "ui/dialogs/ConnectingDialog.h"
+#include "ui/dialogs/LoginDialog.h"
 
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
@@ -8,6 +11,7 @@
 #include "TestCertificates.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -67,5 +71,34 @@ int main(int argc, char** argv)
 
     const bool saved = dialog.grab().save(output);
     bench.data->clientChannel.disconnectFromHost();
-    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(output));
+    if (!saved)
+        return fail(QStringLiteral("could not write %1").arg(output));
+    const QDir folder = QFileInfo(output).dir();
+
+    // No authority file at all: no connection, and the dialog says where the file is looked for.
+    if (!QFile::remove(QStringLiteral("ca.crt")))
+        return fail(QStringLiteral("could not remove ca.crt"));
+    {
+        ConnectingDialog missing(*bench.data, QStringLiteral("Connecting to %1").arg(target));
+        missing.show();
+        bench.data->clientChannel.connectToHost(target);
+        auto* why = missing.findChild<QLabel*>(QStringLiteral("reasonLabel"));
+        if (!why || why->text().isEmpty())
+            return fail(QStringLiteral("the dialog gave no reason without ca.crt"));
+        QTest::qWait(200);
+        const QString path = folder.filePath(QStringLiteral("connecting-dialog-no-authority.png"));
+        if (!missing.grab().save(path))
+            return fail(QStringLiteral("could not write %1").arg(path));
+        bench.data->clientChannel.disconnectFromHost();
+    }
+
+    // The login dialog as it comes back when the controller no longer takes the login.
+    LoginDialog login(*bench.data);
+    login.showNotice(QStringLiteral("Your login is no longer valid. Please log in again."));
+    login.show();
+    QTest::qWait(200);
+    const QString loginPath = folder.filePath(QStringLiteral("login-expired.png"));
+    if (!login.grab().save(loginPath))
+        return fail(QStringLiteral("could not write %1").arg(loginPath));
+    return 0;
 }

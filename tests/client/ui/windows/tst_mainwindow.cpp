@@ -472,18 +472,21 @@ void TestMainWindow::channelLossWaitsForReconnection()
 
 void TestMainWindow::expiredLoginReturnsToLoginOnce_data()
 {
-    QTest::addColumn<bool>("keepAliveAnswers");
+    QTest::addColumn<QString>("refusal");
     // The controller forgot its tokens: the keep-alive is answered with code 7.
-    QTest::newRow("keep-alive answered with code 7") << false;
+    QTest::newRow("keep-alive answered with code 7") << "code 7";
     // The keep-alive still passes, but a call is refused as unauthenticated.
-    QTest::newRow("a call refused as unauthenticated") << true;
+    QTest::newRow("a call refused as unauthenticated") << "call";
+    // The keep-alive itself is refused as unauthenticated.
+    QTest::newRow("keep-alive refused as unauthenticated") << "keep-alive";
 }
 
 // The controller no longer takes the login: the operator is back at the login of the same
 // controller once, told why, while the channel stays; a new login brings the streams back.
 void TestMainWindow::expiredLoginReturnsToLoginOnce()
 {
-    QFETCH(bool, keepAliveAnswers);
+    QFETCH(QString, refusal);
+    const bool keepAliveAnswers = refusal == "call";
     Zelvorin::Testing::WindowSession session;
     QVERIFY(session.start());
     std::unique_ptr<MainWindow>& window = session.window;
@@ -511,7 +514,13 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
         session.controller->script(KeepAlive, fine);
         session.controller->setTokenRefusal(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
     }
-    session.controller->forgetTokens();
+    if (refusal == "keep-alive") {
+        Zelvorin::Testing::CallScript refused;
+        refused.error = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired");
+        session.controller->script(KeepAlive, refused);
+    } else {
+        session.controller->forgetTokens();
+    }
     if (keepAliveAnswers) {
         int port = 0;
         QCOMPARE(Zelvorin::service<Zelvorin::StatusClientService>(data)->getUdpPort(port).code(), 8);
