@@ -23,8 +23,6 @@ struct BeaconReceiver::Data
     std::unique_ptr<QUdpSocket> socket;
     QElapsedTimer clock;
     QHash<QHostAddress, Budget> budgets;
-    // A further turn is already posted for datagrams left over.
-    bool turnPosted = false;
 };
 
 const QHostAddress& BeaconReceiver::multicastGroup()
@@ -92,16 +90,8 @@ void BeaconReceiver::onReadyRead()
         if (beacon)
             emit beaconReceived(*beacon);
     }
-    if (d->socket && d->socket->hasPendingDatagrams() && !d->turnPosted) {
-        d->turnPosted = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                d->turnPosted = false;
-                onReadyRead();
-            },
-            Qt::QueuedConnection);
-    }
+    // What is left makes the socket readable again at the next turn. Nothing else may read it
+    // meanwhile: a notice that then finds nothing to read would leave the socket's notifier off.
 }
 
 bool BeaconReceiver::withinBudget(const QHostAddress& sender)

@@ -1,19 +1,33 @@
 #include "app/ServerModel.h"
 
+#include "app/BeaconReceiver.h"
+#include "BeaconSender.h"
+
 #include "LogCapture.h"
 #include "TestMain.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QTest>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using Zelvorin::Beacon;
 using Zelvorin::ServerEntry;
 using Zelvorin::ServerModel;
+using Zelvorin::BeaconReceiver;
+using Zelvorin::Testing::BeaconSender;
 using Zelvorin::Testing::LogCapture;
 
 namespace {
@@ -107,6 +121,8 @@ private slots:
     void loadsStoredGroupsChecked_data();
     void loadsStoredGroupsChecked();
     void beaconListCapped();
+    void beaconFloodStaysBounded_data();
+    void beaconFloodStaysBounded();
     void beaconHeardAgainKeepsItsPlace();
     void beaconExpiry_data();
     void beaconExpiry();
@@ -434,6 +450,71 @@ void TestServerModel::beaconListCapped()
         QVERIFY(!model.beacons().contains(QStringLiteral("10.0.0.5:%1").arg(40000 + index)));
     }
     QVERIFY(model.beacons().contains(QStringLiteral("10.0.0.5:%1").arg(40000 + ServerModel::MaxBeacons + extra - 1)));
+}
+
+void TestServerModel::beaconFloodStaysBounded_data()
+{
+    QTest::addColumn<int>("senders");
+    QTest::addColumn<int>("beacons");
+
+    QTest::newRow("one sender, four seconds") << 1 << 8000;
+    QTest::newRow("a thousand senders") << 1000 << 3000;
+}
+
+// Well-formed beacons with distinct ports at 2,000 a second through the model's own receiver,
+// on the namespace's loopback: a sender is heard only up to its share, the list never holds
+// more than its cap, the event loop keeps turning, and everything expires afterwards.
+void TestServerModel::beaconFloodStaysBounded()
+{
+    QFETCH(int, senders);
+    QFETCH(int, beacons);
+
+    ServerModel model;
+    QSignalSpy added(&model, &ServerModel::beaconAdded);
+    std::atomic_bool done{false};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<QUdpSocket>> sockets;
+        for (int index = 0; index < senders; ++index) {
+            auto socket = std::make_unique<QUdpSocket>();
+            if (socket->bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + index / 250).arg(1 + index % 250)), 0))
+                sockets.push_back(std::move(socket));
+        }
+        auto next = std::chrono::steady_clock::now();
+        for (int index = 0; index < beacons && !sockets.empty(); ++index) {
+            const QByteArray datagram = BeaconSender::datagram({"flood", "HW", quint32(1024 + index)});
+            sockets[std::size_t(index) % sockets.size()]->writeDatagram(datagram, QHostAddress::LocalHost,
+                                                                        ServerModel::BeaconPort);
+            next += std::chrono::microseconds(500);
+            std::this_thread::sleep_until(next);
+        }
+        done = true;
+    });
+    const auto joinFlood = qScopeGuard([&] { flood.join(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int turns = 0;
+    int most = 0;
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++turns;
+        most = std::max(most, int(model.beacons().size()));
+    }
+    const double seconds = double(elapsed.elapsed()) / 1000.0;
+    QTRY_VERIFY(added.size() >= std::min(ServerModel::MaxBeacons, int(seconds) * BeaconReceiver::SenderBudget));
+    QVERIFY2(most <= ServerModel::MaxBeacons, qPrintable(QString::number(most)));
+    if (senders == 1)
+        QVERIFY2(added.size() <= (int(seconds) + 2) * BeaconReceiver::SenderBudget,
+                 qPrintable(QString::number(added.size())));
+    else
+        QCOMPARE(most, ServerModel::MaxBeacons);
+    // The loop went round between the batches all along, and the receiver kept reading to the end.
+    QVERIFY(turns > 100);
+
+    // Once silent for their lifetime, every one of them goes.
+    const QDateTime later = QDateTime::currentDateTime();
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > later.addSecs(ServerModel::BeaconLifetimeSecs), 20000);
+    model.onBeaconCheck();
+    QVERIFY(model.beacons().isEmpty());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestServerModel)
