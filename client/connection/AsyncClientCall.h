@@ -45,8 +45,7 @@ public:
     // Cancels a call in flight and waits at most 100 ms for it; its reply is not handled.
     virtual void stop() { call->stop(); }
 
-    // Set before the first start.
-    void setFailureHandler(FailureHandler onFailure) { call->onFailure = std::move(onFailure); }
+    void setFailureHandler(FailureHandler onFailure) { call->setFailureHandler(std::move(onFailure)); }
 
     bool isIdle() const { return call->isIdle(); }
     QString name() const { return call->name; }
@@ -89,6 +88,12 @@ private:
             cancelled = true;
             context->TryCancel();
             waitFinished(100);
+        }
+
+        void setFailureHandler(FailureHandler handler)
+        {
+            QMutexLocker lock(&mutex);
+            onFailure = std::move(handler);
         }
 
         bool isIdle() const
