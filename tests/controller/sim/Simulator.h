@@ -97,6 +97,8 @@ private:
     void addSearchRoutes();
     void addLogRoutes();
     void addScopeRoutes();
+    template <class Calls>
+    void addChannelRoutes(const char* service, int& channel, const bool& running);
     void addLocationRoutes();
     void addSystemRoutes();
 

@@ -1072,44 +1072,78 @@ void Simulator::addLogRoutes()
 
 // ---- Scope and scope recorder ---------------------------------------------------------------
 
-void Simulator::addScopeRoutes()
+namespace {
+
+// The scope and the recorder answer their channel calls alike; only the generated types differ.
+template <class Request, class Reply, class ActiveRequest, class ActiveReply, class SetRequest, class RunningRequest,
+          class RunningReply, class EventType>
+struct ChannelCalls
 {
-    const auto channelName = [this](int id) { return "TM" + std::to_string(id + 1) + " detector"; };
-    const auto validChannel = [this](int id) { return id >= 0 && id < settings.channels; };
-    route(path("Scope", "GetChannels"), typed<Nsc::GetChannelsRequest>([this, channelName](const auto&, const auto&) {
+    using GetChannelsRequest = Request;
+    using GetChannelsReply = Reply;
+    using GetActiveChannelRequest = ActiveRequest;
+    using GetActiveChannelReply = ActiveReply;
+    using SetActiveChannelRequest = SetRequest;
+    using IsRunningRequest = RunningRequest;
+    using IsRunningReply = RunningReply;
+    using Event = EventType;
+};
+using ScopeCalls = ChannelCalls<Nsc::GetChannelsRequest, Nsc::GetChannelsReply, Nsc::GetActiveChannelRequest,
+                                Nsc::GetActiveChannelReply, Nsc::SetActiveChannelRequest, Nsc::IsRunningRequest,
+                                Nsc::IsRunningReply, Nsc::Event>;
+using RecorderCalls = ChannelCalls<Nsr::GetChannelsRequest, Nsr::GetChannelsReply, Nsr::GetActiveChannelRequest,
+                                   Nsr::GetActiveChannelReply, Nsr::SetActiveChannelRequest, Nsr::IsRunningRequest,
+                                   Nsr::IsRunningReply, Nsr::Event>;
+
+std::string detectorName(int id)
+{
+    return "TM" + std::to_string(id + 1) + " detector";
+}
+
+} // namespace
+
+template <class Calls>
+void Simulator::addChannelRoutes(const char* service, int& channel, const bool& running)
+{
+    route(path(service, "GetChannels"), typed<typename Calls::GetChannelsRequest>([this](const auto&, const auto&) {
               HandledCall call;
               for (int id = 0; id < settings.channels; ++id) {
-                  auto item = std::make_shared<Nsc::GetChannelsReply>();
+                  auto item = std::make_shared<typename Calls::GetChannelsReply>();
                   item->set_id(id);
-                  item->set_name(channelName(id));
+                  item->set_name(detectorName(id));
                   call.messages.push_back(item);
               }
               return call;
           }));
-    route(path("Scope", "GetActiveChannel"),
-          typed<Nsc::GetActiveChannelRequest>([this, channelName](const auto&, const auto&) {
-              auto reply = std::make_shared<Nsc::GetActiveChannelReply>();
-              reply->set_id(scopeChannel);
-              reply->set_name(channelName(scopeChannel));
+    route(path(service, "GetActiveChannel"),
+          typed<typename Calls::GetActiveChannelRequest>([&channel](const auto&, const auto&) {
+              auto reply = std::make_shared<typename Calls::GetActiveChannelReply>();
+              reply->set_id(channel);
+              reply->set_name(detectorName(channel));
               return one(reply);
           }));
-    route(path("Scope", "SetActiveChannel"),
-          typed<Nsc::SetActiveChannelRequest>([this, channelName, validChannel](const auto& request, const auto&) {
-              if (!validChannel(request.id()))
+    route(path(service, "SetActiveChannel"),
+          typed<typename Calls::SetActiveChannelRequest>([this, service, &channel](const auto& request, const auto&) {
+              if (request.id() < 0 || request.id() >= settings.channels)
                   return failed<StatusReply>(ErrorNotFound, "No such scope channel.");
-              scopeChannel = request.id();
-              Nsc::Event event;
-              event.set_type(Nsc::Event::ChannelChanged);
-              event.mutable_activechannel()->set_id(scopeChannel);
-              event.mutable_activechannel()->set_name(channelName(scopeChannel));
-              this->event("Scope", event);
+              channel = request.id();
+              typename Calls::Event event;
+              event.set_type(Calls::Event::ChannelChanged);
+              event.mutable_activechannel()->set_id(channel);
+              event.mutable_activechannel()->set_name(detectorName(channel));
+              this->event(service, event);
               return done();
           }));
-    route(path("Scope", "IsRunning"), typed<Nsc::IsRunningRequest>([this](const auto&, const auto&) {
-              auto reply = std::make_shared<Nsc::IsRunningReply>();
-              reply->set_running(scopeRunning);
+    route(path(service, "IsRunning"), typed<typename Calls::IsRunningRequest>([&running](const auto&, const auto&) {
+              auto reply = std::make_shared<typename Calls::IsRunningReply>();
+              reply->set_running(running);
               return one(reply);
           }));
+}
+
+void Simulator::addScopeRoutes()
+{
+    addChannelRoutes<ScopeCalls>("Scope", scopeChannel, scopeRunning);
     for (const bool start : {true, false}) {
         route(path("Scope", start ? "StartSampling" : "StopSampling"),
               [this, start](const Message&, const std::string&) -> std::optional<HandledCall> {
@@ -1127,41 +1161,7 @@ void Simulator::addScopeRoutes()
           }));
 
     // The recorder: the same channels; a trigger records a snapshot for the post-trigger time.
-    route(path("ScopeRecorder", "GetChannels"),
-          typed<Nsr::GetChannelsRequest>([this, channelName](const auto&, const auto&) {
-              HandledCall call;
-              for (int id = 0; id < settings.channels; ++id) {
-                  auto item = std::make_shared<Nsr::GetChannelsReply>();
-                  item->set_id(id);
-                  item->set_name(channelName(id));
-                  call.messages.push_back(item);
-              }
-              return call;
-          }));
-    route(path("ScopeRecorder", "GetActiveChannel"),
-          typed<Nsr::GetActiveChannelRequest>([this, channelName](const auto&, const auto&) {
-              auto reply = std::make_shared<Nsr::GetActiveChannelReply>();
-              reply->set_id(recorderChannel);
-              reply->set_name(channelName(recorderChannel));
-              return one(reply);
-          }));
-    route(path("ScopeRecorder", "SetActiveChannel"),
-          typed<Nsr::SetActiveChannelRequest>([this, channelName, validChannel](const auto& request, const auto&) {
-              if (!validChannel(request.id()))
-                  return failed<StatusReply>(ErrorNotFound, "No such scope channel.");
-              recorderChannel = request.id();
-              Nsr::Event event;
-              event.set_type(Nsr::Event::ChannelChanged);
-              event.mutable_activechannel()->set_id(recorderChannel);
-              event.mutable_activechannel()->set_name(channelName(recorderChannel));
-              this->event("ScopeRecorder", event);
-              return done();
-          }));
-    route(path("ScopeRecorder", "IsRunning"), typed<Nsr::IsRunningRequest>([this](const auto&, const auto&) {
-              auto reply = std::make_shared<Nsr::IsRunningReply>();
-              reply->set_running(recorderRunning);
-              return one(reply);
-          }));
+    addChannelRoutes<RecorderCalls>("ScopeRecorder", recorderChannel, recorderRunning);
     route(path("ScopeRecorder", "IsTriggerReady"), typed<Nsr::IsTriggerReadyRequest>([this](const auto&, const auto&) {
               auto reply = std::make_shared<Nsr::IsTriggerReadyReply>();
               reply->set_ready(recorderRunning && recordingSnapshot.empty());
