@@ -4,6 +4,7 @@
 #include "WidgetProbe.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -51,6 +52,7 @@ private slots:
     void flashingIconTakesFlashColour();
     void switchButtonLook_data();
     void switchButtonLook();
+    void disabledIndicatorReads();
     void disabledFieldLook_data();
     void disabledFieldLook();
 };
@@ -217,6 +219,21 @@ void TestStyleSheet::switchButtonLook()
 
     const QImage image = button.grab().toImage();
     QCOMPARE(image.pixelColor(3, 3).rgb(), background.rgb());
+}
+
+// An indicator is disabled because the operator cannot change it, not because it does not apply.
+void TestStyleSheet::disabledIndicatorReads()
+{
+    QCheckBox indicator(QStringLiteral("Heading Valid"));
+    indicator.setProperty("style", QStringLiteral("indicator"));
+    indicator.setEnabled(false);
+    WidgetProbe::repolish(indicator);
+    QCOMPARE(indicator.palette().color(QPalette::Disabled, QPalette::WindowText).rgb(), QColor(Qt::black).rgb());
+
+    QCheckBox plain(QStringLiteral("Other"));
+    plain.setEnabled(false);
+    WidgetProbe::repolish(plain);
+    QVERIFY(plain.palette().color(QPalette::Disabled, QPalette::WindowText).rgb() != QColor(Qt::black).rgb());
 }
 
 void TestStyleSheet::disabledFieldLook_data()
