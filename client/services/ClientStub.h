@@ -213,7 +213,8 @@ public:
     }
 
     // The same, sent also while the controller is taken as not answering: the login, which is
-    // made before any keep-alive runs, and which the operator repeats at will.
+    // made before any keep-alive runs, and which the operator repeats at will. Its refusal as
+    // unauthenticated is the answer to it, so it does not report an expired login.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status callEvenIfSilent(UnaryMethod<Request, Reply> method, const Request& request,
                                   OnReply&& onReply = OnReply()) const
@@ -293,7 +294,9 @@ private:
         context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
         Reply reply;
         const grpc::Status status = ((*current).*method)(&context, request, &reply);
-        Detail::reportOutcome(status);
+        // The login refused as unauthenticated is the answer to that login, not one that expired.
+        if (gated || status.error_code() != grpc::StatusCode::UNAUTHENTICATED)
+            Detail::reportOutcome(status);
         result = Detail::replyStatus(reply);
         applyGrpcStatus(status, result);
         if (status.ok())

@@ -210,6 +210,7 @@ private slots:
     void channelLossWaitsForReconnection();
     void expiredLoginReturnsToLoginOnce_data();
     void expiredLoginReturnsToLoginOnce();
+    void loginRefusedAsUnauthenticatedStaysOneDialog();
     void connectingUntilHostDropped_data();
     void connectingUntilHostDropped();
     void destroyedLeavesNoWidgets_data();
@@ -549,6 +550,43 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
     QVERIFY(!window->findChild<LoginDialog*>());
     QVERIFY(!auth->accessToken().token().empty());
     QVERIFY(session.controller->waitForOpenStreams({}, 1, std::chrono::milliseconds(5000)));
+    window.reset();
+}
+
+// A controller may refuse wrong credentials as unauthenticated: that is the answer to the login
+// in hand, not a login that expired, so no second login dialog comes up over the first.
+void TestMainWindow::loginRefusedAsUnauthenticatedStaysOneDialog()
+{
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
+    AppData& data = window->appData();
+    QVERIFY(session.connect());
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login);
+    constexpr const char* Login = "/Zelvorin.Norvex.Auth.GrpcService/Login";
+    Zelvorin::Testing::CallScript refused;
+    refused.error = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "bad credentials");
+    session.controller->script(Login, refused);
+    QSignalSpy stopped(&data.clientChannel, &ClientChannel::streamsStopped);
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("wrong"));
+    QCOMPARE(int(session.controller->calls(Login).size()), 1);
+    // Whatever the refusal set off is queued: let it arrive.
+    QTest::qWait(500);
+    QCOMPARE(int(window->findChildren<LoginDialog*>().size()), 1);
+    QCOMPARE(window->findChild<LoginDialog*>(), login);
+    QVERIFY(login->isVisible());
+    QVERIFY(
+        login->findChild<QLabel*>(QStringLiteral("labelError"))->text().contains(QStringLiteral("bad credentials")));
+    QCOMPARE(stopped.count(), 0);
+
+    session.controller->clearScripts();
+    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    deferredDeletes();
+    QTest::qWait(200);
+    deferredDeletes();
+    QCOMPARE(int(window->findChildren<LoginDialog*>().size()), 0);
+    QVERIFY(data.clientChannel.isConnected());
     window.reset();
 }
 
