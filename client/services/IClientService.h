@@ -91,20 +91,25 @@ private:
         if (readAhead > 0)
             stream->setReadWindow(readAhead);
         QObject* context = reopenContext.get();
-        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead] {
-            reopenLater(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff, readAhead] {
+        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload) {
+            reopenLater(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff, readAhead, reload] {
                 stopStream(stream);
                 openStream(stream, queue, factory, onMessage, name, backoff, readAhead);
-                if (stream && hooks.reopened)
+                if (stream && reload && hooks.reopened)
                     hooks.reopened();
             });
         };
         // The queue thread hands the end over; a stop waits for this handler, so it never runs
-        // once the service is gone.
+        // once the service is gone. A stream the controller refuses (one it does not serve, or
+        // not to this user) carried nothing, so its followers have nothing to reload; reloading
+        // at every retry would also reset what an operator is editing.
         stream->setEndHandler([context, reopen](const grpc::Status& status) {
-            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
+            const grpc::StatusCode code = status.error_code();
+            if (code == grpc::StatusCode::UNAUTHENTICATED)
                 ControllerWatch::instance().reportUnauthenticated();
-            QMetaObject::invokeMethod(context, reopen, Qt::QueuedConnection);
+            const bool refused = code == grpc::StatusCode::UNIMPLEMENTED || code == grpc::StatusCode::PERMISSION_DENIED;
+            QMetaObject::invokeMethod(
+                context, [reopen, refused] { reopen(!refused); }, Qt::QueuedConnection);
         });
         if (!stream->start()) {
             stream.reset();

@@ -216,6 +216,41 @@ private slots:
         }
     }
 
+    // A controller that does not serve a stream refuses it at every reopening: the stream is tried
+    // again, but its followers do not reload each time (an operator's edits would be reset).
+    void refusedStreamReopensWithoutReload_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("unimplemented") << int(grpc::StatusCode::UNIMPLEMENTED);
+        QTest::newRow("permission denied") << int(grpc::StatusCode::PERMISSION_DENIED);
+    }
+
+    void refusedStreamReopensWithoutReload()
+    {
+        QFETCH(int, code);
+        bench->addService<TimeClientService>();
+        bench->addService<StatusClientService>();
+        bench->addService<ScopeClientService>();
+        QVERIFY(bench->startServing());
+        QObject host;
+        Counter<TimeClientService> time(*bench->data, &host);
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->startStreams(ScopeData));
+        QVERIFY(bench->controller->waitForOpenStreams(Events, 1, ModelBench::Timeout));
+        QCOMPARE(time.starts, 1);
+
+        QCOMPARE(bench->controller->endStreams(Events, grpc::Status(grpc::StatusCode(code), "not served")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(Events).size()), 2, 10000);
+        QVERIFY(bench->controller->waitForOpenStreams(Events, 1, ModelBench::Timeout));
+        QTest::qWait(200);
+        QCOMPARE(time.starts, 1);
+
+        // A stream that ends otherwise may have missed events: its followers reload.
+        QCOMPARE(bench->controller->endStreams(Events, grpc::Status(grpc::StatusCode::INTERNAL, "ended")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(Events).size()), 3, 10000);
+        QTRY_COMPARE(time.starts, 2);
+    }
+
     // An owner that goes first leaves nothing behind that the channel could call.
     void ownerDestroyedFirst()
     {
