@@ -635,6 +635,11 @@ private:
             controller->clearScripts();
         if (window) {
             window->appData().clientChannel.disconnectFromHost();
+            // The stop hands the model what was still under way; nothing is in flight now.
+            if (clock.isValid()) {
+                report.unseenAtEnd = carried - statuses;
+                report.skippedAtEnd = window->appData().statusModel.skippedCount();
+            }
             QThreadPool::globalInstance()->waitForDone(RecoveryTimeoutMs);
             window.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -893,6 +898,10 @@ QStringList Report::verdicts() const
                  .arg(overall.mean(), 0, 'f', 1)
                  .arg(statusRateHz, 0, 'f', 0)
                  .arg(flows ? QStringLiteral("flows") : QStringLiteral("STALLS"));
+    lines << QStringLiteral("statuses the stream carried that never reached the model: %1, of them counted as skipped "
+                            "while the GUI thread fell behind: %2")
+                 .arg(unseenAtEnd)
+                 .arg(skippedAtEnd);
     lines << QStringLiteral("log: %1 warnings (each loss logs every stream's end)").arg(warningsLogged);
     lines << QStringLiteral("threads at start: %1").arg(threadsAtStart);
     lines << QStringLiteral("threads at end: %1").arg(threadsAtEnd);

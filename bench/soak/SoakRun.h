@@ -79,6 +79,10 @@ struct Report
     double statusRateHz = 0.0;
     double warmUpSeconds = 0.0;
     int warningsLogged = 0;
+    // Statuses the status stream carried that the model never took, counted once the last stop
+    // has handed over what was under way.
+    qint64 unseenAtEnd = 0;
+    qint64 skippedAtEnd = 0; // of those, the ones the model counted as skipped
     QString threadsAtStart; // the process's threads by name, with their counts
     QString threadsAtEnd;
     // Kinds of Qt object whose live count changed from the warm-up to the end ("QTimer +3").

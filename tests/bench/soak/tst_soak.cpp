@@ -61,6 +61,9 @@ void TestSoak::everyCycleBringsEveryStreamBack()
         faults.insert(cycle.fault);
     }
     QCOMPARE(int(faults.size()), 5);
+    // Every status the stream carried reached the model, those under way at each loss included,
+    // or was counted as skipped had the GUI thread fallen a whole batch behind.
+    QCOMPARE(report.unseenAtEnd, report.skippedAtEnd);
     // Statuses reached the model between the faults, in every sample after the first.
     QVERIFY(report.samples.size() >= 5);
     for (std::size_t index = 1; index < report.samples.size(); ++index)
