@@ -109,13 +109,8 @@ QString Dial::look() const
     }
     for (int index = 0; index < qMin(2, int(needles.size())); ++index)
         key += QString::number(needles.at(index)->angle(), 'f', 3) + QLatin1Char('|');
-    for (const DialReadout* readout : readouts) {
-        key += QStringLiteral("%1,%2,%3,%4,%5|")
-                   .arg(readout->isVisible())
-                   .arg(readout->label(), readout->value())
-                   .arg(readout->labelColor().rgba())
-                   .arg(readout->valueColor().rgba());
-    }
+    for (const DialReadout* readout : readouts)
+        key += readout->look();
     if (wrap.isVisible())
         key += QString::number(std::round(wrap.markerOffset()));
     return key;

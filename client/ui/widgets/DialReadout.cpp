@@ -115,4 +115,13 @@ void DialReadout::drawValue(QPainter& painter)
     painter.restore();
 }
 
+QString DialReadout::look() const
+{
+    return QStringLiteral("%1,%2,%3,%4,%5|")
+        .arg(visible)
+        .arg(labelText, valueText)
+        .arg(labelPen.rgba())
+        .arg(valuePen.rgba());
+}
+
 } // namespace Zelvorin

@@ -25,6 +25,8 @@ public:
     bool isVisible() const { return visible; }
     // The text area, fixed when the owner rebuilds its face; null before.
     QRectF box() const { return textBox; }
+    // What the readout shows, as text: the owner repaints only when this changes.
+    QString look() const;
 
 public slots:
     void setLabel(QString label);

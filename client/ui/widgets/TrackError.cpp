@@ -185,13 +185,8 @@ QString TrackError::look() const
 {
     const QPointF dot = dotPoint();
     QString key = QStringLiteral("%1,%2,%3|").arg(std::round(dot.x())).arg(std::round(dot.y())).arg(activeFlag);
-    for (const DialReadout* readout : readouts) {
-        key += QStringLiteral("%1,%2,%3,%4,%5|")
-                   .arg(readout->isVisible())
-                   .arg(readout->label(), readout->value())
-                   .arg(readout->labelColor().rgba())
-                   .arg(readout->valueColor().rgba());
-    }
+    for (const DialReadout* readout : readouts)
+        key += readout->look();
     return key;
 }
 
