@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace Zelvorin::Testing {
 
@@ -375,6 +376,29 @@ void Simulator::addFeedRoutes()
                    && other.min() < candidate.max();
         });
     };
+    // An add and an update carry the same fields.
+    const auto bandFrom = [](const auto& request) {
+        Nf::GetFrequencyBandsReply band;
+        band.set_feed(request.feed());
+        band.set_name(request.name());
+        band.set_min(request.min());
+        band.set_max(request.max());
+        band.set_detectorgainaz(request.detgainaz());
+        band.set_detectorgainel(request.detgainel());
+        band.set_alignmentangle(request.alignmentangle());
+        band.set_shearangle(request.shearangle());
+        band.set_channel(request.channel());
+        band.set_beamwidth(request.beamwidth());
+        return band;
+    };
+    const auto refusal =
+        [overlaps](const Nf::GetFrequencyBandsReply& band) -> std::optional<std::pair<int, std::string>> {
+        if (!(band.min() < band.max()))
+            return std::make_pair(int(ErrorInvalidArg), std::string("The band's minimum is not below its maximum."));
+        if (overlaps(band))
+            return std::make_pair(int(ErrorAlreadyExists), std::string("The frequency range overlaps another band."));
+        return std::nullopt;
+    };
     const auto announce = [this](const Nf::GetFrequencyBandsReply& band, Nf::Event::Type type) {
         Nf::Event event;
         event.set_type(type);
@@ -396,24 +420,10 @@ void Simulator::addFeedRoutes()
               return call;
           }));
     route(path("Feed", "AddFrequencyBand"),
-          typed<Nf::AddFrequencyBandRequest>([this, overlaps, announce](const auto& request, const auto&) {
-              Nf::GetFrequencyBandsReply band;
-              band.set_feed(request.feed());
-              band.set_name(request.name());
-              band.set_min(request.min());
-              band.set_max(request.max());
-              band.set_detectorgainaz(request.detgainaz());
-              band.set_detectorgainel(request.detgainel());
-              band.set_alignmentangle(request.alignmentangle());
-              band.set_shearangle(request.shearangle());
-              band.set_channel(request.channel());
-              band.set_beamwidth(request.beamwidth());
-              if (!(band.min() < band.max()))
-                  return failed<Nf::AddFrequencyBandReply>(ErrorInvalidArg,
-                                                           "The band's minimum is not below its maximum.");
-              if (overlaps(band))
-                  return failed<Nf::AddFrequencyBandReply>(ErrorAlreadyExists,
-                                                           "The frequency range overlaps another band.");
+          typed<Nf::AddFrequencyBandRequest>([this, bandFrom, refusal, announce](const auto& request, const auto&) {
+              Nf::GetFrequencyBandsReply band = bandFrom(request);
+              if (const auto why = refusal(band))
+                  return failed<Nf::AddFrequencyBandReply>(why->first, why->second);
               band.set_id(newId("band"));
               bands.push_back(std::make_shared<Nf::GetFrequencyBandsReply>(band));
               announce(band, Nf::Event::FrequencyBandAdded);
@@ -422,28 +432,16 @@ void Simulator::addFeedRoutes()
               return one(reply);
           }));
     route(path("Feed", "UpdateFrequencyBand"),
-          typed<Nf::UpdateFrequencyBandRequest>([this, overlaps, announce](const auto& request, const auto&) {
+          typed<Nf::UpdateFrequencyBandRequest>([this, bandFrom, refusal, announce](const auto& request, const auto&) {
               const auto item = std::find_if(bands.begin(), bands.end(), [&](const auto& band) {
                   return as<Nf::GetFrequencyBandsReply>(band).id() == request.id();
               });
               if (item == bands.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
-              Nf::GetFrequencyBandsReply band;
+              Nf::GetFrequencyBandsReply band = bandFrom(request);
               band.set_id(request.id());
-              band.set_feed(request.feed());
-              band.set_name(request.name());
-              band.set_min(request.min());
-              band.set_max(request.max());
-              band.set_detectorgainaz(request.detgainaz());
-              band.set_detectorgainel(request.detgainel());
-              band.set_alignmentangle(request.alignmentangle());
-              band.set_shearangle(request.shearangle());
-              band.set_channel(request.channel());
-              band.set_beamwidth(request.beamwidth());
-              if (!(band.min() < band.max()))
-                  return failed<StatusReply>(ErrorInvalidArg, "The band's minimum is not below its maximum.");
-              if (overlaps(band))
-                  return failed<StatusReply>(ErrorAlreadyExists, "The frequency range overlaps another band.");
+              if (const auto why = refusal(band))
+                  return failed<StatusReply>(why->first, why->second);
               as<Nf::GetFrequencyBandsReply>(*item) = band;
               announce(band, Nf::Event::FrequencyBandUpdated);
               return done();
