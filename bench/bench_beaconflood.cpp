@@ -4,6 +4,7 @@
 // expired; the longest and the 99th-percentile wait of a click on the dialog while the
 // flood runs; and the most controllers listed at once. Runs in a network namespace of its
 // own, on its loopback.
+#include "ResidentMemory.h"
 #include "BeaconSender.h"
 #include "NetworkNamespace.h"
 
@@ -31,21 +32,13 @@
 
 using namespace Zelvorin;
 using namespace std::chrono_literals;
+using Zelvorin::Testing::residentMb;
 
 namespace {
 
 constexpr int Beacons = 20000;
 constexpr int PerSecond = 2000;
 constexpr auto ClickInterval = 50ms;
-
-double residentMb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0;
-    long long resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Times each click from its posting to its handling.
 class ClickClock : public QObject

@@ -2,6 +2,7 @@
 // that stalls): what waits in the thread's event queue when it looks again, and what the
 // process holds. Arg 1 is the road the status model takes (one batch per turn of the event
 // loop); arg 0 the per-message signal queued to the GUI thread, for comparison.
+#include "ResidentMemory.h"
 #include "StatusBench.h"
 
 #include "connection/AsyncClientThread.h"
@@ -31,15 +32,6 @@ namespace {
 
 constexpr auto PushInterval = 200us; // 5 kHz
 constexpr auto Blocked = 5s;
-
-double residentMb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0;
-    long long resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Counts the queued calls the GUI thread takes.
 class QueuedCalls : public QObject

@@ -1,4 +1,5 @@
 #include "SoakRun.h"
+#include "../ResidentMemory.h"
 
 #include "ControllerDouble.h"
 
@@ -61,11 +62,7 @@ constexpr Fault Rotation[] = {Fault::Restart, Fault::CutStreams, Fault::QuickDro
 
 qint64 residentKb()
 {
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0;
-    long long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE) / 1024;
+    return Testing::residentBytes() / 1024;
 }
 
 int countEntries(const char* path)
