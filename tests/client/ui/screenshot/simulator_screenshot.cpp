@@ -177,43 +177,32 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("could not write %1").arg(path));
     }
 
-    // Every settings page, as the administrator opens it.
-    for (int index = 0; index <= 21; ++index) {
-        SettingsDialog dialog(*data, index);
-        dialog.resize(1000, 640);
-        dialog.show();
-        QTest::qWait(1200);
-        const QStringList unread = unreadFields(dialog);
-        if (!unread.isEmpty()) {
-            QTextStream(stderr) << "settings page " << index << " shows unread fields: " << unread.join(", ")
-                                << Qt::endl;
-            ++failures;
+    // Each settings page opened and looked at for unread fields; written only when asked for.
+    const auto checkPages = [&](int first, int last, const QString& who, const QString& prefix) {
+        for (int index = first; index <= last; ++index) {
+            SettingsDialog dialog(*data, index);
+            dialog.resize(1000, 640);
+            dialog.show();
+            QTest::qWait(1200);
+            const QStringList unread = unreadFields(dialog);
+            if (!unread.isEmpty()) {
+                QTextStream(stderr) << "settings page " << index << who << " shows unread fields: " << unread.join(", ")
+                                    << Qt::endl;
+                ++failures;
+            }
+            // The pages themselves are in the docs already; here they are only for looking at.
+            if (argc == 3)
+                dialog.grab().save(
+                    QDir(QString::fromLocal8Bit(argv[2]))
+                        .absoluteFilePath(QStringLiteral("%1-%2.png").arg(prefix).arg(index, 2, 10, QLatin1Char('0'))));
         }
-        // The pages themselves are in the docs already; here they are only for looking at.
-        if (argc == 3)
-            dialog.grab().save(
-                QDir(QString::fromLocal8Bit(argv[2]))
-                    .absoluteFilePath(QStringLiteral("settings-%1.png").arg(index, 2, 10, QLatin1Char('0'))));
-    }
-
-    // The hardware pages as the factory user, who may edit them all.
+    };
+    // Every settings page as the administrator opens it, then the hardware pages as the factory
+    // user, who may edit them all.
+    checkPages(0, 21, QString(), QStringLiteral("settings"));
     if (auth->login(QStringLiteral("factory"), QStringLiteral("factory")) != 0)
         return fail(QStringLiteral("could not log in as factory"));
-    for (int index = 12; index <= 21; ++index) {
-        SettingsDialog dialog(*data, index);
-        dialog.resize(1000, 640);
-        dialog.show();
-        QTest::qWait(1200);
-        const QStringList unread = unreadFields(dialog);
-        if (!unread.isEmpty()) {
-            QTextStream(stderr) << "settings page " << index << " as factory shows unread fields: " << unread.join(", ")
-                                << Qt::endl;
-            ++failures;
-        }
-        if (argc == 3)
-            dialog.grab().save(
-                QDir(QString::fromLocal8Bit(argv[2])).absoluteFilePath(QStringLiteral("factory-%1.png").arg(index)));
-    }
+    checkPages(12, 21, QStringLiteral(" as factory"), QStringLiteral("factory"));
     auth->login(QStringLiteral("admin"), QStringLiteral("admin"));
 
     // The dialogs of the menus, for looking at: log settings and files, time sources, status, users.
