@@ -75,24 +75,76 @@ function(norvex_moc_test_sources name)
             DEPENDS ${path} Qt6::moc
             COMMENT "moc ${source}" VERBATIM)
         target_sources(${name} PRIVATE ${output})
+        set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
     target_include_directories(${name} PRIVATE ${dir})
 endfunction()
 
-# norvex_add_test(<tst_name> SOURCES ... [LIBS ...] [ENVIRONMENT ...] [LABELS ...])
-# A QtTest executable registered with CTest, run offscreen.
+# Every test folder is one program (tst_<folder path>, e.g. tst_client_ui_settings), its test
+# sources compiled in unity batches: a test source spends most of its time parsing Qt, gRPC and
+# the generated messages, so the batch parses them once instead of once per test. CTest still
+# knows each test by its own name and runs it alone in its process: `tst_client_ui_settings
+# tst_settingsform` (see tests/support/TestSuite.h). The program without arguments runs all.
+set(NORVEX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together (0: a folder at once)")
+option(NORVEX_TEST_UNITY "Compile each test folder's sources in unity batches" OFF)
+
+# norvex_test_program(<var> [<program>])
+# The program the tests of this folder are built into, made at its first use; a folder's CMake
+# code gives it what a single test needs (a definition, an include folder, a dependency).
+function(norvex_test_program var)
+    set(alone "")
+    if(ARGC GREATER 1)
+        set(alone ${ARGV1})
+    endif()
+    get_directory_property(program NORVEX_TEST_PROGRAM)
+    if(alone)
+        set(program ${alone})
+    endif()
+    if(NOT program OR alone)
+        if(NOT program)
+            file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+            string(REPLACE "/" "_" path "${path}")
+            set(program tst_${path})
+        endif()
+        add_executable(${program})
+        target_link_libraries(${program} PRIVATE norvex-test-main Qt6::Test)
+        target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSuite.h)
+        set_target_properties(${program} PROPERTIES AUTOMOC OFF
+            UNITY_BUILD ${NORVEX_TEST_UNITY} UNITY_BUILD_BATCH_SIZE ${NORVEX_TEST_UNITY_BATCH})
+        if(NOT alone)
+            set_directory_properties(PROPERTIES NORVEX_TEST_PROGRAM ${program})
+        endif()
+    endif()
+    set(${var} ${program} PARENT_SCOPE)
+endfunction()
+
+# norvex_add_test(<tst_name> [SOURCES ...] [LIBS ...] [ENVIRONMENT ...] [LABELS ...] [TIMEOUT s] [ALONE])
+# A QtTest of this folder's program, registered with CTest, run offscreen. ALONE builds it as a
+# program of its own, named after it (a test built from a source other tests share).
 function(norvex_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     if(NOT ARG_SOURCES)
         set(ARG_SOURCES ${name}.cpp)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    norvex_moc_test_sources(${name} ${ARG_SOURCES})
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_ALONE)
+        norvex_test_program(program ${name})
+    else()
+        norvex_test_program(program)
+    endif()
+    target_sources(${program} PRIVATE ${ARG_SOURCES})
+    target_link_libraries(${program} PRIVATE ${ARG_LIBS})
+    # Only the tests share a batch: a source of the program compiled into a test keeps its own unit.
+    foreach(source IN LISTS ARG_SOURCES)
+        get_filename_component(base ${source} NAME)
+        if(NOT base MATCHES "^tst_")
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+    norvex_moc_test_sources(${program} ${ARG_SOURCES})
+    add_test(NAME ${name} COMMAND ${program} ${name})
     # gRPC's TLS leaves OpenSSL allocations to its own asynchronous shutdown; their stacks end inside
     # libcrypto, so only tests that talk gRPC get the wider suppressions.
     set(suppressions ${PROJECT_SOURCE_DIR}/tests/lsan.supp)

@@ -8,7 +8,7 @@ function(norvex_add_corpus_replay target)
     set(name tst_fuzz_${target})
     norvex_add_test(${name}
         SOURCES ${NORVEX_FUZZ_DIR}/corpus_replay.cpp ${NORVEX_FUZZ_DIR}/${target}.cpp
-        LIBS ${ARG_LIBS})
+        LIBS ${ARG_LIBS} ALONE)
     target_include_directories(${name} PRIVATE ${NORVEX_FUZZ_DIR})
     target_compile_definitions(${name} PRIVATE FUZZ_CORPUS_DIR="${NORVEX_FUZZ_DIR}/corpus/${target}")
 endfunction()

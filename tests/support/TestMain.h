@@ -6,11 +6,13 @@
 // preferences are the program's own (organisation and application names).
 #include "NetworkNamespace.h"
 
+#include "TestSuite.h"
+
 #include <QApplication>
 #include <QTest>
 
 #define NORVEX_ISOLATED_TEST_MAIN(TestClass)                                                                           \
-    int main(int argc, char** argv)                                                                                    \
+    NORVEX_TEST_ENTRY(TestClass)                                                                                       \
     {                                                                                                                  \
         const QString isolation = NetworkNamespace::isolateProcess();                                                  \
         QApplication app(argc, argv);                                                                                  \

@@ -70,7 +70,7 @@ void TestSoak::everyCycleBringsEveryStreamBack()
         QVERIFY2(report.samples[index].statusesPerSecond > 0.0, qPrintable(QString::number(index)));
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestSoak)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication application(argc, argv);

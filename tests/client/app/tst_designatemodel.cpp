@@ -305,7 +305,7 @@ void TestDesignateModel::lostChannelKeepsChangeOfControllerEmpties()
     bench->data->clientChannel.disconnectFromHost();
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestDesignateModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

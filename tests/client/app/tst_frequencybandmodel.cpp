@@ -396,7 +396,7 @@ void TestFrequencyBandModel::lostChannelKeepsChangeOfControllerEmpties()
     bench->data->clientChannel.disconnectFromHost();
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestFrequencyBandModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

@@ -841,7 +841,7 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
         WaitMs));
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestInputManager)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

@@ -424,7 +424,7 @@ void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
     bench->data->clientChannel.disconnectFromHost();
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestReceiverChannelModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

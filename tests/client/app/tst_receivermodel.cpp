@@ -223,7 +223,7 @@ void TestReceiverModel::events()
         QCOMPARE(changed.at(0).at(1).toModelIndex().column(), 2);
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestReceiverModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

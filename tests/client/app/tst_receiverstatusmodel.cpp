@@ -246,7 +246,7 @@ void TestReceiverStatusModel::anotherHostStartsEmpty()
     bench->data->clientChannel.disconnectFromHost();
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestReceiverStatusModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

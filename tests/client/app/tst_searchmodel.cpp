@@ -396,7 +396,7 @@ void TestSearchModel::withoutServiceNothingLoads()
     QVERIFY(bare.controller->calls(AllSearches).empty());
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestSearchModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

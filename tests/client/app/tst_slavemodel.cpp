@@ -314,7 +314,7 @@ void TestSlaveModel::lostChannelKeepsChangeOfControllerEmpties()
     QCOMPARE(model.activeSourceRow(), -1);
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestSlaveModel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QCoreApplication app(argc, argv);

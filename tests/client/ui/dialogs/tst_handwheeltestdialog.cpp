@@ -159,7 +159,7 @@ void TestHandwheelTestDialog::openedFromTheToolsMenu()
     QTRY_VERIFY(dialog.isNull());
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestHandwheelTestDialog)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

@@ -169,7 +169,7 @@ void TestJoystickTestDialog::openedFromTheToolsMenu()
     QTRY_VERIFY(gone.isNull());
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestJoystickTestDialog)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

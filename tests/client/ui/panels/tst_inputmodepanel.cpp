@@ -212,7 +212,7 @@ void TestInputModePanel::velocityModePreference()
     QVERIFY(buttons.hwPosition->isChecked());
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestInputModePanel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

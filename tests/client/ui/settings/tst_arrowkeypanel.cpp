@@ -112,7 +112,7 @@ void TestArrowKeyPanel::applySavesForTheNextStart()
     QCOMPARE(next.arrowKeysVelocity(El), 33.25);
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestArrowKeyPanel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

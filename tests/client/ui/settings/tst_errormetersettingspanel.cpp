@@ -54,7 +54,7 @@ void TestErrorMeterSettingsPanel::appliedSettingSurvivesARestart()
     }
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestErrorMeterSettingsPanel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

@@ -219,7 +219,7 @@ void TestHandwheelsPanel::applyWhileModePanelsShow()
     QVERIFY(!azimuthVelocity->isEnabled());
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestHandwheelsPanel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);

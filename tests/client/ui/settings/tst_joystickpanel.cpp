@@ -176,7 +176,7 @@ void TestJoystickPanel::applyReopensTheJoystick()
     bench->data->inputManager.joystickChanged();
 }
 
-int main(int argc, char** argv)
+NORVEX_TEST_ENTRY(TestJoystickPanel)
 {
     const QString isolation = NetworkNamespace::isolateProcess();
     QApplication app(argc, argv);
