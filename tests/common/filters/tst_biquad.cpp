@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 struct BiquadDeleter
 {
@@ -27,7 +26,7 @@ double steadyGain(filter_biquad_s* state, double frequency, double fs)
     double input = 0.0;
     double output = 0.0;
     for (int n = 0; n < settle + measured; ++n) {
-        const double x = std::cos(2.0 * kPi * frequency * n / fs);
+        const double x = std::cos(2.0 * M_PI * frequency * n / fs);
         const double y = filter_biquad_compute(state, x);
         if (n >= settle) {
             input += x * x;

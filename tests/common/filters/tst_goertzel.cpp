@@ -7,12 +7,11 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 void feedTone(goertzel_s& state, int samples, double amplitude, double frequency, double phase, double fs)
 {
     for (int n = 0; n < samples; ++n)
-        goertzel_execute(&state, amplitude * std::cos(2.0 * kPi * frequency * n / fs + phase));
+        goertzel_execute(&state, amplitude * std::cos(2.0 * M_PI * frequency * n / fs + phase));
 }
 
 double magnitude(goertzel_s& state)

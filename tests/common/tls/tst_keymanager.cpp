@@ -1,5 +1,7 @@
 #include "tls/KeyManager.h"
 
+#include "CertificateChecks.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QSslKey>
@@ -18,10 +20,10 @@ using Zelvorin::Common::KeyManager;
 using Zelvorin::Common::TlsCerts;
 using Zelvorin::Core::Status;
 
+using namespace CertificateChecks;
+
 namespace {
 
-constexpr int testKeyBits = 1024;
-constexpr long oneYear = 31536000;
 const QString ipv6Address = QStringLiteral("fe80:000:000:000:000:000:000:001");
 
 // Hands out the IPv4 addresses for protocol 0 and an IPv6 address for 1 and 2, as a host with both would.
@@ -64,17 +66,6 @@ QList<int> subjectFields(const X509* certificate)
     for (int i = 0; i < X509_NAME_entry_count(name); ++i)
         fields << OBJ_obj2nid(X509_NAME_ENTRY_get_object(X509_NAME_get_entry(name, i)));
     return fields;
-}
-
-QStringList extensionNames(const X509* certificate)
-{
-    QStringList names;
-    for (int i = 0; i < X509_get_ext_count(certificate); ++i) {
-        X509_EXTENSION* extension = X509_get_ext(certificate, i);
-        const QString name = QString::fromLatin1(OBJ_nid2sn(OBJ_obj2nid(X509_EXTENSION_get_object(extension))));
-        names << (X509_EXTENSION_get_critical(extension) ? name + QLatin1Char('!') : name);
-    }
-    return names;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tls/TlsCerts.h"
 
+#include "CertificateChecks.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,10 +23,10 @@ using Zelvorin::Core::Status;
 using Subject = QMap<QString, QString>;
 using ExtensionList = QList<QPair<int, QByteArray>>;
 
+using namespace CertificateChecks;
+
 namespace {
 
-constexpr int testKeyBits = 1024;
-constexpr long oneYear = 31536000;
 
 struct BioFree
 {
@@ -52,18 +54,6 @@ QString extensionText(const X509_EXTENSION* extension)
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
     return QString::fromUtf8(data, size);
-}
-
-// Short names of a certificate's extensions in order, critical ones marked with '!'.
-QStringList extensionNames(const X509* certificate)
-{
-    QStringList names;
-    for (int i = 0; i < X509_get_ext_count(certificate); ++i) {
-        X509_EXTENSION* extension = X509_get_ext(certificate, i);
-        const QString name = QString::fromLatin1(OBJ_nid2sn(OBJ_obj2nid(X509_EXTENSION_get_object(extension))));
-        names << (X509_EXTENSION_get_critical(extension) ? name + QLatin1Char('!') : name);
-    }
-    return names;
 }
 
 QString certificateExtension(const X509* certificate, int nid)
