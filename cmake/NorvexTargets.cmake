@@ -18,6 +18,51 @@ function(norvex_setup_sanitizers)
     endif()
 endfunction()
 
+# A source spends most of its compile time parsing Qt, gRPC and the generated messages, and the
+# test build compiles every inline function they bring again in each unit. With NORVEX_UNITY the
+# sources of a folder are compiled NORVEX_UNITY_BATCH at a time as one unit (0: the whole folder),
+# so they are parsed and compiled once per batch. File-local names must therefore differ between
+# the sources of a folder.
+option(NORVEX_UNITY "Compile the sources of a folder in batches (the test build)" OFF)
+set(NORVEX_UNITY_BATCH 8 CACHE STRING "Sources of a folder compiled as one unit (0: all of them)")
+
+# norvex_unity_by_folder(<target> [PATTERN <regex>])
+# Groups the target's sources whose file name matches the pattern into batches of one folder each.
+function(norvex_unity_by_folder target)
+    cmake_parse_arguments(ARG "" "PATTERN" "" ${ARGN})
+    if(NOT NORVEX_UNITY)
+        return()
+    endif()
+    if(NOT ARG_PATTERN)
+        set(ARG_PATTERN "\\.cpp$")
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(folders "")
+    foreach(source IN LISTS sources)
+        get_filename_component(name ${source} NAME)
+        if(NOT name MATCHES "${ARG_PATTERN}" OR source MATCHES "_autogen|/moc_")
+            continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        get_filename_component(folder ${path} DIRECTORY)
+        file(RELATIVE_PATH group ${PROJECT_SOURCE_DIR} ${folder})
+        string(MAKE_C_IDENTIFIER "${group}" group)
+        if(NOT group IN_LIST folders)
+            list(APPEND folders ${group})
+            set(count_${group} 0)
+        endif()
+        if(NORVEX_UNITY_BATCH GREATER 0)
+            math(EXPR batch "${count_${group}} / ${NORVEX_UNITY_BATCH}")
+        else()
+            set(batch 0)
+        endif()
+        math(EXPR count_${group} "${count_${group}} + 1")
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${group}_${batch})
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # norvex_share_internally(<target>)
 # The program's own libraries are shared so that the many test programs do not each carry a copy
 # of them. They are no interface of ours, so they keep every symbol visible instead of an export macro.
@@ -75,18 +120,13 @@ function(norvex_moc_test_sources name)
             DEPENDS ${path} Qt6::moc
             COMMENT "moc ${source}" VERBATIM)
         target_sources(${name} PRIVATE ${output})
-        set_source_files_properties(${output} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
     target_include_directories(${name} PRIVATE ${dir})
 endfunction()
 
-# Every test folder is one program (tst_<folder path>, e.g. tst_client_ui_settings), its test
-# sources compiled in unity batches: a test source spends most of its time parsing Qt, gRPC and
-# the generated messages, so the batch parses them once instead of once per test. CTest still
+# Every test folder is one program (tst_<folder path>, e.g. tst_client_ui_settings). CTest still
 # knows each test by its own name and runs it alone in its process: `tst_client_ui_settings
 # tst_settingsform` (see tests/support/TestSuite.h). The program without arguments runs all.
-set(NORVEX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together (0: a folder at once)")
-option(NORVEX_TEST_UNITY "Compile each test folder's sources in unity batches" OFF)
 
 # norvex_test_program(<var> [<program>])
 # The program the tests of this folder are built into, made at its first use; a folder's CMake
@@ -109,8 +149,9 @@ function(norvex_test_program var)
         add_executable(${program})
         target_link_libraries(${program} PRIVATE norvex-test-main Qt6::Test)
         target_compile_options(${program} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSuite.h)
-        set_target_properties(${program} PROPERTIES AUTOMOC OFF
-            UNITY_BUILD ${NORVEX_TEST_UNITY} UNITY_BUILD_BATCH_SIZE ${NORVEX_TEST_UNITY_BATCH})
+        set_target_properties(${program} PROPERTIES AUTOMOC OFF)
+        # Once the folder has added all its tests (a deferred call reads its arguments only then).
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL norvex_unity_by_folder ${program} PATTERN [[^tst_.*[.]cpp$]])")
         if(NOT alone)
             set_directory_properties(PROPERTIES NORVEX_TEST_PROGRAM ${program})
         endif()
@@ -136,13 +177,6 @@ function(norvex_add_test name)
     endif()
     target_sources(${program} PRIVATE ${ARG_SOURCES})
     target_link_libraries(${program} PRIVATE ${ARG_LIBS})
-    # Only the tests share a batch: a source of the program compiled into a test keeps its own unit.
-    foreach(source IN LISTS ARG_SOURCES)
-        get_filename_component(base ${source} NAME)
-        if(NOT base MATCHES "^tst_")
-            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-    endforeach()
     norvex_moc_test_sources(${program} ${ARG_SOURCES})
     add_test(NAME ${name} COMMAND ${program} ${name})
     # gRPC's TLS leaves OpenSSL allocations to its own asynchronous shutdown; their stacks end inside

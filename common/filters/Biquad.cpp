@@ -1,5 +1,7 @@
 #include "filters/Biquad.h"
 
+#include "filters/TwoPi.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -7,8 +9,6 @@
 static_assert(sizeof(filter_biquad_s) == 72, "callers rely on nine packed doubles");
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 struct Numerator
 {

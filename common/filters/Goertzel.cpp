@@ -1,11 +1,11 @@
 #include "filters/Goertzel.h"
 
+#include "filters/TwoPi.h"
+
 #include <cmath>
 #include <limits>
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // The nearest bin, halves rounded up, truncated as a 32-bit int would be. NaN when it does not
 // fit one, which converting would leave undefined.
