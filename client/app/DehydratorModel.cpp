@@ -9,38 +9,38 @@
 
 namespace Zelvorin {
 
-using Norvex::Dehydrator::Status;
+using DehydratorStatus = Norvex::Dehydrator::Status;
 
 namespace {
 
-using Flag = Field<Status, DehydratorModel, bool>;
-using Reading = Field<Status, DehydratorModel, double>;
+using Flag = Field<DehydratorStatus, DehydratorModel, bool>;
+using Reading = Field<DehydratorStatus, DehydratorModel, double>;
 
 // In the order views expect the changes: the flags first, then the readings.
 const std::array<Flag, 13> Flags{{
-    {&Status::connected, &DehydratorModel::connectedChanged},
-    {&Status::system, &DehydratorModel::systemStatusChanged},
-    {&Status::compressor, &DehydratorModel::compressorChanged},
-    {&Status::fan, &DehydratorModel::fanChanged},
-    {&Status::heater, &DehydratorModel::heaterChanged},
-    {&Status::totalalarm, &DehydratorModel::totalAlarmChanged},
-    {&Status::maintrequired, &DehydratorModel::maintenanceRequiredChanged},
-    {&Status::highlastruntime, &DehydratorModel::highLastRuntimeChanged},
-    {&Status::hightemperature, &DehydratorModel::highTemperatureChanged},
-    {&Status::highhumidity, &DehydratorModel::highHumidityChanged},
-    {&Status::lowoutletpressure, &DehydratorModel::lowOutletPressureChanged},
-    {&Status::highoutletpressure, &DehydratorModel::highOutletPressureChanged},
-    {&Status::highflow, &DehydratorModel::highFlowChanged},
+    {&DehydratorStatus::connected, &DehydratorModel::connectedChanged},
+    {&DehydratorStatus::system, &DehydratorModel::systemStatusChanged},
+    {&DehydratorStatus::compressor, &DehydratorModel::compressorChanged},
+    {&DehydratorStatus::fan, &DehydratorModel::fanChanged},
+    {&DehydratorStatus::heater, &DehydratorModel::heaterChanged},
+    {&DehydratorStatus::totalalarm, &DehydratorModel::totalAlarmChanged},
+    {&DehydratorStatus::maintrequired, &DehydratorModel::maintenanceRequiredChanged},
+    {&DehydratorStatus::highlastruntime, &DehydratorModel::highLastRuntimeChanged},
+    {&DehydratorStatus::hightemperature, &DehydratorModel::highTemperatureChanged},
+    {&DehydratorStatus::highhumidity, &DehydratorModel::highHumidityChanged},
+    {&DehydratorStatus::lowoutletpressure, &DehydratorModel::lowOutletPressureChanged},
+    {&DehydratorStatus::highoutletpressure, &DehydratorModel::highOutletPressureChanged},
+    {&DehydratorStatus::highflow, &DehydratorModel::highFlowChanged},
 }};
 
 const std::array<Reading, 7> Readings{{
-    {&Status::outletpressure, &DehydratorModel::outletPressureChanged},
-    {&Status::tankpressure, &DehydratorModel::tankPressureChanged},
-    {&Status::humidity, &DehydratorModel::humidityChanged},
-    {&Status::flow, &DehydratorModel::flowChanged},
-    {&Status::temperature, &DehydratorModel::temperatureChanged},
-    {&Status::runtime, &DehydratorModel::runtimeChanged},
-    {&Status::lastruntime, &DehydratorModel::lastRuntimeChanged},
+    {&DehydratorStatus::outletpressure, &DehydratorModel::outletPressureChanged},
+    {&DehydratorStatus::tankpressure, &DehydratorModel::tankPressureChanged},
+    {&DehydratorStatus::humidity, &DehydratorModel::humidityChanged},
+    {&DehydratorStatus::flow, &DehydratorModel::flowChanged},
+    {&DehydratorStatus::temperature, &DehydratorModel::temperatureChanged},
+    {&DehydratorStatus::runtime, &DehydratorModel::runtimeChanged},
+    {&DehydratorStatus::lastruntime, &DehydratorModel::lastRuntimeChanged},
 }};
 
 } // namespace
@@ -57,7 +57,7 @@ DehydratorModel::DehydratorModel(AppData& data, QObject* parent)
                            &DehydratorModel::onEnableChanged);
             load(service);
         },
-        [this](DehydratorClientService&) { onStatus(Status()); });
+        [this](DehydratorClientService&) { onStatus(DehydratorStatus()); });
 }
 
 bool DehydratorModel::warnings() const
@@ -65,7 +65,7 @@ bool DehydratorModel::warnings() const
     return warningsFlag;
 }
 
-const Status& DehydratorModel::status() const
+const DehydratorStatus& DehydratorModel::status() const
 {
     return cached;
 }
@@ -73,7 +73,7 @@ const Status& DehydratorModel::status() const
 void DehydratorModel::load(DehydratorClientService& service)
 {
     // A failed read leaves the defaults, which the model then reports as read.
-    Status fetched;
+    DehydratorStatus fetched;
     service.getCurrentStatus(fetched);
     bool enable = false;
     service.getEnable(enable);
@@ -85,7 +85,7 @@ void DehydratorModel::load(DehydratorClientService& service)
     emit statusReceived();
 }
 
-void DehydratorModel::onStatus(Status status)
+void DehydratorModel::onStatus(DehydratorStatus status)
 {
     announce(cached, status, false);
     setWarnings(judge(status));
@@ -100,13 +100,13 @@ void DehydratorModel::onEnableChanged(bool enable)
     setWarnings(warningsFlag && enable);
 }
 
-void DehydratorModel::announce(const Status& before, const Status& after, bool all)
+void DehydratorModel::announce(const DehydratorStatus& before, const DehydratorStatus& after, bool all)
 {
     announceChanges(*this, Flags, before, after, all);
     announceChanges(*this, Readings, before, after, all);
 }
 
-bool DehydratorModel::judge(const Status& status) const
+bool DehydratorModel::judge(const DehydratorStatus& status) const
 {
     // A high flow and the running states are information, not warnings.
     return enabled

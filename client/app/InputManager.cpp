@@ -30,7 +30,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(inputLog, "norvex.input")
 
-bool isAxis(Axis axis)
+bool isStickAxis(Axis axis)
 {
     return axis == Az || axis == El;
 }
@@ -133,7 +133,7 @@ bool InputManager::hasJoystick()
 bool InputManager::hasHandWheels(Axis axis)
 {
     QMutexLocker lock(&mutex);
-    if (!isAxis(axis))
+    if (!isStickAxis(axis))
         return false;
     return handwheels[axis] && handwheels[axis]->isOpen();
 }
@@ -146,12 +146,12 @@ void InputManager::onHandwheelsOpened()
 
 AxisInputMode InputManager::input(Axis axis)
 {
-    return isAxis(axis) ? inputMode[axis] : AIM_InputNone;
+    return isStickAxis(axis) ? inputMode[axis] : AIM_InputNone;
 }
 
 double InputManager::handWheelPosition(Axis axis) const
 {
-    if (!isAxis(axis) || !handwheels[axis])
+    if (!isStickAxis(axis) || !handwheels[axis])
         return 0.0;
     return handwheels[axis]->value();
 }
@@ -164,7 +164,7 @@ void InputManager::sendVelocity(Axis axis, double velocity)
 
 void InputManager::setInput(Axis axis, AxisInputMode input)
 {
-    if (!isAxis(axis) || input == inputMode[axis])
+    if (!isStickAxis(axis) || input == inputMode[axis])
         return;
     inputMode[axis] = input;
     for (const Axis each : {Az, El}) {
@@ -184,7 +184,7 @@ void InputManager::setInput(Axis axis, AxisInputMode input)
 
 void InputManager::enableArrowKeys(Axis axis, bool enable)
 {
-    if (isAxis(axis))
+    if (isStickAxis(axis))
         arrowArmed[axis] = enable;
 }
 
@@ -263,7 +263,7 @@ void InputManager::handWheelsChanged()
 
 void InputManager::joystickAxisChanged(Axis axis, short value)
 {
-    if (!isAxis(axis))
+    if (!isStickAxis(axis))
         return;
     const auto& status = data.statusModel.status();
     // No entry for the axis reads as not Manual.
@@ -300,7 +300,7 @@ void InputManager::joystickAxisChanged(Axis axis, short value)
 
 void InputManager::handWheelChanged(Axis axis, short position)
 {
-    if (!isAxis(axis))
+    if (!isStickAxis(axis))
         return;
     // A reading outside a turn is folded into it.
     const ushort degrees = ushort(((position % 360) + 360) % 360);

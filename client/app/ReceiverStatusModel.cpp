@@ -6,10 +6,10 @@
 
 namespace Zelvorin {
 
-using Norvex::Receiver::Status;
+using ReceiverStatus = Norvex::Receiver::Status;
 
 ReceiverStatusModel::ReceiverStatusModel(AppData& data, QObject* parent)
-    : RecordListModel(data, parent, &Status::id, ColumnCount,
+    : RecordListModel(data, parent, &ReceiverStatus::id, ColumnCount,
                       {tr("Id"), tr("Name"), tr("Location"), tr("Model"), tr("Address"), tr("Serial"),
                        tr("Ch 1 Frequency"), tr("Ch 1 RSSI"), tr("Ch 1 DQM"), tr("Ch 2 Frequency"), tr("Ch 2 RSSI"),
                        tr("Ch 2 DQM"), tr("Combiner Frequency"), tr("Combiner RSSI"), tr("Combiner DQM")})
@@ -20,7 +20,7 @@ ReceiverStatusModel::ReceiverStatusModel(AppData& data, QObject* parent)
     });
 }
 
-void ReceiverStatusModel::onStatusReady(Status status)
+void ReceiverStatusModel::onStatusReady(ReceiverStatus status)
 {
     const int row = firstRow(status.id());
     if (row >= 0)
@@ -29,7 +29,7 @@ void ReceiverStatusModel::onStatusReady(Status status)
         appendRow(status);
 }
 
-QVariant ReceiverStatusModel::cell(const Status& status, int column, int role) const
+QVariant ReceiverStatusModel::cell(const ReceiverStatus& status, int column, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};

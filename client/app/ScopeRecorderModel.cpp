@@ -13,7 +13,7 @@ using Norvex::ScopeRecorder::GetSnapshotsReply;
 
 namespace {
 
-const char* const Headers[] = {
+const char* const SnapshotHeaders[] = {
     QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Id"),
     QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Date & Time"),
     QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Name"),
@@ -21,7 +21,7 @@ const char* const Headers[] = {
     QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Size"),
     QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Status"),
 };
-constexpr int ColumnCount = int(std::size(Headers));
+constexpr int ColumnCount = int(std::size(SnapshotHeaders));
 
 } // namespace
 
@@ -82,7 +82,7 @@ QVariant ScopeRecorderModel::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
-    return tr(Headers[section]);
+    return tr(SnapshotHeaders[section]);
 }
 
 Qt::ItemFlags ScopeRecorderModel::flags(const QModelIndex& index) const

@@ -14,7 +14,7 @@ namespace Zelvorin {
 
 namespace {
 
-const QString kGroup = QStringLiteral("Client");
+const QString kServerGroup = QStringLiteral("Client");
 const QString kServers = QStringLiteral("servers");
 const QString kName = QStringLiteral("name");
 const QString kHardwareId = QStringLiteral("hardwareid");
@@ -24,7 +24,7 @@ const QString kPort = QStringLiteral("port");
 // The saved servers' part of the preferences.
 void enterServers(QSettings& settings)
 {
-    settings.beginGroup(kGroup);
+    settings.beginGroup(kServerGroup);
     settings.beginGroup(kServers);
 }
 

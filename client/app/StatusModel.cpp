@@ -14,7 +14,7 @@ namespace Zelvorin {
 
 using Norvex::Status::AxisModeState;
 using Norvex::Status::AxisStatus;
-using Norvex::Status::Status;
+using StatusMessage = Norvex::Status::Status;
 using Norvex::Status::TrackChannelStatus;
 using Norvex::Status::TrackStatus;
 
@@ -26,7 +26,7 @@ QList<int> faultCodes(const AxisStatus& axis)
 }
 
 // The entry the tracking series read; none when the controller names a channel it did not send.
-const TrackChannelStatus* activeChannel(const Status& status)
+const TrackChannelStatus* activeChannel(const StatusMessage& status)
 {
     const TrackStatus& track = status.track();
     const int index = track.activechannel();
@@ -37,7 +37,7 @@ const TrackChannelStatus* activeChannel(const Status& status)
 
 StatusModel::Extractor axisValue(int axis, double (AxisStatus::*field)() const)
 {
-    return [axis, field](const Status& status) -> std::optional<double> {
+    return [axis, field](const StatusMessage& status) -> std::optional<double> {
         if (status.axis_size() < 2)
             return std::nullopt;
         return (status.axis(axis).*field)();
@@ -46,7 +46,7 @@ StatusModel::Extractor axisValue(int axis, double (AxisStatus::*field)() const)
 
 StatusModel::Extractor channelValue(std::function<double(const TrackChannelStatus&)> value)
 {
-    return [value](const Status& status) -> std::optional<double> {
+    return [value](const StatusMessage& status) -> std::optional<double> {
         const TrackChannelStatus* channel = activeChannel(status);
         if (!channel)
             return std::nullopt;
@@ -54,9 +54,9 @@ StatusModel::Extractor channelValue(std::function<double(const TrackChannelStatu
     };
 }
 
-Status resetStatus()
+StatusMessage resetStatus()
 {
-    Status status;
+    StatusMessage status;
     status.add_axis();
     status.add_axis();
     return status;
@@ -138,7 +138,7 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
                  channelValue([](const TrackChannelStatus& c) { return c.rssi(); })}
 {
     // Views may follow these signals across threads.
-    qRegisterMetaType<Status>();
+    qRegisterMetaType<StatusMessage>();
     qRegisterMetaType<Axis>();
     qRegisterMetaType<AxisOpMode>();
     qRegisterMetaType<AxisOpModeState>();
@@ -163,7 +163,7 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
 
 StatusModel::~StatusModel() = default;
 
-const Status& StatusModel::status() const
+const StatusMessage& StatusModel::status() const
 {
     return last;
 }
@@ -208,14 +208,14 @@ void StatusModel::reset()
     apply(resetStatus());
 }
 
-void StatusModel::onStatus(Status status)
+void StatusModel::onStatus(StatusMessage status)
 {
     ++receivedTotal;
     received = true;
     apply(std::move(status));
 }
 
-void StatusModel::onStatuses(const QList<Status>& statuses, qint64 skipped)
+void StatusModel::onStatuses(const QList<StatusMessage>& statuses, qint64 skipped)
 {
     skippedTotal += skipped;
     if (statuses.isEmpty())
@@ -228,7 +228,7 @@ void StatusModel::onStatuses(const QList<Status>& statuses, qint64 skipped)
     apply(statuses.last());
 }
 
-void StatusModel::apply(Status status)
+void StatusModel::apply(StatusMessage status)
 {
     const qint64 lastTime = last.time();
     previous = std::move(last);
@@ -247,7 +247,7 @@ void StatusModel::apply(Status status)
     emit statusReceived();
 }
 
-void StatusModel::compareGlobals(const Status& before, const Status& after)
+void StatusModel::compareGlobals(const StatusMessage& before, const StatusMessage& after)
 {
     if (differs(before.time(), after.time()))
         emit timeChanged(after.time());
@@ -351,7 +351,7 @@ void StatusModel::compareChannels(const TrackStatus& before, const TrackStatus& 
                 field.report(*this, channel, after.channels(channel));
 }
 
-void StatusModel::updateSummary(const Status& status)
+void StatusModel::updateSummary(const StatusMessage& status)
 {
     if (status.axis_size() < 2)
         return;
@@ -366,7 +366,7 @@ void StatusModel::updateSummary(const Status& status)
     }
 }
 
-void StatusModel::appendPoints(const Status& status)
+void StatusModel::appendPoints(const StatusMessage& status)
 {
     if (status.track().channels_size() == 0)
         return;

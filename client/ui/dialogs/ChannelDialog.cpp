@@ -23,7 +23,7 @@ namespace {
 
 using Norvex::Track::InputType;
 using Norvex::Track::SampleDiscard;
-using Norvex::Track::Source;
+using TrackSource = Norvex::Track::Source;
 using Getter = Core::Status (*)(TrackClientService&, int, QVariant&);
 using Setter = Core::Status (*)(TrackClientService&, int, const QVariant&);
 
@@ -130,7 +130,7 @@ const Row rows[ChannelDialog::FieldCount] = {
     {TR("Input Type:"), "inputType", Receiver, 0, Choice, 0, 0, 0, 0, 0, "", nullptr, InputTypes,
      getEnum<InputType, &T::getInputType>, setEnum<InputType, &T::setInputType>, TR("Input Type -")},
     {TR("Input Source:"), "source", Receiver, 1, Choice, 0, 0, 0, 0, 0, "", nullptr, Sources,
-     getEnum<Source, &T::getSource>, setEnum<Source, &T::setSource>, TR("Source -")},
+     getEnum<TrackSource, &T::getSource>, setEnum<TrackSource, &T::setSource>, TR("Source -")},
     {TR("Saturation Threshold"), "saturationThreshold", Thresholds, 0, Double, 0, 200, 100, 1, 1, TR(" dB"), nullptr,
      NoChoices, getValue<double, &T::getSaturationThreshold>, setValue<double, &T::setSaturationThreshold>,
      TR("Saturation Threshold -")},

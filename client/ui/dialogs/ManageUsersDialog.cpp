@@ -24,7 +24,7 @@ namespace Zelvorin {
 
 namespace {
 
-const QString GeometryKey = QStringLiteral("dialog/manageusers/geometry");
+const QString ManageUsersGeometryKey = QStringLiteral("dialog/manageusers/geometry");
 
 } // namespace
 
@@ -96,7 +96,7 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
     // taken before the first show would pin it to the screen's corner instead.
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    const QByteArray stored = settings.value(GeometryKey).toByteArray();
+    const QByteArray stored = settings.value(ManageUsersGeometryKey).toByteArray();
     if (!stored.isEmpty())
         restoreGeometry(stored);
 }
@@ -123,7 +123,7 @@ ManageUsersDialog::~ManageUsersDialog()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    settings.setValue(GeometryKey, saveGeometry());
+    settings.setValue(ManageUsersGeometryKey, saveGeometry());
 }
 
 void ManageUsersDialog::updateControls()

@@ -30,7 +30,7 @@ namespace Zelvorin {
 
 namespace {
 
-const QString GeometryKey = QStringLiteral("window/scoperecorder/geometry");
+const QString ScopeRecorderGeometryKey = QStringLiteral("window/scoperecorder/geometry");
 
 QSpinBox* secondsSpin(int minimum)
 {
@@ -118,14 +118,14 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
 
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    restoreGeometry(settings.value(GeometryKey, saveGeometry()).toByteArray());
+    restoreGeometry(settings.value(ScopeRecorderGeometryKey, saveGeometry()).toByteArray());
 }
 
 ScopeRecorderDialog::~ScopeRecorderDialog()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    settings.setValue(GeometryKey, saveGeometry());
+    settings.setValue(ScopeRecorderGeometryKey, saveGeometry());
 }
 
 void ScopeRecorderDialog::onStreamsStarted()

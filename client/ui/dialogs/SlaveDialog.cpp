@@ -17,14 +17,14 @@
 
 namespace Zelvorin {
 
-using Norvex::Slave::Source;
+using SlaveSource = Norvex::Slave::Source;
 
 SlaveDialog::SlaveDialog(AppData& data, QWidget* parent)
-    : SlaveDialog(data, Source(), false, parent)
+    : SlaveDialog(data, SlaveSource(), false, parent)
 {
 }
 
-SlaveDialog::SlaveDialog(AppData& data, Source source, QWidget* parent)
+SlaveDialog::SlaveDialog(AppData& data, SlaveSource source, QWidget* parent)
     : SlaveDialog(data, std::move(source), true, parent)
 {
 }
@@ -39,7 +39,7 @@ bool SlaveDialog::isEthernet(const QString& providerId)
     return providerId.compare(ethernetProvider(), Qt::CaseInsensitive) == 0;
 }
 
-SlaveDialog::SlaveDialog(AppData& data, Source source, bool edit, QWidget* parent)
+SlaveDialog::SlaveDialog(AppData& data, SlaveSource source, bool edit, QWidget* parent)
     : ItemDialog(data, edit, tr("Slave Source"), tr("Save"), parent)
     , source(std::move(source))
     , name(new QLineEdit)

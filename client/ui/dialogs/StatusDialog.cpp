@@ -9,7 +9,7 @@ namespace Zelvorin {
 
 namespace {
 
-const QString GeometryKey = QStringLiteral("window/status/geometry");
+const QString StatusGeometryKey = QStringLiteral("window/status/geometry");
 
 } // namespace
 
@@ -22,15 +22,15 @@ StatusDialog::StatusDialog(AppData& data, QWidget* parent)
     layout->addWidget(new StatusView(data, nullptr));
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    if (settings.contains(GeometryKey))
-        restoreGeometry(settings.value(GeometryKey, saveGeometry()).toByteArray());
+    if (settings.contains(StatusGeometryKey))
+        restoreGeometry(settings.value(StatusGeometryKey, saveGeometry()).toByteArray());
 }
 
 StatusDialog::~StatusDialog()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
-    settings.setValue(GeometryKey, saveGeometry());
+    settings.setValue(StatusGeometryKey, saveGeometry());
 }
 
 } // namespace Zelvorin

@@ -53,7 +53,7 @@ QLabel* formLabel(const QString& text)
     return label;
 }
 
-QPushButton* primaryButton(const QString& text, const char* name)
+QPushButton* designatesButton(const QString& text, const char* name)
 {
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
@@ -86,10 +86,10 @@ DesignatesPanel::DesignatesPanel(AppData& data, bool showClose, QWidget* parent)
     grid->addWidget(elevation, 1, 0, 1, 2);
     grid->addWidget(azimuth, 1, 2, 1, 2);
     grid->addItem(new QSpacerItem(1, 6, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding), 2, 0);
-    go = primaryButton(tr("Go"), "go");
+    go = designatesButton(tr("Go"), "go");
     grid->addWidget(go, 3, 1, Qt::AlignRight);
     if (showClose) {
-        QPushButton* close = primaryButton(tr("Close"), "close");
+        QPushButton* close = designatesButton(tr("Close"), "close");
         grid->addWidget(close, 3, 2, Qt::AlignLeft);
         connect(close, &QPushButton::clicked, this, &DesignatesPanel::closePanel);
     }

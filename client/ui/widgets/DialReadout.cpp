@@ -8,7 +8,7 @@ namespace Zelvorin {
 
 namespace {
 
-QFont sizedFont(double pixelSize)
+QFont readoutFont(double pixelSize)
 {
     QFont font = QApplication::font();
     font.setPixelSize(qMax(1, int(pixelSize)));
@@ -71,8 +71,8 @@ void DialReadout::drawBackground(QPainter& painter)
     labelSize = 0.07 * r;
     valueSize = 0.12 * r;
 
-    const QRectF valueBounds = QFontMetricsF(sizedFont(valueSize)).boundingRect(QStringLiteral("-000.000"));
-    const QRectF labelBounds = QFontMetricsF(sizedFont(labelSize)).boundingRect(labelText);
+    const QRectF valueBounds = QFontMetricsF(readoutFont(valueSize)).boundingRect(QStringLiteral("-000.000"));
+    const QRectF labelBounds = QFontMetricsF(readoutFont(labelSize)).boundingRect(labelText);
     const double h = labelBounds.height() + valueBounds.height() - 2.0;
     const double x = (placement & Qt::AlignLeft) ? dialCenterX - r : dialCenterX;
     const double y = (placement & Qt::AlignTop) ? dialCenterY - r : dialCenterY + r - h;
@@ -104,12 +104,12 @@ void DialReadout::drawValue(QPainter& painter)
         return;
     painter.save();
     if (placement & (Qt::AlignLeft | Qt::AlignRight)) {
-        painter.setFont(sizedFont(labelSize));
+        painter.setFont(readoutFont(labelSize));
         painter.setPen(QPen(labelPen, 1));
         const int align = (placement & Qt::AlignLeft) ? Qt::AlignLeft : Qt::AlignRight;
         painter.drawText(textBox, align | Qt::AlignTop, labelText);
     }
-    painter.setFont(sizedFont(valueSize));
+    painter.setFont(readoutFont(valueSize));
     painter.setPen(QPen(valuePen, 1));
     painter.drawText(textBox, Qt::AlignRight | Qt::AlignBottom, valueText);
     painter.restore();

@@ -14,7 +14,7 @@ namespace Zelvorin {
 
 namespace {
 
-bool differs(double a, double b)
+bool errorDiffers(double a, double b)
 {
     return std::isnan(a) || std::isnan(b) || a != b;
 }
@@ -65,7 +65,7 @@ void TrackError::setActive(bool active) { setDrawn(activeFlag, active); }
 
 void TrackError::setBeamwidth(double bw)
 {
-    if (!differs(bw, beam))
+    if (!errorDiffers(bw, beam))
         return;
     beam = bw;
     // A channel without a band reports 0, and the controller may send NaN: the scale would divide
@@ -80,7 +80,7 @@ void TrackError::setScale(int axis, double value)
 {
     if (axis != 0 && axis != 1)
         return;
-    if (!differs(value, gain[axis]))
+    if (!errorDiffers(value, gain[axis]))
         return;
     gain[axis] = value;
     dirty = true;
@@ -89,7 +89,7 @@ void TrackError::setScale(int axis, double value)
 
 void TrackError::setAzError(double error)
 {
-    if (differs(error, az))
+    if (errorDiffers(error, az))
         az = error;
     if (smooth)
         smoothedAz = (1.0 - alpha) * smoothedAz + alpha * az;
@@ -97,7 +97,7 @@ void TrackError::setAzError(double error)
 
 void TrackError::setElError(double error)
 {
-    if (differs(error, el))
+    if (errorDiffers(error, el))
         el = error;
     if (smooth)
         smoothedEl = (1.0 - alpha) * smoothedEl + alpha * el;
@@ -133,7 +133,7 @@ void TrackError::setSmoothing(bool enable)
 
 void TrackError::setSmoothingAlpha(double value)
 {
-    if (!differs(value, alpha))
+    if (!errorDiffers(value, alpha))
         return;
     smoothedEl = el;
     smoothedAz = az;

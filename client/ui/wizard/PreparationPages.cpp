@@ -20,7 +20,7 @@ namespace Zelvorin {
 
 namespace {
 
-QLabel* valueLabel(const QString& objectName)
+QLabel* preparationValueLabel(const QString& objectName)
 {
     auto* label = new QLabel;
     label->setObjectName(objectName);
@@ -32,13 +32,13 @@ QLabel* valueLabel(const QString& objectName)
 SettingsPage::SettingsPage(AppData& data, QWidget* parent)
     : QWizardPage(parent)
     , data(data)
-    , date(valueLabel(QStringLiteral("date")))
-    , time(valueLabel(QStringLiteral("time")))
-    , latitude(valueLabel(QStringLiteral("latitude")))
-    , longitude(valueLabel(QStringLiteral("longitude")))
-    , altitude(valueLabel(QStringLiteral("altitude")))
-    , sunAzimuth(valueLabel(QStringLiteral("sunAz")))
-    , sunElevation(valueLabel(QStringLiteral("sunEl")))
+    , date(preparationValueLabel(QStringLiteral("date")))
+    , time(preparationValueLabel(QStringLiteral("time")))
+    , latitude(preparationValueLabel(QStringLiteral("latitude")))
+    , longitude(preparationValueLabel(QStringLiteral("longitude")))
+    , altitude(preparationValueLabel(QStringLiteral("altitude")))
+    , sunAzimuth(preparationValueLabel(QStringLiteral("sunAz")))
+    , sunElevation(preparationValueLabel(QStringLiteral("sunEl")))
 {
     setTitle(tr("System Settings"));
     setSubTitle(tr("Verify/Set system date, time, and location"));

@@ -34,7 +34,6 @@ using namespace SimulatorSupport;
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 
 // Calls anyone logged in may make: reads, streams and the session's own housekeeping.
 bool isRead(const std::string& name)

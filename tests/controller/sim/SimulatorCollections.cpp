@@ -45,7 +45,6 @@ namespace Nsy = Norvex::System;
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr const char* NotFound = "No item with this identifier.";
 
 template <class Request, class F>

@@ -16,6 +16,8 @@
 // What the simulator's parts share: method paths, replies with a status, the clock.
 namespace Zelvorin::Testing::SimulatorSupport {
 
+inline constexpr double Pi = 3.14159265358979323846;
+
 using HandledCall = ControllerDouble::HandledCall;
 
 // "/Zelvorin.Norvex.<service>.GrpcService/<method>"
