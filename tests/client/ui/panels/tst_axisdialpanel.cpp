@@ -23,7 +23,7 @@ using Norvex::Status::Status;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string AxisDialStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string GetLimit = "/Zelvorin.Norvex.Motion.GrpcService/GetLimit";
 const std::string SetLimit = "/Zelvorin.Norvex.Motion.GrpcService/SetLimit";
 const std::string GetLimitsEnable = "/Zelvorin.Norvex.Motion.GrpcService/GetLimitsEnable";
@@ -281,7 +281,7 @@ void TestAxisDialPanel::offsetAndClip()
     // A panel built later, while connected, shows the same clip zone.
     QVERIFY(bench->startServing());
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(AxisDialStatusStream));
     AxisDialPanel later(*bench->data, El);
     QVERIFY(later.dial()->mpcEnable());
     QCOMPARE(later.dial()->mpcAngle(), 7.5);
@@ -299,7 +299,7 @@ void TestAxisDialPanel::loadsLimitsWhenTheStreamsStart()
     AxisDialPanel before(*bench->data, Az);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(!before.dial()->limitsEnabled());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(AxisDialStatusStream));
     QVERIFY(before.dial()->limitsEnabled());
     QCOMPARE(before.dial()->minLimit(), -270.0);
     QCOMPARE(before.dial()->maxLimit(), 275.0);
@@ -335,7 +335,7 @@ void TestAxisDialPanel::refusedReadsShowZero()
     bench->controller->script(GetLimit, refused);
     bench->controller->script(GetLimitsEnable, refused);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(AxisDialStatusStream));
     AxisDialPanel panel(*bench->data, El);
     QVERIFY(!panel.dial()->limitsEnabled());
     QCOMPARE(panel.dial()->maxLimit(), 0.0);
@@ -350,7 +350,7 @@ void TestAxisDialPanel::anotherControllersLimits()
     serveLimitsEnable(*bench->controller, true);
     serveLimit(*bench->controller, Az, Norvex::Motion::SoftPositionPositive, 100);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(AxisDialStatusStream));
     AxisDialPanel panel(*bench->data, Az);
     QCOMPARE(panel.dial()->maxLimit(), 100.0);
 
@@ -361,7 +361,7 @@ void TestAxisDialPanel::anotherControllersLimits()
     serveLimitsEnable(*bench->controller, true);
     serveLimit(*bench->controller, Az, Norvex::Motion::SoftPositionPositive, 200);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(AxisDialStatusStream));
     QCOMPARE(panel.dial()->maxLimit(), 200.0);
 }
 
@@ -370,7 +370,7 @@ void TestAxisDialPanel::followsTheAntenna()
     QVERIFY(bench->addService<MotionClientService>());
     QVERIFY(bench->startServing());
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(AxisDialStatusStream));
     AxisDialPanel panel(*bench->data, Az);
     panel.show();
     auto motion = service<MotionClientService>(*bench->data);

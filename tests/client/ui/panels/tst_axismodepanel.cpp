@@ -26,9 +26,9 @@ Q_DECLARE_METATYPE(Zelvorin::AxisModePanel::SettingsId)
 
 namespace {
 
-const std::string Motion = "/Zelvorin.Norvex.Motion.GrpcService/";
+const std::string AxisModeMotion = "/Zelvorin.Norvex.Motion.GrpcService/";
 const std::string SystemType = "/Zelvorin.Norvex.System.GrpcService/GetSystemType";
-const std::string SystemEvents = "/Zelvorin.Norvex.System.GrpcService/GetEvents";
+const std::string AxisModeSystemEvents = "/Zelvorin.Norvex.System.GrpcService/GetEvents";
 
 void setModeState(AxisModeState& states, int mode, int state)
 {
@@ -54,8 +54,8 @@ void setModeState(AxisModeState& states, int mode, int state)
 
 // A live status of `axes` entries; every mode of every axis in `state`, then `mode` given the
 // two axes' own states.
-Norvex::Status::Status status(ServoMode servo, int everyState, int mode = 0, int azimuth = 0, int elevation = 0,
-                              int axes = 2)
+Norvex::Status::Status axisModeStatus(ServoMode servo, int everyState, int mode = 0, int azimuth = 0, int elevation = 0,
+                                      int axes = 2)
 {
     Norvex::Status::Status result;
     result.set_servomode(servo);
@@ -257,7 +257,7 @@ void TestAxisModePanel::states()
     QFETCH(int, index);
     const StateCase& found = stateCases()[size_t(index)];
     AxisModePanel panel(*bench->data);
-    bench->data->statusModel.onStatus(status(SM_On, AOMS_Disabled, found.mode, found.azimuth, found.elevation));
+    bench->data->statusModel.onStatus(axisModeStatus(SM_On, AOMS_Disabled, found.mode, found.azimuth, found.elevation));
 
     SvgPushButton* azimuth = modeButton(panel, found.mode, Az);
     SvgPushButton* elevation = modeButton(panel, found.mode, El);
@@ -276,7 +276,7 @@ void TestAxisModePanel::states()
                  found.azimuth != AOMS_Disabled && found.elevation != AOMS_Disabled);
     }
     // Following the status sends nothing.
-    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, AxisModeMotion).isEmpty());
 }
 
 void TestAxisModePanel::clicks_data()
@@ -292,11 +292,11 @@ void TestAxisModePanel::clicks()
     const ClickCase& found = clickCases()[size_t(index)];
     QVERIFY(bench->connectAndLogin());
     AxisModePanel panel(*bench->data);
-    bench->data->statusModel.onStatus(status(found.servo, found.everyState));
-    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+    bench->data->statusModel.onStatus(axisModeStatus(found.servo, found.everyState));
+    QVERIFY(recordedCommands(*bench->controller, AxisModeMotion).isEmpty());
 
     button(panel, QString::fromLatin1(found.button))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Motion), found.commands);
+    QCOMPARE(recordedCommands(*bench->controller, AxisModeMotion), found.commands);
     if (QString::fromLatin1(found.button) == "acquire2") {
         // The axes' marks follow the both-axes button until the next status corrects them.
         QVERIFY(button(panel, "acquire0")->isChecked());
@@ -321,7 +321,7 @@ void TestAxisModePanel::servoFollowsTheStatus()
     };
     // clang-format on
     for (const auto& step : steps) {
-        bench->data->statusModel.onStatus(status(step.mode, AOMS_Inactive));
+        bench->data->statusModel.onStatus(axisModeStatus(step.mode, AOMS_Inactive));
         QCOMPARE(servo->property("state").toString(), QString::fromLatin1(step.state));
         QCOMPARE(servo->isEnabled(), step.enabled);
     }
@@ -331,7 +331,7 @@ void TestAxisModePanel::acquireFollowsTheStatus()
 {
     AxisModePanel panel(*bench->data);
     auto withAcquire = [](bool azimuth, bool elevation) {
-        Norvex::Status::Status result = status(SM_On, AOMS_Inactive);
+        Norvex::Status::Status result = axisModeStatus(SM_On, AOMS_Inactive);
         result.mutable_axis(0)->set_autoacquireenabled(azimuth);
         result.mutable_axis(1)->set_autoacquireenabled(elevation);
         return result;
@@ -358,9 +358,9 @@ void TestAxisModePanel::designateFollowsManual()
     AxisModePanel panel(*bench->data);
     QSignalSpy clicked(&panel, &AxisModePanel::designatesClicked);
     QAbstractButton* designate = button(panel, "designate");
-    Norvex::Status::Status manual = status(SM_On, AOMS_Inactive);
+    Norvex::Status::Status manual = axisModeStatus(SM_On, AOMS_Inactive);
     manual.mutable_axis(1)->set_modeactive(AOM_Manual);
-    Norvex::Status::Status standby = status(SM_On, AOMS_Inactive);
+    Norvex::Status::Status standby = axisModeStatus(SM_On, AOMS_Inactive);
     standby.mutable_axis(0)->set_modeactive(AOM_Standby);
     standby.mutable_axis(1)->set_modeactive(AOM_Standby);
 
@@ -381,7 +381,7 @@ void TestAxisModePanel::designateFollowsManual()
     QVERIFY(designate->sizePolicy().retainSizeWhenHidden());
     bench->data->statusModel.onStatus(standby);
     QVERIFY(!designate->isVisibleTo(&panel));
-    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, AxisModeMotion).isEmpty());
 }
 
 // Which buttons each feature shows and hides; ids outside the list change nothing.
@@ -478,7 +478,7 @@ void TestAxisModePanel::hiddenFeaturesStayHidden()
     };
 
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(SystemEvents));
+    QVERIFY(bench->startStreams(AxisModeSystemEvents));
     check("after the streams started");
     for (AxisModePanel* panel : {&manual, &tracking})
         panel->onSystemTypeChanged(Norvex::System::ST_AutoTracking);
@@ -548,7 +548,7 @@ void TestAxisModePanel::pointerSystem()
     if (!builtAfterLogin)
         build();
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(SystemEvents));
+    QVERIFY(bench->startStreams(AxisModeSystemEvents));
     if (builtAfterLogin) {
         // The panel built after login reads the type at once; its spy comes after that.
         build();
@@ -570,17 +570,17 @@ void TestAxisModePanel::pointerSystem()
     panel->onSystemTypeChanged(Norvex::System::ST_AutoTracking);
     QVERIFY(changed->isEmpty());
     QCOMPARE(panel->currentSettingsId(), SettingsId(checked));
-    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, AxisModeMotion).isEmpty());
 }
 
 // A status that lacks an axis counts as that axis having no mode, before and after the panel
 // is built.
 void TestAxisModePanel::oneAxisStatus()
 {
-    Norvex::Status::Status manual = status(SM_On, AOMS_Inactive);
+    Norvex::Status::Status manual = axisModeStatus(SM_On, AOMS_Inactive);
     manual.mutable_axis(0)->set_modeactive(AOM_Manual);
     manual.mutable_axis(1)->set_modeactive(AOM_Manual);
-    Norvex::Status::Status oneAxis = status(SM_On, AOMS_Active, 0, 0, 0, 1);
+    Norvex::Status::Status oneAxis = axisModeStatus(SM_On, AOMS_Active, 0, 0, 0, 1);
     oneAxis.mutable_axis(0)->set_modeactive(AOM_Manual);
 
     bench->data->statusModel.onStatus(manual);
@@ -610,7 +610,7 @@ void TestAxisModePanel::arrowKeysFollowManual()
     bench->data->settings.setArrowKeysVelocity(Az, 3.0);
     bench->data->settings.setArrowKeysVelocity(El, 2.0);
     QVERIFY(bench->connectAndLogin());
-    Norvex::Status::Status status = ::status(SM_On, AOMS_Inactive);
+    Norvex::Status::Status status = ::axisModeStatus(SM_On, AOMS_Inactive);
     status.mutable_axis(1)->set_modeactive(AOM_Manual);
     bench->data->statusModel.onStatus(status);
     AxisModePanel panel(*bench->data);
@@ -621,14 +621,15 @@ void TestAxisModePanel::arrowKeysFollowManual()
 
     tap(Qt::Key_Up);
     tap(Qt::Key_Left);
-    QCOMPARE(recordedCommands(*bench->controller, Motion),
+    QCOMPARE(recordedCommands(*bench->controller, AxisModeMotion),
              QStringList({"MoveVelocity axis: El velocity: 2", "MoveVelocity axis: El"}));
 
     bench->controller->clearCalls();
     status.mutable_axis(0)->set_modeactive(AOM_Manual);
     bench->data->statusModel.onStatus(status);
     tap(Qt::Key_Left);
-    QCOMPARE(recordedCommands(*bench->controller, Motion), QStringList({"MoveVelocity velocity: -3", "MoveVelocity"}));
+    QCOMPARE(recordedCommands(*bench->controller, AxisModeMotion),
+             QStringList({"MoveVelocity velocity: -3", "MoveVelocity"}));
 
     bench->controller->clearCalls();
     Norvex::Status::Status none;
@@ -636,7 +637,7 @@ void TestAxisModePanel::arrowKeysFollowManual()
     panel.onStreamsStarted();
     tap(Qt::Key_Left);
     tap(Qt::Key_Down);
-    QVERIFY(recordedCommands(*bench->controller, Motion).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, AxisModeMotion).isEmpty());
 }
 
 void TestAxisModePanel::repolishesOnlyOnChange()

@@ -15,7 +15,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string SystemEvents = "/Zelvorin.Norvex.System.GrpcService/GetEvents";
+const std::string CameraSystemEvents = "/Zelvorin.Norvex.System.GrpcService/GetEvents";
 
 // Every call but the login, the keep-alive and the streams: what the client asked of the controller.
 QStringList commands(const ControllerDouble& controller)
@@ -76,7 +76,7 @@ void TestCameraPanel::cameraSwitchSendsNothing()
 {
     CameraPanel panel(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(SystemEvents));
+    QVERIFY(bench->startStreams(CameraSystemEvents));
     QCOMPARE(panel.findChild<QGroupBox*>()->title(), QStringLiteral("Camera"));
     auto* power = panel.findChild<SwitchButton*>(QStringLiteral("cameraPower"));
     QCOMPARE(power->text(), QStringLiteral("Camera Power Off"));
@@ -108,7 +108,7 @@ void TestCameraPanel::conscanSwitchesSendNothingAndStartOff()
     QCOMPARE(power->text(), QStringLiteral("Power"));
     QCOMPARE(lna->property("style").toString(), QStringLiteral("red"));
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(SystemEvents));
+    QVERIFY(bench->startStreams(CameraSystemEvents));
     const QStringList before = commands(*bench->controller);
 
     power->click();

@@ -24,11 +24,11 @@ using Zelvorin::Norvex::Designate::Designate;
 
 namespace {
 
-const std::string Motion = "/Zelvorin.Norvex.Motion.GrpcService/";
+const std::string DesignateMotion = "/Zelvorin.Norvex.Motion.GrpcService/";
 const std::string DesignateService = "/Zelvorin.Norvex.Designate.GrpcService/";
-const std::string Events = DesignateService + "GetEvents";
-const std::string List = DesignateService + "GetDesignates";
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::string DesignateEvents = DesignateService + "GetEvents";
+const std::string DesignateList = DesignateService + "GetDesignates";
+constexpr double DesignateNaN = std::numeric_limits<double>::quiet_NaN();
 
 Designate pointed(const std::string& guid, double az, double el)
 {
@@ -53,12 +53,12 @@ Designate unplaced(const std::string& guid)
     return result;
 }
 
-void serve(ControllerDouble& controller, const std::vector<Designate>& designates)
+void serveDesignates(ControllerDouble& controller, const std::vector<Designate>& designates)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const Designate& item : designates)
         items.push_back(std::make_shared<Designate>(item));
-    controller.setStreamItems(List, items);
+    controller.setStreamItems(DesignateList, items);
 }
 
 struct AxisState
@@ -68,7 +68,7 @@ struct AxisState
 };
 
 // A status of these axis entries, azimuth first.
-Norvex::Status::Status status(std::initializer_list<AxisState> axes)
+Norvex::Status::Status designatesStatus(std::initializer_list<AxisState> axes)
 {
     Norvex::Status::Status result;
     int index = 0;
@@ -85,7 +85,7 @@ Norvex::Status::Status status(std::initializer_list<AxisState> axes)
 std::vector<Designate> served()
 {
     return {pointed("near", 100.0, 40.0), pointed("far east", 800.0, -45.0), pointed("far west", -1000.0, 300.0),
-            unplaced("unplaced"), pointed("not a number", NaN, NaN)};
+            unplaced("unplaced"), pointed("not a number", DesignateNaN, DesignateNaN)};
 }
 
 enum Row { Near, FarEast, FarWest, Unplaced, NotANumber };
@@ -121,7 +121,7 @@ private slots:
 
 private:
     void pick(DesignatesPanel& panel, int row);
-    QStringList moves() const { return recordedCommands(*bench->controller, Motion); }
+    QStringList moves() const { return recordedCommands(*bench->controller, DesignateMotion); }
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -139,9 +139,9 @@ void TestDesignatesPanel::init()
     QVERIFY(bench->addService<DesignateClientService>());
     if (QByteArray(QTest::currentTestFunction()) != "goWithoutMotionService")
         QVERIFY(bench->addService<MotionClientService>());
-    serve(*bench->controller, served());
+    serveDesignates(*bench->controller, served());
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(DesignateEvents));
     QTRY_COMPARE(bench->data->designateModel.rowCount(), int(served().size()));
     bench->controller->clearCalls();
 }
@@ -259,7 +259,7 @@ void TestDesignatesPanel::modes()
     const ModeCase& found = modeCases()[size_t(index)];
     DesignatesPanel panel(*bench->data, false);
     // The first status after none sends no mode signal of its own.
-    bench->data->statusModel.onStatus(status({{found.azimuth, 0}, {found.elevation, 0}}));
+    bench->data->statusModel.onStatus(designatesStatus({{found.azimuth, 0}, {found.elevation, 0}}));
     QCOMPARE(panel.azimuthBox()->isEnabled(), found.azimuthEnabled);
     QCOMPARE(panel.elevationBox()->isEnabled(), found.elevationEnabled);
 
@@ -281,11 +281,11 @@ void TestDesignatesPanel::modeSignals()
     QVERIFY(!panel.azimuthBox()->isEnabled());
     QVERIFY(!panel.elevationBox()->isEnabled());
     StatusModel& model = bench->data->statusModel;
-    model.onStatus(status({{AOM_Standby, 0}, {AOM_Standby, 0}}));
-    model.onStatus(status({{AOM_Manual, 0}, {AOM_Standby, 0}}));
+    model.onStatus(designatesStatus({{AOM_Standby, 0}, {AOM_Standby, 0}}));
+    model.onStatus(designatesStatus({{AOM_Manual, 0}, {AOM_Standby, 0}}));
     QVERIFY(panel.azimuthBox()->isEnabled());
     QVERIFY(!panel.elevationBox()->isEnabled());
-    model.onStatus(status({{AOM_Track, 0}, {AOM_Manual, 0}}));
+    model.onStatus(designatesStatus({{AOM_Track, 0}, {AOM_Manual, 0}}));
     QVERIFY(!panel.azimuthBox()->isEnabled());
     QVERIFY(panel.elevationBox()->isEnabled());
 
@@ -322,7 +322,7 @@ void TestDesignatesPanel::clamping()
     QFETCH(double, elevation);
     QFETCH(QStringList, commands);
     DesignatesPanel panel(*bench->data, false);
-    bench->data->statusModel.onStatus(status({{AOM_Manual, 0}, {AOM_Manual, 0}}));
+    bench->data->statusModel.onStatus(designatesStatus({{AOM_Manual, 0}, {AOM_Manual, 0}}));
     panel.azimuthBox()->setValue(5);
     panel.elevationBox()->setValue(6);
     pick(panel, row);
@@ -336,7 +336,7 @@ void TestDesignatesPanel::clamping()
 void TestDesignatesPanel::rowWithoutLook()
 {
     DesignatesPanel panel(*bench->data, false);
-    bench->data->statusModel.onStatus(status({{AOM_Manual, 0}, {AOM_Manual, 0}}));
+    bench->data->statusModel.onStatus(designatesStatus({{AOM_Manual, 0}, {AOM_Manual, 0}}));
     pick(panel, Near);
     pick(panel, Unplaced);
     QCOMPARE(panel.azimuthBox()->value(), 100.0);
@@ -349,7 +349,7 @@ void TestDesignatesPanel::rowWithoutLook()
 void TestDesignatesPanel::clickingTheCurrentRowCopiesAgain()
 {
     DesignatesPanel panel(*bench->data, false);
-    bench->data->statusModel.onStatus(status({{AOM_Manual, 0}, {AOM_Manual, 0}}));
+    bench->data->statusModel.onStatus(designatesStatus({{AOM_Manual, 0}, {AOM_Manual, 0}}));
     panel.resize(400, 600);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -367,9 +367,9 @@ void TestDesignatesPanel::oneAxisStatus()
 {
     DesignatesPanel panel(*bench->data, false);
     StatusModel& model = bench->data->statusModel;
-    model.onStatus(status({{AOM_Manual, 10}, {AOM_Manual, 20}}));
+    model.onStatus(designatesStatus({{AOM_Manual, 10}, {AOM_Manual, 20}}));
     QVERIFY(panel.elevationBox()->isEnabled());
-    model.onStatus(status({{AOM_Manual, 30}}));
+    model.onStatus(designatesStatus({{AOM_Manual, 30}}));
     QVERIFY(panel.azimuthBox()->isEnabled());
     QVERIFY(!panel.elevationBox()->isEnabled());
 
@@ -385,7 +385,7 @@ void TestDesignatesPanel::oneAxisStatus()
 
     // No axis at all: nothing is manual, nothing moves.
     bench->controller->clearCalls();
-    model.onStatus(status({}));
+    model.onStatus(designatesStatus({}));
     QVERIFY(!panel.azimuthBox()->isEnabled());
     panel.goButton()->click();
     QVERIFY(moves().isEmpty());
@@ -399,7 +399,7 @@ void TestDesignatesPanel::oneAxisStatus()
 void TestDesignatesPanel::showOverwrites()
 {
     DesignatesPanel panel(*bench->data, false);
-    bench->data->statusModel.onStatus(status({{AOM_Manual, 12.5}, {AOM_Standby, 33.25}}));
+    bench->data->statusModel.onStatus(designatesStatus({{AOM_Manual, 12.5}, {AOM_Standby, 33.25}}));
     panel.show();
     QCOMPARE(panel.azimuthBox()->value(), 12.5);
     QCOMPARE(panel.elevationBox()->value(), 33.25);
@@ -412,7 +412,7 @@ void TestDesignatesPanel::showOverwrites()
 
     // A command that is not a number leaves the box.
     panel.hide();
-    bench->data->statusModel.onStatus(status({{AOM_Manual, NaN}, {AOM_Standby, 1000}}));
+    bench->data->statusModel.onStatus(designatesStatus({{AOM_Manual, DesignateNaN}, {AOM_Standby, 1000}}));
     panel.show();
     QCOMPARE(panel.azimuthBox()->value(), 12.5);
     QCOMPARE(panel.elevationBox()->value(), 210.0);
@@ -422,7 +422,7 @@ void TestDesignatesPanel::showOverwrites()
 void TestDesignatesPanel::goWithoutMotionService()
 {
     DesignatesPanel panel(*bench->data, false);
-    bench->data->statusModel.onStatus(status({{AOM_Manual, 0}, {AOM_Manual, 0}}));
+    bench->data->statusModel.onStatus(designatesStatus({{AOM_Manual, 0}, {AOM_Manual, 0}}));
     pick(panel, Near);
     QCOMPARE(panel.azimuthBox()->value(), 100.0);
     panel.goButton()->click();

@@ -27,12 +27,12 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::string RssiTrackService = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string RssiStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr double RssiNaN = std::numeric_limits<double>::quiet_NaN();
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedRssiReply(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -42,13 +42,13 @@ void serveChannelCount(ControllerDouble& controller, int count)
     Norvex::Track::GetChannelCountReply reply;
     reply.set_count(count);
     CallScript script;
-    script.reply = shared(reply);
+    script.reply = sharedRssiReply(reply);
     controller.clearScripts();
-    controller.script(Track + "GetChannelCount", script);
+    controller.script(RssiTrackService + "GetChannelCount", script);
 }
 
 // A status whose track part holds `count` channels, all quiet.
-Norvex::Status::Status trackStatus(int count, int active)
+Norvex::Status::Status rssiTrackStatus(int count, int active)
 {
     Norvex::Status::Status status;
     status.mutable_track()->set_activechannel(active);
@@ -93,7 +93,7 @@ private slots:
     void exitDuringZeroing();
 
 private:
-    bool login() { return bench->connectAndLogin() && bench->startStreams(StatusStream); }
+    bool login() { return bench->connectAndLogin() && bench->startStreams(RssiStatusStream); }
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -174,7 +174,7 @@ void TestRssiPanel::channelRange()
     }
     // Channels out of range changed nothing on the others.
     QCOMPARE(panel.shownChannel(), 15);
-    panel.onChannelRssiChanged(3, NaN);
+    panel.onChannelRssiChanged(3, RssiNaN);
     QCOMPARE(panel.rssiLabel(3)->text(), QStringLiteral("--"));
 }
 
@@ -189,8 +189,9 @@ void TestRssiPanel::click()
     panel.bankButton(1)->click();
     QCOMPARE(panel.bankPages()->currentIndex(), 1);
     QTest::mouseClick(panel.meter(5), Qt::LeftButton, {}, QPoint(10, 50));
-    QVERIFY(bench->controller->waitForRequests(Track + "SetActiveChannel", 1, ModelBench::Timeout));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetActiveChannel channel: 5")});
+    QVERIFY(bench->controller->waitForRequests(RssiTrackService + "SetActiveChannel", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, RssiTrackService),
+             QStringList{QStringLiteral("SetActiveChannel channel: 5")});
     // The bar moves at once; the shown channel follows the controller.
     QVERIFY(panel.meter(5)->isChecked());
     QCOMPARE(panel.shownChannel(), 0);
@@ -202,7 +203,7 @@ void TestRssiPanel::click()
     QTest::mouseClick(panel.meter(6), Qt::LeftButton, {}, QPoint(10, 50));
     QVERIFY(panel.autoRxSwitch(6)->isEnabled());
     QTest::qWait(100);
-    QVERIFY(recordedCommands(*bench->controller, Track).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, RssiTrackService).isEmpty());
 }
 
 void TestRssiPanel::loadsSendNothing()
@@ -213,10 +214,10 @@ void TestRssiPanel::loadsSendNothing()
     panel.onChannelAutoRxEnableChanged(2, false);
     panel.onAutoRxSelectChanged(true, 20);
     panel.onActiveChannelChanged(9);
-    bench->data->statusModel.onStatus(trackStatus(16, 3));
+    bench->data->statusModel.onStatus(rssiTrackStatus(16, 3));
     panel.onStreamsStarted();
     QTest::qWait(100);
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
     QCOMPARE(panel.rssiLabel(7)->text(), QStringLiteral("17.0"));
 }
 
@@ -231,8 +232,8 @@ void TestRssiPanel::autoRx()
     auto* select = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
     QVERIFY(select);
     select->click();
-    QVERIFY(bench->controller->waitForRequests(Track + "SetAutoRxSelect", 1, ModelBench::Timeout));
-    const QStringList sent = recordedCommands(*bench->controller, Track);
+    QVERIFY(bench->controller->waitForRequests(RssiTrackService + "SetAutoRxSelect", 1, ModelBench::Timeout));
+    const QStringList sent = recordedCommands(*bench->controller, RssiTrackService);
     QCOMPARE(sent.size(), 2);
     QVERIFY(sent[0].startsWith(QStringLiteral("SetAutoRxEnable channel: 2")));
     QVERIFY(sent[1].startsWith(QStringLiteral("SetAutoRxSelect enable: true")));
@@ -270,7 +271,7 @@ void TestRssiPanel::followsTheDouble()
     QTRY_VERIFY(panel.meter(0)->level() < -60);
     QVERIFY(panel.meter(0)->receiverConnected());
     bench->controller->stopAntenna();
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
 }
 
 // A panel built after the status arrived shows the active channel and the acquisition colours.
@@ -278,7 +279,7 @@ void TestRssiPanel::builtAfterStatus()
 {
     serveChannelCount(*bench->controller, 16);
     QVERIFY(login());
-    Norvex::Status::Status status = trackStatus(16, 6);
+    Norvex::Status::Status status = rssiTrackStatus(16, 6);
     auto* axis = status.add_axis();
     axis->set_axis(El);
     axis->set_autoacquireenabled(true);
@@ -289,7 +290,7 @@ void TestRssiPanel::builtAfterStatus()
     QCOMPARE(panel.bankPages()->currentIndex(), 1);
     QVERIFY(panel.meter(0)->acquireEnabled());
     QCOMPARE(panel.rssiLabel(6)->text(), QStringLiteral("16.0"));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
 }
 
 // A controller that leaves each entry's axis field at its default: the entries are azimuth and
@@ -299,7 +300,7 @@ void TestRssiPanel::acquireByPlaceInTheList()
     serveChannelCount(*bench->controller, 4);
     QVERIFY(login());
     for (const bool azimuthOn : {true, false}) {
-        Norvex::Status::Status status = trackStatus(4, 0);
+        Norvex::Status::Status status = rssiTrackStatus(4, 0);
         status.add_axis()->set_autoacquireenabled(azimuthOn);
         status.add_axis()->set_autoacquireenabled(!azimuthOn);
         bench->data->statusModel.onStatus(status);
@@ -315,7 +316,7 @@ void TestRssiPanel::autoRxTextFollowsTheController()
     Norvex::Track::SetAutoRxSelectRequest select;
     select.set_enable(true);
     select.set_threshold(12.0);
-    QVERIFY(bench->controller->setValues(Track + "SetAutoRxSelect", select));
+    QVERIFY(bench->controller->setValues(RssiTrackService + "SetAutoRxSelect", select));
     QVERIFY(login());
     RssiPanel panel(*bench->data);
     auto* selectSwitch = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
@@ -325,7 +326,7 @@ void TestRssiPanel::autoRxTextFollowsTheController()
     panel.onAutoRxSelectChanged(false, 12.0);
     QVERIFY(!selectSwitch->isChecked());
     QCOMPARE(selectSwitch->text(), QStringLiteral("Auto Rx Off"));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
 }
 
 // A read that fails at a stream start leaves the channel as shown: its name, its auto Rx switch
@@ -345,10 +346,10 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
     Norvex::Track::SetAutoRxSelectRequest select;
     select.set_enable(true);
     select.set_threshold(12.0);
-    QVERIFY(bench->controller->setValues(Track + "SetName", name));
-    QVERIFY(bench->controller->setValues(Track + "SetAutoRxEnable", autoRx));
-    QVERIFY(bench->controller->setValues(Track + "SetFrequency", frequency));
-    QVERIFY(bench->controller->setValues(Track + "SetAutoRxSelect", select));
+    QVERIFY(bench->controller->setValues(RssiTrackService + "SetName", name));
+    QVERIFY(bench->controller->setValues(RssiTrackService + "SetAutoRxEnable", autoRx));
+    QVERIFY(bench->controller->setValues(RssiTrackService + "SetFrequency", frequency));
+    QVERIFY(bench->controller->setValues(RssiTrackService + "SetAutoRxSelect", select));
     QVERIFY(login());
     RssiPanel panel(*bench->data);
     auto* frequencyEdit = panel.findChild<QLineEdit*>(QStringLiteral("frequency"));
@@ -363,7 +364,7 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
         CallScript script;
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
         script.times = -1;
-        bench->controller->script(Track + method, script);
+        bench->controller->script(RssiTrackService + method, script);
     }
     panel.onStreamsStarted();
     QCOMPARE(panel.meter(0)->name(), QStringLiteral("1 - Telemetry"));
@@ -371,7 +372,7 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
     QCOMPARE(frequencyEdit->text(), QStringLiteral("2250.5 MHz"));
     QVERIFY(selectSwitch->isChecked());
     QCOMPARE(selectSwitch->text(), QStringLiteral("Auto Rx On"));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
 }
 
 // What the zero dialog's buttons make the panel send, with the switches the operator turned off.
@@ -418,7 +419,7 @@ void TestRssiPanel::zeroAndClear()
             // The report closes the box.
             QTRY_VERIFY2(!panel->waitBox(), row.tag);
         }
-        QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{row.sent});
+        QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList{row.sent});
     }
     QCOMPARE(errors.seen.shown, 0);
 }
@@ -430,7 +431,7 @@ void TestRssiPanel::refusedZero()
     CallScript refusal;
     refusal.statusCode = 10;
     refusal.description = "<b>not tracking</b>";
-    bench->controller->script(Track + "ZeroRssi", refusal);
+    bench->controller->script(RssiTrackService + "ZeroRssi", refusal);
     QWidget window;
     auto* panel = new RssiPanel(*bench->data, &window);
     ErrorWatch errors;
@@ -484,12 +485,12 @@ void TestRssiPanel::exitDuringZeroing()
     QVERIFY(login());
     CallScript slow;
     slow.delay = std::chrono::milliseconds(400);
-    bench->controller->script(Track + "ZeroRssi", slow);
+    bench->controller->script(RssiTrackService + "ZeroRssi", slow);
     auto window = std::make_unique<QWidget>();
     auto* panel = new RssiPanel(*bench->data, window.get());
     panel->zeroRssi();
     panel->zeroDialog()->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
-    QVERIFY(bench->controller->waitForCalls(Track + "ZeroRssi", 1, ModelBench::Timeout));
+    QVERIFY(bench->controller->waitForCalls(RssiTrackService + "ZeroRssi", 1, ModelBench::Timeout));
     QCOMPARE(bench->data->tasks.activeCount(), 1);
     window.reset();
     bench->data->clientChannel.disconnectFromHost();

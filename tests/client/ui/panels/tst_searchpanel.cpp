@@ -23,8 +23,8 @@ using Zelvorin::Norvex::Search::Search;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Search.GrpcService/";
-const std::string Events = Service + "GetEvents";
+const std::string SearchService = "/Zelvorin.Norvex.Search.GrpcService/";
+const std::string SearchEvents = SearchService + "GetEvents";
 
 Search pattern(const std::string& uid, const std::string& name, std::vector<int> azSteps, std::vector<int> elSteps,
                double azCount, double elCount)
@@ -45,12 +45,12 @@ Search pattern(const std::string& uid, const std::string& name, std::vector<int>
     return search;
 }
 
-void serve(ControllerDouble& controller, const std::vector<Search>& searches)
+void serveSearches(ControllerDouble& controller, const std::vector<Search>& searches)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const Search& search : searches)
         items.push_back(std::make_shared<Search>(search));
-    controller.setStreamItems(Service + "GetAllSearches", items);
+    controller.setStreamItems(SearchService + "GetAllSearches", items);
 }
 
 // What the error dialog showed, read from its own event loop before it is closed.
@@ -186,8 +186,8 @@ void TestSearchPanel::cleanup()
 
 bool TestSearchPanel::loadOver(const std::vector<Search>& searches)
 {
-    serve(*bench->controller, searches);
-    return bench->connectAndLogin() && bench->startStreams(Events);
+    serveSearches(*bench->controller, searches);
+    return bench->connectAndLogin() && bench->startStreams(SearchEvents);
 }
 
 void TestSearchPanel::applySendsSevenCallsInOrder()
@@ -198,17 +198,17 @@ void TestSearchPanel::applySendsSevenCallsInOrder()
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->currentText(), QStringLiteral("Spiral"));
     // Loading and showing send nothing.
-    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, SearchService).isEmpty());
 
     combo->setCurrentIndex(1);
     panel.findChild<QDoubleSpinBox*>(QStringLiteral("azimuthVelocity"))->setValue(100);
     panel.findChild<QDoubleSpinBox*>(QStringLiteral("elevationVelocity"))->setValue(0.1);
     panel.findChild<QDoubleSpinBox*>(QStringLiteral("azimuthRadius"))->setValue(89.9);
     panel.findChild<QDoubleSpinBox*>(QStringLiteral("elevationRadius"))->setValue(0);
-    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, SearchService).isEmpty());
 
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Service),
+    QCOMPARE(recordedCommands(*bench->controller, SearchService),
              QStringList({"SetActiveSearch uid: \"s2\"", "SetSearchVelocity uid: \"s2\" velocity: 100",
                           "SetSearchVelocity uid: \"s2\" axis: El velocity: 0.1",
                           "SetSearchRadius uid: \"s2\" radius: 89.9", "SetSearchRadius uid: \"s2\" axis: El",
@@ -235,7 +235,7 @@ void TestSearchPanel::refusals()
     script.description = found.description;
     script.error = found.error;
     script.times = 1;
-    bench->controller->script(Service + found.method, script);
+    bench->controller->script(SearchService + found.method, script);
 
     ErrorSeen error;
     readErrorDialog(error);
@@ -246,7 +246,7 @@ void TestSearchPanel::refusals()
     QCOMPARE(error.title, QStringLiteral("Error Occurred"));
     QCOMPARE(error.message, QStringLiteral("Failed to set search settings. The following errors occurred: <br>"));
     QCOMPARE(error.errors, found.line);
-    QCOMPARE(recordedCommands(*bench->controller, Service).size(), 7);
+    QCOMPARE(recordedCommands(*bench->controller, SearchService).size(), 7);
 }
 
 void TestSearchPanel::stepsCombo_data()
@@ -280,7 +280,7 @@ void TestSearchPanel::stepsOfTheEarlierPatternAreNotSent()
     QVERIFY(loadOver({pattern("s1", "Spiral", {8, 9}, {8, 9}, 9, 9), pattern("s2", "Box", {}, {}, 3, 0)}));
     panel.findChild<QComboBox*>(QStringLiteral("search"))->setCurrentIndex(1);
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    const QStringList commands = recordedCommands(*bench->controller, Service);
+    const QStringList commands = recordedCommands(*bench->controller, SearchService);
     QCOMPARE(commands.mid(5),
              QStringList({"SetSearchSteps uid: \"s2\" steps: 3", "SetSearchSteps uid: \"s2\" axis: El"}));
 }
@@ -297,7 +297,7 @@ void TestSearchPanel::followsTheController()
     Norvex::Search::Event event;
     event.set_type(Norvex::Search::Event::ActiveSearchChanged);
     event.mutable_search()->set_uid("s2");
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(SearchEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(combo->currentIndex(), 1, int(ModelBench::Timeout.count()));
     QCOMPARE(panel.findChild<QComboBox*>(QStringLiteral("azimuthSteps"))->currentText(), QStringLiteral("5"));
 
@@ -306,9 +306,9 @@ void TestSearchPanel::followsTheController()
     changed.mutable_radius()->set_az(12.25);
     event.set_type(Norvex::Search::Event::SearchRadiusChanged);
     *event.mutable_search() = changed;
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(SearchEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(radius->value(), 12.25, int(ModelBench::Timeout.count()));
-    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, SearchService).isEmpty());
 }
 
 // As on each return to the Standard view: the active pattern, not the first, and nothing sent.
@@ -318,13 +318,13 @@ void TestSearchPanel::builtAfterTheLoadShowsTheActivePattern()
     active.mutable_search()->set_uid("s2");
     CallScript script;
     script.reply = std::make_shared<Norvex::Search::SearchReply>(active);
-    bench->controller->script(Service + "GetActiveSearch", script);
+    bench->controller->script(SearchService + "GetActiveSearch", script);
     QVERIFY(loadOver({pattern("s1", "Spiral", {2}, {3}, 2, 3), pattern("s2", "Raster", {5, 6}, {7}, 6, 7)}));
     SearchPanel panel(*bench->data);
     QCOMPARE(panel.findChild<QComboBox*>(QStringLiteral("search"))->currentText(), QStringLiteral("Raster"));
     QCOMPARE(panel.findChild<QComboBox*>(QStringLiteral("azimuthSteps"))->currentText(), QStringLiteral("6"));
     QCOMPARE(panel.findChild<QDoubleSpinBox*>(QStringLiteral("azimuthRadius"))->value(), 2.5);
-    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, SearchService).isEmpty());
 }
 
 void TestSearchPanel::nanAndRichTextShownSafely()
@@ -342,7 +342,7 @@ void TestSearchPanel::nanAndRichTextShownSafely()
     QVERIFY(radius->value() >= 0.0 && radius->value() <= 89.9);
     QVERIFY(velocity->value() >= 0.1 && velocity->value() <= 100.0);
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    for (const QString& line : recordedCommands(*bench->controller, Service))
+    for (const QString& line : recordedCommands(*bench->controller, SearchService))
         QVERIFY2(!line.contains(QLatin1String("nan")) && !line.contains(QLatin1String("inf")), qPrintable(line));
 }
 
@@ -353,7 +353,7 @@ void TestSearchPanel::withoutServiceApplyDoesNothing()
     SearchPanel panel(*bare.data);
     QVERIFY(bare.connectAndLogin());
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QVERIFY(recordedCommands(*bare.controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bare.controller, SearchService).isEmpty());
     QVERIFY(!panel.findChild<ErrorDialog*>());
 }
 

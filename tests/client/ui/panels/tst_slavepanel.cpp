@@ -16,39 +16,39 @@ using Zelvorin::Norvex::Slave::Source;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Slave.GrpcService/";
-const std::string Events = Service + "GetEvents";
+const std::string SlaveService = "/Zelvorin.Norvex.Slave.GrpcService/";
+const std::string SlaveEvents = SlaveService + "GetEvents";
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedSlaveReply(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
 
 // Sources named after their ids, and the active one.
-void serve(ControllerDouble& controller, const std::vector<std::string>& ids, const std::string& active)
+void serveSources(ControllerDouble& controller, const std::vector<std::string>& ids, const std::string& active)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const std::string& id : ids) {
         Norvex::Slave::GetSourcesReply reply;
         reply.mutable_source()->set_id(id);
         reply.mutable_source()->set_name("source " + id);
-        items.push_back(shared(reply));
+        items.push_back(sharedSlaveReply(reply));
     }
-    controller.setStreamItems(Service + "GetSources", items);
+    controller.setStreamItems(SlaveService + "GetSources", items);
     // A list stream without items would stay open and hold the load.
-    controller.setStreamItems(Service + "GetProviders", {});
+    controller.setStreamItems(SlaveService + "GetProviders", {});
     Norvex::Slave::GetActiveSourceReply reply;
     reply.mutable_source()->set_id(active);
     CallScript script;
-    script.reply = shared(reply);
+    script.reply = sharedSlaveReply(reply);
     controller.clearScripts();
-    controller.script(Service + "GetActiveSource", script);
+    controller.script(SlaveService + "GetActiveSource", script);
 }
 
 bool reconnect(ModelBench& bench)
 {
-    return bench.connectAndLogin() && bench.startStreams(Events);
+    return bench.connectAndLogin() && bench.startStreams(SlaveEvents);
 }
 
 // The controller comes back after a loss; the channel reconnects by itself, then logs in again.
@@ -58,7 +58,8 @@ bool comeBack(ModelBench& bench)
         || !QTest::qWaitFor([&bench] { return bench.data->clientChannel.isConnected(); },
                             int(ModelBench::Timeout.count())))
         return false;
-    return bench.auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0 && bench.startStreams(Events);
+    return bench.auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0
+           && bench.startStreams(SlaveEvents);
 }
 
 } // namespace
@@ -118,14 +119,14 @@ void TestSlavePanel::form()
 // but never send the active source back.
 void TestSlavePanel::followingTheControllerSendsNothing()
 {
-    serve(*bench->controller, {"a", "b", "c"}, "b");
+    serveSources(*bench->controller, {"a", "b", "c"}, "b");
     QVERIFY(reconnect(*bench));
     SlavePanel panel(*bench->data);
     auto* combo = panel.findChild<QComboBox*>(QStringLiteral("source"));
     QCOMPARE(combo->currentIndex(), 1);
 
     // A lost channel and its reload.
-    serve(*bench->controller, {"c", "a"}, "a");
+    serveSources(*bench->controller, {"c", "a"}, "a");
     QVERIFY(bench->loseController());
     QVERIFY(comeBack(*bench));
     QCOMPARE(combo->count(), 2);
@@ -135,26 +136,26 @@ void TestSlavePanel::followingTheControllerSendsNothing()
     Norvex::Slave::Event event;
     event.set_type(Norvex::Slave::Event::ActiveSourceChanged);
     event.mutable_source()->set_id("c");
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(SlaveEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(combo->currentIndex(), 0, int(ModelBench::Timeout.count()));
 
     // Back to server selection: the last sources stay until the next load replaces them.
     bench->data->clientChannel.disconnectFromHost();
     QCOMPARE(combo->count(), 2);
-    serve(*bench->controller, {"x", "y"}, "y");
+    serveSources(*bench->controller, {"x", "y"}, "y");
     QVERIFY(reconnect(*bench));
     QCOMPARE(combo->currentIndex(), 1);
     // A second panel built after login, as on each return to the Standard view.
     SlavePanel again(*bench->data);
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("source"))->currentIndex(), 1);
 
-    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, SlaveService).isEmpty());
 }
 
 // The operator's pick of another source sends it once; picking the active one sends nothing.
 void TestSlavePanel::operatorChoiceSendsOnce()
 {
-    serve(*bench->controller, {"a", "b", "c"}, "b");
+    serveSources(*bench->controller, {"a", "b", "c"}, "b");
     SlavePanel panel(*bench->data);
     QVERIFY(reconnect(*bench));
     auto* combo = panel.findChild<QComboBox*>(QStringLiteral("source"));
@@ -163,12 +164,12 @@ void TestSlavePanel::operatorChoiceSendsOnce()
 
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(combo->currentIndex(), 2);
-    QCOMPARE(recordedCommands(*bench->controller, Service), QStringList({"SetActiveSource id: \"c\""}));
+    QCOMPARE(recordedCommands(*bench->controller, SlaveService), QStringList({"SetActiveSource id: \"c\""}));
 
     // Back to the active one: the controller already has it.
     QTest::keyClick(combo, Qt::Key_Up);
     QCOMPARE(combo->currentIndex(), 1);
-    QCOMPARE(recordedCommands(*bench->controller, Service).size(), 1);
+    QCOMPARE(recordedCommands(*bench->controller, SlaveService).size(), 1);
 }
 
 void TestSlavePanel::richTextNamesShownAsText()
@@ -176,13 +177,13 @@ void TestSlavePanel::richTextNamesShownAsText()
     Norvex::Slave::GetSourcesReply reply;
     reply.mutable_source()->set_id("a");
     reply.mutable_source()->set_name("<b>GPS</b> feed");
-    serve(*bench->controller, {}, "a");
-    bench->controller->setStreamItems(Service + "GetSources", {shared(reply)});
+    serveSources(*bench->controller, {}, "a");
+    bench->controller->setStreamItems(SlaveService + "GetSources", {sharedSlaveReply(reply)});
     SlavePanel panel(*bench->data);
     QVERIFY(reconnect(*bench));
     auto* combo = panel.findChild<QComboBox*>(QStringLiteral("source"));
     QCOMPARE(combo->currentText(), QStringLiteral("<b>GPS</b> feed"));
-    QVERIFY(recordedCommands(*bench->controller, Service).isEmpty());
+    QVERIFY(recordedCommands(*bench->controller, SlaveService).isEmpty());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestSlavePanel)

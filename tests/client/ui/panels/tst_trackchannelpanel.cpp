@@ -17,24 +17,24 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string TrackChannelService = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string TrackChannelStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 
 // Values stored on the double as the controller's own.
-void serve(ControllerDouble& controller)
+void serveTrackMemories(ControllerDouble& controller)
 {
     Norvex::Track::SetMpcRequest mpc;
     mpc.set_enable(true);
     mpc.set_angle(12.5);
-    controller.setValues(Track + "SetMpc", mpc);
+    controller.setValues(TrackChannelService + "SetMpc", mpc);
     Norvex::Track::SetRateMemoryRequest rate;
     rate.set_enable(true);
     rate.set_timeout(5000);
     rate.set_filterperiod(2000);
-    controller.setValues(Track + "SetRateMemory", rate);
+    controller.setValues(TrackChannelService + "SetRateMemory", rate);
     Norvex::Track::SetPositionMemoryRequest position;
     position.set_enable(true);
-    controller.setValues(Track + "SetPositionMemory", position);
+    controller.setValues(TrackChannelService + "SetPositionMemory", position);
 }
 
 } // namespace
@@ -74,9 +74,9 @@ void TestTrackChannelPanel::init()
     QVERIFY(bench->addService<StatusClientService>());
     QVERIFY(bench->addService<TrackClientService>());
     QVERIFY(bench->startServing());
-    serve(*bench->controller);
+    serveTrackMemories(*bench->controller);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(TrackChannelStatusStream));
     bench->controller->clearCalls();
 }
 
@@ -102,7 +102,7 @@ void TestTrackChannelPanel::loadSendsNothing()
     panel.onMpcChanged(false, 3.0);
     panel.onPositionMemoryChanged(false);
     QTest::qWait(100);
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService), QStringList());
 }
 
 void TestTrackChannelPanel::edits()
@@ -136,15 +136,17 @@ void TestTrackChannelPanel::edits()
     for (const Row& row : rows) {
         bench->controller->clearCalls();
         row.edit();
-        QVERIFY2(bench->controller->waitForRequests(Track + row.method, 1, ModelBench::Timeout), row.name);
+        QVERIFY2(bench->controller->waitForRequests(TrackChannelService + row.method, 1, ModelBench::Timeout),
+                 row.name);
         QTest::qWait(50);
-        QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{row.line});
+        QCOMPARE(recordedCommands(*bench->controller, TrackChannelService), QStringList{row.line});
     }
     bench->controller->clearCalls();
     panel.onRateMemoryChanged(true, 5000, 2000);
     panel.positionMemory()->click();
-    QVERIFY(bench->controller->waitForRequests(Track + "SetPositionMemory", 1, ModelBench::Timeout));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetPositionMemory")});
+    QVERIFY(bench->controller->waitForRequests(TrackChannelService + "SetPositionMemory", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService),
+             QStringList{QStringLiteral("SetPositionMemory")});
 }
 
 void TestTrackChannelPanel::memoryFlashing()

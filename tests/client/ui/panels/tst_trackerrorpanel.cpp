@@ -15,11 +15,12 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::string TrackErrorStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr double TrackErrorPanelNaN = std::numeric_limits<double>::quiet_NaN();
 const QString NoValue = QStringLiteral("--.--");
 
-Norvex::Status::Status trackStatus(int count, int active, bool strobes, double az, double el, double beamwidth = 3.0)
+Norvex::Status::Status trackErrorStatus(int count, int active, bool strobes, double az, double el,
+                                        double beamwidth = 3.0)
 {
     Norvex::Status::Status status;
     status.mutable_track()->set_activechannel(active);
@@ -95,11 +96,11 @@ void TestTrackErrorPanel::readouts()
     };
     const Row rows[] = {
         {"valid", true, 0.126, -0.5, QStringLiteral("0.13"), QStringLiteral("-0.50"), QColor(0xff, 0xff, 0xff)},
-        {"NaN", true, NaN, 1.0, NoValue, QStringLiteral("1.00"), QColor(0xff, 0xff, 0xff)},
+        {"NaN", true, TrackErrorPanelNaN, 1.0, NoValue, QStringLiteral("1.00"), QColor(0xff, 0xff, 0xff)},
         {"invalid", false, 0.126, -0.5, NoValue, NoValue, QColor(0xff, 0, 0)},
     };
     for (const Row& row : rows) {
-        bench->data->statusModel.onStatus(trackStatus(2, 0, row.strobes, row.az, row.el));
+        bench->data->statusModel.onStatus(trackErrorStatus(2, 0, row.strobes, row.az, row.el));
         QVERIFY2(panel.azimuthReadout()->value() == row.azText, row.name);
         QVERIFY2(panel.elevationReadout()->value() == row.elText, row.name);
         QVERIFY2(panel.azimuthReadout()->valueColor() == row.colour, row.name);
@@ -113,12 +114,12 @@ void TestTrackErrorPanel::readouts()
 void TestTrackErrorPanel::otherChannels()
 {
     TrackErrorPanel panel(*bench->data);
-    bench->data->statusModel.onStatus(trackStatus(3, 1, true, 0.5, 0.25));
+    bench->data->statusModel.onStatus(trackErrorStatus(3, 1, true, 0.5, 0.25));
     QCOMPARE(panel.channel(), 1);
     QCOMPARE(panel.azimuthReadout()->value(), QStringLiteral("1.50"));
     QCOMPARE(panel.meter()->beamwidth(), 4.0);
     // An active channel outside the list keeps everything.
-    auto status = trackStatus(3, 7, true, 2.0, 2.0);
+    auto status = trackErrorStatus(3, 7, true, 2.0, 2.0);
     status.mutable_track()->mutable_channels(1)->mutable_error()->set_az(1.5);
     status.mutable_track()->mutable_channels(1)->mutable_error()->set_el(1.25);
     bench->data->statusModel.onStatus(status);
@@ -130,10 +131,10 @@ void TestTrackErrorPanel::otherChannels()
 void TestTrackErrorPanel::streamStop()
 {
     TrackErrorPanel panel(*bench->data);
-    bench->data->statusModel.onStatus(trackStatus(2, 1, true, 0.5, 0.25));
+    bench->data->statusModel.onStatus(trackErrorStatus(2, 1, true, 0.5, 0.25));
     QVERIFY(panel.isActive());
     // The status without channels, as after the streams stop: the dot and numbers must not stay.
-    bench->data->statusModel.onStatus(trackStatus(0, 0, true, 0, 0));
+    bench->data->statusModel.onStatus(trackErrorStatus(0, 0, true, 0, 0));
     QVERIFY(!panel.isActive());
     QVERIFY(!panel.meter()->isActive());
     QCOMPARE(panel.azimuthReadout()->value(), NoValue);
@@ -155,7 +156,7 @@ void TestTrackErrorPanel::followsTheDouble()
 {
     bench->controller->setTrackChannels(4);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(TrackErrorStatusStream));
     bench->controller->runAntenna(50);
     TrackErrorPanel panel(*bench->data);
     QTRY_COMPARE(panel.channel(), 3);

@@ -19,7 +19,7 @@
 
 namespace Zelvorin::Testing {
 
-inline const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+inline const std::string PlotStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 
 // One graph of a view: its chart's title, its name and the status series behind it.
 struct BoundGraph
@@ -117,7 +117,7 @@ inline void checkFillsAndEmpties(ModelBench& bench, PlotView& view)
 {
     bench.controller->setTrackChannels(2);
     QVERIFY(bench.connectAndLogin());
-    QVERIFY(bench.startStreams(StatusStream));
+    QVERIFY(bench.startStreams(PlotStatusStream));
     view.show();
     bench.controller->runAntenna(50);
     const auto allFilled = [&view] {

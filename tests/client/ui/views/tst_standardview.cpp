@@ -23,7 +23,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string StandardStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string GetSystemType = "/Zelvorin.Norvex.System.GrpcService/GetSystemType";
 
 void serveSystemType(ControllerDouble& controller, Norvex::System::SystemType type)
@@ -133,7 +133,7 @@ void TestStandardView::pointerSystemHidesTracking()
     view.show();
     QVERIFY(view.trackingBox()->isVisible());
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StandardStatusStream));
     QVERIFY(!view.trackingBox()->isVisible());
     QVERIFY(!view.rssiStack()->isVisible());
     // The other cells keep their places.
@@ -147,7 +147,7 @@ void TestStandardView::systemTypeEventShowsTrackingAgain()
 {
     serveSystemType(*bench->controller, Norvex::System::ST_Pointer);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StandardStatusStream));
     // Built while connected, it reads the type at once.
     StandardView view(*bench->data);
     view.show();
@@ -205,7 +205,7 @@ void TestStandardView::modePanelSwitchesPages()
 void TestStandardView::liveDials()
 {
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StandardStatusStream));
     StandardView view(*bench->data);
     view.resize(1200, 900);
     view.show();

@@ -96,7 +96,7 @@ void TestTrackingView::fillsFromTheAntennaAndEmptiesOnStop()
 void TestTrackingView::noTrackingChannelLeavesChartsEmpty()
 {
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(PlotStatusStream));
     TrackingView view(*bench->data);
     view.show();
     QSignalSpy received(&bench->data->statusModel, &StatusModel::statusReceived);

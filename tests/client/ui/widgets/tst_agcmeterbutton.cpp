@@ -11,7 +11,7 @@ using namespace Zelvorin;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double AgcNaN = std::numeric_limits<double>::quiet_NaN();
 
 QImage picture(AgcMeterButton& meter)
 {
@@ -78,9 +78,9 @@ void TestAgcMeterButton::levels()
         double empty;
     };
     // A maximum of 0 and a NaN level would divide by zero or reach the painter: no bar.
-    const Row rows[] = {{-5, 100, 1.0},  {0, 100, 1.0}, {50, 100, 0.5}, {150, 100, 0.0},
-                        {NaN, 100, 1.0}, {-5, 0, 1.0},  {0, 0, 1.0},    {50, 0, 1.0},
-                        {150, 0, 1.0},   {NaN, 0, 1.0}, {50, NaN, 1.0}, {50, -10, 1.0}};
+    const Row rows[] = {{-5, 100, 1.0},     {0, 100, 1.0},    {50, 100, 0.5},    {150, 100, 0.0},
+                        {AgcNaN, 100, 1.0}, {-5, 0, 1.0},     {0, 0, 1.0},       {50, 0, 1.0},
+                        {150, 0, 1.0},      {AgcNaN, 0, 1.0}, {50, AgcNaN, 1.0}, {50, -10, 1.0}};
     for (const Row& row : rows) {
         const QByteArray name = QByteArray::number(row.level) + " of " + QByteArray::number(row.maximum);
         AgcMeterButton meter;
@@ -122,7 +122,7 @@ void TestAgcMeterButton::settersOnlyStore()
     QCOMPARE(meter.name(), QStringLiteral("Channel"));
     QCOMPARE(meter.maximum(), 200.0);
     meter.setName(QStringLiteral("<b>1 - Sat</b>"));
-    meter.setLevel(NaN);
+    meter.setLevel(AgcNaN);
     QVERIFY(std::isnan(meter.level()));
     meter.setLevel(20);
     QCOMPARE(meter.level(), 20.0);

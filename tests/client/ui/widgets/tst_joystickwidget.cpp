@@ -10,7 +10,7 @@ using namespace Zelvorin;
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double JoystickNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Counts the paint events the widget gets.
 class CountingWidget : public JoystickWidget
@@ -55,7 +55,7 @@ void TestJoystickWidget::geometry()
     // clang-format off
     const Row rows[] = {
         {0, 0, {0, 0}},         {32767, 0, {119, 0}},   {-32768, 0, {-120, 0}},
-        {0, 16384, {0, 60}},    {1e9, -1e9, {119, -120}}, {NaN, NaN, {0, 0}},
+        {0, 16384, {0, 60}},    {1e9, -1e9, {119, -120}}, {JoystickNaN, JoystickNaN, {0, 0}},
     };
     // clang-format on
     JoystickWidget widget;
@@ -86,7 +86,7 @@ void TestJoystickWidget::deadzoneDrawnWithinTheSquare()
         double deadzone;
         int radius; // -1: no circle
     };
-    const Row rows[] = {{0, 0}, {50, 60}, {100, 120}, {250, 120}, {-5, 0}, {1e300, 120}, {NaN, -1}};
+    const Row rows[] = {{0, 0}, {50, 60}, {100, 120}, {250, 120}, {-5, 0}, {1e300, 120}, {JoystickNaN, -1}};
     JoystickWidget widget;
     widget.resize(240, 240);
     for (const Row& row : rows) {
@@ -126,9 +126,9 @@ void TestJoystickWidget::repaintsOnlyOnChange()
     QTRY_COMPARE(widget.paints, start + 1);
     QCOMPARE(widget.positionValue(El), 1000.0);
     // A NaN dead zone always counts as a change.
-    widget.setDeadzone(NaN);
+    widget.setDeadzone(JoystickNaN);
     QTRY_COMPARE(widget.paints, start + 2);
-    widget.setDeadzone(NaN);
+    widget.setDeadzone(JoystickNaN);
     QTRY_COMPARE(widget.paints, start + 3);
 }
 

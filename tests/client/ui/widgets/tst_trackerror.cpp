@@ -11,7 +11,7 @@ using namespace Zelvorin;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double TrackErrorNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A hidden widget gets its resize event when it is first drawn.
 void place(TrackError& meter, int width, int height)
@@ -60,7 +60,7 @@ void TestTrackError::dot()
         {"both negative", -7, -7, {55, 155}},
         {"clamped right", 100, 0, {105 + limit, 105}},
         {"clamped down-left", -50, -50, {105 - limit / std::sqrt(2.0), 105 + limit / std::sqrt(2.0)}},
-        {"NaN azimuth", NaN, 3, {105, 105}},
+        {"NaN azimuth", TrackErrorNaN, 3, {105, 105}},
         {"infinite elevation", 0, std::numeric_limits<double>::infinity(), {105, 105}},
     };
     for (const Row& row : rows) {
@@ -90,7 +90,7 @@ void TestTrackError::beamwidth()
         double extent;
     };
     // A channel without a band (0) or a NaN keeps the last good scale.
-    const Row rows[] = {{6, 8.4}, {0, 8.4}, {NaN, 8.4}, {-3, 8.4}, {2, 2.8}};
+    const Row rows[] = {{6, 8.4}, {0, 8.4}, {TrackErrorNaN, 8.4}, {-3, 8.4}, {2, 2.8}};
     for (const Row& row : rows) {
         meter.setBeamwidth(row.beamwidth);
         QVERIFY2(std::abs(meter.extent() - row.extent) < 1e-9, QByteArray::number(row.beamwidth).constData());
@@ -132,7 +132,7 @@ void TestTrackError::trail()
     QCOMPARE(meter.trail().last(), QPointF(0, 4));
     meter.setHistoryLength(2);
     QCOMPARE(meter.trail().size(), 2);
-    meter.setAzError(NaN);
+    meter.setAzError(TrackErrorNaN);
     meter.grab();
     QCOMPARE(meter.trail().size(), 2); // a NaN is not kept
     meter.setHistoryLength(0);

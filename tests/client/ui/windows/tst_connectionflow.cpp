@@ -27,10 +27,10 @@ using namespace Zelvorin::Testing;
 namespace {
 
 constexpr int WaitMs = 10000;
-constexpr int StillRunning = 77;
+constexpr int FlowStillRunning = 77;
 const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
-const std::string LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
+const std::string FlowLogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 
 template <class Dialog>
 int visible(const MainWindow& window)
@@ -50,7 +50,7 @@ Dialog* visibleDialog(const MainWindow& window)
     return nullptr;
 }
 
-void deferredDeletes()
+void flushDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -74,7 +74,7 @@ Norvex::Status::Status statusAt(qint64 time)
 }
 
 // Answers the exit question with Yes once the box is up, noting what it asked.
-class Answerer : public QObject
+class YesAnswerer : public QObject
 {
 public:
     void arm()
@@ -151,7 +151,7 @@ void TestConnectionFlow::init()
 void TestConnectionFlow::cleanup()
 {
     session.stop();
-    deferredDeletes();
+    flushDeferredDeletes();
 }
 
 bool TestConnectionFlow::reachLogin(MainWindow& window)
@@ -234,13 +234,13 @@ void TestConnectionFlow::selectionToExit()
     QVERIFY(statusFlows(3000));
 
     // Change of server: dropping the host logs out and goes back to selection.
-    const int logouts = int(session.controller->calls(LogoutPath).size());
+    const int logouts = int(session.controller->calls(FlowLogoutPath).size());
     channel.disconnectFromHost();
-    QCOMPARE(int(session.controller->calls(LogoutPath).size()), logouts + 1);
+    QCOMPARE(int(session.controller->calls(FlowLogoutPath).size()), logouts + 1);
     QCOMPARE(streamsStopped.count(), 2);
     QVERIFY(!channel.isConnected());
     // The connecting dialog made for the closed channel is released at once.
-    deferredDeletes();
+    flushDeferredDeletes();
     QCOMPARE(visible<ConnectingDialog>(*session.window), 0);
     QCOMPARE(visible<LoginDialog>(*session.window), 0);
     selection = visibleDialog<ServerSelectionDialog>(*session.window);
@@ -251,7 +251,7 @@ void TestConnectionFlow::selectionToExit()
     QCOMPARE(connectingText(*session.window), QStringLiteral("Connecting to 127.0.0.1:1"));
     selection->onConnectRequested(target);
     QCOMPARE(channel.host(), target);
-    deferredDeletes();
+    flushDeferredDeletes();
     QCOMPARE(visible<ConnectingDialog>(*session.window), 1);
     QCOMPARE(connectingText(*session.window), QStringLiteral("Connecting to %1").arg(target));
     QCOMPARE(visible<ServerSelectionDialog>(*session.window), 0);
@@ -259,21 +259,21 @@ void TestConnectionFlow::selectionToExit()
     QVERIFY(statusFlows(4000));
 
     // Ending: the exit is confirmed, logs out and ends the loop with 0.
-    Answerer answerer;
+    YesAnswerer answerer;
     int exitCode = -1;
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
         answerer.arm();
         session.window->close();
         QMetaObject::invokeMethod(
-            &guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
+            &guard, [] { QCoreApplication::exit(FlowStillRunning); }, Qt::QueuedConnection);
     });
-    const int logoutsBeforeExit = int(session.controller->calls(LogoutPath).size());
+    const int logoutsBeforeExit = int(session.controller->calls(FlowLogoutPath).size());
     exitCode = QCoreApplication::exec();
     QCOMPARE(exitCode, 0);
     QCOMPARE(answerer.title, QStringLiteral("Confirm Exit"));
     QCOMPARE(answerer.text, QStringLiteral("Exit Norvex Client?"));
-    QVERIFY(int(session.controller->calls(LogoutPath).size()) > logoutsBeforeExit);
+    QVERIFY(int(session.controller->calls(FlowLogoutPath).size()) > logoutsBeforeExit);
     QVERIFY(!channel.isConnected());
     QCOMPARE(visible<ConnectingDialog>(*session.window) + visible<LoginDialog>(*session.window)
                  + visible<ServerSelectionDialog>(*session.window),

@@ -57,8 +57,8 @@ extern quintptr qtHookData[];
 namespace {
 
 constexpr int AddQObjectHook = 3;
-constexpr int StillRunning = 77;
-constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
+constexpr int WindowStillRunning = 77;
+constexpr const char* WindowLogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 constexpr int ConnectTimeoutMs = 10000;
 
 std::vector<QObject*> created;
@@ -99,10 +99,10 @@ QStringList servicesByCreation(AppData& data)
 }
 
 // Answers the exit question with the given button once the box is up, noting what it asked.
-class Answerer : public QObject
+class ExitAnswerer : public QObject
 {
 public:
-    explicit Answerer(QMessageBox::StandardButton answer)
+    explicit ExitAnswerer(QMessageBox::StandardButton answer)
         : answer(answer)
     {
     }
@@ -144,8 +144,8 @@ struct ExitOutcome
 };
 
 // Closes the window inside a running event loop, as the operator would. The loop ends with the
-// window's own code, or with StillRunning when the window asked for no end.
-ExitOutcome closeInEventLoop(MainWindow& window, Answerer& answerer)
+// window's own code, or with WindowStillRunning when the window asked for no end.
+ExitOutcome closeInEventLoop(MainWindow& window, ExitAnswerer& answerer)
 {
     ExitOutcome outcome;
     QObject guard;
@@ -153,7 +153,7 @@ ExitOutcome closeInEventLoop(MainWindow& window, Answerer& answerer)
         answerer.arm();
         outcome.closed = window.close();
         QMetaObject::invokeMethod(
-            &guard, [] { QCoreApplication::exit(StillRunning); }, Qt::QueuedConnection);
+            &guard, [] { QCoreApplication::exit(WindowStillRunning); }, Qt::QueuedConnection);
     });
     outcome.exitCode = QCoreApplication::exec();
     return outcome;
@@ -175,7 +175,7 @@ int runningServices(AppData& data)
     return count;
 }
 
-void deferredDeletes()
+void deliverDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -244,7 +244,7 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
-    deferredDeletes();
+    deliverDeferredDeletes();
 }
 
 void TestMainWindow::servicesRegisteredInOrder_data()
@@ -362,8 +362,8 @@ void TestMainWindow::exitConfirmation_data()
     QTest::addColumn<int>("hostDrops");
     QTest::addColumn<int>("selectionDialogs");
 
-    QTest::newRow("no, not connected") << false << false << StillRunning << 16 << 0 << 1;
-    QTest::newRow("no, connecting") << false << true << StillRunning << 16 << 0 << 1;
+    QTest::newRow("no, not connected") << false << false << WindowStillRunning << 16 << 0 << 1;
+    QTest::newRow("no, connecting") << false << true << WindowStillRunning << 16 << 0 << 1;
     QTest::newRow("yes, not connected") << true << false << 0 << 0 << 0 << 0;
     // The half-made connection is dropped too, and its farewell no longer reaches the window.
     QTest::newRow("yes, connecting") << true << true << 0 << 0 << 1 << 0;
@@ -384,7 +384,7 @@ void TestMainWindow::exitConfirmation()
     if (connecting)
         data.clientChannel.connectToHost(QStringLiteral("127.0.0.1:1"));
 
-    Answerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
+    ExitAnswerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     const ExitOutcome outcome = closeInEventLoop(window, answerer);
 
     QCOMPARE(answerer.asked, 1);
@@ -427,15 +427,15 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     QSignalSpy streamsStarted(&data.clientChannel, &ClientChannel::streamsStarted);
     Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
     QCOMPARE(streamsStarted.count(), 1);
-    deferredDeletes();
+    deliverDeferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
     QSignalSpy hostDropped(&data.clientChannel, &ClientChannel::hostDisconnected);
 
-    Answerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
+    ExitAnswerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     const ExitOutcome outcome = closeInEventLoop(*window, answerer);
 
-    QCOMPARE(outcome.exitCode, yes ? 0 : StillRunning);
-    QCOMPARE(int(session.controller->calls(LogoutPath).size()), logouts);
+    QCOMPARE(outcome.exitCode, yes ? 0 : WindowStillRunning);
+    QCOMPARE(int(session.controller->calls(WindowLogoutPath).size()), logouts);
     QCOMPARE(data.clientChannel.isConnected(), connectedAfter);
     QCOMPARE(hostDropped.count(), yes ? 1 : 0);
     QCOMPARE(visibleSelectionDialogs(*window), 0);
@@ -454,7 +454,7 @@ void TestMainWindow::channelLossWaitsForReconnection()
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
     Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
-    deferredDeletes();
+    deliverDeferredDeletes();
     const auto auth = Zelvorin::getClientService<AuthClientService>(
         &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
     QVERIFY(auth);
@@ -497,7 +497,7 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
     Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
-    deferredDeletes();
+    deliverDeferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
     const auto auth = Zelvorin::getClientService<AuthClientService>(
         &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
@@ -546,7 +546,7 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
     QSignalSpy started(&data.clientChannel, &ClientChannel::streamsStarted);
     Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
     QCOMPARE(started.count(), 1);
-    deferredDeletes();
+    deliverDeferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
     QVERIFY(!auth->accessToken().token().empty());
     QVERIFY(session.controller->waitForOpenStreams({}, 1, std::chrono::milliseconds(5000)));
@@ -582,9 +582,9 @@ void TestMainWindow::loginRefusedAsUnauthenticatedStaysOneDialog()
 
     session.controller->clearScripts();
     Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
-    deferredDeletes();
+    deliverDeferredDeletes();
     QTest::qWait(200);
-    deferredDeletes();
+    deliverDeferredDeletes();
     QCOMPARE(int(window->findChildren<LoginDialog*>().size()), 0);
     QVERIFY(data.clientChannel.isConnected());
     window.reset();
@@ -614,7 +614,7 @@ void TestMainWindow::connectingUntilHostDropped()
              QStringLiteral("Connecting to %1").arg(uri));
 
     window.appData().clientChannel.disconnectFromHost();
-    deferredDeletes();
+    deliverDeferredDeletes();
     QVERIFY(!window.findChild<ConnectingDialog*>());
     QCOMPARE(visibleSelectionDialogs(window), 1);
 }
@@ -638,7 +638,7 @@ void TestMainWindow::destroyedLeavesNoWidgets()
     QFETCH(bool, shown);
     QFETCH(int, hostDrops);
 
-    deferredDeletes();
+    deliverDeferredDeletes();
     auto window = std::make_unique<MainWindow>();
     ClientChannel& channel = window->appData().clientChannel;
     QSignalSpy hostDropped(&channel, &ClientChannel::hostDisconnected);
@@ -766,7 +766,7 @@ void TestMainWindow::selectionDialogClosesSafely()
                 if (button->text() == QStringLiteral("Exit"))
                     button->click();
         }
-        QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(StillRunning); });
+        QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(WindowStillRunning); });
     });
     const int exitCode = QCoreApplication::exec();
     watch.stop();
@@ -807,12 +807,12 @@ void TestMainWindow::closeDuringExitQuestionAsksOnce()
     watch.start(10);
     QTimer::singleShot(0, &guard, [&] {
         titleBarClose(window);
-        QTimer::singleShot(500, &guard, [] { QCoreApplication::exit(StillRunning); });
+        QTimer::singleShot(500, &guard, [] { QCoreApplication::exit(WindowStillRunning); });
     });
     const int exitCode = QCoreApplication::exec();
     watch.stop();
 
-    QCOMPARE(exitCode, StillRunning);
+    QCOMPARE(exitCode, WindowStillRunning);
     QCOMPARE(questions, 1);
     QVERIFY(!secondCloseAccepted);
     QVERIFY(window.isVisible());
@@ -907,7 +907,7 @@ void TestMainWindow::settingsFromEveryControlWindow()
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
     Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
-    deferredDeletes();
+    deliverDeferredDeletes();
 
     auto* first = qobject_cast<ControlWindow*>(window->centralWidget());
     QVERIFY(first);
@@ -931,7 +931,7 @@ void TestMainWindow::settingsFromEveryControlWindow()
     QVERIFY(dialog->isVisible());
 
     window->appData().clientChannel.disconnectFromHost();
-    deferredDeletes();
+    deliverDeferredDeletes();
     QVERIFY(dialog.isNull());
     QCOMPARE(settingsDialogs().size(), 0);
     window.reset();

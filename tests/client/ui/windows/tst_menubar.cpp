@@ -17,7 +17,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string MenuBarStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string LogService = "/Zelvorin.Norvex.Log.GrpcService/";
 
 // The entries the role decides about, with what each role may use.
@@ -156,7 +156,7 @@ void TestMenuBar::roleGates()
         QCOMPARE(gates(*bar), expectedGates("enabled", "enabled", "disabled"));
     }
     QVERIFY(bench->connectAndLogin(user));
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(MenuBarStatusStream));
     if (builtLoggedIn)
         bar = std::make_unique<MenuBar>(*bench->data);
     QCOMPARE(gates(*bar), started);
@@ -167,7 +167,7 @@ void TestMenuBar::roleGates()
     // The next login is a viewer's or an operator's, and its role holds from then on.
     const QString next = user == QLatin1String("viewer") ? QStringLiteral("operator") : QStringLiteral("viewer");
     QVERIFY(bench->connectAndLogin(next));
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(MenuBarStatusStream));
     QCOMPARE(gates(*bar), next == QLatin1String("viewer") ? expectedGates("disabled", "hidden", "hidden")
                                                           : expectedGates("enabled", "enabled", "hidden"));
 }
@@ -250,7 +250,7 @@ void TestMenuBar::logging()
 
     MenuBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(MenuBarStatusStream));
     auto* button = bar.findChild<QPushButton*>(QStringLiteral("log"));
     QCOMPARE(button->isChecked(), shown);
     QCOMPARE(action(bar, "logEnable")->isChecked(), shown);
@@ -270,7 +270,7 @@ void TestMenuBar::loggingFollowsTheController()
     QVERIFY(log);
     MenuBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(MenuBarStatusStream));
     QAction* enable = action(bar, "logEnable");
     QSignalSpy startAsked(&bar, &MenuBar::logStartClicked);
 

@@ -19,7 +19,7 @@ using Zelvorin::Norvex::Status::Status;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string StatusBarStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string SystemName = "/Zelvorin.Norvex.System.GrpcService/GetSystemName";
 
 void serveName(ModelBench& bench, const QString& name)
@@ -199,14 +199,14 @@ void TestStatusBar::clockRunsOnTheControllersStream()
     StatusBar bar(*bench->data);
     bar.ensurePolished();
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
 
-    QCOMPARE(bench->controller->push(StatusStream, timeStatus(1781705045250, true, true)), 1);
+    QCOMPARE(bench->controller->push(StatusBarStatusStream, timeStatus(1781705045250, true, true)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(shown(bar, "time"), QStringLiteral("06-17-2026 14:04:05 UTC"),
                               int(ModelBench::Timeout.count()));
     QCOMPARE(clockColour(bar), QColor(0x00, 0xc1, 0x00));
 
-    QCOMPARE(bench->controller->push(StatusStream, timeStatus(1781705046000, true, false)), 1);
+    QCOMPARE(bench->controller->push(StatusBarStatusStream, timeStatus(1781705046000, true, false)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(shown(bar, "time"), QStringLiteral("06-17-2026 14:04:06 UTC"),
                               int(ModelBench::Timeout.count()));
     QCOMPARE(clockColour(bar), QColor(0xe2, 0xe2, 0x00));
@@ -222,8 +222,8 @@ void TestStatusBar::noClockAfterDisconnect()
 {
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
-    QCOMPARE(bench->controller->push(StatusStream, timeStatus(1781705045250, true, true)), 1);
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
+    QCOMPARE(bench->controller->push(StatusBarStatusStream, timeStatus(1781705045250, true, true)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(shown(bar, "time"), QStringLiteral("06-17-2026 14:04:05 UTC"),
                               int(ModelBench::Timeout.count()));
 
@@ -233,10 +233,10 @@ void TestStatusBar::noClockAfterDisconnect()
     QCOMPARE(shown(bar, "time"), QString());
 
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
     QCoreApplication::sendPostedEvents(&bar);
     QCOMPARE(shown(bar, "time"), QString());
-    QCOMPARE(bench->controller->push(StatusStream, timeStatus(1781705047000, true, true)), 1);
+    QCOMPARE(bench->controller->push(StatusBarStatusStream, timeStatus(1781705047000, true, true)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(shown(bar, "time"), QStringLiteral("06-17-2026 14:04:07 UTC"),
                               int(ModelBench::Timeout.count()));
 }
@@ -266,7 +266,7 @@ void TestStatusBar::namesShownAsPlainText()
     serveName(*bench, system);
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin(user));
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
 
     const QString host = QString::fromStdString(bench->controller->target());
     QCOMPARE(shown(bar, "system"), QStringLiteral("System:%1 (%2)").arg(system, host));
@@ -284,7 +284,7 @@ void TestStatusBar::namesFollowTheStreams()
     QVERIFY(system);
     serveName(*bench, QStringLiteral("North"));
     QVERIFY(bench->connectAndLogin(QStringLiteral("first")));
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
 
     StatusBar bar(*bench->data);
     bench->data->statusModel.onStatus(timeStatus(1000, true, true));
@@ -308,7 +308,7 @@ void TestStatusBar::namesFollowTheStreams()
     QCOMPARE(shown(bar, "system"), QStringLiteral("System: "));
 
     QVERIFY(bench->connectAndLogin(QStringLiteral("second")));
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
     QCOMPARE(shown(bar, "user"), QStringLiteral("User:second"));
 }
 
@@ -335,7 +335,7 @@ void TestStatusBar::systemNameFailures()
     }
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
     if (label.contains(QLatin1String("%1")))
         label = label.arg(QString::fromStdString(bench->controller->target()));
     QCOMPARE(shown(bar, "system"), label);
