@@ -5,18 +5,17 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Motion;
 
 namespace {
 
 const std::string MotionEvents = "/Zelvorin.Norvex.Motion.GrpcService/GetEvents";
-const QStringList Fields = {"maxVelocity",        "maxAcceleration", "maxDeceleration",
-                            "systemLimitsEnable", "lowerLimit",      "upperLimit"};
+const QStringList AxisHardwareFields = {"maxVelocity",        "maxAcceleration", "maxDeceleration",
+                                        "systemLimitsEnable", "lowerLimit",      "upperLimit"};
 
-QList<QWidget*> fieldsOf(const QWidget* page)
+QList<QWidget*> axisHardwareFieldsOf(const QWidget* page)
 {
     QList<QWidget*> result;
-    for (const QString& name : Fields)
+    for (const QString& name : AxisHardwareFields)
         result << child(page, name);
     return result;
 }
@@ -69,11 +68,11 @@ void TestAxisHardwarePanel::cleanup()
 void TestAxisHardwarePanel::preload(Axis axis)
 {
     const auto motion = service<MotionClientService>(*bench->data);
-    QCOMPARE(motion->setLimit(axis, SystemMaxVelocity, 40), 0);
-    QCOMPARE(motion->setLimit(axis, SystemMaxAccel, 20), 0);
-    QCOMPARE(motion->setLimit(axis, SystemMaxDecel, 25), 0);
-    QCOMPARE(motion->setLimit(axis, SystemSoftPositionNegative, -5), 0);
-    QCOMPARE(motion->setLimit(axis, SystemSoftPositionPositive, 185), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::SystemMaxVelocity, 40), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::SystemMaxAccel, 20), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::SystemMaxDecel, 25), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::SystemSoftPositionNegative, -5), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::SystemSoftPositionPositive, 185), 0);
     QCOMPARE(motion->setSystemPositionLimitsEnable(axis, true), 0);
     bench->controller->clearCalls();
 }
@@ -103,9 +102,9 @@ void TestAxisHardwarePanel::gate()
     preload(Az);
     AxisHardwarePanel page(*bench->data, 0);
     page.show();
-    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    QCOMPARE(gateOf(&page, axisHardwareFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     // Every role sees the values.
-    QCOMPARE(valuesOf(&page, Fields), QStringList({"40", "20", "25", "on", "-5", "185"}));
+    QCOMPARE(valuesOf(&page, AxisHardwareFields), QStringList({"40", "20", "25", "on", "-5", "185"}));
 }
 
 void TestAxisHardwarePanel::loadAndApplyOrder()
@@ -143,15 +142,15 @@ void TestAxisHardwarePanel::liveEvents_data()
     QTest::addColumn<QStringList>("shown");
 
     const QStringList unchanged = {"40", "20", "25", "on", "-5", "185"};
-    QTest::newRow("upper, own axis") << 0 << int(SystemSoftPositionPositive) << 175.0
+    QTest::newRow("upper, own axis") << 0 << int(Norvex::Motion::SystemSoftPositionPositive) << 175.0
                                      << QStringList({"40", "20", "25", "on", "-5", "175"});
-    QTest::newRow("lower, own axis") << 0 << int(SystemSoftPositionNegative) << -15.0
+    QTest::newRow("lower, own axis") << 0 << int(Norvex::Motion::SystemSoftPositionNegative) << -15.0
                                      << QStringList({"40", "20", "25", "on", "-15", "185"});
-    QTest::newRow("upper, other axis") << 1 << int(SystemSoftPositionPositive) << 175.0 << unchanged;
-    QTest::newRow("type 4") << 0 << int(SystemMaxVelocity) << 77.0 << unchanged;
-    QTest::newRow("type 5") << 0 << int(SystemMaxAccel) << 77.0 << unchanged;
-    QTest::newRow("type 6") << 0 << int(SystemMaxDecel) << 77.0 << unchanged;
-    QTest::newRow("user soft limit") << 0 << int(UserSoftPositionPositive) << 77.0 << unchanged;
+    QTest::newRow("upper, other axis") << 1 << int(Norvex::Motion::SystemSoftPositionPositive) << 175.0 << unchanged;
+    QTest::newRow("type 4") << 0 << int(Norvex::Motion::SystemMaxVelocity) << 77.0 << unchanged;
+    QTest::newRow("type 5") << 0 << int(Norvex::Motion::SystemMaxAccel) << 77.0 << unchanged;
+    QTest::newRow("type 6") << 0 << int(Norvex::Motion::SystemMaxDecel) << 77.0 << unchanged;
+    QTest::newRow("user soft limit") << 0 << int(Norvex::Motion::UserSoftPositionPositive) << 77.0 << unchanged;
 }
 
 // Only the page's own system position limits follow the controller; what an event shows is not
@@ -173,12 +172,12 @@ void TestAxisHardwarePanel::liveEvents()
     QSignalSpy limits(service<MotionClientService>(*bench->data).data(), &MotionClientService::limitChanged);
     QSignalSpy enables(service<MotionClientService>(*bench->data).data(),
                        &MotionClientService::systemLimitsEnableChanged);
-    Event limit;
+    Norvex::Motion::Event limit;
     limit.mutable_limit()->set_axis(Axis(axis));
-    limit.mutable_limit()->set_type(LimitType(type));
+    limit.mutable_limit()->set_type(Norvex::Motion::LimitType(type));
     limit.mutable_limit()->set_value(value);
     QCOMPARE(bench->controller->push(MotionEvents, limit), 1);
-    Event enable;
+    Norvex::Motion::Event enable;
     enable.mutable_systemlimitsenable()->set_axis(Axis(axis));
     enable.mutable_systemlimitsenable()->set_enable(false);
     QCOMPARE(bench->controller->push(MotionEvents, enable), 1);
@@ -189,7 +188,7 @@ void TestAxisHardwarePanel::liveEvents()
     QStringList expected = shown;
     if (axis == 0)
         expected[3] = QStringLiteral("off");
-    QCOMPARE(valuesOf(&page, Fields), expected);
+    QCOMPARE(valuesOf(&page, AxisHardwareFields), expected);
 
     bench->controller->clearCalls();
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));

@@ -8,17 +8,17 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Motion;
 
 namespace {
 
-const QStringList Fields = {"offset",          "softLimitsEnable",    "softLimitMinimum",   "softLimitMaximum",
-                            "profileVelocity", "profileAcceleration", "profileDeceleration"};
+const QStringList AxisMissionFields = {
+    "offset",          "softLimitsEnable",    "softLimitMinimum",   "softLimitMaximum",
+    "profileVelocity", "profileAcceleration", "profileDeceleration"};
 
-QList<QWidget*> fieldsOf(const QWidget* page)
+QList<QWidget*> axisMissionFieldsOf(const QWidget* page)
 {
     QList<QWidget*> result;
-    for (const QString& name : Fields)
+    for (const QString& name : AxisMissionFields)
         result << child(page, name);
     return result;
 }
@@ -77,13 +77,14 @@ void TestAxisMissionPanel::preload(Axis axis)
     const auto motion = service<MotionClientService>(*bench->data);
     QCOMPARE(motion->setOffset(axis, 1.5), 0);
     QCOMPARE(motion->setUserPositionLimitsEnable(axis, true), 0);
-    QCOMPARE(motion->setLimit(axis, UserSoftPositionNegative, -10), 0);
-    QCOMPARE(motion->setLimit(axis, UserSoftPositionPositive, 170), 0);
-    for (LimitType type : {SystemMaxVelocity, SystemMaxAccel, SystemMaxDecel})
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::UserSoftPositionNegative, -10), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::UserSoftPositionPositive, 170), 0);
+    for (Norvex::Motion::LimitType type :
+         {Norvex::Motion::SystemMaxVelocity, Norvex::Motion::SystemMaxAccel, Norvex::Motion::SystemMaxDecel})
         QCOMPARE(motion->setLimit(axis, type, 60), 0);
-    QCOMPARE(motion->setLimit(axis, AxisMaxVelocity, 20), 0);
-    QCOMPARE(motion->setLimit(axis, AxisMaxAccel, 10), 0);
-    QCOMPARE(motion->setLimit(axis, AxisMaxDecel, 12), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::AxisMaxVelocity, 20), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::AxisMaxAccel, 10), 0);
+    QCOMPARE(motion->setLimit(axis, Norvex::Motion::AxisMaxDecel, 12), 0);
     bench->controller->clearCalls();
 }
 
@@ -143,7 +144,7 @@ void TestAxisMissionPanel::gate()
 
     QVERIFY(bench->connectAndLogin(user));
     AxisMissionPanel page(*bench->data, 0);
-    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    QCOMPARE(gateOf(&page, axisMissionFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
 }
 
 void TestAxisMissionPanel::loadOrder()
@@ -159,7 +160,7 @@ void TestAxisMissionPanel::loadOrder()
                           "GetLimit {type: AxisMaxVelocity axis: El}", "GetLimit {type: AxisMaxAccel axis: El}",
                           "GetLimit {type: AxisMaxDecel axis: El}", "GetLimit {type: SystemMaxVelocity axis: El}",
                           "GetLimit {type: SystemMaxAccel axis: El}", "GetLimit {type: SystemMaxDecel axis: El}"}));
-    QCOMPARE(valuesOf(&page, Fields), QStringList({"1.5", "on", "-10", "170", "20", "10", "12"}));
+    QCOMPARE(valuesOf(&page, AxisMissionFields), QStringList({"1.5", "on", "-10", "170", "20", "10", "12"}));
 }
 
 void TestAxisMissionPanel::profileBounds_data()
@@ -198,13 +199,13 @@ void TestAxisMissionPanel::profileBounds()
 
     QVERIFY(bench->connectAndLogin());
     const auto motion = service<MotionClientService>(*bench->data);
-    QCOMPARE(motion->setLimit(Az, SystemMaxVelocity, system), 0);
-    QCOMPARE(motion->setLimit(Az, AxisMaxVelocity, axisLimit), 0);
+    QCOMPARE(motion->setLimit(Az, Norvex::Motion::SystemMaxVelocity, system), 0);
+    QCOMPARE(motion->setLimit(Az, Norvex::Motion::AxisMaxVelocity, axisLimit), 0);
     if (systemError != int(grpc::StatusCode::OK)) {
         // The soft and axis limits answer first, then the system maximum velocity fails.
         for (int i = 0; i < 5; ++i)
             scriptRead(*bench, "Motion", "GetLimit", 0, grpc::StatusCode::OK, [&] {
-                auto reply = std::make_shared<GetLimitReply>();
+                auto reply = std::make_shared<Norvex::Motion::GetLimitReply>();
                 reply->set_value(i == 2 ? axisLimit : 10);
                 return reply;
             }());

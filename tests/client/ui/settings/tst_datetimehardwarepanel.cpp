@@ -22,7 +22,7 @@ namespace {
 const char* const NtpRead = "/Zelvorin.Norvex.Time.GrpcService/GetNtpServers";
 
 // The controller's list, once per read, in the order given.
-void serveLists(ModelBench& bench, const QList<QStringList>& lists)
+void serveNtpLists(ModelBench& bench, const QList<QStringList>& lists)
 {
     for (const QStringList& list : lists) {
         auto reply = std::make_shared<Norvex::Time::GetNtpServersReply>();
@@ -35,7 +35,7 @@ void serveLists(ModelBench& bench, const QList<QStringList>& lists)
     }
 }
 
-QStringList listOf(const QWidget* page)
+QStringList ntpListOf(const QWidget* page)
 {
     QStringList names;
     const QAbstractItemModel* model = child<QListView>(page, "ntpServers")->model();
@@ -44,7 +44,7 @@ QStringList listOf(const QWidget* page)
     return names;
 }
 
-void select(QWidget* page, int row)
+void selectNtpRow(QWidget* page, int row)
 {
     auto* view = child<QListView>(page, "ntpServers");
     const QModelIndex index = view->model()->index(row, 0);
@@ -52,7 +52,7 @@ void select(QWidget* page, int row)
     emit view->clicked(index);
 }
 
-NtpAddServerDialog* openDialog(QWidget* page)
+NtpAddServerDialog* openNtpDialog(QWidget* page)
 {
     child<QPushButton>(page, "addNtpButton")->click();
     return page->findChild<NtpAddServerDialog*>();
@@ -269,32 +269,32 @@ void TestDateTimeHardwarePanel::unreadDomainIsNotSent()
 void TestDateTimeHardwarePanel::deleteServer()
 {
     QVERIFY(bench->connectAndLogin("admin"));
-    serveLists(*bench, {{"a.pool", "b.pool"}, {"a.pool"}});
+    serveNtpLists(*bench, {{"a.pool", "b.pool"}, {"a.pool"}});
     DateTimeHardwarePanel page(*bench->data);
     page.show();
-    QCOMPARE(listOf(&page), QStringList({"a.pool", "b.pool"}));
-    select(&page, 1);
+    QCOMPARE(ntpListOf(&page), QStringList({"a.pool", "b.pool"}));
+    selectNtpRow(&page, 1);
     QVERIFY(child(&page, "deleteNtpButton")->isEnabled());
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "deleteNtpButton")).shown);
     QCOMPARE(requests(*bench, "Time", "DeleteNtpServer"), QStringList({"DeleteNtpServer {server: \"b.pool\"}"}));
-    QCOMPARE(listOf(&page), QStringList({"a.pool"}));
+    QCOMPARE(ntpListOf(&page), QStringList({"a.pool"}));
 }
 
 // A refused deletion is one line, not silence.
 void TestDateTimeHardwarePanel::refusedDelete()
 {
     QVERIFY(bench->connectAndLogin("admin"));
-    serveLists(*bench, {{"a.pool", "<b>x</b>"}, {"a.pool", "<b>x</b>"}});
+    serveNtpLists(*bench, {{"a.pool", "<b>x</b>"}, {"a.pool", "<b>x</b>"}});
     scriptRead(*bench, "Time", "DeleteNtpServer", 4);
     DateTimeHardwarePanel page(*bench->data);
     page.show();
-    select(&page, 1);
+    selectNtpRow(&page, 1);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "deleteNtpButton"));
     QVERIFY(seen.shown);
     QCOMPARE(seen.message, QStringLiteral("Failed to delete NTP server. The following errors occurred: <br>"));
     QVERIFY2(seen.errors.startsWith(QStringLiteral("&lt;b&gt;x&lt;/b&gt; -")), qPrintable(seen.errors));
     QVERIFY(!seen.errors.contains(QStringLiteral("<br/>")));
-    QCOMPARE(listOf(&page), QStringList({"a.pool", "<b>x</b>"}));
+    QCOMPARE(ntpListOf(&page), QStringList({"a.pool", "<b>x</b>"}));
 }
 
 void TestDateTimeHardwarePanel::addDialog_data()
@@ -329,12 +329,12 @@ void TestDateTimeHardwarePanel::addDialog()
     QFETCH(int, reads);
 
     QVERIFY(bench->connectAndLogin("admin"));
-    serveLists(*bench, {{"a.pool"}, {"a.pool", "c.pool"}});
+    serveNtpLists(*bench, {{"a.pool"}, {"a.pool", "c.pool"}});
     if (refused)
         scriptRead(*bench, "Time", "AddNtpServer", 4);
     DateTimeHardwarePanel page(*bench->data);
     page.show();
-    QPointer<NtpAddServerDialog> dialog = openDialog(&page);
+    QPointer<NtpAddServerDialog> dialog = openNtpDialog(&page);
     QVERIFY(dialog);
     QVERIFY(dialog->isModal());
     child<QLineEdit>(dialog, "server")->setText(typed);
@@ -353,7 +353,7 @@ void TestDateTimeHardwarePanel::addDialog()
     QCOMPARE(!dialog.isNull() && dialog->isVisible(), open);
     if (!open)
         QVERIFY(dialog.isNull());
-    QCOMPARE(listOf(&page), list);
+    QCOMPARE(ntpListOf(&page), list);
     QCOMPARE(requests(*bench, "Time", "GetNtpServers").size(), reads);
     delete dialog.data();
 }

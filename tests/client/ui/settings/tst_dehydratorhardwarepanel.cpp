@@ -12,12 +12,12 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const QStringList Fields = {"enable", "address", "community", "pollRate"};
+const QStringList DehydratorFields = {"enable", "address", "community", "pollRate"};
 
-QList<QWidget*> fieldsOf(const QWidget* page)
+QList<QWidget*> dehydratorFieldsOf(const QWidget* page)
 {
     QList<QWidget*> result;
-    for (const QString& name : Fields)
+    for (const QString& name : DehydratorFields)
         result << child(page, name);
     return result;
 }
@@ -106,7 +106,7 @@ void TestDehydratorHardwarePanel::gates()
 
     QVERIFY(bench->connectAndLogin(user));
     DehydratorHardwarePanel page(*bench->data);
-    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    QCOMPARE(gateOf(&page, dehydratorFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     if (const QLabel* notice = child<QLabel>(&page, "notice"))
         QCOMPARE(notice->text(), QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or "
                                                 "change dehydrator settings.</font></b>"));
@@ -120,7 +120,7 @@ void TestDehydratorHardwarePanel::loadsAndSendsInOrder()
     page.show();
     QCOMPARE(requests(*bench, "Dehydrator", "Get"),
              QStringList({"GetEnable", "GetIpAddress", "GetSnmpCommunity", "GetPollRate"}));
-    QCOMPARE(valuesOf(&page, Fields), QStringList({"on", "10.1.2.3", "public", "12"}));
+    QCOMPARE(valuesOf(&page, DehydratorFields), QStringList({"on", "10.1.2.3", "public", "12"}));
     QCOMPARE(child<QLineEdit>(&page, "community")->echoMode(), QLineEdit::Password);
 
     edit(child(&page, "pollRate"), 30);
@@ -138,7 +138,8 @@ void TestDehydratorHardwarePanel::withoutServiceShowsStartValues()
     QVERIFY(bench->connectAndLogin("admin"));
     DehydratorHardwarePanel page(*bench->data);
     page.show();
-    QCOMPARE(valuesOf(&page, Fields), QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "5"}));
+    QCOMPARE(valuesOf(&page, DehydratorFields),
+             QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "5"}));
     edit(child(&page, "pollRate"), 7);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Dehydrator", ""), QStringList());
@@ -255,7 +256,7 @@ void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
     DehydratorHardwarePanel page(*bench->data);
     page.show();
     QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList({"GetEnable"}));
-    for (const QString& field : Fields)
+    for (const QString& field : DehydratorFields)
         QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
     page.hide();
 
@@ -271,7 +272,7 @@ void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
             page.hide();
     }
     QVERIFY(readAll);
-    QCOMPARE(valuesOf(&page, Fields), QStringList({"on", "10.1.2.3", "public", "12"}));
+    QCOMPARE(valuesOf(&page, DehydratorFields), QStringList({"on", "10.1.2.3", "public", "12"}));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestDehydratorHardwarePanel)

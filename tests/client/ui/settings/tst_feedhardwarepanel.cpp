@@ -15,18 +15,18 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const QStringList Fields = {"enable", "type", "mode", "scanFrequency", "swapLines", "line0Invert", "line1Invert"};
+const QStringList FeedFields = {"enable", "type", "mode", "scanFrequency", "swapLines", "line0Invert", "line1Invert"};
 const QStringList ScanWidgets = {"mode",        "modeLabel",       "scanFrequency", "scanFrequencyLabel",
                                  "swapLines",   "swapLinesLabel",  "line0Invert",   "line0InvertLabel",
                                  "line1Invert", "line1InvertLabel"};
 const QStringList BandWidgets = {"addBandButton", "editBandButton", "deleteBandButton", "bands"};
 
-const QString Denied =
+const QString FeedDenied =
     QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or change feed settings.</font></b>");
-const QString Limited = QStringLiteral("<b><font color='#FF0000'>Permissions Limited - You may only edit the scan "
-                                       "rate and detector gain table.</font></b>");
+const QString FeedLimited = QStringLiteral("<b><font color='#FF0000'>Permissions Limited - You may only edit the scan "
+                                           "rate and detector gain table.</font></b>");
 
-QString enabledOf(const QWidget* page, const QStringList& names)
+QString feedEnabledOf(const QWidget* page, const QStringList& names)
 {
     QStringList result;
     for (const QString& name : names)
@@ -34,7 +34,7 @@ QString enabledOf(const QWidget* page, const QStringList& names)
     return result.join(QLatin1Char(' '));
 }
 
-QString shownOf(const QWidget* page, const QStringList& names)
+QString feedShownOf(const QWidget* page, const QStringList& names)
 {
     QStringList result;
     for (const QString& name : names)
@@ -42,13 +42,13 @@ QString shownOf(const QWidget* page, const QStringList& names)
     return result.join(QLatin1Char(' '));
 }
 
-QString noticeOf(const QWidget* page)
+QString feedNoticeOf(const QWidget* page)
 {
     const QLabel* label = child<QLabel>(page, "notice");
     return label ? label->text() : QStringLiteral("-");
 }
 
-FrequencyBand band(const QString& id, Feed feed, int channel, const QString& name, double min)
+FrequencyBand frequencyBand(const QString& id, Feed feed, int channel, const QString& name, double min)
 {
     FrequencyBand result;
     result.id = id;
@@ -61,7 +61,7 @@ FrequencyBand band(const QString& id, Feed feed, int channel, const QString& nam
 }
 
 // The names the table shows, top to bottom.
-QStringList tableNames(const QWidget* page)
+QStringList bandTableNames(const QWidget* page)
 {
     const QAbstractItemModel* model = child<QTableView>(page, "bands")->model();
     QStringList names;
@@ -70,7 +70,7 @@ QStringList tableNames(const QWidget* page)
     return names;
 }
 
-void selectName(QWidget* page, const QString& name)
+void selectBandName(QWidget* page, const QString& name)
 {
     auto* table = child<QTableView>(page, "bands");
     const QAbstractItemModel* model = table->model();
@@ -158,11 +158,11 @@ void TestFeedHardwarePanel::preload(bool enabled, FeedType type)
 void TestFeedHardwarePanel::addBands()
 {
     FrequencyBandModel& model = bench->data->frequencyBandModel;
-    model.onBandAdded(band("c", F_Feed1, 0, "C-band", 4400));
-    model.onBandAdded(band("l", F_Feed1, 0, "L-band", 1435));
-    model.onBandAdded(band("s", F_Feed1, 0, "S-band", 2200));
-    model.onBandAdded(band("s2", F_Feed1, 1, "S-band two", 2300));
-    model.onBandAdded(band("p", F_Feed2, 0, "P-band", 400));
+    model.onBandAdded(frequencyBand("c", F_Feed1, 0, "C-band", 4400));
+    model.onBandAdded(frequencyBand("l", F_Feed1, 0, "L-band", 1435));
+    model.onBandAdded(frequencyBand("s", F_Feed1, 0, "S-band", 2200));
+    model.onBandAdded(frequencyBand("s2", F_Feed1, 1, "S-band two", 2300));
+    model.onBandAdded(frequencyBand("p", F_Feed2, 0, "P-band", 400));
 }
 
 void TestFeedHardwarePanel::gates_data()
@@ -177,14 +177,14 @@ void TestFeedHardwarePanel::gates_data()
     const QString none = QStringLiteral("-");
     const QString nothing = QStringLiteral("- - - - - - -");
     const QString hidden = QStringLiteral("- - -");
-    QTest::newRow("invalid") << "invalid" << Denied << nothing << hidden << false << false;
-    QTest::newRow("view") << "viewer" << Denied << nothing << hidden << false << false;
-    QTest::newRow("operate") << "operator" << Denied << nothing << hidden << false << false;
-    QTest::newRow("admin") << "admin" << Limited << "- - - scanFrequency - - -"
+    QTest::newRow("invalid") << "invalid" << FeedDenied << nothing << hidden << false << false;
+    QTest::newRow("view") << "viewer" << FeedDenied << nothing << hidden << false << false;
+    QTest::newRow("operate") << "operator" << FeedDenied << nothing << hidden << false << false;
+    QTest::newRow("admin") << "admin" << FeedLimited << "- - - scanFrequency - - -"
                            << "addBandButton editBandButton deleteBandButton" << true << true;
-    QTest::newRow("factory") << "factory" << none << Fields.join(QLatin1Char(' '))
+    QTest::newRow("factory") << "factory" << none << FeedFields.join(QLatin1Char(' '))
                              << "addBandButton editBandButton deleteBandButton" << true << true;
-    QTest::newRow("role 7") << "odd" << Denied << nothing << hidden << false << false;
+    QTest::newRow("role 7") << "odd" << FeedDenied << nothing << hidden << false << false;
 }
 
 // The feed reads as enabled; the channel selector stays usable for everyone.
@@ -201,9 +201,9 @@ void TestFeedHardwarePanel::gates()
     preload(true, FT_Conical_Scan);
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
-    QCOMPARE(noticeOf(&page), notice);
-    QCOMPARE(enabledOf(&page, Fields), enabled);
-    QCOMPARE(shownOf(&page, {"addBandButton", "editBandButton", "deleteBandButton"}), bandButtons);
+    QCOMPARE(feedNoticeOf(&page), notice);
+    QCOMPARE(feedEnabledOf(&page, FeedFields), enabled);
+    QCOMPARE(feedShownOf(&page, {"addBandButton", "editBandButton", "deleteBandButton"}), bandButtons);
     QCOMPARE(child(&page, "bands")->isEnabled(), tableEnabled);
     QPushButton* button = child<QPushButton>(&page, "applyButton");
     QCOMPARE(!button->isHidden() && button->isEnabled(), apply);
@@ -228,17 +228,17 @@ void TestFeedHardwarePanel::adminFollowsTheFeedsEnable()
         QString notice;
     };
     const QList<Step> steps = {
-        {true, "scanFrequency addBandButton editBandButton deleteBandButton bands", Limited},
-        {false, "- - - - -", Denied},
-        {true, "scanFrequency addBandButton editBandButton deleteBandButton bands", Limited},
+        {true, "scanFrequency addBandButton editBandButton deleteBandButton bands", FeedLimited},
+        {false, "- - - - -", FeedDenied},
+        {true, "scanFrequency addBandButton editBandButton deleteBandButton bands", FeedLimited},
     };
     for (const Step& step : steps) {
         QCOMPARE(feeds()->setEnable(F_Feed1, step.enabled), 0);
         page.hide();
         page.show();
         const QString context = QStringLiteral("enabled=%1").arg(step.enabled);
-        QCOMPARE(enabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QString::fromLatin1(step.widgets));
-        QVERIFY2(noticeOf(&page) == step.notice, qPrintable(context));
+        QCOMPARE(feedEnabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QString::fromLatin1(step.widgets));
+        QVERIFY2(feedNoticeOf(&page) == step.notice, qPrintable(context));
         QVERIFY(!child(&page, "enable")->isEnabled());
         QVERIFY(!child<QPushButton>(&page, "applyButton")->isHidden());
     }
@@ -247,7 +247,7 @@ void TestFeedHardwarePanel::adminFollowsTheFeedsEnable()
     scriptRead(*bench, "Feed", "GetEnable", 0, grpc::StatusCode::PERMISSION_DENIED);
     page.hide();
     page.show();
-    QCOMPARE(enabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QStringLiteral("- - - - -"));
+    QCOMPARE(feedEnabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QStringLiteral("- - - - -"));
 }
 
 // Everything edited goes in the page's order.
@@ -412,11 +412,11 @@ void TestFeedHardwarePanel::typeLayout()
     page.show();
     if (chosenIndex >= 0)
         child<QComboBox>(&page, "type")->setCurrentIndex(chosenIndex);
-    QCOMPARE(shownOf(&page, ScanWidgets), scanRows ? ScanWidgets.join(QLatin1Char(' '))
-                                                   : QStringList(ScanWidgets.size(), "-").join(QLatin1Char(' ')));
+    QCOMPARE(feedShownOf(&page, ScanWidgets), scanRows ? ScanWidgets.join(QLatin1Char(' '))
+                                                       : QStringList(ScanWidgets.size(), "-").join(QLatin1Char(' ')));
     QCOMPARE(child(&page, "channel")->isHidden(), scanRows);
     QCOMPARE(!child<QTableView>(&page, "bands")->isColumnHidden(2), channelColumn);
-    QCOMPARE(tableNames(&page), names);
+    QCOMPARE(bandTableNames(&page), names);
 }
 
 // Feed 0's bands only, sorted by their lower frequency as they come and go.
@@ -427,13 +427,13 @@ void TestFeedHardwarePanel::onlyThisFeedSortedByLowerFrequency()
     addBands();
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
-    QCOMPARE(tableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
+    QCOMPARE(bandTableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
     FrequencyBandModel& model = bench->data->frequencyBandModel;
-    model.onBandAdded(band("x", F_Feed1, 0, "X-band", 8000));
-    model.onBandAdded(band("u", F_Feed1, 0, "UHF", 300));
-    model.onBandAdded(band("q", Feed(10), 0, "Feed ten", 1000));
-    model.onBandDeleted(band("s", F_Feed1, 0, "", 0));
-    QCOMPARE(tableNames(&page), QStringList({"UHF", "L-band", "C-band", "X-band"}));
+    model.onBandAdded(frequencyBand("x", F_Feed1, 0, "X-band", 8000));
+    model.onBandAdded(frequencyBand("u", F_Feed1, 0, "UHF", 300));
+    model.onBandAdded(frequencyBand("q", Feed(10), 0, "Feed ten", 1000));
+    model.onBandDeleted(frequencyBand("s", F_Feed1, 0, "", 0));
+    QCOMPARE(bandTableNames(&page), QStringList({"UHF", "L-band", "C-band", "X-band"}));
     for (int column : {0, 1, 2})
         QVERIFY(child<QTableView>(&page, "bands")->isColumnHidden(column));
 }
@@ -447,7 +447,7 @@ void TestFeedHardwarePanel::refusedDelete()
     scriptRead(*bench, "Feed", "DeleteFrequencyBand", 7);
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
-    selectName(&page, "S-band");
+    selectBandName(&page, "S-band");
     ErrorSeen seen;
     QPointer<QTimer> poll = readNextErrorDialog(seen);
     child<QPushButton>(&page, "deleteBandButton")->click();
@@ -457,7 +457,7 @@ void TestFeedHardwarePanel::refusedDelete()
     QCOMPARE(seen.errors.count(QStringLiteral("<br")), 0);
     QVERIFY2(seen.errors.startsWith(QStringLiteral("S-band - ")), qPrintable(seen.errors));
     QCOMPARE(requests(*bench, "Feed", "Delete"), QStringList({"DeleteFrequencyBand {id: \"s\"}"}));
-    QCOMPARE(tableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
+    QCOMPARE(bandTableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
 }
 
 // The selected row of the sorted, filtered table names the band that is deleted; without a
@@ -473,7 +473,7 @@ void TestFeedHardwarePanel::deleteSendsTheSelectedBand()
     QCOMPARE(requests(*bench, "Feed", "Delete"), QStringList());
 
     child<QComboBox>(&page, "channel")->setCurrentIndex(1);
-    selectName(&page, "S-band two");
+    selectBandName(&page, "S-band two");
     QVERIFY(child(&page, "deleteBandButton")->isEnabled());
     ErrorSeen seen;
     QPointer<QTimer> poll = readNextErrorDialog(seen);
@@ -481,7 +481,7 @@ void TestFeedHardwarePanel::deleteSendsTheSelectedBand()
     delete poll.data();
     QVERIFY(!seen.shown);
     child<QComboBox>(&page, "channel")->setCurrentIndex(0);
-    selectName(&page, "C-band");
+    selectBandName(&page, "C-band");
     child<QPushButton>(&page, "deleteBandButton")->click();
     QCOMPARE(requests(*bench, "Feed", "Delete"),
              QStringList({"DeleteFrequencyBand {id: \"s2\"}", "DeleteFrequencyBand {id: \"c\"}"}));
@@ -501,7 +501,7 @@ void TestFeedHardwarePanel::editOpensTheSelectedBand()
     child<QPushButton>(&page, "editBandButton")->click();
     QVERIFY(page.findChildren<FrequencyBandDialog*>().isEmpty());
 
-    selectName(&page, "S-band");
+    selectBandName(&page, "S-band");
     child<QPushButton>(&page, "editBandButton")->click();
     const QList<FrequencyBandDialog*> open = page.findChildren<FrequencyBandDialog*>();
     QCOMPARE(open.size(), 1);

@@ -12,17 +12,17 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const QStringList Fields = {"systemName", "systemType", "aperture"};
+const QStringList GeneralHardwareFields = {"systemName", "systemType", "aperture"};
 
-QString enabledOf(const QWidget* page)
+QString generalEnabledOf(const QWidget* page)
 {
     QStringList result;
-    for (const QString& name : Fields)
+    for (const QString& name : GeneralHardwareFields)
         result << (child(page, name)->isEnabled() ? name : QStringLiteral("-"));
     return result.join(QLatin1Char(' '));
 }
 
-QString typeOf(const QWidget* page)
+QString systemTypeOf(const QWidget* page)
 {
     return child<QComboBox>(page, "systemType")->currentText();
 }
@@ -115,7 +115,7 @@ void TestGeneralHardwarePanel::gates()
     GeneralHardwarePanel page(*bench->data);
     const QLabel* label = child<QLabel>(&page, "notice");
     QCOMPARE(label ? label->text() : QStringLiteral("-"), notice);
-    QCOMPARE(enabledOf(&page), enabled);
+    QCOMPARE(generalEnabledOf(&page), enabled);
     QPushButton* button = child<QPushButton>(&page, "applyButton");
     QCOMPARE(!button->isHidden() && button->isEnabled(), apply);
 }
@@ -129,7 +129,7 @@ void TestGeneralHardwarePanel::loadsAndSendsInOrder()
     page.show();
     QCOMPARE(requests(*bench, "System", "Get"), QStringList({"GetSystemName", "GetSystemType", "GetAperture"}));
     QCOMPARE(valuesOf(&page, {"systemName", "aperture"}), QStringList({"Site 4", "2.4"}));
-    QCOMPARE(typeOf(&page), QStringLiteral("Pointer"));
+    QCOMPARE(systemTypeOf(&page), QStringLiteral("Pointer"));
 
     edit(child(&page, "aperture"), 3.5);
     child<QComboBox>(&page, "systemType")->setCurrentIndex(0);

@@ -26,10 +26,10 @@ namespace {
 
 // Turns a hang into a failure: a lock taken twice on one thread never returns, and nothing on
 // that thread could report it.
-class Watchdog
+class HandwheelsWatchdog
 {
 public:
-    Watchdog(std::chrono::seconds limit, const char* what)
+    HandwheelsWatchdog(std::chrono::seconds limit, const char* what)
         : thread([this, limit, what] {
             std::unique_lock<std::mutex> lock(mutex);
             if (!done.wait_for(lock, limit, [this] { return finished; }))
@@ -37,7 +37,7 @@ public:
         })
     {
     }
-    ~Watchdog()
+    ~HandwheelsWatchdog()
     {
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -201,7 +201,7 @@ void TestHandwheelsPanel::applyWhileModePanelsShow()
     HandwheelsPanel panel(*bench->data);
     panel.show();
     {
-        const Watchdog watchdog(std::chrono::seconds(20), "the hand-wheel Apply never returned");
+        const HandwheelsWatchdog watchdog(std::chrono::seconds(20), "the hand-wheel Apply never returned");
         QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
     }
     // The wheels were opened anew, and the panels still offer them.
@@ -211,7 +211,7 @@ void TestHandwheelsPanel::applyWhileModePanelsShow()
 
     // Switched off: both panels hear of it, and nothing is left to lock.
     {
-        const Watchdog watchdog(std::chrono::seconds(20), "the hand-wheel Apply never returned");
+        const HandwheelsWatchdog watchdog(std::chrono::seconds(20), "the hand-wheel Apply never returned");
         prefs.setHandwheelEnabled(false);
         input.handWheelsChanged();
     }

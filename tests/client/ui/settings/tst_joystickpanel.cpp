@@ -20,7 +20,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-QStringList texts(QComboBox* combo)
+QStringList comboTexts(QComboBox* combo)
 {
     QStringList list;
     for (int index = 0; index < combo->count(); ++index)
@@ -98,8 +98,8 @@ void TestJoystickPanel::deviceLists()
         panel.show();
         auto* device = panel.findChild<QComboBox*>(QStringLiteral("device"));
         QVERIFY(device);
-        QVERIFY2(texts(device) == row.entries,
-                 qPrintable(QString::fromLatin1(row.name) + ": " + texts(device).join('|')));
+        QVERIFY2(comboTexts(device) == row.entries,
+                 qPrintable(QString::fromLatin1(row.name) + ": " + comboTexts(device).join('|')));
         QVERIFY2(device->currentIndex() == row.current, row.name);
         // Apply keeps the saved name whenever the saved device is missing.
         QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
@@ -113,11 +113,11 @@ void TestJoystickPanel::listFollowsPlugging()
     JoystickPanel panel(*bench->data);
     panel.show();
     auto* device = panel.findChild<QComboBox*>(QStringLiteral("device"));
-    QCOMPARE(texts(device), QStringList{QStringLiteral("Late Stick [NOT FOUND]=Late Stick")});
+    QCOMPARE(comboTexts(device), QStringList{QStringLiteral("Late Stick [NOT FOUND]=Late Stick")});
     auto stick = std::make_unique<VirtualJoystick>("Late Stick");
-    QTRY_COMPARE(texts(device), QStringList{QStringLiteral("Late Stick=Late Stick")});
+    QTRY_COMPARE(comboTexts(device), QStringList{QStringLiteral("Late Stick=Late Stick")});
     stick.reset();
-    QTRY_COMPARE(texts(device), QStringList{QStringLiteral("Late Stick [NOT FOUND]=Late Stick")});
+    QTRY_COMPARE(comboTexts(device), QStringList{QStringLiteral("Late Stick [NOT FOUND]=Late Stick")});
 }
 
 void TestJoystickPanel::controlsFollowTheSwitches()

@@ -20,7 +20,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-enum class Kind {
+enum class ListKind {
     Designates,
     Receivers,
     Slaves,
@@ -31,12 +31,12 @@ const std::string ReceiverService = "/Zelvorin.Norvex.Receiver.GrpcService/";
 const std::string SlaveService = "/Zelvorin.Norvex.Slave.GrpcService/";
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedMessage(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
 
-Norvex::Designate::Designate designate(const char* guid, const char* name, double az)
+Norvex::Designate::Designate designateItem(const char* guid, const char* name, double az)
 {
     Norvex::Designate::Designate result;
     result.set_guid(guid);
@@ -48,7 +48,7 @@ Norvex::Designate::Designate designate(const char* guid, const char* name, doubl
     return result;
 }
 
-Norvex::Receiver::GetReceiversReply receiver(const char* id, const char* name, const char* ip)
+Norvex::Receiver::GetReceiversReply receiverItem(const char* id, const char* name, const char* ip)
 {
     Norvex::Receiver::GetReceiversReply result;
     result.set_id(id);
@@ -57,7 +57,7 @@ Norvex::Receiver::GetReceiversReply receiver(const char* id, const char* name, c
     return result;
 }
 
-Norvex::Slave::Source source(const char* id, const char* name, const char* desc)
+Norvex::Slave::Source sourceItem(const char* id, const char* name, const char* desc)
 {
     Norvex::Slave::Source result;
     result.set_id(id);
@@ -69,63 +69,65 @@ Norvex::Slave::Source source(const char* id, const char* name, const char* desc)
 
 // Three items on each list, in an order no column sorts them in; the designates end with one
 // without coordinates.
-void serveLists(ControllerDouble& controller)
+void serveListItems(ControllerDouble& controller)
 {
-    controller.setStreamItems(DesignateService + "GetDesignates",
-                              {shared(designate("d1", "Alpha", 30)), shared(designate("d2", "Bravo", 20)),
-                               shared(designate("d3", "Charlie", 10)), shared(designate("d4", "Sun", -1))});
+    controller.setStreamItems(DesignateService + "GetDesignates", {sharedMessage(designateItem("d1", "Alpha", 30)),
+                                                                   sharedMessage(designateItem("d2", "Bravo", 20)),
+                                                                   sharedMessage(designateItem("d3", "Charlie", 10)),
+                                                                   sharedMessage(designateItem("d4", "Sun", -1))});
     controller.setStreamItems(ReceiverService + "GetReceivers",
-                              {shared(receiver("r1", "Alpha", "10.0.0.3")), shared(receiver("r2", "Bravo", "10.0.0.1")),
-                               shared(receiver("r3", "Charlie", "10.0.0.2"))});
+                              {sharedMessage(receiverItem("r1", "Alpha", "10.0.0.3")),
+                               sharedMessage(receiverItem("r2", "Bravo", "10.0.0.1")),
+                               sharedMessage(receiverItem("r3", "Charlie", "10.0.0.2"))});
     Norvex::Slave::GetProvidersReply provider;
     provider.mutable_provider()->set_id("eth");
     provider.mutable_provider()->set_name("Ethernet");
-    controller.setStreamItems(SlaveService + "GetProviders", {shared(provider)});
+    controller.setStreamItems(SlaveService + "GetProviders", {sharedMessage(provider)});
     std::vector<std::shared_ptr<const google::protobuf::Message>> sources;
     for (const auto& item :
-         {source("s1", "Alpha", "zulu"), source("s2", "Bravo", "alpha"), source("s3", "Charlie", "mike")}) {
+         {sourceItem("s1", "Alpha", "zulu"), sourceItem("s2", "Bravo", "alpha"), sourceItem("s3", "Charlie", "mike")}) {
         Norvex::Slave::GetSourcesReply reply;
         *reply.mutable_source() = item;
-        sources.push_back(shared(reply));
+        sources.push_back(sharedMessage(reply));
     }
     controller.setStreamItems(SlaveService + "GetSources", sources);
 }
 
-QWidget* makePage(Kind kind, AppData& data)
+QWidget* makePage(ListKind kind, AppData& data)
 {
     switch (kind) {
-    case Kind::Designates:
+    case ListKind::Designates:
         return new DesignatesSettingsPanel(data);
-    case Kind::Receivers:
+    case ListKind::Receivers:
         return new ReceiverMissionPanel(data);
-    case Kind::Slaves:
+    case ListKind::Slaves:
         return new SlaveMissionPanel(data);
     }
     return nullptr;
 }
 
-const QAbstractItemModel& modelOf(Kind kind, AppData& data)
+const QAbstractItemModel& modelOf(ListKind kind, AppData& data)
 {
     switch (kind) {
-    case Kind::Designates:
+    case ListKind::Designates:
         return data.designateModel;
-    case Kind::Receivers:
+    case ListKind::Receivers:
         return data.receiverModel;
-    case Kind::Slaves:
+    case ListKind::Slaves:
         break;
     }
     return data.slaveModel;
 }
 
 // The controller reports the removal of the model row's item.
-void pushRemoved(Kind kind, ModelBench& bench, int row)
+void pushRemoved(ListKind kind, ModelBench& bench, int row)
 {
     AppData& data = *bench.data;
-    if (kind == Kind::Designates) {
+    if (kind == ListKind::Designates) {
         Norvex::Designate::Event event;
         *event.mutable_removed() = data.designateModel.get(row);
         QCOMPARE(bench.controller->push(DesignateService + "GetEvents", event), 1);
-    } else if (kind == Kind::Receivers) {
+    } else if (kind == ListKind::Receivers) {
         Norvex::Receiver::Event event;
         event.set_type(Norvex::Receiver::Event::ReceiverRemoved);
         *event.mutable_receiver() = data.receiverModel.get(row);
@@ -138,14 +140,14 @@ void pushRemoved(Kind kind, ModelBench& bench, int row)
     }
 }
 
-QTableView* tableOf(const QWidget* page)
+QTableView* listTableOf(const QWidget* page)
 {
     return child<QTableView>(page, "table");
 }
 
-void clickRow(const QWidget* page, int viewRow)
+void clickListRow(const QWidget* page, int viewRow)
 {
-    QTableView* view = tableOf(page);
+    QTableView* view = listTableOf(page);
     const QRect cell = view->visualRect(view->model()->index(viewRow, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 }
@@ -158,7 +160,7 @@ QString editRemoveOf(const QWidget* page)
 }
 
 // The one dialog the page has open, or null.
-QDialog* openDialog(const QWidget* page)
+QDialog* openListDialog(const QWidget* page)
 {
     QDialog* found = nullptr;
     for (QDialog* dialog : page->findChildren<QDialog*>()) {
@@ -172,7 +174,7 @@ QDialog* openDialog(const QWidget* page)
 }
 
 // The modal dialogs the page has open.
-int openDialogs(const QWidget* page)
+int openListDialogs(const QWidget* page)
 {
     int open = 0;
     for (const QDialog* dialog : page->findChildren<QDialog*>())
@@ -180,10 +182,10 @@ int openDialogs(const QWidget* page)
     return open;
 }
 
-struct GateRow
+struct ListGateRow
 {
     const char* tag;
-    Kind kind;
+    ListKind kind;
     const char* user;
     const char* notice; // empty: none
     bool editable;
@@ -196,33 +198,33 @@ const char* const ReceiversNotice =
 const char* const SlavesNotice =
     "<b><font color='#FF0000'>You do not have permission to edit or change slave settings.</font></b>";
 
-const std::vector<GateRow>& gateRows()
+const std::vector<ListGateRow>& listGateRows()
 {
-    static const std::vector<GateRow> rows = {
-        {"designates, view", Kind::Designates, "viewer", DesignatesNotice, false},
-        {"designates, operate", Kind::Designates, "operator", "", true},
-        {"designates, admin", Kind::Designates, "admin", "", true},
-        {"designates, factory", Kind::Designates, "factory", "", true},
-        {"designates, invalid", Kind::Designates, "invalid", DesignatesNotice, false},
-        {"receivers, view", Kind::Receivers, "viewer", ReceiversNotice, false},
-        {"receivers, operate", Kind::Receivers, "operator", "", true},
-        {"receivers, admin", Kind::Receivers, "admin", "", true},
-        {"receivers, factory", Kind::Receivers, "factory", "", true},
-        {"receivers, role 7", Kind::Receivers, "odd", ReceiversNotice, false},
-        {"slaves, view", Kind::Slaves, "viewer", SlavesNotice, false},
-        {"slaves, operate", Kind::Slaves, "operator", "", true},
-        {"slaves, admin", Kind::Slaves, "admin", "", true},
-        {"slaves, factory", Kind::Slaves, "factory", "", true},
-        {"slaves, invalid", Kind::Slaves, "invalid", SlavesNotice, false},
+    static const std::vector<ListGateRow> rows = {
+        {"designates, view", ListKind::Designates, "viewer", DesignatesNotice, false},
+        {"designates, operate", ListKind::Designates, "operator", "", true},
+        {"designates, admin", ListKind::Designates, "admin", "", true},
+        {"designates, factory", ListKind::Designates, "factory", "", true},
+        {"designates, invalid", ListKind::Designates, "invalid", DesignatesNotice, false},
+        {"receivers, view", ListKind::Receivers, "viewer", ReceiversNotice, false},
+        {"receivers, operate", ListKind::Receivers, "operator", "", true},
+        {"receivers, admin", ListKind::Receivers, "admin", "", true},
+        {"receivers, factory", ListKind::Receivers, "factory", "", true},
+        {"receivers, role 7", ListKind::Receivers, "odd", ReceiversNotice, false},
+        {"slaves, view", ListKind::Slaves, "viewer", SlavesNotice, false},
+        {"slaves, operate", ListKind::Slaves, "operator", "", true},
+        {"slaves, admin", ListKind::Slaves, "admin", "", true},
+        {"slaves, factory", ListKind::Slaves, "factory", "", true},
+        {"slaves, invalid", ListKind::Slaves, "invalid", SlavesNotice, false},
     };
     return rows;
 }
 
 // Clicking a row of the table as the operator sorted it, then Edit and Remove (or Delete).
-struct SelectionRow
+struct ListSelectionRow
 {
     const char* tag;
-    Kind kind;
+    ListKind kind;
     int sortColumn; // -1: the model's order
     int viewRow;
     int modelRow;     // the item the page must act on
@@ -231,44 +233,44 @@ struct SelectionRow
     bool refused;
 };
 
-const std::vector<SelectionRow>& selectionRows()
+const std::vector<ListSelectionRow>& listSelectionRows()
 {
     // clang-format off
-    static const std::vector<SelectionRow> rows = {
-        {"designates, the whole message", Kind::Designates, -1, 1, 1, "Bravo",
+    static const std::vector<ListSelectionRow> rows = {
+        {"designates, the whole message", ListKind::Designates, -1, 1, 1, "Bravo",
          {"Remove {guid: \"d2\" name: \"Bravo\" hcs { az: 20 el: 10 }}"}, false},
-        {"designates, refused", Kind::Designates, -1, 2, 2, "Charlie",
+        {"designates, refused", ListKind::Designates, -1, 2, 2, "Charlie",
          {"Remove {guid: \"d3\" name: \"Charlie\" hcs { az: 10 el: 10 }}"}, true},
-        {"receivers by address", Kind::Receivers, 2, 0, 1, "Bravo", {"RemoveReceiver {id: \"r2\"}"}, false},
-        {"receivers by address, refused", Kind::Receivers, 2, 2, 0, "Alpha", {"RemoveReceiver {id: \"r1\"}"}, true},
-        {"slaves by description", Kind::Slaves, 2, 2, 0, "Alpha", {"DeleteSource {id: \"s1\"}"}, false},
-        {"slaves by description, refused", Kind::Slaves, 2, 0, 1, "Bravo", {"DeleteSource {id: \"s2\"}"}, true},
+        {"receivers by address", ListKind::Receivers, 2, 0, 1, "Bravo", {"RemoveReceiver {id: \"r2\"}"}, false},
+        {"receivers by address, refused", ListKind::Receivers, 2, 2, 0, "Alpha", {"RemoveReceiver {id: \"r1\"}"}, true},
+        {"slaves by description", ListKind::Slaves, 2, 2, 0, "Alpha", {"DeleteSource {id: \"s1\"}"}, false},
+        {"slaves by description, refused", ListKind::Slaves, 2, 0, 1, "Bravo", {"DeleteSource {id: \"s2\"}"}, true},
     };
     // clang-format on
     return rows;
 }
 
-const char* removalMethod(Kind kind)
+const char* removalMethod(ListKind kind)
 {
     switch (kind) {
-    case Kind::Designates:
+    case ListKind::Designates:
         return "Remove";
-    case Kind::Receivers:
+    case ListKind::Receivers:
         return "RemoveReceiver";
-    case Kind::Slaves:
+    case ListKind::Slaves:
         break;
     }
     return "DeleteSource";
 }
 
-QString serviceOf(Kind kind)
+QString serviceOf(ListKind kind)
 {
     switch (kind) {
-    case Kind::Designates:
+    case ListKind::Designates:
         return QStringLiteral("Designate");
-    case Kind::Receivers:
+    case ListKind::Receivers:
         return QStringLiteral("Receiver");
-    case Kind::Slaves:
+    case ListKind::Slaves:
         break;
     }
     return QStringLiteral("Slave");
@@ -327,7 +329,7 @@ void TestListSettingsPanel::cleanup()
 
 void TestListSettingsPanel::start(const char* user)
 {
-    serveLists(*bench->controller);
+    serveListItems(*bench->controller);
     QVERIFY(bench->connectAndLogin(QString::fromLatin1(user)));
     QVERIFY(bench->startStreams(DesignateService + "GetEvents"));
     for (const std::string& events : {ReceiverService + "GetEvents", SlaveService + "GetEvents"})
@@ -340,15 +342,15 @@ void TestListSettingsPanel::start(const char* user)
 void TestListSettingsPanel::gates_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(gateRows().size()); ++i)
-        QTest::addRow("%s", gateRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(listGateRows().size()); ++i)
+        QTest::addRow("%s", listGateRows()[size_t(i)].tag) << i;
 }
 
 // The table is shown to everybody; only who may edit gets the buttons.
 void TestListSettingsPanel::gates()
 {
     QFETCH(int, index);
-    const GateRow& row = gateRows()[size_t(index)];
+    const ListGateRow& row = listGateRows()[size_t(index)];
     start(row.user);
     std::unique_ptr<QWidget> page(makePage(row.kind, *bench->data));
     page->resize(800, 500);
@@ -360,8 +362,8 @@ void TestListSettingsPanel::gates()
         QCOMPARE(notice->alignment(), Qt::AlignCenter);
         QVERIFY(notice->wordWrap());
     }
-    QCOMPARE(tableOf(page.get())->isEnabled(), row.editable);
-    QCOMPARE(tableOf(page.get())->model()->rowCount(), modelOf(row.kind, *bench->data).rowCount());
+    QCOMPARE(listTableOf(page.get())->isEnabled(), row.editable);
+    QCOMPARE(listTableOf(page.get())->model()->rowCount(), modelOf(row.kind, *bench->data).rowCount());
     for (const char* button : {"addButton", "editButton", "removeButton"})
         QCOMPARE(child(page.get(), button)->isVisible(), row.editable);
     QCOMPARE(child(page.get(), "addButton")->isEnabled(), row.editable);
@@ -371,8 +373,8 @@ void TestListSettingsPanel::gates()
 void TestListSettingsPanel::selectionToItem_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(selectionRows().size()); ++i)
-        QTest::addRow("%s", selectionRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(listSelectionRows().size()); ++i)
+        QTest::addRow("%s", listSelectionRows()[size_t(i)].tag) << i;
 }
 
 // The clicked row's item is the one acted on, wherever the sort put it; a refusal is one line
@@ -380,18 +382,18 @@ void TestListSettingsPanel::selectionToItem_data()
 void TestListSettingsPanel::selectionToItem()
 {
     QFETCH(int, index);
-    const SelectionRow& row = selectionRows()[size_t(index)];
+    const ListSelectionRow& row = listSelectionRows()[size_t(index)];
     start("operator");
     std::unique_ptr<QWidget> page(makePage(row.kind, *bench->data));
     page->resize(800, 500);
     page->show();
-    QTableView* view = tableOf(page.get());
+    QTableView* view = listTableOf(page.get());
     if (row.sortColumn >= 0)
         view->sortByColumn(row.sortColumn, Qt::AscendingOrder);
     const QAbstractItemModel& model = modelOf(row.kind, *bench->data);
     const int rows = model.rowCount();
 
-    clickRow(page.get(), row.viewRow);
+    clickListRow(page.get(), row.viewRow);
     QCOMPARE(editRemoveOf(page.get()), QStringLiteral("on on"));
     for (int column = 0; column < model.columnCount(); ++column)
         QCOMPARE(view->model()->index(row.viewRow, column).data(), model.index(row.modelRow, column).data());
@@ -401,7 +403,7 @@ void TestListSettingsPanel::selectionToItem()
     bench->controller->clearCalls();
     for (const char* button : {"editButton", "addButton"}) {
         child<QPushButton>(page.get(), button)->click();
-        QDialog* dialog = openDialog(page.get());
+        QDialog* dialog = openListDialog(page.get());
         QVERIFY2(dialog, button);
         QVERIFY(dialog->isModal());
         const bool editing = QByteArray(button) == "editButton";
@@ -431,9 +433,9 @@ void TestListSettingsPanel::selectionToItem()
         QVERIFY(seen.windowModal);
         QCOMPARE(seen.errors.count(QStringLiteral("<br/>")), 0);
         QVERIFY2(seen.errors.endsWith(QStringLiteral(" - in use")), qPrintable(seen.errors));
-        const QString heading = row.kind == Kind::Designates  ? QStringLiteral("Failed to remove designate.")
-                                : row.kind == Kind::Receivers ? QStringLiteral("Failed to delete receiver.")
-                                                              : QStringLiteral("Failed to delete slave source.");
+        const QString heading = row.kind == ListKind::Designates  ? QStringLiteral("Failed to remove designate.")
+                                : row.kind == ListKind::Receivers ? QStringLiteral("Failed to delete receiver.")
+                                                                  : QStringLiteral("Failed to delete slave source.");
         QCOMPARE(seen.message, heading + QStringLiteral(" The following errors occurred: <br>"));
     }
     // Nothing leaves the table before the controller's event.
@@ -456,8 +458,9 @@ void TestListSettingsPanel::noneOrSeveralSelected_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("selected");
-    for (const auto& [name, kind] : {std::pair{"designates", Kind::Designates}, std::pair{"receivers", Kind::Receivers},
-                                     std::pair{"slaves", Kind::Slaves}}) {
+    for (const auto& [name, kind] :
+         {std::pair{"designates", ListKind::Designates}, std::pair{"receivers", ListKind::Receivers},
+          std::pair{"slaves", ListKind::Slaves}}) {
         QTest::addRow("%s, none", name) << int(kind) << 0;
         QTest::addRow("%s, two", name) << int(kind) << 2;
     }
@@ -469,9 +472,9 @@ void TestListSettingsPanel::noneOrSeveralSelected()
     QFETCH(int, kind);
     QFETCH(int, selected);
     start("operator");
-    std::unique_ptr<QWidget> page(makePage(Kind(kind), *bench->data));
+    std::unique_ptr<QWidget> page(makePage(ListKind(kind), *bench->data));
     page->show();
-    QTableView* view = tableOf(page.get());
+    QTableView* view = listTableOf(page.get());
     for (int row = 0; row < selected; ++row)
         view->selectionModel()->select(view->model()->index(row, 1),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -482,8 +485,8 @@ void TestListSettingsPanel::noneOrSeveralSelected()
     QVERIFY(list);
     list->onEdit();
     list->onRemove();
-    QCOMPARE(openDialogs(page.get()), 0);
-    QCOMPARE(requests(*bench, serviceOf(Kind(kind)), ""), QStringList());
+    QCOMPARE(openListDialogs(page.get()), 0);
+    QCOMPARE(requests(*bench, serviceOf(ListKind(kind)), ""), QStringList());
 }
 
 // The system's own designates are listed but cannot be picked.
@@ -493,16 +496,16 @@ void TestListSettingsPanel::designateWithoutCoordinates()
     DesignatesSettingsPanel page(*bench->data);
     page.resize(800, 500);
     page.show();
-    QTableView* view = tableOf(&page);
+    QTableView* view = listTableOf(&page);
     QVERIFY(view->verticalHeader()->isVisible());
     QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(&bench->data->designateModel));
-    clickRow(&page, 3);
+    clickListRow(&page, 3);
     QCOMPARE(view->selectionModel()->selectedRows().size(), 0);
     QCOMPARE(editRemoveOf(&page), QStringLiteral("off off"));
-    clickRow(&page, 0);
+    clickListRow(&page, 0);
     QCOMPARE(editRemoveOf(&page), QStringLiteral("on on"));
     QCOMPARE(view->selectionModel()->selectedRows().first().row(), 0);
-    clickRow(&page, 3);
+    clickListRow(&page, 3);
     QCOMPARE(view->selectionModel()->selectedRows().size(), 0);
     QCOMPARE(editRemoveOf(&page), QStringLiteral("off off"));
 }

@@ -12,12 +12,12 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const QStringList Fields = {"enable", "device", "address", "port", "offset"};
+const QStringList LocationHardwareFields = {"enable", "device", "address", "port", "offset"};
 
-QString enabledOf(const QWidget* page)
+QString locationHardwareEnabledOf(const QWidget* page)
 {
     QStringList result;
-    for (const QString& name : Fields)
+    for (const QString& name : LocationHardwareFields)
         result << (child(page, name)->isEnabled() ? name : QStringLiteral("-"));
     return result.join(QLatin1Char(' '));
 }
@@ -135,7 +135,7 @@ void TestLocationHardwarePanel::gates()
     LocationHardwarePanel page(*bench->data);
     const QLabel* label = child<QLabel>(&page, "notice");
     QCOMPARE(label ? label->text() : QStringLiteral("-"), notice);
-    QCOMPARE(enabledOf(&page), enabled);
+    QCOMPARE(locationHardwareEnabledOf(&page), enabled);
     QCOMPARE(!child(&page, "applyButton")->isHidden(), apply);
 }
 

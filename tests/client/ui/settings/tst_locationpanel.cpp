@@ -10,10 +10,10 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const QStringList Fields = {"useDevice", "latitude", "longitude", "altitude"};
-const QStringList Position = {"latitude", "longitude", "altitude"};
+const QStringList LocationFields = {"useDevice", "latitude", "longitude", "altitude"};
+const QStringList LocationPosition = {"latitude", "longitude", "altitude"};
 
-Norvex::Location::Location fix(double lat, double lon, double alt, bool valid = true)
+Norvex::Location::Location locationFix(double lat, double lon, double alt, bool valid = true)
 {
     Norvex::Location::Location location;
     location.set_deviceconnected(true);
@@ -24,10 +24,10 @@ Norvex::Location::Location fix(double lat, double lon, double alt, bool valid = 
     return location;
 }
 
-QString enabledOf(const QWidget* page)
+QString locationEnabledOf(const QWidget* page)
 {
     QStringList result;
-    for (const QString& name : Position)
+    for (const QString& name : LocationPosition)
         result << (child(page, name)->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
     return result.join(QLatin1Char(' '));
 }
@@ -105,7 +105,7 @@ void TestLocationPanel::gates()
     QVERIFY(bench->connectAndLogin(user));
     LocationPanel page(*bench->data);
     QList<QWidget*> fields;
-    for (const QString& name : Fields)
+    for (const QString& name : LocationFields)
         fields << child(&page, name);
     QCOMPARE(gateOf(&page, fields, child<QPushButton>(&page, "applyButton")), gate);
 }
@@ -114,31 +114,31 @@ void TestLocationPanel::deviceModeFollowsTheModel()
 {
     QVERIFY(bench->connectAndLogin("operator"));
     QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
-    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    bench->data->locationModel.onLocation(locationFix(10.5, 20.25, 300));
     bench->controller->clearCalls();
     LocationPanel page(*bench->data);
     page.show();
-    QCOMPARE(valuesOf(&page, Fields), QStringList({"on", "10.5", "20.25", "300"}));
-    QCOMPARE(enabledOf(&page), QStringLiteral("off off off"));
-    bench->data->locationModel.onLocation(fix(11, 21, 301));
-    QCOMPARE(valuesOf(&page, Position), QStringList({"11", "21", "301"}));
+    QCOMPARE(valuesOf(&page, LocationFields), QStringList({"on", "10.5", "20.25", "300"}));
+    QCOMPARE(locationEnabledOf(&page), QStringLiteral("off off off"));
+    bench->data->locationModel.onLocation(locationFix(11, 21, 301));
+    QCOMPARE(valuesOf(&page, LocationPosition), QStringList({"11", "21", "301"}));
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Location", "Set"), QStringList());
 
     // Turned off: the fields keep the last position and stop following.
     child<SwitchButton>(&page, "useDevice")->click();
-    QCOMPARE(enabledOf(&page), QStringLiteral("on on on"));
-    bench->data->locationModel.onLocation(fix(12, 22, 302));
-    QCOMPARE(valuesOf(&page, Position), QStringList({"11", "21", "301"}));
+    QCOMPARE(locationEnabledOf(&page), QStringLiteral("on on on"));
+    bench->data->locationModel.onLocation(locationFix(12, 22, 302));
+    QCOMPARE(valuesOf(&page, LocationPosition), QStringList({"11", "21", "301"}));
     // On twice follows once, off once stops it.
     page.onUseDeviceChanged(true);
     page.onUseDeviceChanged(true);
     child<SwitchButton>(&page, "useDevice")->click();
-    bench->data->locationModel.onLocation(fix(13, 23, 303));
-    QCOMPARE(valuesOf(&page, Position), QStringList({"13", "23", "303"}));
+    bench->data->locationModel.onLocation(locationFix(13, 23, 303));
+    QCOMPARE(valuesOf(&page, LocationPosition), QStringList({"13", "23", "303"}));
     page.onUseDeviceChanged(false);
-    bench->data->locationModel.onLocation(fix(14, 24, 304));
-    QCOMPARE(valuesOf(&page, Position), QStringList({"13", "23", "303"}));
+    bench->data->locationModel.onLocation(locationFix(14, 24, 304));
+    QCOMPARE(valuesOf(&page, LocationPosition), QStringList({"13", "23", "303"}));
 }
 
 // However often the switch reports device mode, a location reaches the page once.
@@ -162,12 +162,12 @@ void TestLocationPanel::oneLocationOneUpdate()
         for (int i = 0; i < times; ++i)
             page.onUseDeviceChanged(true);
         updates = 0;
-        bench->data->locationModel.onLocation(fix(++lat, 20, 300));
+        bench->data->locationModel.onLocation(locationFix(++lat, 20, 300));
         QVERIFY2(updates == 1, qPrintable(QStringLiteral("%1 updates after %2 more").arg(updates).arg(times)));
     }
     page.onUseDeviceChanged(false);
     updates = 0;
-    bench->data->locationModel.onLocation(fix(++lat, 20, 300));
+    bench->data->locationModel.onLocation(locationFix(++lat, 20, 300));
     QCOMPARE(updates, 0);
 }
 
@@ -175,7 +175,7 @@ void TestLocationPanel::switchOffAndEdit()
 {
     QVERIFY(bench->connectAndLogin("operator"));
     QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
-    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    bench->data->locationModel.onLocation(locationFix(10.5, 20.25, 300));
     bench->controller->clearCalls();
     LocationPanel page(*bench->data);
     page.show();
@@ -192,14 +192,14 @@ void TestLocationPanel::livePositionIsRead()
 {
     QVERIFY(bench->connectAndLogin("operator"));
     QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
-    bench->data->locationModel.onLocation(fix(47.39774187, 8.54169732, 408.73712));
+    bench->data->locationModel.onLocation(locationFix(47.39774187, 8.54169732, 408.73712));
     LocationPanel page(*bench->data);
     page.show();
     for (const char* name : {"latitude", "longitude", "altitude"}) {
         QCOMPARE(child(&page, name)->property("valid").toString(), QStringLiteral("true"));
         QVERIFY(child(&page, name)->toolTip().isEmpty());
     }
-    bench->data->locationModel.onLocation(fix(-33.85678441, 151.21529674, 58.123456));
+    bench->data->locationModel.onLocation(locationFix(-33.85678441, 151.21529674, 58.123456));
     QCOMPARE(child<QDoubleSpinBox>(&page, "latitude")->text(), QStringLiteral("-33.856784 °"));
     QCOMPARE(child<QDoubleSpinBox>(&page, "longitude")->text(), QStringLiteral("151.215297 °"));
     QCOMPARE(child<QDoubleSpinBox>(&page, "altitude")->text(), QStringLiteral("58.123 m"));
@@ -217,7 +217,7 @@ void TestLocationPanel::livePositionIsRead()
 void TestLocationPanel::marksKeptAfterApply()
 {
     QVERIFY(bench->connectAndLogin("operator"));
-    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    bench->data->locationModel.onLocation(locationFix(10.5, 20.25, 300));
     LocationPanel page(*bench->data);
     page.show();
     bench->controller->clearCalls();
@@ -238,7 +238,7 @@ void TestLocationPanel::viewerStaysDisabled()
     page.show();
     QCOMPARE(valuesOf(&page, {"useDevice"}), QStringList({"on"}));
     page.onUseDeviceChanged(false);
-    QCOMPARE(enabledOf(&page), QStringLiteral("off off off"));
+    QCOMPARE(locationEnabledOf(&page), QStringLiteral("off off off"));
 }
 
 void TestLocationPanel::unreadPosition_data()
@@ -259,7 +259,7 @@ void TestLocationPanel::unreadPosition()
     QFETCH(QString, shown);
 
     QVERIFY(bench->connectAndLogin("operator"));
-    bench->data->locationModel.onLocation(fix(latitude, 0, 0, valid));
+    bench->data->locationModel.onLocation(locationFix(latitude, 0, 0, valid));
     LocationPanel page(*bench->data);
     page.show();
     bench->controller->clearCalls();
@@ -276,7 +276,7 @@ void TestLocationPanel::unreadPosition()
 void TestLocationPanel::refusedWrite()
 {
     QVERIFY(bench->connectAndLogin("operator"));
-    bench->data->locationModel.onLocation(fix(10.5, 20.25, 300));
+    bench->data->locationModel.onLocation(locationFix(10.5, 20.25, 300));
     scriptRead(*bench, "Location", "SetLocation", 4);
     LocationPanel page(*bench->data);
     page.show();

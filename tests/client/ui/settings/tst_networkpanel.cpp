@@ -15,8 +15,9 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const QStringList Editable = {"wanAddress", "wanNetmask", "wanGateway", "servoAddress", "servoNetmask", "servoGateway"};
-const char* const Read = "/Zelvorin.Norvex.System.GrpcService/GetNetworkConfig";
+const QStringList NetworkEditable = {"wanAddress",   "wanNetmask",   "wanGateway",
+                                     "servoAddress", "servoNetmask", "servoGateway"};
+const char* const NetworkRead = "/Zelvorin.Norvex.System.GrpcService/GetNetworkConfig";
 
 // One show's two reads: WAN/LAN, then Servo.
 void serveNetworks(ModelBench& bench)
@@ -32,8 +33,8 @@ void serveNetworks(ModelBench& bench)
         script.times = 1;
         return script;
     };
-    bench.controller->script(Read, reply("00:11:22:33:44:55", "192.168.1.10", "255.255.255.0", "192.168.1.1"));
-    bench.controller->script(Read, reply("00:11:22:33:44:66", "10.0.0.5", "255.255.0.0", ""));
+    bench.controller->script(NetworkRead, reply("00:11:22:33:44:55", "192.168.1.10", "255.255.255.0", "192.168.1.1"));
+    bench.controller->script(NetworkRead, reply("00:11:22:33:44:66", "10.0.0.5", "255.255.0.0", ""));
 }
 
 // Answers the next question box with `button`; counts the questions seen.
@@ -54,10 +55,10 @@ QPointer<QTimer> answerNextQuestion(QMessageBox::StandardButton button, int& ask
     return poll;
 }
 
-QList<QWidget*> fieldsOf(const QWidget* page)
+QList<QWidget*> networkFieldsOf(const QWidget* page)
 {
     QList<QWidget*> result;
-    for (const QString& name : Editable)
+    for (const QString& name : NetworkEditable)
         result << child(page, name);
     return result;
 }
@@ -147,7 +148,7 @@ void TestNetworkPanel::gates()
     serveNetworks(*bench);
     NetworkPanel page(*bench->data);
     page.show();
-    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    QCOMPARE(gateOf(&page, networkFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     QVERIFY(!child(&page, "wanMac")->isEnabled());
     QVERIFY(!child(&page, "servoMac")->isEnabled());
     QCOMPARE(valuesOf(&page, {"wanMac", "wanAddress", "servoMac", "servoGateway"}),

@@ -18,7 +18,7 @@ const QStringList PidFields = {"azimuthKp", "azimuthKi", "azimuthIl", "azimuthKv
                                "elevationKp", "elevationKi", "elevationIl", "elevationKvff"};
 // clang-format on
 
-QList<QWidget*> fieldsOf(const QWidget* page, const QStringList& names)
+QList<QWidget*> positionerFieldsOf(const QWidget* page, const QStringList& names)
 {
     QList<QWidget*> result;
     for (const QString& name : names)
@@ -26,7 +26,7 @@ QList<QWidget*> fieldsOf(const QWidget* page, const QStringList& names)
     return result;
 }
 
-QPushButton* applyOf(const QWidget* page, const char* tab)
+QPushButton* positionerApplyOf(const QWidget* page, const char* tab)
 {
     return child<QWidget>(page, QString::fromLatin1(tab))->findChild<QPushButton*>(QStringLiteral("applyButton"));
 }
@@ -117,9 +117,14 @@ void TestPositionerPanel::gates()
 
     QVERIFY(bench->connectAndLogin(user));
     PositionerPanel page(*bench->data);
-    QCOMPARE(gateOf(child(&page, "commsTab"), fieldsOf(&page, CommsFields), applyOf(&page, "commsTab")), comms);
-    QCOMPARE(gateOf(child(&page, "paramsTab"), fieldsOf(&page, ParamsFields), applyOf(&page, "paramsTab")), params);
-    QCOMPARE(gateOf(child(&page, "pidTab"), fieldsOf(&page, PidFields), applyOf(&page, "pidTab")), params);
+    QCOMPARE(
+        gateOf(child(&page, "commsTab"), positionerFieldsOf(&page, CommsFields), positionerApplyOf(&page, "commsTab")),
+        comms);
+    QCOMPARE(gateOf(child(&page, "paramsTab"), positionerFieldsOf(&page, ParamsFields),
+                    positionerApplyOf(&page, "paramsTab")),
+             params);
+    QCOMPARE(gateOf(child(&page, "pidTab"), positionerFieldsOf(&page, PidFields), positionerApplyOf(&page, "pidTab")),
+             params);
 }
 
 void TestPositionerPanel::unreachableShowsDefaults()
@@ -132,7 +137,7 @@ void TestPositionerPanel::unreachableShowsDefaults()
     QCOMPARE(valuesOf(&page, CommsFields + ParamsFields + PidFields),
              QStringList({"...", "10001", "100", "1", "25", "4", "100", "1", "25", "4", "1", "0", "0", "0", "1", "0",
                           "0", "0"}));
-    for (QWidget* field : fieldsOf(&page, CommsFields + ParamsFields + PidFields))
+    for (QWidget* field : positionerFieldsOf(&page, CommsFields + ParamsFields + PidFields))
         QCOMPARE(field->property("valid").toString(), QStringLiteral("false"));
 }
 
@@ -146,7 +151,7 @@ void TestPositionerPanel::pidOfOneAxis()
              QStringList({"GetPositionerCommSettings", "GetPositionerParams", "GetPositionerPid",
                           "GetPositionerParams {axis: El}", "GetPositionerPid {axis: El}"}));
     edit(child(&page, "elevationKi"), 0.8);
-    const ErrorSeen seen = applyAndRead(applyOf(&page, "pidTab"));
+    const ErrorSeen seen = applyAndRead(positionerApplyOf(&page, "pidTab"));
     QVERIFY(!seen.shown);
     QCOMPARE(requests(*bench, "Motion", "Set"),
              QStringList({"SetPositionerPid {axis: El kp: 3 ki: 0.8 il: 0.5 kvff: 2}"}));
@@ -161,11 +166,11 @@ void TestPositionerPanel::tabsApplyApart()
     page.show();
     edit(child(&page, "port"), 4002);
     edit(child(&page, "azimuthRamp"), 7);
-    QVERIFY(!applyAndRead(applyOf(&page, "paramsTab")).shown);
+    QVERIFY(!applyAndRead(positionerApplyOf(&page, "paramsTab")).shown);
     QCOMPARE(requests(*bench, "Motion", "Set"),
              QStringList({"SetPositionerParams {maxVelocity: 50 start: 2 accel: 30 ramp: 7}"}));
     bench->controller->clearCalls();
-    QVERIFY(!applyAndRead(applyOf(&page, "commsTab")).shown);
+    QVERIFY(!applyAndRead(positionerApplyOf(&page, "commsTab")).shown);
     QCOMPARE(requests(*bench, "Motion", "Set"),
              QStringList({"SetPositionerCommSettings {ip: \"192.168.1.20\" port: 4002}"}));
 }
@@ -195,7 +200,7 @@ void TestPositionerPanel::address()
     PositionerPanel page(*bench->data);
     page.show();
     edit(child(&page, "address"), typed);
-    const ErrorSeen seen = applyAndRead(applyOf(&page, "commsTab"));
+    const ErrorSeen seen = applyAndRead(positionerApplyOf(&page, "commsTab"));
     if (sent.isEmpty()) {
         QVERIFY(seen.shown);
         QVERIFY2(seen.errors.contains(QStringLiteral("is not an IPv4 address")), qPrintable(seen.errors));
@@ -223,7 +228,7 @@ void TestPositionerPanel::unreadGainsAreNotSentUnchanged()
     PositionerPanel page(*bench->data);
     page.show();
     edit(child(&page, "elevationKi"), 0.8);
-    const ErrorSeen seen = applyAndRead(applyOf(&page, "pidTab"));
+    const ErrorSeen seen = applyAndRead(positionerApplyOf(&page, "pidTab"));
     QVERIFY(seen.shown);
     QVERIFY2(seen.errors.contains(QStringLiteral("El PID not sent: the value could not be read.")),
              qPrintable(seen.errors));

@@ -11,40 +11,38 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Receiver::Channel;
-using Zelvorin::Norvex::Receiver::GetChannelMappingReply;
-using Zelvorin::Norvex::Receiver::GetReceiversReply;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Receiver.GrpcService/";
+const std::string ReceiverMissionService = "/Zelvorin.Norvex.Receiver.GrpcService/";
 
-std::shared_ptr<const google::protobuf::Message> receiver(const char* id, const char* name, const char* ip)
+std::shared_ptr<const google::protobuf::Message> receiverReply(const char* id, const char* name, const char* ip)
 {
-    auto result = std::make_shared<GetReceiversReply>();
+    auto result = std::make_shared<Norvex::Receiver::GetReceiversReply>();
     result->set_id(id);
     result->set_name(name);
     result->set_ip(ip);
     return result;
 }
 
-std::shared_ptr<const google::protobuf::Message> mapping(int channel, const char* id, int output)
+std::shared_ptr<const google::protobuf::Message> channelMapping(int channel, const char* id, int output)
 {
-    auto result = std::make_shared<GetChannelMappingReply>();
+    auto result = std::make_shared<Norvex::Receiver::GetChannelMappingReply>();
     result->set_channel(channel);
     result->set_receiverid(id);
-    result->set_receiverchannel(Channel(output));
+    result->set_receiverchannel(Norvex::Receiver::Channel(output));
     return result;
 }
 
 // Two receivers; four tracking channels served out of order: 1 on Bravo's combiner, 3 on nothing,
 // 0 on Alpha's first channel, 2 on an Alpha output this client does not know.
-void serveMap(ControllerDouble& controller)
+void serveChannelMap(ControllerDouble& controller)
 {
-    controller.setStreamItems(Service + "GetReceivers",
-                              {receiver("r1", "Alpha", "10.0.0.3"), receiver("r2", "Bravo", "10.0.0.1")});
-    controller.setStreamItems(Service + "GetAllChannelMappings",
-                              {mapping(1, "r2", 2), mapping(3, "", 255), mapping(0, "r1", 0), mapping(2, "r1", 7)});
+    controller.setStreamItems(ReceiverMissionService + "GetReceivers",
+                              {receiverReply("r1", "Alpha", "10.0.0.3"), receiverReply("r2", "Bravo", "10.0.0.1")});
+    controller.setStreamItems(ReceiverMissionService + "GetAllChannelMappings",
+                              {channelMapping(1, "r2", 2), channelMapping(3, "", 255), channelMapping(0, "r1", 0),
+                               channelMapping(2, "r1", 7)});
 }
 
 // The channel map as shown, one "channel | receiver | output" line per view row.
@@ -61,10 +59,10 @@ QStringList shownMap(const QTableView* view)
     return lines;
 }
 
-const QStringList Served = {"1 | Alpha (10.0.0.3) | Channel 1", "2 | Bravo (10.0.0.1) | Combiner",
-                            "3 | Alpha (10.0.0.3) | Unknown", "4 | None | None"};
+const QStringList ServedMap = {"1 | Alpha (10.0.0.3) | Channel 1", "2 | Bravo (10.0.0.1) | Combiner",
+                               "3 | Alpha (10.0.0.3) | Unknown", "4 | None | None"};
 
-struct EditRow
+struct MappingEditRow
 {
     const char* tag;
     int viewRow;
@@ -76,27 +74,27 @@ struct EditRow
     QStringList shownAfter;
 };
 
-const std::vector<EditRow>& editRows()
+const std::vector<MappingEditRow>& mappingEditRows()
 {
     // clang-format off
-    static const std::vector<EditRow> rows = {
+    static const std::vector<MappingEditRow> rows = {
         {"another receiver keeps the output", 0, 1, "Bravo (10.0.0.1)", false, "Alpha (10.0.0.3)",
          {"SetChannelMapping {receiverId: \"r2\"}"},
-         {"1 | Bravo (10.0.0.1) | Channel 1", Served[1], Served[2], Served[3]}},
+         {"1 | Bravo (10.0.0.1) | Channel 1", ServedMap[1], ServedMap[2], ServedMap[3]}},
         {"None sends an empty id", 1, 1, "None", false, "Bravo (10.0.0.1)",
          {"SetChannelMapping {channel: 1 receiverChannel: Combiner}"},
-         {Served[0], "2 | None | None", Served[2], Served[3]}},
+         {ServedMap[0], "2 | None | None", ServedMap[2], ServedMap[3]}},
         {"another output keeps the receiver", 1, 2, "Channel 2", false, "Combiner",
          {"SetChannelMapping {channel: 1 receiverId: \"r2\" receiverChannel: Channel2}"},
-         {Served[0], "2 | Bravo (10.0.0.1) | Channel 2", Served[2], Served[3]}},
+         {ServedMap[0], "2 | Bravo (10.0.0.1) | Channel 2", ServedMap[2], ServedMap[3]}},
         {"an output for an unknown one", 2, 2, "Combiner", false, "",
          {"SetChannelMapping {channel: 2 receiverId: \"r1\" receiverChannel: Combiner}"},
-         {Served[0], Served[1], "3 | Alpha (10.0.0.3) | Combiner", Served[3]}},
-        {"receiver editor closed unchanged", 0, 1, "", false, "Alpha (10.0.0.3)", {}, Served},
-        {"output editor closed unchanged", 1, 2, "", false, "Combiner", {}, Served},
-        {"Unknown output closed unchanged", 2, 2, "", false, "", {}, Served},
-        {"None receiver closed unchanged", 3, 1, "", false, "None", {}, Served},
-        {"failed receiver read closed unchanged", 0, 1, "", true, "", {}, Served},
+         {ServedMap[0], ServedMap[1], "3 | Alpha (10.0.0.3) | Combiner", ServedMap[3]}},
+        {"receiver editor closed unchanged", 0, 1, "", false, "Alpha (10.0.0.3)", {}, ServedMap},
+        {"output editor closed unchanged", 1, 2, "", false, "Combiner", {}, ServedMap},
+        {"Unknown output closed unchanged", 2, 2, "", false, "", {}, ServedMap},
+        {"None receiver closed unchanged", 3, 1, "", false, "None", {}, ServedMap},
+        {"failed receiver read closed unchanged", 0, 1, "", true, "", {}, ServedMap},
     };
     // clang-format on
     return rows;
@@ -151,8 +149,8 @@ void TestReceiverMissionPanel::cleanup()
 
 std::unique_ptr<ReceiverMissionPanel> TestReceiverMissionPanel::open(const QString& user)
 {
-    serveMap(*bench->controller);
-    if (!bench->connectAndLogin(user) || !bench->startStreams(Service + "GetEvents"))
+    serveChannelMap(*bench->controller);
+    if (!bench->connectAndLogin(user) || !bench->startStreams(ReceiverMissionService + "GetEvents"))
         return nullptr;
     if (!QTest::qWaitFor([this] { return bench->data->receiverChannelModel.rowCount() == 4; }))
         return nullptr;
@@ -189,7 +187,7 @@ void TestReceiverMissionPanel::gates()
     const auto* map = child<QTableView>(page.get(), "channelMap");
     QCOMPARE(map->isEnabled(), editable);
     QCOMPARE(child<QTableView>(page.get(), "table")->isEnabled(), editable);
-    QCOMPARE(shownMap(map), Served);
+    QCOMPARE(shownMap(map), ServedMap);
     QCOMPARE(map->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Tracking Channel"));
     // The "Tracking Channel" column is neither picked nor edited.
     QCOMPARE(map->model()->index(0, 0).flags() & (Qt::ItemIsSelectable | Qt::ItemIsEditable), Qt::ItemFlags());
@@ -200,8 +198,8 @@ void TestReceiverMissionPanel::gates()
 void TestReceiverMissionPanel::channelMapEdits_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(editRows().size()); ++i)
-        QTest::addRow("%s", editRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(mappingEditRows().size()); ++i)
+        QTest::addRow("%s", mappingEditRows()[size_t(i)].tag) << i;
 }
 
 // A choice goes to the controller at once and shows when its event comes back; an editor closed
@@ -209,11 +207,11 @@ void TestReceiverMissionPanel::channelMapEdits_data()
 void TestReceiverMissionPanel::channelMapEdits()
 {
     QFETCH(int, index);
-    const EditRow& row = editRows()[size_t(index)];
+    const MappingEditRow& row = mappingEditRows()[size_t(index)];
     const std::unique_ptr<ReceiverMissionPanel> page = open(QStringLiteral("operator"));
     QVERIFY(page);
     auto* map = child<QTableView>(page.get(), "channelMap");
-    QCOMPARE(shownMap(map), Served);
+    QCOMPARE(shownMap(map), ServedMap);
     bench->controller->clearCalls();
     if (row.receiversReadFails)
         scriptRead(*bench, "Receiver", "GetReceivers", 0, grpc::StatusCode::UNAVAILABLE);
@@ -250,7 +248,7 @@ void TestReceiverMissionPanel::refusedMapping()
     CallScript refused;
     refused.statusCode = 10;
     refused.description = "receiver busy";
-    bench->controller->script(Service + "SetChannelMapping", refused);
+    bench->controller->script(ReceiverMissionService + "SetChannelMapping", refused);
 
     ErrorSeen seen;
     QPointer<QTimer> poll = readNextErrorDialog(seen);
@@ -266,7 +264,7 @@ void TestReceiverMissionPanel::refusedMapping()
     QCOMPARE(seen.errors, QStringLiteral("Channel Mapping - receiver busy"));
     QCOMPARE(requests(*bench, "Receiver", "SetChannelMapping"),
              QStringList({"SetChannelMapping {receiverId: \"r1\" receiverChannel: Combiner}"}));
-    QCOMPARE(shownMap(map), Served);
+    QCOMPARE(shownMap(map), ServedMap);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestReceiverMissionPanel)

@@ -13,7 +13,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-QString headerOf(const SettingsView& view)
+QString viewHeaderOf(const SettingsView& view)
 {
     return view.findChild<QLabel*>(QStringLiteral("header"))->text();
 }
@@ -23,7 +23,7 @@ QWidget* shownPage(const SettingsView& view)
     return view.findChild<QStackedWidget*>(QStringLiteral("stack"))->currentWidget();
 }
 
-QString classOf(const QWidget* page)
+QString pageClassOf(const QWidget* page)
 {
     return page ? QString::fromLatin1(page->metaObject()->className()) : QStringLiteral("none");
 }
@@ -118,8 +118,8 @@ void TestSettingsView::pages()
     SettingsView view(*bench->data, 0);
     view.show();
     view.setCurrentIndex(index);
-    QCOMPARE(headerOf(view), header);
-    QCOMPARE(classOf(view.panel(index)), panel);
+    QCOMPARE(viewHeaderOf(view), header);
+    QCOMPARE(pageClassOf(view.panel(index)), panel);
     QCOMPARE(shownPage(view), view.panel(index));
 }
 
@@ -127,7 +127,7 @@ void TestSettingsView::openedAtAPageMadeTheFirst()
 {
     SettingsDialog dialog(*bench->data, 13);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
-    QCOMPARE(headerOf(*dialog.settingsView()), QStringLiteral("Hardware - Date & Time"));
+    QCOMPARE(viewHeaderOf(*dialog.settingsView()), QStringLiteral("Hardware - Date & Time"));
     QVERIFY(dialog.settingsView()->panel(13));
     QVERIFY(dialog.settingsView()->panel(0));
     QVERIFY(!dialog.settingsView()->panel(11));
@@ -139,9 +139,9 @@ void TestSettingsView::twoAzimuthPages()
     SettingsView view(*bench->data, 0);
     view.show();
     view.setCurrentIndex(5);
-    QCOMPARE(headerOf(view), QStringLiteral("Mission - Azimuth"));
+    QCOMPARE(viewHeaderOf(view), QStringLiteral("Mission - Azimuth"));
     view.setCurrentIndex(15);
-    QCOMPARE(headerOf(view), QStringLiteral("Hardware - Azimuth"));
+    QCOMPARE(viewHeaderOf(view), QStringLiteral("Hardware - Azimuth"));
     QVERIFY(view.panel(5) != view.panel(15));
     int selected = 0;
     for (auto* list : view.findChildren<CollapsibleListWidget*>())
@@ -172,7 +172,7 @@ void TestSettingsView::sameOrUnknownIndexChangesNothing()
     view.setCurrentIndex(11);
     view.setCurrentIndex(22);
     view.setCurrentIndex(-1);
-    QCOMPARE(headerOf(view), QStringLiteral("Mission - Track"));
+    QCOMPARE(viewHeaderOf(view), QStringLiteral("Mission - Track"));
     QCOMPARE(shownPage(view), track);
     QVERIFY(!view.panel(22));
     QCOMPARE(requests(*bench, "Track", "Get"), QStringList());

@@ -7,14 +7,13 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Status;
 
 namespace {
 
-const QStringList Fields = {"udpEnable", "udpType", "udpIpAddress", "udpPort", "udpRate", "udpEndian"};
-const std::string Service = "/Zelvorin.Norvex.Status.GrpcService/";
+const QStringList StatusOutputFields = {"udpEnable", "udpType", "udpIpAddress", "udpPort", "udpRate", "udpEndian"};
+const std::string StatusService = "/Zelvorin.Norvex.Status.GrpcService/";
 
-enum class Action {
+enum class OutputAction {
     None,
     PortArrowUp,
     KeyInAddress,
@@ -25,45 +24,45 @@ enum class Action {
 };
 
 // What the controller holds before the page shows, what fails, one operator action and Apply.
-struct ApplyRow
+struct OutputApplyRow
 {
     const char* tag;
     QList<int> rates;
     int rate;
     QStringList failedReads;
-    Action action;
+    OutputAction action;
     QStringList shown; // enable, address, port, endian, rate list, selected rate
     QStringList sent;
 };
 
-const QList<int> Offered = {10, 50, 100};
+const QList<int> OfferedRates = {10, 50, 100};
 
-const std::vector<ApplyRow>& applyRows()
+const std::vector<OutputApplyRow>& outputApplyRows()
 {
     // clang-format off
-    static const std::vector<ApplyRow> rows = {
-        {"loaded, nothing edited", Offered, 50, {}, Action::None,
+    static const std::vector<OutputApplyRow> rows = {
+        {"loaded, nothing edited", OfferedRates, 50, {}, OutputAction::None,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {}},
-        {"failed reads keep the start values", Offered, 50,
-         {"GetUdpEnable", "GetUdpIpAddress", "GetUdpPort", "GetUdpRate", "GetUdpEndian"}, Action::None,
+        {"failed reads keep the start values", OfferedRates, 50,
+         {"GetUdpEnable", "GetUdpIpAddress", "GetUdpPort", "GetUdpRate", "GetUdpEndian"}, OutputAction::None,
          {"off", "", "9999", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {}},
-        {"rate not supported shows the first", Offered, 25, {}, Action::None,
+        {"rate not supported shows the first", OfferedRates, 25, {}, OutputAction::None,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "10 Hz"}, {}},
-        {"no supported rates, no rate sent", {}, 50, {}, Action::EnableOff,
+        {"no supported rates, no rate sent", {}, 50, {}, OutputAction::EnableOff,
          {"off", "10.1.2.3", "7000", "off", "", ""}, {"SetUdpEnable"}},
-        {"rates read failed", Offered, 50, {"GetUdpSupportedRates"}, Action::None,
+        {"rates read failed", OfferedRates, 50, {"GetUdpSupportedRates"}, OutputAction::None,
          {"on", "10.1.2.3", "7000", "off", "", ""}, {}},
-        {"port by the arrows", Offered, 50, {}, Action::PortArrowUp,
+        {"port by the arrows", OfferedRates, 50, {}, OutputAction::PortArrowUp,
          {"on", "10.1.2.3", "7001", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {"SetUdpPort {port: 7001}"}},
-        {"byte order on", Offered, 50, {}, Action::EndianOn,
+        {"byte order on", OfferedRates, 50, {}, OutputAction::EndianOn,
          {"on", "10.1.2.3", "7000", "on", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {"SetUdpEndian {littleEndian: true}"}},
-        {"one key in the address", Offered, 50, {}, Action::KeyInAddress,
+        {"one key in the address", OfferedRates, 50, {}, OutputAction::KeyInAddress,
          {"on", "10.1.2.34", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {"SetUdpIpAddress {ip: \"10.1.2.34\"}"}},
-        {"focus leaving the address marks nothing", Offered, 50, {}, Action::AddressFocusLeft,
+        {"focus leaving the address marks nothing", OfferedRates, 50, {}, OutputAction::AddressFocusLeft,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}, {}},
-        {"another rate", Offered, 50, {}, Action::ThirdRate,
+        {"another rate", OfferedRates, 50, {}, OutputAction::ThirdRate,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {"SetUdpRate {rate: 100}"}},
-        {"unsupported rate, another chosen", Offered, 25, {}, Action::ThirdRate,
+        {"unsupported rate, another chosen", OfferedRates, 25, {}, OutputAction::ThirdRate,
          {"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "100 Hz"}, {"SetUdpRate {rate: 100}"}},
     };
     // clang-format on
@@ -71,27 +70,29 @@ const std::vector<ApplyRow>& applyRows()
 }
 
 template <class Request>
-void store(ModelBench& bench, const char* method, const std::function<void(Request&)>& fill)
+void storeOutput(ModelBench& bench, const char* method, const std::function<void(Request&)>& fill)
 {
     Request request;
     fill(request);
-    QVERIFY(bench.controller->setValues(Service + method, request));
+    QVERIFY(bench.controller->setValues(StatusService + method, request));
 }
 
 // The controller's output settings; the rates are offered by a script, as the double has no
 // setter for them, or their read fails.
 void serveOutput(ModelBench& bench, const QList<int>& rates, int rate, bool ratesFail = false)
 {
-    store<SetUdpEnableRequest>(bench, "SetUdpEnable", [](auto& r) { r.set_enable(true); });
-    store<SetUdpIpAddressRequest>(bench, "SetUdpIpAddress", [](auto& r) { r.set_ip("10.1.2.3"); });
-    store<SetUdpPortRequest>(bench, "SetUdpPort", [](auto& r) { r.set_port(7000); });
-    store<SetUdpRateRequest>(bench, "SetUdpRate", [rate](auto& r) { r.set_rate(rate); });
-    store<SetUdpTypeRequest>(bench, "SetUdpType", [](auto& r) { r.set_type(UT_Standard_V1); });
+    storeOutput<Norvex::Status::SetUdpEnableRequest>(bench, "SetUdpEnable", [](auto& r) { r.set_enable(true); });
+    storeOutput<Norvex::Status::SetUdpIpAddressRequest>(bench, "SetUdpIpAddress",
+                                                        [](auto& r) { r.set_ip("10.1.2.3"); });
+    storeOutput<Norvex::Status::SetUdpPortRequest>(bench, "SetUdpPort", [](auto& r) { r.set_port(7000); });
+    storeOutput<Norvex::Status::SetUdpRateRequest>(bench, "SetUdpRate", [rate](auto& r) { r.set_rate(rate); });
+    storeOutput<Norvex::Status::SetUdpTypeRequest>(bench, "SetUdpType",
+                                                   [](auto& r) { r.set_type(Norvex::Status::UT_Standard_V1); });
     if (ratesFail) {
         scriptRead(bench, "Status", "GetUdpSupportedRates", 0, grpc::StatusCode::UNAVAILABLE, nullptr, -1);
         return;
     }
-    auto offered = std::make_shared<GetUdpSupportedRatesReply>();
+    auto offered = std::make_shared<Norvex::Status::GetUdpSupportedRatesReply>();
     for (const int value : rates)
         offered->add_rate(value);
     scriptRead(bench, "Status", "GetUdpSupportedRates", 0, grpc::StatusCode::OK, offered, -1);
@@ -106,16 +107,16 @@ QString rateList(const QWidget* page)
     return texts.join(QLatin1Char(','));
 }
 
-QStringList shownOf(const QWidget* page)
+QStringList statusOutputShownOf(const QWidget* page)
 {
     return valuesOf(page, {"udpEnable", "udpIpAddress", "udpPort", "udpEndian"})
            << rateList(page) << child<QComboBox>(page, "udpRate")->currentText();
 }
 
-QList<QWidget*> fieldsOf(const QWidget* page)
+QList<QWidget*> statusOutputFieldsOf(const QWidget* page)
 {
     QList<QWidget*> result;
-    for (const QString& name : Fields)
+    for (const QString& name : StatusOutputFields)
         result << child(page, name);
     return result;
 }
@@ -173,7 +174,7 @@ void TestStatusMissionPanel::constructionWithoutService()
     QVERIFY(bench->connectAndLogin("operator"));
     StatusMissionPanel page(*bench->data);
     page.show();
-    QCOMPARE(shownOf(&page), QStringList({"off", "127.0.0.1", "6535", "off", "", ""}));
+    QCOMPARE(statusOutputShownOf(&page), QStringList({"off", "127.0.0.1", "6535", "off", "", ""}));
     const auto* type = child<QComboBox>(&page, "udpType");
     QCOMPARE(type->count(), 1);
     QCOMPARE(type->itemText(0), QStringLiteral("Standard (Version 1)"));
@@ -208,28 +209,28 @@ void TestStatusMissionPanel::gates()
     QFETCH(QString, gate);
 
     QVERIFY(bench->connectAndLogin(user));
-    serveOutput(*bench, Offered, 50);
+    serveOutput(*bench, OfferedRates, 50);
     StatusMissionPanel page(*bench->data);
     page.show();
-    QCOMPARE(gateOf(&page, fieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
+    QCOMPARE(gateOf(&page, statusOutputFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     const QLabel* notice = page.findChild<QLabel*>(QStringLiteral("notice"));
     if (notice)
         QCOMPARE(notice->text(), QStringLiteral("<b><font color='#FF0000'>You do not have permission to edit or "
                                                 "change status settings.</font></b>"));
-    QCOMPARE(shownOf(&page), QStringList({"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}));
+    QCOMPARE(statusOutputShownOf(&page), QStringList({"on", "10.1.2.3", "7000", "off", "10 Hz,50 Hz,100 Hz", "50 Hz"}));
 }
 
 void TestStatusMissionPanel::applies_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(applyRows().size()); ++i)
-        QTest::addRow("%s", applyRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(outputApplyRows().size()); ++i)
+        QTest::addRow("%s", outputApplyRows()[size_t(i)].tag) << i;
 }
 
 void TestStatusMissionPanel::applies()
 {
     QFETCH(int, index);
-    const ApplyRow& row = applyRows()[size_t(index)];
+    const OutputApplyRow& row = outputApplyRows()[size_t(index)];
 
     QVERIFY(bench->connectAndLogin("operator"));
     serveOutput(*bench, row.rates, row.rate, row.failedReads.contains("GetUdpSupportedRates"));
@@ -244,33 +245,33 @@ void TestStatusMissionPanel::applies()
     bench->controller->clearCalls();
 
     switch (row.action) {
-    case Action::None:
+    case OutputAction::None:
         break;
-    case Action::PortArrowUp:
+    case OutputAction::PortArrowUp:
         child<QSpinBox>(&page, "udpPort")->stepUp();
         break;
-    case Action::KeyInAddress: {
+    case OutputAction::KeyInAddress: {
         auto* address = child<QLineEdit>(&page, "udpIpAddress");
         address->setFocus();
         address->end(false);
         QTest::keyClick(address, Qt::Key_4);
         break;
     }
-    case Action::AddressFocusLeft:
+    case OutputAction::AddressFocusLeft:
         touch(child(&page, "udpIpAddress"));
         break;
-    case Action::EndianOn:
+    case OutputAction::EndianOn:
         child<SwitchButton>(&page, "udpEndian")->click();
         QCOMPARE(child<SwitchButton>(&page, "udpEndian")->text(), QStringLiteral("Little Endian"));
         break;
-    case Action::EnableOff:
+    case OutputAction::EnableOff:
         child<SwitchButton>(&page, "udpEnable")->click();
         break;
-    case Action::ThirdRate:
+    case OutputAction::ThirdRate:
         child<QComboBox>(&page, "udpRate")->setCurrentIndex(2);
         break;
     }
-    QCOMPARE(shownOf(&page), row.shown);
+    QCOMPARE(statusOutputShownOf(&page), row.shown);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Status", ""), row.sent);
 }
@@ -279,7 +280,7 @@ void TestStatusMissionPanel::applies()
 void TestStatusMissionPanel::leavingDiscardsTheAddress()
 {
     QVERIFY(bench->connectAndLogin("operator"));
-    serveOutput(*bench, Offered, 50);
+    serveOutput(*bench, OfferedRates, 50);
     StatusMissionPanel page(*bench->data);
     page.show();
     auto* address = child<QLineEdit>(&page, "udpIpAddress");
@@ -299,14 +300,14 @@ void TestStatusMissionPanel::leavingDiscardsTheAddress()
 void TestStatusMissionPanel::refusedWrites()
 {
     QVERIFY(bench->connectAndLogin("operator"));
-    serveOutput(*bench, Offered, 50);
+    serveOutput(*bench, OfferedRates, 50);
     StatusMissionPanel page(*bench->data);
     page.show();
     bench->controller->clearCalls();
     CallScript refused;
     refused.statusCode = 10;
     refused.description = "port in use";
-    bench->controller->script(Service + "SetUdpPort", refused);
+    bench->controller->script(StatusService + "SetUdpPort", refused);
     scriptRead(*bench, "Status", "SetUdpEndian", 0, grpc::StatusCode::UNAVAILABLE);
     child<SwitchButton>(&page, "udpEnable")->click();
     child<QSpinBox>(&page, "udpPort")->stepDown();
@@ -320,7 +321,7 @@ void TestStatusMissionPanel::refusedWrites()
     QCOMPARE(requests(*bench, "Status", ""),
              QStringList({"SetUdpEnable", "SetUdpPort {port: 6999}", "SetUdpEndian {littleEndian: true}"}));
     // The refused values stay shown and are not sent again without a new edit.
-    QCOMPARE(shownOf(&page).mid(0, 4), QStringList({"off", "10.1.2.3", "6999", "on"}));
+    QCOMPARE(statusOutputShownOf(&page).mid(0, 4), QStringList({"off", "10.1.2.3", "6999", "on"}));
     bench->controller->clearCalls();
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Status", ""), QStringList());

@@ -10,9 +10,9 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
-const QStringList Boxes = {"displayedAzimuth", "displayedElevation", "encoderAzimuth",
-                           "encoderElevation", "stowAzimuth",        "stowElevation"};
+const std::string StowStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const QStringList StowBoxes = {"displayedAzimuth", "displayedElevation", "encoderAzimuth",
+                               "encoderElevation", "stowAzimuth",        "stowElevation"};
 
 } // namespace
 
@@ -83,7 +83,7 @@ void TestStowHardwarePanel::gate()
     page.show();
     QCOMPARE(child(&page, "setStowButton") != nullptr, allowed);
     QCOMPARE(child(&page, "notice") != nullptr, !allowed);
-    for (const QString& name : Boxes)
+    for (const QString& name : StowBoxes)
         QVERIFY(child<QDoubleSpinBox>(&page, name)->isReadOnly());
     QCOMPARE(valuesOf(&page, {"stowAzimuth", "stowElevation"}), QStringList({"12.5", "88"}));
 }
@@ -91,7 +91,7 @@ void TestStowHardwarePanel::gate()
 void TestStowHardwarePanel::followsTheAntenna()
 {
     QVERIFY(bench->connectAndLogin("factory"));
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(StowStatusStream));
     StowHardwarePanel page(*bench->data);
     page.show();
     bench->controller->runAntenna(100);
@@ -113,7 +113,7 @@ void TestStowHardwarePanel::otherAxesChangeNothing()
     page.onPositionActualChanged(Axis(2), 50);
     page.onPositionEncoderChanged(Axis(2), 50);
     page.onPositionEncoderChanged(Az, 720.5);
-    QCOMPARE(valuesOf(&page, Boxes), QStringList({"0", "0", "720", "0", "0", "0"}));
+    QCOMPARE(valuesOf(&page, StowBoxes), QStringList({"0", "0", "720", "0", "0", "0"}));
 }
 
 // The controller's own raw reading goes, not the box's rounded and clamped copy.

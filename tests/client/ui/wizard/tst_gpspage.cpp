@@ -14,8 +14,8 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double GpsNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double GpsInf = std::numeric_limits<double>::infinity();
 
 Norvex::Location::Location location(bool connected, bool positionValid, bool headingValid, double latitude,
                                     double heading)
@@ -32,7 +32,7 @@ Norvex::Location::Location location(bool connected, bool positionValid, bool hea
 }
 
 // What the device reports, and whether "Apply GPS to True North" may send it.
-struct GateCase
+struct GpsGateCase
 {
     const char* tag;
     bool connected;
@@ -44,16 +44,16 @@ struct GateCase
     const char* reason; // the line under the button
 };
 
-const std::vector<GateCase>& gateCases()
+const std::vector<GpsGateCase>& gpsGateCases()
 {
-    static const std::vector<GateCase> cases = {
+    static const std::vector<GpsGateCase> cases = {
         {"all valid", true, true, true, 1.5, 190.0, true, ""},
         {"disconnected", false, true, true, 1.5, 190.0, false, "Needs a connected GPS device."},
         {"position invalid", true, false, true, 1.5, 190.0, false, "Needs a valid GPS position."},
         {"heading invalid", true, true, false, 1.5, 190.0, false, "Needs a valid GPS heading."},
-        {"heading not a number", true, true, true, 1.5, NaN, false, "Needs a valid GPS heading."},
-        {"heading infinite", true, true, true, 1.5, Inf, false, "Needs a valid GPS heading."},
-        {"latitude not a number", true, true, true, NaN, 190.0, false, "Needs a valid GPS position."},
+        {"heading not a number", true, true, true, 1.5, GpsNaN, false, "Needs a valid GPS heading."},
+        {"heading infinite", true, true, true, 1.5, GpsInf, false, "Needs a valid GPS heading."},
+        {"latitude not a number", true, true, true, GpsNaN, 190.0, false, "Needs a valid GPS position."},
     };
     return cases;
 }
@@ -76,7 +76,7 @@ const std::vector<HeadingCase>& headingCases()
     return cases;
 }
 
-CallScript refusal(const char* description)
+CallScript gpsRefusal(const char* description)
 {
     CallScript script;
     script.statusCode = 3;
@@ -132,8 +132,8 @@ void TestGpsPage::cleanup()
 void TestGpsPage::gate_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(gateCases().size()); ++i)
-        QTest::addRow("%s", gateCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(gpsGateCases().size()); ++i)
+        QTest::addRow("%s", gpsGateCases()[size_t(i)].tag) << i;
 }
 
 // The button follows the device, and the page says why it is off; a press that slips past it
@@ -141,7 +141,7 @@ void TestGpsPage::gate_data()
 void TestGpsPage::gate()
 {
     QFETCH(int, index);
-    const GateCase& row = gateCases()[size_t(index)];
+    const GpsGateCase& row = gpsGateCases()[size_t(index)];
     GpsPage page(bench->data());
     auto* apply = child<QPushButton>(&page, "apply");
     QVERIFY(!apply->isEnabled());
@@ -192,7 +192,7 @@ void TestGpsPage::failedWrites()
     for (const WriteCase& write : cases) {
         bench->controller().clearScripts();
         bench->controller().clearCalls();
-        bench->controller().script(write.method, refusal("no site"));
+        bench->controller().script(write.method, gpsRefusal("no site"));
         ErrorWatch errors;
         QVERIFY(press(&page, "apply"));
         QCOMPARE(bench->writes().size(), 2);

@@ -16,10 +16,10 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double OffsetNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double OffsetInf = std::numeric_limits<double>::infinity();
 
-enum class Fault {
+enum class OffsetFault {
     None,
     NoStatus,      // before the first status of a connection
     NoAxes,        // a status without axis entries
@@ -39,7 +39,7 @@ struct PressCase
     double offset;
     double command;
     double target; // typed on the page, or the sun's azimuth
-    Fault fault;
+    OffsetFault fault;
     QStringList sent;
     QString shown; // a part of the error window's lines; "" when no window may open
 };
@@ -49,36 +49,36 @@ const std::vector<PressCase>& pressCases()
     using Id = TrueNorthWizard::PageId;
     // clang-format off
     static const std::vector<PressCase> cases = {
-        {"landmark behind", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::None, {"SetOffset offset: 20"}, ""},
-        {"landmark half a turn", Id::KnownLocation, 0.0, 180.0, 0.0, Fault::None, {"SetOffset offset: -180"}, ""},
-        {"on target keeps the offset", Id::FindBoresight, 5.0, 42.0, 42.0, Fault::None, {"SetOffset offset: 5"}, ""},
-        {"wrapped by a turn", Id::FindBoresight, 2.5, 400.0, 30.0, Fault::None, {"SetOffset offset: 12.5"}, ""},
-        {"tracked boresight", Id::TrackBoresight, 2.5, 400.0, 30.0, Fault::None, {"SetOffset offset: 12.5"}, ""},
-        {"sun behind", Id::FindSun, 0.0, 10.0, 350.0, Fault::None, {"SetOffset offset: 20"}, ""},
-        {"tracked sun", Id::TrackSun, 0.0, 201.5, 200.0, Fault::None, {"SetOffset offset: 1.5"}, ""},
-        {"before any status", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::NoStatus, {},
+        {"landmark behind", Id::KnownLocation, 0.0, 10.0, 350.0, OffsetFault::None, {"SetOffset offset: 20"}, ""},
+        {"landmark half a turn", Id::KnownLocation, 0.0, 180.0, 0.0, OffsetFault::None, {"SetOffset offset: -180"}, ""},
+        {"on target keeps the offset", Id::FindBoresight, 5.0, 42.0, 42.0, OffsetFault::None, {"SetOffset offset: 5"}, ""},
+        {"wrapped by a turn", Id::FindBoresight, 2.5, 400.0, 30.0, OffsetFault::None, {"SetOffset offset: 12.5"}, ""},
+        {"tracked boresight", Id::TrackBoresight, 2.5, 400.0, 30.0, OffsetFault::None, {"SetOffset offset: 12.5"}, ""},
+        {"sun behind", Id::FindSun, 0.0, 10.0, 350.0, OffsetFault::None, {"SetOffset offset: 20"}, ""},
+        {"tracked sun", Id::TrackSun, 0.0, 201.5, 200.0, OffsetFault::None, {"SetOffset offset: 1.5"}, ""},
+        {"before any status", Id::KnownLocation, 0.0, 10.0, 350.0, OffsetFault::NoStatus, {},
          "No azimuth position has been received from the system yet."},
-        {"no axis entry", Id::FindBoresight, 0.0, 10.0, 350.0, Fault::NoAxes, {},
+        {"no axis entry", Id::FindBoresight, 0.0, 10.0, 350.0, OffsetFault::NoAxes, {},
          "No azimuth position has been received from the system yet."},
-        {"status at time 0", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::TimeZero, {"SetOffset offset: 20"}, ""},
-        {"before any status, sun", Id::TrackSun, 0.0, 10.0, 350.0, Fault::NoStatus, {},
+        {"status at time 0", Id::KnownLocation, 0.0, 10.0, 350.0, OffsetFault::TimeZero, {"SetOffset offset: 20"}, ""},
+        {"before any status, sun", Id::TrackSun, 0.0, 10.0, 350.0, OffsetFault::NoStatus, {},
          "No azimuth position has been received from the system yet."},
-        {"offset refused", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::OffsetRefused, {},
+        {"offset refused", Id::KnownLocation, 0.0, 10.0, 350.0, OffsetFault::OffsetRefused, {},
          "Get Azimuth Offset - no offset here"},
-        {"offset read lost", Id::FindBoresight, 0.0, 10.0, 350.0, Fault::OffsetLost, {}, "Get Azimuth Offset -"},
-        {"offset refused, sun", Id::FindSun, 0.0, 10.0, 350.0, Fault::OffsetRefused, {},
+        {"offset read lost", Id::FindBoresight, 0.0, 10.0, 350.0, OffsetFault::OffsetLost, {}, "Get Azimuth Offset -"},
+        {"offset refused, sun", Id::FindSun, 0.0, 10.0, 350.0, OffsetFault::OffsetRefused, {},
          "Get Azimuth Offset - no offset here"},
-        {"sun read lost", Id::FindSun, 0.0, 10.0, 350.0, Fault::SunLost, {}, "Get Sun Position -"},
-        {"sun read lost, tracking", Id::TrackSun, 0.0, 10.0, 350.0, Fault::SunLost, {}, "Get Sun Position -"},
-        {"offset not a number", Id::KnownLocation, NaN, 10.0, 350.0, Fault::None, {},
+        {"sun read lost", Id::FindSun, 0.0, 10.0, 350.0, OffsetFault::SunLost, {}, "Get Sun Position -"},
+        {"sun read lost, tracking", Id::TrackSun, 0.0, 10.0, 350.0, OffsetFault::SunLost, {}, "Get Sun Position -"},
+        {"offset not a number", Id::KnownLocation, OffsetNaN, 10.0, 350.0, OffsetFault::None, {},
          "The azimuth offset read is not a number."},
-        {"offset infinite", Id::TrackBoresight, Inf, 10.0, 350.0, Fault::None, {},
+        {"offset infinite", Id::TrackBoresight, OffsetInf, 10.0, 350.0, OffsetFault::None, {},
          "The azimuth offset read is not a number."},
-        {"command not a number", Id::KnownLocation, 0.0, NaN, 350.0, Fault::None, {},
+        {"command not a number", Id::KnownLocation, 0.0, OffsetNaN, 350.0, OffsetFault::None, {},
          "The commanded azimuth is not a number."},
-        {"sun not a number", Id::TrackSun, 0.0, 10.0, NaN, Fault::None, {}, "The target azimuth is not a number."},
-        {"sun infinite", Id::FindSun, 0.0, 10.0, -Inf, Fault::None, {}, "The target azimuth is not a number."},
-        {"write refused", Id::KnownLocation, 0.0, 10.0, 350.0, Fault::SetOffsetRefused, {"SetOffset offset: 20"},
+        {"sun not a number", Id::TrackSun, 0.0, 10.0, OffsetNaN, OffsetFault::None, {}, "The target azimuth is not a number."},
+        {"sun infinite", Id::FindSun, 0.0, 10.0, -OffsetInf, OffsetFault::None, {}, "The target azimuth is not a number."},
+        {"write refused", Id::KnownLocation, 0.0, 10.0, 350.0, OffsetFault::SetOffsetRefused, {"SetOffset offset: 20"},
          "Set Azimuth Offset - offset locked"},
     };
     // clang-format on
@@ -97,7 +97,7 @@ Norvex::Status::Status commanded(double azimuth)
     return status;
 }
 
-CallScript refusal(const char* description)
+CallScript offsetRefusal(const char* description)
 {
     CallScript script;
     script.statusCode = 3;
@@ -105,7 +105,7 @@ CallScript refusal(const char* description)
     return script;
 }
 
-CallScript lost()
+CallScript offsetLost()
 {
     CallScript script;
     script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
@@ -174,25 +174,25 @@ void TestOffsetPage::presses()
     QVERIFY(bench->bench->connectAndLogin());
     bench->setOffset(row.offset);
     bench->setSun(row.target, 10.0);
-    if (row.fault == Fault::OffsetRefused)
-        bench->controller().script(MotionService + "GetOffset", refusal("no offset here"));
-    if (row.fault == Fault::OffsetLost)
-        bench->controller().script(MotionService + "GetOffset", lost());
-    if (row.fault == Fault::SunLost) {
+    if (row.fault == OffsetFault::OffsetRefused)
+        bench->controller().script(MotionService + "GetOffset", offsetRefusal("no offset here"));
+    if (row.fault == OffsetFault::OffsetLost)
+        bench->controller().script(MotionService + "GetOffset", offsetLost());
+    if (row.fault == OffsetFault::SunLost) {
         bench->controller().clearScripts();
-        bench->controller().script(DesignateService + "GetSunPosition", lost());
+        bench->controller().script(DesignateService + "GetSunPosition", offsetLost());
     }
-    if (row.fault == Fault::SetOffsetRefused)
-        bench->controller().script(MotionService + "SetOffset", refusal("offset locked"));
-    if (row.fault == Fault::NoAxes) {
+    if (row.fault == OffsetFault::SetOffsetRefused)
+        bench->controller().script(MotionService + "SetOffset", offsetRefusal("offset locked"));
+    if (row.fault == OffsetFault::NoAxes) {
         Norvex::Status::Status status = commanded(row.command);
         status.clear_axis();
         bench->data().statusModel.onStatus(status);
-    } else if (row.fault == Fault::TimeZero) {
+    } else if (row.fault == OffsetFault::TimeZero) {
         Norvex::Status::Status status = commanded(row.command);
         status.set_time(0);
         bench->data().statusModel.onStatus(status);
-    } else if (row.fault != Fault::NoStatus) {
+    } else if (row.fault != OffsetFault::NoStatus) {
         bench->data().statusModel.onStatus(commanded(row.command));
     }
 
@@ -242,7 +242,7 @@ void TestOffsetPage::moves()
     };
     // clang-format on
     ErrorWatch errors;
-    bench->controller().script(MotionService + "MovePosition", refusal("no motion"));
+    bench->controller().script(MotionService + "MovePosition", offsetRefusal("no motion"));
     for (const MoveCase& move : cases) {
         bench->controller().clearCalls();
         QWizardPage* page = wizard.page(move.page);
@@ -272,7 +272,7 @@ void TestOffsetPage::moveToSun()
         {"read", false, 200.0,
          {"MovePosition position: 200", "MovePosition axis: El position: 30"}},
         {"lost", true, 200.0, {}},
-        {"not a number", false, NaN, {}},
+        {"not a number", false, OffsetNaN, {}},
     };
     // clang-format on
     for (int id : {int(TrueNorthWizard::FindSun), int(TrueNorthWizard::TrackSun)}) {
@@ -280,7 +280,7 @@ void TestOffsetPage::moveToSun()
             bench->controller().clearScripts();
             bench->controller().clearCalls();
             if (sun.lost)
-                bench->controller().script(DesignateService + "GetSunPosition", lost());
+                bench->controller().script(DesignateService + "GetSunPosition", offsetLost());
             else
                 bench->setSun(sun.az, 30.0);
             QVERIFY(press(wizard.page(id), "moveSun"));

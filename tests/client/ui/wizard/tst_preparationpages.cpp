@@ -26,7 +26,7 @@ SettingsDialog* openSettingsDialog()
     return found;
 }
 
-CallScript lost()
+CallScript preparationLost()
 {
     CallScript script;
     script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
@@ -127,8 +127,8 @@ void TestPreparationPages::settingsRefreshOnShow()
     for (const ShowCase& show : cases) {
         bench->controller().clearScripts();
         if (show.lost) {
-            bench->controller().script("/Zelvorin.Norvex.Time.GrpcService/GetDateAndTime", lost());
-            bench->controller().script(DesignateService + "GetSunPosition", lost());
+            bench->controller().script("/Zelvorin.Norvex.Time.GrpcService/GetDateAndTime", preparationLost());
+            bench->controller().script(DesignateService + "GetSunPosition", preparationLost());
         } else {
             bench->setSun(200.0, 30.0);
             auto reply = std::make_shared<Norvex::Time::GetDateAndTimeReply>();
@@ -215,7 +215,7 @@ void TestPreparationPages::finishTexts()
         bench->controller().clearScripts();
         bench->setOffset(row.offset);
         if (row.lost)
-            bench->controller().script(MotionService + "GetOffset", lost());
+            bench->controller().script(MotionService + "GetOffset", preparationLost());
         page.initializePage();
         QVERIFY2(child<QLabel>(&page, "offset")->text() == row.text, row.tag);
     }

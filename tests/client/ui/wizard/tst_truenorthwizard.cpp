@@ -93,10 +93,10 @@ const std::vector<NextCase>& nextCases()
     return cases;
 }
 
-const QStringList Choices = {"gps", "sun", "boresight", "landmark", "none"};
+const QStringList WizardChoices = {"gps", "sun", "boresight", "landmark", "none"};
 
 // Checks exactly the named method button, or none.
-void choose(QWizard& wizard, const QString& choice)
+void chooseMethod(QWizard& wizard, const QString& choice)
 {
     for (QRadioButton* radio : wizard.page(TrueNorthWizard::Method)->findChildren<QRadioButton*>()) {
         radio->setAutoExclusive(false);
@@ -276,7 +276,7 @@ void TestTrueNorthWizard::nextIds_data()
     QTest::addColumn<int>("expected");
     for (const NextCase& row : nextCases()) {
         const QStringList choices =
-            QString::fromLatin1(row.choice) == "any" ? Choices : QStringList{QString::fromLatin1(row.choice)};
+            QString::fromLatin1(row.choice) == "any" ? WizardChoices : QStringList{QString::fromLatin1(row.choice)};
         for (const QString& choice : choices)
             QTest::addRow("page %d, %s", row.page, qPrintable(choice)) << row.page << choice << row.expected;
     }
@@ -302,12 +302,12 @@ void TestTrueNorthWizard::nextIds()
     QCOMPARE(wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps") != nullptr, choice != "unoffered");
     static const QMap<int, QString> reaching = {{2, "sun"},       {3, "boresight"}, {6, "sun"}, {7, "sun"},
                                                 {8, "boresight"}, {9, "boresight"}, {10, "gps"}};
-    choose(wizard, reaching.value(page, "landmark"));
+    chooseMethod(wizard, reaching.value(page, "landmark"));
     while (wizard.currentId() != page) {
         QVERIFY(next(wizard));
         QVERIFY(wizard.currentId() <= 11);
     }
-    choose(wizard, choice);
+    chooseMethod(wizard, choice);
     QCOMPARE(wizard.nextId(), expected);
 }
 
@@ -454,7 +454,7 @@ void TestTrueNorthWizard::channelLossRejects()
     TrueNorthWizard wizard(bench->data());
     wizard.show();
     static const QMap<int, QString> reaching = {{3, "boresight"}, {8, "boresight"}, {9, "boresight"}, {10, "gps"}};
-    choose(wizard, reaching.value(page, "landmark"));
+    chooseMethod(wizard, reaching.value(page, "landmark"));
     while (wizard.currentId() != page)
         QVERIFY(next(wizard));
     QSignalSpy rejected(&wizard, &QDialog::rejected);
