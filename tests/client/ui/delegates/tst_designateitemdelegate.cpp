@@ -15,8 +15,8 @@ using namespace Zelvorin;
 
 namespace {
 
-constexpr int Width = 600;
-constexpr int Height = 60;
+constexpr int RowWidth = 600;
+constexpr int RowHeight = 60;
 
 // One designate row as the designate model shows it: name, azimuth, elevation.
 QStandardItemModel* rowModel(QObject* parent, const QString& name, const QVariant& azimuth, const QVariant& elevation)
@@ -35,7 +35,7 @@ QStandardItemModel* rowModel(QObject* parent, const QString& name, const QVarian
 QStyleOptionViewItem option(const QFont& font)
 {
     QStyleOptionViewItem result;
-    result.rect = QRect(0, 0, Width, Height);
+    result.rect = QRect(0, 0, RowWidth, RowHeight);
     result.font = font;
     result.fontMetrics = QFontMetrics(font);
     result.state = QStyle::State_Enabled;
@@ -68,7 +68,7 @@ std::vector<std::pair<int, int>> inkRuns(const QImage& image)
 
 QImage paintRow(QStyledItemDelegate& delegate, const QModelIndex& index, const QFont& font)
 {
-    QImage image(Width, Height, QImage::Format_RGB32);
+    QImage image(RowWidth, RowHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setFont(font);
@@ -171,8 +171,8 @@ void TestDesignateItemDelegate::paintsElevationLeftAzimuthRight()
         const int rightWidth = metrics.horizontalAdvance(QLatin1String(row.azimuthText));
         QVERIFY2(qAbs(left.first - 10) <= 2, row.tag);
         QVERIFY2(qAbs(left.second - (10 + leftWidth)) <= 3, row.tag);
-        QVERIFY2(qAbs(right.second - (Width - 10)) <= 3, row.tag);
-        QVERIFY2(qAbs(right.first - (Width - 10 - rightWidth)) <= 3, row.tag);
+        QVERIFY2(qAbs(right.second - (RowWidth - 10)) <= 3, row.tag);
+        QVERIFY2(qAbs(right.first - (RowWidth - 10 - rightWidth)) <= 3, row.tag);
         delete model;
     }
 }
@@ -196,7 +196,7 @@ void TestDesignateItemDelegate::paintsTheNameBold()
     QVERIFY(qAbs((name_.second - name_.first) - boldWidth) <= 3);
     QVERIFY((name_.second - name_.first) > (theirs.front().second - theirs.front().first));
     // Centred in the row.
-    QVERIFY(qAbs((name_.first + name_.second) / 2 - Width / 2) <= 3);
+    QVERIFY(qAbs((name_.first + name_.second) / 2 - RowWidth / 2) <= 3);
 }
 
 QTEST_MAIN(TestDesignateItemDelegate)

@@ -27,11 +27,11 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
-constexpr int Channel = 2;
+const std::string ChannelTrack = "/Zelvorin.Norvex.Track.GrpcService/";
+constexpr int EditedChannel = 2;
 
 // What the operator does to a field: a new value, confirmed as the field's marking signal does.
-void edit(QWidget* field, const QVariant& value)
+void editChannelField(QWidget* field, const QVariant& value)
 {
     if (auto* box = qobject_cast<QDoubleSpinBox*>(field)) {
         box->setValue(value.toDouble());
@@ -60,16 +60,16 @@ Norvex::Status::Status trackStatus(int count, int connectedChannel)
     return status;
 }
 
-struct MarkRow
+struct ChannelMarkRow
 {
     ChannelDialog::Field field;
     QVariant value;
     QString sent;
 };
 
-const std::vector<MarkRow>& markRows()
+const std::vector<ChannelMarkRow>& channelMarkRows()
 {
-    static const std::vector<MarkRow> rows = {
+    static const std::vector<ChannelMarkRow> rows = {
         {ChannelDialog::Name, QStringLiteral("East"), R"(SetName channel: 2 name: "East")"},
         {ChannelDialog::Frequency, 2250.5, "SetFrequency channel: 2 frequency: 2250.5"},
         {ChannelDialog::InputType, 2, "SetInputType channel: 2 type: IT_Kelmark"},
@@ -120,7 +120,7 @@ private slots:
     void openedFromTheGear();
 
 private:
-    bool login() { return bench->connectAndLogin() && bench->startStreams(Track + "GetEvents"); }
+    bool login() { return bench->connectAndLogin() && bench->startStreams(ChannelTrack + "GetEvents"); }
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -150,7 +150,7 @@ void TestChannelDialog::cleanup()
 void TestChannelDialog::eachMark_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(markRows().size()); ++i)
+    for (int i = 0; i < int(channelMarkRows().size()); ++i)
         QTest::addRow("%d", i + 1) << i;
 }
 
@@ -158,15 +158,15 @@ void TestChannelDialog::eachMark_data()
 void TestChannelDialog::eachMark()
 {
     QFETCH(int, index);
-    const MarkRow& row = markRows()[size_t(index)];
+    const ChannelMarkRow& row = channelMarkRows()[size_t(index)];
     QVERIFY(login());
-    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     bench->controller->clearCalls();
-    edit(dialog->field(row.field), row.value);
+    editChannelField(dialog->field(row.field), row.value);
     QVERIFY(dialog->form()->isMarked(dialog->field(row.field)));
     dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{row.sent});
+    QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList{row.sent});
     QCOMPARE(accepted.count(), 1);
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -177,28 +177,28 @@ void TestChannelDialog::eachMark()
 void TestChannelDialog::loadMarksNothing()
 {
     Norvex::Track::SetNameRequest name;
-    name.set_channel(Channel);
+    name.set_channel(EditedChannel);
     name.set_name("<b>East</b>");
-    QVERIFY(bench->controller->setValues(Track + "SetName", name));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetName", name));
     Norvex::Track::SetDynamicBwEnableRequest dynamic;
-    dynamic.set_channel(Channel);
+    dynamic.set_channel(EditedChannel);
     dynamic.set_enable(false);
-    QVERIFY(bench->controller->setValues(Track + "SetDynamicBwEnable", dynamic));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetDynamicBwEnable", dynamic));
     Norvex::Track::SetSourceRequest source;
-    source.set_channel(Channel);
+    source.set_channel(EditedChannel);
     source.set_source(Norvex::Track::Source(40));
-    QVERIFY(bench->controller->setValues(Track + "SetSource", source));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetSource", source));
     Norvex::Track::SetInputTypeRequest input;
-    input.set_channel(Channel);
+    input.set_channel(EditedChannel);
     input.set_type(Norvex::Track::IT_AnalogPlusDQM);
-    QVERIFY(bench->controller->setValues(Track + "SetInputType", input));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetInputType", input));
     Norvex::Track::SetSampleDiscardRequest discard;
-    discard.set_channel(Channel);
+    discard.set_channel(EditedChannel);
     discard.set_discard(Norvex::Track::SD_25Percent);
-    QVERIFY(bench->controller->setValues(Track + "SetSampleDiscard", discard));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetSampleDiscard", discard));
     QVERIFY(login());
 
-    auto* dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    auto* dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     QSignalSpy accepted(dialog, &QDialog::accepted);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Channel 3 Settings"));
     QCOMPARE(qobject_cast<QLineEdit*>(dialog->field(ChannelDialog::Name))->text(), QStringLiteral("<b>East</b>"));
@@ -218,7 +218,7 @@ void TestChannelDialog::loadMarksNothing()
         QVERIFY2(!dialog->form()->isMarked(dialog->field(ChannelDialog::Field(row))), qPrintable(QString::number(row)));
     bench->controller->clearCalls();
     dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList());
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!dialog->receiverControlButton()->isVisibleTo(dialog));
     dialog->close();
@@ -229,24 +229,24 @@ void TestChannelDialog::loadMarksNothing()
 void TestChannelDialog::singlePrecisionReadsAndOwnTips()
 {
     Norvex::Track::SetAmOffsetVoltageRequest offset;
-    offset.set_channel(Channel);
+    offset.set_channel(EditedChannel);
     offset.set_offset(double(0.1f));
-    QVERIFY(bench->controller->setValues(Track + "SetAmOffsetVoltage", offset));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetAmOffsetVoltage", offset));
     Norvex::Track::SetAcquireThresholdRequest threshold;
-    threshold.set_channel(Channel);
+    threshold.set_channel(EditedChannel);
     threshold.set_threshold(double(50.3f));
-    QVERIFY(bench->controller->setValues(Track + "SetAcquireThreshold", threshold));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetAcquireThreshold", threshold));
     Norvex::Track::SetAgcSourceImpedanceRequest impedance;
-    impedance.set_channel(Channel);
+    impedance.set_channel(EditedChannel);
     impedance.set_impedance(double(600.7f));
-    QVERIFY(bench->controller->setValues(Track + "SetAgcSourceImpedance", impedance));
+    QVERIFY(bench->controller->setValues(ChannelTrack + "SetAgcSourceImpedance", impedance));
     CallScript lost;
     lost.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
     lost.times = 1;
-    bench->controller->script(Track + "GetAmSourceImpedance", lost);
+    bench->controller->script(ChannelTrack + "GetAmSourceImpedance", lost);
     QVERIFY(login());
 
-    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     const QString ohms = QStringLiteral("Valid range from 0 to 15,000 Ohms.");
     const QString volts = QStringLiteral("Valid range from -5.0 to +5.0 Volts.");
     QWidget* amOffset = dialog->field(ChannelDialog::AmOffset);
@@ -272,7 +272,7 @@ void TestChannelDialog::singlePrecisionReadsAndOwnTips()
     emit qobject_cast<QDoubleSpinBox*>(amOffset)->editingFinished();
     dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QCOMPARE(watch.seen.shown, 0);
-    QCOMPARE(recordedCommands(*bench->controller, Track),
+    QCOMPARE(recordedCommands(*bench->controller, ChannelTrack),
              QStringList{QStringLiteral("SetAmOffsetVoltage channel: 2 offset: 0.1")});
     QCOMPARE(accepted.count(), 1);
     if (dialog)
@@ -285,14 +285,14 @@ void TestChannelDialog::receiverConnected()
 {
     QVERIFY(login());
     bench->data->statusModel.onStatus(trackStatus(4, -1));
-    auto* dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    auto* dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     QSignalSpy accepted(dialog, &QDialog::accepted);
     QWidget* frequency = dialog->field(ChannelDialog::Frequency);
     QVERIFY(frequency->isEnabled());
-    edit(frequency, 2300.5);
-    edit(dialog->field(ChannelDialog::AgcZero), -70.5);
+    editChannelField(frequency, 2300.5);
+    editChannelField(dialog->field(ChannelDialog::AgcZero), -70.5);
 
-    bench->data->statusModel.onStatus(trackStatus(4, Channel));
+    bench->data->statusModel.onStatus(trackStatus(4, EditedChannel));
     QVERIFY(!frequency->isEnabled());
     QVERIFY(!dialog->field(ChannelDialog::AgcScale)->isEnabled());
     QVERIFY(!dialog->field(ChannelDialog::AgcZero)->isEnabled());
@@ -302,15 +302,15 @@ void TestChannelDialog::receiverConnected()
     QCOMPARE(qobject_cast<QDoubleSpinBox*>(frequency)->value(), 0.0);
 
     Norvex::Track::SetFrequencyRequest other;
-    other.set_channel(Channel + 1);
+    other.set_channel(EditedChannel + 1);
     other.set_frequency(2211.5);
     Norvex::Track::SetFrequencyRequest ours;
-    ours.set_channel(Channel);
+    ours.set_channel(EditedChannel);
     ours.set_frequency(2222.5);
     // The double announces each stored frequency; only this channel's reaches the field.
     auto track = service<TrackClientService>(*bench->data);
-    QVERIFY(!track->setFrequency(Channel + 1, 2211.5));
-    QVERIFY(!track->setFrequency(Channel, 2222.5));
+    QVERIFY(!track->setFrequency(EditedChannel + 1, 2211.5));
+    QVERIFY(!track->setFrequency(EditedChannel, 2222.5));
     QTRY_COMPARE(qobject_cast<QDoubleSpinBox*>(frequency)->value(), 2222.5);
 
     dialog->receiverControlButton()->click();
@@ -322,23 +322,23 @@ void TestChannelDialog::receiverConnected()
 
     bench->controller->clearCalls();
     dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList());
     QCOMPARE(accepted.count(), 1);
 
     // The accepted dialog goes; a new one while the receiver is disconnected again is editable,
     // without the button, and keeps what the operator typed.
     dialog->close();
     bench->data->statusModel.onStatus(trackStatus(4, -1));
-    dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     frequency = dialog->field(ChannelDialog::Frequency);
     QVERIFY(frequency->isEnabled());
     QVERIFY(!dialog->receiverControlButton()->isVisibleTo(dialog));
     Norvex::Track::Event event;
     event.set_type(Norvex::Track::Event::FrequencyChanged);
-    event.mutable_frequency()->set_channel(Channel);
+    event.mutable_frequency()->set_channel(EditedChannel);
     event.mutable_frequency()->set_frequency(2399.5);
-    edit(frequency, 2250.5);
-    QCOMPARE(bench->controller->push(Track + "GetEvents", event), 1);
+    editChannelField(frequency, 2250.5);
+    QCOMPARE(bench->controller->push(ChannelTrack + "GetEvents", event), 1);
     QTest::qWait(100);
     QCOMPARE(qobject_cast<QDoubleSpinBox*>(frequency)->value(), 2250.5);
     dialog->close();
@@ -352,16 +352,16 @@ void TestChannelDialog::twoFailuresThenRetry()
     refusal.statusCode = 10;
     refusal.description = "<i>busy</i>";
     refusal.times = 1;
-    bench->controller->script(Track + "SetName", refusal);
+    bench->controller->script(ChannelTrack + "SetName", refusal);
     CallScript denied;
     denied.statusCode = 9;
     denied.times = 1;
-    bench->controller->script(Track + "SetStrobeDelay", denied);
-    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    bench->controller->script(ChannelTrack + "SetStrobeDelay", denied);
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
-    edit(dialog->field(ChannelDialog::StrobeDelay), 7);
-    edit(dialog->field(ChannelDialog::AcquireThreshold), 40.5);
-    edit(dialog->field(ChannelDialog::Name), QStringLiteral("West"));
+    editChannelField(dialog->field(ChannelDialog::StrobeDelay), 7);
+    editChannelField(dialog->field(ChannelDialog::AcquireThreshold), 40.5);
+    editChannelField(dialog->field(ChannelDialog::Name), QStringLiteral("West"));
     bench->controller->clearCalls();
     {
         ErrorWatch errors;
@@ -374,11 +374,11 @@ void TestChannelDialog::twoFailuresThenRetry()
     }
     QCOMPARE(accepted.count(), 0);
     QVERIFY(dialog);
-    QCOMPARE(recordedCommands(*bench->controller, Track).size(), 3);
+    QCOMPARE(recordedCommands(*bench->controller, ChannelTrack).size(), 3);
 
     bench->controller->clearCalls();
     dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Track),
+    QCOMPARE(recordedCommands(*bench->controller, ChannelTrack),
              QStringList({R"(SetName channel: 2 name: "West")", "SetStrobeDelay channel: 2 delay: 7"}));
     QCOMPARE(accepted.count(), 1);
     dialog->close();
@@ -391,10 +391,10 @@ void TestChannelDialog::channelLossUnderTheErrorWindow()
     CallScript refusal;
     refusal.statusCode = 10;
     refusal.description = "no";
-    bench->controller->script(Track + "SetName", refusal);
-    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, Channel, nullptr);
+    bench->controller->script(ChannelTrack + "SetName", refusal);
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
     dialog->show();
-    edit(dialog->field(ChannelDialog::Name), QStringLiteral("West"));
+    editChannelField(dialog->field(ChannelDialog::Name), QStringLiteral("West"));
     int seen = 0;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {

@@ -26,11 +26,11 @@ using Zelvorin::Norvex::Designate::Designate;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Designate.GrpcService/";
+const std::string DesignateService = "/Zelvorin.Norvex.Designate.GrpcService/";
 const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
-const QString TypedName = QStringLiteral("Mast <b>2</b>");
+const QString TypedDesignateName = QStringLiteral("Mast <b>2</b>");
 
-Designate stored()
+Designate storedDesignate()
 {
     Designate designate;
     designate.set_guid("d-1");
@@ -44,7 +44,7 @@ Designate stored()
     return designate;
 }
 
-QDoubleSpinBox* box(QDialog& dialog, const char* name)
+QDoubleSpinBox* designateBox(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
 }
@@ -54,7 +54,7 @@ QComboBox* typeBox(QDialog& dialog)
     return dialog.findChild<QComboBox*>(QStringLiteral("type"));
 }
 
-QPushButton* button(QDialog& dialog, const char* name)
+QPushButton* designateButton(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
 }
@@ -64,14 +64,14 @@ QStringList shownRows(QDialog& dialog)
 {
     QStringList shown;
     for (const char* name : {"azimuth", "elevation", "latitude", "longitude", "altitude", "x", "y", "z"}) {
-        const bool field = !box(dialog, name)->isHidden();
+        const bool field = !designateBox(dialog, name)->isHidden();
         const bool label = !dialog.findChild<QLabel*>(QString::fromLatin1(name) + QStringLiteral("Label"))->isHidden();
         if (field != label)
             return {QStringLiteral("label and field differ at ") + QString::fromLatin1(name)};
         if (field)
             shown << QString::fromLatin1(name);
     }
-    if (!button(dialog, "useCurrentPosition")->isHidden())
+    if (!designateButton(dialog, "useCurrentPosition")->isHidden())
         shown << QStringLiteral("useCurrentPosition");
     return shown;
 }
@@ -115,11 +115,11 @@ void TestDesignateDialog::form()
     DesignateDialog adding(*bench->data);
     QCOMPARE(adding.windowTitle(), QStringLiteral("Add Designate"));
     QVERIFY(!adding.isEditing());
-    DesignateDialog editing(*bench->data, stored());
+    DesignateDialog editing(*bench->data, storedDesignate());
     QCOMPARE(editing.windowTitle(), QStringLiteral("Edit Designate"));
     QCOMPARE(editing.findChild<QLineEdit*>(QStringLiteral("name"))->text(), QStringLiteral("Mast"));
-    QCOMPARE(box(editing, "azimuth")->value(), 12.5);
-    QCOMPARE(box(editing, "elevation")->value(), 3.25);
+    QCOMPARE(designateBox(editing, "azimuth")->value(), 12.5);
+    QCOMPARE(designateBox(editing, "elevation")->value(), 3.25);
 
     QComboBox* type = typeBox(adding);
     QCOMPARE(type->count(), 3);
@@ -130,15 +130,15 @@ void TestDesignateDialog::form()
     }
     QCOMPARE(type->currentIndex(), 0);
     for (const char* name : {"azimuth", "elevation", "latitude", "longitude", "altitude", "x", "y", "z"})
-        QCOMPARE(box(adding, name)->value(), 0.0);
-    QCOMPARE(box(adding, "azimuth")->minimum(), -720.0);
-    QCOMPARE(box(adding, "elevation")->maximum(), 270.0);
-    QCOMPARE(box(adding, "latitude")->decimals(), 6);
-    QCOMPARE(box(adding, "altitude")->suffix(), QStringLiteral(" m"));
-    QCOMPARE(box(adding, "azimuth")->suffix(), QStringLiteral(" \u00b0"));
-    QCOMPARE(button(adding, "saveButton")->text(), QStringLiteral("Save"));
-    QVERIFY(button(adding, "saveButton")->isDefault());
-    QCOMPARE(button(adding, "useCurrentPosition")->text(), QStringLiteral("Use Current Position"));
+        QCOMPARE(designateBox(adding, name)->value(), 0.0);
+    QCOMPARE(designateBox(adding, "azimuth")->minimum(), -720.0);
+    QCOMPARE(designateBox(adding, "elevation")->maximum(), 270.0);
+    QCOMPARE(designateBox(adding, "latitude")->decimals(), 6);
+    QCOMPARE(designateBox(adding, "altitude")->suffix(), QStringLiteral(" m"));
+    QCOMPARE(designateBox(adding, "azimuth")->suffix(), QStringLiteral(" \u00b0"));
+    QCOMPARE(designateButton(adding, "saveButton")->text(), QStringLiteral("Save"));
+    QVERIFY(designateButton(adding, "saveButton")->isDefault());
+    QCOMPARE(designateButton(adding, "useCurrentPosition")->text(), QStringLiteral("Use Current Position"));
 }
 
 void TestDesignateDialog::kindsShowTheirRows()
@@ -183,28 +183,28 @@ void TestDesignateDialog::save()
     QVERIFY(bench);
     const std::string method = edit ? "Update" : "Create";
     const QString description = QStringLiteral("name <i>taken</i>");
-    scriptSave(*bench->controller, Service + method, how, 11, description);
+    scriptSave(*bench->controller, DesignateService + method, how, 11, description);
     bench->controller->clearCalls();
 
-    auto dialog = edit ? std::make_unique<DesignateDialog>(*bench->data, stored())
+    auto dialog = edit ? std::make_unique<DesignateDialog>(*bench->data, storedDesignate())
                        : std::make_unique<DesignateDialog>(*bench->data);
     dialog->show();
-    dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(TypedName);
-    box(*dialog, "azimuth")->setValue(45.125);
-    box(*dialog, "elevation")->setValue(30.5);
+    dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(TypedDesignateName);
+    designateBox(*dialog, "azimuth")->setValue(45.125);
+    designateBox(*dialog, "elevation")->setValue(30.5);
     QSignalSpy accepted(dialog.get(), &QDialog::accepted);
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     ErrorWatch watch;
-    button(*dialog, "saveButton")->click();
+    designateButton(*dialog, "saveButton")->click();
 
-    const auto calls = bench->controller->calls(Service + method);
+    const auto calls = bench->controller->calls(DesignateService + method);
     if (how == SaveOutcome::NoService) {
         QCOMPARE(int(bench->controller->calls().size()), 0);
     } else {
         const auto* sent = onlyRequest<Designate>(calls);
         QVERIFY(sent);
-        Designate expected = edit ? stored() : Designate();
-        expected.set_name(TypedName.toStdString());
+        Designate expected = edit ? storedDesignate() : Designate();
+        expected.set_name(TypedDesignateName.toStdString());
         expected.mutable_hcs()->set_az(45.125);
         expected.mutable_hcs()->set_el(30.5);
         // guid, desc, look and the range go back as they were.
@@ -228,8 +228,8 @@ void TestDesignateDialog::save()
             : escapedLine(how, label, 11, description);
     QCOMPARE(watch.seen.errors, line);
     // The input waits for another try.
-    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedName);
-    QCOMPARE(box(*dialog, "azimuth")->value(), 45.125);
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedDesignateName);
+    QCOMPARE(designateBox(*dialog, "azimuth")->value(), 45.125);
 }
 
 void TestDesignateDialog::kinds()
@@ -265,19 +265,19 @@ void TestDesignateDialog::kinds()
     Designate bareSent = bare;
     bareSent.mutable_hcs();
 
-    Designate hcsToGps = stored();
+    Designate hcsToGps = storedDesignate();
     hcsToGps.mutable_gps();
     Designate ecefToHcs = ecef;
     ecefToHcs.mutable_hcs();
 
     // clang-format off
     const Row rows[] = {
-        {"azimuth and elevation there and back keeps the range", stored(), {1, 0}, "Mast",
-         {12.5, 3.25, 0, 0, 0, 0, 0, 0}, stored()},
+        {"azimuth and elevation there and back keeps the range", storedDesignate(), {1, 0}, "Mast",
+         {12.5, 3.25, 0, 0, 0, 0, 0, 0}, storedDesignate()},
         {"gps at the boxes' precision", gps, {}, "", {0, 0, 12.345679, -45.0, 100.123, 0, 0, 0}, gpsSent},
         {"ecef", ecef, {}, "", {0, 0, 0, 0, 0, 1.5, -2.5, 3.5}, ecef},
         {"no coordinates go out as azimuth and elevation", bare, {}, "bare", {0, 0, 0, 0, 0, 0, 0, 0}, bareSent},
-        {"switching drops the old kind", stored(), {1}, "Mast", {12.5, 3.25, 0, 0, 0, 0, 0, 0}, hcsToGps},
+        {"switching drops the old kind", storedDesignate(), {1}, "Mast", {12.5, 3.25, 0, 0, 0, 0, 0, 0}, hcsToGps},
         {"a new kind starts without a range", ecef, {0}, "", {0, 0, 0, 0, 0, 1.5, -2.5, 3.5}, ecefToHcs},
     };
     // clang-format on
@@ -291,11 +291,11 @@ void TestDesignateDialog::kinds()
         QVERIFY2(typeBox(dialog)->currentData().toInt() == opened, row.what);
         int i = 0;
         for (const char* name : {"azimuth", "elevation", "latitude", "longitude", "altitude", "x", "y", "z"})
-            QVERIFY2(qFuzzyCompare(1 + box(dialog, name)->value(), 1 + row.shown[i++]), row.what);
+            QVERIFY2(qFuzzyCompare(1 + designateBox(dialog, name)->value(), 1 + row.shown[i++]), row.what);
         for (int pick : row.picks)
             typeBox(dialog)->setCurrentIndex(pick);
-        button(dialog, "saveButton")->click();
-        const auto calls = bench->controller->calls(Service + "Update");
+        designateButton(dialog, "saveButton")->click();
+        const auto calls = bench->controller->calls(DesignateService + "Update");
         const auto* sent = onlyRequest<Designate>(calls);
         QVERIFY2(sent, row.what);
         QVERIFY2(text(*sent) == text(row.sent), qPrintable(text(*sent)));
@@ -325,10 +325,10 @@ void TestDesignateDialog::useCurrentPosition()
     {
         // Before any status has arrived the button changes nothing.
         DesignateDialog dialog(*bench->data);
-        box(dialog, "azimuth")->setValue(11);
-        button(dialog, "useCurrentPosition")->click();
-        QCOMPARE(box(dialog, "azimuth")->value(), 11.0);
-        QCOMPARE(box(dialog, "elevation")->value(), 0.0);
+        designateBox(dialog, "azimuth")->setValue(11);
+        designateButton(dialog, "useCurrentPosition")->click();
+        QCOMPARE(designateBox(dialog, "azimuth")->value(), 11.0);
+        QCOMPARE(designateBox(dialog, "elevation")->value(), 0.0);
     }
     // The status comes from a bench of its own, with the status service.
     auto statusBench = std::make_unique<ModelBench>();
@@ -346,11 +346,11 @@ void TestDesignateDialog::useCurrentPosition()
         QTRY_VERIFY2(received.size() > before, row.what);
         QCOMPARE(statusBench->data->statusModel.status().axis_size(), int(row.actual.size()));
         DesignateDialog dialog(*statusBench->data);
-        box(dialog, "azimuth")->setValue(11);
-        box(dialog, "elevation")->setValue(22);
-        button(dialog, "useCurrentPosition")->click();
-        QVERIFY2(box(dialog, "azimuth")->value() == row.az, row.what);
-        QVERIFY2(box(dialog, "elevation")->value() == row.el, row.what);
+        designateBox(dialog, "azimuth")->setValue(11);
+        designateBox(dialog, "elevation")->setValue(22);
+        designateButton(dialog, "useCurrentPosition")->click();
+        QVERIFY2(designateBox(dialog, "azimuth")->value() == row.az, row.what);
+        QVERIFY2(designateBox(dialog, "elevation")->value() == row.el, row.what);
     }
 }
 
@@ -358,22 +358,22 @@ void TestDesignateDialog::retryAfterRefusalIsAgainACreate()
 {
     auto bench = saveBench<DesignateClientService>(SaveOutcome::Success);
     QVERIFY(bench);
-    scriptSave(*bench->controller, Service + "Create", SaveOutcome::Described, 6, QStringLiteral("exists"));
+    scriptSave(*bench->controller, DesignateService + "Create", SaveOutcome::Described, 6, QStringLiteral("exists"));
     bench->controller->clearCalls();
     DesignateDialog dialog(*bench->data);
     dialog.show();
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     {
         ErrorWatch watch;
-        button(dialog, "saveButton")->click();
+        designateButton(dialog, "saveButton")->click();
         QTRY_COMPARE(watch.seen.shown, 1);
     }
     QCOMPARE(accepted.size(), 0);
-    button(dialog, "saveButton")->click();
+    designateButton(dialog, "saveButton")->click();
     QCOMPARE(accepted.size(), 1);
-    const auto calls = bench->controller->calls(Service + "Create");
+    const auto calls = bench->controller->calls(DesignateService + "Create");
     QCOMPARE(int(calls.size()), 2);
-    QCOMPARE(int(bench->controller->calls(Service + "Update").size()), 0);
+    QCOMPARE(int(bench->controller->calls(DesignateService + "Update").size()), 0);
     for (const auto& call : calls)
         QVERIFY(dynamic_cast<const Designate&>(*call.requests.front()).guid().empty());
 }

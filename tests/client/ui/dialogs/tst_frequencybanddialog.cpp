@@ -21,13 +21,13 @@ using namespace Zelvorin::Norvex::Feed;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Feed.GrpcService/";
+const std::string FeedService = "/Zelvorin.Norvex.Feed.GrpcService/";
 const char* const Boxes[] = {"minFrequency",   "maxFrequency",   "beamwidth", "detectorGainAz",
                              "detectorGainEl", "alignmentAngle", "shearAngle"};
 
 // Values an operator typed; the lower frequency above the upper one goes out as typed.
 const double Typed[] = {2200.5, 2100.0, 2.5, -3.25, 4.5, 12.75, -1.5};
-const QString TypedName = QStringLiteral("S-band <b>upper</b>");
+const QString TypedBandName = QStringLiteral("S-band <b>upper</b>");
 
 FrequencyBand storedBand()
 {
@@ -54,16 +54,16 @@ FrequencyBand newBand()
     return band;
 }
 
-QDoubleSpinBox* box(QDialog& dialog, const char* name)
+QDoubleSpinBox* bandBox(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
 }
 
-void type(QDialog& dialog)
+void typeBand(QDialog& dialog)
 {
-    dialog.findChild<QLineEdit*>(QStringLiteral("name"))->setText(TypedName);
+    dialog.findChild<QLineEdit*>(QStringLiteral("name"))->setText(TypedBandName);
     for (int i = 0; i < 7; ++i)
-        box(dialog, Boxes[i])->setValue(Typed[i]);
+        bandBox(dialog, Boxes[i])->setValue(Typed[i]);
 }
 
 QList<QMessageBox*> warnings()
@@ -152,14 +152,14 @@ void TestFrequencyBandDialog::formInBothModes()
         QVERIFY(action->isDefault());
         QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), row.name);
         for (int i = 0; i < 7; ++i) {
-            QVERIFY2(box(dialog, Boxes[i]), Boxes[i]);
-            QVERIFY2(qFuzzyCompare(box(dialog, Boxes[i])->value(), row.values[i]), Boxes[i]);
+            QVERIFY2(bandBox(dialog, Boxes[i]), Boxes[i]);
+            QVERIFY2(qFuzzyCompare(bandBox(dialog, Boxes[i])->value(), row.values[i]), Boxes[i]);
         }
-        QCOMPARE(box(dialog, "minFrequency")->suffix(), QStringLiteral(" MHz"));
-        QCOMPARE(box(dialog, "detectorGainAz")->suffix(), QStringLiteral(" \u00b0/V"));
-        QCOMPARE(box(dialog, "shearAngle")->suffix(), QStringLiteral(" \u00b0"));
-        QCOMPARE(box(dialog, "shearAngle")->minimum(), -90.0);
-        QCOMPARE(box(dialog, "alignmentAngle")->maximum(), 360.0);
+        QCOMPARE(bandBox(dialog, "minFrequency")->suffix(), QStringLiteral(" MHz"));
+        QCOMPARE(bandBox(dialog, "detectorGainAz")->suffix(), QStringLiteral(" \u00b0/V"));
+        QCOMPARE(bandBox(dialog, "shearAngle")->suffix(), QStringLiteral(" \u00b0"));
+        QCOMPARE(bandBox(dialog, "shearAngle")->minimum(), -90.0);
+        QCOMPARE(bandBox(dialog, "alignmentAngle")->maximum(), 360.0);
     }
 }
 
@@ -199,18 +199,18 @@ void TestFrequencyBandDialog::save()
     const std::string method = edit ? "UpdateFrequencyBand" : "AddFrequencyBand";
     AddFrequencyBandReply added;
     added.set_id("given-id");
-    scriptSave(*bench->controller, Service + method, how, code, QStringLiteral("overlaps <i>S1</i>"),
+    scriptSave(*bench->controller, FeedService + method, how, code, QStringLiteral("overlaps <i>S1</i>"),
                edit ? nullptr : shared(added));
     bench->controller->clearCalls();
 
     FrequencyBandDialog dialog(*bench->data, edit ? storedBand() : newBand());
     dialog.show();
-    type(dialog);
+    typeBand(dialog);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QSignalSpy finished(&dialog, &QDialog::finished);
     click(dialog, "actionButton");
 
-    const auto calls = bench->controller->calls(Service + method);
+    const auto calls = bench->controller->calls(FeedService + method);
     if (how == SaveOutcome::NoService) {
         QCOMPARE(int(bench->controller->calls().size()), 0);
     } else {
@@ -221,7 +221,7 @@ void TestFrequencyBandDialog::save()
             QCOMPARE(request->id(), std::string("band-7"));
             QCOMPARE(request->feed(), F_Feed2);
             QCOMPARE(request->channel(), 3);
-            QCOMPARE(QString::fromStdString(request->name()), TypedName);
+            QCOMPARE(QString::fromStdString(request->name()), TypedBandName);
             const double sent[] = {request->min(),       request->max(),       request->beamwidth(),
                                    request->detgainaz(), request->detgainel(), request->alignmentangle(),
                                    request->shearangle()};
@@ -232,7 +232,7 @@ void TestFrequencyBandDialog::save()
             QVERIFY(request);
             QCOMPARE(request->feed(), F_Feed2);
             QCOMPARE(request->channel(), 3);
-            QCOMPARE(QString::fromStdString(request->name()), TypedName);
+            QCOMPARE(QString::fromStdString(request->name()), TypedBandName);
             const double sent[] = {request->min(),       request->max(),       request->beamwidth(),
                                    request->detgainaz(), request->detgainel(), request->alignmentangle(),
                                    request->shearangle()};
@@ -259,8 +259,8 @@ void TestFrequencyBandDialog::save()
     QCOMPARE(shown.front()->parentWidget(), &dialog);
     QCOMPARE(shown.front()->windowModality(), Qt::WindowModal);
     // The operator's values wait for another try.
-    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedName);
-    QVERIFY(qFuzzyCompare(box(dialog, "minFrequency")->value(), Typed[0]));
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), TypedBandName);
+    QVERIFY(qFuzzyCompare(bandBox(dialog, "minFrequency")->value(), Typed[0]));
     // The box is the operator's to close; it goes once closed.
     QPointer<QMessageBox> guard(shown.front());
     shown.front()->accept();
@@ -271,10 +271,11 @@ void TestFrequencyBandDialog::secondSaveAfterFailedAddIsAgainAdd()
 {
     auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
     QVERIFY(bench);
-    scriptSave(*bench->controller, Service + "AddFrequencyBand", SaveOutcome::Described, 6, QStringLiteral("overlap"));
+    scriptSave(*bench->controller, FeedService + "AddFrequencyBand", SaveOutcome::Described, 6,
+               QStringLiteral("overlap"));
     AddFrequencyBandReply added;
     added.set_id("given-id");
-    scriptSave(*bench->controller, Service + "AddFrequencyBand", SaveOutcome::Success, 0, {}, shared(added));
+    scriptSave(*bench->controller, FeedService + "AddFrequencyBand", SaveOutcome::Success, 0, {}, shared(added));
     bench->controller->clearCalls();
     FrequencyBandDialog dialog(*bench->data, newBand());
     dialog.show();
@@ -285,8 +286,8 @@ void TestFrequencyBandDialog::secondSaveAfterFailedAddIsAgainAdd()
     closeWarnings();
     click(dialog, "actionButton");
     QCOMPARE(accepted.size(), 1);
-    QCOMPARE(int(bench->controller->calls(Service + "AddFrequencyBand").size()), 2);
-    QCOMPARE(int(bench->controller->calls(Service + "UpdateFrequencyBand").size()), 0);
+    QCOMPARE(int(bench->controller->calls(FeedService + "AddFrequencyBand").size()), 2);
+    QCOMPARE(int(bench->controller->calls(FeedService + "UpdateFrequencyBand").size()), 0);
 }
 
 void TestFrequencyBandDialog::channelLossRejects()
@@ -311,7 +312,8 @@ void TestFrequencyBandDialog::warningAnsweredOverModalDialog()
 {
     auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
     QVERIFY(bench);
-    scriptSave(*bench->controller, Service + "AddFrequencyBand", SaveOutcome::Described, 6, QStringLiteral("overlap"));
+    scriptSave(*bench->controller, FeedService + "AddFrequencyBand", SaveOutcome::Described, 6,
+               QStringLiteral("overlap"));
     FrequencyBandDialog dialog(*bench->data, newBand());
     dialog.setModal(true);
     dialog.setWindowModality(Qt::ApplicationModal);

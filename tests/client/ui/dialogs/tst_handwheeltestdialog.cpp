@@ -23,8 +23,8 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string VelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
-const std::string PositionPath = "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
+const std::string HandwheelVelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
+const std::string HandwheelPositionPath = "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
 
 // The raw reading that puts the wheel in the middle of a whole degree.
 Sint16 rawFor(int degrees)
@@ -101,7 +101,7 @@ void TestHandwheelTestDialog::modesSavedAndRestored()
     QCOMPARE(manager().input(Az), AIM_InputNone);
     QCOMPARE(manager().input(El), AIM_HandwheelVel);
     // El stopped when it left its mode and when it came back; Az, already off, saw nothing.
-    const auto calls = bench->controller->calls(VelocityPath);
+    const auto calls = bench->controller->calls(HandwheelVelocityPath);
     QCOMPARE(calls.size(), size_t(2));
     for (const auto& call : calls) {
         auto* request = dynamic_cast<const Norvex::Motion::MoveVelocityRequest*>(call.requests.at(0).get());
@@ -139,8 +139,8 @@ void TestHandwheelTestDialog::needlesFollowTheirOwnWheel()
     QCOMPARE(elDial->needle(0)->angle(), 17.0);
     QCOMPARE(azDial->needle(0)->angle(), 300.0);
     // The wheel moved nothing while the dialog is open.
-    QVERIFY(bench->controller->calls(PositionPath).empty());
-    QVERIFY(bench->controller->calls(VelocityPath).empty());
+    QVERIFY(bench->controller->calls(HandwheelPositionPath).empty());
+    QVERIFY(bench->controller->calls(HandwheelVelocityPath).empty());
 }
 
 void TestHandwheelTestDialog::openedFromTheToolsMenu()

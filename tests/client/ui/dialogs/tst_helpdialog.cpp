@@ -25,7 +25,7 @@ using namespace Zelvorin::Norvex::System;
 
 namespace {
 
-const std::string System = "/Zelvorin.Norvex.System.GrpcService/";
+const std::string HelpSystemService = "/Zelvorin.Norvex.System.GrpcService/";
 
 Version version(int major, int minor, int patch, const char* commit)
 {
@@ -135,7 +135,7 @@ void TestHelpDialog::versionsOfTheController()
         script.times = 1;
         if (row.refuse)
             script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
-        bench->controller->script(System + "GetVersion", script);
+        bench->controller->script(HelpSystemService + "GetVersion", script);
         HelpDialog dialog(*bench->data);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Help"));
         auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs"));
@@ -186,7 +186,7 @@ void TestHelpDialog::firmwareUpdateRunsAndEnds()
     CallScript script;
     script.reply = step;
     script.times = 2;
-    bench->controller->script(System + "UpdateFirmware", script);
+    bench->controller->script(HelpSystemService + "UpdateFirmware", script);
     bench->controller->setFirmwareChunks(2);
     auto logLine = std::make_shared<UpdateFirmwareReply>();
     logLine->mutable_log()->set_message("Installed <script>x</script>");
@@ -210,7 +210,7 @@ void TestHelpDialog::firmwareUpdateRunsAndEnds()
     CallScript refused;
     refused.statusCode = 7;
     refused.description = "bad <i>signature</i>";
-    bench->controller->script(System + "UpdateFirmware", refused);
+    bench->controller->script(HelpSystemService + "UpdateFirmware", refused);
     bench->controller->setFirmwareChunks(2);
     bench->controller->setFirmwareEpilogue({});
     update->click();

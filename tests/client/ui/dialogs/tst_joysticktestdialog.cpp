@@ -21,7 +21,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string VelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
+const std::string JoystickVelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
 
 } // namespace
 
@@ -99,7 +99,7 @@ void TestJoystickTestDialog::modesSavedAndRestored()
     QCOMPARE(manager().input(Az), AIM_HandwheelVel);
     QCOMPARE(manager().input(El), AIM_InputNone);
     // A stop when Az left its mode and one when it came back; El, already off, saw nothing.
-    const auto calls = bench->controller->calls(VelocityPath);
+    const auto calls = bench->controller->calls(JoystickVelocityPath);
     QCOMPARE(calls.size(), size_t(2));
     for (const auto& call : calls) {
         auto* request = dynamic_cast<const Norvex::Motion::MoveVelocityRequest*>(call.requests.at(0).get());
@@ -136,7 +136,7 @@ void TestJoystickTestDialog::widgetFollowsTheStickAndDeadzone()
     bench->controller->clearCalls();
     stick.setAxis(0, -32768);
     manager().poll();
-    QVERIFY(bench->controller->calls(VelocityPath).empty());
+    QVERIFY(bench->controller->calls(JoystickVelocityPath).empty());
 }
 
 void TestJoystickTestDialog::disabledJoystickStaysCentred()

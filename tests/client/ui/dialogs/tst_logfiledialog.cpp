@@ -22,7 +22,7 @@ using namespace Zelvorin::Norvex::Log;
 
 namespace {
 
-const std::string Log = "/Zelvorin.Norvex.Log.GrpcService/";
+const std::string LogFileService = "/Zelvorin.Norvex.Log.GrpcService/";
 
 GetFilesReply file(const char* id, const char* name, qint64 datetime)
 {
@@ -79,7 +79,7 @@ void TestLogFileDialog::init()
     QVERIFY(bench->addService<LogClientService>());
     QVERIFY(bench->startServing());
     QVERIFY(bench->connectAndLogin());
-    bench->controller->setStreamItems(Log + "GetFiles",
+    bench->controller->setStreamItems(LogFileService + "GetFiles",
                                       {std::make_shared<GetFilesReply>(file("id-a", "Run A", 1700000000123)),
                                        std::make_shared<GetFilesReply>(file("id-b", "../Evil:Name", 1700000100456)),
                                        std::make_shared<GetFilesReply>(file("id-c", "Zed*?<>|", 1600000000789))});
@@ -87,8 +87,8 @@ void TestLogFileDialog::init()
     chunk->set_number(1);
     chunk->set_total(1);
     chunk->set_data("x,y\n");
-    bench->controller->setStreamItems(Log + "DownloadFile", {chunk});
-    QVERIFY(bench->startStreams(Log + "GetEvents"));
+    bench->controller->setStreamItems(LogFileService + "DownloadFile", {chunk});
+    QVERIFY(bench->startStreams(LogFileService + "GetEvents"));
     QTRY_COMPARE(bench->data->logListModel.rowCount(), 3);
     dialog = std::make_unique<LogFileDialog>(*bench->data);
     target = std::make_unique<QTemporaryDir>();
@@ -143,7 +143,7 @@ void TestLogFileDialog::threeFilesThreeDownloads()
         QCOMPARE(written.readAll(), QByteArray("x,y\n"));
     }
     QStringList ids;
-    for (const auto& call : bench->controller->calls(Log + "DownloadFile"))
+    for (const auto& call : bench->controller->calls(LogFileService + "DownloadFile"))
         ids << QString::fromStdString(dynamic_cast<const DownloadFileRequest*>(call.requests.at(0).get())->id());
     ids.sort();
     QCOMPARE(ids, (QStringList{"id-a", "id-b", "id-c"}));
@@ -159,7 +159,7 @@ void TestLogFileDialog::actionsHitTheSortedRow()
     dialog->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
     select({2});
     dialog->findChild<QPushButton*>(QStringLiteral("downloadButton"))->click();
-    const auto deletes = bench->controller->calls(Log + "DeleteLogFile");
+    const auto deletes = bench->controller->calls(LogFileService + "DeleteLogFile");
     QCOMPARE(deletes.size(), std::size_t(1));
     QCOMPARE(dynamic_cast<const DeleteLogFileRequest*>(deletes.at(0).requests.at(0).get())->id(), std::string("id-c"));
     QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<DownloadDialog*>().size(), 0, 10000);
@@ -175,7 +175,7 @@ void TestLogFileDialog::cancelledChooserDownloadsNothing()
     QCOMPARE(asked, 1);
     QCOMPARE(bench->data->settings.logDir(), QStringLiteral("/kept"));
     QVERIFY(dialog->findChildren<DownloadDialog*>().isEmpty());
-    QCOMPARE(bench->controller->calls(Log + "DownloadFile").size(), std::size_t(0));
+    QCOMPARE(bench->controller->calls(LogFileService + "DownloadFile").size(), std::size_t(0));
 }
 
 // The control window that keeps the dialog goes while the directory chooser is open: the
@@ -200,7 +200,7 @@ void TestLogFileDialog::windowGoesWhileChoosing()
     QVERIFY(chooserShown);
     QVERIFY(!qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
     QCOMPARE(bench->data->settings.logDir(), QStringLiteral("/kept"));
-    QCOMPARE(bench->controller->calls(Log + "DownloadFile").size(), std::size_t(0));
+    QCOMPARE(bench->controller->calls(LogFileService + "DownloadFile").size(), std::size_t(0));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestLogFileDialog)

@@ -16,7 +16,7 @@ using namespace Zelvorin::Testing;
 namespace {
 
 const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
-const QString Invalid = QStringLiteral("<b>Error:</b> Username or password invalid!");
+const QString InvalidLogin = QStringLiteral("<b>Error:</b> Username or password invalid!");
 
 } // namespace
 
@@ -121,8 +121,8 @@ void TestLoginDialog::login_data()
 
     // clang-format off
     QTest::newRow("good credentials") << "secret" << "" << true << "";
-    QTest::newRow("wrong password") << "wrong" << "" << false << Invalid;
-    QTest::newRow("logins refused") << "secret" << "refuse" << false << Invalid;
+    QTest::newRow("wrong password") << "wrong" << "" << false << InvalidLogin;
+    QTest::newRow("logins refused") << "secret" << "refuse" << false << InvalidLogin;
     QTest::newRow("controller unreachable") << "secret" << "unavailable" << false
                                             << "<b>Error:</b> gone &lt;i&gt;away&lt;/i&gt;";
     QTest::newRow("transport permission denied") << "secret" << "denied" << false
@@ -180,7 +180,7 @@ void TestLoginDialog::retryAfterAFailure()
     dialog.show();
     type(dialog, QStringLiteral("operator"), QStringLiteral("wrong"));
     child<QPushButton>(dialog, "loginButton")->click();
-    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), Invalid);
+    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), InvalidLogin);
     QVERIFY(dialog.isVisible());
     child<QLineEdit>(dialog, "password")->setText(QStringLiteral("secret"));
     child<QPushButton>(dialog, "loginButton")->click();

@@ -24,7 +24,7 @@ using namespace Zelvorin::Norvex::Log;
 
 namespace {
 
-const std::string Log = "/Zelvorin.Norvex.Log.GrpcService/";
+const std::string LogSettingsService = "/Zelvorin.Norvex.Log.GrpcService/";
 const std::string ChannelCount = "/Zelvorin.Norvex.Track.GrpcService/GetChannelCount";
 
 void scriptChannelCount(ModelBench& bench, int count)
@@ -49,7 +49,7 @@ void scriptItems(ModelBench& bench, const QList<int>& ids, bool fail = false)
     script.reply = reply;
     if (fail)
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
-    bench.controller->script(Log + "GetDataItems", script);
+    bench.controller->script(LogSettingsService + "GetDataItems", script);
 }
 
 void scriptRates(ModelBench& bench, const QList<int>& rates, int current)
@@ -59,12 +59,12 @@ void scriptRates(ModelBench& bench, const QList<int>& rates, int current)
         supported->add_rate(rate);
     CallScript ratesScript;
     ratesScript.reply = supported;
-    bench.controller->script(Log + "GetSupportedRates", ratesScript);
+    bench.controller->script(LogSettingsService + "GetSupportedRates", ratesScript);
     auto rate = std::make_shared<GetRateReply>();
     rate->set_rate(current);
     CallScript rateScript;
     rateScript.reply = rate;
-    bench.controller->script(Log + "GetRate", rateScript);
+    bench.controller->script(LogSettingsService + "GetRate", rateScript);
 }
 
 QList<int> allIds()
@@ -78,7 +78,7 @@ QList<int> allIds()
 // The items of the last SetDataItems request, as "id:0/1" in the order sent.
 QStringList sentItems(ModelBench& bench)
 {
-    const auto calls = bench.controller->calls(Log + "SetDataItems");
+    const auto calls = bench.controller->calls(LogSettingsService + "SetDataItems");
     if (calls.empty())
         return {QStringLiteral("<none>")};
     const auto* request = dynamic_cast<const SetDataItemsRequest*>(calls.back().requests.at(0).get());
@@ -242,9 +242,9 @@ void TestLogSettingsDialog::ratesAndTheirApply()
         for (int i = 0; i < rate->count(); ++i)
             texts << rate->itemText(i);
         QCOMPARE(texts, row.texts);
-        const std::size_t before = bench->controller->calls(Log + "SetRate").size();
+        const std::size_t before = bench->controller->calls(LogSettingsService + "SetRate").size();
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-        const auto calls = bench->controller->calls(Log + "SetRate");
+        const auto calls = bench->controller->calls(LogSettingsService + "SetRate");
         if (row.sent < 0) {
             QVERIFY2(calls.size() == before, row.what);
         } else {
@@ -266,14 +266,14 @@ void TestLogSettingsDialog::failuresAreShownAndTheDialogStays()
     CallScript refused;
     refused.statusCode = 4;
     refused.description = "logging <i>running</i>";
-    bench->controller->script(Log + "SetRate", refused);
+    bench->controller->script(LogSettingsService + "SetRate", refused);
     QSignalSpy finished(&dialog, &QDialog::finished);
     ErrorWatch watch;
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(finished.size(), 0);
     QVERIFY(dialog.isVisible());
-    QCOMPARE(bench->controller->calls(Log + "SetDataItems").size(), std::size_t(0));
+    QCOMPARE(bench->controller->calls(LogSettingsService + "SetDataItems").size(), std::size_t(0));
     QVERIFY2(watch.seen.errors.contains(QStringLiteral("Rate - logging &lt;i&gt;running&lt;/i&gt;")),
              qPrintable(watch.seen.errors));
     QVERIFY2(watch.seen.errors.contains(QStringLiteral("Data Items")), qPrintable(watch.seen.errors));
@@ -337,7 +337,7 @@ void TestLogSettingsDialog::unreadStateShownOnOpen()
         else {
             CallScript lost;
             lost.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
-            bench->controller->script(Log + "GetSupportedRates", lost);
+            bench->controller->script(LogSettingsService + "GetSupportedRates", lost);
         }
         scriptItems(*bench, allIds(), !row.itemsRead);
         LogSettingsDialog dialog(*bench->data);

@@ -19,7 +19,7 @@ using namespace Zelvorin::Norvex::Log;
 
 namespace {
 
-const std::string Log = "/Zelvorin.Norvex.Log.GrpcService/";
+const std::string LogStartService = "/Zelvorin.Norvex.Log.GrpcService/";
 
 } // namespace
 
@@ -80,7 +80,7 @@ void TestLogStartDialog::startSavesTheTextsFirst()
     QCOMPARE(stored.value(QStringLiteral("Client/log/last_name")).toString(), QStringLiteral("Pass 13"));
     QCOMPARE(stored.value(QStringLiteral("Client/log/last_description")).toString(),
              QStringLiteral("<b>two</b>\nlines"));
-    const auto calls = bench->controller->calls(Log + "Start");
+    const auto calls = bench->controller->calls(LogStartService + "Start");
     QCOMPARE(calls.size(), std::size_t(1));
     const auto* request = dynamic_cast<const StartRequest*>(calls.at(0).requests.at(0).get());
     QCOMPARE(request->name(), std::string("Pass 13"));
@@ -93,7 +93,7 @@ void TestLogStartDialog::refusedStartIsShownAndStays()
     refused.statusCode = 4;
     refused.description = "disk full";
     refused.times = 1;
-    bench->controller->script(Log + "Start", refused);
+    bench->controller->script(LogStartService + "Start", refused);
     LogStartDialog dialog(*bench->data);
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);
@@ -108,7 +108,7 @@ void TestLogStartDialog::refusedStartIsShownAndStays()
 
 void TestLogStartDialog::closesWhenTheStreamsStop()
 {
-    QVERIFY(bench->startStreams(Log + "GetEvents"));
+    QVERIFY(bench->startStreams(LogStartService + "GetEvents"));
     LogStartDialog dialog(*bench->data);
     dialog.show();
     QSignalSpy finished(&dialog, &QDialog::finished);

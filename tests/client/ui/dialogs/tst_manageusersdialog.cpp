@@ -27,7 +27,7 @@ using namespace Zelvorin::Norvex::Auth;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Auth.GrpcService/";
+const std::string UsersAuthService = "/Zelvorin.Norvex.Auth.GrpcService/";
 
 UserAccount account(const char* username, const char* lastname, int role)
 {
@@ -39,16 +39,16 @@ UserAccount account(const char* username, const char* lastname, int role)
     return user;
 }
 
-void refuse(ModelBench& bench, const std::string& method, int code, const char* description)
+void refuseUsersCall(ModelBench& bench, const std::string& method, int code, const char* description)
 {
     CallScript script;
     script.statusCode = code;
     script.description = description;
     script.times = 1;
-    bench.controller->script(Service + method, script);
+    bench.controller->script(UsersAuthService + method, script);
 }
 
-QPushButton* button(QWidget& widget, const char* name)
+QPushButton* usersButton(QWidget& widget, const char* name)
 {
     return widget.findChild<QPushButton*>(QString::fromLatin1(name));
 }
@@ -56,7 +56,7 @@ QPushButton* button(QWidget& widget, const char* name)
 template <class Request>
 const Request* lastRequest(ModelBench& bench, const std::string& method)
 {
-    const auto calls = bench.controller->calls(Service + method);
+    const auto calls = bench.controller->calls(UsersAuthService + method);
     return calls.empty() ? nullptr : dynamic_cast<const Request*>(calls.back().requests.at(0).get());
 }
 
@@ -117,7 +117,7 @@ void TestManageUsersDialog::init()
     for (const UserAccount& user : {account("zed", "Zulu", 1), account("amy", "Alpha", 2),
                                     account("factory", "Mike", 4), account("mia", "Bravo", 3)})
         items.push_back(std::make_shared<UserAccount>(user));
-    bench->controller->setStreamItems(Service + "GetUserAccounts", items);
+    bench->controller->setStreamItems(UsersAuthService + "GetUserAccounts", items);
 }
 
 void TestManageUsersDialog::cleanup()
@@ -137,43 +137,43 @@ void TestManageUsersDialog::listsSortedAndActsOnTheShownRow()
 {
     open(QStringLiteral("admin"));
     QCOMPARE(manager->windowTitle(), QStringLiteral("Manager User Accounts"));
-    QCOMPARE(bench->controller->calls(Service + "GetUserAccounts").size(), std::size_t(1));
+    QCOMPARE(bench->controller->calls(UsersAuthService + "GetUserAccounts").size(), std::size_t(1));
     QStringList shown;
     for (int row = 0; row < table()->model()->rowCount(); ++row)
         shown << table()->model()->index(row, 0).data().toString();
     QCOMPARE(shown, (QStringList{"amy", "mia", "factory", "zed"}));
     for (const char* name : {"editButton", "deleteButton", "resetPasswordButton"})
-        QVERIFY2(!button(*manager, name)->isEnabled(), name);
+        QVERIFY2(!usersButton(*manager, name)->isEnabled(), name);
 
     // Row 1 shows "mia", model row 3.
     selectRow(1);
     for (const char* name : {"editButton", "deleteButton", "resetPasswordButton"})
-        QVERIFY2(button(*manager, name)->isEnabled(), name);
-    button(*manager, "editButton")->click();
+        QVERIFY2(usersButton(*manager, name)->isEnabled(), name);
+    usersButton(*manager, "editButton")->click();
     auto* edit = manager->findChild<AddEditUserDialog*>();
     QVERIFY(edit && edit->isVisible() && edit->isModal());
     QCOMPARE(edit->findChild<QLineEdit*>(QStringLiteral("username"))->text(), QStringLiteral("mia"));
     QVERIFY(!edit->findChild<QLineEdit*>(QStringLiteral("username"))->isEnabled());
     QVERIFY(!edit->findChild<QLineEdit*>(QStringLiteral("password")));
-    button(*edit, "cancelButton")->click();
+    usersButton(*edit, "cancelButton")->click();
     QTRY_VERIFY(!manager->findChild<AddEditUserDialog*>());
 
-    button(*manager, "resetPasswordButton")->click();
+    usersButton(*manager, "resetPasswordButton")->click();
     auto* reset = manager->findChild<ResetPasswordDialog*>();
     QVERIFY(reset);
     QCOMPARE(reset->findChild<QLineEdit*>(QStringLiteral("username"))->text(), QStringLiteral("mia"));
-    button(*reset, "cancelButton")->click();
+    usersButton(*reset, "cancelButton")->click();
 
     ErrorWatch watch;
-    button(*manager, "deleteButton")->click();
-    const auto deletes = bench->controller->calls(Service + "DeleteUser");
+    usersButton(*manager, "deleteButton")->click();
+    const auto deletes = bench->controller->calls(UsersAuthService + "DeleteUser");
     QCOMPARE(deletes.size(), std::size_t(1));
     QCOMPARE(dynamic_cast<const DeleteUserRequest*>(deletes.at(0).requests.at(0).get())->username(),
              std::string("mia"));
     QCOMPARE(watch.seen.shown, 0);
 
-    refuse(*bench, "DeleteUser", 9, "");
-    button(*manager, "deleteButton")->click();
+    refuseUsersCall(*bench, "DeleteUser", 9, "");
+    usersButton(*manager, "deleteButton")->click();
     QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.message, QStringLiteral("Failed to delete user(s). The following errors occurred: <br>"));
     QCOMPARE(watch.seen.errors, QStringLiteral(" Permission Denied!"));
@@ -198,10 +198,10 @@ void TestManageUsersDialog::createSendsThePasswordOnlyAfterTheAccount()
     open(QStringLiteral("admin"));
     for (const Row& row : rows) {
         if (row.createCode)
-            refuse(*bench, "CreateUser", row.createCode, "exists");
+            refuseUsersCall(*bench, "CreateUser", row.createCode, "exists");
         if (row.resetCode)
-            refuse(*bench, "ResetPassword", row.resetCode, "mismatch");
-        const std::size_t resets = bench->controller->calls(Service + "ResetPassword").size();
+            refuseUsersCall(*bench, "ResetPassword", row.resetCode, "mismatch");
+        const std::size_t resets = bench->controller->calls(UsersAuthService + "ResetPassword").size();
         AddEditUserDialog dialog(*bench->data);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Add User"));
         dialog.findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("newbie"));
@@ -213,7 +213,7 @@ void TestManageUsersDialog::createSendsThePasswordOnlyAfterTheAccount()
         dialog.findChild<QLineEdit*>(QStringLiteral("confirmPassword"))->setText(QStringLiteral("pw2"));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         ErrorWatch watch;
-        button(dialog, "actionButton")->click();
+        usersButton(dialog, "actionButton")->click();
         QCoreApplication::processEvents();
         QVERIFY2(accepted.size() == (row.accepted ? 1 : 0), row.what);
         QVERIFY2(watch.seen.errors == row.errors, qPrintable(watch.seen.errors));
@@ -222,7 +222,7 @@ void TestManageUsersDialog::createSendsThePasswordOnlyAfterTheAccount()
         QCOMPARE(create->username(), std::string("newbie"));
         QCOMPARE(create->lastname(), std::string("Bie"));
         QCOMPARE(int(create->role()), 2);
-        const std::size_t sent = bench->controller->calls(Service + "ResetPassword").size() - resets;
+        const std::size_t sent = bench->controller->calls(UsersAuthService + "ResetPassword").size() - resets;
         QVERIFY2(sent == (row.passwordSent ? 1u : 0u), row.what);
         if (row.passwordSent) {
             const auto* reset = lastRequest<ResetPasswordRequest>(*bench, "ResetPassword");
@@ -251,7 +251,7 @@ void TestManageUsersDialog::editKeepsARoleItDoesNotOffer()
     };
     open(QStringLiteral("admin"));
     for (const Row& row : rows) {
-        const std::size_t roles = bench->controller->calls(Service + "UpdateUserRole").size();
+        const std::size_t roles = bench->controller->calls(UsersAuthService + "UpdateUserRole").size();
         AddEditUserDialog dialog(*bench->data, account("someone", "Old", row.role));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Edit User"));
         auto* role = dialog.findChild<QComboBox*>(QStringLiteral("role"));
@@ -260,12 +260,12 @@ void TestManageUsersDialog::editKeepsARoleItDoesNotOffer()
             role->setCurrentIndex(role->findData(row.choose));
         dialog.findChild<QLineEdit*>(QStringLiteral("lastName"))->setText(QStringLiteral("New"));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
-        button(dialog, "actionButton")->click();
+        usersButton(dialog, "actionButton")->click();
         QCOMPARE(accepted.size(), 1);
         const auto* name = lastRequest<UpdateUserNameRequest>(*bench, "UpdateUserName");
         QCOMPARE(name->username(), std::string("someone"));
         QCOMPARE(name->lastname(), std::string("New"));
-        const std::size_t sent = bench->controller->calls(Service + "UpdateUserRole").size() - roles;
+        const std::size_t sent = bench->controller->calls(UsersAuthService + "UpdateUserRole").size() - roles;
         if (row.roleSent < 0) {
             QVERIFY2(sent == 0, row.what);
         } else {
@@ -301,7 +301,7 @@ void TestManageUsersDialog::closesWithTheStreams()
     settings.remove(QStringLiteral("Client/dialog/manageusers/geometry"));
     // As in the program: the streams run before the manager opens.
     QVERIFY(bench->connectAndLogin(QStringLiteral("admin")));
-    QVERIFY(bench->startStreams(Service + "GetEvents"));
+    QVERIFY(bench->startStreams(UsersAuthService + "GetEvents"));
     manager = new ManageUsersDialog(*bench->data);
     manager->show();
     // 640 x 480, wider only where the columns need it.
@@ -309,7 +309,7 @@ void TestManageUsersDialog::closesWithTheStreams()
     QVERIFY(manager->width() >= 640);
     QCOMPARE(table()->horizontalScrollBar()->maximum(), 0);
     selectRow(0);
-    button(*manager, "editButton")->click();
+    usersButton(*manager, "editButton")->click();
     QPointer<AddEditUserDialog> edit = manager->findChild<AddEditUserDialog*>();
     QVERIFY(edit);
     QSignalSpy rejected(manager.data(), &QDialog::rejected);
@@ -337,7 +337,7 @@ void TestManageUsersDialog::opensCentredWithEveryColumnShown()
         user.set_lastpwchange(1790000000 + i * 86400);
         items.push_back(std::make_shared<UserAccount>(user));
     }
-    bench->controller->setStreamItems(Service + "GetUserAccounts", items);
+    bench->controller->setStreamItems(UsersAuthService + "GetUserAccounts", items);
     QVERIFY(bench->connectAndLogin(QStringLiteral("admin")));
 
     QWidget window;

@@ -20,9 +20,9 @@ using Zelvorin::ServerModel;
 
 namespace {
 
-struct Form
+struct ManualServerForm
 {
-    explicit Form(ManualServerDialog& dialog)
+    explicit ManualServerForm(ManualServerDialog& dialog)
         : name(dialog.findChild<QLineEdit*>(QStringLiteral("name")))
         , address(dialog.findChild<QLineEdit*>(QStringLiteral("ipAddress")))
         , port(dialog.findChild<QSpinBox*>(QStringLiteral("port")))
@@ -115,7 +115,7 @@ void TestManualServerDialog::startsWithDefaults()
 
     AppData data;
     ManualServerDialog dialog(data, editMode);
-    const Form form(dialog);
+    const ManualServerForm form(dialog);
     QCOMPARE(dialog.windowTitle(), title);
     QVERIFY(form.name->text().isEmpty());
     QVERIFY(form.address->text().isEmpty());
@@ -140,7 +140,7 @@ void TestManualServerDialog::portStaysInRange()
 
     AppData data;
     ManualServerDialog dialog(data, false);
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.port->setValue(typed);
     QCOMPARE(form.port->value(), kept);
 }
@@ -170,7 +170,7 @@ void TestManualServerDialog::add()
     saved(model, QStringLiteral("10.0.0.1"), 50051);
     ManualServerDialog dialog(data, false);
     dialog.show();
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.fill(QStringLiteral("New one"), address, port);
     form.save->click();
 
@@ -196,7 +196,7 @@ void TestManualServerDialog::editKeepsIdentityAndHardwareId()
     ManualServerDialog dialog(data, true);
     dialog.setServerEntry(original);
     dialog.show();
-    Form form(dialog);
+    ManualServerForm form(dialog);
     QCOMPARE(form.name->text(), QStringLiteral("Saved"));
     QCOMPARE(form.address->text(), QStringLiteral("10.0.0.1"));
     form.fill(QStringLiteral("Edited"), QStringLiteral("10.0.0.9"), 6001);
@@ -219,7 +219,7 @@ void TestManualServerDialog::failedEditStaysOpen()
     dialog.setServerEntry(original);
     dialog.show();
     QCOMPARE(model.removeServer(original).code(), 0);
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.fill(QStringLiteral("Edited"), QStringLiteral("10.0.0.9"), 6001);
     form.save->click();
 
@@ -233,7 +233,7 @@ void TestManualServerDialog::sameEntryChangesNoField()
 {
     AppData data;
     ManualServerDialog dialog(data, false);
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);
     dialog.setServerEntry(ServerEntry());
     QCOMPARE(form.name->text(), QStringLiteral("Typed"));
@@ -247,7 +247,7 @@ void TestManualServerDialog::cancelChangesNothing()
     ServerModel& model = data.serverModel;
     ManualServerDialog dialog(data, false);
     dialog.show();
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.fill(QStringLiteral("Typed"), QStringLiteral("10.1.1.1"), 7000);
     form.cancel->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -300,7 +300,7 @@ void TestManualServerDialog::refusals()
     if (editMode)
         dialog.setServerEntry(first);
     dialog.show();
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.fill(name, address, port);
     form.save->click();
 
@@ -335,7 +335,7 @@ void TestManualServerDialog::messagesFitTheDialog()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QSize before = dialog.size();
-    Form form(dialog);
+    ManualServerForm form(dialog);
     form.fill(QString(), QStringLiteral("controller.example"), 50051);
     form.save->click();
     QCoreApplication::processEvents();

@@ -17,15 +17,15 @@ using namespace Zelvorin;
 
 namespace {
 
-enum class Kind { Question, BoxAlone, Directory, OpenFile };
-enum class Action { Answer, Cancel, DeleteOwner };
+enum class ModalKind { Question, BoxAlone, Directory, OpenFile };
+enum class ModalAction { Answer, Cancel, DeleteOwner };
 
 // One nested loop: what opens, what happens while it is open, and what the caller is told.
-struct Row
+struct ModalRow
 {
     const char* tag;
-    Kind kind;
-    Action action;
+    ModalKind kind;
+    ModalAction action;
     bool told;      // a result at all (false: the owner went)
     QString answer; // the button's text or the path chosen
 };
@@ -53,19 +53,19 @@ void TestModalLoop::loops()
         QVERIFY(image.open(QIODevice::WriteOnly));
     }
     // clang-format off
-    const Row rows[] = {
-        {"question answered", Kind::Question, Action::Answer, true, "Yes"},
-        {"question, owner deleted", Kind::Question, Action::DeleteOwner, false, ""},
-        {"box alone answered", Kind::BoxAlone, Action::Answer, true, "Yes"},
-        {"box alone, owner deleted", Kind::BoxAlone, Action::DeleteOwner, false, ""},
-        {"directory chosen", Kind::Directory, Action::Answer, true, directory.path()},
-        {"directory cancelled", Kind::Directory, Action::Cancel, true, ""},
-        {"directory, owner deleted", Kind::Directory, Action::DeleteOwner, false, ""},
-        {"file chosen", Kind::OpenFile, Action::Answer, true, file},
-        {"file, owner deleted", Kind::OpenFile, Action::DeleteOwner, false, ""},
+    const ModalRow rows[] = {
+        {"question answered", ModalKind::Question, ModalAction::Answer, true, "Yes"},
+        {"question, owner deleted", ModalKind::Question, ModalAction::DeleteOwner, false, ""},
+        {"box alone answered", ModalKind::BoxAlone, ModalAction::Answer, true, "Yes"},
+        {"box alone, owner deleted", ModalKind::BoxAlone, ModalAction::DeleteOwner, false, ""},
+        {"directory chosen", ModalKind::Directory, ModalAction::Answer, true, directory.path()},
+        {"directory cancelled", ModalKind::Directory, ModalAction::Cancel, true, ""},
+        {"directory, owner deleted", ModalKind::Directory, ModalAction::DeleteOwner, false, ""},
+        {"file chosen", ModalKind::OpenFile, ModalAction::Answer, true, file},
+        {"file, owner deleted", ModalKind::OpenFile, ModalAction::DeleteOwner, false, ""},
     };
     // clang-format on
-    for (const Row& row : rows) {
+    for (const ModalRow& row : rows) {
         QPointer<QWidget> window = new QWidget;
         window->show();
         auto* owner = new QWidget(window);
@@ -79,18 +79,18 @@ void TestModalLoop::loops()
             seen = modal != nullptr;
             if (!modal)
                 return;
-            if (row.action == Action::DeleteOwner) {
+            if (row.action == ModalAction::DeleteOwner) {
                 // As a release from the event loop does it: later, not inside this call.
                 owner->deleteLater();
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                box->button(row.action == Action::Answer ? QMessageBox::Yes : QMessageBox::No)->click();
+                box->button(row.action == ModalAction::Answer ? QMessageBox::Yes : QMessageBox::No)->click();
             } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
-                if (row.action == Action::Cancel) {
+                if (row.action == ModalAction::Cancel) {
                     chooser->reject();
                 } else {
-                    if (row.kind == Kind::Directory)
+                    if (row.kind == ModalKind::Directory)
                         chooser->setDirectory(row.answer);
                     chooser->selectFile(row.answer);
                     QMetaObject::invokeMethod(chooser, "accept");
@@ -100,21 +100,21 @@ void TestModalLoop::loops()
 
         std::optional<QString> told;
         switch (row.kind) {
-        case Kind::Question:
+        case ModalKind::Question:
             if (const auto button = askQuestion(owner, QStringLiteral("Notice"), QStringLiteral("Go on?")))
                 told = *button == QMessageBox::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
             break;
-        case Kind::BoxAlone: {
+        case ModalKind::BoxAlone: {
             auto* box = new QMessageBox(QMessageBox::Question, QString(), QStringLiteral("Go on?"),
                                         QMessageBox::Yes | QMessageBox::No);
             if (const auto button = askBox(owner, box))
                 told = *button == QMessageBox::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
             break;
         }
-        case Kind::Directory:
+        case ModalKind::Directory:
             told = chooseExistingDirectory(owner, QStringLiteral("Download Directory"), directory.path());
             break;
-        case Kind::OpenFile:
+        case ModalKind::OpenFile:
             told = chooseOpenFileName(owner, QStringLiteral("Firmware Image"), directory.path(),
                                       QStringLiteral("Firmware Image (*.img)"));
             break;
@@ -124,7 +124,7 @@ void TestModalLoop::loops()
         QCOMPARE(told.has_value(), row.told);
         if (row.told)
             QCOMPARE(*told, row.answer);
-        QCOMPARE(ownerAlive.isNull(), row.action == Action::DeleteOwner);
+        QCOMPARE(ownerAlive.isNull(), row.action == ModalAction::DeleteOwner);
         // The dialog never outlives the loop, whoever ended it.
         QTRY_VERIFY2(shown.isNull(), row.tag);
         delete window.data();

@@ -19,12 +19,12 @@ using namespace Zelvorin::Norvex::Auth;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Auth.GrpcService/";
-const QString Current = QStringLiteral("Curr3nt-secret!");
-const QString Fresh = QStringLiteral("N3w-secret?");
-const QString Other = QStringLiteral("0ther-secret#");
+const std::string PasswordAuthService = "/Zelvorin.Norvex.Auth.GrpcService/";
+const QString CurrentPassword = QStringLiteral("Curr3nt-secret!");
+const QString FreshPassword = QStringLiteral("N3w-secret?");
+const QString OtherPassword = QStringLiteral("0ther-secret#");
 
-void type(QDialog& dialog, const char* name, const QString& text)
+void typePassword(QDialog& dialog, const char* name, const QString& text)
 {
     auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
     QVERIFY2(edit, name);
@@ -32,13 +32,13 @@ void type(QDialog& dialog, const char* name, const QString& text)
     edit->setText(text);
 }
 
-void refuse(ModelBench& bench, const std::string& method, int code, const char* description)
+void refusePasswordCall(ModelBench& bench, const std::string& method, int code, const char* description)
 {
     CallScript script;
     script.statusCode = code;
     script.description = description;
     script.times = 1;
-    bench.controller->script(Service + method, script);
+    bench.controller->script(PasswordAuthService + method, script);
 }
 
 } // namespace
@@ -88,23 +88,23 @@ void TestPasswordDialog::changeSendsWhatWasTyped()
 {
     ChangePasswordDialog dialog(*bench->data);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Change Password"));
-    type(dialog, "currentPassword", Current);
-    type(dialog, "newPassword", Fresh);
+    typePassword(dialog, "currentPassword", CurrentPassword);
+    typePassword(dialog, "newPassword", FreshPassword);
     // Differing texts are the controller's to judge.
-    type(dialog, "confirmPassword", Other);
+    typePassword(dialog, "confirmPassword", OtherPassword);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     ErrorWatch watch;
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QCOMPARE(accepted.size(), 1);
     QCOMPARE(watch.seen.shown, 0);
-    const auto calls = bench->controller->calls(Service + "ChangePassword");
+    const auto calls = bench->controller->calls(PasswordAuthService + "ChangePassword");
     QCOMPARE(calls.size(), std::size_t(1));
     const auto* request = dynamic_cast<const ChangePasswordRequest*>(calls.at(0).requests.at(0).get());
     QVERIFY(request);
     QCOMPARE(request->username(), std::string("operator"));
-    QCOMPARE(QString::fromStdString(request->currentpassword()), Current);
-    QCOMPARE(QString::fromStdString(request->newpassword()), Fresh);
-    QCOMPARE(QString::fromStdString(request->confirmpassword()), Other);
+    QCOMPARE(QString::fromStdString(request->currentpassword()), CurrentPassword);
+    QCOMPARE(QString::fromStdString(request->newpassword()), FreshPassword);
+    QCOMPARE(QString::fromStdString(request->confirmpassword()), OtherPassword);
 }
 
 void TestPasswordDialog::refusalKeepsTheDialogOpen()
@@ -122,9 +122,9 @@ void TestPasswordDialog::refusalKeepsTheDialogOpen()
         {"bare code", 5, "", QStringLiteral(" Unknown Error (5)")},
     };
     for (const Row& row : rows) {
-        refuse(*bench, "ChangePassword", row.code, row.description);
+        refusePasswordCall(*bench, "ChangePassword", row.code, row.description);
         ChangePasswordDialog dialog(*bench->data);
-        type(dialog, "newPassword", Fresh);
+        typePassword(dialog, "newPassword", FreshPassword);
         QSignalSpy finished(&dialog, &QDialog::finished);
         ErrorWatch watch;
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
@@ -132,7 +132,7 @@ void TestPasswordDialog::refusalKeepsTheDialogOpen()
         QCOMPARE(finished.size(), 0);
         QVERIFY2(watch.seen.message.startsWith(QStringLiteral("Failed to change password with error:")), row.what);
         QVERIFY2(watch.seen.errors == row.line, qPrintable(watch.seen.errors));
-        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("newPassword"))->text(), Fresh);
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("newPassword"))->text(), FreshPassword);
     }
 }
 
@@ -141,13 +141,13 @@ void TestPasswordDialog::withoutChannelTheFailureIsShown()
     bench->stopStreams(); // the host is dropped: no channel
     ChangePasswordDialog dialog(*bench->data);
     QSignalSpy finished(&dialog, &QDialog::finished);
-    const std::size_t before = bench->controller->calls(Service + "ChangePassword").size();
+    const std::size_t before = bench->controller->calls(PasswordAuthService + "ChangePassword").size();
     ErrorWatch watch;
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.errors, QStringLiteral(" Unknown Error (1)"));
     QCOMPARE(finished.size(), 0);
-    QCOMPARE(bench->controller->calls(Service + "ChangePassword").size(), before);
+    QCOMPARE(bench->controller->calls(PasswordAuthService + "ChangePassword").size(), before);
 }
 
 void TestPasswordDialog::resetSendsTheAccountsName()
@@ -159,9 +159,9 @@ void TestPasswordDialog::resetSendsTheAccountsName()
     QVERIFY(username && !username->isEnabled());
     QCOMPARE(username->text(), QStringLiteral("bob"));
     username->setText(QStringLiteral("mallory")); // what is shown does not steer the call
-    type(dialog, "newPassword", Fresh);
-    type(dialog, "confirmPassword", Fresh);
-    refuse(*bench, "ResetPassword", 3, "too short");
+    typePassword(dialog, "newPassword", FreshPassword);
+    typePassword(dialog, "confirmPassword", FreshPassword);
+    refusePasswordCall(*bench, "ResetPassword", 3, "too short");
     ErrorWatch watch;
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QTRY_COMPARE(watch.seen.shown, 1);
@@ -169,27 +169,27 @@ void TestPasswordDialog::resetSendsTheAccountsName()
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     QCOMPARE(accepted.size(), 1);
-    const auto calls = bench->controller->calls(Service + "ResetPassword");
+    const auto calls = bench->controller->calls(PasswordAuthService + "ResetPassword");
     QCOMPARE(calls.size(), std::size_t(2));
     const auto* request = dynamic_cast<const ResetPasswordRequest*>(calls.at(1).requests.at(0).get());
     QVERIFY(request);
     QCOMPARE(request->username(), std::string("bob"));
-    QCOMPARE(QString::fromStdString(request->newpassword()), Fresh);
-    QCOMPARE(QString::fromStdString(request->confirmpassword()), Fresh);
+    QCOMPARE(QString::fromStdString(request->newpassword()), FreshPassword);
+    QCOMPARE(QString::fromStdString(request->confirmpassword()), FreshPassword);
 }
 
 void TestPasswordDialog::noPasswordReachesTheLog()
 {
-    refuse(*bench, "ChangePassword", 3, "bad");
+    refusePasswordCall(*bench, "ChangePassword", 3, "bad");
     {
         ChangePasswordDialog dialog(*bench->data);
-        type(dialog, "currentPassword", Current);
-        type(dialog, "newPassword", Fresh);
-        type(dialog, "confirmPassword", Other);
+        typePassword(dialog, "currentPassword", CurrentPassword);
+        typePassword(dialog, "newPassword", FreshPassword);
+        typePassword(dialog, "confirmPassword", OtherPassword);
         ErrorWatch watch;
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
         QTRY_COMPARE(watch.seen.shown, 1);
-        for (const QString& secret : {Current, Fresh, Other}) {
+        for (const QString& secret : {CurrentPassword, FreshPassword, OtherPassword}) {
             QVERIFY(!watch.seen.errors.contains(secret));
             QVERIFY(!watch.seen.message.contains(secret));
             QVERIFY(!watch.seen.title.contains(secret));
@@ -197,7 +197,7 @@ void TestPasswordDialog::noPasswordReachesTheLog()
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
     }
     for (const QString& line : LogCapture::all()) {
-        for (const QString& secret : {Current, Fresh, Other})
+        for (const QString& secret : {CurrentPassword, FreshPassword, OtherPassword})
             QVERIFY2(!line.contains(secret), qPrintable(line));
     }
 }

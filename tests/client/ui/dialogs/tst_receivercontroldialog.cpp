@@ -21,11 +21,11 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Receiver = "/Zelvorin.Norvex.Receiver.GrpcService/";
-constexpr int Channel = 4;
+const std::string ReceiverControlService = "/Zelvorin.Norvex.Receiver.GrpcService/";
+constexpr int ControlledChannel = 4;
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedReceiverReply(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -34,31 +34,31 @@ std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
 void serveReceiver(ControllerDouble& controller, int ifMode, double bandwidth)
 {
     Norvex::Receiver::SetFrequencyRequest frequency;
-    frequency.set_channel(Channel);
+    frequency.set_channel(ControlledChannel);
     frequency.set_frequency(2245.5);
-    controller.setValues(Receiver + "SetFrequency", frequency);
+    controller.setValues(ReceiverControlService + "SetFrequency", frequency);
     Norvex::Receiver::SetModulationRequest modulation;
-    modulation.set_channel(Channel);
+    modulation.set_channel(ControlledChannel);
     modulation.set_modulation(Norvex::Receiver::M_PcmFmTrellis);
-    controller.setValues(Receiver + "SetModulation", modulation);
+    controller.setValues(ReceiverControlService + "SetModulation", modulation);
     Norvex::Receiver::SetIfFilterModeRequest mode;
-    mode.set_channel(Channel);
+    mode.set_channel(ControlledChannel);
     mode.set_mode(Norvex::Receiver::IfFilterMode(ifMode));
-    controller.setValues(Receiver + "SetIfFilterMode", mode);
+    controller.setValues(ReceiverControlService + "SetIfFilterMode", mode);
     Norvex::Receiver::SetIfFilterBandwidthRequest current;
-    current.set_channel(Channel);
+    current.set_channel(ControlledChannel);
     current.set_bandwidth(bandwidth);
-    controller.setValues(Receiver + "SetIfFilterBandwidth", current);
+    controller.setValues(ReceiverControlService + "SetIfFilterBandwidth", current);
     Norvex::Receiver::GetSupportedIfFilterBandwidthsReply supported;
     for (double hertz : {500.0, 250000.0, 1500000.0})
         supported.add_bandwidths(hertz);
     CallScript script;
-    script.reply = shared(supported);
-    controller.script(Receiver + "GetSupportedIfFilterBandwidths", script);
+    script.reply = sharedReceiverReply(supported);
+    controller.script(ReceiverControlService + "GetSupportedIfFilterBandwidths", script);
 }
 
 // An edit of one field; the setter's line and applySettings follow.
-struct MarkRow
+struct ReceiverMarkRow
 {
     const char* tag;
     const char* field;
@@ -66,7 +66,7 @@ struct MarkRow
     QStringList sent;
 };
 
-void edit(ReceiverControlDialog& dialog, const char* field, const QVariant& value)
+void editReceiverField(ReceiverControlDialog& dialog, const char* field, const QVariant& value)
 {
     QWidget* editor = dialog.findChild<QWidget*>(QString::fromLatin1(field));
     QVERIFY(editor);
@@ -150,7 +150,7 @@ void TestReceiverControlDialog::load()
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Manual, 1500000);
     QVERIFY(login());
     bench->controller->clearCalls();
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Channel 5 Receiver Control"));
     QCOMPARE(dialog.frequencyBox()->value(), 2245.5);
     QCOMPARE(dialog.modulationBox()->currentText(), QStringLiteral("pcm/fm trellis"));
@@ -164,7 +164,7 @@ void TestReceiverControlDialog::load()
          {static_cast<QObject*>(dialog.modulationBox()), static_cast<QObject*>(dialog.ifFilterModeBox()),
           static_cast<QObject*>(dialog.ifFilterBox())})
         QVERIFY(!dialog.isMarked(editor));
-    QCOMPARE(recordedCommands(*bench->controller, Receiver), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService), QStringList());
 }
 
 // Modulation and mode 0 and a bandwidth that is not offered show the first items, unmarked.
@@ -172,11 +172,11 @@ void TestReceiverControlDialog::unknownValuesShowTheFirstItem()
 {
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Unknown, 777);
     Norvex::Receiver::SetModulationRequest modulation;
-    modulation.set_channel(Channel);
+    modulation.set_channel(ControlledChannel);
     modulation.set_modulation(Norvex::Receiver::M_Unknown);
-    bench->controller->setValues(Receiver + "SetModulation", modulation);
+    bench->controller->setValues(ReceiverControlService + "SetModulation", modulation);
     QVERIFY(login());
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     QCOMPARE(dialog.modulationBox()->currentText(), QStringLiteral("bpsk"));
     QCOMPARE(dialog.ifFilterModeBox()->currentText(), QStringLiteral("auto"));
     QCOMPARE(dialog.ifFilterBox()->currentText(), QStringLiteral("500 Hz"));
@@ -187,7 +187,7 @@ void TestReceiverControlDialog::unknownValuesShowTheFirstItem()
 
 void TestReceiverControlDialog::eachMark()
 {
-    const MarkRow rows[] = {
+    const ReceiverMarkRow rows[] = {
         {"frequency", "frequency", 2210.5, {"SetFrequency channel: 4 frequency: 2210.5"}},
         {"modulation", "modulation", 4, {"SetModulation channel: 4 modulation: M_SoqpskTg"}},
         {"bit rate", "bitRate", 5000000.5, {"SetBitRate channel: 4 rate: 5000000.5"}},
@@ -198,16 +198,17 @@ void TestReceiverControlDialog::eachMark()
     };
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Manual, 1500000);
     QVERIFY(login());
-    for (const MarkRow& row : rows) {
-        ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    for (const ReceiverMarkRow& row : rows) {
+        ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         bench->controller->clearCalls();
-        edit(dialog, row.field, row.value);
+        editReceiverField(dialog, row.field, row.value);
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-        QVERIFY2(
-            recordedCommands(*bench->controller, Receiver) == row.sent + QStringList{"ApplySettings channel: 4"},
-            qPrintable(QStringLiteral("%1: %2").arg(
-                QLatin1String(row.tag), recordedCommands(*bench->controller, Receiver).join(QStringLiteral(" | ")))));
+        QVERIFY2(recordedCommands(*bench->controller, ReceiverControlService)
+                     == row.sent + QStringList{"ApplySettings channel: 4"},
+                 qPrintable(QStringLiteral("%1: %2").arg(
+                     QLatin1String(row.tag),
+                     recordedCommands(*bench->controller, ReceiverControlService).join(QStringLiteral(" | ")))));
         QVERIFY2(accepted.count() == 1, row.tag);
     }
 }
@@ -217,7 +218,7 @@ void TestReceiverControlDialog::ifFilterGating()
 {
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Auto, 500);
     QVERIFY(login());
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     QVERIFY(!dialog.ifFilterBox()->isEnabled());
     dialog.ifFilterModeBox()->setCurrentIndex(1);
     QVERIFY(dialog.ifFilterBox()->isEnabled());
@@ -226,7 +227,7 @@ void TestReceiverControlDialog::ifFilterGating()
     QVERIFY(!dialog.ifFilterBox()->isEnabled());
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Receiver),
+    QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService),
              QStringList({"SetIfFilterMode channel: 4 mode: IFM_Auto", "ApplySettings channel: 4"}));
 }
 
@@ -234,11 +235,11 @@ void TestReceiverControlDialog::noEditSendsNothing()
 {
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Manual, 1500000);
     QVERIFY(login());
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Receiver), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService), QStringList());
     QCOMPARE(accepted.count(), 1);
 }
 
@@ -252,15 +253,15 @@ void TestReceiverControlDialog::failuresAndRetry()
     refusal.statusCode = 10;
     refusal.description = "<b>out of band</b>";
     refusal.times = 1;
-    bench->controller->script(Receiver + "SetFrequency", refusal);
+    bench->controller->script(ReceiverControlService + "SetFrequency", refusal);
     CallScript failed;
     failed.statusCode = 12;
     failed.times = 1;
-    bench->controller->script(Receiver + "ApplySettings", failed);
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    bench->controller->script(ReceiverControlService + "ApplySettings", failed);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    edit(dialog, "frequency", 9999.0);
-    edit(dialog, "agcScale", 3.5);
+    editReceiverField(dialog, "frequency", 9999.0);
+    editReceiverField(dialog, "agcScale", 3.5);
     bench->controller->clearCalls();
     {
         ErrorWatch errors;
@@ -274,7 +275,7 @@ void TestReceiverControlDialog::failuresAndRetry()
             || !dialog.findChild<QMessageBox*>(QStringLiteral("applyWaitBox"))->isVisible());
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
-    QCOMPARE(recordedCommands(*bench->controller, Receiver),
+    QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService),
              QStringList({"SetFrequency channel: 4 frequency: 6000", "SetAgcScale channel: 4 scale: 3.5",
                           "ApplySettings channel: 4"}));
     QCOMPARE(accepted.count(), 1);
@@ -284,15 +285,15 @@ void TestReceiverControlDialog::receiverOrChannelGone()
 {
     QVERIFY(login());
     {
-        ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+        ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
         QSignalSpy rejected(&dialog, &QDialog::rejected);
-        dialog.onReceiverConnectedChanged(Channel + 1, false);
-        dialog.onReceiverConnectedChanged(Channel, true);
+        dialog.onReceiverConnectedChanged(ControlledChannel + 1, false);
+        dialog.onReceiverConnectedChanged(ControlledChannel, true);
         QCOMPARE(rejected.count(), 0);
-        dialog.onReceiverConnectedChanged(Channel, false);
+        dialog.onReceiverConnectedChanged(ControlledChannel, false);
         QCOMPARE(rejected.count(), 1);
     }
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     dialog.show();
     QSignalSpy rejected(&dialog, &QDialog::rejected);
     bench->data->clientChannel.disconnectFromHost();
@@ -303,7 +304,7 @@ void TestReceiverControlDialog::receiverOrChannelGone()
 void TestReceiverControlDialog::zeroAgc()
 {
     QVERIFY(login());
-    ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+    ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
     QSignalSpy finished(&dialog, &QDialog::finished);
     bench->controller->clearCalls();
     {
@@ -311,12 +312,12 @@ void TestReceiverControlDialog::zeroAgc()
         dialog.findChild<QPushButton*>(QStringLiteral("zeroAgcButton"))->click();
         QCOMPARE(errors.seen.shown, 0);
     }
-    QCOMPARE(recordedCommands(*bench->controller, Receiver), QStringList{"ZeroAgc channel: 4"});
+    QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService), QStringList{"ZeroAgc channel: 4"});
 
     CallScript refusal;
     refusal.statusCode = 10;
     refusal.description = "no receiver";
-    bench->controller->script(Receiver + "ZeroAgc", refusal);
+    bench->controller->script(ReceiverControlService + "ZeroAgc", refusal);
     {
         ErrorWatch errors;
         dialog.findChild<QPushButton*>(QStringLiteral("zeroAgcButton"))->click();
@@ -337,10 +338,10 @@ void TestReceiverControlDialog::channelLossUnderTheWaitBox()
     ErrorWatch errors;
     for (const char* button : {"applyButton", "zeroAgcButton"}) {
         QVERIFY(bench->connectAndLogin());
-        QPointer<ReceiverControlDialog> dialog = new ReceiverControlDialog(*bench->data, Channel, nullptr);
+        QPointer<ReceiverControlDialog> dialog = new ReceiverControlDialog(*bench->data, ControlledChannel, nullptr);
         connect(dialog.data(), &QDialog::rejected, dialog.data(), &QObject::deleteLater);
         dialog->show();
-        edit(*dialog, "bitRate", 42.0);
+        editReceiverField(*dialog, "bitRate", 42.0);
         QTimer::singleShot(0, &bench->data->clientChannel, &ClientChannel::disconnectFromHost);
         dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         QTRY_VERIFY2(!dialog, button);
@@ -367,7 +368,7 @@ void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
     };
     for (const Row row : {Row{"viewer", false}, Row{"operator", true}}) {
         QVERIFY(bench->connectAndLogin(QString::fromLatin1(row.user)));
-        ReceiverControlDialog dialog(*bench->data, Channel, nullptr);
+        ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
         dialog.show();
         auto* notice = dialog.findChild<QLabel*>(QStringLiteral("notice"));
         QVERIFY2(bool(notice) == !row.allowed, row.user);
@@ -383,12 +384,12 @@ void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
             QVERIFY2(editor->isEnabled() == row.allowed, qPrintable(editor->objectName()));
         // Values that reach the fields another way still stay here.
         bench->controller->clearCalls();
-        edit(dialog, "frequency", 2250.5);
-        edit(dialog, "modulation", 3);
+        editReceiverField(dialog, "frequency", 2250.5);
+        editReceiverField(dialog, "modulation", 3);
         ErrorWatch errors;
         dialog.onSave();
         dialog.onZeroAgc();
-        const QStringList sent = recordedCommands(*bench->controller, Receiver);
+        const QStringList sent = recordedCommands(*bench->controller, ReceiverControlService);
         if (row.allowed)
             QVERIFY2(!sent.isEmpty(), row.user);
         else

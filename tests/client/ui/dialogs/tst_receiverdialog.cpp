@@ -19,9 +19,9 @@ using namespace Zelvorin::Norvex::Receiver;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Receiver.GrpcService/";
+const std::string ReceiverService = "/Zelvorin.Norvex.Receiver.GrpcService/";
 
-GetReceiversReply stored()
+GetReceiversReply storedReceivers()
 {
     GetReceiversReply receiver;
     receiver.set_id("rx-4");
@@ -30,12 +30,12 @@ GetReceiversReply stored()
     return receiver;
 }
 
-QLineEdit* edit(QDialog& dialog, const char* name)
+QLineEdit* receiverLine(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-QPushButton* button(QDialog& dialog, const char* name)
+QPushButton* receiverButton(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
 }
@@ -75,17 +75,17 @@ void TestReceiverDialog::form()
     QVERIFY(bench);
     ReceiverDialog adding(*bench->data);
     QCOMPARE(adding.windowTitle(), QStringLiteral("Add Receiver"));
-    QCOMPARE(edit(adding, "name")->text(), QString());
-    QCOMPARE(edit(adding, "address")->text(), QString());
-    ReceiverDialog editing(*bench->data, stored());
+    QCOMPARE(receiverLine(adding, "name")->text(), QString());
+    QCOMPARE(receiverLine(adding, "address")->text(), QString());
+    ReceiverDialog editing(*bench->data, storedReceivers());
     QCOMPARE(editing.windowTitle(), QStringLiteral("Edit Receiver"));
-    QCOMPARE(edit(editing, "name")->text(), QStringLiteral("Downlink A"));
-    QCOMPARE(edit(editing, "address")->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(receiverLine(editing, "name")->text(), QStringLiteral("Downlink A"));
+    QCOMPARE(receiverLine(editing, "address")->text(), QStringLiteral("10.1.2.3"));
     for (ReceiverDialog* dialog : {&adding, &editing}) {
-        QCOMPARE(button(*dialog, "saveButton")->text(), QStringLiteral("Add"));
-        QVERIFY(button(*dialog, "saveButton")->isDefault());
-        QCOMPARE(button(*dialog, "cancelButton")->text(), QStringLiteral("Cancel"));
-        QCOMPARE(edit(*dialog, "name")->property("align").toString(), QStringLiteral("right"));
+        QCOMPARE(receiverButton(*dialog, "saveButton")->text(), QStringLiteral("Add"));
+        QVERIFY(receiverButton(*dialog, "saveButton")->isDefault());
+        QCOMPARE(receiverButton(*dialog, "cancelButton")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(receiverLine(*dialog, "name")->property("align").toString(), QStringLiteral("right"));
     }
 }
 
@@ -117,20 +117,20 @@ void TestReceiverDialog::save()
     QVERIFY(bench);
     const std::string method = editing ? "UpdateReceiver" : "AddReceiver";
     const QString description = QStringLiteral("address <u>in use</u>");
-    scriptSave(*bench->controller, Service + method, how, 12, description);
+    scriptSave(*bench->controller, ReceiverService + method, how, 12, description);
     bench->controller->clearCalls();
 
-    auto dialog = editing ? std::make_unique<ReceiverDialog>(*bench->data, stored())
+    auto dialog = editing ? std::make_unique<ReceiverDialog>(*bench->data, storedReceivers())
                           : std::make_unique<ReceiverDialog>(*bench->data);
     dialog->show();
-    edit(*dialog, "name")->setText(name);
-    edit(*dialog, "address")->setText(address);
+    receiverLine(*dialog, "name")->setText(name);
+    receiverLine(*dialog, "address")->setText(address);
     QSignalSpy accepted(dialog.get(), &QDialog::accepted);
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     ErrorWatch watch;
-    button(*dialog, "saveButton")->click();
+    receiverButton(*dialog, "saveButton")->click();
 
-    const auto calls = bench->controller->calls(Service + method);
+    const auto calls = bench->controller->calls(ReceiverService + method);
     if (how == SaveOutcome::NoService) {
         QCOMPARE(int(bench->controller->calls().size()), 0);
     } else if (editing) {
@@ -160,8 +160,8 @@ void TestReceiverDialog::save()
             ? QStringLiteral("%1 Not connected to the controller's service.").arg(label).toHtmlEscaped()
             : escapedLine(how, label, 12, description);
     QCOMPARE(watch.seen.errors, line);
-    QCOMPARE(edit(*dialog, "name")->text(), name);
-    QCOMPARE(edit(*dialog, "address")->text(), address);
+    QCOMPARE(receiverLine(*dialog, "name")->text(), name);
+    QCOMPARE(receiverLine(*dialog, "address")->text(), address);
 }
 
 void TestReceiverDialog::returnKeySaves()
@@ -169,14 +169,14 @@ void TestReceiverDialog::returnKeySaves()
     auto bench = saveBench<ReceiverClientService>(SaveOutcome::Success);
     QVERIFY(bench);
     bench->controller->clearCalls();
-    ReceiverDialog dialog(*bench->data, stored());
+    ReceiverDialog dialog(*bench->data, storedReceivers());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    edit(dialog, "address")->setFocus();
-    QTest::keyClick(edit(dialog, "address"), Qt::Key_Return);
+    receiverLine(dialog, "address")->setFocus();
+    QTest::keyClick(receiverLine(dialog, "address"), Qt::Key_Return);
     QCOMPARE(accepted.size(), 1);
-    QCOMPARE(int(bench->controller->calls(Service + "UpdateReceiver").size()), 1);
+    QCOMPARE(int(bench->controller->calls(ReceiverService + "UpdateReceiver").size()), 1);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestReceiverDialog)

@@ -18,10 +18,10 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string RssiZeroTrack = "/Zelvorin.Norvex.Track.GrpcService/";
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedZeroReply(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -33,9 +33,9 @@ void serveZeros(ControllerDouble& controller, double high, double medium, double
         Norvex::Track::GetRssiZeroReply reply;
         reply.set_zero(zero);
         CallScript script;
-        script.reply = shared(reply);
+        script.reply = sharedZeroReply(reply);
         script.times = 1;
-        controller.script(Track + "GetRssiZero", script);
+        controller.script(RssiZeroTrack + "GetRssiZero", script);
     }
 }
 
@@ -73,7 +73,7 @@ private slots:
     void streamsStopping();
 
 private:
-    bool login() { return bench->connectAndLogin() && bench->startStreams(Track + "GetEvents"); }
+    bool login() { return bench->connectAndLogin() && bench->startStreams(RssiZeroTrack + "GetEvents"); }
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -103,14 +103,14 @@ void TestRssiZeroDialog::loadsAndSendsNothing()
     Norvex::Track::SetNameRequest name;
     name.set_channel(3);
     name.set_name("<b>S</b>");
-    QVERIFY(bench->controller->setValues(Track + "SetName", name));
+    QVERIFY(bench->controller->setValues(RssiZeroTrack + "SetName", name));
     Norvex::Track::SetFrequencyRequest frequency;
     frequency.set_channel(15);
     frequency.set_frequency(2251.55);
-    QVERIFY(bench->controller->setValues(Track + "SetFrequency", frequency));
+    QVERIFY(bench->controller->setValues(RssiZeroTrack + "SetFrequency", frequency));
     Norvex::Track::SetRssiZeroModeRequest zeroMode;
     zeroMode.set_mode(Norvex::Track::RZM_Hold);
-    QVERIFY(bench->controller->setValues(Track + "SetRssiZeroMode", zeroMode));
+    QVERIFY(bench->controller->setValues(RssiZeroTrack + "SetRssiZeroMode", zeroMode));
     serveZeros(*bench->controller, 1.234, -2.5, 30);
     QVERIFY(login());
     bench->controller->clearCalls();
@@ -124,8 +124,8 @@ void TestRssiZeroDialog::loadsAndSendsNothing()
     QCOMPARE(dialog.valueEdit(GM_Medium)->text(), QStringLiteral("-2.50"));
     QCOMPARE(dialog.valueEdit(GM_Low)->text(), QStringLiteral("30.00"));
     // Reads only: building the dialog sets no mode.
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
-    QCOMPARE(int(bench->controller->calls(Track + "GetName").size()), 16);
+    QCOMPARE(recordedCommands(*bench->controller, RssiZeroTrack), QStringList());
+    QCOMPARE(int(bench->controller->calls(RssiZeroTrack + "GetName").size()), 16);
 }
 
 void TestRssiZeroDialog::notConnected()
@@ -174,20 +174,20 @@ void TestRssiZeroDialog::mode()
     RssiZeroDialog dialog(*bench->data, nullptr);
     bench->controller->clearCalls();
     dialog.modeCombo()->setCurrentIndex(2);
-    QVERIFY(bench->controller->waitForRequests(Track + "SetRssiZeroMode", 1, ModelBench::Timeout));
-    QCOMPARE(recordedCommands(*bench->controller, Track),
+    QVERIFY(bench->controller->waitForRequests(RssiZeroTrack + "SetRssiZeroMode", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, RssiZeroTrack),
              QStringList{QStringLiteral("SetRssiZeroMode mode: RZM_HoldAndSave")});
 
     // The double answers a set with its event; any further event sends nothing back.
     Norvex::Track::Event event;
     event.set_type(Norvex::Track::Event::RssiZeroModeChanged);
     event.mutable_rssizeromode()->set_mode(Norvex::Track::RZM_Hold);
-    QCOMPARE(bench->controller->push(Track + "GetEvents", event), 1);
+    QCOMPARE(bench->controller->push(RssiZeroTrack + "GetEvents", event), 1);
     QTRY_COMPARE(dialog.modeCombo()->currentIndex(), 1);
     dialog.onRssiZeroModeStatusChanged(Norvex::Track::RssiZeroMode(7));
     QCOMPARE(dialog.modeCombo()->currentIndex(), 0);
     QTest::qWait(50);
-    QCOMPARE(recordedCommands(*bench->controller, Track).size(), 1);
+    QCOMPARE(recordedCommands(*bench->controller, RssiZeroTrack).size(), 1);
 }
 
 void TestRssiZeroDialog::nameAndZeroEvents()
@@ -231,7 +231,7 @@ void TestRssiZeroDialog::infoChannel()
     dialog.infoChannelCombo()->setCurrentIndex(5);
     QCOMPARE(dialog.valueEdit(GM_High)->text(), QStringLiteral("7.00"));
     QCOMPARE(dialog.valueEdit(GM_Low)->text(), QStringLiteral("9.00"));
-    const auto calls = bench->controller->calls(Track + "GetRssiZero");
+    const auto calls = bench->controller->calls(RssiZeroTrack + "GetRssiZero");
     QCOMPARE(int(calls.size()), 3);
     const auto* first = dynamic_cast<const Norvex::Track::GetRssiZeroRequest*>(calls.front().requests.front().get());
     QVERIFY(first);
@@ -241,10 +241,10 @@ void TestRssiZeroDialog::infoChannel()
     CallScript refusal;
     refusal.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
     refusal.times = 3;
-    bench->controller->script(Track + "GetRssiZero", refusal);
+    bench->controller->script(RssiZeroTrack + "GetRssiZero", refusal);
     dialog.infoChannelCombo()->setCurrentIndex(6);
     QCOMPARE(dialog.valueEdit(GM_Medium)->text(), QStringLiteral("0.00"));
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, RssiZeroTrack), QStringList());
 }
 
 void TestRssiZeroDialog::streamsStopping()

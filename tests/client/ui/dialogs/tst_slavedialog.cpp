@@ -22,7 +22,7 @@ using namespace Zelvorin::Norvex::Slave;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Slave.GrpcService/";
+const std::string SlaveService = "/Zelvorin.Norvex.Slave.GrpcService/";
 const std::string Ethernet = "{57DDF70D-291B-4112-9D52-2CEB1E3C3EF4}";
 
 Source ethernetSource(const std::string& provider = Ethernet)
@@ -41,17 +41,17 @@ Source ethernetSource(const std::string& provider = Ethernet)
     return source;
 }
 
-QLineEdit* line(QDialog& dialog, const char* name)
+QLineEdit* slaveLine(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
-QSpinBox* spin(QDialog& dialog, const char* name)
+QSpinBox* slaveSpin(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QSpinBox*>(QString::fromLatin1(name));
 }
 
-QPushButton* button(QDialog& dialog, const char* name)
+QPushButton* slaveButton(QDialog& dialog, const char* name)
 {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
 }
@@ -60,9 +60,9 @@ QPushButton* button(QDialog& dialog, const char* name)
 QString shownEthernet(QDialog& dialog)
 {
     return QStringLiteral("%1 %2 %3 %4")
-        .arg(line(dialog, "sourceIp")->text(), line(dialog, "sourceIpMask")->text())
-        .arg(spin(dialog, "destinationPort")->value())
-        .arg(spin(dialog, "timeout")->value());
+        .arg(slaveLine(dialog, "sourceIp")->text(), slaveLine(dialog, "sourceIpMask")->text())
+        .arg(slaveSpin(dialog, "destinationPort")->value())
+        .arg(slaveSpin(dialog, "timeout")->value());
 }
 
 } // namespace
@@ -105,14 +105,14 @@ void TestSlaveDialog::form()
     QCOMPARE(provider->itemText(0), QStringLiteral("Standard Ethernet"));
     QCOMPARE(provider->itemData(0).toString(), QString::fromStdString(Ethernet));
     QCOMPARE(shownEthernet(adding), QStringLiteral("192.168.1.1 255.255.255.255 1234 1000"));
-    QCOMPARE(spin(adding, "timeout")->suffix(), QStringLiteral(" ms"));
-    QCOMPARE(spin(adding, "timeout")->singleStep(), 100);
-    QCOMPARE(spin(adding, "destinationPort")->minimum(), 1);
-    QCOMPARE(button(adding, "saveButton")->text(), QStringLiteral("Save"));
+    QCOMPARE(slaveSpin(adding, "timeout")->suffix(), QStringLiteral(" ms"));
+    QCOMPARE(slaveSpin(adding, "timeout")->singleStep(), 100);
+    QCOMPARE(slaveSpin(adding, "destinationPort")->minimum(), 1);
+    QCOMPARE(slaveButton(adding, "saveButton")->text(), QStringLiteral("Save"));
     SlaveDialog editing(*bench->data, ethernetSource());
     QCOMPARE(editing.windowTitle(), QStringLiteral("Edit Slave Source"));
-    QCOMPARE(line(editing, "name")->text(), QStringLiteral("Tracker feed"));
-    QCOMPARE(line(editing, "description")->text(), QStringLiteral("from the radar"));
+    QCOMPARE(slaveLine(editing, "name")->text(), QStringLiteral("Tracker feed"));
+    QCOMPARE(slaveLine(editing, "description")->text(), QStringLiteral("from the radar"));
     QCOMPARE(shownEthernet(editing), QStringLiteral("10.0.0.7 255.255.0.0 5005 2500"));
 }
 
@@ -136,19 +136,19 @@ void TestSlaveDialog::save()
     QVERIFY(bench);
     const std::string method = editing ? "UpdateSource" : "CreateSource";
     const QString description = QStringLiteral("port <b>taken</b>");
-    scriptSave(*bench->controller, Service + method, how, 13, description);
+    scriptSave(*bench->controller, SlaveService + method, how, 13, description);
     bench->controller->clearCalls();
 
     auto dialog = editing ? std::make_unique<SlaveDialog>(*bench->data, ethernetSource())
                           : std::make_unique<SlaveDialog>(*bench->data);
     dialog->show();
-    line(*dialog, "name")->setText(QStringLiteral("Feed <i>2</i>"));
-    line(*dialog, "description")->setText(QStringLiteral("second"));
-    spin(*dialog, "destinationPort")->setValue(6006);
+    slaveLine(*dialog, "name")->setText(QStringLiteral("Feed <i>2</i>"));
+    slaveLine(*dialog, "description")->setText(QStringLiteral("second"));
+    slaveSpin(*dialog, "destinationPort")->setValue(6006);
     QSignalSpy accepted(dialog.get(), &QDialog::accepted);
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     ErrorWatch watch;
-    button(*dialog, "saveButton")->click();
+    slaveButton(*dialog, "saveButton")->click();
 
     if (how == SaveOutcome::NoService) {
         QCOMPARE(int(bench->controller->calls().size()), 0);
@@ -164,7 +164,7 @@ void TestSlaveDialog::save()
             settings->set_timeout(1000);
         }
         settings->set_dstport(6006);
-        const auto calls = bench->controller->calls(Service + method);
+        const auto calls = bench->controller->calls(SlaveService + method);
         QCOMPARE(int(calls.size()), 1);
         const auto& request = *calls.front().requests.front();
         const Source& sent = editing ? dynamic_cast<const UpdateSourceRequest&>(request).source()
@@ -187,8 +187,8 @@ void TestSlaveDialog::save()
             ? QStringLiteral("%1 Not connected to the controller's service.").arg(label).toHtmlEscaped()
             : escapedLine(how, label, 13, description);
     QCOMPARE(watch.seen.errors, expectedLine);
-    QCOMPARE(line(*dialog, "name")->text(), QStringLiteral("Feed <i>2</i>"));
-    QCOMPARE(spin(*dialog, "destinationPort")->value(), 6006);
+    QCOMPARE(slaveLine(*dialog, "name")->text(), QStringLiteral("Feed <i>2</i>"));
+    QCOMPARE(slaveSpin(*dialog, "destinationPort")->value(), 6006);
 }
 
 void TestSlaveDialog::providers()
@@ -228,9 +228,9 @@ void TestSlaveDialog::providers()
         SlaveDialog dialog(*bench->data, row.source);
         QVERIFY2(shownEthernet(dialog) == row.shown, qPrintable(shownEthernet(dialog)));
         QVERIFY2(dialog.findChild<QStackedWidget*>()->isEnabled() == row.ethernetEnabled, row.what);
-        line(dialog, "name")->setText(QStringLiteral("renamed"));
-        button(dialog, "saveButton")->click();
-        const auto calls = bench->controller->calls(Service + "UpdateSource");
+        slaveLine(dialog, "name")->setText(QStringLiteral("renamed"));
+        slaveButton(dialog, "saveButton")->click();
+        const auto calls = bench->controller->calls(SlaveService + "UpdateSource");
         const auto* request = onlyRequest<UpdateSourceRequest>(calls);
         QVERIFY2(request, row.what);
         QVERIFY2(text(request->source()) == text(row.sent), qPrintable(text(request->source())));

@@ -15,7 +15,7 @@ using namespace Zelvorin::Testing;
 namespace {
 
 const std::string GetTimeStatus = "/Zelvorin.Norvex.Time.GrpcService/GetTimeStatus";
-const std::string Events = "/Zelvorin.Norvex.Time.GrpcService/GetEvents";
+const std::string TimeEvents = "/Zelvorin.Norvex.Time.GrpcService/GetEvents";
 
 QStringList shown(TimeStatusDialog& dialog)
 {
@@ -124,7 +124,7 @@ private slots:
     void followsEventsUntilTheStreamsStop()
     {
         QVERIFY(bench->connectAndLogin());
-        QVERIFY(bench->startStreams(Events));
+        QVERIFY(bench->startStreams(TimeEvents));
         auto* dialog = new TimeStatusDialog(*bench->data);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
@@ -134,7 +134,7 @@ private slots:
         event.mutable_time()->set_sources("ntp1");
         event.mutable_time()->set_sourcestats("stats");
         event.mutable_time()->set_tracking("tracking");
-        QCOMPARE(bench->controller->push(Events, event), 1);
+        QCOMPARE(bench->controller->push(TimeEvents, event), 1);
         QTRY_COMPARE(shown(*dialog), (QStringList{"ntp1", "stats", "tracking"}));
 
         bench->stopStreams();

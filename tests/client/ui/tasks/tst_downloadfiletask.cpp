@@ -56,7 +56,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // What a task reported, in order.
-struct Outcome
+struct DownloadOutcome
 {
     QList<int> progress;
     QStringList signalsSeen;
@@ -64,7 +64,7 @@ struct Outcome
     QString message;
 };
 
-void watch(DownloadFileTask* task, Outcome& outcome)
+void watch(DownloadFileTask* task, DownloadOutcome& outcome)
 {
     // clang-format off
     QObject::connect(task, &DownloadFileTask::onProgress, task, [&outcome](int p) { outcome.progress << p; },
@@ -203,7 +203,7 @@ void TestDownloadFileTask::downloadsWriteTheBytes()
             bench->controller->setStreamItems(LogDownload, chunks<Norvex::Log::DownloadFileReply>(row.parts));
             task = new LogFileDownloadTask(*bench->data, QStringLiteral("log-7"), path);
         }
-        Outcome outcome;
+        DownloadOutcome outcome;
         watch(task, outcome);
         QVERIFY(runTask(task));
         QCOMPARE(contents(path), row.parts.join());
@@ -237,7 +237,7 @@ void TestDownloadFileTask::failedDownloadKeepsTheOldFileAndReports()
         bench->controller->setStreamItems(
             LogDownload, chunks<Norvex::Log::DownloadFileReply>({"new", "data"}, row.lastCode), row.end);
         auto* task = new LogFileDownloadTask(*bench->data, QStringLiteral("x"), path);
-        Outcome outcome;
+        DownloadOutcome outcome;
         watch(task, outcome);
         QVERIFY(runTask(task));
         QCOMPARE(contents(path), QByteArray("old contents"));
@@ -249,7 +249,7 @@ void TestDownloadFileTask::failedDownloadKeepsTheOldFileAndReports()
     const QString nowhere = QDir(target.path()).filePath(QStringLiteral("missing/dir/file.csv"));
     bench->controller->setStreamItems(LogDownload, chunks<Norvex::Log::DownloadFileReply>({"data"}));
     auto* task = new LogFileDownloadTask(*bench->data, QStringLiteral("x"), nowhere);
-    Outcome outcome;
+    DownloadOutcome outcome;
     watch(task, outcome);
     QVERIFY(runTask(task));
     QVERIFY(!QFile::exists(nowhere));
@@ -264,7 +264,7 @@ void TestDownloadFileTask::missingServiceReports()
     QVERIFY(bench->startServing());
     const QString path = QDir(target.path()).filePath(QStringLiteral("none.cdf"));
     auto* task = new SnapshotDownloadTask(*bench->data, QStringLiteral("s"), path);
-    Outcome outcome;
+    DownloadOutcome outcome;
     watch(task, outcome);
     QVERIFY(runTask(task));
     QCOMPARE(outcome.signalsSeen, (QStringList{QStringLiteral("failed"), QStringLiteral("finished")}));
@@ -277,7 +277,7 @@ void TestDownloadFileTask::exitDuringSilentDownloadEndsPromptly()
     const QString path = QDir(target.path()).filePath(QStringLiteral("silent.csv"));
     QVERIFY(writeFile(path, "before"));
     auto* task = new LogFileDownloadTask(*bench->data, QStringLiteral("silent"), path);
-    Outcome outcome;
+    DownloadOutcome outcome;
     watch(task, outcome);
     bench->data->tasks.start(task);
     QVERIFY(bench->controller->waitForOpenStreams(LogDownload, 1, ModelBench::Timeout));

@@ -17,7 +17,7 @@ using Zelvorin::Norvex::System::UpdateFirmwareRequest;
 
 namespace {
 
-const std::string Upload = "/Zelvorin.Norvex.System.GrpcService/UpdateFirmware";
+const std::string FirmwareUpload = "/Zelvorin.Norvex.System.GrpcService/UpdateFirmware";
 
 QString image(const QTemporaryDir& directory, const char* name, int size)
 {
@@ -129,13 +129,13 @@ void TestUpdateFirmwareTask::chunksAndReplies()
         // finished step.
         CallScript script;
         script.reply = taskReply(1, "Transfer <b>image</b>", 50);
-        bench->controller->script(Upload, script);
+        bench->controller->script(FirmwareUpload, script);
         bench->controller->setFirmwareEpilogue(
             {logReply("Decrypting"), std::make_shared<UpdateFirmwareReply>(), taskReply(3, "Load", 100)});
         const QStringList seen = run(image(directory, "fw.img", row.size));
         QCOMPARE(seen, (QStringList{"progress 1 Transfer <b>image</b> 50", "progress 1 Transfer <b>image</b> 50",
                                     "log Decrypting", "progress 3 Load 100", "finished"}));
-        const auto calls = bench->controller->calls(Upload);
+        const auto calls = bench->controller->calls(FirmwareUpload);
         QCOMPARE(calls.size(), std::size_t(1));
         QCOMPARE(calls.at(0).requests.size(), std::size_t(row.numbers.size()));
         qint64 bytes = 0;
@@ -160,7 +160,7 @@ void TestUpdateFirmwareTask::failuresEndWithErrorThenFinished()
     CallScript refused;
     refused.statusCode = 7;
     refused.description = "bad signature";
-    bench->controller->script(Upload, refused);
+    bench->controller->script(FirmwareUpload, refused);
     QCOMPARE(run(image(directory, "bad.img", 100)), (QStringList{"error 7 bad signature", "finished"}));
     // No system service at all: said, not passed over as a success.
     bench.reset();
@@ -176,10 +176,10 @@ void TestUpdateFirmwareTask::exitDuringSilentUpdateEndsPromptly()
 {
     CallScript silent;
     silent.neverAnswer = true;
-    bench->controller->script(Upload, silent);
+    bench->controller->script(FirmwareUpload, silent);
     auto* task = new UpdateFirmwareTask(*bench->data, image(directory, "slow.img", 40000));
     bench->data->tasks.start(task);
-    QVERIFY(bench->controller->waitForRequests(Upload, 1, ModelBench::Timeout));
+    QVERIFY(bench->controller->waitForRequests(FirmwareUpload, 1, ModelBench::Timeout));
     QElapsedTimer clock;
     clock.start();
     bench->data.reset();

@@ -13,7 +13,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string ZeroRssiTrack = "/Zelvorin.Norvex.Track.GrpcService/";
 
 } // namespace
 
@@ -61,7 +61,7 @@ void TestZeroRssiTask::reports()
             CallScript script;
             script.statusCode = *row.code;
             script.description = "no signal";
-            bench.controller->script(Track + "ZeroRssi", script);
+            bench.controller->script(ZeroRssiTrack + "ZeroRssi", script);
         }
         auto* task = new ZeroRssiTask(*bench.data, {1, 3});
         QObject receiver;
@@ -71,7 +71,7 @@ void TestZeroRssiTask::reports()
         bench.data->tasks.start(task);
         QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 1, 10000);
         QVERIFY2(codes.first() == row.reported, row.name);
-        QCOMPARE(recordedCommands(*bench.controller, Track),
+        QCOMPARE(recordedCommands(*bench.controller, ZeroRssiTrack),
                  QStringList{QStringLiteral("ZeroRssi channel: 1 channel: 3")});
     }
 }
