@@ -36,10 +36,10 @@ Zelvorin::Axis axisOf(int axis)
 }
 
 // Records every signal the preferences object declares, to tell which one fired and how often.
-class SignalLog
+class SettingsSignalLog
 {
 public:
-    explicit SignalLog(const AppSettings& settings)
+    explicit SettingsSignalLog(const AppSettings& settings)
     {
         const QMetaObject* meta = settings.metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
@@ -201,7 +201,7 @@ void addPreferenceRows()
            read(&S::snapshotsDir), "");
 }
 
-QVariant stored(const QString& key)
+QVariant storedSetting(const QString& key)
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("Client"));
@@ -265,10 +265,10 @@ void TestAppSettings::defaults()
     AppSettings settings;
     if (get)
         QVERIFY2(sameValue(get(settings), def), qPrintable(get(settings).toString()));
-    QVERIFY(!stored(key).isValid());
+    QVERIFY(!storedSetting(key).isValid());
     settings.save();
-    QVERIFY2(sameValue(stored(key), def), qPrintable(stored(key).toString()));
-    QCOMPARE(stored(key).typeId(), def.typeId());
+    QVERIFY2(sameValue(storedSetting(key), def), qPrintable(storedSetting(key).toString()));
+    QCOMPARE(storedSetting(key).typeId(), def.typeId());
 }
 
 void TestAppSettings::saveAndReload_data()
@@ -288,14 +288,14 @@ void TestAppSettings::saveAndReload()
         set(settings, changed);
         settings.save();
     }
-    QVERIFY2(sameValue(stored(key), changed), qPrintable(stored(key).toString()));
+    QVERIFY2(sameValue(storedSetting(key), changed), qPrintable(storedSetting(key).toString()));
 
     AppSettings reloaded;
     if (get)
         QVERIFY2(sameValue(get(reloaded), changed), qPrintable(get(reloaded).toString()));
     // A second save keeps the reloaded value, so the round trip is stable.
     reloaded.save();
-    QVERIFY(sameValue(stored(key), changed));
+    QVERIFY(sameValue(storedSetting(key), changed));
 }
 
 void TestAppSettings::signalsOnlyOnChange_data()
@@ -312,7 +312,7 @@ void TestAppSettings::signalsOnlyOnChange()
     QFETCH(int, axis);
 
     AppSettings settings;
-    SignalLog log(settings);
+    SettingsSignalLog log(settings);
 
     set(settings, def);
     QCOMPARE(log.total(), 0);
@@ -379,7 +379,7 @@ void TestAppSettings::otherAxesIgnored()
     QFETCH(QVariant, changed);
 
     AppSettings settings;
-    SignalLog log(settings);
+    SettingsSignalLog log(settings);
     const QVariant az = getAz(settings);
     const QVariant el = getEl(settings);
     QCOMPARE(getOther(settings).toDouble(), 0.0);
@@ -418,7 +418,7 @@ void TestAppSettings::settersDoNotWrite()
         settings.setHandwheelDpt(Zelvorin::Az, 1.0);
         settings.setLogDir(QStringLiteral("/elsewhere"));
     }
-    QVERIFY(!stored(QStringLiteral("handwheel/dpt_az")).isValid());
+    QVERIFY(!storedSetting(QStringLiteral("handwheel/dpt_az")).isValid());
     AppSettings reloaded;
     QCOMPARE(reloaded.handwheelDpt(Zelvorin::Az), 10.0);
     QCOMPARE(reloaded.logDir(), documents());
@@ -481,7 +481,7 @@ void TestAppSettings::storedValuesConverted()
     const auto uninstall = qScopeGuard([] { LogCapture::uninstall(); });
     AppSettings settings;
     settings.save();
-    QVERIFY2(sameValue(stored(key), loaded), qPrintable(stored(key).toString()));
+    QVERIFY2(sameValue(storedSetting(key), loaded), qPrintable(storedSetting(key).toString()));
     const QStringList lines = LogCapture::all().filter(QRegularExpression(QStringLiteral("^Settings: ")));
     QCOMPARE(lines.size(), warned ? 1 : 0);
     if (warned)

@@ -57,7 +57,7 @@ private:
     QSemaphore& release;
 };
 
-class Receiver : public QObject
+class ResultReceiver : public QObject
 {
 public:
     QList<bool> results;
@@ -91,7 +91,7 @@ private slots:
     {
         QSemaphore release(1);
         auto* task = new ProbeTask(*data, release);
-        Receiver receiver;
+        ResultReceiver receiver;
         connect(task, &ProbeTask::result, &receiver, [&receiver](bool onPool) {
             QCOMPARE(QThread::currentThread(), qApp->thread());
             receiver.results << onPool;
@@ -107,7 +107,7 @@ private slots:
     {
         QSemaphore release;
         auto* task = new ProbeTask(*data, release);
-        auto receiver = std::make_unique<Receiver>();
+        auto receiver = std::make_unique<ResultReceiver>();
         QList<bool>* results = &receiver->results;
         connect(task, &ProbeTask::result, receiver.get(), [results](bool onPool) { *results << onPool; });
         data->tasks.start(task);

@@ -8,7 +8,7 @@ namespace {
 
 const QDateTime kHeard(QDate(2026, 5, 4), QTime(10, 0));
 
-Beacon reference()
+Beacon referenceBeacon()
 {
     return Beacon(kHeard, QHostAddress(QStringLiteral("10.1.2.3")), 50051, QStringLiteral("KMRB"),
                   QStringLiteral("HW1"));
@@ -45,7 +45,7 @@ void TestBeacon::equality_data()
     QTest::addColumn<Beacon>("other");
     QTest::addColumn<bool>("equal");
 
-    const Beacon r = reference();
+    const Beacon r = referenceBeacon();
     const QHostAddress a = r.address();
     // clang-format off
     QTest::newRow("copy") << Beacon(r) << true;
@@ -61,9 +61,9 @@ void TestBeacon::equality()
 {
     QFETCH(Beacon, other);
     QFETCH(bool, equal);
-    QCOMPARE(reference() == other, equal);
-    QCOMPARE(other == reference(), equal);
-    QCOMPARE(reference() != other, !equal);
+    QCOMPARE(referenceBeacon() == other, equal);
+    QCOMPARE(other == referenceBeacon(), equal);
+    QCOMPARE(referenceBeacon() != other, !equal);
 }
 
 void TestBeacon::uri_data()
@@ -71,7 +71,7 @@ void TestBeacon::uri_data()
     QTest::addColumn<Beacon>("beacon");
     QTest::addColumn<QString>("uri");
 
-    QTest::newRow("IPv4") << reference() << "10.1.2.3:50051";
+    QTest::newRow("IPv4") << referenceBeacon() << "10.1.2.3:50051";
     QTest::newRow("port 0") << Beacon(kHeard, QHostAddress(QStringLiteral("192.0.2.1")), 0, {}, {}) << "192.0.2.1:0";
     QTest::newRow("null address") << Beacon() << ":0";
 }
@@ -86,8 +86,8 @@ void TestBeacon::uri()
 void TestBeacon::travelsInVariant()
 {
     Beacon copy;
-    copy = qvariant_cast<Beacon>(QVariant::fromValue(reference()));
-    QCOMPARE(copy, reference());
+    copy = qvariant_cast<Beacon>(QVariant::fromValue(referenceBeacon()));
+    QCOMPARE(copy, referenceBeacon());
     QCOMPARE(copy.time(), kHeard);
 }
 

@@ -18,12 +18,12 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Events = "/Zelvorin.Norvex.Time.GrpcService/GetEvents";
-const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string TimeEvents = "/Zelvorin.Norvex.Time.GrpcService/GetEvents";
+const std::string FollowerStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string ScopeEvents = "/Zelvorin.Norvex.Scope.GrpcService/GetEvents";
 const std::string ScopeData = "/Zelvorin.Norvex.Scope.GrpcService/GetData";
 const std::string AuthEvents = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
-const std::vector<std::string> AllStreams = {Events, StatusStream, ScopeEvents, ScopeData, AuthEvents};
+const std::vector<std::string> AllStreams = {TimeEvents, FollowerStatusStream, ScopeEvents, ScopeData, AuthEvents};
 
 // Counts the starts of one follower of the service `Service`.
 template <class Service>
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(bench->startServing());
         Owner owner(*bench->data);
         QVERIFY(bench->connectAndLogin());
-        QVERIFY(bench->startStreams(Events));
+        QVERIFY(bench->startStreams(TimeEvents));
         QCOMPARE(owner.starts, 1);
 
         emit time->timeStatusChanged(QStringLiteral("gps"), QString(), QString());
@@ -185,7 +185,9 @@ private slots:
         int statuses = 0;
         connect(status, &StatusClientService::statusReceived, this, [&statuses] { ++statuses; });
 
-        const std::string path = kind == "event stream" ? Events : kind == "status stream" ? StatusStream : ScopeData;
+        const std::string path = kind == "event stream"    ? TimeEvents
+                                 : kind == "status stream" ? FollowerStatusStream
+                                                           : ScopeData;
         const grpc::Status end = error ? grpc::Status(grpc::StatusCode::INTERNAL, "ended") : grpc::Status::OK;
         QCOMPARE(bench->controller->endStreams(path, end), 1);
         QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(path).size()), 2, 10000);
@@ -236,18 +238,18 @@ private slots:
         Counter<TimeClientService> time(*bench->data, &host);
         QVERIFY(bench->connectAndLogin());
         QVERIFY(bench->startStreams(ScopeData));
-        QVERIFY(bench->controller->waitForOpenStreams(Events, 1, ModelBench::Timeout));
+        QVERIFY(bench->controller->waitForOpenStreams(TimeEvents, 1, ModelBench::Timeout));
         QCOMPARE(time.starts, 1);
 
-        QCOMPARE(bench->controller->endStreams(Events, grpc::Status(grpc::StatusCode(code), "not served")), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(Events).size()), 2, 10000);
-        QVERIFY(bench->controller->waitForOpenStreams(Events, 1, ModelBench::Timeout));
+        QCOMPARE(bench->controller->endStreams(TimeEvents, grpc::Status(grpc::StatusCode(code), "not served")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(TimeEvents).size()), 2, 10000);
+        QVERIFY(bench->controller->waitForOpenStreams(TimeEvents, 1, ModelBench::Timeout));
         QTest::qWait(200);
         QCOMPARE(time.starts, 1);
 
         // A stream that ends otherwise may have missed events: its followers reload.
-        QCOMPARE(bench->controller->endStreams(Events, grpc::Status(grpc::StatusCode::INTERNAL, "ended")), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(Events).size()), 3, 10000);
+        QCOMPARE(bench->controller->endStreams(TimeEvents, grpc::Status(grpc::StatusCode::INTERNAL, "ended")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(TimeEvents).size()), 3, 10000);
         QTRY_COMPARE(time.starts, 2);
     }
 

@@ -9,13 +9,13 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Dehydrator::Status;
+using DehydratorStatus = Zelvorin::Norvex::Dehydrator::Status;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Dehydrator.GrpcService/";
-const std::string StatusStream = Service + "GetStatus";
-const std::string Events = Service + "GetEvents";
+const std::string DehydratorService = "/Zelvorin.Norvex.Dehydrator.GrpcService/";
+const std::string DehydratorStatusStream = DehydratorService + "GetStatus";
+const std::string DehydratorEvents = DehydratorService + "GetEvents";
 
 // The twenty field signals in the order the model announces them.
 // clang-format off
@@ -28,9 +28,9 @@ const QStringList FieldSignals = {
 // clang-format on
 
 // "connected,highFlow,humidity=nan": the named flags set, the named readings given.
-Status status(const QString& fields)
+DehydratorStatus status(const QString& fields)
 {
-    Status message;
+    DehydratorStatus message;
     const google::protobuf::Descriptor* descriptor = message.GetDescriptor();
     const google::protobuf::Reflection* reflection = message.GetReflection();
     for (const QString& item : fields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -46,13 +46,13 @@ Status status(const QString& fields)
 }
 
 // Byte for byte, so a NaN reading equals itself.
-bool same(const Status& a, const Status& b)
+bool same(const DehydratorStatus& a, const DehydratorStatus& b)
 {
     return a.SerializeAsString() == b.SerializeAsString();
 }
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedDehydrator(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -60,10 +60,10 @@ std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
 } // namespace
 
 // Writes every signal of a model as "name=value" into a list, in the order they come.
-class SignalLog : public QObject
+class DehydratorSignalLog : public QObject
 {
 public:
-    explicit SignalLog(DehydratorModel& model)
+    explicit DehydratorSignalLog(DehydratorModel& model)
     {
         watch(model, &DehydratorModel::warningsChanged, "warningsChanged");
         connect(&model, &DehydratorModel::statusReceived, this, [this] { entries << "statusReceived"; });
@@ -217,8 +217,8 @@ void TestDehydratorModel::followsStatusAndEnable()
     QFETCH(bool, warnings);
 
     DehydratorModel model(*bench->data);
-    SignalLog seen(model);
-    Status last;
+    DehydratorSignalLog seen(model);
+    DehydratorStatus last;
     for (const QString& step : steps) {
         if (step.startsWith(QLatin1String("status:"))) {
             last = status(step.mid(7));
@@ -285,22 +285,22 @@ void TestDehydratorModel::loadOnStreamsStarted()
     Norvex::Dehydrator::GetEnableReply enableReply;
     enableReply.set_enable(enable);
     CallScript statusScript;
-    statusScript.reply = shared(status(served));
+    statusScript.reply = sharedDehydrator(status(served));
     CallScript enableScript;
-    enableScript.reply = shared(enableReply);
+    enableScript.reply = sharedDehydrator(enableReply);
     if (refused) {
         statusScript.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "denied");
         enableScript.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
     }
-    bench->controller->script(Service + "GetCurrentStatus", statusScript);
-    bench->controller->script(Service + "GetEnable", enableScript);
+    bench->controller->script(DehydratorService + "GetCurrentStatus", statusScript);
+    bench->controller->script(DehydratorService + "GetEnable", enableScript);
 
     DehydratorModel model(*bench->data);
     // A cache equal to what is served, so the announcements cannot come from differences.
-    model.onStatus(refused ? Status() : status(served));
-    SignalLog seen(model);
+    model.onStatus(refused ? DehydratorStatus() : status(served));
+    DehydratorSignalLog seen(model);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(DehydratorStatusStream));
 
     QStringList expected = FieldSignals;
     if (warnings)
@@ -308,7 +308,7 @@ void TestDehydratorModel::loadOnStreamsStarted()
     expected << "statusReceived";
     QCOMPARE(seen.names(), expected);
     QCOMPARE(model.warnings(), warnings);
-    QVERIFY(same(model.status(), refused ? Status() : status(served)));
+    QVERIFY(same(model.status(), refused ? DehydratorStatus() : status(served)));
     if (served.contains(QLatin1String("nan")) && !refused)
         QVERIFY(seen.entries.contains(QStringLiteral("humidityChanged=nan")));
 }
@@ -318,12 +318,12 @@ void TestDehydratorModel::followsTheControllersStreams()
 {
     DehydratorModel model(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
-    QVERIFY(bench->controller->waitForOpenStreams(Events, 1, ModelBench::Timeout));
-    SignalLog seen(model);
+    QVERIFY(bench->startStreams(DehydratorStatusStream));
+    QVERIFY(bench->controller->waitForOpenStreams(DehydratorEvents, 1, ModelBench::Timeout));
+    DehydratorSignalLog seen(model);
     QSignalSpy received(&model, &DehydratorModel::statusReceived);
 
-    QCOMPARE(bench->controller->push(StatusStream, status("highHumidity,humidity=80")), 1);
+    QCOMPARE(bench->controller->push(DehydratorStatusStream, status("highHumidity,humidity=80")), 1);
     QVERIFY(received.wait(int(ModelBench::Timeout.count())));
     QCOMPARE(seen.entries, QStringList({"highHumidityChanged=1", "humidityChanged=80", "statusReceived"}));
 
@@ -331,12 +331,12 @@ void TestDehydratorModel::followsTheControllersStreams()
     event.set_type(Norvex::Dehydrator::Event::EnableChanged);
     event.mutable_enable()->set_enable(true);
     QSignalSpy enableSeen(service, &DehydratorClientService::onEnableChanged);
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(DehydratorEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(enableSeen.count(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&model);
     QVERIFY(!model.warnings());
 
-    QCOMPARE(bench->controller->push(StatusStream, status("highHumidity,humidity=81")), 1);
+    QCOMPARE(bench->controller->push(DehydratorStatusStream, status("highHumidity,humidity=81")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, int(ModelBench::Timeout.count()));
     QVERIFY(model.warnings());
     QCOMPARE(seen.entries.mid(3), QStringList({"humidityChanged=81", "warningsChanged=1", "statusReceived"}));
@@ -349,23 +349,23 @@ void TestDehydratorModel::stopResetsAndEndsFollowing()
     Norvex::Dehydrator::GetEnableReply enableReply;
     enableReply.set_enable(true);
     CallScript enableScript;
-    enableScript.reply = shared(enableReply);
-    bench->controller->script(Service + "GetEnable", enableScript);
+    enableScript.reply = sharedDehydrator(enableReply);
+    bench->controller->script(DehydratorService + "GetEnable", enableScript);
     CallScript statusScript;
-    statusScript.reply = shared(status("connected,compressor,flow=4.5"));
-    bench->controller->script(Service + "GetCurrentStatus", statusScript);
+    statusScript.reply = sharedDehydrator(status("connected,compressor,flow=4.5"));
+    bench->controller->script(DehydratorService + "GetCurrentStatus", statusScript);
 
     DehydratorModel model(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(DehydratorStatusStream));
     QVERIFY(!model.warnings());
-    SignalLog seen(model);
+    DehydratorSignalLog seen(model);
 
     bench->stopStreams();
     QCOMPARE(seen.entries, QStringList({"connectedChanged=0", "compressorChanged=0", "flowChanged=0",
                                         "warningsChanged=1", "statusReceived"}));
     QVERIFY(model.warnings());
-    QVERIFY(same(model.status(), Status()));
+    QVERIFY(same(model.status(), DehydratorStatus()));
 
     seen.entries.clear();
     emit service->statusReady(status("connected"));
@@ -381,7 +381,7 @@ void TestDehydratorModel::withoutServiceNothingChanges()
     ModelBench bare;
     DehydratorModel model(*bare.data);
     model.onStatus(status("connected,fan"));
-    SignalLog seen(model);
+    DehydratorSignalLog seen(model);
     QVERIFY(bare.connectAndLogin());
     bare.data->clientChannel.startAsyncStreams();
     bare.stopStreams();

@@ -12,13 +12,13 @@
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using Zelvorin::Norvex::Designate::Designate;
-using Zelvorin::Norvex::Designate::Event;
+using DesignateEvent = Zelvorin::Norvex::Designate::Event;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Designate.GrpcService/";
-const std::string Events = Service + "GetEvents";
-const std::string List = Service + "GetDesignates";
+const std::string DesignateService = "/Zelvorin.Norvex.Designate.GrpcService/";
+const std::string DesignateEvents = DesignateService + "GetEvents";
+const std::string DesignateList = DesignateService + "GetDesignates";
 
 Designate designate(const std::string& guid, const std::string& name)
 {
@@ -43,7 +43,7 @@ void serve(ControllerDouble& controller, const std::vector<Designate>& designate
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const Designate& item : designates)
         items.push_back(std::make_shared<Designate>(item));
-    controller.setStreamItems(List, items);
+    controller.setStreamItems(DesignateList, items);
 }
 
 QStringList names(const DesignateModel& model)
@@ -54,7 +54,7 @@ QStringList names(const DesignateModel& model)
     return result;
 }
 
-struct CellCase
+struct DesignateCellCase
 {
     const char* tag;
     int row;
@@ -77,9 +77,9 @@ std::vector<Designate> kinds()
     return {hcs("h", "<b>hcs</b>", 123.456, 45.0), gps, ecef, designate("s", "sun")};
 }
 
-const std::vector<CellCase>& cellCases()
+const std::vector<DesignateCellCase>& designateCellCases()
 {
-    static const std::vector<CellCase> cases = {
+    static const std::vector<DesignateCellCase> cases = {
         {"name as text", 0, 0, Qt::DisplayRole, QStringLiteral("<b>hcs</b>")},
         {"look azimuth", 0, 1, Qt::DisplayRole, 123.456},
         {"look elevation", 0, 2, Qt::DisplayRole, 45.0},
@@ -102,7 +102,7 @@ const std::vector<CellCase>& cellCases()
 }
 
 // An event on the model loaded with "a", "b", "c".
-struct EventRow
+struct DesignateEventRow
 {
     const char* tag;
     int kind; // 0 created, 1 updated, 2 removed
@@ -110,9 +110,9 @@ struct EventRow
     QStringList names;
 };
 
-const std::vector<EventRow>& eventRows()
+const std::vector<DesignateEventRow>& designateEventRows()
 {
-    static const std::vector<EventRow> rows = {
+    static const std::vector<DesignateEventRow> rows = {
         {"created", 0, "d", {"a", "b", "c", "new"}},
         {"created with a listed guid adds a row", 0, "b", {"a", "b", "c", "new"}},
         {"updated", 1, "b", {"a", "new", "c"}},
@@ -149,7 +149,7 @@ private slots:
 
 private:
     bool loadOver(const std::vector<Designate>& designates);
-    void pushAndWait(const Event& event);
+    void pushAndWait(const DesignateEvent& event);
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -178,10 +178,10 @@ void TestDesignateModel::cleanup()
 bool TestDesignateModel::loadOver(const std::vector<Designate>& designates)
 {
     serve(*bench->controller, designates);
-    return bench->connectAndLogin() && bench->startStreams(Events);
+    return bench->connectAndLogin() && bench->startStreams(DesignateEvents);
 }
 
-void TestDesignateModel::pushAndWait(const Event& event)
+void TestDesignateModel::pushAndWait(const DesignateEvent& event)
 {
     std::atomic<int> events{0};
     QObject counting;
@@ -192,7 +192,7 @@ void TestDesignateModel::pushAndWait(const Event& event)
     connect(service, &DesignateClientService::onReloaded, &counting, [&events] { ++events; },
             Qt::DirectConnection);
     // clang-format on
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(DesignateEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench->data->designateModel);
 }
@@ -200,14 +200,14 @@ void TestDesignateModel::pushAndWait(const Event& event)
 void TestDesignateModel::cells_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(cellCases().size()); ++i)
-        QTest::addRow("%s", cellCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(designateCellCases().size()); ++i)
+        QTest::addRow("%s", designateCellCases()[size_t(i)].tag) << i;
 }
 
 void TestDesignateModel::cells()
 {
     QFETCH(int, index);
-    const CellCase& cell = cellCases()[size_t(index)];
+    const DesignateCellCase& cell = designateCellCases()[size_t(index)];
     QVERIFY(loadOver(kinds()));
     const DesignateModel& model = bench->data->designateModel;
     QCOMPARE(model.columnCount(), 5);
@@ -241,19 +241,19 @@ void TestDesignateModel::headersFlagsAndGet()
 void TestDesignateModel::events_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(eventRows().size()); ++i)
-        QTest::addRow("%s", eventRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(designateEventRows().size()); ++i)
+        QTest::addRow("%s", designateEventRows()[size_t(i)].tag) << i;
 }
 
 void TestDesignateModel::events()
 {
     QFETCH(int, index);
-    const EventRow& found = eventRows()[size_t(index)];
+    const DesignateEventRow& found = designateEventRows()[size_t(index)];
     QVERIFY(loadOver({designate("a", "a"), designate("b", "b"), designate("c", "c")}));
     const DesignateModel& model = bench->data->designateModel;
     QSignalSpy changed(&model, &DesignateModel::dataChanged);
 
-    Event event;
+    DesignateEvent event;
     const Designate des = designate(found.guid, "new");
     if (found.kind == 0)
         *event.mutable_created() = des;
@@ -277,7 +277,7 @@ void TestDesignateModel::reloadEvent()
 {
     QVERIFY(loadOver({designate("a", "a"), designate("b", "b")}));
     serve(*bench->controller, {designate("x", "x")});
-    Event event;
+    DesignateEvent event;
     event.mutable_reloaded();
     pushAndWait(event);
     QCOMPARE(names(bench->data->designateModel), QStringList({"x"}));

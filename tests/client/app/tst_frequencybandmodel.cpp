@@ -32,9 +32,9 @@ QStringList names(const FrequencyBandModel& model)
     return result;
 }
 
-const std::string Service = "/Zelvorin.Norvex.Feed.GrpcService/";
-const std::string Events = Service + "GetEvents";
-const std::string List = Service + "GetFrequencyBands";
+const std::string BandService = "/Zelvorin.Norvex.Feed.GrpcService/";
+const std::string BandEvents = BandService + "GetEvents";
+const std::string BandList = BandService + "GetFrequencyBands";
 
 using Norvex::Feed::GetFrequencyBandsReply;
 
@@ -53,7 +53,7 @@ void serve(ControllerDouble& controller, const std::vector<GetFrequencyBandsRepl
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const GetFrequencyBandsReply& item : bands)
         items.push_back(std::make_shared<GetFrequencyBandsReply>(item));
-    controller.setStreamItems(List, items);
+    controller.setStreamItems(BandList, items);
 }
 
 // A full band as the controller lists it, every number distinct.
@@ -70,7 +70,7 @@ GetFrequencyBandsReply fullBand()
     return result;
 }
 
-struct CellCase
+struct BandCellCase
 {
     const char* tag;
     int row;
@@ -80,9 +80,9 @@ struct CellCase
 };
 
 // Asked of the model loaded with fullBand() and then reply("b", 3, "fourth").
-const std::vector<CellCase>& cellCases()
+const std::vector<BandCellCase>& bandCellCases()
 {
-    static const std::vector<CellCase> cases = {
+    static const std::vector<BandCellCase> cases = {
         {"id", 0, 0, Qt::DisplayRole, QStringLiteral("band-7")},
         {"feed as an integer", 0, 1, Qt::DisplayRole, 1},
         {"channel 0 shows 1", 0, 2, Qt::DisplayRole, 1},
@@ -103,13 +103,13 @@ const std::vector<CellCase>& cellCases()
     return cases;
 }
 
-struct HeaderCase
+struct BandHeaderCase
 {
     int section;
     const char* text;
 };
 
-const HeaderCase headerCases[] = {
+const BandHeaderCase bandHeaderCases[] = {
     {0, "Id"},
     {1, "Feed"},
     {2, "Channel"},
@@ -124,7 +124,7 @@ const HeaderCase headerCases[] = {
 };
 
 // An event on the model loaded with ("a", 0) "a0", ("a", 1) "a1", ("b", 0) "b0".
-struct EventRow
+struct BandEventRow
 {
     const char* tag;
     Norvex::Feed::Event::Type type;
@@ -133,10 +133,10 @@ struct EventRow
     QStringList names;
 };
 
-const std::vector<EventRow>& eventRows()
+const std::vector<BandEventRow>& bandEventRows()
 {
     using Type = Norvex::Feed::Event;
-    static const std::vector<EventRow> rows = {
+    static const std::vector<BandEventRow> rows = {
         {"added", Type::FrequencyBandAdded, "c", 0, {"a0", "a1", "b0", "new"}},
         {"added with a listed key adds a row", Type::FrequencyBandAdded, "a", 1, {"a0", "a1", "b0", "new"}},
         {"updated on its channel only", Type::FrequencyBandUpdated, "a", 1, {"a0", "new", "b0"}},
@@ -193,7 +193,7 @@ std::unique_ptr<ModelBench> TestFrequencyBandModel::loaded(const std::vector<Get
     auto bench = std::make_unique<ModelBench>();
     service = bench->addService<FeedClientService>();
     serve(*bench->controller, bands);
-    if (!service || !bench->connectAndLogin() || !bench->startStreams(Events))
+    if (!service || !bench->connectAndLogin() || !bench->startStreams(BandEvents))
         return nullptr;
     return bench;
 }
@@ -208,7 +208,7 @@ void TestFrequencyBandModel::pushAndWait(ModelBench& bench, const Norvex::Feed::
         connect(service, signal, &counting, [&events] { ++events; }, Qt::DirectConnection);
     connect(service, &FeedClientService::typeChanged, &counting, [&events] { ++events; }, Qt::DirectConnection);
     // clang-format on
-    QCOMPARE(bench.controller->push(Events, event), 1);
+    QCOMPARE(bench.controller->push(BandEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench.data->frequencyBandModel);
 }
@@ -250,14 +250,14 @@ void TestFrequencyBandModel::rowsKeyedByIdAndChannel()
 void TestFrequencyBandModel::cells_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(cellCases().size()); ++i)
-        QTest::addRow("%s", cellCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(bandCellCases().size()); ++i)
+        QTest::addRow("%s", bandCellCases()[size_t(i)].tag) << i;
 }
 
 void TestFrequencyBandModel::cells()
 {
     QFETCH(int, index);
-    const CellCase& cell = cellCases()[size_t(index)];
+    const BandCellCase& cell = bandCellCases()[size_t(index)];
     const auto bench = loaded({fullBand(), reply("b", 3, "fourth")});
     QVERIFY(bench);
     const FrequencyBandModel& model = bench->data->frequencyBandModel;
@@ -270,7 +270,7 @@ void TestFrequencyBandModel::headersAndGet()
     const auto bench = loaded({fullBand()});
     QVERIFY(bench);
     const FrequencyBandModel& model = bench->data->frequencyBandModel;
-    for (const HeaderCase& header : headerCases)
+    for (const BandHeaderCase& header : bandHeaderCases)
         QCOMPARE(model.headerData(header.section, Qt::Horizontal).toString(), QString::fromUtf8(header.text));
     QCOMPARE(model.headerData(11, Qt::Horizontal), QVariant());
     QCOMPARE(model.headerData(0, Qt::Vertical), QVariant());
@@ -296,7 +296,7 @@ void TestFrequencyBandModel::readsEveryFeed()
     refused.mutable_status()->set_code(StatusCode(10));
     const auto bench = loaded({reply("a", 0, "a0"), refused, reply("b", 0, "b0")});
     QVERIFY(bench);
-    const auto calls = bench->controller->calls(List);
+    const auto calls = bench->controller->calls(BandList);
     QCOMPARE(calls.size(), size_t(1));
     const auto* request =
         dynamic_cast<const Norvex::Feed::GetFrequencyBandsRequest*>(calls.front().requests.at(0).get());
@@ -308,14 +308,14 @@ void TestFrequencyBandModel::readsEveryFeed()
 void TestFrequencyBandModel::events_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(eventRows().size()); ++i)
-        QTest::addRow("%s", eventRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(bandEventRows().size()); ++i)
+        QTest::addRow("%s", bandEventRows()[size_t(i)].tag) << i;
 }
 
 void TestFrequencyBandModel::events()
 {
     QFETCH(int, index);
-    const EventRow& found = eventRows()[size_t(index)];
+    const BandEventRow& found = bandEventRows()[size_t(index)];
     const auto bench = loaded(threeBands());
     QVERIFY(bench);
     const FrequencyBandModel& model = bench->data->frequencyBandModel;
@@ -342,26 +342,26 @@ void TestFrequencyBandModel::typeChangedReloads()
 {
     const auto bench = loaded(threeBands());
     QVERIFY(bench);
-    QCOMPARE(bench->controller->calls(List).size(), size_t(1));
+    QCOMPARE(bench->controller->calls(BandList).size(), size_t(1));
     serve(*bench->controller, {reply("z", 0, "z0")});
     Norvex::Feed::Event event;
     event.set_type(Norvex::Feed::Event::TypeChanged);
     event.mutable_feedtype()->set_feed(F_Feed2);
     pushAndWait(*bench, event);
     QCOMPARE(names(bench->data->frequencyBandModel), QStringList({"z0"}));
-    QCOMPARE(bench->controller->calls(List).size(), size_t(2));
+    QCOMPARE(bench->controller->calls(BandList).size(), size_t(2));
     pushAndWait(*bench, event);
-    QCOMPARE(bench->controller->calls(List).size(), size_t(3));
+    QCOMPARE(bench->controller->calls(BandList).size(), size_t(3));
 
     // Other feed events leave the list alone.
     Norvex::Feed::Event other;
     other.set_type(Norvex::Feed::Event::EnableChanged);
-    QCOMPARE(bench->controller->push(Events, other), 1);
+    QCOMPARE(bench->controller->push(BandEvents, other), 1);
     Norvex::Feed::Event marker;
     marker.set_type(Norvex::Feed::Event::FrequencyBandAdded);
     *marker.mutable_freqband() = reply("m", 0, "marker");
     pushAndWait(*bench, marker);
-    QCOMPARE(bench->controller->calls(List).size(), size_t(3));
+    QCOMPARE(bench->controller->calls(BandList).size(), size_t(3));
 }
 
 // A band model made after login (a settings page of its own) does not wait for the next start.

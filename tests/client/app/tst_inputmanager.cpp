@@ -28,11 +28,11 @@ using Norvex::Motion::MoveVelocityRequest;
 
 namespace {
 
-const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string InputStatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string VelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
 const std::string PositionPath = "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
-constexpr int WaitMs = 10000;
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int InputWaitMs = 10000;
+const double InputNaN = std::numeric_limits<double>::quiet_NaN();
 const QByteArray StickName = "Test Stick";
 
 struct Velocity
@@ -150,7 +150,7 @@ void TestInputManager::initTestCase()
     QVERIFY(bench->addService<StatusClientService>());
     QVERIFY(bench->startServing());
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(StatusPath));
+    QVERIFY(bench->startStreams(InputStatusPath));
 }
 
 void TestInputManager::cleanupTestCase()
@@ -208,8 +208,8 @@ void TestInputManager::pushStatus(AxisState az, AxisState el)
         entry->set_servookay(true);
     }
     QSignalSpy received(&bench->data->statusModel, &StatusModel::statusReceived);
-    QCOMPARE(bench->controller->push(StatusPath, status), 1);
-    QVERIFY(received.wait(WaitMs));
+    QCOMPARE(bench->controller->push(InputStatusPath, status), 1);
+    QVERIFY(received.wait(InputWaitMs));
 }
 
 std::vector<Velocity> TestInputManager::velocities() const
@@ -220,7 +220,7 @@ std::vector<Velocity> TestInputManager::velocities() const
             if (auto* request = dynamic_cast<const MoveVelocityRequest*>(message.get())) {
                 // Hand input never asks for a ramp.
                 if (request->accel() != 0.0 || request->decel() != 0.0)
-                    list.push_back({request->axis(), NaN});
+                    list.push_back({request->axis(), InputNaN});
                 else
                     list.push_back({request->axis(), request->velocity()});
             }
@@ -230,7 +230,7 @@ std::vector<Velocity> TestInputManager::velocities() const
 double TestInputManager::lastVelocity() const
 {
     const auto sent = velocities();
-    return sent.empty() ? NaN : sent.back().velocity;
+    return sent.empty() ? InputNaN : sent.back().velocity;
 }
 
 std::vector<MovePositionRequest> TestInputManager::positions() const
@@ -339,8 +339,8 @@ void TestInputManager::joystickWaitsForManual()
     Norvex::Status::Status empty;
     empty.set_time(statusTime += 100);
     QSignalSpy received(&bench->data->statusModel, &StatusModel::statusReceived);
-    QCOMPARE(bench->controller->push(StatusPath, empty), 1);
-    QVERIFY(received.wait(WaitMs));
+    QCOMPARE(bench->controller->push(InputStatusPath, empty), 1);
+    QVERIFY(received.wait(InputWaitMs));
     stick.setAxis(0, 0);
     pollTwice();
     QCOMPARE(velocities().size(), size_t(1));
@@ -357,14 +357,14 @@ void TestInputManager::joystickPreferencesOutOfRange()
         double velocity; // NaN: nothing sent
     };
     const Row rows[] = {
-        {"dead zone 100 is all dead band", 100.0, 10.0, -32768, NaN},
-        {"dead zone above 100", 250.0, 10.0, 32767, NaN},
-        {"NaN dead zone is the default", NaN, 10.0, 32767, 10.0},
-        {"negative dead zone keeps a centred stick still", -20.0, 10.0, 0, NaN},
+        {"dead zone 100 is all dead band", 100.0, 10.0, -32768, InputNaN},
+        {"dead zone above 100", 250.0, 10.0, 32767, InputNaN},
+        {"NaN dead zone is the default", InputNaN, 10.0, 32767, 10.0},
+        {"negative dead zone keeps a centred stick still", -20.0, 10.0, 0, InputNaN},
         {"negative dead zone is none", -20.0, 10.0, 16384, 5.0},
-        {"NaN maximum is the default", 5.0, NaN, 32767, 10.0},
+        {"NaN maximum is the default", 5.0, InputNaN, 32767, 10.0},
         {"maximum above the page's", 5.0, 1e300, 32767, 100.0},
-        {"negative maximum", 5.0, -10.0, 32767, NaN},
+        {"negative maximum", 5.0, -10.0, 32767, InputNaN},
     };
     VirtualJoystick stick(StickName);
     useJoystick(Az);
@@ -482,8 +482,8 @@ void TestInputManager::wheelPositionSteps()
         int degrees;
         double step; // NaN: nothing sent
     };
-    const Row rows[] = {{100, NaN}, {101, 10.0 / 360}, {99, -20.0 / 360},
-                        {359, NaN}, {0, 10.0 / 360},   {359, -10.0 / 360}};
+    const Row rows[] = {{100, InputNaN}, {101, 10.0 / 360}, {99, -20.0 / 360},
+                        {359, InputNaN}, {0, 10.0 / 360},   {359, -10.0 / 360}};
     settings().setHandwheelAccel(Az, 7.5);
     QSignalSpy raw(&manager(), &InputManager::handWheelRawChanged);
     size_t expected = 0;
@@ -803,7 +803,7 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
         input.poll();
     QVERIFY(fresh.startServing());
     QVERIFY(fresh.connectAndLogin());
-    QVERIFY(fresh.startStreams(StatusPath));
+    QVERIFY(fresh.startStreams(InputStatusPath));
     qint64 time = 0;
     auto manualStatus = [&] {
         Norvex::Status::Status status;
@@ -814,11 +814,11 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
             entry->set_modeactive(AOM_Manual);
         }
         QSignalSpy received(&fresh.data->statusModel, &StatusModel::statusReceived);
-        fresh.controller->push(StatusPath, status);
-        return received.wait(WaitMs);
+        fresh.controller->push(InputStatusPath, status);
+        return received.wait(InputWaitMs);
     };
     QVERIFY(manualStatus());
-    QVERIFY(QTest::qWaitFor([&] { return !fresh.controller->calls(VelocityPath).empty(); }, WaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return !fresh.controller->calls(VelocityPath).empty(); }, InputWaitMs));
     for (int poll = 0; poll < 5; ++poll)
         input.poll();
     QCOMPARE(fresh.controller->calls(VelocityPath).size(), size_t(1));
@@ -827,7 +827,7 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
     QVERIFY(fresh.loseController());
     fresh.controller->clearCalls();
     QVERIFY(fresh.connectAndLogin());
-    QVERIFY(fresh.startStreams(StatusPath));
+    QVERIFY(fresh.startStreams(InputStatusPath));
     QVERIFY(manualStatus());
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -838,7 +838,7 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
                             return true;
             return false;
         },
-        WaitMs));
+        InputWaitMs));
 }
 
 NORVEX_TEST_ENTRY(TestInputManager)

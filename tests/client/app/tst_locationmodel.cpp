@@ -17,9 +17,9 @@ using Zelvorin::Norvex::Location::Location;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Location.GrpcService/";
-const std::string Events = Service + "GetEvents";
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::string LocationService = "/Zelvorin.Norvex.Location.GrpcService/";
+const std::string LocationEvents = LocationService + "GetEvents";
+constexpr double LocationNaN = std::numeric_limits<double>::quiet_NaN();
 
 Location location(bool connected, bool posValid, double lat, double lon, double alt, double heading,
                   bool headingValid = true)
@@ -78,7 +78,7 @@ QString expected(const Location& l, const Attitude& a, bool connected)
 }
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedLocation(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -102,7 +102,7 @@ void scriptRead(ControllerDouble& controller, const std::string& method,
     } else if (kind == Read::Unavailable) {
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
     }
-    controller.script(Service + method, script);
+    controller.script(LocationService + method, script);
 }
 
 Norvex::Location::Event locationEvent(const Location& message)
@@ -205,8 +205,9 @@ void TestLocationModel::loadOnStreamsStarted_data()
     QTest::newRow("invalid position still stored")
         << int(Read::Answer) << location(true, false, 51.5, -0.1, 11, 90, false) << attitude(true, false, 1, 2, 3)
         << true;
-    QTest::newRow("NaN values") << int(Read::Answer) << location(true, true, NaN, NaN, NaN, NaN)
-                                << attitude(true, true, NaN, NaN, NaN) << true;
+    QTest::newRow("NaN values") << int(Read::Answer)
+                                << location(true, true, LocationNaN, LocationNaN, LocationNaN, LocationNaN)
+                                << attitude(true, true, LocationNaN, LocationNaN, LocationNaN) << true;
     QTest::newRow("status code") << int(Read::StatusCode) << fix << level << false;
     QTest::newRow("permission denied") << int(Read::Denied) << fix << level << false;
     QTest::newRow("transport failure") << int(Read::Unavailable) << fix << level << false;
@@ -225,8 +226,8 @@ void TestLocationModel::loadOnStreamsStarted()
     *locationReply.mutable_location() = served;
     Norvex::Location::GetAttitudeReply attitudeReply;
     *attitudeReply.mutable_attitude() = servedAttitude;
-    scriptRead(*bench->controller, "GetLocation", shared(locationReply), read);
-    scriptRead(*bench->controller, "GetAttitude", shared(attitudeReply), read);
+    scriptRead(*bench->controller, "GetLocation", sharedLocation(locationReply), read);
+    scriptRead(*bench->controller, "GetAttitude", sharedLocation(attitudeReply), read);
 
     LocationModel model(*bench->data);
     // Something cached already, to show that a refused read replaces it.
@@ -235,7 +236,7 @@ void TestLocationModel::loadOnStreamsStarted()
     record(model);
 
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(LocationEvents));
     QCOMPARE(signalsSeen, QStringList({"location", "attitude"}));
     const QString want = loaded ? expected(served, servedAttitude, servedAttitude.deviceconnected())
                                 : expected(Location(), Attitude(), false);
@@ -267,7 +268,7 @@ void TestLocationModel::followEvents_data()
     QTest::newRow("lost fix still stored")
         << QList<Location>{lost} << QList<Attitude>{level} << QStringList{"location", "attitude"} << true;
     QTest::newRow("NaN in an event")
-        << QList<Location>{location(true, true, NaN, 1, NaN, NaN)} << QList<Attitude>{attitude(true, true, NaN, 0, NaN)}
+        << QList<Location>{location(true, true, LocationNaN, 1, LocationNaN, LocationNaN)} << QList<Attitude>{attitude(true, true, LocationNaN, 0, LocationNaN)}
         << QStringList{"attitude", "location"} << true;
     // clang-format on
 }
@@ -283,7 +284,7 @@ void TestLocationModel::followEvents()
 
     LocationModel model(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(LocationEvents));
     record(model);
 
     Location lastLocation;
@@ -297,7 +298,7 @@ void TestLocationModel::followEvents()
         else
             lastAttitude = attitudes.at(qMin(nextAttitude++, int(attitudes.size()) - 1));
         const auto event = isLocation ? locationEvent(lastLocation) : attitudeEvent(lastAttitude);
-        QCOMPARE(bench->controller->push(Events, event), 1);
+        QCOMPARE(bench->controller->push(LocationEvents, event), 1);
         const int seen = int(signalsSeen.size()) + 1;
         QTRY_COMPARE_WITH_TIMEOUT(signalsSeen.size(), seen, int(ModelBench::Timeout.count()));
     }
@@ -314,9 +315,9 @@ void TestLocationModel::stopKeepsValuesAndEndsFollowing()
     const Attitude level = attitude(true, true, 12.5, -1.25, 0.5);
     LocationModel model(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
-    QCOMPARE(bench->controller->push(Events, locationEvent(fix)), 1);
-    QCOMPARE(bench->controller->push(Events, attitudeEvent(level)), 1);
+    QVERIFY(bench->startStreams(LocationEvents));
+    QCOMPARE(bench->controller->push(LocationEvents, locationEvent(fix)), 1);
+    QCOMPARE(bench->controller->push(LocationEvents, attitudeEvent(level)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(model.yaw(), 12.5, int(ModelBench::Timeout.count()));
 
     bench->stopStreams();
@@ -329,9 +330,9 @@ void TestLocationModel::stopKeepsValuesAndEndsFollowing()
 
     Norvex::Location::GetLocationReply reply;
     *reply.mutable_location() = location(true, true, 1, 2, 3, 4);
-    scriptRead(*bench->controller, "GetLocation", shared(reply), Read::Answer);
+    scriptRead(*bench->controller, "GetLocation", sharedLocation(reply), Read::Answer);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(LocationEvents));
     QCOMPARE(signalsSeen, QStringList({"location", "attitude"}));
     QCOMPARE(snapshot(model), expected(reply.location(), Attitude(), false));
 }
@@ -355,8 +356,8 @@ void TestLocationModel::secondStartFollowsOnce()
 {
     LocationModel model(*bench->data);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(LocationEvents));
+    QVERIFY(bench->startStreams(LocationEvents));
     record(model);
     emit service->locationReceived(location(true, true, 1, 2, 3, 4));
     QCOMPARE(signalsSeen, QStringList({"location"}));

@@ -10,13 +10,13 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Log::Event;
+using LogEvent = Zelvorin::Norvex::Log::Event;
 using Zelvorin::Norvex::Log::GetFilesReply;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Log.GrpcService/";
-const std::string Events = Service + "GetEvents";
+const std::string LogService = "/Zelvorin.Norvex.Log.GrpcService/";
+const std::string LogEvents = LogService + "GetEvents";
 
 GetFilesReply file(const char* id, const char* name, qint64 datetime, qint64 size = 10)
 {
@@ -29,9 +29,9 @@ GetFilesReply file(const char* id, const char* name, qint64 datetime, qint64 siz
     return reply;
 }
 
-Event logEvent(Event::Type type, const GetFilesReply& reply)
+LogEvent logEvent(LogEvent::Type type, const GetFilesReply& reply)
 {
-    Event message;
+    LogEvent message;
     message.set_type(type);
     *message.mutable_file() = reply;
     return message;
@@ -114,12 +114,12 @@ void TestLogListModel::loadsColumnsAndSortsByTime()
 {
     // Listed out of time order; "b" is the oldest although its name sorts second.
     const qint64 base = 1700000000000;
-    bench->controller->setStreamItems(Service + "GetFiles",
+    bench->controller->setStreamItems(LogService + "GetFiles",
                                       {std::make_shared<GetFilesReply>(file("a", "Zeta", base + 5000, 1536)),
                                        std::make_shared<GetFilesReply>(file("b", "Alpha", base - 86400000, 0)),
                                        std::make_shared<GetFilesReply>(file("c", "Mid", base, qint64(1) << 20))});
     LogListModel& model = bench->data->logListModel;
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(LogEvents));
     QTRY_COMPARE(model.rowCount(), 3);
     QCOMPARE(model.columnCount(), 5);
     const QStringList headers = {"Id", "Date & Time", "Name", "Description", "Size"};
@@ -151,18 +151,18 @@ void TestLogListModel::loadsColumnsAndSortsByTime()
 void TestLogListModel::followsTheEvents()
 {
     LogListModel& model = bench->data->logListModel;
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(LogEvents));
     QTRY_COMPARE(model.rowCount(), 0);
     const GetFilesReply one = file("one", "First", 1000);
-    QCOMPARE(bench->controller->push(Events, logEvent(Event::LogStarted, one)), 1);
-    QCOMPARE(bench->controller->push(Events, logEvent(Event::LogStopped, one)), 1);
+    QCOMPARE(bench->controller->push(LogEvents, logEvent(LogEvent::LogStarted, one)), 1);
+    QCOMPARE(bench->controller->push(LogEvents, logEvent(LogEvent::LogStopped, one)), 1);
     QTRY_COMPARE(model.rowCount(), 1);
     // Started never listed, a second stop lists again, a deletion takes the upper one.
-    QCOMPARE(bench->controller->push(Events, logEvent(Event::LogStopped, file("two", "Second", 2000))), 1);
-    QCOMPARE(bench->controller->push(Events, logEvent(Event::LogStopped, one)), 1);
+    QCOMPARE(bench->controller->push(LogEvents, logEvent(LogEvent::LogStopped, file("two", "Second", 2000))), 1);
+    QCOMPARE(bench->controller->push(LogEvents, logEvent(LogEvent::LogStopped, one)), 1);
     QTRY_COMPARE(ids(model), (QStringList{"one", "two", "one"}));
-    QCOMPARE(bench->controller->push(Events, logEvent(Event::FileDeleted, one)), 1);
-    QCOMPARE(bench->controller->push(Events, logEvent(Event::FileDeleted, file("none", "", 0))), 1);
+    QCOMPARE(bench->controller->push(LogEvents, logEvent(LogEvent::FileDeleted, one)), 1);
+    QCOMPARE(bench->controller->push(LogEvents, logEvent(LogEvent::FileDeleted, file("none", "", 0))), 1);
     QTRY_COMPARE(ids(model), (QStringList{"two", "one"}));
     // Stopped streams keep the rows.
     bench->stopStreams();

@@ -11,20 +11,20 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Receiver::Event;
+using ChannelEvent = Zelvorin::Norvex::Receiver::Event;
 using Zelvorin::Norvex::Receiver::GetChannelMappingReply;
 using Zelvorin::Norvex::Receiver::GetReceiversReply;
 using Zelvorin::Norvex::Receiver::SetChannelMappingRequest;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Receiver.GrpcService/";
-const std::string Events = Service + "GetEvents";
-const std::string Receivers = Service + "GetReceivers";
-const std::string Mappings = Service + "GetAllChannelMappings";
-const std::string SetMapping = Service + "SetChannelMapping";
+const std::string ChannelService = "/Zelvorin.Norvex.Receiver.GrpcService/";
+const std::string ChannelEvents = ChannelService + "GetEvents";
+const std::string Receivers = ChannelService + "GetReceivers";
+const std::string Mappings = ChannelService + "GetAllChannelMappings";
+const std::string SetMapping = ChannelService + "SetChannelMapping";
 
-GetReceiversReply receiver(const std::string& id, const std::string& name, const std::string& ip)
+GetReceiversReply mappedReceiver(const std::string& id, const std::string& name, const std::string& ip)
 {
     GetReceiversReply result;
     result.set_id(id);
@@ -43,7 +43,7 @@ GetChannelMappingReply mapping(int channel, const std::string& id, int receiverC
 }
 
 template <class Message>
-std::vector<std::shared_ptr<const google::protobuf::Message>> items(const std::vector<Message>& messages)
+std::vector<std::shared_ptr<const google::protobuf::Message>> streamItems(const std::vector<Message>& messages)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> result;
     for (const Message& message : messages)
@@ -54,14 +54,14 @@ std::vector<std::shared_ptr<const google::protobuf::Message>> items(const std::v
 void serve(ControllerDouble& controller, const std::vector<GetReceiversReply>& receivers,
            const std::vector<GetChannelMappingReply>& mappings)
 {
-    controller.setStreamItems(Receivers, items(receivers));
-    controller.setStreamItems(Mappings, items(mappings));
+    controller.setStreamItems(Receivers, streamItems(receivers));
+    controller.setStreamItems(Mappings, streamItems(mappings));
 }
 
 // Two receivers and five channels: mapped, unmapped, unknown receiver, odd channel, none.
 void serveStandard(ControllerDouble& controller)
 {
-    serve(controller, {receiver("r1", "one", "10.0.0.1"), receiver("r2", "two", "10.0.0.2")},
+    serve(controller, {mappedReceiver("r1", "one", "10.0.0.1"), mappedReceiver("r2", "two", "10.0.0.2")},
           {mapping(0, "r1", 1), mapping(1, "", 0), mapping(2, "ghost", 2), mapping(3, "r2", 7), mapping(4, "r2", 255)});
 }
 
@@ -73,7 +73,7 @@ QStringList column(const ReceiverChannelModel& model, int col)
     return result;
 }
 
-struct CellRow
+struct ChannelCellRow
 {
     const char* tag;
     int row;
@@ -82,9 +82,9 @@ struct CellRow
     QVariant expected;
 };
 
-const std::vector<CellRow>& cellRows()
+const std::vector<ChannelCellRow>& channelCellRows()
 {
-    static const std::vector<CellRow> rows = {
+    static const std::vector<ChannelCellRow> rows = {
         {"channel counted from 1", 0, 0, Qt::DisplayRole, 1},
         {"last channel", 4, 0, Qt::EditRole, 5},
         {"receiver text", 0, 1, Qt::DisplayRole, QStringLiteral("one (10.0.0.1)")},
@@ -105,7 +105,7 @@ const std::vector<CellRow>& cellRows()
 }
 
 // An edit of row 0 (channel 0, receiver r1, its channel 2).
-struct EditRow
+struct ChannelEditRow
 {
     const char* tag;
     int column;
@@ -116,9 +116,9 @@ struct EditRow
     QString shownAfterEvent;
 };
 
-const std::vector<EditRow>& editRows()
+const std::vector<ChannelEditRow>& channelEditRows()
 {
-    static const std::vector<EditRow> rows = {
+    static const std::vector<ChannelEditRow> rows = {
         {"receiver keeps the channel", 1, QStringLiteral("r2"), true, "r2", 1, QStringLiteral("two (10.0.0.2)")},
         {"channel keeps the receiver", 2, 2, true, "r1", 2, QStringLiteral("one (10.0.0.1)")},
         {"empty receiver unmaps", 1, QString(), true, "", 1, QStringLiteral("None")},
@@ -127,32 +127,32 @@ const std::vector<EditRow>& editRows()
     return rows;
 }
 
-struct EventRow
+struct ChannelEventRow
 {
     const char* tag;
-    Event::Type type;
+    ChannelEvent::Type type;
     GetReceiversReply rcvr;
     GetChannelMappingReply map;
     QStringList names;
 };
 
-const std::vector<EventRow>& eventRows()
+const std::vector<ChannelEventRow>& channelEventRows()
 {
     // clang-format off
-    static const std::vector<EventRow> rows = {
-        {"mapping of a listed channel", Event::ChannelMappingChanged, {}, mapping(1, "r1", 0),
+    static const std::vector<ChannelEventRow> rows = {
+        {"mapping of a listed channel", ChannelEvent::ChannelMappingChanged, {}, mapping(1, "r1", 0),
          {"one (10.0.0.1)", "one (10.0.0.1)", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
-        {"mapping of an unlisted channel", Event::ChannelMappingChanged, {}, mapping(9, "r1", 0),
+        {"mapping of an unlisted channel", ChannelEvent::ChannelMappingChanged, {}, mapping(9, "r1", 0),
          {"one (10.0.0.1)", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
-        {"receiver added", Event::ReceiverAdded, receiver("ghost", "g", "10.0.0.9"), {},
+        {"receiver added", ChannelEvent::ReceiverAdded, mappedReceiver("ghost", "g", "10.0.0.9"), {},
          {"one (10.0.0.1)", "None", "g (10.0.0.9)", "two (10.0.0.2)", "two (10.0.0.2)"}},
-        {"known receiver added again", Event::ReceiverAdded, receiver("r1", "again", "10.0.0.9"), {},
+        {"known receiver added again", ChannelEvent::ReceiverAdded, mappedReceiver("r1", "again", "10.0.0.9"), {},
          {"one (10.0.0.1)", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
-        {"receiver renamed", Event::ReceiverUpdated, receiver("r2", "deux", "10.0.0.3"), {},
+        {"receiver renamed", ChannelEvent::ReceiverUpdated, mappedReceiver("r2", "deux", "10.0.0.3"), {},
          {"one (10.0.0.1)", "None", "None", "deux (10.0.0.3)", "deux (10.0.0.3)"}},
-        {"unknown receiver renamed", Event::ReceiverUpdated, receiver("ghost", "g", "10.0.0.9"), {},
+        {"unknown receiver renamed", ChannelEvent::ReceiverUpdated, mappedReceiver("ghost", "g", "10.0.0.9"), {},
          {"one (10.0.0.1)", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
-        {"receiver removed", Event::ReceiverRemoved, receiver("r1", "", ""), {},
+        {"receiver removed", ChannelEvent::ReceiverRemoved, mappedReceiver("r1", "", ""), {},
          {"None", "None", "None", "two (10.0.0.2)", "two (10.0.0.2)"}},
     };
     // clang-format on
@@ -188,7 +188,7 @@ private slots:
 
 private:
     bool loadStandard();
-    bool pushAndWait(const Event& event);
+    bool pushAndWait(const ChannelEvent& event);
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -217,10 +217,10 @@ void TestReceiverChannelModel::cleanup()
 bool TestReceiverChannelModel::loadStandard()
 {
     serveStandard(*bench->controller);
-    return bench->connectAndLogin() && bench->startStreams(Events);
+    return bench->connectAndLogin() && bench->startStreams(ChannelEvents);
 }
 
-bool TestReceiverChannelModel::pushAndWait(const Event& event)
+bool TestReceiverChannelModel::pushAndWait(const ChannelEvent& event)
 {
     std::atomic<int> seen{0};
     QObject counting;
@@ -229,7 +229,7 @@ bool TestReceiverChannelModel::pushAndWait(const Event& event)
     connect(service, &ReceiverClientService::receiverAdded, &counting, count, Qt::DirectConnection);
     connect(service, &ReceiverClientService::receiverUpdated, &counting, count, Qt::DirectConnection);
     connect(service, &ReceiverClientService::receiverRemoved, &counting, count, Qt::DirectConnection);
-    if (bench->controller->push(Events, event) != 1)
+    if (bench->controller->push(ChannelEvents, event) != 1)
         return false;
     const bool arrived = QTest::qWaitFor([&seen] { return seen.load() == 1; }, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench->data->receiverChannelModel);
@@ -239,14 +239,14 @@ bool TestReceiverChannelModel::pushAndWait(const Event& event)
 void TestReceiverChannelModel::cells_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(cellRows().size()); ++i)
-        QTest::addRow("%s", cellRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(channelCellRows().size()); ++i)
+        QTest::addRow("%s", channelCellRows()[size_t(i)].tag) << i;
 }
 
 void TestReceiverChannelModel::cells()
 {
     QFETCH(int, index);
-    const CellRow& cell = cellRows()[size_t(index)];
+    const ChannelCellRow& cell = channelCellRows()[size_t(index)];
     QVERIFY(loadStandard());
     const ReceiverChannelModel& model = bench->data->receiverChannelModel;
     QCOMPARE(model.rowCount(), 5);
@@ -277,15 +277,15 @@ void TestReceiverChannelModel::headersAndFlags()
 void TestReceiverChannelModel::edits_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(editRows().size()); ++i)
-        QTest::addRow("%s", editRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(channelEditRows().size()); ++i)
+        QTest::addRow("%s", channelEditRows()[size_t(i)].tag) << i;
 }
 
 // The request carries the edited part and the row's other part; the cell waits for the event.
 void TestReceiverChannelModel::edits()
 {
     QFETCH(int, index);
-    const EditRow& edit = editRows()[size_t(index)];
+    const ChannelEditRow& edit = channelEditRows()[size_t(index)];
     QVERIFY(loadStandard());
     ReceiverChannelModel& model = bench->data->receiverChannelModel;
     QSignalSpy failed(&model, &ReceiverChannelModel::mappingFailed);
@@ -334,8 +334,8 @@ void TestReceiverChannelModel::refusedMapping()
     QCOMPARE(int(bench->controller->calls(SetMapping).size()), 1);
 
     // A mapping event for another channel is the next thing delivered, and row 0 is untouched.
-    Event event;
-    event.set_type(Event::ChannelMappingChanged);
+    ChannelEvent event;
+    event.set_type(ChannelEvent::ChannelMappingChanged);
     *event.mutable_channelmapping() = mapping(4, "r1", 0);
     QVERIFY(pushAndWait(event));
     QCOMPARE(changed.count(), 1);
@@ -351,19 +351,19 @@ void TestReceiverChannelModel::refusedMapping()
 void TestReceiverChannelModel::events_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(eventRows().size()); ++i)
-        QTest::addRow("%s", eventRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(channelEventRows().size()); ++i)
+        QTest::addRow("%s", channelEventRows()[size_t(i)].tag) << i;
 }
 
 void TestReceiverChannelModel::events()
 {
     QFETCH(int, index);
-    const EventRow& row = eventRows()[size_t(index)];
+    const ChannelEventRow& row = channelEventRows()[size_t(index)];
     QVERIFY(loadStandard());
     const ReceiverChannelModel& model = bench->data->receiverChannelModel;
-    Event event;
+    ChannelEvent event;
     event.set_type(row.type);
-    if (row.type == Event::ChannelMappingChanged)
+    if (row.type == ChannelEvent::ChannelMappingChanged)
         *event.mutable_channelmapping() = row.map;
     else
         *event.mutable_receiver() = row.rcvr;
@@ -381,13 +381,14 @@ void TestReceiverChannelModel::reconnectionToTheSameHostRebuildsNames()
     QCOMPARE(column(model, 1).at(3), QStringLiteral("two (10.0.0.2)"));
     QCOMPARE(model.rowCount(), 5);
 
-    serve(*bench->controller, {receiver("r2", "renamed", "10.0.0.5")}, {mapping(0, "r1", 1), mapping(1, "r2", 0)});
+    serve(*bench->controller, {mappedReceiver("r2", "renamed", "10.0.0.5")},
+          {mapping(0, "r1", 1), mapping(1, "r2", 0)});
     QVERIFY(bench->resume());
     QVERIFY(
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     QSignalSpy inserted(&model, &ReceiverChannelModel::rowsInserted);
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(ChannelEvents));
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(column(model, 1), QStringList({"None", "renamed (10.0.0.5)"}));
     QCOMPARE(column(model, 2), QStringList({"None", "Channel 1"}));
@@ -405,7 +406,7 @@ void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
     options.accounts = {{"operator", "secret", 2}};
     ControllerDouble other(options);
     // The other controller maps channel 0 to an id the first one knew, but has no such receiver.
-    serve(other, {receiver("r9", "nine", "10.0.0.9")}, {mapping(0, "r1", 1), mapping(1, "r9", 2)});
+    serve(other, {mappedReceiver("r9", "nine", "10.0.0.9")}, {mapping(0, "r1", 1), mapping(1, "r9", 2)});
     QVERIFY(other.start());
 
     QSignalSpy removed(&model, &ReceiverChannelModel::rowsRemoved);
@@ -417,7 +418,7 @@ void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     bench->data->clientChannel.startAsyncStreams();
-    QVERIFY(other.waitForOpenStreams(Events, 1, ModelBench::Timeout));
+    QVERIFY(other.waitForOpenStreams(ChannelEvents, 1, ModelBench::Timeout));
     QVERIFY(removed.count() >= 1);
     QCOMPARE(column(model, 1), QStringList({"None", "nine (10.0.0.9)"}));
     QCOMPARE(column(model, 2), QStringList({"None", "Combiner"}));

@@ -15,7 +15,7 @@ using Zelvorin::Norvex::Receiver::GetReceiversReply;
 
 namespace {
 
-GetReceiversReply receiver(const std::string& id, const std::string& name, const std::string& ip = "10.0.0.1")
+GetReceiversReply listedReceiver(const std::string& id, const std::string& name, const std::string& ip = "10.0.0.1")
 {
     GetReceiversReply result;
     result.set_id(id);
@@ -24,18 +24,18 @@ GetReceiversReply receiver(const std::string& id, const std::string& name, const
     return result;
 }
 
-const std::string Service = "/Zelvorin.Norvex.Receiver.GrpcService/";
-const std::string Events = Service + "GetEvents";
-const std::string List = Service + "GetReceivers";
+const std::string ReceiverService = "/Zelvorin.Norvex.Receiver.GrpcService/";
+const std::string ReceiverEvents = ReceiverService + "GetEvents";
+const std::string ReceiverList = ReceiverService + "GetReceivers";
 
-using Norvex::Receiver::Event;
+using ReceiverEvent = Norvex::Receiver::Event;
 
 void serve(ControllerDouble& controller, const std::vector<GetReceiversReply>& receivers)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const GetReceiversReply& item : receivers)
         items.push_back(std::make_shared<GetReceiversReply>(item));
-    controller.setStreamItems(List, items);
+    controller.setStreamItems(ReceiverList, items);
 }
 
 QStringList rows(const ReceiverModel& model)
@@ -48,26 +48,26 @@ QStringList rows(const ReceiverModel& model)
 }
 
 // An event on the model loaded with r1 "one", r2 "two".
-struct EventRow
+struct ReceiverEventRow
 {
     const char* tag;
-    Event::Type type;
+    ReceiverEvent::Type type;
     std::string id;
     QStringList rows;
 };
 
-const std::vector<EventRow>& eventRows()
+const std::vector<ReceiverEventRow>& receiverEventRows()
 {
     // clang-format off
-    static const std::vector<EventRow> rows = {
-        {"added", Event::ReceiverAdded, "r3", {"r1 one 10.0.0.1", "r2 two 10.0.0.2", "r3 new 10.9.9.9"}},
-        {"added again keeps one row", Event::ReceiverAdded, "r2", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
-        {"updated", Event::ReceiverUpdated, "r1", {"r1 new 10.9.9.9", "r2 two 10.0.0.2"}},
-        {"updated, unknown id", Event::ReceiverUpdated, "x", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
-        {"removed", Event::ReceiverRemoved, "r1", {"r2 two 10.0.0.2"}},
-        {"removed, unknown id", Event::ReceiverRemoved, "x", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
-        {"detected is not listed", Event::DetectedReceiverAdded, "r9", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
-        {"detected gone changes nothing", Event::DetectedReceiverRemoved, "r1",
+    static const std::vector<ReceiverEventRow> rows = {
+        {"added", ReceiverEvent::ReceiverAdded, "r3", {"r1 one 10.0.0.1", "r2 two 10.0.0.2", "r3 new 10.9.9.9"}},
+        {"added again keeps one row", ReceiverEvent::ReceiverAdded, "r2", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"updated", ReceiverEvent::ReceiverUpdated, "r1", {"r1 new 10.9.9.9", "r2 two 10.0.0.2"}},
+        {"updated, unknown id", ReceiverEvent::ReceiverUpdated, "x", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"removed", ReceiverEvent::ReceiverRemoved, "r1", {"r2 two 10.0.0.2"}},
+        {"removed, unknown id", ReceiverEvent::ReceiverRemoved, "x", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"detected is not listed", ReceiverEvent::DetectedReceiverAdded, "r9", {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
+        {"detected gone changes nothing", ReceiverEvent::DetectedReceiverRemoved, "r1",
          {"r1 one 10.0.0.1", "r2 two 10.0.0.2"}},
     };
     // clang-format on
@@ -108,16 +108,16 @@ void TestReceiverModel::eventsByIdAndCells()
 {
     ModelBench bench;
     ReceiverModel& model = bench.data->receiverModel;
-    model.onReceiverAdded(receiver("r1", "one"));
-    model.onReceiverAdded(receiver("r1", "again"));
-    model.onReceiverAdded(receiver("r2", "two", "10.0.0.2"));
+    model.onReceiverAdded(listedReceiver("r1", "one"));
+    model.onReceiverAdded(listedReceiver("r1", "again"));
+    model.onReceiverAdded(listedReceiver("r2", "two", "10.0.0.2"));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("one"));
 
-    model.onReceiverUpdated(receiver("x", "ghost"));
-    model.onReceiverRemoved(receiver("x", "ghost"));
+    model.onReceiverUpdated(listedReceiver("x", "ghost"));
+    model.onReceiverRemoved(listedReceiver("x", "ghost"));
     QCOMPARE(model.rowCount(), 2);
-    model.onReceiverUpdated(receiver("r2", "renamed", "10.0.0.9"));
+    model.onReceiverUpdated(listedReceiver("r2", "renamed", "10.0.0.9"));
     QCOMPARE(model.data(model.index(1, 1), Qt::EditRole).toString(), QStringLiteral("renamed"));
     QCOMPARE(model.data(model.index(1, 2)).toString(), QStringLiteral("10.0.0.9"));
     QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("r2"));
@@ -130,7 +130,7 @@ void TestReceiverModel::eventsByIdAndCells()
     QCOMPARE(model.get(2).id(), std::string());
     QCOMPARE(model.get(-1).name(), std::string());
 
-    model.onReceiverRemoved(receiver("r1", ""));
+    model.onReceiverRemoved(listedReceiver("r1", ""));
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.get(0).id(), std::string("r2"));
 
@@ -152,9 +152,9 @@ void TestReceiverModel::loadsFromTheController()
 {
     ModelBench bench;
     QVERIFY(bench.addService<ReceiverClientService>());
-    serve(*bench.controller, {receiver("r1", "<b>one</b>"), receiver("r2", "two", "10.0.0.2")});
+    serve(*bench.controller, {listedReceiver("r1", "<b>one</b>"), listedReceiver("r2", "two", "10.0.0.2")});
     QVERIFY(bench.connectAndLogin());
-    QVERIFY(bench.startStreams(Events));
+    QVERIFY(bench.startStreams(ReceiverEvents));
     const ReceiverModel& model = bench.data->receiverModel;
     QCOMPARE(rows(model), QStringList({"r1 <b>one</b> 10.0.0.1", "r2 two 10.0.0.2"}));
     QCOMPARE(model.columnCount(), 3);
@@ -169,7 +169,7 @@ void TestReceiverModel::loadsFromTheController()
     // A lost channel keeps them; the next start reads the list anew.
     QVERIFY(bench.loseController());
     QCOMPARE(model.rowCount(), 2);
-    serve(*bench.controller, {receiver("r5", "five")});
+    serve(*bench.controller, {listedReceiver("r5", "five")});
     QVERIFY(bench.resume());
     QTRY_COMPARE_WITH_TIMEOUT(bench.data->clientChannel.isConnected(), true, int(ModelBench::Timeout.count()));
     bench.data->clientChannel.startAsyncStreams();
@@ -179,20 +179,20 @@ void TestReceiverModel::loadsFromTheController()
 void TestReceiverModel::events_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(eventRows().size()); ++i)
-        QTest::addRow("%s", eventRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(receiverEventRows().size()); ++i)
+        QTest::addRow("%s", receiverEventRows()[size_t(i)].tag) << i;
 }
 
 void TestReceiverModel::events()
 {
     QFETCH(int, index);
-    const EventRow& found = eventRows()[size_t(index)];
+    const ReceiverEventRow& found = receiverEventRows()[size_t(index)];
     ModelBench bench;
     auto* service = bench.addService<ReceiverClientService>();
     QVERIFY(service);
-    serve(*bench.controller, {receiver("r1", "one"), receiver("r2", "two", "10.0.0.2")});
+    serve(*bench.controller, {listedReceiver("r1", "one"), listedReceiver("r2", "two", "10.0.0.2")});
     QVERIFY(bench.connectAndLogin());
-    QVERIFY(bench.startStreams(Events));
+    QVERIFY(bench.startStreams(ReceiverEvents));
     const ReceiverModel& model = bench.data->receiverModel;
     QCOMPARE(model.rowCount(), 2);
     QSignalSpy changed(&model, &ReceiverModel::dataChanged);
@@ -206,18 +206,18 @@ void TestReceiverModel::events()
     connect(service, &ReceiverClientService::detectedReceiverAdded, &counting, count, Qt::DirectConnection);
     connect(service, &ReceiverClientService::detectedReceiverRemoved, &counting, count, Qt::DirectConnection);
 
-    Event event;
+    ReceiverEvent event;
     event.set_type(found.type);
-    if (found.type == Event::DetectedReceiverAdded || found.type == Event::DetectedReceiverRemoved)
+    if (found.type == ReceiverEvent::DetectedReceiverAdded || found.type == ReceiverEvent::DetectedReceiverRemoved)
         event.mutable_detectedreceiver()->set_ip("10.9.9.9");
     else
-        *event.mutable_receiver() = receiver(found.id, "new", "10.9.9.9");
-    QCOMPARE(bench.controller->push(Events, event), 1);
+        *event.mutable_receiver() = listedReceiver(found.id, "new", "10.9.9.9");
+    QCOMPARE(bench.controller->push(ReceiverEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench.data->receiverModel);
 
     QCOMPARE(rows(model), found.rows);
-    const bool updatedARow = found.type == Event::ReceiverUpdated && found.id == "r1";
+    const bool updatedARow = found.type == ReceiverEvent::ReceiverUpdated && found.id == "r1";
     QCOMPARE(changed.count(), updatedARow ? 1 : 0);
     if (updatedARow)
         QCOMPARE(changed.at(0).at(1).toModelIndex().column(), 2);

@@ -12,16 +12,16 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Receiver::Status;
+using ReceiverStatus = Zelvorin::Norvex::Receiver::Status;
 
 namespace {
 
-const std::string StatusStream = "/Zelvorin.Norvex.Receiver.GrpcService/GetStatus";
+const std::string ReceiverStatusStream = "/Zelvorin.Norvex.Receiver.GrpcService/GetStatus";
 
 // A receiver with `channels` channel entries, the n-th reading 2200 + n MHz, -50 - n dB, n / 10.
-Status status(const std::string& id, const std::string& name, int channels)
+ReceiverStatus status(const std::string& id, const std::string& name, int channels)
 {
-    Status result;
+    ReceiverStatus result;
     result.set_id(id);
     result.set_name(name);
     result.set_location("<i>mast</i>");
@@ -37,7 +37,7 @@ Status status(const std::string& id, const std::string& name, int channels)
     return result;
 }
 
-struct CellRow
+struct ReceiverStatusCellRow
 {
     const char* tag;
     int row;
@@ -47,9 +47,9 @@ struct CellRow
 };
 
 // Asked of the model after "a" with three channels and "b" with one.
-const std::vector<CellRow>& cellRows()
+const std::vector<ReceiverStatusCellRow>& receiverStatusCellRows()
 {
-    static const std::vector<CellRow> rows = {
+    static const std::vector<ReceiverStatusCellRow> rows = {
         {"id", 0, 0, Qt::DisplayRole, QStringLiteral("a")},
         {"name", 0, 1, Qt::EditRole, QStringLiteral("first")},
         {"location as sent", 0, 2, Qt::DisplayRole, QStringLiteral("<i>mast</i>")},
@@ -101,7 +101,7 @@ private slots:
 
 private:
     bool follow();
-    bool pushAndWait(ControllerDouble& controller, const Status& message);
+    bool pushAndWait(ControllerDouble& controller, const ReceiverStatus& message);
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -129,16 +129,16 @@ void TestReceiverStatusModel::cleanup()
 
 bool TestReceiverStatusModel::follow()
 {
-    return bench->connectAndLogin() && bench->startStreams(StatusStream);
+    return bench->connectAndLogin() && bench->startStreams(ReceiverStatusStream);
 }
 
-bool TestReceiverStatusModel::pushAndWait(ControllerDouble& controller, const Status& message)
+bool TestReceiverStatusModel::pushAndWait(ControllerDouble& controller, const ReceiverStatus& message)
 {
     std::atomic<int> seen{0};
     QObject counting;
     connect(
         service, &ReceiverClientService::statusReady, &counting, [&seen] { ++seen; }, Qt::DirectConnection);
-    if (controller.push(StatusStream, message) != 1)
+    if (controller.push(ReceiverStatusStream, message) != 1)
         return false;
     const bool arrived = QTest::qWaitFor([&seen] { return seen.load() == 1; }, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench->data->receiverStatusModel);
@@ -148,14 +148,14 @@ bool TestReceiverStatusModel::pushAndWait(ControllerDouble& controller, const St
 void TestReceiverStatusModel::cells_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(cellRows().size()); ++i)
-        QTest::addRow("%s", cellRows()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(receiverStatusCellRows().size()); ++i)
+        QTest::addRow("%s", receiverStatusCellRows()[size_t(i)].tag) << i;
 }
 
 void TestReceiverStatusModel::cells()
 {
     QFETCH(int, index);
-    const CellRow& cell = cellRows()[size_t(index)];
+    const ReceiverStatusCellRow& cell = receiverStatusCellRows()[size_t(index)];
     QVERIFY(follow());
     QVERIFY(pushAndWait(*bench->controller, status("a", "first", 3)));
     QVERIFY(pushAndWait(*bench->controller, status("b", "second", 1)));
@@ -213,7 +213,7 @@ void TestReceiverStatusModel::lostChannelKeepsRowsAndUpdatesInPlace()
     QVERIFY(
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
-    QVERIFY(bench->startStreams(StatusStream));
+    QVERIFY(bench->startStreams(ReceiverStatusStream));
     QCOMPARE(model.rowCount(), 1);
     QVERIFY(pushAndWait(*bench->controller, status("a", "again", 1)));
     QCOMPARE(model.rowCount(), 1);
@@ -238,7 +238,7 @@ void TestReceiverStatusModel::anotherHostStartsEmpty()
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     bench->data->clientChannel.startAsyncStreams();
-    QVERIFY(other.waitForOpenStreams(StatusStream, 1, ModelBench::Timeout));
+    QVERIFY(other.waitForOpenStreams(ReceiverStatusStream, 1, ModelBench::Timeout));
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(pushAndWait(other, status("z", "other", 1)));
     QCOMPARE(model.rowCount(), 1);

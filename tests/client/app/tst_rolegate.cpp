@@ -7,7 +7,6 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Auth;
 
 class TestRoleGate : public QObject
 {
@@ -22,6 +21,7 @@ public:
 private slots:
     void thresholds()
     {
+        using namespace Norvex::Auth;
         struct Row
         {
             int role;
@@ -47,6 +47,7 @@ private slots:
     // The role comes from the logged-in user's token; before login and after logout it is invalid.
     void currentUser()
     {
+        using namespace Norvex::Auth;
         if (!isolationError.isEmpty())
             QSKIP(qPrintable(isolationError));
         ModelBench bench;

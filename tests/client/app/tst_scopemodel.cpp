@@ -14,7 +14,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Scope = "/Zelvorin.Norvex.Scope.GrpcService/";
+const std::string ScopeService = "/Zelvorin.Norvex.Scope.GrpcService/";
 
 void serveChannels(ModelBench& bench, const QStringList& names)
 {
@@ -25,7 +25,7 @@ void serveChannels(ModelBench& bench, const QStringList& names)
         item->set_name(names[id].toStdString());
         items.push_back(item);
     }
-    bench.controller->setStreamItems(Scope + "GetChannels", items, grpc::Status::OK);
+    bench.controller->setStreamItems(ScopeService + "GetChannels", items, grpc::Status::OK);
 }
 
 } // namespace
@@ -93,11 +93,12 @@ private slots:
             cleanup();
             init();
             ScopeModel& model = bench->data->scopeModel;
-            const std::size_t before = bench->controller->calls(Scope + "SetActiveChannel").size();
+            const std::size_t before = bench->controller->calls(ScopeService + "SetActiveChannel").size();
             QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
             const QModelIndex index = model.index(row.row, row.column);
             QCOMPARE(model.setData(index, row.value, row.role), row.accepted);
-            QCOMPARE(int(bench->controller->calls(Scope + "SetActiveChannel").size() - before), row.channelCommands);
+            QCOMPARE(int(bench->controller->calls(ScopeService + "SetActiveChannel").size() - before),
+                     row.channelCommands);
             if (row.shownAfter.isValid())
                 QCOMPARE(index.data(Qt::EditRole), row.shownAfter);
             const bool stored = row.accepted && row.column != 0;
@@ -147,16 +148,16 @@ private slots:
     void followsTheController()
     {
         ScopeModel& model = bench->data->scopeModel;
-        QVERIFY(bench->controller->waitForOpenStreams(Scope + "GetData", 1, ModelBench::Timeout));
+        QVERIFY(bench->controller->waitForOpenStreams(ScopeService + "GetData", 1, ModelBench::Timeout));
         Norvex::Scope::Event started;
         started.set_type(Norvex::Scope::Event::Started);
-        QCOMPARE(bench->controller->push(Scope + "GetEvents", started), 1);
+        QCOMPARE(bench->controller->push(ScopeService + "GetEvents", started), 1);
         QTRY_VERIFY(model.index(0, ScopeModel::RunningColumn).data().toBool());
 
         Norvex::Scope::Event channel;
         channel.set_type(Norvex::Scope::Event::ChannelChanged);
         channel.mutable_activechannel()->set_id(2);
-        QCOMPARE(bench->controller->push(Scope + "GetEvents", channel), 1);
+        QCOMPARE(bench->controller->push(ScopeService + "GetEvents", channel), 1);
         QTRY_COMPARE(model.index(0, ScopeModel::ChannelColumn).data().toInt(), 2);
 
         Norvex::Scope::GetDataReply block;
@@ -167,7 +168,7 @@ private slots:
             for (int i = 0; i < 20; ++i)
                 data->add_samples(trace + i * 0.01);
         }
-        QCOMPARE(bench->controller->push(Scope + "GetData", block), 1);
+        QCOMPARE(bench->controller->push(ScopeService + "GetData", block), 1);
         QTRY_COMPARE(model.traceData(4)->size(), 20);
         QCOMPARE(model.index(0, ScopeModel::TimeMaxColumn).data().toDouble(), 0.02);
 

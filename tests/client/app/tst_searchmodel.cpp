@@ -12,15 +12,15 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Search::Event;
+using SearchEvent = Zelvorin::Norvex::Search::Event;
 using Zelvorin::Norvex::Search::Search;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Search.GrpcService/";
-const std::string Events = Service + "GetEvents";
-const std::string AllSearches = Service + "GetAllSearches";
-const std::string ActiveSearch = Service + "GetActiveSearch";
+const std::string SearchService = "/Zelvorin.Norvex.Search.GrpcService/";
+const std::string SearchEvents = SearchService + "GetEvents";
+const std::string AllSearches = SearchService + "GetAllSearches";
+const std::string ActiveSearch = SearchService + "GetActiveSearch";
 
 // A pattern whose numbers all derive from `base`, so each column reads a value of its own.
 Search pattern(const std::string& uid, const std::string& name, double base)
@@ -42,7 +42,7 @@ Search pattern(const std::string& uid, const std::string& name, double base)
 }
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedSearch(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -51,12 +51,12 @@ void serve(ControllerDouble& controller, const std::vector<Search>& searches, co
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const Search& search : searches)
-        items.push_back(shared(search));
+        items.push_back(sharedSearch(search));
     controller.setStreamItems(AllSearches, items);
     Norvex::Search::SearchReply reply;
     reply.mutable_search()->set_uid(active);
     CallScript script;
-    script.reply = shared(reply);
+    script.reply = sharedSearch(reply);
     script.times = -1;
     controller.clearScripts();
     controller.script(ActiveSearch, script);
@@ -72,7 +72,7 @@ QStringList names(const SearchModel& model)
 
 // One cell asked of the model holding "alpha" (base 0) and "beta" (base 100, NaN el radius,
 // rich-text name).
-struct CellCase
+struct SearchCellCase
 {
     const char* tag;
     int row;
@@ -81,9 +81,9 @@ struct CellCase
     QVariant expected;
 };
 
-const std::vector<CellCase>& cellCases()
+const std::vector<SearchCellCase>& searchCellCases()
 {
-    static const std::vector<CellCase> cases = {
+    static const std::vector<SearchCellCase> cases = {
         {"name", 0, 0, Qt::DisplayRole, QStringLiteral("alpha")},
         {"name, edit role", 0, 0, Qt::EditRole, QStringLiteral("alpha")},
         {"name by role", 0, 7, 257, QStringLiteral("alpha")},
@@ -110,7 +110,7 @@ const std::vector<CellCase>& cellCases()
     return cases;
 }
 
-struct HeaderCase
+struct SearchHeaderCase
 {
     const char* tag;
     int section;
@@ -119,9 +119,9 @@ struct HeaderCase
     QVariant expected;
 };
 
-const std::vector<HeaderCase>& headerCases()
+const std::vector<SearchHeaderCase>& searchHeaderCases()
 {
-    static const std::vector<HeaderCase> cases = {
+    static const std::vector<SearchHeaderCase> cases = {
         {"name", 0, Qt::Horizontal, Qt::DisplayRole, QStringLiteral("Name")},
         {"second column", 1, Qt::Horizontal, Qt::DisplayRole, QVariant()},
         {"edit role", 0, Qt::Horizontal, Qt::EditRole, QVariant()},
@@ -133,26 +133,26 @@ const std::vector<HeaderCase>& headerCases()
 
 // An event on the search model loaded with "a", "b", "a" (a duplicate key): which rows
 // change and which rows are announced active.
-struct EventCase
+struct SearchEventCase
 {
     const char* tag;
-    Event::Type type;
+    SearchEvent::Type type;
     std::string uid;
     QList<int> changed;
     QList<int> active;
 };
 
-const std::vector<EventCase>& eventCases()
+const std::vector<SearchEventCase>& searchEventCases()
 {
-    static const std::vector<EventCase> cases = {
-        {"update of a listed key", Event::SearchRadiusChanged, "b", {1}, {}},
-        {"update of a duplicate key replaces both", Event::SearchVelocityChanged, "a", {0, 2}, {}},
-        {"center change", Event::SearchCenterChanged, "b", {1}, {}},
-        {"steps change", Event::SearchStepsChanged, "b", {1}, {}},
-        {"update of an unknown key", Event::SearchRadiusChanged, "zz", {}, {}},
-        {"active listed", Event::ActiveSearchChanged, "b", {}, {1}},
-        {"active duplicate, second row last", Event::ActiveSearchChanged, "a", {}, {0, 2}},
-        {"active unknown", Event::ActiveSearchChanged, "zz", {}, {}},
+    static const std::vector<SearchEventCase> cases = {
+        {"update of a listed key", SearchEvent::SearchRadiusChanged, "b", {1}, {}},
+        {"update of a duplicate key replaces both", SearchEvent::SearchVelocityChanged, "a", {0, 2}, {}},
+        {"center change", SearchEvent::SearchCenterChanged, "b", {1}, {}},
+        {"steps change", SearchEvent::SearchStepsChanged, "b", {1}, {}},
+        {"update of an unknown key", SearchEvent::SearchRadiusChanged, "zz", {}, {}},
+        {"active listed", SearchEvent::ActiveSearchChanged, "b", {}, {1}},
+        {"active duplicate, second row last", SearchEvent::ActiveSearchChanged, "a", {}, {0, 2}},
+        {"active unknown", SearchEvent::ActiveSearchChanged, "zz", {}, {}},
     };
     return cases;
 }
@@ -215,7 +215,7 @@ void TestSearchModel::cleanup()
 bool TestSearchModel::loadOver(const std::vector<Search>& searches, const std::string& active)
 {
     serve(*bench->controller, searches, active);
-    return bench->connectAndLogin() && bench->startStreams(Events);
+    return bench->connectAndLogin() && bench->startStreams(SearchEvents);
 }
 
 // The channel comes back after a loss and the streams start again, as after a re-login.
@@ -225,7 +225,8 @@ bool TestSearchModel::reconnect()
         return false;
     if (!QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())))
         return false;
-    return bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0 && bench->startStreams(Events);
+    return bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0
+           && bench->startStreams(SearchEvents);
 }
 
 void TestSearchModel::shape()
@@ -245,14 +246,14 @@ void TestSearchModel::shape()
 void TestSearchModel::cells_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(cellCases().size()); ++i)
-        QTest::addRow("%s", cellCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(searchCellCases().size()); ++i)
+        QTest::addRow("%s", searchCellCases()[size_t(i)].tag) << i;
 }
 
 void TestSearchModel::cells()
 {
     QFETCH(int, index);
-    const CellCase& cell = cellCases()[size_t(index)];
+    const SearchCellCase& cell = searchCellCases()[size_t(index)];
     Search beta = pattern("b", "<b>beta</b> \u00e9", 100);
     beta.mutable_radius()->set_el(std::numeric_limits<double>::quiet_NaN());
     QVERIFY(loadOver({pattern("a", "alpha", 0), beta}));
@@ -267,40 +268,41 @@ void TestSearchModel::cells()
 void TestSearchModel::headers_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(headerCases().size()); ++i)
-        QTest::addRow("%s", headerCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(searchHeaderCases().size()); ++i)
+        QTest::addRow("%s", searchHeaderCases()[size_t(i)].tag) << i;
 }
 
 void TestSearchModel::headers()
 {
     QFETCH(int, index);
-    const HeaderCase& header = headerCases()[size_t(index)];
+    const SearchHeaderCase& header = searchHeaderCases()[size_t(index)];
     QCOMPARE(bench->data->searchModel.headerData(header.section, header.orientation, header.role), header.expected);
 }
 
 void TestSearchModel::events_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(eventCases().size()); ++i)
-        QTest::addRow("%s", eventCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(searchEventCases().size()); ++i)
+        QTest::addRow("%s", searchEventCases()[size_t(i)].tag) << i;
 }
 
 // Events pushed by the controller reach the model; rows are matched by uid.
 void TestSearchModel::events()
 {
     QFETCH(int, index);
-    const EventCase& found = eventCases()[size_t(index)];
+    const SearchEventCase& found = searchEventCases()[size_t(index)];
     QVERIFY(loadOver({pattern("a", "first a", 0), pattern("b", "b", 10), pattern("a", "second a", 20)}));
     SearchModel& model = bench->data->searchModel;
     QSignalSpy changed(&model, &SearchModel::dataChanged);
     QSignalSpy active(&model, &SearchModel::activeSearchChanged);
-    QSignalSpy arrived(service, found.type == Event::ActiveSearchChanged ? &SearchClientService::onActiveSearchChanged
-                                                                         : &SearchClientService::onSearchChanged);
+    QSignalSpy arrived(service, found.type == SearchEvent::ActiveSearchChanged
+                                    ? &SearchClientService::onActiveSearchChanged
+                                    : &SearchClientService::onSearchChanged);
 
-    Event event;
+    SearchEvent event;
     event.set_type(found.type);
     *event.mutable_search() = pattern(found.uid, "renamed", 50);
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(SearchEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&model);
 

@@ -8,7 +8,7 @@ namespace {
 
 const QString kId = QStringLiteral("{6f1c2a3b-1d2e-4f50-8a9b-0c1d2e3f4a5b}");
 
-ServerEntry reference()
+ServerEntry referenceEntry()
 {
     return ServerEntry(kId, QStringLiteral("10.1.2.3"), 50051, QStringLiteral("Roof"), QStringLiteral("HW1"));
 }
@@ -70,7 +70,7 @@ void TestServerEntry::equality_data()
     QTest::addColumn<ServerEntry>("other");
     QTest::addColumn<bool>("equal");
 
-    const ServerEntry r = reference();
+    const ServerEntry r = referenceEntry();
     // clang-format off
     QTest::newRow("copy") << ServerEntry(r) << true;
     QTest::newRow("same, address as value") << ServerEntry(kId, QHostAddress(QStringLiteral("10.1.2.3")), 50051, r.name(), r.hardwareId()) << true;
@@ -86,15 +86,15 @@ void TestServerEntry::equality()
 {
     QFETCH(ServerEntry, other);
     QFETCH(bool, equal);
-    QCOMPARE(reference() == other, equal);
-    QCOMPARE(reference() != other, !equal);
+    QCOMPARE(referenceEntry() == other, equal);
+    QCOMPARE(referenceEntry() != other, !equal);
 }
 
 void TestServerEntry::travelsInVariant()
 {
     ServerEntry copy;
-    copy = qvariant_cast<ServerEntry>(QVariant::fromValue(reference()));
-    QCOMPARE(copy, reference());
+    copy = qvariant_cast<ServerEntry>(QVariant::fromValue(referenceEntry()));
+    QCOMPARE(copy, referenceEntry());
 }
 
 QTEST_GUILESS_MAIN(TestServerEntry)

@@ -43,7 +43,7 @@ ServerEntry entryFor(const Target& target, const QString& name = QStringLiteral(
     return ServerEntry(id, target.address, quint16(target.port), name, QStringLiteral("HW-") + name);
 }
 
-QVariant stored(const QString& id, const QString& key)
+QVariant storedServerValue(const QString& id, const QString& key)
 {
     QSettings store;
     return store.value(QStringLiteral("Client/servers/%1/%2").arg(id, key));
@@ -203,8 +203,8 @@ void TestServerModel::addGivesFreshId()
     QCOMPARE(model.servers().value(entry.id()), entry);
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first().at(0).value<ServerEntry>(), entry);
-    QCOMPARE(stored(entry.id(), "address").toString(), QStringLiteral("10.0.0.9"));
-    QCOMPARE(stored(entry.id(), "port").toInt(), 6000);
+    QCOMPARE(storedServerValue(entry.id(), "address").toString(), QStringLiteral("10.0.0.9"));
+    QCOMPARE(storedServerValue(entry.id(), "port").toInt(), 6000);
 }
 
 void TestServerModel::update_data()
@@ -240,9 +240,9 @@ void TestServerModel::update()
     QCOMPARE(model.servers().size(), 2);
     QCOMPARE(updated.size(), 1);
     QCOMPARE(updated.first().at(0).value<ServerEntry>(), changed);
-    QCOMPARE(stored(id, "name").toString(), QStringLiteral("renamed"));
-    QCOMPARE(stored(id, "hardwareid").toString(), QStringLiteral("HW-new"));
-    QCOMPARE(stored(id, "port").toInt(), target.port);
+    QCOMPARE(storedServerValue(id, "name").toString(), QStringLiteral("renamed"));
+    QCOMPARE(storedServerValue(id, "hardwareid").toString(), QStringLiteral("HW-new"));
+    QCOMPARE(storedServerValue(id, "port").toInt(), target.port);
 }
 
 void TestServerModel::remove_data()
@@ -273,8 +273,8 @@ void TestServerModel::remove()
     QCOMPARE(model.servers().contains(first.id()), !gone);
     QVERIFY(model.servers().contains(second.id()));
     QCOMPARE(removed.size(), gone ? 1 : 0);
-    QCOMPARE(stored(first.id(), "name").isValid(), !gone);
-    QVERIFY(stored(second.id(), "name").isValid());
+    QCOMPARE(storedServerValue(first.id(), "name").isValid(), !gone);
+    QVERIFY(storedServerValue(second.id(), "name").isValid());
 }
 
 void TestServerModel::savedServersSurviveRestart()

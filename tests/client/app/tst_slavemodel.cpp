@@ -11,17 +11,17 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Slave::Event;
+using SlaveEvent = Zelvorin::Norvex::Slave::Event;
 using Zelvorin::Norvex::Slave::Provider;
 using Zelvorin::Norvex::Slave::Source;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Slave.GrpcService/";
-const std::string Events = Service + "GetEvents";
-const std::string Providers = Service + "GetProviders";
-const std::string Sources = Service + "GetSources";
-const std::string ActiveSource = Service + "GetActiveSource";
+const std::string SlaveService = "/Zelvorin.Norvex.Slave.GrpcService/";
+const std::string SlaveEvents = SlaveService + "GetEvents";
+const std::string Providers = SlaveService + "GetProviders";
+const std::string Sources = SlaveService + "GetSources";
+const std::string ActiveSource = SlaveService + "GetActiveSource";
 
 Source source(const std::string& id, const std::string& name, const std::string& provider = "eth",
               const std::string& desc = {})
@@ -35,7 +35,7 @@ Source source(const std::string& id, const std::string& name, const std::string&
 }
 
 template <class Message>
-std::shared_ptr<const google::protobuf::Message> shared(const Message& message)
+std::shared_ptr<const google::protobuf::Message> sharedSlave(const Message& message)
 {
     return std::make_shared<Message>(message);
 }
@@ -46,12 +46,12 @@ void serve(ControllerDouble& controller, const std::vector<Source>& sources, con
     Norvex::Slave::GetProvidersReply provider;
     provider.mutable_provider()->set_id("eth");
     provider.mutable_provider()->set_name("Ethernet <i>UDP</i>");
-    controller.setStreamItems(Providers, {shared(provider)});
+    controller.setStreamItems(Providers, {sharedSlave(provider)});
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const Source& item : sources) {
         Norvex::Slave::GetSourcesReply reply;
         *reply.mutable_source() = item;
-        items.push_back(shared(reply));
+        items.push_back(sharedSlave(reply));
     }
     controller.setStreamItems(Sources, items);
     controller.clearScripts();
@@ -62,7 +62,7 @@ void serve(ControllerDouble& controller, const std::vector<Source>& sources, con
     } else {
         Norvex::Slave::GetActiveSourceReply reply;
         reply.mutable_source()->set_id(active);
-        script.reply = shared(reply);
+        script.reply = sharedSlave(reply);
     }
     controller.script(ActiveSource, script);
 }
@@ -75,7 +75,7 @@ QStringList names(const SlaveModel& model)
     return result;
 }
 
-struct CellCase
+struct SlaveCellCase
 {
     const char* tag;
     int row;
@@ -85,9 +85,9 @@ struct CellCase
 };
 
 // Asked of the model holding "one" (provider eth) and "two" (an unknown provider).
-const std::vector<CellCase>& cellCases()
+const std::vector<SlaveCellCase>& slaveCellCases()
 {
-    static const std::vector<CellCase> cases = {
+    static const std::vector<SlaveCellCase> cases = {
         {"name", 0, 0, Qt::DisplayRole, QStringLiteral("one")},
         {"provider name, as text", 0, 1, Qt::DisplayRole, QStringLiteral("Ethernet <i>UDP</i>")},
         {"description", 0, 2, Qt::EditRole, QStringLiteral("first")},
@@ -102,31 +102,31 @@ const std::vector<CellCase>& cellCases()
 }
 
 // An event on the model loaded with "a", "b", "c" and "b" active.
-struct EventCase
+struct SlaveEventCase
 {
     const char* tag;
-    Event::Type type;
+    SlaveEvent::Type type;
     std::string id;
     QStringList names;
     int activeRow;
     QList<int> announced;
 };
 
-const std::vector<EventCase>& eventCases()
+const std::vector<SlaveEventCase>& slaveEventCases()
 {
-    static const std::vector<EventCase> cases = {
-        {"created", Event::SourceCreated, "d", {"a", "b", "c", "new"}, 1, {}},
-        {"created with a listed id", Event::SourceCreated, "c", {"a", "b", "c"}, 1, {}},
-        {"updated", Event::SourceUpdated, "c", {"a", "b", "new"}, 1, {}},
-        {"updated, unknown id", Event::SourceUpdated, "x", {"a", "b", "c"}, 1, {}},
-        {"started", Event::SourceStarted, "a", {"new", "b", "c"}, 1, {}},
-        {"stopped", Event::SourceStopped, "a", {"new", "b", "c"}, 1, {}},
-        {"deleted before the active one", Event::SourceDeleted, "a", {"b", "c"}, 0, {}},
-        {"deleted after the active one", Event::SourceDeleted, "c", {"a", "b"}, 1, {}},
-        {"deleted, the active one", Event::SourceDeleted, "b", {"a", "c"}, -1, {}},
-        {"deleted, unknown id", Event::SourceDeleted, "x", {"a", "b", "c"}, 1, {}},
-        {"active changed", Event::ActiveSourceChanged, "c", {"a", "b", "c"}, 2, {2}},
-        {"active changed, unknown id", Event::ActiveSourceChanged, "x", {"a", "b", "c"}, 1, {}},
+    static const std::vector<SlaveEventCase> cases = {
+        {"created", SlaveEvent::SourceCreated, "d", {"a", "b", "c", "new"}, 1, {}},
+        {"created with a listed id", SlaveEvent::SourceCreated, "c", {"a", "b", "c"}, 1, {}},
+        {"updated", SlaveEvent::SourceUpdated, "c", {"a", "b", "new"}, 1, {}},
+        {"updated, unknown id", SlaveEvent::SourceUpdated, "x", {"a", "b", "c"}, 1, {}},
+        {"started", SlaveEvent::SourceStarted, "a", {"new", "b", "c"}, 1, {}},
+        {"stopped", SlaveEvent::SourceStopped, "a", {"new", "b", "c"}, 1, {}},
+        {"deleted before the active one", SlaveEvent::SourceDeleted, "a", {"b", "c"}, 0, {}},
+        {"deleted after the active one", SlaveEvent::SourceDeleted, "c", {"a", "b"}, 1, {}},
+        {"deleted, the active one", SlaveEvent::SourceDeleted, "b", {"a", "c"}, -1, {}},
+        {"deleted, unknown id", SlaveEvent::SourceDeleted, "x", {"a", "b", "c"}, 1, {}},
+        {"active changed", SlaveEvent::ActiveSourceChanged, "c", {"a", "b", "c"}, 2, {2}},
+        {"active changed, unknown id", SlaveEvent::ActiveSourceChanged, "x", {"a", "b", "c"}, 1, {}},
     };
     return cases;
 }
@@ -185,20 +185,20 @@ void TestSlaveModel::cleanup()
 bool TestSlaveModel::loadOver(const std::vector<Source>& sources, const std::string& active)
 {
     serve(*bench->controller, sources, active);
-    return bench->connectAndLogin() && bench->startStreams(Events);
+    return bench->connectAndLogin() && bench->startStreams(SlaveEvents);
 }
 
 void TestSlaveModel::cells_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(cellCases().size()); ++i)
-        QTest::addRow("%s", cellCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(slaveCellCases().size()); ++i)
+        QTest::addRow("%s", slaveCellCases()[size_t(i)].tag) << i;
 }
 
 void TestSlaveModel::cells()
 {
     QFETCH(int, index);
-    const CellCase& cell = cellCases()[size_t(index)];
+    const SlaveCellCase& cell = slaveCellCases()[size_t(index)];
     QVERIFY(loadOver({source("1", "one", "eth", "first"), source("2", "two", "serial")}, "1"));
     const SlaveModel& model = bench->data->slaveModel;
     QCOMPARE(model.columnCount(), 3);
@@ -222,15 +222,15 @@ void TestSlaveModel::headers()
 void TestSlaveModel::events_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(eventCases().size()); ++i)
-        QTest::addRow("%s", eventCases()[size_t(i)].tag) << i;
+    for (int i = 0; i < int(slaveEventCases().size()); ++i)
+        QTest::addRow("%s", slaveEventCases()[size_t(i)].tag) << i;
 }
 
 // Events pushed by the controller, matched by id; the active source stays the source it named.
 void TestSlaveModel::events()
 {
     QFETCH(int, index);
-    const EventCase& found = eventCases()[size_t(index)];
+    const SlaveEventCase& found = slaveEventCases()[size_t(index)];
     QVERIFY(loadOver({source("a", "a"), source("b", "b"), source("c", "c")}, "b"));
     SlaveModel& model = bench->data->slaveModel;
     QCOMPARE(model.activeSourceRow(), 1);
@@ -245,10 +245,10 @@ void TestSlaveModel::events()
         connect(service, signal, &counting, [&events] { ++events; }, Qt::DirectConnection);
     // clang-format on
 
-    Event event;
+    SlaveEvent event;
     event.set_type(found.type);
     *event.mutable_source() = source(found.id, "new");
-    QCOMPARE(bench->controller->push(Events, event), 1);
+    QCOMPARE(bench->controller->push(SlaveEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&model);
 
@@ -276,7 +276,7 @@ void TestSlaveModel::reloadForgetsTheActiveSource()
     QVERIFY(
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(SlaveEvents));
 
     QCOMPARE(names(model), QStringList({"x", "y", "z"}));
     QCOMPARE(model.activeSourceRow(), -1);

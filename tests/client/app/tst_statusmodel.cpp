@@ -26,22 +26,22 @@ using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
 using Norvex::Status::AxisStatus;
-using Norvex::Status::Status;
+using ControllerStatus = Norvex::Status::Status;
 using Norvex::Status::TrackChannelStatus;
 
 namespace {
 
-const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
-constexpr int WaitMs = 10000;
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::string ControllerStatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+constexpr int StatusWaitMs = 10000;
+const double StatusNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every signal of the model, in the order emitted, as "name(argument,...)".
-class SignalLog : public QObject
+class StatusSignalLog : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SignalLog(QObject& source)
+    explicit StatusSignalLog(QObject& source)
     {
         const QMetaObject& meta = *source.metaObject();
         const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
@@ -87,9 +87,9 @@ private:
 };
 
 // Two axes whose servos are fine, at `time` ms, without tracking channels.
-Status healthy(qint64 time = 0)
+ControllerStatus healthy(qint64 time = 0)
 {
-    Status status;
+    ControllerStatus status;
     status.set_time(time);
     for (int axis = 0; axis < 2; ++axis) {
         AxisStatus* entry = status.add_axis();
@@ -99,7 +99,7 @@ Status healthy(qint64 time = 0)
     return status;
 }
 
-TrackChannelStatus* addChannel(Status& status, double rssi)
+TrackChannelStatus* addChannel(ControllerStatus& status, double rssi)
 {
     TrackChannelStatus* channel = status.mutable_track()->add_channels();
     channel->set_channel(status.track().channels_size() - 1);
@@ -108,9 +108,9 @@ TrackChannelStatus* addChannel(Status& status, double rssi)
 }
 
 // A status whose channels carry the given RSSI values; each channel's error is (rssi/100, 1).
-Status tracking(qint64 time, QList<double> rssi, int activeChannel)
+ControllerStatus tracking(qint64 time, QList<double> rssi, int activeChannel)
 {
-    Status status = healthy(time);
+    ControllerStatus status = healthy(time);
     status.mutable_axis(0)->set_positionactual(10.0);
     status.mutable_axis(1)->set_positionactual(20.0);
     status.mutable_track()->set_activechannel(activeChannel);
@@ -125,7 +125,7 @@ Status tracking(qint64 time, QList<double> rssi, int activeChannel)
 }
 
 template <class Change>
-Status changed(Status status, Change change)
+ControllerStatus changed(ControllerStatus status, Change change)
 {
     change(status);
     return status;
@@ -141,7 +141,7 @@ QList<double> keys(const QCPGraphDataContainer& container)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Status)
+Q_DECLARE_METATYPE(ControllerStatus)
 
 class TestStatusModel : public QObject
 {
@@ -172,8 +172,8 @@ private slots:
     void oneTurnTakesWhatArrived();
 
 private:
-    bool deliver(const Status& status);
-    bool deliverAll(const QList<Status>& statuses);
+    bool deliver(const ControllerStatus& status);
+    bool deliverAll(const QList<ControllerStatus>& statuses);
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -207,9 +207,10 @@ void TestStatusModel::init()
     received = std::make_unique<QSignalSpy>(model.get(), &StatusModel::statusReceived);
     // The stream of the previous test must be gone before the new one counts.
     bench->data->clientChannel.stopAsyncStreams();
-    QVERIFY(QTest::qWaitFor([this] { return bench->controller->openStreams(StatusPath) == 0; }, WaitMs));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->controller->openStreams(ControllerStatusPath) == 0; }, StatusWaitMs));
     bench->data->clientChannel.startAsyncStreams();
-    QVERIFY(bench->controller->waitForOpenStreams(StatusPath, 1, 5s));
+    QVERIFY(bench->controller->waitForOpenStreams(ControllerStatusPath, 1, 5s));
     // The stop reset the model once already.
     received->clear();
 }
@@ -221,17 +222,17 @@ void TestStatusModel::cleanup()
     model.reset();
 }
 
-bool TestStatusModel::deliver(const Status& status)
+bool TestStatusModel::deliver(const ControllerStatus& status)
 {
     const qsizetype before = received->count();
-    if (bench->controller->push(StatusPath, status) != 1)
+    if (bench->controller->push(ControllerStatusPath, status) != 1)
         return false;
-    return QTest::qWaitFor([&] { return received->count() > before; }, WaitMs);
+    return QTest::qWaitFor([&] { return received->count() > before; }, StatusWaitMs);
 }
 
-bool TestStatusModel::deliverAll(const QList<Status>& statuses)
+bool TestStatusModel::deliverAll(const QList<ControllerStatus>& statuses)
 {
-    for (const Status& status : statuses)
+    for (const ControllerStatus& status : statuses)
         if (!deliver(status))
             return false;
     return true;
@@ -252,15 +253,15 @@ void TestStatusModel::startsInTheResetState()
 
 void TestStatusModel::signalsOfTheLastStatus_data()
 {
-    QTest::addColumn<QList<Status>>("statuses");
+    QTest::addColumn<QList<ControllerStatus>>("statuses");
     QTest::addColumn<QStringList>("expected");
 
-    Status full = healthy(1500);
+    ControllerStatus full = healthy(1500);
     full.set_servomode(SM_On);
     full.mutable_axis(0)->set_positionactual(12.5);
     addChannel(full, -70.0)->set_frequencyband("S");
     // clang-format off
-    QTest::newRow("first status after a reset") << QList<Status>{full} << QStringList{
+    QTest::newRow("first status after a reset") << QList<ControllerStatus>{full} << QStringList{
         "timeTick(1500)",
         "timeChanged(1500)",
         "servoModeChanged(3)",
@@ -282,62 +283,65 @@ void TestStatusModel::signalsOfTheLastStatus_data()
         "faultsChanged(false)",
         "statusReceived()",
     };
-    QTest::newRow("the reset status again") << QList<Status>{changed(Status(), [](Status& s) {
+    QTest::newRow("the reset status again") << QList<ControllerStatus>{changed(ControllerStatus(), [](ControllerStatus& s) {
         s.add_axis();
         s.add_axis();
     })} << QStringList{"statusReceived()"};
 
-    QTest::newRow("999 then 1000 ms ticks") << QList<Status>{healthy(999), healthy(1000)}
+    QTest::newRow("999 then 1000 ms ticks") << QList<ControllerStatus>{healthy(999), healthy(1000)}
                                             << QStringList{"timeTick(1000)", "timeChanged(1000)", "statusReceived()"};
-    QTest::newRow("1000 then 1999 ms does not") << QList<Status>{healthy(1000), healthy(1999)}
+    QTest::newRow("1000 then 1999 ms does not") << QList<ControllerStatus>{healthy(1000), healthy(1999)}
                                                 << QStringList{"timeChanged(1999)", "statusReceived()"};
-    QTest::newRow("back within the same second") << QList<Status>{healthy(2500), healthy(2001)}
+    QTest::newRow("back within the same second") << QList<ControllerStatus>{healthy(2500), healthy(2001)}
                                                  << QStringList{"timeChanged(2001)", "statusReceived()"};
-    QTest::newRow("a whole second back ticks") << QList<Status>{healthy(2500), healthy(1999)}
+    QTest::newRow("a whole second back ticks") << QList<ControllerStatus>{healthy(2500), healthy(1999)}
                                                << QStringList{"timeTick(1999)", "timeChanged(1999)", "statusReceived()"};
     // clang-format on
 
     const auto codes = [](QList<int> az) {
-        return changed(healthy(), [az](Status& s) {
+        return changed(healthy(), [az](ControllerStatus& s) {
             for (int code : az)
                 s.mutable_axis(0)->add_faultcodes(code);
         });
     };
     // clang-format off
-    QTest::newRow("fault codes reordered") << QList<Status>{codes({3, 5}), codes({5, 3})}
+    QTest::newRow("fault codes reordered") << QList<ControllerStatus>{codes({3, 5}), codes({5, 3})}
                                            << QStringList{"faultCodesChanged(0,[5,3])", "statusReceived()"};
-    QTest::newRow("fault codes unchanged") << QList<Status>{codes({3, 5}), codes({3, 5})}
+    QTest::newRow("fault codes unchanged") << QList<ControllerStatus>{codes({3, 5}), codes({3, 5})}
                                            << QStringList{"statusReceived()"};
-    QTest::newRow("fault codes cleared") << QList<Status>{codes({3}), codes({})}
+    QTest::newRow("fault codes cleared") << QList<ControllerStatus>{codes({3}), codes({})}
                                          << QStringList{"faultCodesChanged(0,[])", "statusReceived()"};
     // clang-format on
 
-    const Status slaved = changed(healthy(), [](Status& s) { s.mutable_axis(1)->set_slaveposition(42.25); });
-    QTest::newRow("slave valid flips, position kept")
-        << QList<Status>{slaved, changed(slaved, [](Status& s) { s.mutable_axis(1)->set_slavevalid(true); })}
-        << QStringList{"slaveChanged(1,true,42.25)", "statusReceived()"};
+    const ControllerStatus slaved =
+        changed(healthy(), [](ControllerStatus& s) { s.mutable_axis(1)->set_slaveposition(42.25); });
+    QTest::newRow("slave valid flips, position kept") << QList<ControllerStatus>{
+        slaved, changed(slaved, [](ControllerStatus& s) {
+            s.mutable_axis(1)->set_slavevalid(true);
+        })} << QStringList{"slaveChanged(1,true,42.25)", "statusReceived()"};
 
-    QTest::newRow("azimuth servo fails: its signal, then the fault")
-        << QList<Status>{healthy(), changed(healthy(), [](Status& s) { s.mutable_axis(0)->set_servookay(false); })}
-        << QStringList{"servoOkayChanged(0,false)", "faultsChanged(true)", "statusReceived()"};
+    QTest::newRow("azimuth servo fails: its signal, then the fault") << QList<ControllerStatus>{
+        healthy(), changed(healthy(), [](ControllerStatus& s) {
+            s.mutable_axis(0)->set_servookay(false);
+        })} << QStringList{"servoOkayChanged(0,false)", "faultsChanged(true)", "statusReceived()"};
 
-    const Status oneAxis = changed(healthy(), [](Status& s) {
+    const ControllerStatus oneAxis = changed(healthy(), [](ControllerStatus& s) {
         s.mutable_axis()->RemoveLast();
         s.mutable_axis(0)->set_servookay(false);
         s.mutable_axis(0)->set_positionactual(7.0);
     });
     // clang-format off
-    QTest::newRow("one axis: no axis signals, faults kept") << QList<Status>{healthy(), oneAxis}
+    QTest::newRow("one axis: no axis signals, faults kept") << QList<ControllerStatus>{healthy(), oneAxis}
                                                             << QStringList{"statusReceived()"};
     QTest::newRow("two axes after one: no axis signals, faults updated")
-        << QList<Status>{healthy(), oneAxis, changed(healthy(), [](Status& s) {
+        << QList<ControllerStatus>{healthy(), oneAxis, changed(healthy(), [](ControllerStatus& s) {
                              s.mutable_axis(0)->set_servookay(false);
                              s.mutable_axis(0)->set_positionactual(7.0);
                          })}
         << QStringList{"faultsChanged(true)", "statusReceived()"};
 
     QTest::newRow("mode states in their order")
-        << QList<Status>{healthy(), changed(healthy(), [](Status& s) {
+        << QList<ControllerStatus>{healthy(), changed(healthy(), [](ControllerStatus& s) {
                              auto* state = s.mutable_axis(0)->mutable_modestate();
                              state->set_track(AOMS_Active);
                              state->set_slave(AOMS_Inactive);
@@ -349,10 +353,10 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                        "modeStateChanged(0,3,1)", "modeStateChanged(0,5,3)", "statusReceived()"};
     // clang-format on
 
-    const Status twoChannels = tracking(0, {-60.0, -65.0}, 0);
+    const ControllerStatus twoChannels = tracking(0, {-60.0, -65.0}, 0);
     // clang-format off
     QTest::newRow("channel changes in their order")
-        << QList<Status>{twoChannels, changed(twoChannels, [](Status& s) {
+        << QList<ControllerStatus>{twoChannels, changed(twoChannels, [](ControllerStatus& s) {
                              TrackChannelStatus* c = s.mutable_track()->mutable_channels(1);
                              c->set_receiverconnected(true);
                              c->set_strobesvalid(true);
@@ -364,7 +368,7 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                        "channelAcquiredChanged(1,true)", "channelStrobesActiveChanged(1,true)",
                        "channelReceiverConnectedChanged(1,true)", "statusReceived()"};
     QTest::newRow("track settings")
-        << QList<Status>{twoChannels, changed(twoChannels, [](Status& s) {
+        << QList<ControllerStatus>{twoChannels, changed(twoChannels, [](ControllerStatus& s) {
                              auto* track = s.mutable_track();
                              track->set_autogainselect(true);
                              track->mutable_multipathclip()->set_angle(2.5);
@@ -376,10 +380,10 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                        "overheadPassChanged()",       "activeChannelChanged(1)", "statusReceived()"};
     // clang-format on
 
-    const Status farChannel = tracking(0, {-60.0}, 9);
+    const ControllerStatus farChannel = tracking(0, {-60.0}, 9);
     // clang-format off
     QTest::newRow("active channel outside the list")
-        << QList<Status>{twoChannels, farChannel}
+        << QList<ControllerStatus>{twoChannels, farChannel}
         << QStringList{"activeChannelChanged(9)",         "channelCountChanged(1)",
                        "channelFrequencyBandChanged(0,)", "channelFrequencyChanged(0,0)",
                        "channelBeamwidthChanged(0,0)",    "channelRssiChanged(0,-60)",
@@ -389,22 +393,22 @@ void TestStatusModel::signalsOfTheLastStatus_data()
                        "channelHysteresisActiveChanged(0,false)", "statusReceived()"};
     // clang-format on
 
-    const Status notANumber = changed(tracking(0, {-60.0}, 0), [](Status& s) {
-        s.mutable_axis(0)->set_positionactual(NaN);
-        s.mutable_track()->mutable_channels(0)->set_rssi(NaN);
+    const ControllerStatus notANumber = changed(tracking(0, {-60.0}, 0), [](ControllerStatus& s) {
+        s.mutable_axis(0)->set_positionactual(StatusNaN);
+        s.mutable_track()->mutable_channels(0)->set_rssi(StatusNaN);
     });
     QTest::newRow("NaN is reported with every status")
-        << QList<Status>{notANumber, notANumber}
+        << QList<ControllerStatus>{notANumber, notANumber}
         << QStringList{"positionActualChanged(0,nan)", "channelRssiChanged(0,nan)", "statusReceived()"};
 }
 
 // The signals of the last status of a row, each compared with the status before it.
 void TestStatusModel::signalsOfTheLastStatus()
 {
-    QFETCH(QList<Status>, statuses);
+    QFETCH(QList<ControllerStatus>, statuses);
     QFETCH(QStringList, expected);
     QVERIFY(deliverAll(statuses.mid(0, statuses.size() - 1)));
-    SignalLog log(*model);
+    StatusSignalLog log(*model);
     QVERIFY(deliver(statuses.last()));
     QCOMPARE(log.entries, expected);
     // Compared as bytes, since NaN fields never compare equal.
@@ -413,7 +417,7 @@ void TestStatusModel::signalsOfTheLastStatus()
 
 void TestStatusModel::plotPoints_data()
 {
-    QTest::addColumn<Status>("status");
+    QTest::addColumn<ControllerStatus>("status");
     QTest::addColumn<QList<int>>("pointCounts"); // series 0 to 7, then 8 to 15
     QTest::addColumn<QList<double>>("values");   // of series 0 to 15 where there is a point
 
@@ -428,17 +432,17 @@ void TestStatusModel::plotPoints_data()
     QTest::newRow("active channel past the list") << tracking(4000, {-60, -65}, 2) << QList<int>{1, 0} << axes;
     QTest::newRow("negative active channel") << tracking(4000, {-60}, -1) << QList<int>{1, 0} << axes;
     QTest::newRow("no channels") << healthy(4000) << QList<int>{0, 0} << QList<double>{};
-    QTest::newRow("one axis") << changed(tracking(4000, {-50}, 0), [](Status& s) { s.mutable_axis()->RemoveLast(); })
+    QTest::newRow("one axis") << changed(tracking(4000, {-50}, 0), [](ControllerStatus& s) { s.mutable_axis()->RemoveLast(); })
                               << QList<int>{0, 1} << QList<double>{-0.5, 1, std::hypot(0.5, 1.0), 2, 0, 0, 3, -50};
     QTest::newRow("NaN values are kept as points")
-        << changed(tracking(4000, {NaN}, 0), [](Status& s) { s.mutable_axis(0)->set_positioncommand(NaN); })
-        << QList<int>{1, 1} << QList<double>{NaN, 0, 10, 20, 0, 0, 0, 0, NaN, 1, NaN, 2, 0, 0, 3, NaN};
+        << changed(tracking(4000, {StatusNaN}, 0), [](ControllerStatus& s) { s.mutable_axis(0)->set_positioncommand(StatusNaN); })
+        << QList<int>{1, 1} << QList<double>{StatusNaN, 0, 10, 20, 0, 0, 0, 0, StatusNaN, 1, StatusNaN, 2, 0, 0, 3, StatusNaN};
     // clang-format on
 }
 
 void TestStatusModel::plotPoints()
 {
-    QFETCH(Status, status);
+    QFETCH(ControllerStatus, status);
     QFETCH(QList<int>, pointCounts);
     QFETCH(QList<double>, values);
     QVERIFY(deliver(status));
@@ -494,7 +498,7 @@ void TestStatusModel::streamsStoppedResets()
     QSharedPointer<QCPGraphDataContainer> shared = model->plotData(3);
     QCOMPARE(shared->size(), 1);
 
-    SignalLog log(*model);
+    StatusSignalLog log(*model);
     bool seenAsReceived = true;
     connect(model.get(), &StatusModel::statusReceived, this, [&] { seenAsReceived = model->hasStatus(); });
     bench->data->clientChannel.stopAsyncStreams();
@@ -511,8 +515,9 @@ void TestStatusModel::streamsStoppedResets()
     // The graph's reference is the same container, emptied in place.
     QCOMPARE(shared.data(), model->plotData(3).data());
 
-    QVERIFY(QTest::qWaitFor([this] { return bench->controller->openStreams(StatusPath) == 0; }, WaitMs));
-    bench->controller->push(StatusPath, tracking(9000, {-60}, 0));
+    QVERIFY(
+        QTest::qWaitFor([this] { return bench->controller->openStreams(ControllerStatusPath) == 0; }, StatusWaitMs));
+    bench->controller->push(ControllerStatusPath, tracking(9000, {-60}, 0));
     QTest::qWait(50);
     QCOMPARE(received->count(), 2);
     QCOMPARE(model->status().time(), 0);
@@ -524,7 +529,7 @@ void TestStatusModel::followsTheAntenna()
     QSignalSpy ticks(model.get(), &StatusModel::timeTick);
     QSignalSpy faults(model.get(), &StatusModel::faultsChanged);
     bench->controller->runAntenna(50);
-    QVERIFY(QTest::qWaitFor([this] { return received->count() > 3; }, WaitMs));
+    QVERIFY(QTest::qWaitFor([this] { return received->count() > 3; }, StatusWaitMs));
     QVERIFY(!model->faults());
     QCOMPARE(faults.count(), 1);
     // One tick from the reset time 0 to the controller's clock, then one per second it enters.
@@ -533,7 +538,7 @@ void TestStatusModel::followsTheAntenna()
         QVERIFY(ticks[index].first().toLongLong() / 1000 > ticks[index - 1].first().toLongLong() / 1000);
 
     QVERIFY(!motion->movePositionAbsolute(Az, 1.5, 30.0, 10.0, 10.0));
-    QVERIFY(QTest::qWaitFor([this] { return model->status().axis(0).positionactual() >= 1.5 - 1e-9; }, WaitMs));
+    QVERIFY(QTest::qWaitFor([this] { return model->status().axis(0).positionactual() >= 1.5 - 1e-9; }, StatusWaitMs));
     QCOMPARE(model->status().axis(0).positioncommand(), 1.5);
     QCOMPARE(model->status().axis(1).positionactual(), 0.0);
 }
@@ -562,15 +567,15 @@ void TestStatusModel::oneTurnTakesWhatArrived()
     const QMetaObject::Connection counting = connect(
         service.data(), &StatusClientService::statusReceived, this, [&carried] { ++carried; }, Qt::DirectConnection);
     const auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
-    SignalLog log(*model);
+    StatusSignalLog log(*model);
     const qint64 receivedBefore = model->receivedCount();
 
     constexpr qint64 Start = 1'700'000'000'000;
     for (int index = 0; index < sent; ++index)
-        QCOMPARE(bench->controller->push(StatusPath, tracking(Start + index, {-60.0 - index % 7}, 0)), 1);
+        QCOMPARE(bench->controller->push(ControllerStatusPath, tracking(Start + index, {-60.0 - index % 7}, 0)), 1);
     QElapsedTimer waited;
     waited.start();
-    while (carried < sent && waited.elapsed() < 4 * WaitMs)
+    while (carried < sent && waited.elapsed() < 4 * StatusWaitMs)
         QThread::msleep(2);
     QCOMPARE(int(carried), sent);
 

@@ -10,13 +10,13 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using Zelvorin::Norvex::Auth::Event;
+using AccountEvent = Zelvorin::Norvex::Auth::Event;
 using Zelvorin::Norvex::Auth::UserAccount;
 
 namespace {
 
-const std::string Service = "/Zelvorin.Norvex.Auth.GrpcService/";
-const std::string Events = Service + "GetEvents";
+const std::string UsersService = "/Zelvorin.Norvex.Auth.GrpcService/";
+const std::string UsersEvents = UsersService + "GetEvents";
 
 UserAccount account(const char* username, int role, qint64 lastLogin = 0, qint64 lastChange = 0)
 {
@@ -35,12 +35,12 @@ void serve(ModelBench& bench, const QList<UserAccount>& accounts)
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const UserAccount& user : accounts)
         items.push_back(std::make_shared<UserAccount>(user));
-    bench.controller->setStreamItems(Service + "GetUserAccounts", items);
+    bench.controller->setStreamItems(UsersService + "GetUserAccounts", items);
 }
 
-Event created(const UserAccount& user)
+AccountEvent created(const UserAccount& user)
 {
-    Event event;
+    AccountEvent event;
     *event.mutable_accountcreated() = user;
     return event;
 }
@@ -141,12 +141,12 @@ void TestUsersModel::loadsOnlyWhenAsked()
 {
     serve(*bench, {account("alice", 3), account("bob", 1)});
     UsersModel& model = bench->data->usersModel;
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(UsersEvents));
     QCoreApplication::processEvents();
     QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(bench->controller->calls(Service + "GetUserAccounts").size(), std::size_t(0));
+    QCOMPARE(bench->controller->calls(UsersService + "GetUserAccounts").size(), std::size_t(0));
     // An account created before anyone asked still arrives.
-    QCOMPARE(bench->controller->push(Events, created(account("carol", 2))), 1);
+    QCOMPARE(bench->controller->push(UsersEvents, created(account("carol", 2))), 1);
     QTRY_COMPARE(usernames(model), QStringList{"carol"});
     model.load();
     QCOMPARE(usernames(model), (QStringList{"alice", "bob"}));
@@ -156,25 +156,25 @@ void TestUsersModel::eventsChangeSingleRows()
 {
     serve(*bench, {account("alice", 3), account("bob", 1), account("alice", 2)});
     UsersModel& model = bench->data->usersModel;
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(UsersEvents));
     model.load();
-    Event updated;
+    AccountEvent updated;
     *updated.mutable_accountupdated() = account("alice", 1);
     updated.mutable_accountupdated()->set_lastname("Renamed");
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QCOMPARE(bench->controller->push(Events, updated), 1);
+    QCOMPARE(bench->controller->push(UsersEvents, updated), 1);
     QTRY_COMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
     QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(0, 5));
     QCOMPARE(model.index(0, UsersModel::LastNameColumn).data().toString(), QStringLiteral("Renamed"));
     QCOMPARE(model.index(2, UsersModel::RoleColumn).data().toString(), QStringLiteral("Operator"));
-    Event deleted;
+    AccountEvent deleted;
     *deleted.mutable_accountdeleted() = account("alice", 0);
-    QCOMPARE(bench->controller->push(Events, deleted), 1);
-    Event unknown;
+    QCOMPARE(bench->controller->push(UsersEvents, deleted), 1);
+    AccountEvent unknown;
     *unknown.mutable_accountdeleted() = account("zed", 0);
-    QCOMPARE(bench->controller->push(Events, unknown), 1);
-    QCOMPARE(bench->controller->push(Events, created(account("dave", 1))), 1);
+    QCOMPARE(bench->controller->push(UsersEvents, unknown), 1);
+    QCOMPARE(bench->controller->push(UsersEvents, created(account("dave", 1))), 1);
     QTRY_COMPARE(usernames(model), (QStringList{"bob", "alice", "dave"}));
 }
 
@@ -184,10 +184,10 @@ void TestUsersModel::reconnectionKeepsTheList()
 {
     serve(*bench, {account("alice", 3)});
     UsersModel& model = bench->data->usersModel;
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(UsersEvents));
     model.load();
     QCOMPARE(model.rowCount(), 1);
-    const std::size_t reads = bench->controller->calls(Service + "GetUserAccounts").size();
+    const std::size_t reads = bench->controller->calls(UsersService + "GetUserAccounts").size();
     QSignalSpy removed(&model, &UsersModel::rowsRemoved);
 
     // The controller drops out and comes back.
@@ -196,18 +196,18 @@ void TestUsersModel::reconnectionKeepsTheList()
     QVERIFY(
         QTest::qWaitFor([this] { return bench->data->clientChannel.isConnected(); }, int(ModelBench::Timeout.count())));
     QVERIFY(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")) == 0);
-    QVERIFY(bench->startStreams(Events));
-    QCOMPARE(bench->controller->push(Events, created(account("bob", 1))), 1);
+    QVERIFY(bench->startStreams(UsersEvents));
+    QCOMPARE(bench->controller->push(UsersEvents, created(account("bob", 1))), 1);
     QTRY_COMPARE(usernames(model), (QStringList{"alice", "bob"}));
 
     // The operator goes back to server selection and picks the same controller again.
     bench->stopStreams();
     QCOMPARE(model.rowCount(), 2);
     QVERIFY(bench->connectAndLogin());
-    QVERIFY(bench->startStreams(Events));
+    QVERIFY(bench->startStreams(UsersEvents));
     QCOMPARE(usernames(model), (QStringList{"alice", "bob"}));
     QCOMPARE(removed.count(), 0);
-    QCOMPARE(bench->controller->calls(Service + "GetUserAccounts").size(), reads);
+    QCOMPARE(bench->controller->calls(UsersService + "GetUserAccounts").size(), reads);
 
     QTemporaryDir elsewhere;
     const auto other = bench->anotherController(elsewhere);
