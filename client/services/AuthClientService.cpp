@@ -17,13 +17,10 @@
 
 namespace Zelvorin {
 
-using Norvex::Auth::AccessToken;
-using Norvex::Auth::Event;
-using Norvex::Auth::GrpcService;
-using Norvex::Auth::UserAccount;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<Norvex::Auth::EventRequest, Event>;
-using KeepAliveCall = Grpc::AsyncClientCall<Norvex::Auth::KeepAliveRequest, StatusReply>;
+namespace AuthRpc = Norvex::Auth;
+using AuthStub = AuthRpc::GrpcService::Stub;
+using AuthEventStream = Grpc::AsyncClientStream<AuthRpc::EventRequest, AuthRpc::Event>;
+using KeepAliveCall = Grpc::AsyncClientCall<AuthRpc::KeepAliveRequest, StatusReply>;
 
 namespace {
 
@@ -58,11 +55,11 @@ struct AuthClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
+    ClientStub<AuthRpc::GrpcService> stub;
     mutable QMutex tokenMutex; // the token is written on the GUI thread and read on gRPC's
-    AccessToken accessToken;
+    AuthRpc::AccessToken accessToken;
     QPointer<QTimer> keepAliveTimer;
-    std::unique_ptr<EventStream> eventStream;
+    std::unique_ptr<AuthEventStream> eventStream;
     std::unique_ptr<KeepAliveCall> keepAliveCall;
     // The watch's epoch when the keep-alive in flight was sent.
     std::atomic<quint64> keepAliveSentAt{0};
@@ -71,7 +68,7 @@ struct AuthClientServicePrivate
 AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<UserAccount>();
+    qRegisterMetaType<AuthRpc::UserAccount>();
     d = std::make_unique<AuthClientServicePrivate>(manager);
     // Any call refused as unauthenticated means the same as a keep-alive answered with code 7.
     // Queued, so what receives it never runs inside the refused call.
@@ -89,15 +86,15 @@ void AuthClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Auth Event"));
+        d->eventStream, queue, d->stub.streamFactory(&AuthStub::AsyncGetEvents),
+        [this](AuthRpc::Event& event) { onEvent(event); }, QStringLiteral("Auth Event"));
     if (!queue || d->keepAliveCall)
         return;
     d->keepAliveCall = std::make_unique<KeepAliveCall>(
         queue,
-        [this](grpc::ClientContext* context, const Norvex::Auth::KeepAliveRequest& request,
+        [this](grpc::ClientContext* context, const AuthRpc::KeepAliveRequest& request,
                grpc::CompletionQueue* queue) -> std::unique_ptr<KeepAliveCall::Reader> {
-            const std::shared_ptr<Stub> stub = d->stub.get();
+            const std::shared_ptr<AuthStub> stub = d->stub.get();
             if (!stub)
                 return nullptr;
             context->set_deadline(std::chrono::system_clock::now() + KeepAliveDeadline);
@@ -126,14 +123,14 @@ Core::Status AuthClientService::login(const QString& username, const QString& pa
 {
     if (!hasStub())
         return Core::Status(1);
-    setAccessToken(AccessToken());
-    Norvex::Auth::LoginRequest request;
+    setAccessToken(AuthRpc::AccessToken());
+    AuthRpc::LoginRequest request;
     request.set_username(utf8(username));
     request.set_password(utf8(password));
     bool accepted = false;
-    AccessToken token;
+    AuthRpc::AccessToken token;
     const Core::Status result =
-        d->stub.callEvenIfSilent(&Stub::Login, request, [&](const Norvex::Auth::LoginReply& reply) {
+        d->stub.callEvenIfSilent(&AuthStub::Login, request, [&](const AuthRpc::LoginReply& reply) {
             accepted = reply.status().code() == Success;
             token = reply.token();
         });
@@ -148,82 +145,82 @@ Core::Status AuthClientService::logout()
 {
     if (!hasStub())
         return Core::Status(1);
-    const Core::Status result = d->stub.call(&Stub::Logout, Norvex::Auth::LogoutRequest());
+    const Core::Status result = d->stub.call(&AuthStub::Logout, AuthRpc::LogoutRequest());
     releaseKeepAliveTimer();
-    setAccessToken(AccessToken());
+    setAccessToken(AuthRpc::AccessToken());
     return result;
 }
 
-Core::Status AuthClientService::getUserAccounts(QList<UserAccount>& accounts)
+Core::Status AuthClientService::getUserAccounts(QList<AuthRpc::UserAccount>& accounts)
 {
     if (!hasStub())
         return Core::Status(1);
     accounts.clear();
-    return d->stub.read(&Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
-                        [&accounts](const UserAccount& account, Core::Status&) {
+    return d->stub.read(&AuthStub::GetUserAccounts, AuthRpc::GetUserAccountsRequest(),
+                        [&accounts](const AuthRpc::UserAccount& account, Core::Status&) {
                             accounts.append(account);
                             return true;
                         });
 }
 
 Core::Status AuthClientService::createUser(const QString& username, const QString& firstname, const QString& lastname,
-                                           Norvex::Auth::UserRole role)
+                                           AuthRpc::UserRole role)
 {
-    Norvex::Auth::CreateUserRequest request;
+    AuthRpc::CreateUserRequest request;
     request.set_username(utf8(username));
     request.set_firstname(utf8(firstname));
     request.set_lastname(utf8(lastname));
     request.set_role(role);
-    return d->stub.call(&Stub::CreateUser, request);
+    return d->stub.call(&AuthStub::CreateUser, request);
 }
 
 Core::Status AuthClientService::updateUserName(const QString& username, const QString& firstname,
                                                const QString& lastname)
 {
-    Norvex::Auth::UpdateUserNameRequest request;
+    AuthRpc::UpdateUserNameRequest request;
     request.set_username(utf8(username));
     request.set_firstname(utf8(firstname));
     request.set_lastname(utf8(lastname));
-    return d->stub.call(&Stub::UpdateUserName, request);
+    return d->stub.call(&AuthStub::UpdateUserName, request);
 }
 
-Core::Status AuthClientService::updateUserRole(const QString& username, Norvex::Auth::UserRole role)
+Core::Status AuthClientService::updateUserRole(const QString& username, AuthRpc::UserRole role)
 {
-    Norvex::Auth::UpdateUserRoleRequest request;
+    AuthRpc::UpdateUserRoleRequest request;
     request.set_username(utf8(username));
     request.set_role(role);
-    return d->stub.call(&Stub::UpdateUserRole, request);
+    return d->stub.call(&AuthStub::UpdateUserRole, request);
 }
 
 Core::Status AuthClientService::deleteUser(const QString& username)
 {
-    Norvex::Auth::DeleteUserRequest request;
+    AuthRpc::DeleteUserRequest request;
     request.set_username(utf8(username));
-    return d->stub.call(&Stub::DeleteUser, request);
+    return d->stub.call(&AuthStub::DeleteUser, request);
 }
 
 Core::Status AuthClientService::changePassword(const QString& username, const QString& currentPassword,
                                                const QString& newPassword, const QString& confirmPassword)
 {
-    Norvex::Auth::ChangePasswordRequest request;
+    AuthRpc::ChangePasswordRequest request;
     request.set_username(utf8(username));
     request.set_currentpassword(utf8(currentPassword));
     request.set_newpassword(utf8(newPassword));
     request.set_confirmpassword(utf8(confirmPassword));
-    return d->stub.call(&Stub::ChangePassword, request);
+    return d->stub.call(&AuthStub::ChangePassword, request);
 }
 
 Core::Status AuthClientService::resetPassword(const QString& username, const QString& newPassword,
                                               const QString& confirmPassword)
 {
-    Norvex::Auth::ResetPasswordRequest request;
+    AuthRpc::ResetPasswordRequest request;
     request.set_username(utf8(username));
     request.set_newpassword(utf8(newPassword));
     request.set_confirmpassword(utf8(confirmPassword));
-    return d->stub.call(&Stub::ResetPassword, request);
+    return d->stub.call(&AuthStub::ResetPassword, request);
 }
 
-AccessToken AuthClientService::accessToken() const
+AuthRpc::AccessToken AuthClientService::accessToken() const
 {
     QMutexLocker lock(&d->tokenMutex);
     return d->accessToken;
@@ -232,7 +229,7 @@ AccessToken AuthClientService::accessToken() const
 void AuthClientService::onChannelDisconnected()
 {
     releaseKeepAliveTimer();
-    setAccessToken(AccessToken());
+    setAccessToken(AuthRpc::AccessToken());
 }
 
 void AuthClientService::keepAlive()
@@ -259,7 +256,7 @@ void AuthClientService::releaseKeepAliveTimer()
     d->keepAliveTimer.clear();
 }
 
-void AuthClientService::setAccessToken(const AccessToken& token)
+void AuthClientService::setAccessToken(const AuthRpc::AccessToken& token)
 {
     QMutexLocker lock(&d->tokenMutex);
     d->accessToken = token;
@@ -270,19 +267,19 @@ bool AuthClientService::hasStub() const
     return d->stub.get() != nullptr;
 }
 
-void AuthClientService::onEvent(const Event& event)
+void AuthClientService::onEvent(const AuthRpc::Event& event)
 {
     switch (event.Msg_case()) {
-    case Event::kAccountCreated:
+    case AuthRpc::Event::kAccountCreated:
         emit userCreated(event.accountcreated());
         break;
-    case Event::kAccountUpdated:
+    case AuthRpc::Event::kAccountUpdated:
         emit userUpdated(event.accountupdated());
         break;
-    case Event::kAccountDeleted:
+    case AuthRpc::Event::kAccountDeleted:
         emit userDeleted(event.accountdeleted());
         break;
-    case Event::MSG_NOT_SET:
+    case AuthRpc::Event::MSG_NOT_SET:
         break;
     }
 }

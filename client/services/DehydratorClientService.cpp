@@ -7,10 +7,10 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Dehydrator;
-using Stub = GrpcService::Stub;
-using StatusStream = Grpc::AsyncClientStream<StatusRequest, Norvex::Dehydrator::Status>;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace DehydratorRpc = Norvex::Dehydrator;
+using DehydratorStub = DehydratorRpc::GrpcService::Stub;
+using DehydratorStatusStream = Grpc::AsyncClientStream<DehydratorRpc::StatusRequest, DehydratorRpc::Status>;
+using DehydratorEventStream = Grpc::AsyncClientStream<DehydratorRpc::EventRequest, DehydratorRpc::Event>;
 
 struct DehydratorClientServicePrivate
 {
@@ -26,15 +26,15 @@ struct DehydratorClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<StatusStream> statusStream;
-    std::unique_ptr<EventStream> eventStream;
+    ClientStub<DehydratorRpc::GrpcService> stub;
+    std::unique_ptr<DehydratorStatusStream> statusStream;
+    std::unique_ptr<DehydratorEventStream> eventStream;
 };
 
 DehydratorClientService::DehydratorClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Norvex::Dehydrator::Status>();
+    qRegisterMetaType<DehydratorRpc::Status>();
     d = std::make_unique<DehydratorClientServicePrivate>(manager);
 }
 
@@ -51,11 +51,11 @@ void DehydratorClientService::startAsyncStreams(grpc::CompletionQueue* queue)
     if (d->statusStream)
         return;
     // clang-format off
-    startStream(d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
-                [this](Norvex::Dehydrator::Status& status) { emit statusReady(status); },
+    startStream(d->statusStream, queue, d->stub.streamFactory(&DehydratorStub::AsyncGetStatus),
+                [this](DehydratorRpc::Status& status) { emit statusReady(status); },
                 QStringLiteral("Dehydrator Status"));
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { dispatch(event); }, QStringLiteral("Dehydrator Event"));
+    startStream(d->eventStream, queue, d->stub.streamFactory(&DehydratorStub::AsyncGetEvents),
+                [this](DehydratorRpc::Event& event) { dispatch(event); }, QStringLiteral("Dehydrator Event"));
     // clang-format on
 }
 
@@ -65,19 +65,19 @@ void DehydratorClientService::stopAsyncStreams()
     stopStream(d->eventStream);
 }
 
-void DehydratorClientService::dispatch(const Event& event)
+void DehydratorClientService::dispatch(const DehydratorRpc::Event& event)
 {
     switch (event.type()) {
-    case Event::EnableChanged:
+    case DehydratorRpc::Event::EnableChanged:
         emit onEnableChanged(event.enable().enable());
         break;
-    case Event::IpAddressChanged:
+    case DehydratorRpc::Event::IpAddressChanged:
         emit onIpAddressChanged(QString::fromStdString(event.ipaddress().ip()));
         break;
-    case Event::SnmpCommunityChanged:
+    case DehydratorRpc::Event::SnmpCommunityChanged:
         emit onSnmpCommunityChanged(QString::fromStdString(event.snmpcommunity().community()));
         break;
-    case Event::PollRateChanged:
+    case DehydratorRpc::Event::PollRateChanged:
         emit onPollRateChanged(event.pollrate().rate());
         break;
     default:
@@ -85,60 +85,62 @@ void DehydratorClientService::dispatch(const Event& event)
     }
 }
 
-Core::Status DehydratorClientService::getCurrentStatus(Norvex::Dehydrator::Status& status)
+Core::Status DehydratorClientService::getCurrentStatus(DehydratorRpc::Status& status)
 {
-    return d->stub.call(&Stub::GetCurrentStatus, StatusRequest(),
-                        [&](const Norvex::Dehydrator::Status& reply) { status = reply; });
+    return d->stub.call(&DehydratorStub::GetCurrentStatus, DehydratorRpc::StatusRequest(),
+                        [&](const DehydratorRpc::Status& reply) { status = reply; });
 }
 
 Core::Status DehydratorClientService::getEnable(bool& enable)
 {
-    return d->stub.call(&Stub::GetEnable, GetEnableRequest(), [&](const auto& reply) { enable = reply.enable(); });
+    return d->stub.call(&DehydratorStub::GetEnable, DehydratorRpc::GetEnableRequest(),
+                        [&](const auto& reply) { enable = reply.enable(); });
 }
 
 Core::Status DehydratorClientService::setEnable(bool enable)
 {
-    SetEnableRequest request;
+    DehydratorRpc::SetEnableRequest request;
     request.set_enable(enable);
-    return d->stub.call(&Stub::SetEnable, request);
+    return d->stub.call(&DehydratorStub::SetEnable, request);
 }
 
 Core::Status DehydratorClientService::getIpAddress(QString& ip)
 {
-    return d->stub.call(&Stub::GetIpAddress, GetIpAddressRequest(),
+    return d->stub.call(&DehydratorStub::GetIpAddress, DehydratorRpc::GetIpAddressRequest(),
                         [&](const auto& reply) { ip = QString::fromStdString(reply.ip()); });
 }
 
 Core::Status DehydratorClientService::setIpAddress(const QString& ip)
 {
-    SetIpAddressRequest request;
+    DehydratorRpc::SetIpAddressRequest request;
     request.set_ip(ip.toStdString());
-    return d->stub.call(&Stub::SetIpAddress, request);
+    return d->stub.call(&DehydratorStub::SetIpAddress, request);
 }
 
 Core::Status DehydratorClientService::getSnmpCommunity(QString& community)
 {
-    return d->stub.call(&Stub::GetSnmpCommunity, GetSnmpCommunityRequest(),
+    return d->stub.call(&DehydratorStub::GetSnmpCommunity, DehydratorRpc::GetSnmpCommunityRequest(),
                         [&](const auto& reply) { community = QString::fromStdString(reply.community()); });
 }
 
 Core::Status DehydratorClientService::setSnmpCommunity(const QString& community)
 {
-    SetSnmpCommunityRequest request;
+    DehydratorRpc::SetSnmpCommunityRequest request;
     request.set_community(community.toStdString());
-    return d->stub.call(&Stub::SetSnmpCommunity, request);
+    return d->stub.call(&DehydratorStub::SetSnmpCommunity, request);
 }
 
 Core::Status DehydratorClientService::getPollRate(int& rate)
 {
-    return d->stub.call(&Stub::GetPollRate, GetPollRateRequest(), [&](const auto& reply) { rate = reply.rate(); });
+    return d->stub.call(&DehydratorStub::GetPollRate, DehydratorRpc::GetPollRateRequest(),
+                        [&](const auto& reply) { rate = reply.rate(); });
 }
 
 Core::Status DehydratorClientService::setPollRate(int rate)
 {
-    SetPollRateRequest request;
+    DehydratorRpc::SetPollRateRequest request;
     request.set_rate(rate);
-    return d->stub.call(&Stub::SetPollRate, request);
+    return d->stub.call(&DehydratorStub::SetPollRate, request);
 }
 
 } // namespace Zelvorin

@@ -7,9 +7,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Designate;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace DesignateRpc = Norvex::Designate;
+using DesignateStub = DesignateRpc::GrpcService::Stub;
+using DesignateEventStream = Grpc::AsyncClientStream<DesignateRpc::EventRequest, DesignateRpc::Event>;
 
 struct DesignateClientServicePrivate
 {
@@ -19,15 +19,15 @@ struct DesignateClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream; // declared after the stub, so it goes first
+    ClientStub<DesignateRpc::GrpcService> stub;
+    std::unique_ptr<DesignateEventStream> eventStream; // declared after the stub, so it goes first
 };
 
 DesignateClientService::DesignateClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Event>();
-    qRegisterMetaType<Designate>();
+    qRegisterMetaType<DesignateRpc::Event>();
+    qRegisterMetaType<DesignateRpc::Designate>();
     d = std::make_unique<DesignateClientServicePrivate>(manager);
 }
 
@@ -41,8 +41,8 @@ void DesignateClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void DesignateClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Designate Event"));
+        d->eventStream, queue, d->stub.streamFactory(&DesignateStub::AsyncGetEvents),
+        [this](DesignateRpc::Event& event) { onEvent(event); }, QStringLiteral("Designate Event"));
 }
 
 void DesignateClientService::stopAsyncStreams()
@@ -50,63 +50,65 @@ void DesignateClientService::stopAsyncStreams()
     stopStream(d->eventStream);
 }
 
-Core::Status DesignateClientService::getDesignates(QList<Designate>& designates)
+Core::Status DesignateClientService::getDesignates(QList<DesignateRpc::Designate>& designates)
 {
-    return d->stub.read(&Stub::GetDesignates, GetDesignatesRequest(), [&](const Designate& des, Core::Status&) {
-        designates.append(des);
-        return true;
-    });
+    return d->stub.read(&DesignateStub::GetDesignates, DesignateRpc::GetDesignatesRequest(),
+                        [&](const DesignateRpc::Designate& des, Core::Status&) {
+                            designates.append(des);
+                            return true;
+                        });
 }
 
 // The reply carries no status: only the call's outcome decides.
 Core::Status DesignateClientService::getSunPosition(double& az, double& el)
 {
-    return d->stub.call(&Stub::GetSunPosition, GetSunPositionRequest(), [&](const CoordHcs& sun) {
-        az = sun.az();
-        el = sun.el();
-    });
+    return d->stub.call(&DesignateStub::GetSunPosition, DesignateRpc::GetSunPositionRequest(),
+                        [&](const CoordHcs& sun) {
+                            az = sun.az();
+                            el = sun.el();
+                        });
 }
 
-Core::Status DesignateClientService::createDesignate(Designate& des)
+Core::Status DesignateClientService::createDesignate(DesignateRpc::Designate& des)
 {
-    return d->stub.call(&Stub::Create, des, [&](const CreateReply& reply) {
+    return d->stub.call(&DesignateStub::Create, des, [&](const DesignateRpc::CreateReply& reply) {
         if (reply.status().code() == Success)
             des.set_guid(reply.designate().guid());
     });
 }
 
-Core::Status DesignateClientService::updateDesignate(const Designate& des)
+Core::Status DesignateClientService::updateDesignate(const DesignateRpc::Designate& des)
 {
-    return d->stub.call(&Stub::Update, des);
+    return d->stub.call(&DesignateStub::Update, des);
 }
 
-Core::Status DesignateClientService::removeDesignate(const Designate& des)
+Core::Status DesignateClientService::removeDesignate(const DesignateRpc::Designate& des)
 {
-    return d->stub.call(&Stub::Remove, des);
+    return d->stub.call(&DesignateStub::Remove, des);
 }
 
-void DesignateClientService::onEvent(Event event)
+void DesignateClientService::onEvent(DesignateRpc::Event event)
 {
     switch (event.Msg_case()) {
-    case Event::kReloaded:
+    case DesignateRpc::Event::kReloaded:
         emit onReloaded();
         break;
-    case Event::kCreated:
+    case DesignateRpc::Event::kCreated:
         emit onCreated(event.created());
         break;
-    case Event::kUpdated:
+    case DesignateRpc::Event::kUpdated:
         emit onUpdate(event.updated());
         break;
-    case Event::kRemoved:
+    case DesignateRpc::Event::kRemoved:
         emit onRemoved(event.removed());
         break;
-    case Event::kLook:
+    case DesignateRpc::Event::kLook:
         emit onUpdate(event.look());
         break;
-    case Event::kSun:
+    case DesignateRpc::Event::kSun:
         emit sunPositionChanged(event.sun().az(), event.sun().el());
         break;
-    case Event::MSG_NOT_SET:
+    case DesignateRpc::Event::MSG_NOT_SET:
         break;
     }
 }

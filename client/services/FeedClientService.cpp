@@ -9,9 +9,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Feed;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace FeedRpc = Norvex::Feed;
+using FeedStub = FeedRpc::GrpcService::Stub;
+using FeedEventStream = Grpc::AsyncClientStream<FeedRpc::EventRequest, FeedRpc::Event>;
 
 namespace {
 
@@ -43,14 +43,14 @@ struct FeedClientServicePrivate
 
     // Destroyed in reverse: the event stream before the stub.
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream;
+    ClientStub<FeedRpc::GrpcService> stub;
+    std::unique_ptr<FeedEventStream> eventStream;
 };
 
 FeedClientService::FeedClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Event>();
+    qRegisterMetaType<FeedRpc::Event>();
     qRegisterMetaType<Zelvorin::Feed>();
     qRegisterMetaType<Zelvorin::FeedType>();
     qRegisterMetaType<FrequencyBand>();
@@ -68,8 +68,8 @@ void FeedClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     // The stream reuses its buffer for every read, so the handler gets a copy.
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Feed"));
+        d->eventStream, queue, d->stub.streamFactory(&FeedStub::AsyncGetEvents),
+        [this](FeedRpc::Event& event) { onEvent(event); }, QStringLiteral("Feed"));
 }
 
 void FeedClientService::stopAsyncStreams()
@@ -79,78 +79,79 @@ void FeedClientService::stopAsyncStreams()
 
 Core::Status FeedClientService::getEnable(Zelvorin::Feed feed, bool& enable)
 {
-    return d->stub.call(&Stub::GetEnable, forFeed<GetEnableRequest>(feed),
-                        [&](const GetEnableReply& reply) { enable = reply.enable(); });
+    return d->stub.call(&FeedStub::GetEnable, forFeed<FeedRpc::GetEnableRequest>(feed),
+                        [&](const FeedRpc::GetEnableReply& reply) { enable = reply.enable(); });
 }
 
 Core::Status FeedClientService::setEnable(Zelvorin::Feed feed, bool enable)
 {
-    return d->stub.call(&Stub::SetEnable, forFeed(feed, &SetEnableRequest::set_enable, enable));
+    return d->stub.call(&FeedStub::SetEnable, forFeed(feed, &FeedRpc::SetEnableRequest::set_enable, enable));
 }
 
 Core::Status FeedClientService::getType(Zelvorin::Feed feed, FeedType& type)
 {
-    return d->stub.call(&Stub::GetType, forFeed<GetTypeRequest>(feed),
-                        [&](const GetTypeReply& reply) { type = reply.type(); });
+    return d->stub.call(&FeedStub::GetType, forFeed<FeedRpc::GetTypeRequest>(feed),
+                        [&](const FeedRpc::GetTypeReply& reply) { type = reply.type(); });
 }
 
 Core::Status FeedClientService::setType(Zelvorin::Feed feed, FeedType type)
 {
-    return d->stub.call(&Stub::SetType, forFeed(feed, &SetTypeRequest::set_type, type));
+    return d->stub.call(&FeedStub::SetType, forFeed(feed, &FeedRpc::SetTypeRequest::set_type, type));
 }
 
-Core::Status FeedClientService::getMode(Zelvorin::Feed feed, Mode& mode)
+Core::Status FeedClientService::getMode(Zelvorin::Feed feed, FeedRpc::Mode& mode)
 {
-    return d->stub.call(&Stub::GetMode, forFeed<GetModeRequest>(feed),
-                        [&](const GetModeReply& reply) { mode = reply.mode(); });
+    return d->stub.call(&FeedStub::GetMode, forFeed<FeedRpc::GetModeRequest>(feed),
+                        [&](const FeedRpc::GetModeReply& reply) { mode = reply.mode(); });
 }
 
-Core::Status FeedClientService::setMode(Zelvorin::Feed feed, Mode mode)
+Core::Status FeedClientService::setMode(Zelvorin::Feed feed, FeedRpc::Mode mode)
 {
-    return d->stub.call(&Stub::SetMode, forFeed(feed, &SetModeRequest::set_mode, mode));
+    return d->stub.call(&FeedStub::SetMode, forFeed(feed, &FeedRpc::SetModeRequest::set_mode, mode));
 }
 
 Core::Status FeedClientService::getScanFrequency(Zelvorin::Feed feed, quint32& frequency)
 {
-    return d->stub.call(&Stub::GetScanFrequency, forFeed<GetScanFrequencyRequest>(feed),
-                        [&](const GetScanFrequencyReply& reply) { frequency = reply.frequency(); });
+    return d->stub.call(&FeedStub::GetScanFrequency, forFeed<FeedRpc::GetScanFrequencyRequest>(feed),
+                        [&](const FeedRpc::GetScanFrequencyReply& reply) { frequency = reply.frequency(); });
 }
 
 Core::Status FeedClientService::setScanFrequency(Zelvorin::Feed feed, quint32 freq)
 {
-    return d->stub.call(&Stub::SetScanFrequency, forFeed(feed, &SetScanFrequencyRequest::set_frequency, freq));
+    return d->stub.call(&FeedStub::SetScanFrequency,
+                        forFeed(feed, &FeedRpc::SetScanFrequencyRequest::set_frequency, freq));
 }
 
 Core::Status FeedClientService::getLinesSwap(Zelvorin::Feed feed, bool& swap)
 {
-    return d->stub.call(&Stub::GetLinesSwap, forFeed<GetLinesSwapRequest>(feed),
-                        [&](const GetLinesSwapReply& reply) { swap = reply.swap(); });
+    return d->stub.call(&FeedStub::GetLinesSwap, forFeed<FeedRpc::GetLinesSwapRequest>(feed),
+                        [&](const FeedRpc::GetLinesSwapReply& reply) { swap = reply.swap(); });
 }
 
 Core::Status FeedClientService::setLinesSwap(Zelvorin::Feed feed, bool swap)
 {
-    return d->stub.call(&Stub::SetLinesSwap, forFeed(feed, &SetLinesSwapRequest::set_swap, swap));
+    return d->stub.call(&FeedStub::SetLinesSwap, forFeed(feed, &FeedRpc::SetLinesSwapRequest::set_swap, swap));
 }
 
 Core::Status FeedClientService::getLineInvert(Zelvorin::Feed feed, int line, bool& invert)
 {
-    return d->stub.call(&Stub::GetLineInvert, forFeed(feed, &GetLineInvertRequest::set_line, line),
-                        [&](const GetLineInvertReply& reply) { invert = reply.invert(); });
+    return d->stub.call(&FeedStub::GetLineInvert, forFeed(feed, &FeedRpc::GetLineInvertRequest::set_line, line),
+                        [&](const FeedRpc::GetLineInvertReply& reply) { invert = reply.invert(); });
 }
 
 Core::Status FeedClientService::setLineInvert(Zelvorin::Feed feed, int line, bool invert)
 {
-    SetLineInvertRequest request = forFeed(feed, &SetLineInvertRequest::set_line, line);
+    FeedRpc::SetLineInvertRequest request = forFeed(feed, &FeedRpc::SetLineInvertRequest::set_line, line);
     request.set_invert(invert);
-    return d->stub.call(&Stub::SetLineInvert, request);
+    return d->stub.call(&FeedStub::SetLineInvert, request);
 }
 
 // A failed band ends the list: it is reported, and the call is cancelled so that finishing it
 // does not wait for the bands no longer read.
 Core::Status FeedClientService::getFrequencyBands(Zelvorin::Feed feed, QList<FrequencyBand>& bands)
 {
-    return d->stub.read(&Stub::GetFrequencyBands, forFeed<GetFrequencyBandsRequest>(feed),
-                        [&bands](const GetFrequencyBandsReply& reply, Core::Status& result) {
+    return d->stub.read(&FeedStub::GetFrequencyBands, forFeed<FeedRpc::GetFrequencyBandsRequest>(feed),
+                        [&bands](const FeedRpc::GetFrequencyBandsReply& reply, Core::Status& result) {
                             if (reply.status().code() != Success) {
                                 result = Core::Status(reply.status().code(),
                                                       QString::fromStdString(reply.status().description()));
@@ -165,8 +166,8 @@ Core::Status FeedClientService::addFrequencyBand(FrequencyBand& band)
 {
     QString id;
     const Core::Status result =
-        d->stub.call(&Stub::AddFrequencyBand, band.toAddRequest(),
-                     [&](const AddFrequencyBandReply& reply) { id = QString::fromStdString(reply.id()); });
+        d->stub.call(&FeedStub::AddFrequencyBand, band.toAddRequest(),
+                     [&](const FeedRpc::AddFrequencyBandReply& reply) { id = QString::fromStdString(reply.id()); });
     // A refused band keeps its old id, whatever id the reply carried.
     if (result.code() == Success)
         band.id = id;
@@ -175,44 +176,44 @@ Core::Status FeedClientService::addFrequencyBand(FrequencyBand& band)
 
 Core::Status FeedClientService::updateFrequencyBand(const FrequencyBand& band)
 {
-    return d->stub.call(&Stub::UpdateFrequencyBand, band.toUpdateRequest());
+    return d->stub.call(&FeedStub::UpdateFrequencyBand, band.toUpdateRequest());
 }
 
 Core::Status FeedClientService::deleteFrequencyBand(const QString& id)
 {
-    DeleteFrequencyBandRequest request;
+    FeedRpc::DeleteFrequencyBandRequest request;
     request.set_id(id.toStdString());
-    return d->stub.call(&Stub::DeleteFrequencyBand, request);
+    return d->stub.call(&FeedStub::DeleteFrequencyBand, request);
 }
 
-void FeedClientService::onEvent(Event event)
+void FeedClientService::onEvent(FeedRpc::Event event)
 {
     switch (event.type()) {
-    case Event::EnableChanged:
+    case FeedRpc::Event::EnableChanged:
         emit enableChanged(event.enable().feed(), event.enable().enable());
         break;
-    case Event::ModeChanged:
+    case FeedRpc::Event::ModeChanged:
         emit modeChanged(event.mode().feed(), event.mode().mode());
         break;
-    case Event::TypeChanged:
+    case FeedRpc::Event::TypeChanged:
         emit typeChanged(event.feedtype().feed(), event.feedtype().type());
         break;
-    case Event::ScanFrequencyChanged:
+    case FeedRpc::Event::ScanFrequencyChanged:
         emit scanFrequencyChanged(event.scanfrequency().feed(), event.scanfrequency().frequency());
         break;
-    case Event::LinesSwappedChanged:
+    case FeedRpc::Event::LinesSwappedChanged:
         emit linesSwapChanged(event.linesswap().feed(), event.linesswap().swap());
         break;
-    case Event::LineInvertChanged:
+    case FeedRpc::Event::LineInvertChanged:
         emit lineInvertChanged(event.lineinvert().feed(), event.lineinvert().line(), event.lineinvert().invert());
         break;
-    case Event::FrequencyBandAdded:
+    case FeedRpc::Event::FrequencyBandAdded:
         emit frequencyBandAdded(FrequencyBand::fromReply(event.freqband()));
         break;
-    case Event::FrequencyBandUpdated:
+    case FeedRpc::Event::FrequencyBandUpdated:
         emit frequencyBandUpdated(FrequencyBand::fromReply(event.freqband()));
         break;
-    case Event::FrequencyBandDeleted:
+    case FeedRpc::Event::FrequencyBandDeleted:
         emit frequencyBandDeleted(FrequencyBand::fromReply(event.freqband()));
         break;
     default:

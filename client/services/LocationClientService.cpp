@@ -7,9 +7,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Location;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace LocationRpc = Norvex::Location;
+using LocationStub = LocationRpc::GrpcService::Stub;
+using LocationEventStream = Grpc::AsyncClientStream<LocationRpc::EventRequest, LocationRpc::Event>;
 
 struct LocationClientServicePrivate
 {
@@ -19,16 +19,16 @@ struct LocationClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream; // declared after the stub, so it goes first
+    ClientStub<LocationRpc::GrpcService> stub;
+    std::unique_ptr<LocationEventStream> eventStream; // declared after the stub, so it goes first
 };
 
 LocationClientService::LocationClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Event>();
-    qRegisterMetaType<Location>();
-    qRegisterMetaType<Attitude>();
+    qRegisterMetaType<LocationRpc::Event>();
+    qRegisterMetaType<LocationRpc::Location>();
+    qRegisterMetaType<LocationRpc::Attitude>();
     d = std::make_unique<LocationClientServicePrivate>(manager);
 }
 
@@ -42,8 +42,8 @@ void LocationClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void LocationClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Location Event"));
+        d->eventStream, queue, d->stub.streamFactory(&LocationStub::AsyncGetEvents),
+        [this](LocationRpc::Event& event) { onEvent(event); }, QStringLiteral("Location Event"));
 }
 
 void LocationClientService::stopAsyncStreams()
@@ -53,44 +53,44 @@ void LocationClientService::stopAsyncStreams()
 
 Core::Status LocationClientService::getLocationConfig(bool& useDevice)
 {
-    return d->stub.call(&Stub::GetLocationConfig, GetLocationConfigRequest(),
-                        [&](const GetLocationConfigReply& reply) { useDevice = reply.usedevice(); });
+    return d->stub.call(&LocationStub::GetLocationConfig, LocationRpc::GetLocationConfigRequest(),
+                        [&](const LocationRpc::GetLocationConfigReply& reply) { useDevice = reply.usedevice(); });
 }
 
 Core::Status LocationClientService::setLocationConfig(bool useDevice)
 {
-    SetLocationConfigRequest request;
+    LocationRpc::SetLocationConfigRequest request;
     request.set_usedevice(useDevice);
-    return d->stub.call(&Stub::SetLocationConfig, request);
+    return d->stub.call(&LocationStub::SetLocationConfig, request);
 }
 
-Core::Status LocationClientService::getLocation(Location& location)
+Core::Status LocationClientService::getLocation(LocationRpc::Location& location)
 {
-    return d->stub.call(&Stub::GetLocation, GetLocationRequest(),
-                        [&](const GetLocationReply& reply) { location = reply.location(); });
+    return d->stub.call(&LocationStub::GetLocation, LocationRpc::GetLocationRequest(),
+                        [&](const LocationRpc::GetLocationReply& reply) { location = reply.location(); });
 }
 
 Core::Status LocationClientService::setLocation(double latitude, double longitude, double altitude)
 {
-    SetLocationRequest request;
+    LocationRpc::SetLocationRequest request;
     CoordGps* position = request.mutable_location();
     position->set_lat(latitude);
     position->set_lon(longitude);
     position->set_alt(altitude);
-    return d->stub.call(&Stub::SetLocation, request);
+    return d->stub.call(&LocationStub::SetLocation, request);
 }
 
-Core::Status LocationClientService::getAttitude(Attitude& attitude)
+Core::Status LocationClientService::getAttitude(LocationRpc::Attitude& attitude)
 {
-    return d->stub.call(&Stub::GetAttitude, GetAttitudeRequest(),
-                        [&](const GetAttitudeReply& reply) { attitude = reply.attitude(); });
+    return d->stub.call(&LocationStub::GetAttitude, LocationRpc::GetAttitudeRequest(),
+                        [&](const LocationRpc::GetAttitudeReply& reply) { attitude = reply.attitude(); });
 }
 
 // The last reply's status decides; an empty list is success.
 Core::Status LocationClientService::getSupportedDevices(QMap<QString, QString>& devices)
 {
-    return d->stub.read(&Stub::GetSupportedDevices, GetSupportedDevicesRequest(),
-                        [&](const GetSupportedDevicesReply& reply, Core::Status& result) {
+    return d->stub.read(&LocationStub::GetSupportedDevices, LocationRpc::GetSupportedDevicesRequest(),
+                        [&](const LocationRpc::GetSupportedDevicesReply& reply, Core::Status& result) {
                             devices.insert(QString::fromStdString(reply.id()), QString::fromStdString(reply.name()));
                             result = Detail::replyStatus(reply);
                             return true;
@@ -99,93 +99,95 @@ Core::Status LocationClientService::getSupportedDevices(QMap<QString, QString>& 
 
 Core::Status LocationClientService::getDeviceEnable(bool& enable)
 {
-    return d->stub.call(&Stub::GetDeviceEnable, GetDeviceEnableRequest(),
-                        [&](const GetDeviceEnableReply& reply) { enable = reply.enable(); });
+    return d->stub.call(&LocationStub::GetDeviceEnable, LocationRpc::GetDeviceEnableRequest(),
+                        [&](const LocationRpc::GetDeviceEnableReply& reply) { enable = reply.enable(); });
 }
 
 Core::Status LocationClientService::setDeviceEnable(bool enable)
 {
-    SetDeviceEnableRequest request;
+    LocationRpc::SetDeviceEnableRequest request;
     request.set_enable(enable);
-    return d->stub.call(&Stub::SetDeviceEnable, request);
+    return d->stub.call(&LocationStub::SetDeviceEnable, request);
 }
 
-Core::Status LocationClientService::getDeviceFeatures(QList<DeviceFeatures>& features)
+Core::Status LocationClientService::getDeviceFeatures(QList<LocationRpc::DeviceFeatures>& features)
 {
-    return d->stub.call(&Stub::GetDeviceFeatures, GetDeviceFeaturesRequest(), [&](const GetDeviceFeaturesReply& reply) {
-        for (int feature : reply.features())
-            features.append(static_cast<DeviceFeatures>(feature));
-    });
+    return d->stub.call(&LocationStub::GetDeviceFeatures, LocationRpc::GetDeviceFeaturesRequest(),
+                        [&](const LocationRpc::GetDeviceFeaturesReply& reply) {
+                            for (int feature : reply.features())
+                                features.append(static_cast<LocationRpc::DeviceFeatures>(feature));
+                        });
 }
 
 Core::Status LocationClientService::getDevice(QString& id)
 {
-    return d->stub.call(&Stub::GetDevice, GetDeviceRequest(),
-                        [&](const GetDeviceReply& reply) { id = QString::fromStdString(reply.id()); });
+    return d->stub.call(&LocationStub::GetDevice, LocationRpc::GetDeviceRequest(),
+                        [&](const LocationRpc::GetDeviceReply& reply) { id = QString::fromStdString(reply.id()); });
 }
 
 Core::Status LocationClientService::setDevice(const QString& id)
 {
-    SetDeviceRequest request;
+    LocationRpc::SetDeviceRequest request;
     request.set_id(id.toStdString());
-    return d->stub.call(&Stub::SetDevice, request);
+    return d->stub.call(&LocationStub::SetDevice, request);
 }
 
 Core::Status LocationClientService::getDeviceConfig(QString& ip, quint16& port)
 {
-    return d->stub.call(&Stub::GetDeviceConfig, GetDeviceConfigRequest(), [&](const GetDeviceConfigReply& reply) {
-        ip = QString::fromStdString(reply.ip());
-        port = static_cast<quint16>(reply.port());
-    });
+    return d->stub.call(&LocationStub::GetDeviceConfig, LocationRpc::GetDeviceConfigRequest(),
+                        [&](const LocationRpc::GetDeviceConfigReply& reply) {
+                            ip = QString::fromStdString(reply.ip());
+                            port = static_cast<quint16>(reply.port());
+                        });
 }
 
 Core::Status LocationClientService::setDeviceConfig(const QString& ip, quint16 port)
 {
-    SetDeviceConfigRequest request;
+    LocationRpc::SetDeviceConfigRequest request;
     request.set_ip(ip.toStdString());
     request.set_port(port);
-    return d->stub.call(&Stub::SetDeviceConfig, request);
+    return d->stub.call(&LocationStub::SetDeviceConfig, request);
 }
 
 Core::Status LocationClientService::getDeviceOffset(double& offset)
 {
-    return d->stub.call(&Stub::GetDeviceOffset, GetDeviceOffsetRequest(),
-                        [&](const GetDeviceOffsetReply& reply) { offset = reply.offset(); });
+    return d->stub.call(&LocationStub::GetDeviceOffset, LocationRpc::GetDeviceOffsetRequest(),
+                        [&](const LocationRpc::GetDeviceOffsetReply& reply) { offset = reply.offset(); });
 }
 
 Core::Status LocationClientService::setDeviceOffset(double offset)
 {
-    SetDeviceOffsetRequest request;
+    LocationRpc::SetDeviceOffsetRequest request;
     request.set_offset(offset);
-    return d->stub.call(&Stub::SetDeviceOffset, request);
+    return d->stub.call(&LocationStub::SetDeviceOffset, request);
 }
 
-void LocationClientService::onEvent(Event event)
+void LocationClientService::onEvent(LocationRpc::Event event)
 {
     switch (event.Msg_case()) {
-    case Event::kLocationConfig:
+    case LocationRpc::Event::kLocationConfig:
         emit locationConfigChanged(event.locationconfig().usedevice());
         break;
-    case Event::kDeviceEnable:
+    case LocationRpc::Event::kDeviceEnable:
         emit enableChanged(event.deviceenable().enable());
         break;
-    case Event::kDevice:
+    case LocationRpc::Event::kDevice:
         emit deviceChanged(QString::fromStdString(event.device().id()));
         break;
-    case Event::kDeviceConfig:
+    case LocationRpc::Event::kDeviceConfig:
         emit deviceConfigChanged(QString::fromStdString(event.deviceconfig().ip()),
                                  static_cast<quint16>(event.deviceconfig().port()));
         break;
-    case Event::kLocation:
+    case LocationRpc::Event::kLocation:
         emit locationReceived(event.location());
         break;
-    case Event::kAttitude:
+    case LocationRpc::Event::kAttitude:
         emit attitudeReceived(event.attitude());
         break;
-    case Event::kDeviceOffset:
+    case LocationRpc::Event::kDeviceOffset:
         emit deviceOffsetChanged(event.deviceoffset().offset());
         break;
-    case Event::MSG_NOT_SET:
+    case LocationRpc::Event::MSG_NOT_SET:
         break;
     }
 }

@@ -12,10 +12,10 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Scope;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
-using DataStream = Grpc::AsyncClientStream<GetDataRequest, GetDataReply>;
+namespace ScopeRpc = Norvex::Scope;
+using ScopeStub = ScopeRpc::GrpcService::Stub;
+using ScopeEventStream = Grpc::AsyncClientStream<ScopeRpc::EventRequest, ScopeRpc::Event>;
+using ScopeDataStream = Grpc::AsyncClientStream<ScopeRpc::GetDataRequest, ScopeRpc::GetDataReply>;
 
 struct ScopeClientServicePrivate
 {
@@ -31,15 +31,15 @@ struct ScopeClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream;
-    std::unique_ptr<DataStream> dataStream;
+    ClientStub<ScopeRpc::GrpcService> stub;
+    std::unique_ptr<ScopeEventStream> eventStream;
+    std::unique_ptr<ScopeDataStream> dataStream;
 };
 
 ScopeClientService::ScopeClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<GetDataReply>();
+    qRegisterMetaType<ScopeRpc::GetDataReply>();
     d = std::make_unique<ScopeClientServicePrivate>(manager);
 }
 
@@ -53,10 +53,10 @@ void ScopeClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void ScopeClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     // clang-format off
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) { onEvent(event); }, QStringLiteral("Scope Event"));
-    startStream(d->dataStream, queue, d->stub.streamFactory(&Stub::AsyncGetData),
-                [this](GetDataReply& data) { onData(data); }, QStringLiteral("Scope Data"));
+    startStream(d->eventStream, queue, d->stub.streamFactory(&ScopeStub::AsyncGetEvents),
+                [this](ScopeRpc::Event& event) { onEvent(event); }, QStringLiteral("Scope Event"));
+    startStream(d->dataStream, queue, d->stub.streamFactory(&ScopeStub::AsyncGetData),
+                [this](ScopeRpc::GetDataReply& data) { onData(data); }, QStringLiteral("Scope Data"));
     // clang-format on
 }
 
@@ -66,16 +66,16 @@ void ScopeClientService::stopAsyncStreams()
     stopStream(d->dataStream);
 }
 
-void ScopeClientService::onEvent(Event event)
+void ScopeClientService::onEvent(ScopeRpc::Event event)
 {
     switch (event.type()) {
-    case Event::Started:
+    case ScopeRpc::Event::Started:
         emit onRunningChanged(true);
         break;
-    case Event::Stopped:
+    case ScopeRpc::Event::Stopped:
         emit onRunningChanged(false);
         break;
-    case Event::ChannelChanged:
+    case ScopeRpc::Event::ChannelChanged:
         emit onChannelChanged(event.activechannel().id());
         break;
     default:
@@ -83,9 +83,9 @@ void ScopeClientService::onEvent(Event event)
     }
 }
 
-void ScopeClientService::onData(GetDataReply data)
+void ScopeClientService::onData(ScopeRpc::GetDataReply data)
 {
-    for (const ChannelData& channel : data.channel()) {
+    for (const ScopeRpc::ChannelData& channel : data.channel()) {
         // Receivers divide by the rate to space the samples.
         if (!std::isfinite(channel.rate()) || channel.rate() <= 0.0) {
             qWarning() << "Scope samples of channel" << channel.id() << "dropped: rate" << channel.rate();
@@ -98,34 +98,35 @@ void ScopeClientService::onData(GetDataReply data)
 
 Core::Status ScopeClientService::getChannels(QList<QString>& channels)
 {
-    return readChannelNames(d->stub, &Stub::GetChannels, GetChannelsRequest(), channels);
+    return readChannelNames(d->stub, &ScopeStub::GetChannels, ScopeRpc::GetChannelsRequest(), channels);
 }
 
 Core::Status ScopeClientService::getActiveChannel(int32_t& id, QString& name)
 {
-    return readActiveChannel(d->stub, &Stub::GetActiveChannel, GetActiveChannelRequest(), id, name);
+    return readActiveChannel(d->stub, &ScopeStub::GetActiveChannel, ScopeRpc::GetActiveChannelRequest(), id, name);
 }
 
 Core::Status ScopeClientService::setActiveChannel(int id)
 {
-    SetActiveChannelRequest request;
+    ScopeRpc::SetActiveChannelRequest request;
     request.set_id(id);
-    return d->stub.call(&Stub::SetActiveChannel, request);
+    return d->stub.call(&ScopeStub::SetActiveChannel, request);
 }
 
 Core::Status ScopeClientService::isSamplingRunning(bool& running)
 {
-    return d->stub.call(&Stub::IsRunning, IsRunningRequest(), [&](const auto& reply) { running = reply.running(); });
+    return d->stub.call(&ScopeStub::IsRunning, ScopeRpc::IsRunningRequest(),
+                        [&](const auto& reply) { running = reply.running(); });
 }
 
 Core::Status ScopeClientService::StartSampling()
 {
-    return d->stub.call(&Stub::StartSampling, StartSamplingRequest());
+    return d->stub.call(&ScopeStub::StartSampling, ScopeRpc::StartSamplingRequest());
 }
 
 Core::Status ScopeClientService::StopSampling()
 {
-    return d->stub.call(&Stub::StopSampling, StopSamplingRequest());
+    return d->stub.call(&ScopeStub::StopSampling, ScopeRpc::StopSamplingRequest());
 }
 
 } // namespace Zelvorin

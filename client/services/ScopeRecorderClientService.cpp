@@ -7,9 +7,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::ScopeRecorder;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace ScopeRecorderRpc = Norvex::ScopeRecorder;
+using ScopeRecorderStub = ScopeRecorderRpc::GrpcService::Stub;
+using ScopeRecorderEventStream = Grpc::AsyncClientStream<ScopeRecorderRpc::EventRequest, ScopeRecorderRpc::Event>;
 
 struct ScopeRecorderClientServicePrivate
 {
@@ -19,15 +19,15 @@ struct ScopeRecorderClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream;
+    ClientStub<ScopeRecorderRpc::GrpcService> stub;
+    std::unique_ptr<ScopeRecorderEventStream> eventStream;
 };
 
 ScopeRecorderClientService::ScopeRecorderClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Event>();
-    qRegisterMetaType<GetSnapshotsReply>();
+    qRegisterMetaType<ScopeRecorderRpc::Event>();
+    qRegisterMetaType<ScopeRecorderRpc::GetSnapshotsReply>();
     d = std::make_unique<ScopeRecorderClientServicePrivate>(manager);
 }
 
@@ -41,8 +41,8 @@ void ScopeRecorderClientService::setChannel(std::shared_ptr<grpc::Channel> chann
 void ScopeRecorderClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Scope Recorder Event"));
+        d->eventStream, queue, d->stub.streamFactory(&ScopeRecorderStub::AsyncGetEvents),
+        [this](ScopeRecorderRpc::Event& event) { onEvent(event); }, QStringLiteral("Scope Recorder Event"));
 }
 
 void ScopeRecorderClientService::stopAsyncStreams()
@@ -50,28 +50,28 @@ void ScopeRecorderClientService::stopAsyncStreams()
     stopStream(d->eventStream);
 }
 
-void ScopeRecorderClientService::onEvent(Event event)
+void ScopeRecorderClientService::onEvent(ScopeRecorderRpc::Event event)
 {
     switch (event.type()) {
-    case Event::Started:
+    case ScopeRecorderRpc::Event::Started:
         emit onRunningChanged(true);
         break;
-    case Event::Stopped:
+    case ScopeRecorderRpc::Event::Stopped:
         emit onRunningChanged(false);
         break;
-    case Event::TriggerReadyChanged:
+    case ScopeRecorderRpc::Event::TriggerReadyChanged:
         emit onTriggerReadyChanged(event.trigger().ready());
         break;
-    case Event::ChannelChanged:
+    case ScopeRecorderRpc::Event::ChannelChanged:
         emit onChannelChanged(event.activechannel().id());
         break;
-    case Event::SnapshotCreated:
+    case ScopeRecorderRpc::Event::SnapshotCreated:
         emit onSnapshotCreated(event.snapshot());
         break;
-    case Event::SnapshotFinished:
+    case ScopeRecorderRpc::Event::SnapshotFinished:
         emit onSnapshotFinished(event.snapshot());
         break;
-    case Event::SnapshotDeleted:
+    case ScopeRecorderRpc::Event::SnapshotDeleted:
         emit onSnapshotDeleted(event.snapshot());
         break;
     default:
@@ -81,77 +81,79 @@ void ScopeRecorderClientService::onEvent(Event event)
 
 Core::Status ScopeRecorderClientService::getChannels(QList<QString>& channels)
 {
-    return readChannelNames(d->stub, &Stub::GetChannels, GetChannelsRequest(), channels);
+    return readChannelNames(d->stub, &ScopeRecorderStub::GetChannels, ScopeRecorderRpc::GetChannelsRequest(), channels);
 }
 
 Core::Status ScopeRecorderClientService::getActiveChannel(int32_t& id, QString& name)
 {
-    return readActiveChannel(d->stub, &Stub::GetActiveChannel, GetActiveChannelRequest(), id, name);
+    return readActiveChannel(d->stub, &ScopeRecorderStub::GetActiveChannel, ScopeRecorderRpc::GetActiveChannelRequest(),
+                             id, name);
 }
 
 Core::Status ScopeRecorderClientService::setActiveChannel(int id)
 {
-    SetActiveChannelRequest request;
+    ScopeRecorderRpc::SetActiveChannelRequest request;
     request.set_id(id);
-    return d->stub.call(&Stub::SetActiveChannel, request);
+    return d->stub.call(&ScopeRecorderStub::SetActiveChannel, request);
 }
 
 Core::Status ScopeRecorderClientService::getPreTriggerTime(int32_t& time)
 {
-    return d->stub.call(&Stub::GetPreTriggerTime, GetPreTriggerTimeRequest(),
+    return d->stub.call(&ScopeRecorderStub::GetPreTriggerTime, ScopeRecorderRpc::GetPreTriggerTimeRequest(),
                         [&](const auto& reply) { time = reply.time(); });
 }
 
 Core::Status ScopeRecorderClientService::setPreTriggerTime(int time)
 {
-    SetPreTriggerTimeRequest request;
+    ScopeRecorderRpc::SetPreTriggerTimeRequest request;
     request.set_time(time);
-    return d->stub.call(&Stub::SetPreTriggerTime, request);
+    return d->stub.call(&ScopeRecorderStub::SetPreTriggerTime, request);
 }
 
 Core::Status ScopeRecorderClientService::getPostTriggerTime(int32_t& time)
 {
-    return d->stub.call(&Stub::GetPostTriggerTime, GetPostTriggerTimeRequest(),
+    return d->stub.call(&ScopeRecorderStub::GetPostTriggerTime, ScopeRecorderRpc::GetPostTriggerTimeRequest(),
                         [&](const auto& reply) { time = reply.time(); });
 }
 
 Core::Status ScopeRecorderClientService::setPostTriggerTime(int time)
 {
-    SetPostTriggerTimeRequest request;
+    ScopeRecorderRpc::SetPostTriggerTimeRequest request;
     request.set_time(time);
-    return d->stub.call(&Stub::SetPostTriggerTime, request);
+    return d->stub.call(&ScopeRecorderStub::SetPostTriggerTime, request);
 }
 
 Core::Status ScopeRecorderClientService::isRecorderRunning(bool& running)
 {
-    return d->stub.call(&Stub::IsRunning, IsRunningRequest(), [&](const auto& reply) { running = reply.running(); });
+    return d->stub.call(&ScopeRecorderStub::IsRunning, ScopeRecorderRpc::IsRunningRequest(),
+                        [&](const auto& reply) { running = reply.running(); });
 }
 
 Core::Status ScopeRecorderClientService::isTriggerReady(bool& ready)
 {
-    return d->stub.call(&Stub::IsTriggerReady, IsTriggerReadyRequest(),
+    return d->stub.call(&ScopeRecorderStub::IsTriggerReady, ScopeRecorderRpc::IsTriggerReadyRequest(),
                         [&](const auto& reply) { ready = reply.ready(); });
 }
 
 Core::Status ScopeRecorderClientService::startRecorder()
 {
-    return d->stub.call(&Stub::Start, StartRequest());
+    return d->stub.call(&ScopeRecorderStub::Start, ScopeRecorderRpc::StartRequest());
 }
 
 Core::Status ScopeRecorderClientService::stopRecorder()
 {
-    return d->stub.call(&Stub::Stop, StopRequest());
+    return d->stub.call(&ScopeRecorderStub::Stop, ScopeRecorderRpc::StopRequest());
 }
 
 Core::Status ScopeRecorderClientService::trigger()
 {
-    return d->stub.call(&Stub::Trigger, TriggerRequest());
+    return d->stub.call(&ScopeRecorderStub::Trigger, ScopeRecorderRpc::TriggerRequest());
 }
 
-Core::Status ScopeRecorderClientService::getSnapshots(QList<GetSnapshotsReply>& snapshots)
+Core::Status ScopeRecorderClientService::getSnapshots(QList<ScopeRecorderRpc::GetSnapshotsReply>& snapshots)
 {
-    return d->stub.read(&Stub::GetSnapshots, GetSnapshotsRequest(),
-                        [&](const GetSnapshotsReply& snapshot, Core::Status&) {
+    return d->stub.read(&ScopeRecorderStub::GetSnapshots, ScopeRecorderRpc::GetSnapshotsRequest(),
+                        [&](const ScopeRecorderRpc::GetSnapshotsReply& snapshot, Core::Status&) {
                             snapshots.append(snapshot);
                             return true;
                         });
@@ -160,16 +162,16 @@ Core::Status ScopeRecorderClientService::getSnapshots(QList<GetSnapshotsReply>& 
 Core::Status ScopeRecorderClientService::downloadSnapshot(const QString& id, const QString& path,
                                                           DownloadProgress progress, CallCancel* cancel)
 {
-    DownloadSnapshotRequest request;
+    ScopeRecorderRpc::DownloadSnapshotRequest request;
     request.set_id(id.toStdString());
-    return downloadToFile(d->stub, &Stub::DownloadSnapshot, request, path, progress, cancel);
+    return downloadToFile(d->stub, &ScopeRecorderStub::DownloadSnapshot, request, path, progress, cancel);
 }
 
 Core::Status ScopeRecorderClientService::deleteSnapshot(const QString& id)
 {
-    DeleteSnapshotRequest request;
+    ScopeRecorderRpc::DeleteSnapshotRequest request;
     request.set_id(id.toStdString());
-    return d->stub.call(&Stub::DeleteSnapshot, request);
+    return d->stub.call(&ScopeRecorderStub::DeleteSnapshot, request);
 }
 
 } // namespace Zelvorin

@@ -7,9 +7,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Search;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace SearchRpc = Norvex::Search;
+using SearchStub = SearchRpc::GrpcService::Stub;
+using SearchEventStream = Grpc::AsyncClientStream<SearchRpc::EventRequest, SearchRpc::Event>;
 
 struct SearchClientServicePrivate
 {
@@ -19,8 +19,8 @@ struct SearchClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream; // declared after the stub, so it goes first
+    ClientStub<SearchRpc::GrpcService> stub;
+    std::unique_ptr<SearchEventStream> eventStream; // declared after the stub, so it goes first
 };
 
 namespace {
@@ -41,7 +41,7 @@ Request axisRequest(const QString& uid, Axis axis, Value value, void (Request::*
 SearchClientService::SearchClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Search>();
+    qRegisterMetaType<SearchRpc::Search>();
     d = std::make_unique<SearchClientServicePrivate>(manager);
 }
 
@@ -55,8 +55,8 @@ void SearchClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void SearchClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Search"));
+        d->eventStream, queue, d->stub.streamFactory(&SearchStub::AsyncGetEvents),
+        [this](SearchRpc::Event& event) { onEvent(event); }, QStringLiteral("Search"));
 }
 
 void SearchClientService::stopAsyncStreams()
@@ -64,53 +64,56 @@ void SearchClientService::stopAsyncStreams()
     stopStream(d->eventStream);
 }
 
-Core::Status SearchClientService::getAllSearches(QList<Search>& searches)
+Core::Status SearchClientService::getAllSearches(QList<SearchRpc::Search>& searches)
 {
-    return d->stub.read(&Stub::GetAllSearches, GetAllSearchesRequest(), [&](const Search& search, Core::Status&) {
-        searches.append(search);
-        return true;
-    });
+    return d->stub.read(&SearchStub::GetAllSearches, SearchRpc::GetAllSearchesRequest(),
+                        [&](const SearchRpc::Search& search, Core::Status&) {
+                            searches.append(search);
+                            return true;
+                        });
 }
 
-Core::Status SearchClientService::getActiveSearch(Search& search)
+Core::Status SearchClientService::getActiveSearch(SearchRpc::Search& search)
 {
-    return d->stub.call(&Stub::GetActiveSearch, GetActiveSearchRequest(),
-                        [&](const SearchReply& reply) { search = reply.search(); });
+    return d->stub.call(&SearchStub::GetActiveSearch, SearchRpc::GetActiveSearchRequest(),
+                        [&](const SearchRpc::SearchReply& reply) { search = reply.search(); });
 }
 
 Core::Status SearchClientService::setActiveSearch(const QString& uid)
 {
-    SetActiveSearchRequest request;
+    SearchRpc::SetActiveSearchRequest request;
     request.set_uid(uid.toStdString());
-    return d->stub.call(&Stub::SetActiveSearch, request);
+    return d->stub.call(&SearchStub::SetActiveSearch, request);
 }
 
 Core::Status SearchClientService::setSearchRadius(const QString& uid, Axis axis, double radius)
 {
-    return d->stub.call(&Stub::SetSearchRadius, axisRequest(uid, axis, radius, &SetSearchRadiusRequest::set_radius));
+    return d->stub.call(&SearchStub::SetSearchRadius,
+                        axisRequest(uid, axis, radius, &SearchRpc::SetSearchRadiusRequest::set_radius));
 }
 
 Core::Status SearchClientService::setSearchVelocity(const QString& uid, Axis axis, double velocity)
 {
-    return d->stub.call(&Stub::SetSearchVelocity,
-                        axisRequest(uid, axis, velocity, &SetSearchVelocityRequest::set_velocity));
+    return d->stub.call(&SearchStub::SetSearchVelocity,
+                        axisRequest(uid, axis, velocity, &SearchRpc::SetSearchVelocityRequest::set_velocity));
 }
 
 Core::Status SearchClientService::setSearchSteps(const QString& uid, Axis axis, qint32 steps)
 {
-    return d->stub.call(&Stub::SetSearchSteps, axisRequest(uid, axis, steps, &SetSearchStepsRequest::set_steps));
+    return d->stub.call(&SearchStub::SetSearchSteps,
+                        axisRequest(uid, axis, steps, &SearchRpc::SetSearchStepsRequest::set_steps));
 }
 
-void SearchClientService::onEvent(Event event)
+void SearchClientService::onEvent(SearchRpc::Event event)
 {
     switch (event.type()) {
-    case Event::ActiveSearchChanged:
+    case SearchRpc::Event::ActiveSearchChanged:
         emit onActiveSearchChanged(event.search());
         break;
-    case Event::SearchCenterChanged:
-    case Event::SearchRadiusChanged:
-    case Event::SearchVelocityChanged:
-    case Event::SearchStepsChanged:
+    case SearchRpc::Event::SearchCenterChanged:
+    case SearchRpc::Event::SearchRadiusChanged:
+    case SearchRpc::Event::SearchVelocityChanged:
+    case SearchRpc::Event::SearchStepsChanged:
         emit onSearchChanged(event.search());
         break;
     default:

@@ -7,9 +7,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Slave;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace SlaveRpc = Norvex::Slave;
+using SlaveStub = SlaveRpc::GrpcService::Stub;
+using SlaveEventStream = Grpc::AsyncClientStream<SlaveRpc::EventRequest, SlaveRpc::Event>;
 
 struct SlaveClientServicePrivate
 {
@@ -19,14 +19,14 @@ struct SlaveClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream; // declared after the stub, so it goes first
+    ClientStub<SlaveRpc::GrpcService> stub;
+    std::unique_ptr<SlaveEventStream> eventStream; // declared after the stub, so it goes first
 };
 
 SlaveClientService::SlaveClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Source>();
+    qRegisterMetaType<SlaveRpc::Source>();
     d = std::make_unique<SlaveClientServicePrivate>(manager);
 }
 
@@ -40,8 +40,8 @@ void SlaveClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void SlaveClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("Slave"));
+        d->eventStream, queue, d->stub.streamFactory(&SlaveStub::AsyncGetEvents),
+        [this](SlaveRpc::Event& event) { onEvent(event); }, QStringLiteral("Slave"));
 }
 
 void SlaveClientService::stopAsyncStreams()
@@ -50,82 +50,83 @@ void SlaveClientService::stopAsyncStreams()
 }
 
 // The replies' statuses are not looked at: only the call's outcome decides.
-Core::Status SlaveClientService::getProviders(QList<Provider>& providers)
+Core::Status SlaveClientService::getProviders(QList<SlaveRpc::Provider>& providers)
 {
-    return d->stub.read(&Stub::GetProviders, GetProvidersRequest(), [&](const GetProvidersReply& reply, Core::Status&) {
-        providers.append(reply.provider());
-        return true;
-    });
+    return d->stub.read(&SlaveStub::GetProviders, SlaveRpc::GetProvidersRequest(),
+                        [&](const SlaveRpc::GetProvidersReply& reply, Core::Status&) {
+                            providers.append(reply.provider());
+                            return true;
+                        });
 }
 
 // The last reply's status decides; an empty list is success.
-Core::Status SlaveClientService::getSources(QList<Source>& sources)
+Core::Status SlaveClientService::getSources(QList<SlaveRpc::Source>& sources)
 {
-    return d->stub.read(&Stub::GetSources, GetSourcesRequest(),
-                        [&](const GetSourcesReply& reply, Core::Status& result) {
+    return d->stub.read(&SlaveStub::GetSources, SlaveRpc::GetSourcesRequest(),
+                        [&](const SlaveRpc::GetSourcesReply& reply, Core::Status& result) {
                             sources.append(reply.source());
                             result = Detail::replyStatus(reply);
                             return true;
                         });
 }
 
-Core::Status SlaveClientService::getActiveSource(Source& source)
+Core::Status SlaveClientService::getActiveSource(SlaveRpc::Source& source)
 {
-    return d->stub.call(&Stub::GetActiveSource, GetActiveSourceRequest(),
-                        [&](const GetActiveSourceReply& reply) { source = reply.source(); });
+    return d->stub.call(&SlaveStub::GetActiveSource, SlaveRpc::GetActiveSourceRequest(),
+                        [&](const SlaveRpc::GetActiveSourceReply& reply) { source = reply.source(); });
 }
 
-Core::Status SlaveClientService::setActiveSource(const Source& source)
+Core::Status SlaveClientService::setActiveSource(const SlaveRpc::Source& source)
 {
-    SetActiveSourceRequest request;
+    SlaveRpc::SetActiveSourceRequest request;
     request.set_id(source.id());
-    return d->stub.call(&Stub::SetActiveSource, request);
+    return d->stub.call(&SlaveStub::SetActiveSource, request);
 }
 
-Core::Status SlaveClientService::createSource(Source& source)
+Core::Status SlaveClientService::createSource(SlaveRpc::Source& source)
 {
-    CreateSourceRequest request;
+    SlaveRpc::CreateSourceRequest request;
     *request.mutable_source() = source;
-    return d->stub.call(&Stub::CreateSource, request, [&](const CreateSourceReply& reply) {
+    return d->stub.call(&SlaveStub::CreateSource, request, [&](const SlaveRpc::CreateSourceReply& reply) {
         if (reply.status().code() == Success)
             source.set_id(reply.source().id());
     });
 }
 
-Core::Status SlaveClientService::updateSource(const Source& source)
+Core::Status SlaveClientService::updateSource(const SlaveRpc::Source& source)
 {
-    UpdateSourceRequest request;
+    SlaveRpc::UpdateSourceRequest request;
     *request.mutable_source() = source;
-    return d->stub.call(&Stub::UpdateSource, request);
+    return d->stub.call(&SlaveStub::UpdateSource, request);
 }
 
-Core::Status SlaveClientService::deleteSource(const Source& source)
+Core::Status SlaveClientService::deleteSource(const SlaveRpc::Source& source)
 {
-    DeleteSourceRequest request;
+    SlaveRpc::DeleteSourceRequest request;
     request.set_id(source.id());
-    return d->stub.call(&Stub::DeleteSource, request);
+    return d->stub.call(&SlaveStub::DeleteSource, request);
 }
 
-void SlaveClientService::onEvent(Event event)
+void SlaveClientService::onEvent(SlaveRpc::Event event)
 {
-    const Source& source = event.source();
+    const SlaveRpc::Source& source = event.source();
     switch (event.type()) {
-    case Event::ActiveSourceChanged:
+    case SlaveRpc::Event::ActiveSourceChanged:
         emit activeSourceChanged(source);
         break;
-    case Event::SourceCreated:
+    case SlaveRpc::Event::SourceCreated:
         emit sourceCreated(source);
         break;
-    case Event::SourceUpdated:
+    case SlaveRpc::Event::SourceUpdated:
         emit sourceUpdated(source);
         break;
-    case Event::SourceDeleted:
+    case SlaveRpc::Event::SourceDeleted:
         emit sourceDeleted(source);
         break;
-    case Event::SourceStarted:
+    case SlaveRpc::Event::SourceStarted:
         emit sourceStarted(source);
         break;
-    case Event::SourceStopped:
+    case SlaveRpc::Event::SourceStopped:
         emit sourceStopped(source);
         break;
     default:

@@ -8,32 +8,32 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Status;
-using Stub = GrpcService::Stub;
-using StatusStream = Grpc::AsyncClientStream<StatusRequest, Norvex::Status::Status>;
+namespace StatusRpc = Norvex::Status;
+using StatusStub = StatusRpc::GrpcService::Stub;
+using StatusStatusStream = Grpc::AsyncClientStream<StatusRpc::StatusRequest, StatusRpc::Status>;
 
 struct StatusClientServicePrivate
 {
     StatusClientServicePrivate(Common::ServiceManager* manager, StatusClientService* service)
         : manager(manager)
         , batch(service, StatusClientService::BatchCapacity,
-                [service](QList<Norvex::Status::Status> statuses, qint64 skipped) {
+                [service](QList<StatusRpc::Status> statuses, qint64 skipped) {
                     emit service->statusesReceived(std::move(statuses), skipped);
                 })
     {
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    Grpc::StreamBatch<Norvex::Status::Status> batch;
-    std::unique_ptr<StatusStream> statusStream;
+    ClientStub<StatusRpc::GrpcService> stub;
+    Grpc::StreamBatch<StatusRpc::Status> batch;
+    std::unique_ptr<StatusStatusStream> statusStream;
 };
 
 StatusClientService::StatusClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<Norvex::Status::Status>();
-    qRegisterMetaType<QList<Norvex::Status::Status>>();
+    qRegisterMetaType<StatusRpc::Status>();
+    qRegisterMetaType<QList<StatusRpc::Status>>();
     d = std::make_unique<StatusClientServicePrivate>(manager, this);
 }
 
@@ -49,8 +49,8 @@ void StatusClientService::startAsyncStreams(grpc::CompletionQueue* queue)
     // The stream reuses its buffer for every read, so the signal and the batch take copies. The
     // batch bounds what waits for the GUI thread, so the stream reads on and the newest is kept.
     startStream(
-        d->statusStream, queue, d->stub.streamFactory(&Stub::AsyncGetStatus),
-        [this](Norvex::Status::Status& status) {
+        d->statusStream, queue, d->stub.streamFactory(&StatusStub::AsyncGetStatus),
+        [this](StatusRpc::Status& status) {
             emit statusReceived(status);
             d->batch.add(status);
         },
@@ -69,85 +69,89 @@ Core::Status StatusClientService::getUdpSupportedRates(QList<int>& rates)
     // Emptied before the call, so a failed read leaves no stale rates behind.
     if (d->stub.get())
         rates.clear();
-    return d->stub.call(&Stub::GetUdpSupportedRates, GetUdpSupportedRatesRequest(), [&](const auto& reply) {
-        for (const int rate : reply.rate())
-            rates.append(rate);
-    });
+    return d->stub.call(&StatusStub::GetUdpSupportedRates, StatusRpc::GetUdpSupportedRatesRequest(),
+                        [&](const auto& reply) {
+                            for (const int rate : reply.rate())
+                                rates.append(rate);
+                        });
 }
 
 Core::Status StatusClientService::getUdpEnable(bool& enable)
 {
-    return d->stub.call(&Stub::GetUdpEnable, GetUdpEnableRequest(),
+    return d->stub.call(&StatusStub::GetUdpEnable, StatusRpc::GetUdpEnableRequest(),
                         [&](const auto& reply) { enable = reply.enable(); });
 }
 
 Core::Status StatusClientService::setUdpEnable(bool enable)
 {
-    SetUdpEnableRequest request;
+    StatusRpc::SetUdpEnableRequest request;
     request.set_enable(enable);
-    return d->stub.call(&Stub::SetUdpEnable, request);
+    return d->stub.call(&StatusStub::SetUdpEnable, request);
 }
 
-Core::Status StatusClientService::getUdpType(UdpType& type)
+Core::Status StatusClientService::getUdpType(StatusRpc::UdpType& type)
 {
-    return d->stub.call(&Stub::GetUdpType, GetUdpTypeRequest(), [&](const auto& reply) { type = reply.type(); });
+    return d->stub.call(&StatusStub::GetUdpType, StatusRpc::GetUdpTypeRequest(),
+                        [&](const auto& reply) { type = reply.type(); });
 }
 
-Core::Status StatusClientService::setUdpType(UdpType type)
+Core::Status StatusClientService::setUdpType(StatusRpc::UdpType type)
 {
-    SetUdpTypeRequest request;
+    StatusRpc::SetUdpTypeRequest request;
     request.set_type(type);
-    return d->stub.call(&Stub::SetUdpType, request);
+    return d->stub.call(&StatusStub::SetUdpType, request);
 }
 
 Core::Status StatusClientService::getUdpIpAddress(QString& ip)
 {
-    return d->stub.call(&Stub::GetUdpIpAddress, GetUdpIpAddressRequest(),
+    return d->stub.call(&StatusStub::GetUdpIpAddress, StatusRpc::GetUdpIpAddressRequest(),
                         [&](const auto& reply) { ip = QString::fromStdString(reply.ip()); });
 }
 
 Core::Status StatusClientService::setUdpIpAddress(const QString& ip)
 {
-    SetUdpIpAddressRequest request;
+    StatusRpc::SetUdpIpAddressRequest request;
     request.set_ip(ip.toStdString());
-    return d->stub.call(&Stub::SetUdpIpAddress, request);
+    return d->stub.call(&StatusStub::SetUdpIpAddress, request);
 }
 
 Core::Status StatusClientService::getUdpPort(int& port)
 {
-    return d->stub.call(&Stub::GetUdpPort, GetUdpPortRequest(), [&](const auto& reply) { port = reply.port(); });
+    return d->stub.call(&StatusStub::GetUdpPort, StatusRpc::GetUdpPortRequest(),
+                        [&](const auto& reply) { port = reply.port(); });
 }
 
 Core::Status StatusClientService::setUdpPort(int port)
 {
-    SetUdpPortRequest request;
+    StatusRpc::SetUdpPortRequest request;
     request.set_port(port);
-    return d->stub.call(&Stub::SetUdpPort, request);
+    return d->stub.call(&StatusStub::SetUdpPort, request);
 }
 
 Core::Status StatusClientService::getUdpRate(int& rate)
 {
-    return d->stub.call(&Stub::GetUdpRate, GetUdpRateRequest(), [&](const auto& reply) { rate = reply.rate(); });
+    return d->stub.call(&StatusStub::GetUdpRate, StatusRpc::GetUdpRateRequest(),
+                        [&](const auto& reply) { rate = reply.rate(); });
 }
 
 Core::Status StatusClientService::setUdpRate(int rate)
 {
-    SetUdpRateRequest request;
+    StatusRpc::SetUdpRateRequest request;
     request.set_rate(rate);
-    return d->stub.call(&Stub::SetUdpRate, request);
+    return d->stub.call(&StatusStub::SetUdpRate, request);
 }
 
 Core::Status StatusClientService::getUdpEndian(bool& littleEndian)
 {
-    return d->stub.call(&Stub::GetUdpEndian, GetUdpEndianRequest(),
+    return d->stub.call(&StatusStub::GetUdpEndian, StatusRpc::GetUdpEndianRequest(),
                         [&](const auto& reply) { littleEndian = reply.littleendian(); });
 }
 
 Core::Status StatusClientService::setUdpEndian(bool littleEndian)
 {
-    SetUdpEndianRequest request;
+    StatusRpc::SetUdpEndianRequest request;
     request.set_littleendian(littleEndian);
-    return d->stub.call(&Stub::SetUdpEndian, request);
+    return d->stub.call(&StatusStub::SetUdpEndian, request);
 }
 
 } // namespace Zelvorin

@@ -9,10 +9,10 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::System;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
-using FirmwareStream = grpc::ClientReaderWriter<UpdateFirmwareRequest, UpdateFirmwareReply>;
+namespace SystemRpc = Norvex::System;
+using SystemStub = SystemRpc::GrpcService::Stub;
+using SystemEventStream = Grpc::AsyncClientStream<SystemRpc::EventRequest, SystemRpc::Event>;
+using SystemFirmwareStream = grpc::ClientReaderWriter<SystemRpc::UpdateFirmwareRequest, SystemRpc::UpdateFirmwareReply>;
 
 namespace {
 
@@ -25,9 +25,10 @@ QString text(const std::string& utf8)
 
 // Sends the image chunk by chunk, each after the reply to the one before; false when the
 // file could not be read to its end.
-bool uploadImage(QFile& file, FirmwareStream& stream, const std::function<void(const UpdateFirmwareReply&)>& take)
+bool uploadImage(QFile& file, SystemFirmwareStream& stream,
+                 const std::function<void(const SystemRpc::UpdateFirmwareReply&)>& take)
 {
-    UpdateFirmwareRequest request;
+    SystemRpc::UpdateFirmwareRequest request;
     // The controller counts whole chunks: a short last chunk is numbered `total`.
     request.set_total(static_cast<qint32>(file.size() / FirmwareChunkSize));
     QByteArray buffer(FirmwareChunkSize, Qt::Uninitialized);
@@ -40,7 +41,7 @@ bool uploadImage(QFile& file, FirmwareStream& stream, const std::function<void(c
         request.set_number(number);
         request.set_data(buffer.constData(), static_cast<size_t>(count));
         stream.Write(request);
-        UpdateFirmwareReply reply;
+        SystemRpc::UpdateFirmwareReply reply;
         if (stream.Read(&reply))
             take(reply);
     }
@@ -57,14 +58,14 @@ struct SystemClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream; // declared after the stub, so it goes first
+    ClientStub<SystemRpc::GrpcService> stub;
+    std::unique_ptr<SystemEventStream> eventStream; // declared after the stub, so it goes first
 };
 
 SystemClientService::SystemClientService(Common::ServiceManager* manager, QObject* parent)
     : ClientService(Identity, parent)
 {
-    qRegisterMetaType<SystemType>();
+    qRegisterMetaType<SystemRpc::SystemType>();
     d = std::make_unique<SystemClientServicePrivate>(manager);
 }
 
@@ -78,8 +79,8 @@ void SystemClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void SystemClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     startStream(
-        d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents), [this](Event& event) { onEvent(event); },
-        QStringLiteral("System Event"));
+        d->eventStream, queue, d->stub.streamFactory(&SystemStub::AsyncGetEvents),
+        [this](SystemRpc::Event& event) { onEvent(event); }, QStringLiteral("System Event"));
 }
 
 void SystemClientService::stopAsyncStreams()
@@ -89,59 +90,60 @@ void SystemClientService::stopAsyncStreams()
 
 Core::Status SystemClientService::getVersion(SystemVersion& version)
 {
-    return d->stub.call(&Stub::GetVersion, GetVersionRequest(), [&](const GetVersionReply& reply) {
-        version.kmcSoftware = reply.kmcsoftware();
-        version.kmcFpgaBuild = text(reply.kmcfpgabuild());
-        version.kmcCpldBuild = text(reply.kmccpldbuild());
-        version.kmmCpldBuild = text(reply.kmmcpldbuild());
-    });
+    return d->stub.call(&SystemStub::GetVersion, SystemRpc::GetVersionRequest(),
+                        [&](const SystemRpc::GetVersionReply& reply) {
+                            version.kmcSoftware = reply.kmcsoftware();
+                            version.kmcFpgaBuild = text(reply.kmcfpgabuild());
+                            version.kmcCpldBuild = text(reply.kmccpldbuild());
+                            version.kmmCpldBuild = text(reply.kmmcpldbuild());
+                        });
 }
 
 Core::Status SystemClientService::getSystemName(QString& name)
 {
-    return d->stub.call(&Stub::GetSystemName, GetSystemNameRequest(),
-                        [&](const GetSystemNameReply& reply) { name = text(reply.name()); });
+    return d->stub.call(&SystemStub::GetSystemName, SystemRpc::GetSystemNameRequest(),
+                        [&](const SystemRpc::GetSystemNameReply& reply) { name = text(reply.name()); });
 }
 
 Core::Status SystemClientService::setSystemName(const QString& name)
 {
-    SetSystemNameRequest request;
+    SystemRpc::SetSystemNameRequest request;
     request.set_name(name.toStdString());
-    return d->stub.call(&Stub::SetSystemName, request);
+    return d->stub.call(&SystemStub::SetSystemName, request);
 }
 
-Core::Status SystemClientService::getSystemType(SystemType& type)
+Core::Status SystemClientService::getSystemType(SystemRpc::SystemType& type)
 {
-    return d->stub.call(&Stub::GetSystemType, GetSystemTypeRequest(),
-                        [&](const GetSystemTypeReply& reply) { type = reply.type(); });
+    return d->stub.call(&SystemStub::GetSystemType, SystemRpc::GetSystemTypeRequest(),
+                        [&](const SystemRpc::GetSystemTypeReply& reply) { type = reply.type(); });
 }
 
-Core::Status SystemClientService::setSystemType(SystemType type)
+Core::Status SystemClientService::setSystemType(SystemRpc::SystemType type)
 {
-    SetSystemTypeRequest request;
+    SystemRpc::SetSystemTypeRequest request;
     request.set_type(type);
-    return d->stub.call(&Stub::SetSystemType, request);
+    return d->stub.call(&SystemStub::SetSystemType, request);
 }
 
 Core::Status SystemClientService::getAperture(double& aperture)
 {
-    return d->stub.call(&Stub::GetAperture, GetApertureRequest(),
-                        [&](const GetApertureReply& reply) { aperture = reply.aperture(); });
+    return d->stub.call(&SystemStub::GetAperture, SystemRpc::GetApertureRequest(),
+                        [&](const SystemRpc::GetApertureReply& reply) { aperture = reply.aperture(); });
 }
 
 Core::Status SystemClientService::setAperture(double aperture)
 {
-    SetApertureRequest request;
+    SystemRpc::SetApertureRequest request;
     request.set_aperture(aperture);
-    return d->stub.call(&Stub::SetAperture, request);
+    return d->stub.call(&SystemStub::SetAperture, request);
 }
 
-Core::Status SystemClientService::getNetworkConfig(SystemNetwork network, QString& mac, QString& ip, QString& netmask,
-                                                   QString& gateway)
+Core::Status SystemClientService::getNetworkConfig(SystemRpc::SystemNetwork network, QString& mac, QString& ip,
+                                                   QString& netmask, QString& gateway)
 {
-    GetNetworkConfigRequest request;
+    SystemRpc::GetNetworkConfigRequest request;
     request.set_network(network);
-    return d->stub.call(&Stub::GetNetworkConfig, request, [&](const GetNetworkConfigReply& reply) {
+    return d->stub.call(&SystemStub::GetNetworkConfig, request, [&](const SystemRpc::GetNetworkConfigReply& reply) {
         mac = text(reply.mac());
         ip = text(reply.ip());
         netmask = text(reply.netmask());
@@ -150,37 +152,37 @@ Core::Status SystemClientService::getNetworkConfig(SystemNetwork network, QStrin
 }
 
 // All three texts go out as present, an empty one too, so the controller clears that value.
-Core::Status SystemClientService::setNetworkConfig(SystemNetwork network, const QString& ip, const QString& netmask,
-                                                   const QString& gateway)
+Core::Status SystemClientService::setNetworkConfig(SystemRpc::SystemNetwork network, const QString& ip,
+                                                   const QString& netmask, const QString& gateway)
 {
-    SetNetworkConfigRequest request;
+    SystemRpc::SetNetworkConfigRequest request;
     request.set_network(network);
     request.set_ip(ip.toStdString());
     request.set_netmask(netmask.toStdString());
     request.set_gateway(gateway.toStdString());
-    return d->stub.call(&Stub::SetNetworkConfig, request);
+    return d->stub.call(&SystemStub::SetNetworkConfig, request);
 }
 
 Core::Status SystemClientService::applyNetworkChanges()
 {
-    return d->stub.call(&Stub::ApplyNetworkChanges, ApplyNetworkChangesRequest());
+    return d->stub.call(&SystemStub::ApplyNetworkChanges, SystemRpc::ApplyNetworkChangesRequest());
 }
 
 Core::Status SystemClientService::restart()
 {
-    return d->stub.call(&Stub::Restart, RestartRequest());
+    return d->stub.call(&SystemStub::Restart, SystemRpc::RestartRequest());
 }
 
 Core::Status SystemClientService::shutdown()
 {
-    return d->stub.call(&Stub::Shutdown, ShutdownRequest());
+    return d->stub.call(&SystemStub::Shutdown, SystemRpc::ShutdownRequest());
 }
 
 Core::Status SystemClientService::updateFirmware(const QString& fileName, FirmwareReplyCallback callback,
                                                  CallCancel* cancel)
 {
     // Holds the stub, and its channel, for the whole transfer on this thread.
-    const std::shared_ptr<Stub> stub = d->stub.get();
+    const std::shared_ptr<SystemStub> stub = d->stub.get();
     if (!stub)
         return Core::Status(ErrorUnknown);
     QFile file(fileName);
@@ -192,9 +194,9 @@ Core::Status SystemClientService::updateFirmware(const QString& fileName, Firmwa
 
     grpc::ClientContext context;
     const CallCancel::Guard watch(cancel, &context);
-    const std::unique_ptr<FirmwareStream> stream = stub->UpdateFirmware(&context);
+    const std::unique_ptr<SystemFirmwareStream> stream = stub->UpdateFirmware(&context);
     Core::Status result(Success);
-    const auto take = [&](const UpdateFirmwareReply& reply) {
+    const auto take = [&](const SystemRpc::UpdateFirmwareReply& reply) {
         result = Detail::replyStatus(reply);
         if (callback)
             callback(reply);
@@ -206,34 +208,34 @@ Core::Status SystemClientService::updateFirmware(const QString& fileName, Firmwa
         return Core::Status(ErrorUnknown, QStringLiteral("Failed to read file %1!").arg(fileName));
     }
     stream->WritesDone();
-    UpdateFirmwareReply reply;
+    SystemRpc::UpdateFirmwareReply reply;
     while (stream->Read(&reply))
         take(reply);
     applyGrpcStatus(stream->Finish(), result);
     return result;
 }
 
-void SystemClientService::onEvent(const Event& event)
+void SystemClientService::onEvent(const SystemRpc::Event& event)
 {
     switch (event.Msg_case()) {
-    case Event::kSystemName:
+    case SystemRpc::Event::kSystemName:
         emit systemNameChanged(text(event.systemname().name()));
         break;
-    case Event::kSystemType:
+    case SystemRpc::Event::kSystemType:
         emit systemTypeChanged(event.systemtype().type());
         break;
-    case Event::kAperture:
+    case SystemRpc::Event::kAperture:
         emit apertureChanged(event.aperture().aperture());
         break;
-    case Event::kNetworkConfig: {
-        const GetNetworkConfigReply& config = event.networkconfig();
+    case SystemRpc::Event::kNetworkConfig: {
+        const SystemRpc::GetNetworkConfigReply& config = event.networkconfig();
         emit networkConfigChanged(config.network(), text(config.mac()), text(config.ip()), text(config.netmask()),
                                   text(config.gateway()));
         break;
     }
-    case Event::kRestart:
-    case Event::kShutdown:
-    case Event::MSG_NOT_SET:
+    case SystemRpc::Event::kRestart:
+    case SystemRpc::Event::kShutdown:
+    case SystemRpc::Event::MSG_NOT_SET:
         break;
     }
 }

@@ -7,9 +7,9 @@
 
 namespace Zelvorin {
 
-using namespace Norvex::Time;
-using Stub = GrpcService::Stub;
-using EventStream = Grpc::AsyncClientStream<EventRequest, Event>;
+namespace TimeRpc = Norvex::Time;
+using TimeStub = TimeRpc::GrpcService::Stub;
+using TimeEventStream = Grpc::AsyncClientStream<TimeRpc::EventRequest, TimeRpc::Event>;
 
 struct TimeClientServicePrivate
 {
@@ -19,8 +19,8 @@ struct TimeClientServicePrivate
     }
 
     Common::ServiceManager* manager;
-    ClientStub<GrpcService> stub;
-    std::unique_ptr<EventStream> eventStream;
+    ClientStub<TimeRpc::GrpcService> stub;
+    std::unique_ptr<TimeEventStream> eventStream;
 };
 
 TimeClientService::TimeClientService(Common::ServiceManager* manager, QObject* parent)
@@ -39,11 +39,11 @@ void TimeClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 void TimeClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
     // clang-format off
-    startStream(d->eventStream, queue, d->stub.streamFactory(&Stub::AsyncGetEvents),
-                [this](Event& event) {
+    startStream(d->eventStream, queue, d->stub.streamFactory(&TimeStub::AsyncGetEvents),
+                [this](TimeRpc::Event& event) {
                     if (!event.has_time())
                         return;
-                    const GetTimeStatusReply& time = event.time();
+                    const TimeRpc::GetTimeStatusReply& time = event.time();
                     emit timeStatusChanged(QString::fromStdString(time.sources()),
                                            QString::fromStdString(time.sourcestats()),
                                            QString::fromStdString(time.tracking()));
@@ -59,7 +59,7 @@ void TimeClientService::stopAsyncStreams()
 
 Core::Status TimeClientService::getTimeStatus(QString& sources, QString& stats, QString& tracking)
 {
-    return d->stub.call(&Stub::GetTimeStatus, GetTimeStatusRequest(), [&](const auto& reply) {
+    return d->stub.call(&TimeStub::GetTimeStatus, TimeRpc::GetTimeStatusRequest(), [&](const auto& reply) {
         sources = QString::fromStdString(reply.sources());
         stats = QString::fromStdString(reply.sourcestats());
         tracking = QString::fromStdString(reply.tracking());
@@ -68,33 +68,33 @@ Core::Status TimeClientService::getTimeStatus(QString& sources, QString& stats, 
 
 Core::Status TimeClientService::getDateAndTime(qint64& time)
 {
-    return d->stub.call(&Stub::GetDateAndTime, GetDateAndTimeRequest(),
+    return d->stub.call(&TimeStub::GetDateAndTime, TimeRpc::GetDateAndTimeRequest(),
                         [&](const auto& reply) { time = reply.timestamp(); });
 }
 
 Core::Status TimeClientService::setDateAndTime(qint64 time)
 {
-    SetDateAndTimeRequest request;
+    TimeRpc::SetDateAndTimeRequest request;
     request.set_timestamp(time);
-    return d->stub.call(&Stub::SetDateAndTime, request);
+    return d->stub.call(&TimeStub::SetDateAndTime, request);
 }
 
 Core::Status TimeClientService::getPtpDomain(int& domain)
 {
-    return d->stub.call(&Stub::GetPtpDomain, GetPtpDomainRequest(),
+    return d->stub.call(&TimeStub::GetPtpDomain, TimeRpc::GetPtpDomainRequest(),
                         [&](const auto& reply) { domain = reply.domain(); });
 }
 
 Core::Status TimeClientService::setPtpDomain(int domain)
 {
-    SetPtpDomainRequest request;
+    TimeRpc::SetPtpDomainRequest request;
     request.set_domain(domain);
-    return d->stub.call(&Stub::SetPtpDomain, request);
+    return d->stub.call(&TimeStub::SetPtpDomain, request);
 }
 
 Core::Status TimeClientService::getNtpServers(QList<QString>& servers)
 {
-    return d->stub.call(&Stub::GetNtpServers, GetNtpServersRequest(), [&](const auto& reply) {
+    return d->stub.call(&TimeStub::GetNtpServers, TimeRpc::GetNtpServersRequest(), [&](const auto& reply) {
         for (const std::string& server : reply.server())
             servers.append(QString::fromStdString(server));
     });
@@ -102,16 +102,16 @@ Core::Status TimeClientService::getNtpServers(QList<QString>& servers)
 
 Core::Status TimeClientService::addNtpServer(const QString& server)
 {
-    AddNtpServerRequest request;
+    TimeRpc::AddNtpServerRequest request;
     request.set_server(server.toStdString());
-    return d->stub.call(&Stub::AddNtpServer, request);
+    return d->stub.call(&TimeStub::AddNtpServer, request);
 }
 
 Core::Status TimeClientService::deleteNtpServer(const QString& server)
 {
-    DeleteNtpServerRequest request;
+    TimeRpc::DeleteNtpServerRequest request;
     request.set_server(server.toStdString());
-    return d->stub.call(&Stub::DeleteNtpServer, request);
+    return d->stub.call(&TimeStub::DeleteNtpServer, request);
 }
 
 } // namespace Zelvorin
