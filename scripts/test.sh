@@ -7,8 +7,10 @@ build="$root/build/test"
 "$root/scripts/install-deps.sh"
 
 # Line tables are all the sanitizers' reports need; full debug information made the build a third slower.
+# The sources of a folder are compiled together (NORVEX_UNITY): the build from an empty cache takes
+# a third of the time it took file by file.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON
+    -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON -DNORVEX_UNITY=ON
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
