@@ -25,7 +25,7 @@ namespace {
 const std::string Service = "/Zelvorin.Norvex.Auth.GrpcService/";
 const std::string LoginPath = Service + "Login";
 const std::string KeepAlivePath = Service + "KeepAlive";
-const std::string EventsPath = Service + "GetEvents";
+const std::string AuthEvents = Service + "GetEvents";
 const std::string AccountsPath = Service + "GetUserAccounts";
 
 UserAccount account(const char* username, Norvex::Auth::UserRole role = Norvex::Auth::USER_ROLE_VIEW)
@@ -39,14 +39,14 @@ UserAccount account(const char* username, Norvex::Auth::UserRole role = Norvex::
     return result;
 }
 
-using Case = OutcomeCase<AuthClientService>;
+using AccountCase = OutcomeCase<AuthClientService>;
 
 // The calls that change accounts, each with the request it must send.
-const std::vector<Case>& accountCases()
+const std::vector<AccountCase>& accountCases()
 {
     using namespace Norvex::Auth;
     const auto done = shared(Zelvorin::StatusReply());
-    static const std::vector<Case> cases = {
+    static const std::vector<AccountCase> cases = {
         {"createUser",
          [](AuthClientService& s, QVariantList&) { return s.createUser("new", "First", "Last", USER_ROLE_OPERATE); },
          "CreateUser", shared<CreateUserRequest>([](auto& m) {
@@ -435,7 +435,7 @@ void TestAuthClientService::events()
     connectToController();
     QCOMPARE(auth->login("admin", "secret").code(), 0);
     channel->startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(controller->waitForOpenStreams(AuthEvents, 1, 5s));
 
     Norvex::Auth::Event event;
     const UserAccount changed = account("changed", Norvex::Auth::USER_ROLE_OPERATE);
@@ -445,11 +445,11 @@ void TestAuthClientService::events()
         *event.mutable_accountupdated() = changed;
     else if (member == 3)
         *event.mutable_accountdeleted() = changed;
-    QCOMPARE(controller->push(EventsPath, event), 1);
+    QCOMPARE(controller->push(AuthEvents, event), 1);
     // A marker event after it: once it is seen, the first one has been handled.
     Norvex::Auth::Event marker;
     *marker.mutable_accountcreated() = account("marker");
-    QCOMPARE(controller->push(EventsPath, marker), 1);
+    QCOMPARE(controller->push(AuthEvents, marker), 1);
     QTRY_VERIFY(!accounts.isEmpty() && accounts.last().username() == "marker");
 
     const QStringList expected = signal.isEmpty() ? QStringList({"userCreated"}) : QStringList({signal, "userCreated"});
@@ -554,8 +554,8 @@ void TestAuthClientService::endedStreamIsLoggedAndClientStaysUsable()
     connectToController();
     QCOMPARE(auth->login("admin", "secret").code(), 0);
     channel->startAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
-    QCOMPARE(controller->endStreams(EventsPath, grpc::Status(grpc::StatusCode::INTERNAL, "event source failed")), 1);
+    QVERIFY(controller->waitForOpenStreams(AuthEvents, 1, 5s));
+    QCOMPARE(controller->endStreams(AuthEvents, grpc::Status(grpc::StatusCode::INTERNAL, "event source failed")), 1);
     const auto logged = [] {
         for (const QString& line : LogCapture::all()) {
             if (line.contains("Auth Event") && line.contains("event source failed"))
@@ -569,7 +569,7 @@ void TestAuthClientService::endedStreamIsLoggedAndClientStaysUsable()
     QCOMPARE(auth->getUserAccounts(accounts).code(), 0);
     QCOMPARE(accounts.size(), 2);
     channel->restartAsyncStreams();
-    QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QVERIFY(controller->waitForOpenStreams(AuthEvents, 1, 5s));
 }
 
 // Passwords and the token never reach the debug log, through a whole session.

@@ -12,13 +12,13 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Dehydrator;
+namespace DehydratorRpc = Norvex::Dehydrator;
 using namespace std::chrono_literals;
 using Differencer = google::protobuf::util::MessageDifferencer;
 
 namespace {
 
-const std::map<QString, Accessor<DehydratorClientService>>& accessors()
+const std::map<QString, Accessor<DehydratorClientService>>& dehydratorAccessors()
 {
     using S = DehydratorClientService;
     // clang-format off
@@ -81,7 +81,7 @@ void TestDehydratorClientService::settings()
     QFETCH(QString, setting);
     QFETCH(QVariant, value);
     QFETCH(QVariant, before);
-    const Accessor<DehydratorClientService>& pair = accessors().at(setting);
+    const Accessor<DehydratorClientService>& pair = dehydratorAccessors().at(setting);
     checkRoundTrip(subject, pair, value, before);
     checkSetRefused(subject, pair, before, 10, "bad value");
     const grpc::Status denied(grpc::StatusCode::PERMISSION_DENIED, "no");
@@ -164,29 +164,31 @@ void TestDehydratorClientService::events_data()
 {
     QTest::addColumn<QByteArray>("event");
     QTest::addColumn<QStringList>("expected");
-    const auto bytes = [](const Event& event) { return QByteArray::fromStdString(event.SerializeAsString()); };
-    Event enable;
-    enable.set_type(Event::EnableChanged);
+    const auto bytes = [](const DehydratorRpc::Event& event) {
+        return QByteArray::fromStdString(event.SerializeAsString());
+    };
+    DehydratorRpc::Event enable;
+    enable.set_type(DehydratorRpc::Event::EnableChanged);
     enable.mutable_enable()->set_enable(true);
     QTest::newRow("enable") << bytes(enable) << QStringList{"enable true"};
-    Event ip;
-    ip.set_type(Event::IpAddressChanged);
+    DehydratorRpc::Event ip;
+    ip.set_type(DehydratorRpc::Event::IpAddressChanged);
     ip.mutable_ipaddress()->set_ip("10.1.2.3");
     QTest::newRow("ip address") << bytes(ip) << QStringList{"ip 10.1.2.3"};
-    Event ipWithEnable;
-    ipWithEnable.set_type(Event::IpAddressChanged);
+    DehydratorRpc::Event ipWithEnable;
+    ipWithEnable.set_type(DehydratorRpc::Event::IpAddressChanged);
     ipWithEnable.mutable_enable()->set_enable(true);
     QTest::newRow("ip address carrying enable") << bytes(ipWithEnable) << QStringList{"ip "};
-    Event community;
-    community.set_type(Event::SnmpCommunityChanged);
+    DehydratorRpc::Event community;
+    community.set_type(DehydratorRpc::Event::SnmpCommunityChanged);
     community.mutable_snmpcommunity()->set_community("public");
     QTest::newRow("community") << bytes(community) << QStringList{"community public"};
-    Event rate;
-    rate.set_type(Event::PollRateChanged);
+    DehydratorRpc::Event rate;
+    rate.set_type(DehydratorRpc::Event::PollRateChanged);
     rate.mutable_pollrate()->set_rate(60);
     QTest::newRow("poll rate") << bytes(rate) << QStringList{"rate 60"};
-    Event unknown;
-    unknown.set_type(Event::Type(4));
+    DehydratorRpc::Event unknown;
+    unknown.set_type(DehydratorRpc::Event::Type(4));
     unknown.mutable_pollrate()->set_rate(60);
     QTest::newRow("type 4") << bytes(unknown) << QStringList{};
 }
@@ -209,11 +211,11 @@ void TestDehydratorClientService::events()
     // clang-format on
 
     subject->startAsyncStreams(subject.queue());
-    Event pushed;
+    DehydratorRpc::Event pushed;
     QVERIFY(pushed.ParseFromString(event.toStdString()));
     // A poll rate event behind the one under test shows when it has been handled.
-    Event marker;
-    marker.set_type(Event::PollRateChanged);
+    DehydratorRpc::Event marker;
+    marker.set_type(DehydratorRpc::Event::PollRateChanged);
     marker.mutable_pollrate()->set_rate(-1);
     checkPushed(subject, "GetEvents", log, pushed, expected, marker, "rate -1");
 }

@@ -9,15 +9,15 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Designate;
+namespace DesignateRpc = Norvex::Designate;
 
 namespace {
 
-using Case = TextCall<DesignateClientService>;
+using DesignateCall = TextCall<DesignateClientService>;
 
-Designate designate(const char* guid)
+DesignateRpc::Designate designate(const char* guid)
 {
-    Designate des;
+    DesignateRpc::Designate des;
     des.set_guid(guid);
     des.set_name("Mast Æ");
     des.set_desc("survey mast");
@@ -30,9 +30,9 @@ Designate designate(const char* guid)
     return des;
 }
 
-Core::Status create(DesignateClientService& s, QString& out)
+Core::Status runCreateDesignate(DesignateClientService& s, QString& out)
 {
-    Designate des = designate("");
+    DesignateRpc::Designate des = designate("");
     const Core::Status result = s.createDesignate(des);
     out = text(des);
     return result;
@@ -47,13 +47,13 @@ Core::Status sun(DesignateClientService& s, QString& out)
     return result;
 }
 
-const std::vector<Case>& cases()
+const std::vector<DesignateCall>& designateCalls()
 {
     // clang-format off
-    static const std::vector<Case> table = {
+    static const std::vector<DesignateCall> table = {
         // The caller's designate takes the guid only from an accepted create; the rest stays as sent.
-        {"createDesignate", "Create", create, shared(designate("")),
-         shared<CreateReply>([](auto& r) {
+        {"createDesignate", "Create", runCreateDesignate, shared(designate("")),
+         shared<DesignateRpc::CreateReply>([](auto& r) {
              *r.mutable_designate() = designate("{guid-1}");
              r.mutable_designate()->mutable_hcs()->set_az(5);
          }),
@@ -78,28 +78,36 @@ const std::vector<Case>& cases()
     return table;
 }
 
-std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&)> fill)
+std::shared_ptr<const google::protobuf::Message> designateEvent(std::function<void(DesignateRpc::Event&)> fill)
 {
-    return shared<Event>(std::move(fill));
+    return shared<DesignateRpc::Event>(std::move(fill));
 }
 
-const std::vector<EventCase>& eventCases()
+const std::vector<EventCase>& designateEventCases()
 {
     const QString des = "(" + text(designate("{guid-1}")) + ")";
     static const std::vector<EventCase> table = {
-        {"reloaded", event([](Event& e) { e.mutable_reloaded(); }), {"onReloaded()"}},
-        {"created", event([](Event& e) { *e.mutable_created() = designate("{guid-1}"); }), {"onCreated" + des}},
-        {"updated", event([](Event& e) { *e.mutable_updated() = designate("{guid-1}"); }), {"onUpdate" + des}},
-        {"removed", event([](Event& e) { *e.mutable_removed() = designate("{guid-1}"); }), {"onRemoved" + des}},
-        {"look is an update", event([](Event& e) { *e.mutable_look() = designate("{guid-1}"); }), {"onUpdate" + des}},
+        {"reloaded", designateEvent([](DesignateRpc::Event& e) { e.mutable_reloaded(); }), {"onReloaded()"}},
+        {"created",
+         designateEvent([](DesignateRpc::Event& e) { *e.mutable_created() = designate("{guid-1}"); }),
+         {"onCreated" + des}},
+        {"updated",
+         designateEvent([](DesignateRpc::Event& e) { *e.mutable_updated() = designate("{guid-1}"); }),
+         {"onUpdate" + des}},
+        {"removed",
+         designateEvent([](DesignateRpc::Event& e) { *e.mutable_removed() = designate("{guid-1}"); }),
+         {"onRemoved" + des}},
+        {"look is an update",
+         designateEvent([](DesignateRpc::Event& e) { *e.mutable_look() = designate("{guid-1}"); }),
+         {"onUpdate" + des}},
         {"sun without range",
-         event([](Event& e) {
+         designateEvent([](DesignateRpc::Event& e) {
              e.mutable_sun()->set_az(200.5);
              e.mutable_sun()->set_el(-4);
              e.mutable_sun()->set_range(9);
          }),
          {"sunPositionChanged(200.5,-4)"}},
-        {"no member set", event([](Event&) {}), {}},
+        {"no member set", designateEvent([](DesignateRpc::Event&) {}), {}},
     };
     return table;
 }
@@ -137,12 +145,12 @@ void TestDesignateClientService::identity()
 
 void TestDesignateClientService::calls_data()
 {
-    addOutcomeRows(outcomeCases(cases()));
+    addOutcomeRows(outcomeCases(designateCalls()));
 }
 
 void TestDesignateClientService::calls()
 {
-    checkOutcomeRow(subject, outcomeCases(cases()));
+    checkOutcomeRow(subject, outcomeCases(designateCalls()));
 }
 
 void TestDesignateClientService::getDesignates_data()
@@ -167,7 +175,7 @@ void TestDesignateClientService::getDesignates()
         items.push_back(shared(designate(qPrintable(guid))));
     subject.controller->setStreamItems(subject.path("GetDesignates"), items,
                                        cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
-    QList<Designate> designates;
+    QList<DesignateRpc::Designate> designates;
     for (const QString& guid : held)
         designates << designate(qPrintable(guid));
 
@@ -182,7 +190,7 @@ void TestDesignateClientService::getDesignates()
 
 void TestDesignateClientService::events_data()
 {
-    addEventRows(eventCases());
+    addEventRows(designateEventCases());
 }
 
 void TestDesignateClientService::events()
@@ -190,7 +198,7 @@ void TestDesignateClientService::events()
     QFETCH(int, row);
     SignalLog log;
     const auto record = [&log](const char* name) {
-        return [&log, name](const Designate& des) { log.add(QString("%1(%2)").arg(name, text(des))); };
+        return [&log, name](const DesignateRpc::Designate& des) { log.add(QString("%1(%2)").arg(name, text(des))); };
     };
     DesignateClientService* s = subject.get();
     connect(s, &DesignateClientService::onReloaded, [&] { log.add("onReloaded()"); });
@@ -200,9 +208,9 @@ void TestDesignateClientService::events()
     connect(s, &DesignateClientService::sunPositionChanged,
             [&](double az, double el) { log.add(QString("sunPositionChanged(%1,%2)").arg(az).arg(el)); });
     subject->startAsyncStreams(subject.queue());
-    Event marker;
+    DesignateRpc::Event marker;
     marker.mutable_created()->set_guid("marker");
-    checkEvent(subject, log, eventCases()[size_t(row)], marker, "onCreated(guid: \"marker\")");
+    checkEvent(subject, log, designateEventCases()[size_t(row)], marker, "onCreated(guid: \"marker\")");
 }
 
 QTEST_GUILESS_MAIN(TestDesignateClientService)

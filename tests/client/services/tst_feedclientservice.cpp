@@ -16,11 +16,11 @@
 #include <thread>
 
 using namespace Zelvorin;
-using namespace Zelvorin::Norvex::Feed;
+namespace FeedRpc = Norvex::Feed;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
 using google::protobuf::util::MessageDifferencer;
-using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
+using FeedMessagePtr = std::shared_ptr<const google::protobuf::Message>;
 
 namespace {
 
@@ -42,9 +42,9 @@ QString describe(const FrequencyBand& band)
 
 // Band `i` as the controller sends it: every field its own value, so a field read into the
 // wrong place shows.
-GetFrequencyBandsReply bandReply(int i, int statusCode = 0)
+FeedRpc::GetFrequencyBandsReply bandReply(int i, int statusCode = 0)
 {
-    GetFrequencyBandsReply reply;
+    FeedRpc::GetFrequencyBandsReply reply;
     if (statusCode) {
         reply.mutable_status()->set_code(StatusCode(statusCode));
         reply.mutable_status()->set_description("band " + std::to_string(i) + " failed");
@@ -90,11 +90,11 @@ QString describe(const QList<FrequencyBand>& bands)
 }
 
 // Every value an operation may write, first holding values that no reply of the tests carries.
-struct Outs
+struct FeedOuts
 {
     bool flag = false;
     FeedType type = FT_Unused;
-    Mode mode = M_FreezeCw;
+    FeedRpc::Mode mode = FeedRpc::M_FreezeCw;
     quint32 frequency = 7;
     FrequencyBand band = ::band(0);
     QList<FrequencyBand> bands{::band(90), ::band(91)};
@@ -111,85 +111,88 @@ struct Outs
     }
 };
 
-using Operation = OperationCase<FeedClientService, Outs>;
+using FeedOperation = OperationCase<FeedClientService, FeedOuts>;
 
-const std::map<QString, Operation>& unaryOperations()
+const std::map<QString, FeedOperation>& feedOperations()
 {
     // clang-format off
-    static const std::map<QString, Operation> operations{
+    static const std::map<QString, FeedOperation> operations{
         {"getEnable",
-         {"GetEnable", [](auto& s, Outs& o) { return s.getEnable(F_Feed3, o.flag); },
-          shared<GetEnableRequest>([](auto& m) { m.set_feed(F_Feed3); }), shared<GetEnableReply>([](auto& m) {
+         {"GetEnable", [](auto& s, FeedOuts& o) { return s.getEnable(F_Feed3, o.flag); },
+          shared<FeedRpc::GetEnableRequest>([](auto& m) { m.set_feed(F_Feed3); }),
+          shared<FeedRpc::GetEnableReply>([](auto& m) {
               m.set_feed(F_Feed4);
               m.set_enable(true);
           }),
-          [](Outs& o) { o.flag = true; }}},
+          [](FeedOuts& o) { o.flag = true; }}},
         {"setEnable",
-         {"SetEnable", [](auto& s, Outs&) { return s.setEnable(F_Feed3, true); },
-          shared<SetEnableRequest>([](auto& m) {
+         {"SetEnable", [](auto& s, FeedOuts&) { return s.setEnable(F_Feed3, true); },
+          shared<FeedRpc::SetEnableRequest>([](auto& m) {
               m.set_feed(F_Feed3);
               m.set_enable(true);
           }),
           nullptr}},
         {"getType",
-         {"GetType", [](auto& s, Outs& o) { return s.getType(F_Feed2, o.type); },
-          shared<GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
-          shared<GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }),
-          [](Outs& o) { o.type = FT_Conical_Scan; }}},
+         {"GetType", [](auto& s, FeedOuts& o) { return s.getType(F_Feed2, o.type); },
+          shared<FeedRpc::GetTypeRequest>([](auto& m) { m.set_feed(F_Feed2); }),
+          shared<FeedRpc::GetTypeReply>([](auto& m) { m.set_type(FT_Conical_Scan); }),
+          [](FeedOuts& o) { o.type = FT_Conical_Scan; }}},
         {"setType",
-         {"SetType", [](auto& s, Outs&) { return s.setType(F_Feed2, FT_Standard_Escan); },
-          shared<SetTypeRequest>([](auto& m) {
+         {"SetType", [](auto& s, FeedOuts&) { return s.setType(F_Feed2, FT_Standard_Escan); },
+          shared<FeedRpc::SetTypeRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_type(FT_Standard_Escan);
           }),
           nullptr}},
         {"getMode",
-         {"GetMode", [](auto& s, Outs& o) { return s.getMode(F_Feed4, o.mode); },
-          shared<GetModeRequest>([](auto& m) { m.set_feed(F_Feed4); }),
-          shared<GetModeReply>([](auto& m) { m.set_mode(M_FreezeAz); }), [](Outs& o) { o.mode = M_FreezeAz; }}},
+         {"GetMode", [](auto& s, FeedOuts& o) { return s.getMode(F_Feed4, o.mode); },
+          shared<FeedRpc::GetModeRequest>([](auto& m) { m.set_feed(F_Feed4); }),
+          shared<FeedRpc::GetModeReply>([](auto& m) { m.set_mode(FeedRpc::M_FreezeAz); }),
+          [](FeedOuts& o) { o.mode = FeedRpc::M_FreezeAz; }}},
         {"setMode",
-         {"SetMode", [](auto& s, Outs&) { return s.setMode(F_Feed4, M_FreezeEl); },
-          shared<SetModeRequest>([](auto& m) {
+         {"SetMode", [](auto& s, FeedOuts&) { return s.setMode(F_Feed4, FeedRpc::M_FreezeEl); },
+          shared<FeedRpc::SetModeRequest>([](auto& m) {
               m.set_feed(F_Feed4);
-              m.set_mode(M_FreezeEl);
+              m.set_mode(FeedRpc::M_FreezeEl);
           }),
           nullptr}},
         {"getScanFrequency",
-         {"GetScanFrequency", [](auto& s, Outs& o) { return s.getScanFrequency(F_Feed2, o.frequency); },
-          shared<GetScanFrequencyRequest>([](auto& m) { m.set_feed(F_Feed2); }),
-          shared<GetScanFrequencyReply>([](auto& m) { m.set_frequency(1250); }), [](Outs& o) { o.frequency = 1250; }}},
+         {"GetScanFrequency", [](auto& s, FeedOuts& o) { return s.getScanFrequency(F_Feed2, o.frequency); },
+          shared<FeedRpc::GetScanFrequencyRequest>([](auto& m) { m.set_feed(F_Feed2); }),
+          shared<FeedRpc::GetScanFrequencyReply>([](auto& m) { m.set_frequency(1250); }),
+          [](FeedOuts& o) { o.frequency = 1250; }}},
         {"setScanFrequency",
-         {"SetScanFrequency", [](auto& s, Outs&) { return s.setScanFrequency(F_Feed2, 2000); },
-          shared<SetScanFrequencyRequest>([](auto& m) {
+         {"SetScanFrequency", [](auto& s, FeedOuts&) { return s.setScanFrequency(F_Feed2, 2000); },
+          shared<FeedRpc::SetScanFrequencyRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_frequency(2000);
           }),
           nullptr}},
         {"getLinesSwap",
-         {"GetLinesSwap", [](auto& s, Outs& o) { return s.getLinesSwap(F_Feed3, o.flag); },
-          shared<GetLinesSwapRequest>([](auto& m) { m.set_feed(F_Feed3); }),
-          shared<GetLinesSwapReply>([](auto& m) { m.set_swap(true); }), [](Outs& o) { o.flag = true; }}},
+         {"GetLinesSwap", [](auto& s, FeedOuts& o) { return s.getLinesSwap(F_Feed3, o.flag); },
+          shared<FeedRpc::GetLinesSwapRequest>([](auto& m) { m.set_feed(F_Feed3); }),
+          shared<FeedRpc::GetLinesSwapReply>([](auto& m) { m.set_swap(true); }), [](FeedOuts& o) { o.flag = true; }}},
         {"setLinesSwap",
-         {"SetLinesSwap", [](auto& s, Outs&) { return s.setLinesSwap(F_Feed3, true); },
-          shared<SetLinesSwapRequest>([](auto& m) {
+         {"SetLinesSwap", [](auto& s, FeedOuts&) { return s.setLinesSwap(F_Feed3, true); },
+          shared<FeedRpc::SetLinesSwapRequest>([](auto& m) {
               m.set_feed(F_Feed3);
               m.set_swap(true);
           }),
           nullptr}},
         {"getLineInvert",
-         {"GetLineInvert", [](auto& s, Outs& o) { return s.getLineInvert(F_Feed2, 1, o.flag); },
-          shared<GetLineInvertRequest>([](auto& m) {
+         {"GetLineInvert", [](auto& s, FeedOuts& o) { return s.getLineInvert(F_Feed2, 1, o.flag); },
+          shared<FeedRpc::GetLineInvertRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_line(1);
           }),
-          shared<GetLineInvertReply>([](auto& m) {
+          shared<FeedRpc::GetLineInvertReply>([](auto& m) {
               m.set_line(0);
               m.set_invert(true);
           }),
-          [](Outs& o) { o.flag = true; }}},
+          [](FeedOuts& o) { o.flag = true; }}},
         {"setLineInvert",
-         {"SetLineInvert", [](auto& s, Outs&) { return s.setLineInvert(F_Feed2, 1, true); },
-          shared<SetLineInvertRequest>([](auto& m) {
+         {"SetLineInvert", [](auto& s, FeedOuts&) { return s.setLineInvert(F_Feed2, 1, true); },
+          shared<FeedRpc::SetLineInvertRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_line(1);
               m.set_invert(true);
@@ -197,8 +200,8 @@ const std::map<QString, Operation>& unaryOperations()
           nullptr}},
         // Every value of the band goes out under the update request's own names, the id among them.
         {"updateFrequencyBand",
-         {"UpdateFrequencyBand", [](auto& s, Outs&) { return s.updateFrequencyBand(band(3)); },
-          shared<UpdateFrequencyBandRequest>([](auto& m) {
+         {"UpdateFrequencyBand", [](auto& s, FeedOuts&) { return s.updateFrequencyBand(band(3)); },
+          shared<FeedRpc::UpdateFrequencyBandRequest>([](auto& m) {
               m.set_feed(F_Feed2);
               m.set_id("band-3");
               m.set_name("B\xc3\xa4nd 3");
@@ -213,14 +216,14 @@ const std::map<QString, Operation>& unaryOperations()
           }),
           nullptr}},
         {"deleteFrequencyBand",
-         {"DeleteFrequencyBand", [](auto& s, Outs&) { return s.deleteFrequencyBand("band-3"); },
-          shared<DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr}},
+         {"DeleteFrequencyBand", [](auto& s, FeedOuts&) { return s.deleteFrequencyBand("band-3"); },
+          shared<FeedRpc::DeleteFrequencyBandRequest>([](auto& m) { m.set_id("band-3"); }), nullptr}},
     };
     // clang-format on
     return operations;
 }
 
-Core::Status runAny(FeedClientService& service, const QString& operation, Outs& outs)
+Core::Status runFeedOperation(FeedClientService& service, const QString& operation, FeedOuts& outs)
 {
     if (operation == "getFrequencyBands")
         return service.getFrequencyBands(F_FeedAll, outs.bands);
@@ -228,41 +231,41 @@ Core::Status runAny(FeedClientService& service, const QString& operation, Outs& 
 }
 
 // Which member of the event's oneof a row sets; each carries feed F_Feed3.
-enum class Member { None, Enable, Mode, FeedType, ScanFrequency, LinesSwap, LineInvert, Band };
+enum class FeedMember { None, Enable, Mode, FeedType, ScanFrequency, LinesSwap, LineInvert, Band };
 
-Event makeEvent(int type, Member member)
+FeedRpc::Event makeFeedEvent(int type, FeedMember member)
 {
-    Event result;
-    result.set_type(Event::Type(type));
+    FeedRpc::Event result;
+    result.set_type(FeedRpc::Event::Type(type));
     switch (member) {
-    case Member::None:
+    case FeedMember::None:
         break;
-    case Member::Enable:
+    case FeedMember::Enable:
         result.mutable_enable()->set_feed(F_Feed3);
         result.mutable_enable()->set_enable(true);
         break;
-    case Member::Mode:
+    case FeedMember::Mode:
         result.mutable_mode()->set_feed(F_Feed3);
-        result.mutable_mode()->set_mode(M_FreezeAz);
+        result.mutable_mode()->set_mode(FeedRpc::M_FreezeAz);
         break;
-    case Member::FeedType:
+    case FeedMember::FeedType:
         result.mutable_feedtype()->set_feed(F_Feed3);
         result.mutable_feedtype()->set_type(FT_Conical_Scan);
         break;
-    case Member::ScanFrequency:
+    case FeedMember::ScanFrequency:
         result.mutable_scanfrequency()->set_feed(F_Feed3);
         result.mutable_scanfrequency()->set_frequency(1250);
         break;
-    case Member::LinesSwap:
+    case FeedMember::LinesSwap:
         result.mutable_linesswap()->set_feed(F_Feed3);
         result.mutable_linesswap()->set_swap(true);
         break;
-    case Member::LineInvert:
+    case FeedMember::LineInvert:
         result.mutable_lineinvert()->set_feed(F_Feed3);
         result.mutable_lineinvert()->set_line(1);
         result.mutable_lineinvert()->set_invert(true);
         break;
-    case Member::Band:
+    case FeedMember::Band:
         *result.mutable_freqband() = bandReply(4, 13);
         result.mutable_freqband()->set_feed(F_Feed3);
         break;
@@ -282,7 +285,7 @@ public:
         connect(service, &FeedClientService::typeChanged, this, [this](Zelvorin::Feed feed, FeedType type) {
             add(QStringLiteral("typeChanged(%1, %2)").arg(feed).arg(type));
         });
-        connect(service, &FeedClientService::modeChanged, this, [this](Zelvorin::Feed feed, Mode mode) {
+        connect(service, &FeedClientService::modeChanged, this, [this](Zelvorin::Feed feed, FeedRpc::Mode mode) {
             add(QStringLiteral("modeChanged(%1, %2)").arg(feed).arg(mode));
         });
         connect(service, &FeedClientService::scanFrequencyChanged, this, [this](Zelvorin::Feed feed, unsigned rate) {
@@ -305,19 +308,19 @@ public:
 };
 
 // An event that always emits: its line shows that whatever was pushed before has been handled.
-Event endOfEvents()
+FeedRpc::Event endOfFeedEvents()
 {
-    Event end;
+    FeedRpc::Event end;
     end.mutable_enable()->set_feed(F_Feed4);
     end.mutable_enable()->set_enable(true);
     return end;
 }
 
-const QString EndLine = QStringLiteral("enableChanged(3, true)");
+const QString FeedEndLine = QStringLiteral("enableChanged(3, true)");
 
 } // namespace
 
-Q_DECLARE_METATYPE(Member)
+Q_DECLARE_METATYPE(FeedMember)
 
 class TestFeedClientService : public QObject
 {
@@ -373,17 +376,18 @@ void TestFeedClientService::operationsWithoutChannel_data()
 void TestFeedClientService::operationsWithoutChannel()
 {
     QFETCH(QString, operation);
-    checkWithoutChannel<Outs>(subject, [&](FeedClientService& s, Outs& outs) { return runAny(s, operation, outs); });
+    checkWithoutChannel<FeedOuts>(
+        subject, [&](FeedClientService& s, FeedOuts& outs) { return runFeedOperation(s, operation, outs); });
 }
 
 void TestFeedClientService::unaryCalls_data()
 {
-    addOutcomeRows(outcomeCases(unaryOperations()));
+    addOutcomeRows(outcomeCases(feedOperations()));
 }
 
 void TestFeedClientService::unaryCalls()
 {
-    checkOutcomeRow(subject, outcomeCases(unaryOperations()));
+    checkOutcomeRow(subject, outcomeCases(feedOperations()));
 }
 
 void TestFeedClientService::addFrequencyBand_data()
@@ -418,7 +422,7 @@ void TestFeedClientService::addFrequencyBand()
     QFETCH(QString, id);
 
     CallScript script;
-    script.reply = shared<AddFrequencyBandReply>([](auto& m) { m.set_id("band-new"); });
+    script.reply = shared<FeedRpc::AddFrequencyBandReply>([](auto& m) { m.set_id("band-new"); });
     script.statusCode = serverCode;
     script.description = serverCode ? "overlaps" : "";
     if (transportCode)
@@ -437,7 +441,7 @@ void TestFeedClientService::addFrequencyBand()
 
     const std::vector<RecordedCall> calls = subject.controller->calls(subject.path("AddFrequencyBand"));
     QCOMPARE(int(calls.size()), 1);
-    AddFrequencyBandRequest request;
+    FeedRpc::AddFrequencyBandRequest request;
     request.set_feed(F_Feed2);
     request.set_name("B\xc3\xa4nd 5");
     request.set_min(2205.0);
@@ -479,9 +483,9 @@ void TestFeedClientService::getFrequencyBands()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    std::vector<MessagePtr> streamed;
+    std::vector<FeedMessagePtr> streamed;
     for (int i = 0; i < statuses.size(); ++i)
-        streamed.push_back(std::make_shared<GetFrequencyBandsReply>(bandReply(i, statuses[i])));
+        streamed.push_back(std::make_shared<FeedRpc::GetFrequencyBandsReply>(bandReply(i, statuses[i])));
     subject.controller->setStreamItems(bandsPath, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
     subject.connect();
 
@@ -496,7 +500,7 @@ void TestFeedClientService::getFrequencyBands()
 
     const std::vector<RecordedCall> calls = subject.controller->calls(bandsPath);
     QCOMPARE(int(calls.size()), 1);
-    const auto* request = dynamic_cast<const GetFrequencyBandsRequest*>(calls.front().requests.front().get());
+    const auto* request = dynamic_cast<const FeedRpc::GetFrequencyBandsRequest*>(calls.front().requests.front().get());
     QVERIFY(request);
     QCOMPARE(request->feed(), F_FeedAll);
     QCOMPARE(request->channel(), 0);
@@ -538,45 +542,45 @@ void TestFeedClientService::failedBandEndsAnOpenStream()
 void TestFeedClientService::events_data()
 {
     QTest::addColumn<int>("type");
-    QTest::addColumn<Member>("member");
+    QTest::addColumn<FeedMember>("member");
     QTest::addColumn<QString>("line");
 
     // clang-format off
-    QTest::newRow("enable changed") << 0 << Member::Enable << "enableChanged(2, true)";
-    QTest::newRow("enable changed, mode member") << 0 << Member::Mode << "enableChanged(0, false)";
-    QTest::newRow("mode changed") << 1 << Member::Mode << "modeChanged(2, 2)";
-    QTest::newRow("mode changed, no member") << 1 << Member::None << "modeChanged(0, 0)";
-    QTest::newRow("type changed") << 2 << Member::FeedType << "typeChanged(2, 3)";
-    QTest::newRow("scan frequency changed") << 3 << Member::ScanFrequency << "scanFrequencyChanged(2, 1250)";
-    QTest::newRow("lines swapped") << 4 << Member::LinesSwap << "linesSwapChanged(2, true)";
-    QTest::newRow("line inverted") << 5 << Member::LineInvert << "lineInvertChanged(2, 1, true)";
-    QTest::newRow("band added") << 10 << Member::Band
+    QTest::newRow("enable changed") << 0 << FeedMember::Enable << "enableChanged(2, true)";
+    QTest::newRow("enable changed, mode member") << 0 << FeedMember::Mode << "enableChanged(0, false)";
+    QTest::newRow("mode changed") << 1 << FeedMember::Mode << "modeChanged(2, 2)";
+    QTest::newRow("mode changed, no member") << 1 << FeedMember::None << "modeChanged(0, 0)";
+    QTest::newRow("type changed") << 2 << FeedMember::FeedType << "typeChanged(2, 3)";
+    QTest::newRow("scan frequency changed") << 3 << FeedMember::ScanFrequency << "scanFrequencyChanged(2, 1250)";
+    QTest::newRow("lines swapped") << 4 << FeedMember::LinesSwap << "linesSwapChanged(2, true)";
+    QTest::newRow("line inverted") << 5 << FeedMember::LineInvert << "lineInvertChanged(2, 1, true)";
+    QTest::newRow("band added") << 10 << FeedMember::Band
                                 << QStringLiteral("frequencyBandAdded(band-4|2|14|B\u00e4nd 4|2204|2304|5.5|7.25|-8.5|49|-11.5)");
-    QTest::newRow("band updated") << 11 << Member::Band
+    QTest::newRow("band updated") << 11 << FeedMember::Band
                                   << QStringLiteral("frequencyBandUpdated(band-4|2|14|B\u00e4nd 4|2204|2304|5.5|7.25|-8.5|49|-11.5)");
     // The whole band as sent, not only its id.
-    QTest::newRow("band deleted") << 12 << Member::Band
+    QTest::newRow("band deleted") << 12 << FeedMember::Band
                                   << QStringLiteral("frequencyBandDeleted(band-4|2|14|B\u00e4nd 4|2204|2304|5.5|7.25|-8.5|49|-11.5)");
-    QTest::newRow("band deleted, no member") << 12 << Member::None << "frequencyBandDeleted(|0|0||0|0|0|0|0|0|0)";
-    QTest::newRow("type 6") << 6 << Member::Enable << "";
-    QTest::newRow("type 7") << 7 << Member::Band << "";
-    QTest::newRow("type 8") << 8 << Member::Mode << "";
-    QTest::newRow("type 9") << 9 << Member::LineInvert << "";
-    QTest::newRow("type 13") << 13 << Member::Band << "";
+    QTest::newRow("band deleted, no member") << 12 << FeedMember::None << "frequencyBandDeleted(|0|0||0|0|0|0|0|0|0)";
+    QTest::newRow("type 6") << 6 << FeedMember::Enable << "";
+    QTest::newRow("type 7") << 7 << FeedMember::Band << "";
+    QTest::newRow("type 8") << 8 << FeedMember::Mode << "";
+    QTest::newRow("type 9") << 9 << FeedMember::LineInvert << "";
+    QTest::newRow("type 13") << 13 << FeedMember::Band << "";
     // clang-format on
 }
 
 void TestFeedClientService::events()
 {
     QFETCH(int, type);
-    QFETCH(Member, member);
+    QFETCH(FeedMember, member);
     QFETCH(QString, line);
 
     subject.connect();
     FeedSignalLog log(subject.get());
     subject->startAsyncStreams(subject.queue());
     const QStringList expected = line.isEmpty() ? QStringList() : QStringList{line};
-    checkPushed(subject, "GetEvents", log, makeEvent(type, member), expected, endOfEvents(), EndLine);
+    checkPushed(subject, "GetEvents", log, makeFeedEvent(type, member), expected, endOfFeedEvents(), FeedEndLine);
 }
 
 void TestFeedClientService::streamFollowsStartAndStop_data()
@@ -588,11 +592,11 @@ void TestFeedClientService::streamFollowsStartAndStop()
 {
     QFETCH(bool, channel);
     QFETCH(bool, queue);
-    const auto event = [](int) { return shared(makeEvent(3, Member::ScanFrequency)); };
+    const auto event = [](int) { return shared(makeFeedEvent(3, FeedMember::ScanFrequency)); };
     const auto line = [](int) { return QStringLiteral("scanFrequencyChanged(2, 1250)"); };
     FeedSignalLog log(subject.get());
-    checkStreamRestart(subject, {{"GetEvents", shared(endOfEvents())}}, channel, queue, log,
-                       {event, line, shared(endOfEvents()), EndLine});
+    checkStreamRestart(subject, {{"GetEvents", shared(endOfFeedEvents())}}, channel, queue, log,
+                       {event, line, shared(endOfFeedEvents()), FeedEndLine});
 }
 
 QTEST_GUILESS_MAIN(TestFeedClientService)

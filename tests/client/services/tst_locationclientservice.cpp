@@ -9,20 +9,20 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Location;
+namespace LocationRpc = Norvex::Location;
 
 namespace {
 
-using Case = TextCall<LocationClientService>;
+using LocationCall = TextCall<LocationClientService>;
 
 QString flag(bool value)
 {
     return value ? "1" : "0";
 }
 
-Location sampleLocation()
+LocationRpc::Location sampleLocation()
 {
-    Location location;
+    LocationRpc::Location location;
     location.set_deviceconnected(true);
     location.set_posvalid(true);
     location.set_headingaccvalid(true);
@@ -35,9 +35,9 @@ Location sampleLocation()
     return location;
 }
 
-Attitude sampleAttitude()
+LocationRpc::Attitude sampleAttitude()
 {
-    Attitude attitude;
+    LocationRpc::Attitude attitude;
     attitude.set_deviceconnected(true);
     attitude.set_valid(true);
     attitude.mutable_euler()->set_yaw(12.5);
@@ -45,10 +45,10 @@ Attitude sampleAttitude()
     return attitude;
 }
 
-const std::vector<Case>& cases()
+const std::vector<LocationCall>& locationCalls()
 {
     // clang-format off
-    static const std::vector<Case> table = {
+    static const std::vector<LocationCall> table = {
         {"getLocationConfig", "GetLocationConfig",
          [](LocationClientService& s, QString& out) {
              bool useDevice = false;
@@ -56,23 +56,23 @@ const std::vector<Case>& cases()
              out = flag(useDevice);
              return result;
          },
-         nullptr, shared<GetLocationConfigReply>([](auto& r) { r.set_usedevice(true); }), "1", "0"},
+         nullptr, shared<LocationRpc::GetLocationConfigReply>([](auto& r) { r.set_usedevice(true); }), "1", "0"},
         {"setLocationConfig", "SetLocationConfig",
          [](LocationClientService& s, QString&) { return s.setLocationConfig(true); },
-         shared<SetLocationConfigRequest>([](auto& r) { r.set_usedevice(true); }), nullptr, "", ""},
+         shared<LocationRpc::SetLocationConfigRequest>([](auto& r) { r.set_usedevice(true); }), nullptr, "", ""},
         {"getLocation", "GetLocation",
          [](LocationClientService& s, QString& out) {
-             Location location;
+             LocationRpc::Location location;
              location.set_heading(-1);
              const Core::Status result = s.getLocation(location);
              out = text(location);
              return result;
          },
-         nullptr, shared<GetLocationReply>([](auto& r) { *r.mutable_location() = sampleLocation(); }),
+         nullptr, shared<LocationRpc::GetLocationReply>([](auto& r) { *r.mutable_location() = sampleLocation(); }),
          text(sampleLocation()), "heading: -1"},
         {"getLocation without location", "GetLocation",
          [](LocationClientService& s, QString& out) {
-             Location location;
+             LocationRpc::Location location;
              location.set_heading(-1);
              const Core::Status result = s.getLocation(location);
              out = text(location);
@@ -81,7 +81,7 @@ const std::vector<Case>& cases()
          nullptr, nullptr, "", "heading: -1"},
         {"setLocation", "SetLocation",
          [](LocationClientService& s, QString&) { return s.setLocation(-33.9, 18.4, 42.5); },
-         shared<SetLocationRequest>([](auto& r) {
+         shared<LocationRpc::SetLocationRequest>([](auto& r) {
              r.mutable_location()->set_lat(-33.9);
              r.mutable_location()->set_lon(18.4);
              r.mutable_location()->set_alt(42.5);
@@ -89,17 +89,17 @@ const std::vector<Case>& cases()
          nullptr, "", ""},
         {"setLocation at the origin", "SetLocation",
          [](LocationClientService& s, QString&) { return s.setLocation(0, 0, 0); },
-         shared<SetLocationRequest>([](auto& r) { r.mutable_location(); }), nullptr, "", ""},
+         shared<LocationRpc::SetLocationRequest>([](auto& r) { r.mutable_location(); }), nullptr, "", ""},
         {"getAttitude", "GetAttitude",
          [](LocationClientService& s, QString& out) {
-             Attitude attitude;
+             LocationRpc::Attitude attitude;
              attitude.set_valid(false);
              attitude.mutable_euler()->set_roll(-5);
              const Core::Status result = s.getAttitude(attitude);
              out = text(attitude);
              return result;
          },
-         nullptr, shared<GetAttitudeReply>([](auto& r) { *r.mutable_attitude() = sampleAttitude(); }),
+         nullptr, shared<LocationRpc::GetAttitudeReply>([](auto& r) { *r.mutable_attitude() = sampleAttitude(); }),
          text(sampleAttitude()), "euler { roll: -5 }"},
         {"getDeviceEnable", "GetDeviceEnable",
          [](LocationClientService& s, QString& out) {
@@ -108,22 +108,22 @@ const std::vector<Case>& cases()
              out = flag(enable);
              return result;
          },
-         nullptr, shared<GetDeviceEnableReply>([](auto& r) { r.set_enable(true); }), "1", "0"},
+         nullptr, shared<LocationRpc::GetDeviceEnableReply>([](auto& r) { r.set_enable(true); }), "1", "0"},
         {"setDeviceEnable", "SetDeviceEnable",
          [](LocationClientService& s, QString&) { return s.setDeviceEnable(true); },
-         shared<SetDeviceEnableRequest>([](auto& r) { r.set_enable(true); }), nullptr, "", ""},
+         shared<LocationRpc::SetDeviceEnableRequest>([](auto& r) { r.set_enable(true); }), nullptr, "", ""},
         {"getDeviceFeatures appends", "GetDeviceFeatures",
          [](LocationClientService& s, QString& out) {
-             QList<DeviceFeatures> features = {DF_None};
+             QList<LocationRpc::DeviceFeatures> features = {LocationRpc::DF_None};
              const Core::Status result = s.getDeviceFeatures(features);
-             for (DeviceFeatures feature : features)
+             for (LocationRpc::DeviceFeatures feature : features)
                  out += QString::number(feature);
              return result;
          },
          nullptr,
-         shared<GetDeviceFeaturesReply>([](auto& r) {
-             r.add_features(DF_Location);
-             r.add_features(DF_Attitude);
+         shared<LocationRpc::GetDeviceFeaturesReply>([](auto& r) {
+             r.add_features(LocationRpc::DF_Location);
+             r.add_features(LocationRpc::DF_Attitude);
          }),
          "012", "0"},
         {"getDevice", "GetDevice",
@@ -131,9 +131,9 @@ const std::vector<Case>& cases()
              out = "none";
              return s.getDevice(out);
          },
-         nullptr, shared<GetDeviceReply>([](auto& r) { r.set_id("gnss-ü"); }), "gnss-ü", "none"},
+         nullptr, shared<LocationRpc::GetDeviceReply>([](auto& r) { r.set_id("gnss-ü"); }), "gnss-ü", "none"},
         {"setDevice", "SetDevice", [](LocationClientService& s, QString&) { return s.setDevice("gnss-ü"); },
-         shared<SetDeviceRequest>([](auto& r) { r.set_id("gnss-ü"); }), nullptr, "", ""},
+         shared<LocationRpc::SetDeviceRequest>([](auto& r) { r.set_id("gnss-ü"); }), nullptr, "", ""},
         {"getDeviceConfig narrows the port", "GetDeviceConfig",
          [](LocationClientService& s, QString& out) {
              QString ip = "none";
@@ -143,14 +143,14 @@ const std::vector<Case>& cases()
              return result;
          },
          nullptr,
-         shared<GetDeviceConfigReply>([](auto& r) {
+         shared<LocationRpc::GetDeviceConfigReply>([](auto& r) {
              r.set_ip("10.0.0.5");
              r.set_port(70000);
          }),
          "10.0.0.5:4464", "none:1"},
         {"setDeviceConfig", "SetDeviceConfig",
          [](LocationClientService& s, QString&) { return s.setDeviceConfig("10.0.0.5", 65535); },
-         shared<SetDeviceConfigRequest>([](auto& r) {
+         shared<LocationRpc::SetDeviceConfigRequest>([](auto& r) {
              r.set_ip("10.0.0.5");
              r.set_port(65535);
          }),
@@ -162,47 +162,51 @@ const std::vector<Case>& cases()
              out = QString::number(offset);
              return result;
          },
-         nullptr, shared<GetDeviceOffsetReply>([](auto& r) { r.set_offset(1.25); }), "1.25", "-1"},
+         nullptr, shared<LocationRpc::GetDeviceOffsetReply>([](auto& r) { r.set_offset(1.25); }), "1.25", "-1"},
         {"setDeviceOffset", "SetDeviceOffset",
          [](LocationClientService& s, QString&) { return s.setDeviceOffset(-0.75); },
-         shared<SetDeviceOffsetRequest>([](auto& r) { r.set_offset(-0.75); }), nullptr, "", ""},
+         shared<LocationRpc::SetDeviceOffsetRequest>([](auto& r) { r.set_offset(-0.75); }), nullptr, "", ""},
     };
     // clang-format on
     return table;
 }
 
-std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&)> fill)
+std::shared_ptr<const google::protobuf::Message> locationEvent(std::function<void(LocationRpc::Event&)> fill)
 {
-    return shared<Event>(std::move(fill));
+    return shared<LocationRpc::Event>(std::move(fill));
 }
 
-const std::vector<EventCase>& eventCases()
+const std::vector<EventCase>& locationEventCases()
 {
     // clang-format off
     static const std::vector<EventCase> table = {
-        {"locationConfig", event([](Event& e) { e.mutable_locationconfig()->set_usedevice(true); }),
+        {"locationConfig",
+         locationEvent([](LocationRpc::Event& e) { e.mutable_locationconfig()->set_usedevice(true); }),
          {"locationConfigChanged(1)"}},
-        {"deviceEnable", event([](Event& e) { e.mutable_deviceenable()->set_enable(true); }), {"enableChanged(1)"}},
-        {"device", event([](Event& e) { e.mutable_device()->set_id("gnss"); }), {"deviceChanged(gnss)"}},
+        {"deviceEnable", locationEvent([](LocationRpc::Event& e) { e.mutable_deviceenable()->set_enable(true); }),
+         {"enableChanged(1)"}},
+        {"device", locationEvent([](LocationRpc::Event& e) { e.mutable_device()->set_id("gnss"); }),
+         {"deviceChanged(gnss)"}},
         {"deviceConfig narrows the port",
-         event([](Event& e) {
+         locationEvent([](LocationRpc::Event& e) {
              e.mutable_deviceconfig()->set_ip("10.0.0.5");
              e.mutable_deviceconfig()->set_port(70000);
          }),
          {"deviceConfigChanged(10.0.0.5,4464)"}},
-        {"location, every field", event([](Event& e) { *e.mutable_location() = sampleLocation(); }),
+        {"location, every field",
+         locationEvent([](LocationRpc::Event& e) { *e.mutable_location() = sampleLocation(); }),
          {"locationReceived(" + text(sampleLocation()) + ")"}},
-        {"attitude", event([](Event& e) { *e.mutable_attitude() = sampleAttitude(); }),
+        {"attitude", locationEvent([](LocationRpc::Event& e) { *e.mutable_attitude() = sampleAttitude(); }),
          {"attitudeReceived(" + text(sampleAttitude()) + ")"}},
-        {"deviceOffset", event([](Event& e) { e.mutable_deviceoffset()->set_offset(2.5); }),
+        {"deviceOffset", locationEvent([](LocationRpc::Event& e) { e.mutable_deviceoffset()->set_offset(2.5); }),
          {"deviceOffsetChanged(2.5)"}},
         {"status inside is not looked at",
-         event([](Event& e) {
+         locationEvent([](LocationRpc::Event& e) {
              e.mutable_deviceenable()->mutable_status()->set_code(ErrorFaultActive);
              e.mutable_deviceenable()->set_enable(false);
          }),
          {"enableChanged(0)"}},
-        {"no member set", event([](Event&) {}), {}},
+        {"no member set", locationEvent([](LocationRpc::Event&) {}), {}},
     };
     // clang-format on
     return table;
@@ -243,12 +247,12 @@ void TestLocationClientService::identity()
 
 void TestLocationClientService::calls_data()
 {
-    addOutcomeRows(outcomeCases(cases()));
+    addOutcomeRows(outcomeCases(locationCalls()));
 }
 
 void TestLocationClientService::calls()
 {
-    checkOutcomeRow(subject, outcomeCases(cases()));
+    checkOutcomeRow(subject, outcomeCases(locationCalls()));
 }
 
 using Device = std::tuple<QString, QString, int, QString>; // id, name, status code, description
@@ -283,7 +287,7 @@ void TestLocationClientService::getSupportedDevices()
     QFETCH(QString, expectedMessage);
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (const auto& [id, name, code, description] : replies) {
-        GetSupportedDevicesReply reply;
+        LocationRpc::GetSupportedDevicesReply reply;
         reply.set_id(id.toStdString());
         reply.set_name(name.toStdString());
         reply.mutable_status()->set_code(StatusCode(code));
@@ -305,7 +309,7 @@ void TestLocationClientService::getSupportedDevices()
 
 void TestLocationClientService::events_data()
 {
-    addEventRows(eventCases());
+    addEventRows(locationEventCases());
 }
 
 void TestLocationClientService::events()
@@ -324,13 +328,13 @@ void TestLocationClientService::events()
     connect(s, &LocationClientService::deviceOffsetChanged,
             [&](double offset) { log.add(QString("deviceOffsetChanged(%1)").arg(offset)); });
     connect(s, &LocationClientService::locationReceived,
-            [&](const Location& l) { log.add(QString("locationReceived(%1)").arg(text(l))); });
+            [&](const LocationRpc::Location& l) { log.add(QString("locationReceived(%1)").arg(text(l))); });
     connect(s, &LocationClientService::attitudeReceived,
-            [&](const Attitude& a) { log.add(QString("attitudeReceived(%1)").arg(text(a))); });
+            [&](const LocationRpc::Attitude& a) { log.add(QString("attitudeReceived(%1)").arg(text(a))); });
     subject->startAsyncStreams(subject.queue());
-    Event marker;
+    LocationRpc::Event marker;
     marker.mutable_device()->set_id("marker");
-    checkEvent(subject, log, eventCases()[size_t(row)], marker, "deviceChanged(marker)");
+    checkEvent(subject, log, locationEventCases()[size_t(row)], marker, "deviceChanged(marker)");
 }
 
 // A second start keeps the one stream; a stop ends it and silences the signals; a start
@@ -340,7 +344,7 @@ void TestLocationClientService::streamLifecycle()
     const std::string events = subject.path("GetEvents");
     SignalLog log;
     connect(subject.get(), &LocationClientService::deviceChanged, [&](const QString& id) { log.add(id); });
-    Event event;
+    LocationRpc::Event event;
     event.mutable_device()->set_id("gnss");
 
     subject->startAsyncStreams(subject.queue());

@@ -13,7 +13,7 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Log;
+namespace LogRpc = Norvex::Log;
 
 namespace {
 
@@ -103,7 +103,7 @@ void TestLogClientService::withoutChannelNothingIsSent()
     int rate = 7;
     QList<int32_t> rates{1};
     QList<bool> items{true};
-    QList<GetFilesReply> files(1);
+    QList<LogRpc::GetFilesReply> files(1);
     bool called = false;
     QCOMPARE(subject->getRate(rate).code(), 1);
     QCOMPARE(subject->getSupportedRates(rates).code(), 1);
@@ -135,13 +135,13 @@ void TestLogClientService::settingsTravel()
     QFETCH(QVariant, value);
     if (setting == QLatin1String("rate")) {
         QCOMPARE(subject->setRate(value.toInt()).code(), 0);
-        QCOMPARE(subject.lastRequest<SetRateRequest>(subject.path("SetRate"))->rate(), value.toInt());
+        QCOMPARE(subject.lastRequest<LogRpc::SetRateRequest>(subject.path("SetRate"))->rate(), value.toInt());
         int32_t rate = -1;
         QCOMPARE(subject->getRate(rate).code(), 0);
         QCOMPARE(QVariant(rate), value);
     } else {
         // The client never sets the enable; the controller's value is planted.
-        SetEnableRequest stored;
+        LogRpc::SetEnableRequest stored;
         stored.set_enable(value.toBool());
         QVERIFY(subject.controller->setValues(subject.path("SetEnable"), stored));
         bool enable = !value.toBool();
@@ -181,11 +181,11 @@ void TestLogClientService::actions()
     QCOMPARE(result.message(), QStringLiteral("not now"));
     QCOMPARE(subject.callCount(rpc), 1);
     if (action == QLatin1String("start")) {
-        const auto request = subject.lastRequest<StartRequest>(rpc);
+        const auto request = subject.lastRequest<LogRpc::StartRequest>(rpc);
         QCOMPARE(QString::fromStdString(request->name()), QStringLiteral("Pass 3 ü"));
         QCOMPARE(request->description(), std::string("low pass"));
     } else if (action == QLatin1String("delete")) {
-        QCOMPARE(subject.lastRequest<DeleteLogFileRequest>(rpc)->id(), std::string("file-9"));
+        QCOMPARE(subject.lastRequest<LogRpc::DeleteLogFileRequest>(rpc)->id(), std::string("file-9"));
     }
 }
 
@@ -205,7 +205,7 @@ void TestLogClientService::supportedRates()
     QFETCH(QList<int>, reply);
     QFETCH(int, grpcCode);
     QFETCH(QList<int>, expected);
-    auto message = std::make_shared<GetSupportedRatesReply>();
+    auto message = std::make_shared<LogRpc::GetSupportedRatesReply>();
     for (int rate : reply)
         message->add_rate(rate);
     CallScript script;
@@ -245,10 +245,10 @@ void TestLogClientService::dataItems()
     QFETCH(int, serverCode);
     QFETCH(QList<int>, expectedTrue);
     // Every reply item is enabled; the list follows the items' ids, not their order.
-    auto message = std::make_shared<GetDataItemsReply>();
+    auto message = std::make_shared<LogRpc::GetDataItemsReply>();
     for (int id : enabledIds) {
         auto* item = message->add_items();
-        item->set_id(DataItem(id));
+        item->set_id(LogRpc::DataItem(id));
         item->set_enable(true);
     }
     CallScript script;
@@ -273,7 +273,7 @@ void TestLogClientService::dataItems()
 void TestLogClientService::setDataItemsSendsOnlyTheListedIds()
 {
     QCOMPARE(subject->setDataItems(QMap<int, bool>{{36, true}, {2, false}, {16, true}}).code(), 0);
-    const auto request = subject.lastRequest<SetDataItemsRequest>(subject.path("SetDataItems"));
+    const auto request = subject.lastRequest<LogRpc::SetDataItemsRequest>(subject.path("SetDataItems"));
     QVERIFY(request);
     QCOMPARE(request->items_size(), 3);
     const QList<QPair<int, bool>> expected{{2, false}, {16, true}, {36, true}};
@@ -286,10 +286,10 @@ void TestLogClientService::setDataItemsSendsOnlyTheListedIds()
 void TestLogClientService::setDataItemsSendsOneItemPerEntry()
 {
     QList<bool> items;
-    for (int i = 0; i < NumOfDataItems; ++i)
+    for (int i = 0; i < LogRpc::NumOfDataItems; ++i)
         items.append(i % 3 == 0);
     QCOMPARE(subject->setDataItems(items).code(), 0);
-    const auto request = subject.lastRequest<SetDataItemsRequest>(subject.path("SetDataItems"));
+    const auto request = subject.lastRequest<LogRpc::SetDataItemsRequest>(subject.path("SetDataItems"));
     QVERIFY(request);
     QCOMPARE(request->items_size(), 37);
     for (int i = 0; i < 37; ++i) {
@@ -315,7 +315,7 @@ void TestLogClientService::files()
     QFETCH(int, expectedCode);
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (int i = 0; i < count; ++i) {
-        auto file = std::make_shared<GetFilesReply>();
+        auto file = std::make_shared<LogRpc::GetFilesReply>();
         file->set_id("f" + std::to_string(i));
         file->set_size(100 * i);
         file->set_name("pass");
@@ -324,9 +324,9 @@ void TestLogClientService::files()
     }
     subject.controller->setStreamItems(subject.path("GetFiles"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
-    GetFilesReply earlier;
+    LogRpc::GetFilesReply earlier;
     earlier.set_id("kept");
-    QList<GetFilesReply> files{earlier};
+    QList<LogRpc::GetFilesReply> files{earlier};
     const Core::Status result = subject->getFiles(files);
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(files.size(), count + 1);
@@ -393,7 +393,7 @@ void TestLogClientService::download()
     std::vector<std::shared_ptr<const google::protobuf::Message>> chunks;
     QByteArray content;
     for (const qint64 number : numbers) {
-        auto chunk = std::make_shared<DownloadFileReply>();
+        auto chunk = std::make_shared<LogRpc::DownloadFileReply>();
         chunk->set_number(number);
         chunk->set_total(total);
         chunk->set_data(chunkData(number).toStdString());
@@ -415,7 +415,8 @@ void TestLogClientService::download()
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(reported, progress);
-    QCOMPARE(subject.lastRequest<DownloadFileRequest>(subject.path("DownloadFile"))->id(), std::string("log-7"));
+    QCOMPARE(subject.lastRequest<LogRpc::DownloadFileRequest>(subject.path("DownloadFile"))->id(),
+             std::string("log-7"));
     // No temporary file is left behind, and the target exists only when it did or the download succeeded.
     const bool exists = replaced || oldFile;
     QCOMPARE(QDir(subject.rowDirectory()).entryList({QStringLiteral("log.csv*")}, QDir::Files | QDir::Hidden),
@@ -440,7 +441,7 @@ void TestLogClientService::downloadThatCannotBeWrittenKeepsTheOldFile()
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> chunks;
     for (int number = 1; number <= 4; ++number) {
-        auto chunk = std::make_shared<DownloadFileReply>();
+        auto chunk = std::make_shared<LogRpc::DownloadFileReply>();
         chunk->set_number(number);
         chunk->set_total(4);
         chunk->set_data(std::string(64 * 1024, char('a' + number)));
@@ -465,43 +466,43 @@ void TestLogClientService::events_data()
 {
     QTest::addColumn<QByteArray>("event");
     QTest::addColumn<QStringList>("expected");
-    const auto bytes = [](const Event& event) { return QByteArray::fromStdString(event.SerializeAsString()); };
-    Event started;
-    started.set_type(Event::LogStarted);
+    const auto bytes = [](const LogRpc::Event& event) { return QByteArray::fromStdString(event.SerializeAsString()); };
+    LogRpc::Event started;
+    started.set_type(LogRpc::Event::LogStarted);
     started.mutable_file()->set_id("f1");
     started.mutable_file()->set_name("pass");
     QTest::newRow("log started") << bytes(started) << QStringList{"started f1 pass"};
-    Event stopped = started;
-    stopped.set_type(Event::LogStopped);
+    LogRpc::Event stopped = started;
+    stopped.set_type(LogRpc::Event::LogStopped);
     QTest::newRow("log stopped") << bytes(stopped) << QStringList{"stopped f1 pass"};
-    Event deleted = started;
-    deleted.set_type(Event::FileDeleted);
+    LogRpc::Event deleted = started;
+    deleted.set_type(LogRpc::Event::FileDeleted);
     QTest::newRow("file deleted") << bytes(deleted) << QStringList{"deleted f1 pass"};
-    Event items;
-    items.set_type(Event::DataItemsChanged);
+    LogRpc::Event items;
+    items.set_type(LogRpc::Event::DataItemsChanged);
     auto* first = items.mutable_dataitems()->add_items();
-    first->set_id(DI_POS_ACT_AZ);
+    first->set_id(LogRpc::DI_POS_ACT_AZ);
     first->set_enable(true);
     auto* second = items.mutable_dataitems()->add_items();
-    second->set_id(DI_STABILIZATION);
+    second->set_id(LogRpc::DI_STABILIZATION);
     QTest::newRow("data items, in order") << bytes(items) << QStringList{"item 4 true", "item 36 false"};
-    Event noItems;
-    noItems.set_type(Event::DataItemsChanged);
+    LogRpc::Event noItems;
+    noItems.set_type(LogRpc::Event::DataItemsChanged);
     QTest::newRow("data items without items") << bytes(noItems) << QStringList{};
-    Event enable;
-    enable.set_type(Event::EnableChanged);
+    LogRpc::Event enable;
+    enable.set_type(LogRpc::Event::EnableChanged);
     enable.mutable_enable()->set_enable(true);
     QTest::newRow("enable") << bytes(enable) << QStringList{"enable true"};
-    Event enableWithRate;
-    enableWithRate.set_type(Event::EnableChanged);
+    LogRpc::Event enableWithRate;
+    enableWithRate.set_type(LogRpc::Event::EnableChanged);
     enableWithRate.mutable_rate()->set_rate(5);
     QTest::newRow("enable carrying a rate") << bytes(enableWithRate) << QStringList{"enable false"};
-    Event rate;
-    rate.set_type(Event::RateChagned);
+    LogRpc::Event rate;
+    rate.set_type(LogRpc::Event::RateChagned);
     rate.mutable_rate()->set_rate(50);
     QTest::newRow("rate") << bytes(rate) << QStringList{"rate 50"};
-    Event unknown;
-    unknown.set_type(Event::Type(7));
+    LogRpc::Event unknown;
+    unknown.set_type(LogRpc::Event::Type(7));
     unknown.mutable_rate()->set_rate(50);
     QTest::newRow("unknown type") << bytes(unknown) << QStringList{};
 }
@@ -513,15 +514,15 @@ void TestLogClientService::events()
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
     // clang-format off
-    const auto file = [](const GetFilesReply& f) {
+    const auto file = [](const LogRpc::GetFilesReply& f) {
         return QString::fromStdString(f.id() + " " + f.name());
     };
     connect(subject.get(), &LogClientService::onLoggingStarted, this,
-            [&](GetFilesReply f) { note("started " + file(f)); }, Qt::DirectConnection);
+            [&](LogRpc::GetFilesReply f) { note("started " + file(f)); }, Qt::DirectConnection);
     connect(subject.get(), &LogClientService::onLoggingStopped, this,
-            [&](GetFilesReply f) { note("stopped " + file(f)); }, Qt::DirectConnection);
+            [&](LogRpc::GetFilesReply f) { note("stopped " + file(f)); }, Qt::DirectConnection);
     connect(subject.get(), &LogClientService::onFileDeleted, this,
-            [&](GetFilesReply f) { note("deleted " + file(f)); }, Qt::DirectConnection);
+            [&](LogRpc::GetFilesReply f) { note("deleted " + file(f)); }, Qt::DirectConnection);
     connect(subject.get(), &LogClientService::onEnableChanged, this,
             [&](bool on) { note("enable " + SignalLog::flag(on)); }, Qt::DirectConnection);
     connect(subject.get(), &LogClientService::onRateChanged, this,
@@ -532,11 +533,11 @@ void TestLogClientService::events()
     // clang-format on
 
     subject->startAsyncStreams(subject.queue());
-    Event pushed;
+    LogRpc::Event pushed;
     QVERIFY(pushed.ParseFromString(event.toStdString()));
     // A rate event behind the one under test shows when it has been handled.
-    Event marker;
-    marker.set_type(Event::RateChagned);
+    LogRpc::Event marker;
+    marker.set_type(LogRpc::Event::RateChagned);
     marker.mutable_rate()->set_rate(-1);
     checkPushed(subject, "GetEvents", log, pushed, expected, marker, "rate -1");
 }

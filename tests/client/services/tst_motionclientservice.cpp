@@ -13,12 +13,12 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Motion;
+namespace MotionRpc = Norvex::Motion;
 using namespace std::chrono_literals;
 
 namespace {
 
-using Case = OutcomeCase<MotionClientService>;
+using MotionCase = OutcomeCase<MotionClientService>;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -49,14 +49,14 @@ struct Out
 
 // A move to a position: absolute and relative send the same fields under their own type.
 template <class Move>
-Case positionMove(const char* name, Move move, MovePositionRequest::MoveType type)
+MotionCase positionMove(const char* name, Move move, MotionRpc::MovePositionRequest::MoveType type)
 {
     return {name,
             [move](MotionClientService& s, QVariantList& v) {
                 return (s.*move)(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3), numberAt(v, 4));
             },
             "MovePosition",
-            shared<MovePositionRequest>([type](auto& m) {
+            shared<MotionRpc::MovePositionRequest>([type](auto& m) {
                 m.set_type(type);
                 m.set_axis(El);
                 m.set_position(45.0);
@@ -69,19 +69,19 @@ Case positionMove(const char* name, Move move, MovePositionRequest::MoveType typ
             {El, 45.0, 2.0, 1.0, 1.0}};
 }
 
-const std::vector<Case>& motionOperations()
+const std::vector<MotionCase>& motionOperations()
 {
     using M = MotionClientService;
     // clang-format off
-    static const std::vector<Case> operations = {
+    static const std::vector<MotionCase> operations = {
         {"clearFaults", [](M& s, QVariantList&) { return s.clearFaults(); }, "ClearFaults",
-         shared(ClearFaultsRequest()), shared(StatusReply()), {}, {}},
+         shared(MotionRpc::ClearFaultsRequest()), shared(StatusReply()), {}, {}},
         {"enableServoPower", [](M& s, QVariantList& v) { return s.enableServoPower(v.at(0).toBool()); },
-         "EnableServoPower", shared<EnableServoPowerRequest>([](auto& m) { m.set_enable(true); }),
+         "EnableServoPower", shared<MotionRpc::EnableServoPowerRequest>([](auto& m) { m.set_enable(true); }),
          shared(StatusReply()), {true}, {true}},
         {"setOpMode", [](M& s, QVariantList& v) { return s.setOpMode(axisAt(v, 0), AxisOpMode(v.at(1).toInt())); },
          "SetOpMode",
-         shared<SetOpModeRequest>([](auto& m) {
+         shared<MotionRpc::SetOpModeRequest>([](auto& m) {
              m.set_axis(El);
              m.set_mode(AOM_Track);
          }),
@@ -92,14 +92,14 @@ const std::vector<Case>& motionOperations()
              Out<double> offset{v, 1};
              return s.getOffset(axisAt(v, 0), offset.value);
          },
-         "GetOffset", shared<GetOffsetRequest>([](auto& m) { m.set_axis(El); }),
-         shared<GetOffsetReply>([](auto& m) {
+         "GetOffset", shared<MotionRpc::GetOffsetRequest>([](auto& m) { m.set_axis(El); }),
+         shared<MotionRpc::GetOffsetReply>([](auto& m) {
              m.set_axis(Az);
              m.set_offset(-3.25);
          }),
          {El, 1.5}, {El, -3.25}},
         {"setOffset", [](M& s, QVariantList& v) { return s.setOffset(axisAt(v, 0), numberAt(v, 1)); }, "SetOffset",
-         shared<SetOffsetRequest>([](auto& m) {
+         shared<MotionRpc::SetOffsetRequest>([](auto& m) {
              m.set_axis(El);
              m.set_offset(12.5);
          }),
@@ -110,15 +110,15 @@ const std::vector<Case>& motionOperations()
              Out<double> el{v, 1};
              return s.getStowPosition(az.value, el.value);
          },
-         "GetStowPosition", shared(GetStowPositionRequest()),
-         shared<GetStowPositionReply>([](auto& m) {
+         "GetStowPosition", shared(MotionRpc::GetStowPositionRequest()),
+         shared<MotionRpc::GetStowPositionReply>([](auto& m) {
              m.set_az(180.0);
              m.set_el(88.5);
          }),
          {1.0, 2.0}, {180.0, 88.5}},
         {"setStowPosition", [](M& s, QVariantList& v) { return s.setStowPosition(numberAt(v, 0), numberAt(v, 1)); },
          "SetStowPosition",
-         shared<SetStowPositionRequest>([](auto& m) {
+         shared<MotionRpc::SetStowPositionRequest>([](auto& m) {
              m.set_az(90.0);
              m.set_el(-0.0);
          }),
@@ -128,20 +128,21 @@ const std::vector<Case>& motionOperations()
              Out<bool> enable{v, 1};
              return s.getLimitsEnable(axisAt(v, 0), enable.value);
          },
-         "GetLimitsEnable", shared<GetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(El); }),
-         shared<GetPositionLimitsEnableReply>([](auto& m) { m.set_enable(true); }), {El, false}, {El, true}},
+         "GetLimitsEnable", shared<MotionRpc::GetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(El); }),
+         shared<MotionRpc::GetPositionLimitsEnableReply>([](auto& m) { m.set_enable(true); }), {El, false}, {El, true}},
         {"getUserPositionLimitsEnable",
          [](M& s, QVariantList& v) {
              Out<bool> enable{v, 1};
              return s.getUserPositionLimitsEnable(axisAt(v, 0), enable.value);
          },
-         "GetUserPositionLimitsEnable", shared<GetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(AllAxes); }),
-         shared<GetPositionLimitsEnableReply>([](auto& m) { m.set_enable(true); }), {AllAxes, false},
+         "GetUserPositionLimitsEnable",
+         shared<MotionRpc::GetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(AllAxes); }),
+         shared<MotionRpc::GetPositionLimitsEnableReply>([](auto& m) { m.set_enable(true); }), {AllAxes, false},
          {AllAxes, true}},
         {"setUserPositionLimitsEnable",
          [](M& s, QVariantList& v) { return s.setUserPositionLimitsEnable(axisAt(v, 0), v.at(1).toBool()); },
          "SetUserPositionLimitsEnable",
-         shared<SetPositionLimitsEnableRequest>([](auto& m) {
+         shared<MotionRpc::SetPositionLimitsEnableRequest>([](auto& m) {
              m.set_axis(El);
              m.set_enable(true);
          }),
@@ -151,8 +152,9 @@ const std::vector<Case>& motionOperations()
              Out<bool> enable{v, 1};
              return s.getSystemPositionLimitsEnable(axisAt(v, 0), enable.value);
          },
-         "GetSystemPositionLimitsEnable", shared<GetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(El); }),
-         shared<GetPositionLimitsEnableReply>([](auto& m) {
+         "GetSystemPositionLimitsEnable",
+         shared<MotionRpc::GetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(El); }),
+         shared<MotionRpc::GetPositionLimitsEnableReply>([](auto& m) {
              m.set_axis(Az);
              m.set_enable(false);
          }),
@@ -160,62 +162,66 @@ const std::vector<Case>& motionOperations()
         {"setSystemPositionLimitsEnable",
          [](M& s, QVariantList& v) { return s.setSystemPositionLimitsEnable(axisAt(v, 0), v.at(1).toBool()); },
          "SetSystemPositionLimitsEnable",
-         shared<SetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(El); }), shared(StatusReply()),
+         shared<MotionRpc::SetPositionLimitsEnableRequest>([](auto& m) { m.set_axis(El); }), shared(StatusReply()),
          {El, false}, {El, false}},
         // The reply's own type and axis are not returned.
         {"getLimit",
          [](M& s, QVariantList& v) {
              Out<double> value{v, 2};
-             return s.getLimit(axisAt(v, 0), LimitType(v.at(1).toInt()), value.value);
+             return s.getLimit(axisAt(v, 0), MotionRpc::LimitType(v.at(1).toInt()), value.value);
          },
-         "GetLimit", shared<GetLimitRequest>([](auto& m) { m.set_type(SoftPositionNegative); }),
-         shared<GetLimitReply>([](auto& m) {
-             m.set_type(HardPositionPositive);
+         "GetLimit", shared<MotionRpc::GetLimitRequest>([](auto& m) { m.set_type(MotionRpc::SoftPositionNegative); }),
+         shared<MotionRpc::GetLimitReply>([](auto& m) {
+             m.set_type(MotionRpc::HardPositionPositive);
              m.set_axis(El);
              m.set_value(-5.5);
          }),
-         {Az, SoftPositionNegative, 0.0}, {Az, SoftPositionNegative, -5.5}},
+         {Az, MotionRpc::SoftPositionNegative, 0.0}, {Az, MotionRpc::SoftPositionNegative, -5.5}},
         {"setLimit",
-         [](M& s, QVariantList& v) { return s.setLimit(axisAt(v, 0), LimitType(v.at(1).toInt()), numberAt(v, 2)); },
+         [](M& s, QVariantList& v) {
+             return s.setLimit(axisAt(v, 0), MotionRpc::LimitType(v.at(1).toInt()), numberAt(v, 2));
+         },
          "SetLimit",
-         shared<SetLimitRequest>([](auto& m) {
-             m.set_type(AxisMaxVelocity);
+         shared<MotionRpc::SetLimitRequest>([](auto& m) {
+             m.set_type(MotionRpc::AxisMaxVelocity);
              m.set_axis(El);
              m.set_value(7.5);
          }),
-         shared(StatusReply()), {El, AxisMaxVelocity, 7.5}, {El, AxisMaxVelocity, 7.5}},
+         shared(StatusReply()), {El, MotionRpc::AxisMaxVelocity, 7.5}, {El, MotionRpc::AxisMaxVelocity, 7.5}},
         // Values outside the enums go out as they are; the controller decides.
         {"setLimit outside the enums",
-         [](M& s, QVariantList& v) { return s.setLimit(axisAt(v, 0), LimitType(v.at(1).toInt()), numberAt(v, 2)); },
+         [](M& s, QVariantList& v) {
+             return s.setLimit(axisAt(v, 0), MotionRpc::LimitType(v.at(1).toInt()), numberAt(v, 2));
+         },
          "SetLimit",
-         shared<SetLimitRequest>([](auto& m) {
-             m.set_type(LimitType(99));
+         shared<MotionRpc::SetLimitRequest>([](auto& m) {
+             m.set_type(MotionRpc::LimitType(99));
              m.set_axis(Axis(-1));
              m.set_value(1.0);
          }),
          shared(StatusReply()), {-1, 99, 1.0}, {-1, 99, 1.0}},
         {"setAutoAcquire", [](M& s, QVariantList& v) { return s.setAutoAcquire(axisAt(v, 0), v.at(1).toBool()); },
          "SetAutoAcquire",
-         shared<SetAutoAcquireRequest>([](auto& m) {
+         shared<MotionRpc::SetAutoAcquireRequest>([](auto& m) {
              m.set_axis(El);
              m.set_enable(true);
          }),
          shared(StatusReply()), {El, true}, {El, true}},
-        positionMove("movePositionAbsolute", &M::movePositionAbsolute, MovePositionRequest::Absolute),
-        positionMove("movePositionRelative", &M::movePositionRelative, MovePositionRequest::Relative),
+        positionMove("movePositionAbsolute", &M::movePositionAbsolute, MotionRpc::MovePositionRequest::Absolute),
+        positionMove("movePositionRelative", &M::movePositionRelative, MotionRpc::MovePositionRequest::Relative),
         // How the callers stop an axis: an empty request.
         {"moveVelocity stop",
          [](M& s, QVariantList& v) {
              return s.moveVelocity(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3));
          },
-         "MoveVelocity", shared(MoveVelocityRequest()), shared(StatusReply()), {Az, 0.0, 0.0, 0.0},
+         "MoveVelocity", shared(MotionRpc::MoveVelocityRequest()), shared(StatusReply()), {Az, 0.0, 0.0, 0.0},
          {Az, 0.0, 0.0, 0.0}},
         {"moveVelocity",
          [](M& s, QVariantList& v) {
              return s.moveVelocity(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3));
          },
          "MoveVelocity",
-         shared<MoveVelocityRequest>([](auto& m) {
+         shared<MotionRpc::MoveVelocityRequest>([](auto& m) {
              m.set_axis(El);
              m.set_velocity(-1.5);
              m.set_accel(0.5);
@@ -228,8 +234,8 @@ const std::vector<Case>& motionOperations()
              Out<quint16> port{v, 1};
              return s.getPositionerCommSettings(ip.value, port.value);
          },
-         "GetPositionerCommSettings", shared(GetPositionerCommSettingsRequest()),
-         shared<GetPositionerCommSettingsReply>([](auto& m) {
+         "GetPositionerCommSettings", shared(MotionRpc::GetPositionerCommSettingsRequest()),
+         shared<MotionRpc::GetPositionerCommSettingsReply>([](auto& m) {
              m.set_ip("10.1.2.3");
              m.set_port(70000);
          }),
@@ -237,7 +243,7 @@ const std::vector<Case>& motionOperations()
         {"setPositionerCommSettings",
          [](M& s, QVariantList& v) { return s.setPositionerCommSettings(v.at(0).toString(), wordAt(v, 1)); },
          "SetPositionerCommSettings",
-         shared<SetPositionerCommSettingsRequest>([](auto& m) {
+         shared<MotionRpc::SetPositionerCommSettingsRequest>([](auto& m) {
              m.set_ip("pos\xc3\xadtioner");
              m.set_port(65535);
          }),
@@ -251,8 +257,8 @@ const std::vector<Case>& motionOperations()
              Out<quint16> ramp{v, 4};
              return s.getPositionerParams(axisAt(v, 0), maxVelocity.value, start.value, accel.value, ramp.value);
          },
-         "GetPositionerParams", shared<GetPositionerParamsRequest>([](auto& m) { m.set_axis(El); }),
-         shared<GetPositionerParamsReply>([](auto& m) {
+         "GetPositionerParams", shared<MotionRpc::GetPositionerParamsRequest>([](auto& m) { m.set_axis(El); }),
+         shared<MotionRpc::GetPositionerParamsReply>([](auto& m) {
              m.set_axis(Az);
              m.set_maxvelocity(12.5);
              m.set_start(65535);
@@ -265,7 +271,7 @@ const std::vector<Case>& motionOperations()
              return s.setPositionerParams(axisAt(v, 0), numberAt(v, 1), wordAt(v, 2), wordAt(v, 3), wordAt(v, 4));
          },
          "SetPositionerParams",
-         shared<SetPositionerParamsRequest>([](auto& m) {
+         shared<MotionRpc::SetPositionerParamsRequest>([](auto& m) {
              m.set_axis(El);
              m.set_maxvelocity(12.5);
              m.set_start(65535);
@@ -282,8 +288,8 @@ const std::vector<Case>& motionOperations()
              Out<double> kvff{v, 4};
              return s.getPositionerPid(axisAt(v, 0), kp.value, ki.value, il.value, kvff.value);
          },
-         "GetPositionerPid", shared<GetPositionerPidRequest>([](auto& m) { m.set_axis(El); }),
-         shared<GetPositionerPidReply>([](auto& m) {
+         "GetPositionerPid", shared<MotionRpc::GetPositionerPidRequest>([](auto& m) { m.set_axis(El); }),
+         shared<MotionRpc::GetPositionerPidReply>([](auto& m) {
              m.set_axis(Az);
              m.set_kp(1.5);
              m.set_ki(0.25);
@@ -296,7 +302,7 @@ const std::vector<Case>& motionOperations()
              return s.setPositionerPid(axisAt(v, 0), numberAt(v, 1), numberAt(v, 2), numberAt(v, 3), numberAt(v, 4));
          },
          "SetPositionerPid",
-         shared<SetPositionerPidRequest>([](auto& m) {
+         shared<MotionRpc::SetPositionerPidRequest>([](auto& m) {
              m.set_axis(El);
              m.set_kp(1.0);
              m.set_ki(2.0);
@@ -313,60 +319,60 @@ const std::vector<Case>& motionOperations()
 struct MotionEventCase
 {
     const char* tag;
-    std::function<void(Event&)> fill;
+    std::function<void(MotionRpc::Event&)> fill;
     QString signal;
     QVariantList arguments;
 };
 
-const std::vector<MotionEventCase>& eventCases()
+const std::vector<MotionEventCase>& motionEventCases()
 {
     // clang-format off
     static const std::vector<MotionEventCase> cases = {
         {"offset",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_offset()->set_axis(El);
              e.mutable_offset()->set_offset(-2.5);
          },
          "offsetChanged", {El, -2.5}},
         {"limits enable",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_limitsenable()->set_axis(El);
              e.mutable_limitsenable()->set_enable(true);
          },
          "positionLimitsEnableChanged", {El, true}},
         {"user limits enable",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_userlimitsenable()->set_axis(Az);
              e.mutable_userlimitsenable()->set_enable(true);
          },
          "userLimitsEnableChanged", {Az, true}},
         {"system limits enable",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_systemlimitsenable()->set_axis(El);
              e.mutable_systemlimitsenable()->set_enable(false);
          },
          "systemLimitsEnableChanged", {El, false}},
         {"limit",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_limit()->set_axis(El);
-             e.mutable_limit()->set_type(UserSoftPositionNegative);
+             e.mutable_limit()->set_type(MotionRpc::UserSoftPositionNegative);
              e.mutable_limit()->set_value(-1.25);
          },
-         "limitChanged", {El, UserSoftPositionNegative, -1.25}},
+         "limitChanged", {El, MotionRpc::UserSoftPositionNegative, -1.25}},
         {"stow",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_stow()->set_az(180.0);
              e.mutable_stow()->set_el(90.0);
          },
          "stowPositionChanged", {180.0, 90.0}},
         {"positioner comm",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              e.mutable_positionercomm()->set_ip("10.0.0.9");
              e.mutable_positionercomm()->set_port(70000);
          },
          "positionerCommSettingsChanged", {QStringLiteral("10.0.0.9"), quint16(4464)}},
         {"positioner params",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              auto* params = e.mutable_positionerparams();
              params->set_axis(El);
              params->set_maxvelocity(6.5);
@@ -376,7 +382,7 @@ const std::vector<MotionEventCase>& eventCases()
          },
          "positionerParamsChanged", {El, 6.5, quint16(65535), quint16(200), quint16(7)}},
         {"positioner pid",
-         [](Event& e) {
+         [](MotionRpc::Event& e) {
              auto* pid = e.mutable_positionerpid();
              pid->set_axis(Az);
              pid->set_kp(1.0);
@@ -385,22 +391,22 @@ const std::vector<MotionEventCase>& eventCases()
              pid->set_kvff(0.125);
          },
          "positionerPidChanged", {Az, 1.0, 0.5, 20.0, 0.125}},
-        {"empty member", [](Event& e) { e.mutable_stow(); }, "stowPositionChanged", {0.0, 0.0}},
-        {"nothing set", [](Event&) {}, QString(), {}},
+        {"empty member", [](MotionRpc::Event& e) { e.mutable_stow(); }, "stowPositionChanged", {0.0, 0.0}},
+        {"nothing set", [](MotionRpc::Event&) {}, QString(), {}},
     };
     // clang-format on
     return cases;
 }
 
 // The event pushed after another: its line shows that the one before has been handled.
-Event marker()
+MotionRpc::Event marker()
 {
-    Event event;
+    MotionRpc::Event event;
     event.mutable_stow()->set_az(-999.0);
     return event;
 }
 
-const QString MarkerLine = signalLine("stowPositionChanged", {-999.0, 0.0});
+const QString MotionMarkerLine = signalLine("stowPositionChanged", {-999.0, 0.0});
 
 } // namespace
 
@@ -451,7 +457,7 @@ void TestMotionClientService::init()
     connect(s, &MotionClientService::systemLimitsEnableChanged, this, [this](Axis axis, bool enable) {
         record("systemLimitsEnableChanged", {axis, enable});
     });
-    connect(s, &MotionClientService::limitChanged, this, [this](Axis axis, LimitType type, double value) {
+    connect(s, &MotionClientService::limitChanged, this, [this](Axis axis, MotionRpc::LimitType type, double value) {
         record("limitChanged", {axis, type, value});
     });
     connect(s, &MotionClientService::stowPositionChanged, this, [this](double az, double el) {
@@ -500,8 +506,8 @@ void TestMotionClientService::events_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("withStatus");
-    for (int row = 0; row < int(eventCases().size()); ++row) {
-        const MotionEventCase& event = eventCases()[size_t(row)];
+    for (int row = 0; row < int(motionEventCases().size()); ++row) {
+        const MotionEventCase& event = motionEventCases()[size_t(row)];
         QTest::addRow("%s", event.tag) << row << false;
         if (!event.signal.isEmpty())
             QTest::addRow("%s, member refused", event.tag) << row << true;
@@ -514,8 +520,8 @@ void TestMotionClientService::events()
 {
     QFETCH(int, row);
     QFETCH(bool, withStatus);
-    const MotionEventCase& found = eventCases()[size_t(row)];
-    Event message;
+    const MotionEventCase& found = motionEventCases()[size_t(row)];
+    MotionRpc::Event message;
     found.fill(message);
     if (withStatus) {
         const auto* field =
@@ -532,7 +538,7 @@ void TestMotionClientService::events()
 
     subject.connect();
     subject->startAsyncStreams(subject.queue());
-    checkEvent(subject, *log, {found.tag, shared(message), expected}, marker(), MarkerLine);
+    checkEvent(subject, *log, {found.tag, shared(message), expected}, marker(), MotionMarkerLine);
 }
 
 void TestMotionClientService::streamStartsOnceAndStops_data()
@@ -545,11 +551,12 @@ void TestMotionClientService::streamStartsOnceAndStops()
     QFETCH(bool, channel);
     QFETCH(bool, queue);
     const auto offset = [](int round) {
-        return shared<Event>([round](Event& event) { event.mutable_offset()->set_offset(round); });
+        return shared<MotionRpc::Event>(
+            [round](MotionRpc::Event& event) { event.mutable_offset()->set_offset(round); });
     };
     const auto line = [](int round) { return signalLine("offsetChanged", {Az, double(round)}); };
     checkStreamRestart(subject, {{"GetEvents", offset(0)}}, channel, queue, *log,
-                       {offset, line, shared(marker()), MarkerLine});
+                       {offset, line, shared(marker()), MotionMarkerLine});
 }
 
 QTEST_GUILESS_MAIN(TestMotionClientService)

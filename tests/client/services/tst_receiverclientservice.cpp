@@ -13,26 +13,27 @@
 #include <map>
 
 using namespace Zelvorin;
-using namespace Zelvorin::Norvex::Receiver;
+namespace ReceiverRpc = Norvex::Receiver;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
 using google::protobuf::util::MessageDifferencer;
-using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
+using ReceiverMessagePtr = std::shared_ptr<const google::protobuf::Message>;
 
 namespace {
 
-GetReceiversReply receiver(const char* id, const char* ip = "", const char* name = "")
+ReceiverRpc::GetReceiversReply receiver(const char* id, const char* ip = "", const char* name = "")
 {
-    GetReceiversReply reply;
+    ReceiverRpc::GetReceiversReply reply;
     reply.set_id(id);
     reply.set_ip(ip);
     reply.set_name(name);
     return reply;
 }
 
-GetChannelMappingReply mapping(int channel, const char* receiverId, Channel receiverChannel, int statusCode = 0)
+ReceiverRpc::GetChannelMappingReply mapping(int channel, const char* receiverId, ReceiverRpc::Channel receiverChannel,
+                                            int statusCode = 0)
 {
-    GetChannelMappingReply reply;
+    ReceiverRpc::GetChannelMappingReply reply;
     reply.mutable_status()->set_code(StatusCode(statusCode));
     reply.set_channel(channel);
     reply.set_receiverid(receiverId);
@@ -41,15 +42,15 @@ GetChannelMappingReply mapping(int channel, const char* receiverId, Channel rece
 }
 
 // Every value an operation may write, first holding values that no reply of the tests carries.
-struct Outs
+struct ReceiverOuts
 {
     QString id = QStringLiteral("kept");
     double number = -1.5;
-    Modulation modulation = M_Stc;
-    IfFilterMode mode = IFM_Unknown;
+    ReceiverRpc::Modulation modulation = ReceiverRpc::M_Stc;
+    ReceiverRpc::IfFilterMode mode = ReceiverRpc::IFM_Unknown;
     QList<double> bandwidths{1.0, 2.0, 3.0, 4.0, 5.0};
-    QList<GetReceiversReply> receivers{receiver("old")};
-    QList<GetChannelMappingReply> mappings{mapping(0, "old", Channel1)};
+    QList<ReceiverRpc::GetReceiversReply> receivers{receiver("old")};
+    QList<ReceiverRpc::GetChannelMappingReply> mappings{mapping(0, "old", ReceiverRpc::Channel1)};
 
     QString describe() const
     {
@@ -57,10 +58,10 @@ struct Outs
         for (double bandwidth : bandwidths)
             numbers << QString::number(bandwidth);
         QStringList receiverIds;
-        for (const GetReceiversReply& each : receivers)
+        for (const ReceiverRpc::GetReceiversReply& each : receivers)
             receiverIds << QString::fromStdString(each.id());
         QStringList mappedIds;
-        for (const GetChannelMappingReply& each : mappings)
+        for (const ReceiverRpc::GetChannelMappingReply& each : mappings)
             mappedIds << QString::fromStdString(each.receiverid());
         return QStringLiteral("id=%1 number=%2 modulation=%3 mode=%4 bandwidths=%5 receivers=%6 mappings=%7")
             .arg(id)
@@ -73,135 +74,140 @@ struct Outs
     }
 };
 
-using Operation = OperationCase<ReceiverClientService, Outs>;
+using ReceiverOperation = OperationCase<ReceiverClientService, ReceiverOuts>;
 
-const std::map<QString, Operation>& unaryOperations()
+const std::map<QString, ReceiverOperation>& receiverOperations()
 {
     // clang-format off
-    static const std::map<QString, Operation> operations{
+    static const std::map<QString, ReceiverOperation> operations{
         // Name first, then address, although the request holds the address first.
         {"addReceiver",
-         {"AddReceiver", [](auto& s, Outs& o) { return s.addReceiver("Dish A", "10.0.0.7", o.id); },
-          shared<AddReceiverRequest>([](auto& m) {
+         {"AddReceiver", [](auto& s, ReceiverOuts& o) { return s.addReceiver("Dish A", "10.0.0.7", o.id); },
+          shared<ReceiverRpc::AddReceiverRequest>([](auto& m) {
               m.set_ip("10.0.0.7");
               m.set_name("Dish A");
           }),
-          shared<AddReceiverReply>([](auto& m) { m.set_id("rx-4"); }), [](Outs& o) { o.id = "rx-4"; }}},
+          shared<ReceiverRpc::AddReceiverReply>([](auto& m) { m.set_id("rx-4"); }),
+          [](ReceiverOuts& o) { o.id = "rx-4"; }}},
         {"updateReceiver",
          {"UpdateReceiver",
-          [](auto& s, Outs&) { return s.updateReceiver("rx-4", QStringLiteral("Dish S\u00fcd"), "10.0.0.8"); },
-          shared<UpdateReceiverRequest>([](auto& m) {
+          [](auto& s, ReceiverOuts&) { return s.updateReceiver("rx-4", QStringLiteral("Dish S\u00fcd"), "10.0.0.8"); },
+          shared<ReceiverRpc::UpdateReceiverRequest>([](auto& m) {
               m.set_id("rx-4");
               m.set_ip("10.0.0.8");
               m.set_name("Dish S\xc3\xbc" "d"); // UTF-8 on the wire
           }),
           nullptr}},
         {"removeReceiver",
-         {"RemoveReceiver", [](auto& s, Outs&) { return s.removeReceiver("rx-4"); },
-          shared<RemoveReceiverRequest>([](auto& m) { m.set_id("rx-4"); }), nullptr}},
+         {"RemoveReceiver", [](auto& s, ReceiverOuts&) { return s.removeReceiver("rx-4"); },
+          shared<ReceiverRpc::RemoveReceiverRequest>([](auto& m) { m.set_id("rx-4"); }), nullptr}},
         {"setChannelMapping",
-         {"SetChannelMapping", [](auto& s, Outs&) { return s.setChannelMapping(3, "rx-4", Combiner); },
-          shared<SetChannelMappingRequest>([](auto& m) {
+         {"SetChannelMapping",
+          [](auto& s, ReceiverOuts&) { return s.setChannelMapping(3, "rx-4", ReceiverRpc::Combiner); },
+          shared<ReceiverRpc::SetChannelMappingRequest>([](auto& m) {
               m.set_channel(3);
               m.set_receiverid("rx-4");
-              m.set_receiverchannel(Combiner);
+              m.set_receiverchannel(ReceiverRpc::Combiner);
           }),
           nullptr}},
         {"zeroAgc",
-         {"ZeroAgc", [](auto& s, Outs&) { return s.zeroAgc(2); },
-          shared<ZeroAgcRequest>([](auto& m) { m.set_channel(2); }), nullptr}},
+         {"ZeroAgc", [](auto& s, ReceiverOuts&) { return s.zeroAgc(2); },
+          shared<ReceiverRpc::ZeroAgcRequest>([](auto& m) { m.set_channel(2); }), nullptr}},
         {"getFrequency",
-         {"GetFrequency", [](auto& s, Outs& o) { return s.getFrequency(1, o.number); },
-          shared<GetFrequencyRequest>([](auto& m) { m.set_channel(1); }), shared<GetFrequencyReply>([](auto& m) {
+         {"GetFrequency", [](auto& s, ReceiverOuts& o) { return s.getFrequency(1, o.number); },
+          shared<ReceiverRpc::GetFrequencyRequest>([](auto& m) { m.set_channel(1); }),
+          shared<ReceiverRpc::GetFrequencyReply>([](auto& m) {
               m.set_channel(7);
               m.set_frequency(2250.5);
           }),
-          [](Outs& o) { o.number = 2250.5; }}},
+          [](ReceiverOuts& o) { o.number = 2250.5; }}},
         {"setFrequency",
-         {"SetFrequency", [](auto& s, Outs&) { return s.setFrequency(1, 2250.5); },
-          shared<SetFrequencyRequest>([](auto& m) {
+         {"SetFrequency", [](auto& s, ReceiverOuts&) { return s.setFrequency(1, 2250.5); },
+          shared<ReceiverRpc::SetFrequencyRequest>([](auto& m) {
               m.set_channel(1);
               m.set_frequency(2250.5);
           }),
           nullptr}},
         {"getModulation",
-         {"GetModulation", [](auto& s, Outs& o) { return s.getModulation(0, o.modulation); },
-          shared<GetModulationRequest>([](auto& m) { m.set_channel(0); }),
-          shared<GetModulationReply>([](auto& m) { m.set_modulation(M_SoqpskTg); }),
-          [](Outs& o) { o.modulation = M_SoqpskTg; }}},
+         {"GetModulation", [](auto& s, ReceiverOuts& o) { return s.getModulation(0, o.modulation); },
+          shared<ReceiverRpc::GetModulationRequest>([](auto& m) { m.set_channel(0); }),
+          shared<ReceiverRpc::GetModulationReply>([](auto& m) { m.set_modulation(ReceiverRpc::M_SoqpskTg); }),
+          [](ReceiverOuts& o) { o.modulation = ReceiverRpc::M_SoqpskTg; }}},
         {"setModulation",
-         {"SetModulation", [](auto& s, Outs&) { return s.setModulation(4, M_Ldpc_1024_2_3); },
-          shared<SetModulationRequest>([](auto& m) {
+         {"SetModulation", [](auto& s, ReceiverOuts&) { return s.setModulation(4, ReceiverRpc::M_Ldpc_1024_2_3); },
+          shared<ReceiverRpc::SetModulationRequest>([](auto& m) {
               m.set_channel(4);
-              m.set_modulation(M_Ldpc_1024_2_3);
+              m.set_modulation(ReceiverRpc::M_Ldpc_1024_2_3);
           }),
           nullptr}},
         {"getBitRate",
-         {"GetBitRate", [](auto& s, Outs& o) { return s.getBitRate(5, o.number); },
-          shared<GetBitRateRequest>([](auto& m) { m.set_channel(5); }),
-          shared<GetBitRateReply>([](auto& m) { m.set_rate(10e6); }), [](Outs& o) { o.number = 10e6; }}},
+         {"GetBitRate", [](auto& s, ReceiverOuts& o) { return s.getBitRate(5, o.number); },
+          shared<ReceiverRpc::GetBitRateRequest>([](auto& m) { m.set_channel(5); }),
+          shared<ReceiverRpc::GetBitRateReply>([](auto& m) { m.set_rate(10e6); }),
+          [](ReceiverOuts& o) { o.number = 10e6; }}},
         {"setBitRate",
-         {"SetBitRate", [](auto& s, Outs&) { return s.setBitRate(5, 2.5e6); },
-          shared<SetBitRateRequest>([](auto& m) {
+         {"SetBitRate", [](auto& s, ReceiverOuts&) { return s.setBitRate(5, 2.5e6); },
+          shared<ReceiverRpc::SetBitRateRequest>([](auto& m) {
               m.set_channel(5);
               m.set_rate(2.5e6);
           }),
           nullptr}},
         {"getIfFilterMode",
-         {"GetIfFilterMode", [](auto& s, Outs& o) { return s.getIfFilterMode(6, o.mode); },
-          shared<GetIfFilterModeRequest>([](auto& m) { m.set_channel(6); }),
-          shared<GetIfFilterModeReply>([](auto& m) { m.set_mode(IFM_Manual); }),
-          [](Outs& o) { o.mode = IFM_Manual; }}},
+         {"GetIfFilterMode", [](auto& s, ReceiverOuts& o) { return s.getIfFilterMode(6, o.mode); },
+          shared<ReceiverRpc::GetIfFilterModeRequest>([](auto& m) { m.set_channel(6); }),
+          shared<ReceiverRpc::GetIfFilterModeReply>([](auto& m) { m.set_mode(ReceiverRpc::IFM_Manual); }),
+          [](ReceiverOuts& o) { o.mode = ReceiverRpc::IFM_Manual; }}},
         {"setIfFilterMode",
-         {"SetIfFilterMode", [](auto& s, Outs&) { return s.setIfFilterMode(6, IFM_Auto); },
-          shared<SetIfFilterModeRequest>([](auto& m) {
+         {"SetIfFilterMode", [](auto& s, ReceiverOuts&) { return s.setIfFilterMode(6, ReceiverRpc::IFM_Auto); },
+          shared<ReceiverRpc::SetIfFilterModeRequest>([](auto& m) {
               m.set_channel(6);
-              m.set_mode(IFM_Auto);
+              m.set_mode(ReceiverRpc::IFM_Auto);
           }),
           nullptr}},
         // The list is replaced, not appended to.
         {"getSupportedIfFilterBandwidths",
          {"GetSupportedIfFilterBandwidths",
-          [](auto& s, Outs& o) { return s.getSupportedIfFilterBandwidths(7, o.bandwidths); },
-          shared<GetSupportedIfFilterBandwidthsRequest>([](auto& m) { m.set_channel(7); }),
-          shared<GetSupportedIfFilterBandwidthsReply>([](auto& m) {
+          [](auto& s, ReceiverOuts& o) { return s.getSupportedIfFilterBandwidths(7, o.bandwidths); },
+          shared<ReceiverRpc::GetSupportedIfFilterBandwidthsRequest>([](auto& m) { m.set_channel(7); }),
+          shared<ReceiverRpc::GetSupportedIfFilterBandwidthsReply>([](auto& m) {
               m.add_bandwidths(1.5e6);
               m.add_bandwidths(999.0);
               m.add_bandwidths(3e5);
           }),
-          [](Outs& o) { o.bandwidths = {1.5e6, 999.0, 3e5}; }}},
+          [](ReceiverOuts& o) { o.bandwidths = {1.5e6, 999.0, 3e5}; }}},
         {"getIfFilterBandwidth",
-         {"GetIfFilterBandwidth", [](auto& s, Outs& o) { return s.getIfFilterBandwidth(8, o.number); },
-          shared<GetIfFilterBandwidthRequest>([](auto& m) { m.set_channel(8); }),
-          shared<GetIfFilterBandwidthReply>([](auto& m) { m.set_bandwidth(6e6); }),
-          [](Outs& o) { o.number = 6e6; }}},
+         {"GetIfFilterBandwidth", [](auto& s, ReceiverOuts& o) { return s.getIfFilterBandwidth(8, o.number); },
+          shared<ReceiverRpc::GetIfFilterBandwidthRequest>([](auto& m) { m.set_channel(8); }),
+          shared<ReceiverRpc::GetIfFilterBandwidthReply>([](auto& m) { m.set_bandwidth(6e6); }),
+          [](ReceiverOuts& o) { o.number = 6e6; }}},
         {"setIfFilterBandwidth",
-         {"SetIfFilterBandwidth", [](auto& s, Outs&) { return s.setIfFilterBandwidth(8, 3e5); },
-          shared<SetIfFilterBandwidthRequest>([](auto& m) {
+         {"SetIfFilterBandwidth", [](auto& s, ReceiverOuts&) { return s.setIfFilterBandwidth(8, 3e5); },
+          shared<ReceiverRpc::SetIfFilterBandwidthRequest>([](auto& m) {
               m.set_channel(8);
               m.set_bandwidth(3e5);
           }),
           nullptr}},
         {"getAgcScale",
-         {"GetAgcScale", [](auto& s, Outs& o) { return s.getAgcScale(9, o.number); },
-          shared<GetAgcScaleRequest>([](auto& m) { m.set_channel(9); }),
-          shared<GetAgcScaleReply>([](auto& m) { m.set_scale(-20.25); }), [](Outs& o) { o.number = -20.25; }}},
+         {"GetAgcScale", [](auto& s, ReceiverOuts& o) { return s.getAgcScale(9, o.number); },
+          shared<ReceiverRpc::GetAgcScaleRequest>([](auto& m) { m.set_channel(9); }),
+          shared<ReceiverRpc::GetAgcScaleReply>([](auto& m) { m.set_scale(-20.25); }),
+          [](ReceiverOuts& o) { o.number = -20.25; }}},
         {"setAgcScale",
-         {"SetAgcScale", [](auto& s, Outs&) { return s.setAgcScale(9, 35.5); },
-          shared<SetAgcScaleRequest>([](auto& m) {
+         {"SetAgcScale", [](auto& s, ReceiverOuts&) { return s.setAgcScale(9, 35.5); },
+          shared<ReceiverRpc::SetAgcScaleRequest>([](auto& m) {
               m.set_channel(9);
               m.set_scale(35.5);
           }),
           nullptr}},
         {"applySettings",
-         {"ApplySettings", [](auto& s, Outs&) { return s.applySettings(15); },
-          shared<ApplySettingsRequest>([](auto& m) { m.set_channel(15); }), nullptr}},
+         {"ApplySettings", [](auto& s, ReceiverOuts&) { return s.applySettings(15); },
+          shared<ReceiverRpc::ApplySettingsRequest>([](auto& m) { m.set_channel(15); }), nullptr}},
     };
     // clang-format on
     return operations;
 }
 
-Core::Status runAny(ReceiverClientService& service, const QString& operation, Outs& outs)
+Core::Status runReceiverOperation(ReceiverClientService& service, const QString& operation, ReceiverOuts& outs)
 {
     if (operation == "getReceivers")
         return service.getReceivers(outs.receivers);
@@ -221,42 +227,53 @@ bool sameMessages(const QList<Message>& actual, const QList<Message>& expected)
 }
 
 // Which member of the event's oneof a row sets.
-enum class Member { None, Detected, Receiver, Mapping, Frequency, Modulation, BitRate, IfMode, IfBandwidth, AgcScale };
+enum class ReceiverMember {
+    None,
+    Detected,
+    Receiver,
+    Mapping,
+    Frequency,
+    Modulation,
+    BitRate,
+    IfMode,
+    IfBandwidth,
+    AgcScale
+};
 
-Event makeEvent(int type, Member member)
+ReceiverRpc::Event makeReceiverEvent(int type, ReceiverMember member)
 {
-    Event result;
-    result.set_type(Event::Type(type));
+    ReceiverRpc::Event result;
+    result.set_type(ReceiverRpc::Event::Type(type));
     switch (member) {
-    case Member::None:
+    case ReceiverMember::None:
         break;
-    case Member::Detected:
+    case ReceiverMember::Detected:
         result.mutable_detectedreceiver()->set_ip("10.1.1.1");
         result.mutable_detectedreceiver()->set_model("RX-9");
         result.mutable_detectedreceiver()->set_alias("n\xc3\xb6rd");
         break;
-    case Member::Receiver:
+    case ReceiverMember::Receiver:
         *result.mutable_receiver() = receiver("rx-2", "10.0.0.2", "Dish");
         break;
-    case Member::Mapping:
-        *result.mutable_channelmapping() = mapping(3, "rx-2", Channel2, 13);
+    case ReceiverMember::Mapping:
+        *result.mutable_channelmapping() = mapping(3, "rx-2", ReceiverRpc::Channel2, 13);
         break;
-    case Member::Frequency:
+    case ReceiverMember::Frequency:
         result.mutable_frequency()->set_frequency(2200.0);
         break;
-    case Member::Modulation:
-        result.mutable_modulation()->set_modulation(M_BPSK);
+    case ReceiverMember::Modulation:
+        result.mutable_modulation()->set_modulation(ReceiverRpc::M_BPSK);
         break;
-    case Member::BitRate:
+    case ReceiverMember::BitRate:
         result.mutable_bitrate()->set_rate(1e6);
         break;
-    case Member::IfMode:
-        result.mutable_iffiltermode()->set_mode(IFM_Auto);
+    case ReceiverMember::IfMode:
+        result.mutable_iffiltermode()->set_mode(ReceiverRpc::IFM_Auto);
         break;
-    case Member::IfBandwidth:
+    case ReceiverMember::IfBandwidth:
         result.mutable_iffilterbw()->set_bandwidth(1e6);
         break;
-    case Member::AgcScale:
+    case ReceiverMember::AgcScale:
         result.mutable_agcscale()->set_scale(2.0);
         break;
     }
@@ -270,7 +287,7 @@ public:
     explicit ReceiverSignalLog(ReceiverClientService* service)
     {
         const auto text = [](const std::string& value) { return QString::fromStdString(value); };
-        const auto receiverLine = [text](const char* signal, const GetReceiversReply& r) {
+        const auto receiverLine = [text](const char* signal, const ReceiverRpc::GetReceiversReply& r) {
             return QStringLiteral("%1(%2, %3, %4)").arg(signal, text(r.id()), text(r.ip()), text(r.name()));
         };
         connect(service, &ReceiverClientService::detectedReceiverAdded, this,
@@ -280,18 +297,19 @@ public:
         connect(service, &ReceiverClientService::detectedReceiverRemoved, this,
                 [this](QString ip) { add(QStringLiteral("detectedReceiverRemoved(%1)").arg(ip)); });
         connect(service, &ReceiverClientService::receiverAdded, this,
-                [this, receiverLine](GetReceiversReply r) { add(receiverLine("receiverAdded", r)); });
+                [this, receiverLine](ReceiverRpc::GetReceiversReply r) { add(receiverLine("receiverAdded", r)); });
         connect(service, &ReceiverClientService::receiverUpdated, this,
-                [this, receiverLine](GetReceiversReply r) { add(receiverLine("receiverUpdated", r)); });
+                [this, receiverLine](ReceiverRpc::GetReceiversReply r) { add(receiverLine("receiverUpdated", r)); });
         connect(service, &ReceiverClientService::receiverRemoved, this,
-                [this, receiverLine](GetReceiversReply r) { add(receiverLine("receiverRemoved", r)); });
-        connect(service, &ReceiverClientService::channelMapChanged, this, [this, text](GetChannelMappingReply m) {
-            add(QStringLiteral("channelMapChanged(%1, %2, %3, status %4)")
-                    .arg(m.channel())
-                    .arg(text(m.receiverid()))
-                    .arg(m.receiverchannel())
-                    .arg(m.status().code()));
-        });
+                [this, receiverLine](ReceiverRpc::GetReceiversReply r) { add(receiverLine("receiverRemoved", r)); });
+        connect(service, &ReceiverClientService::channelMapChanged, this,
+                [this, text](ReceiverRpc::GetChannelMappingReply m) {
+                    add(QStringLiteral("channelMapChanged(%1, %2, %3, status %4)")
+                            .arg(m.channel())
+                            .arg(text(m.receiverid()))
+                            .arg(m.receiverchannel())
+                            .arg(m.status().code()));
+                });
         connect(service, &ReceiverClientService::statusReady, this,
                 [this](Norvex::Receiver::Status status) { statuses << status; });
     }
@@ -300,19 +318,19 @@ public:
 };
 
 // An event that always emits: its line shows that whatever was pushed before has been handled.
-Event endOfEvents()
+ReceiverRpc::Event endOfReceiverEvents()
 {
-    Event end;
-    end.set_type(Event::ReceiverAdded);
+    ReceiverRpc::Event end;
+    end.set_type(ReceiverRpc::Event::ReceiverAdded);
     *end.mutable_receiver() = receiver("end");
     return end;
 }
 
-const QString EndLine = QStringLiteral("receiverAdded(end, , )");
+const QString ReceiverEndLine = QStringLiteral("receiverAdded(end, , )");
 
 } // namespace
 
-Q_DECLARE_METATYPE(Member)
+Q_DECLARE_METATYPE(ReceiverMember)
 
 class TestReceiverClientService : public QObject
 {
@@ -367,18 +385,19 @@ void TestReceiverClientService::operationsWithoutChannel_data()
 void TestReceiverClientService::operationsWithoutChannel()
 {
     QFETCH(QString, operation);
-    checkWithoutChannel<Outs>(subject,
-                              [&](ReceiverClientService& s, Outs& outs) { return runAny(s, operation, outs); });
+    checkWithoutChannel<ReceiverOuts>(subject, [&](ReceiverClientService& s, ReceiverOuts& outs) {
+        return runReceiverOperation(s, operation, outs);
+    });
 }
 
 void TestReceiverClientService::unaryCalls_data()
 {
-    addOutcomeRows(outcomeCases(unaryOperations()));
+    addOutcomeRows(outcomeCases(receiverOperations()));
 }
 
 void TestReceiverClientService::unaryCalls()
 {
-    checkOutcomeRow(subject, outcomeCases(unaryOperations()));
+    checkOutcomeRow(subject, outcomeCases(receiverOperations()));
 }
 
 void TestReceiverClientService::listReaders_data()
@@ -411,32 +430,35 @@ void TestReceiverClientService::listReaders()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    const QList<GetReceiversReply> receivers{receiver("rx-1", "10.0.0.1", "One"), receiver("rx-2", "10.0.0.2", "Two"),
-                                             receiver("rx-3", "10.0.0.3", "Three")};
-    const QList<GetChannelMappingReply> channelMappings{mapping(0, "rx-1", Channel1, 2), mapping(1, "", None),
-                                                        mapping(2, "rx-3", Combiner, 13)};
-    std::vector<MessagePtr> streamed;
+    const QList<ReceiverRpc::GetReceiversReply> receivers{receiver("rx-1", "10.0.0.1", "One"),
+                                                          receiver("rx-2", "10.0.0.2", "Two"),
+                                                          receiver("rx-3", "10.0.0.3", "Three")};
+    const QList<ReceiverRpc::GetChannelMappingReply> channelMappings{mapping(0, "rx-1", ReceiverRpc::Channel1, 2),
+                                                                     mapping(1, "", ReceiverRpc::None),
+                                                                     mapping(2, "rx-3", ReceiverRpc::Combiner, 13)};
+    std::vector<ReceiverMessagePtr> streamed;
     for (int i = 0; i < items; ++i) {
         if (mappings)
-            streamed.push_back(std::make_shared<GetChannelMappingReply>(channelMappings[i]));
+            streamed.push_back(std::make_shared<ReceiverRpc::GetChannelMappingReply>(channelMappings[i]));
         else
-            streamed.push_back(std::make_shared<GetReceiversReply>(receivers[i]));
+            streamed.push_back(std::make_shared<ReceiverRpc::GetReceiversReply>(receivers[i]));
     }
     const std::string method = subject.path(mappings ? "GetAllChannelMappings" : "GetReceivers");
     subject.controller->setStreamItems(method, streamed, grpc::Status(grpc::StatusCode(endCode), "stream cut"));
     subject.connect();
 
-    Outs outs;
+    ReceiverOuts outs;
     outs.receivers = {receiver("old")};
-    outs.mappings = {mapping(9, "old", Channel2)};
-    QList<GetReceiversReply> expectedReceivers = outs.receivers;
-    QList<GetChannelMappingReply> expectedMappings = outs.mappings;
+    outs.mappings = {mapping(9, "old", ReceiverRpc::Channel2)};
+    QList<ReceiverRpc::GetReceiversReply> expectedReceivers = outs.receivers;
+    QList<ReceiverRpc::GetChannelMappingReply> expectedMappings = outs.mappings;
     if (mappings)
         expectedMappings << channelMappings.mid(0, items);
     else
         expectedReceivers << receivers.mid(0, items);
 
-    const Core::Status result = runAny(*subject, mappings ? "getAllChannelMappings" : "getReceivers", outs);
+    const Core::Status result =
+        runReceiverOperation(*subject, mappings ? "getAllChannelMappings" : "getReceivers", outs);
     QCOMPARE(result.code(), code);
     QCOMPARE(result.message(), message);
     QVERIFY(sameMessages(outs.receivers, expectedReceivers));
@@ -449,44 +471,46 @@ void TestReceiverClientService::listReaders()
 void TestReceiverClientService::events_data()
 {
     QTest::addColumn<int>("type");
-    QTest::addColumn<Member>("member");
+    QTest::addColumn<ReceiverMember>("member");
     QTest::addColumn<QString>("line");
 
     // clang-format off
     QTest::newRow("detected receiver added")
-        << 0 << Member::Detected << QStringLiteral("detectedReceiverAdded(10.1.1.1, RX-9, n\u00f6rd)");
+        << 0 << ReceiverMember::Detected << QStringLiteral("detectedReceiverAdded(10.1.1.1, RX-9, n\u00f6rd)");
     QTest::newRow("detected receiver added, other member")
-        << 0 << Member::Receiver << "detectedReceiverAdded(, , )";
-    QTest::newRow("detected receiver removed") << 1 << Member::Detected << "detectedReceiverRemoved(10.1.1.1)";
-    QTest::newRow("receiver added") << 2 << Member::Receiver << "receiverAdded(rx-2, 10.0.0.2, Dish)";
-    QTest::newRow("receiver updated") << 3 << Member::Receiver << "receiverUpdated(rx-2, 10.0.0.2, Dish)";
-    QTest::newRow("receiver removed") << 4 << Member::Receiver << "receiverRemoved(rx-2, 10.0.0.2, Dish)";
-    QTest::newRow("receiver removed, no member") << 4 << Member::None << "receiverRemoved(, , )";
+        << 0 << ReceiverMember::Receiver << "detectedReceiverAdded(, , )";
+    QTest::newRow("detected receiver removed") << 1 << ReceiverMember::Detected << "detectedReceiverRemoved(10.1.1.1)";
+    QTest::newRow("receiver added") << 2 << ReceiverMember::Receiver << "receiverAdded(rx-2, 10.0.0.2, Dish)";
+    QTest::newRow("receiver updated") << 3 << ReceiverMember::Receiver << "receiverUpdated(rx-2, 10.0.0.2, Dish)";
+    QTest::newRow("receiver removed") << 4 << ReceiverMember::Receiver << "receiverRemoved(rx-2, 10.0.0.2, Dish)";
+    QTest::newRow("receiver removed, no member") << 4 << ReceiverMember::None << "receiverRemoved(, , )";
     QTest::newRow("channel mapping changed")
-        << 5 << Member::Mapping << "channelMapChanged(3, rx-2, 1, status 13)";
-    QTest::newRow("channel mapping changed, no member") << 5 << Member::None << "channelMapChanged(0, , 0, status 0)";
-    QTest::newRow("frequency changed") << 6 << Member::Frequency << "";
-    QTest::newRow("modulation changed") << 7 << Member::Modulation << "";
-    QTest::newRow("bit rate changed") << 8 << Member::BitRate << "";
-    QTest::newRow("IF filter mode changed") << 9 << Member::IfMode << "";
-    QTest::newRow("IF filter bandwidth changed") << 10 << Member::IfBandwidth << "";
-    QTest::newRow("AGC scale changed") << 11 << Member::AgcScale << "";
-    QTest::newRow("unknown type with a receiver") << 12 << Member::Receiver << "";
-    QTest::newRow("far unknown type with a detected receiver") << 99 << Member::Detected << "";
+        << 5 << ReceiverMember::Mapping << "channelMapChanged(3, rx-2, 1, status 13)";
+    QTest::newRow("channel mapping changed, no member")
+        << 5 << ReceiverMember::None << "channelMapChanged(0, , 0, status 0)";
+    QTest::newRow("frequency changed") << 6 << ReceiverMember::Frequency << "";
+    QTest::newRow("modulation changed") << 7 << ReceiverMember::Modulation << "";
+    QTest::newRow("bit rate changed") << 8 << ReceiverMember::BitRate << "";
+    QTest::newRow("IF filter mode changed") << 9 << ReceiverMember::IfMode << "";
+    QTest::newRow("IF filter bandwidth changed") << 10 << ReceiverMember::IfBandwidth << "";
+    QTest::newRow("AGC scale changed") << 11 << ReceiverMember::AgcScale << "";
+    QTest::newRow("unknown type with a receiver") << 12 << ReceiverMember::Receiver << "";
+    QTest::newRow("far unknown type with a detected receiver") << 99 << ReceiverMember::Detected << "";
     // clang-format on
 }
 
 void TestReceiverClientService::events()
 {
     QFETCH(int, type);
-    QFETCH(Member, member);
+    QFETCH(ReceiverMember, member);
     QFETCH(QString, line);
 
     subject.connect();
     ReceiverSignalLog log(subject.get());
     subject->startAsyncStreams(subject.queue());
     const QStringList expected = line.isEmpty() ? QStringList() : QStringList{line};
-    checkPushed(subject, "GetEvents", log, makeEvent(type, member), expected, endOfEvents(), EndLine);
+    checkPushed(subject, "GetEvents", log, makeReceiverEvent(type, member), expected, endOfReceiverEvents(),
+                ReceiverEndLine);
     QVERIFY(log.statuses.isEmpty());
 }
 
@@ -506,7 +530,7 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
         status.set_name("Receiver");
         status.set_serial("SN" + std::to_string(100 + i));
         for (int c = 0; c < 3; ++c) {
-            ChannelStatus* channel = status.add_channel();
+            ReceiverRpc::ChannelStatus* channel = status.add_channel();
             channel->set_frequency(2200.0 + c);
             channel->set_rssi(-60.0 - i);
             channel->set_dqm(0.5 * c);
@@ -519,8 +543,8 @@ void TestReceiverClientService::statusStreamEmitsEveryMessage()
 
     QCOMPARE(subject.controller->endStreams(statusPath), 1);
     QTRY_COMPARE(subject.controller->openStreams(statusPath), 0);
-    settle(subject, "GetEvents", log, endOfEvents(), EndLine);
-    QCOMPARE(log.all(), QStringList{EndLine});
+    settle(subject, "GetEvents", log, endOfReceiverEvents(), ReceiverEndLine);
+    QCOMPARE(log.all(), QStringList{ReceiverEndLine});
     QCOMPARE(log.statuses.size(), 3);
 }
 
@@ -533,12 +557,12 @@ void TestReceiverClientService::streamsFollowStartAndStop()
 {
     QFETCH(bool, channel);
     QFETCH(bool, queue);
-    const auto event = [](int) { return shared(makeEvent(1, Member::Detected)); };
+    const auto event = [](int) { return shared(makeReceiverEvent(1, ReceiverMember::Detected)); };
     const auto line = [](int) { return QStringLiteral("detectedReceiverRemoved(10.1.1.1)"); };
     ReceiverSignalLog log(subject.get());
-    checkStreamRestart(subject,
-                       {{"GetEvents", shared(endOfEvents())}, {"GetStatus", shared(Norvex::Receiver::Status())}},
-                       channel, queue, log, {event, line, shared(endOfEvents()), EndLine});
+    checkStreamRestart(
+        subject, {{"GetEvents", shared(endOfReceiverEvents())}, {"GetStatus", shared(Norvex::Receiver::Status())}},
+        channel, queue, log, {event, line, shared(endOfReceiverEvents()), ReceiverEndLine});
 }
 
 QTEST_GUILESS_MAIN(TestReceiverClientService)

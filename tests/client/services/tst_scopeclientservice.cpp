@@ -10,7 +10,7 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Scope;
+namespace ScopeRpc = Norvex::Scope;
 using namespace std::chrono_literals;
 
 namespace {
@@ -109,7 +109,7 @@ void TestScopeClientService::channels()
     QFETCH(int, expectedCode);
     std::vector<std::shared_ptr<const google::protobuf::Message>> replies;
     for (int i = 0; i < ids.size(); ++i) {
-        auto reply = std::make_shared<GetChannelsReply>();
+        auto reply = std::make_shared<ScopeRpc::GetChannelsReply>();
         reply->set_id(ids[i]);
         reply->set_name(names[i].toStdString());
         if (i == ids.size() - 1)
@@ -135,7 +135,7 @@ void TestScopeClientService::activeChannel()
 {
     QFETCH(int, grpcCode);
     QFETCH(bool, written);
-    auto reply = std::make_shared<GetActiveChannelReply>();
+    auto reply = std::make_shared<ScopeRpc::GetActiveChannelReply>();
     reply->set_id(3);
     reply->set_name("Tracking error");
     CallScript script;
@@ -149,7 +149,7 @@ void TestScopeClientService::activeChannel()
     QCOMPARE(name, written ? QStringLiteral("Tracking error") : QString());
 
     QCOMPARE(subject->setActiveChannel(5).code(), 0);
-    QCOMPARE(subject.lastRequest<SetActiveChannelRequest>(subject.path("SetActiveChannel"))->id(), 5);
+    QCOMPARE(subject.lastRequest<ScopeRpc::SetActiveChannelRequest>(subject.path("SetActiveChannel"))->id(), 5);
 }
 
 void TestScopeClientService::sampling_data()
@@ -168,7 +168,7 @@ void TestScopeClientService::sampling()
     script.statusCode = 14;
     script.description = "busy";
     if (action == QLatin1String("IsRunning")) {
-        auto reply = std::make_shared<IsRunningReply>();
+        auto reply = std::make_shared<ScopeRpc::IsRunningReply>();
         reply->set_running(true);
         script.reply = reply;
     }
@@ -204,10 +204,11 @@ void TestScopeClientService::events_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<bool>("withChannel");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("started") << int(Event::Started) << false << QStringList{"running true"};
-    QTest::newRow("stopped") << int(Event::Stopped) << false << QStringList{"running false"};
-    QTest::newRow("channel changed") << int(Event::ChannelChanged) << true << QStringList{"channel 3"};
-    QTest::newRow("channel changed without channel") << int(Event::ChannelChanged) << false << QStringList{"channel 0"};
+    QTest::newRow("started") << int(ScopeRpc::Event::Started) << false << QStringList{"running true"};
+    QTest::newRow("stopped") << int(ScopeRpc::Event::Stopped) << false << QStringList{"running false"};
+    QTest::newRow("channel changed") << int(ScopeRpc::Event::ChannelChanged) << true << QStringList{"channel 3"};
+    QTest::newRow("channel changed without channel")
+        << int(ScopeRpc::Event::ChannelChanged) << false << QStringList{"channel 0"};
     QTest::newRow("type 5") << 5 << true << QStringList{};
 }
 
@@ -225,14 +226,14 @@ void TestScopeClientService::events()
             [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
     // clang-format on
     startStreams();
-    Event event;
-    event.set_type(Event::Type(type));
+    ScopeRpc::Event event;
+    event.set_type(ScopeRpc::Event::Type(type));
     if (withChannel) {
         event.mutable_activechannel()->set_id(3);
         event.mutable_activechannel()->set_name("ignored");
     }
-    Event marker;
-    marker.set_type(Event::ChannelChanged);
+    ScopeRpc::Event marker;
+    marker.set_type(ScopeRpc::Event::ChannelChanged);
     marker.mutable_activechannel()->set_id(-1);
     checkPushed(subject, "GetEvents", log, event, expected, marker, "channel -1");
 }
@@ -272,15 +273,15 @@ void TestScopeClientService::data()
             Qt::DirectConnection);
     // clang-format on
     startStreams();
-    GetDataReply reply;
+    ScopeRpc::GetDataReply reply;
     for (int i = 0; i < rates.size(); ++i) {
-        ChannelData* channel = reply.add_channel();
+        ScopeRpc::ChannelData* channel = reply.add_channel();
         channel->set_id(i);
         channel->set_rate(rates[i]);
         for (int s = 0; s < sampleCounts[i]; ++s)
             channel->add_samples(100.0 * i + s);
     }
-    GetDataReply marker;
+    ScopeRpc::GetDataReply marker;
     marker.add_channel()->set_id(99);
     marker.mutable_channel(0)->set_rate(1.0);
     checkPushed(subject, "GetData", log, reply, expected, marker, "99 @1:");

@@ -10,11 +10,11 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::ScopeRecorder;
+namespace ScopeRecorderRpc = Norvex::ScopeRecorder;
 
 namespace {
 
-const std::map<QString, Accessor<ScopeRecorderClientService>>& accessors()
+const std::map<QString, Accessor<ScopeRecorderClientService>>& scopeRecorderAccessors()
 {
     using S = ScopeRecorderClientService;
     // clang-format off
@@ -72,7 +72,7 @@ void TestScopeRecorderClientService::identity()
 void TestScopeRecorderClientService::withoutChannelNothingIsSent()
 {
     subject->setChannel(nullptr);
-    QList<GetSnapshotsReply> snapshots(2);
+    QList<ScopeRecorderRpc::GetSnapshotsReply> snapshots(2);
     QList<QString> channels{"kept"};
     bool called = false;
     QCOMPARE(subject->setPreTriggerTime(5).code(), 1);
@@ -98,7 +98,7 @@ void TestScopeRecorderClientService::triggerTimes()
 {
     QFETCH(QString, setting);
     QFETCH(int, seconds);
-    const Accessor<ScopeRecorderClientService>& pair = accessors().at(setting);
+    const Accessor<ScopeRecorderClientService>& pair = scopeRecorderAccessors().at(setting);
     checkRoundTrip(subject, pair, seconds, -1);
     checkSetRefused(subject, pair, 9999, 12, "too long");
 }
@@ -124,15 +124,15 @@ void TestScopeRecorderClientService::states()
     script.statusCode = 13;
     std::shared_ptr<google::protobuf::Message> reply;
     if (state == QLatin1String("IsRunning")) {
-        auto running = std::make_shared<IsRunningReply>();
+        auto running = std::make_shared<ScopeRecorderRpc::IsRunningReply>();
         running->set_running(true);
         reply = running;
     } else if (state == QLatin1String("IsTriggerReady")) {
-        auto ready = std::make_shared<IsTriggerReadyReply>();
+        auto ready = std::make_shared<ScopeRecorderRpc::IsTriggerReadyReply>();
         ready->set_ready(true);
         reply = ready;
     } else {
-        auto active = std::make_shared<GetActiveChannelReply>();
+        auto active = std::make_shared<ScopeRecorderRpc::GetActiveChannelReply>();
         active->set_id(2);
         active->set_name("Elevation error");
         reply = active;
@@ -194,9 +194,9 @@ void TestScopeRecorderClientService::actions()
     QCOMPARE(subject.callCount(rpc), 1);
     QCOMPARE(subject.callCount(), 1);
     if (method == QLatin1String("SetActiveChannel"))
-        QCOMPARE(subject.lastRequest<SetActiveChannelRequest>(rpc)->id(), 3);
+        QCOMPARE(subject.lastRequest<ScopeRecorderRpc::SetActiveChannelRequest>(rpc)->id(), 3);
     if (method == QLatin1String("DeleteSnapshot"))
-        QCOMPARE(subject.lastRequest<DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
+        QCOMPARE(subject.lastRequest<ScopeRecorderRpc::DeleteSnapshotRequest>(rpc)->id(), std::string("snap-4"));
 }
 
 void TestScopeRecorderClientService::channels_data()
@@ -214,7 +214,7 @@ void TestScopeRecorderClientService::channels()
     QFETCH(QStringList, expected);
     std::vector<std::shared_ptr<const google::protobuf::Message>> replies;
     for (int i = 0; i < ids.size(); ++i) {
-        auto reply = std::make_shared<GetChannelsReply>();
+        auto reply = std::make_shared<ScopeRecorderRpc::GetChannelsReply>();
         reply->set_id(ids[i]);
         reply->set_name("c" + std::to_string(i));
         replies.push_back(reply);
@@ -244,20 +244,20 @@ void TestScopeRecorderClientService::snapshots()
     QFETCH(int, expectedCode);
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (int i = 0; i < count; ++i) {
-        auto snapshot = std::make_shared<GetSnapshotsReply>();
+        auto snapshot = std::make_shared<ScopeRecorderRpc::GetSnapshotsReply>();
         snapshot->set_id("s" + std::to_string(i));
-        snapshot->set_status(GetSnapshotsReply::SS_Finished);
+        snapshot->set_status(ScopeRecorderRpc::GetSnapshotsReply::SS_Finished);
         snapshot->set_size(4096 + i);
         items.push_back(snapshot);
     }
     subject.controller->setStreamItems(subject.path("GetSnapshots"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
-    QList<GetSnapshotsReply> snapshots;
+    QList<ScopeRecorderRpc::GetSnapshotsReply> snapshots;
     QCOMPARE(subject->getSnapshots(snapshots).code(), expectedCode);
     QCOMPARE(snapshots.size(), count);
     for (int i = 0; i < count; ++i) {
         QCOMPARE(snapshots[i].id(), "s" + std::to_string(i));
-        QCOMPARE(snapshots[i].status(), GetSnapshotsReply::SS_Finished);
+        QCOMPARE(snapshots[i].status(), ScopeRecorderRpc::GetSnapshotsReply::SS_Finished);
         QCOMPARE(snapshots[i].size(), 4096 + i);
     }
 }
@@ -287,7 +287,7 @@ void TestScopeRecorderClientService::download()
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     QByteArray content;
     for (int number = 1; number <= chunks; ++number) {
-        auto chunk = std::make_shared<DownloadSnapshotReply>();
+        auto chunk = std::make_shared<ScopeRecorderRpc::DownloadSnapshotReply>();
         chunk->set_number(number);
         chunk->set_total(2);
         chunk->set_data(std::string("\0block", 6) + char('0' + number));
@@ -305,7 +305,7 @@ void TestScopeRecorderClientService::download()
     const Core::Status result = subject->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(reported, progress);
-    QCOMPARE(subject.lastRequest<DownloadSnapshotRequest>(subject.path("DownloadSnapshot"))->id(),
+    QCOMPARE(subject.lastRequest<ScopeRecorderRpc::DownloadSnapshotRequest>(subject.path("DownloadSnapshot"))->id(),
              std::string("snap-2"));
     QFile file(target());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -317,6 +317,7 @@ void TestScopeRecorderClientService::events_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("member");
     QTest::addColumn<QStringList>("expected");
+    using Event = ScopeRecorderRpc::Event;
     // clang-format off
     QTest::newRow("started") << int(Event::Started) << "" << QStringList{"running true"};
     QTest::newRow("stopped") << int(Event::Stopped) << "" << QStringList{"running false"};
@@ -342,7 +343,7 @@ void TestScopeRecorderClientService::events()
     QFETCH(QStringList, expected);
     SignalLog log;
     const auto note = [&log](const QString& line) { log.add(line); };
-    const auto snap = [](const GetSnapshotsReply& s) {
+    const auto snap = [](const ScopeRecorderRpc::GetSnapshotsReply& s) {
         return QStringLiteral("%1 %2").arg(QString::fromStdString(s.id())).arg(int(s.status()));
     };
     using S = ScopeRecorderClientService;
@@ -354,26 +355,26 @@ void TestScopeRecorderClientService::events()
     connect(subject.get(), &S::onChannelChanged, this,
             [&](int id) { note(QStringLiteral("channel %1").arg(id)); }, Qt::DirectConnection);
     connect(subject.get(), &S::onSnapshotCreated, this,
-            [&](const GetSnapshotsReply& s) { note("created " + snap(s)); }, Qt::DirectConnection);
+            [&](const ScopeRecorderRpc::GetSnapshotsReply& s) { note("created " + snap(s)); }, Qt::DirectConnection);
     connect(subject.get(), &S::onSnapshotFinished, this,
-            [&](const GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
+            [&](const ScopeRecorderRpc::GetSnapshotsReply& s) { note("finished " + snap(s)); }, Qt::DirectConnection);
     connect(subject.get(), &S::onSnapshotDeleted, this,
-            [&](const GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
+            [&](const ScopeRecorderRpc::GetSnapshotsReply& s) { note("deleted " + snap(s)); }, Qt::DirectConnection);
     // clang-format on
 
     subject->startAsyncStreams(subject.queue());
-    Event event;
-    event.set_type(Event::Type(type));
+    ScopeRecorderRpc::Event event;
+    event.set_type(ScopeRecorderRpc::Event::Type(type));
     if (member == QLatin1String("trigger"))
         event.mutable_trigger()->set_ready(true);
     else if (member == QLatin1String("channel"))
         event.mutable_activechannel()->set_id(6);
     else if (member == QLatin1String("snapshot")) {
         event.mutable_snapshot()->set_id("s9");
-        event.mutable_snapshot()->set_status(GetSnapshotsReply::SS_Finished);
+        event.mutable_snapshot()->set_status(ScopeRecorderRpc::GetSnapshotsReply::SS_Finished);
     }
-    Event marker;
-    marker.set_type(Event::ChannelChanged);
+    ScopeRecorderRpc::Event marker;
+    marker.set_type(ScopeRecorderRpc::Event::ChannelChanged);
     marker.mutable_activechannel()->set_id(-1);
     checkPushed(subject, "GetEvents", log, event, expected, marker, "channel -1");
 }

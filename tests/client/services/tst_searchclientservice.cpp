@@ -9,15 +9,15 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Search;
+namespace SearchRpc = Norvex::Search;
 
 namespace {
 
-using Case = TextCall<SearchClientService>;
+using SearchCall = TextCall<SearchClientService>;
 
-Search pattern(const char* uid)
+SearchRpc::Search pattern(const char* uid)
 {
-    Search search;
+    SearchRpc::Search search;
     search.set_uid(uid);
     search.set_name(std::string("Spiral ") + uid);
     search.set_desc("Ä widening spiral");
@@ -33,21 +33,21 @@ Search pattern(const char* uid)
     return search;
 }
 
-const std::vector<Case>& cases()
+const std::vector<SearchCall>& searchCalls()
 {
-    static const std::vector<Case> table = {
+    static const std::vector<SearchCall> table = {
         {"getActiveSearch", "GetActiveSearch",
          [](SearchClientService& s, QString& out) {
-             Search search = pattern("old");
+             SearchRpc::Search search = pattern("old");
              const Core::Status result = s.getActiveSearch(search);
              out = text(search);
              return result;
          },
-         nullptr, shared<SearchReply>([](auto& r) { *r.mutable_search() = pattern("p2"); }), text(pattern("p2")),
-         text(pattern("old"))},
+         nullptr, shared<SearchRpc::SearchReply>([](auto& r) { *r.mutable_search() = pattern("p2"); }),
+         text(pattern("p2")), text(pattern("old"))},
         {"getActiveSearch without pattern", "GetActiveSearch",
          [](SearchClientService& s, QString& out) {
-             Search search = pattern("old");
+             SearchRpc::Search search = pattern("old");
              const Core::Status result = s.getActiveSearch(search);
              out = text(search);
              return result;
@@ -55,17 +55,17 @@ const std::vector<Case>& cases()
          nullptr, nullptr, "", text(pattern("old"))},
         {"setActiveSearch", "SetActiveSearch",
          [](SearchClientService& s, QString&) { return s.setActiveSearch("p2-ß"); },
-         shared<SetActiveSearchRequest>([](auto& r) { r.set_uid("p2-ß"); }), nullptr, "", ""},
+         shared<SearchRpc::SetActiveSearchRequest>([](auto& r) { r.set_uid("p2-ß"); }), nullptr, "", ""},
         {"setSearchRadius", "SetSearchRadius",
          [](SearchClientService& s, QString&) { return s.setSearchRadius("p2", Az, 2.5); },
-         shared<SetSearchRadiusRequest>([](auto& r) {
+         shared<SearchRpc::SetSearchRadiusRequest>([](auto& r) {
              r.set_uid("p2");
              r.set_radius(2.5);
          }),
          nullptr, "", ""},
         {"setSearchVelocity", "SetSearchVelocity",
          [](SearchClientService& s, QString&) { return s.setSearchVelocity("p2", El, 0.75); },
-         shared<SetSearchVelocityRequest>([](auto& r) {
+         shared<SearchRpc::SetSearchVelocityRequest>([](auto& r) {
              r.set_uid("p2");
              r.set_axis(El);
              r.set_velocity(0.75);
@@ -73,7 +73,7 @@ const std::vector<Case>& cases()
          nullptr, "", ""},
         {"setSearchSteps for El", "SetSearchSteps",
          [](SearchClientService& s, QString&) { return s.setSearchSteps("p2", El, 16); },
-         shared<SetSearchStepsRequest>([](auto& r) {
+         shared<SearchRpc::SetSearchStepsRequest>([](auto& r) {
              r.set_uid("p2");
              r.set_axis(El);
              r.set_steps(16);
@@ -83,26 +83,26 @@ const std::vector<Case>& cases()
     return table;
 }
 
-std::shared_ptr<const google::protobuf::Message> event(int type, bool withPattern)
+std::shared_ptr<const google::protobuf::Message> searchEvent(int type, bool withPattern)
 {
-    return shared<Event>([=](Event& e) {
-        e.set_type(Event::Type(type));
+    return shared<SearchRpc::Event>([=](SearchRpc::Event& e) {
+        e.set_type(SearchRpc::Event::Type(type));
         if (withPattern)
             *e.mutable_search() = pattern("p2");
     });
 }
 
-const std::vector<EventCase>& eventCases()
+const std::vector<EventCase>& searchEventCases()
 {
     const QString p2 = text(pattern("p2"));
     static const std::vector<EventCase> table = {
-        {"active search changed", event(0, true), {"onActiveSearchChanged(" + p2 + ")"}},
-        {"active search changed without pattern", event(0, false), {"onActiveSearchChanged()"}},
-        {"centre changed", event(1, true), {"onSearchChanged(" + p2 + ")"}},
-        {"radius changed", event(2, true), {"onSearchChanged(" + p2 + ")"}},
-        {"velocity changed", event(3, true), {"onSearchChanged(" + p2 + ")"}},
-        {"steps changed", event(4, true), {"onSearchChanged(" + p2 + ")"}},
-        {"unknown type", event(5, true), {}},
+        {"active search changed", searchEvent(0, true), {"onActiveSearchChanged(" + p2 + ")"}},
+        {"active search changed without pattern", searchEvent(0, false), {"onActiveSearchChanged()"}},
+        {"centre changed", searchEvent(1, true), {"onSearchChanged(" + p2 + ")"}},
+        {"radius changed", searchEvent(2, true), {"onSearchChanged(" + p2 + ")"}},
+        {"velocity changed", searchEvent(3, true), {"onSearchChanged(" + p2 + ")"}},
+        {"steps changed", searchEvent(4, true), {"onSearchChanged(" + p2 + ")"}},
+        {"unknown type", searchEvent(5, true), {}},
     };
     return table;
 }
@@ -139,12 +139,12 @@ void TestSearchClientService::identity()
 
 void TestSearchClientService::calls_data()
 {
-    addOutcomeRows(outcomeCases(cases()));
+    addOutcomeRows(outcomeCases(searchCalls()));
 }
 
 void TestSearchClientService::calls()
 {
-    checkOutcomeRow(subject, outcomeCases(cases()));
+    checkOutcomeRow(subject, outcomeCases(searchCalls()));
 }
 
 void TestSearchClientService::getAllSearches_data()
@@ -182,7 +182,7 @@ void TestSearchClientService::getAllSearches()
                                        cut ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone") : grpc::Status::OK);
     if (!channel)
         subject->setChannel(nullptr);
-    QList<Search> searches;
+    QList<SearchRpc::Search> searches;
     for (const QString& uid : held)
         searches << pattern(qPrintable(uid));
 
@@ -196,7 +196,7 @@ void TestSearchClientService::getAllSearches()
 
 void TestSearchClientService::events_data()
 {
-    addEventRows(eventCases());
+    addEventRows(searchEventCases());
 }
 
 void TestSearchClientService::events()
@@ -204,14 +204,14 @@ void TestSearchClientService::events()
     QFETCH(int, row);
     SignalLog log;
     connect(subject.get(), &SearchClientService::onActiveSearchChanged,
-            [&](const Search& s) { log.add("onActiveSearchChanged(" + text(s) + ")"); });
+            [&](const SearchRpc::Search& s) { log.add("onActiveSearchChanged(" + text(s) + ")"); });
     connect(subject.get(), &SearchClientService::onSearchChanged,
-            [&](const Search& s) { log.add("onSearchChanged(" + text(s) + ")"); });
+            [&](const SearchRpc::Search& s) { log.add("onSearchChanged(" + text(s) + ")"); });
     subject->startAsyncStreams(subject.queue());
-    Event marker;
-    marker.set_type(Event::SearchCenterChanged);
+    SearchRpc::Event marker;
+    marker.set_type(SearchRpc::Event::SearchCenterChanged);
     marker.mutable_search()->set_uid("marker");
-    checkEvent(subject, log, eventCases()[size_t(row)], marker, "onSearchChanged(uid: \"marker\")");
+    checkEvent(subject, log, searchEventCases()[size_t(row)], marker, "onSearchChanged(uid: \"marker\")");
 }
 
 QTEST_GUILESS_MAIN(TestSearchClientService)

@@ -9,15 +9,15 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Slave;
+namespace SlaveRpc = Norvex::Slave;
 
 namespace {
 
-using Case = TextCall<SlaveClientService>;
+using SlaveCall = TextCall<SlaveClientService>;
 
-Source source(const char* id)
+SlaveRpc::Source source(const char* id)
 {
-    Source item;
+    SlaveRpc::Source item;
     item.set_id(id);
     item.set_providerid("eth");
     item.set_name(std::string("Tracker ") + id);
@@ -30,79 +30,79 @@ Source source(const char* id)
     return item;
 }
 
-Source withId(Source item, const char* id)
+SlaveRpc::Source withId(SlaveRpc::Source item, const char* id)
 {
     item.set_id(id);
     return item;
 }
 
-Core::Status create(SlaveClientService& s, QString& out)
+Core::Status runCreateSource(SlaveClientService& s, QString& out)
 {
-    Source item = source("");
+    SlaveRpc::Source item = source("");
     const Core::Status result = s.createSource(item);
     out = text(item);
     return result;
 }
 
-const std::vector<Case>& cases()
+const std::vector<SlaveCall>& slaveCalls()
 {
     // clang-format off
-    static const std::vector<Case> table = {
+    static const std::vector<SlaveCall> table = {
         {"getActiveSource", "GetActiveSource",
          [](SlaveClientService& s, QString& out) {
-             Source item = source("old");
+             SlaveRpc::Source item = source("old");
              const Core::Status result = s.getActiveSource(item);
              out = text(item);
              return result;
          },
-         nullptr, shared<GetActiveSourceReply>([](auto& r) { *r.mutable_source() = source("s2"); }),
+         nullptr, shared<SlaveRpc::GetActiveSourceReply>([](auto& r) { *r.mutable_source() = source("s2"); }),
          text(source("s2")), text(source("old"))},
         {"setActiveSource sends only the id", "SetActiveSource",
          [](SlaveClientService& s, QString&) { return s.setActiveSource(source("s2")); },
-         shared<SetActiveSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
+         shared<SlaveRpc::SetActiveSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
         // The caller's source takes the new id only from an accepted create; the rest stays as sent.
-        {"createSource", "CreateSource", create,
-         shared<CreateSourceRequest>([](auto& r) { *r.mutable_source() = source(""); }),
-         shared<CreateSourceReply>([](auto& r) {
+        {"createSource", "CreateSource", runCreateSource,
+         shared<SlaveRpc::CreateSourceRequest>([](auto& r) { *r.mutable_source() = source(""); }),
+         shared<SlaveRpc::CreateSourceReply>([](auto& r) {
              *r.mutable_source() = source("new-id");
              r.mutable_source()->set_name("other name");
          }),
          text(withId(source(""), "new-id")), text(source("")), false},
-        {"createSource, reply without source", "CreateSource", create,
-         shared<CreateSourceRequest>([](auto& r) { *r.mutable_source() = source(""); }), nullptr, text(source("")),
-         text(source("")), false},
+        {"createSource, reply without source", "CreateSource", runCreateSource,
+         shared<SlaveRpc::CreateSourceRequest>([](auto& r) { *r.mutable_source() = source(""); }), nullptr,
+         text(source("")), text(source("")), false},
         {"updateSource sends the whole source", "UpdateSource",
          [](SlaveClientService& s, QString&) { return s.updateSource(source("s2")); },
-         shared<UpdateSourceRequest>([](auto& r) { *r.mutable_source() = source("s2"); }), nullptr, "", ""},
+         shared<SlaveRpc::UpdateSourceRequest>([](auto& r) { *r.mutable_source() = source("s2"); }), nullptr, "", ""},
         {"deleteSource sends only the id", "DeleteSource",
          [](SlaveClientService& s, QString&) { return s.deleteSource(source("s2")); },
-         shared<DeleteSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
+         shared<SlaveRpc::DeleteSourceRequest>([](auto& r) { r.set_id("s2"); }), nullptr, "", ""},
     };
     // clang-format on
     return table;
 }
 
-std::shared_ptr<const google::protobuf::Message> event(int type, bool withSource)
+std::shared_ptr<const google::protobuf::Message> slaveEvent(int type, bool withSource)
 {
-    return shared<Event>([=](Event& e) {
-        e.set_type(Event::Type(type));
+    return shared<SlaveRpc::Event>([=](SlaveRpc::Event& e) {
+        e.set_type(SlaveRpc::Event::Type(type));
         if (withSource)
             *e.mutable_source() = source("s2");
     });
 }
 
-const std::vector<EventCase>& eventCases()
+const std::vector<EventCase>& slaveEventCases()
 {
     const QString s2 = "(" + text(source("s2")) + ")";
     static const std::vector<EventCase> table = {
-        {"active source changed", event(0, true), {"activeSourceChanged" + s2}},
-        {"created", event(1, true), {"sourceCreated" + s2}},
-        {"updated", event(2, true), {"sourceUpdated" + s2}},
-        {"updated without source", event(2, false), {"sourceUpdated()"}},
-        {"deleted", event(3, true), {"sourceDeleted" + s2}},
-        {"started", event(4, true), {"sourceStarted" + s2}},
-        {"stopped", event(5, true), {"sourceStopped" + s2}},
-        {"unknown type", event(6, true), {}},
+        {"active source changed", slaveEvent(0, true), {"activeSourceChanged" + s2}},
+        {"created", slaveEvent(1, true), {"sourceCreated" + s2}},
+        {"updated", slaveEvent(2, true), {"sourceUpdated" + s2}},
+        {"updated without source", slaveEvent(2, false), {"sourceUpdated()"}},
+        {"deleted", slaveEvent(3, true), {"sourceDeleted" + s2}},
+        {"started", slaveEvent(4, true), {"sourceStarted" + s2}},
+        {"stopped", slaveEvent(5, true), {"sourceStopped" + s2}},
+        {"unknown type", slaveEvent(6, true), {}},
     };
     return table;
 }
@@ -141,12 +141,12 @@ void TestSlaveClientService::identity()
 
 void TestSlaveClientService::calls_data()
 {
-    addOutcomeRows(outcomeCases(cases()));
+    addOutcomeRows(outcomeCases(slaveCalls()));
 }
 
 void TestSlaveClientService::calls()
 {
-    checkOutcomeRow(subject, outcomeCases(cases()));
+    checkOutcomeRow(subject, outcomeCases(slaveCalls()));
 }
 
 void TestSlaveClientService::listReaders_data()
@@ -181,12 +181,12 @@ void TestSlaveClientService::listReaders()
         status.set_code(StatusCode(code));
         status.set_description(code ? "not here" : "");
         if (sources) {
-            GetSourcesReply reply;
+            SlaveRpc::GetSourcesReply reply;
             *reply.mutable_status() = status;
             *reply.mutable_source() = source(qPrintable(id));
             items.push_back(shared(reply));
         } else {
-            GetProvidersReply reply;
+            SlaveRpc::GetProvidersReply reply;
             *reply.mutable_status() = status;
             reply.mutable_provider()->set_id(id.toStdString());
             reply.mutable_provider()->set_name("Ethernet");
@@ -200,18 +200,18 @@ void TestSlaveClientService::listReaders()
     QStringList ids;
     Core::Status result;
     if (sources) {
-        QList<Source> list = {source("held")};
+        QList<SlaveRpc::Source> list = {source("held")};
         result = subject->getSources(list);
-        for (const Source& item : list) {
+        for (const SlaveRpc::Source& item : list) {
             ids << QString::fromStdString(item.id());
             QCOMPARE(text(item), text(source(item.id().c_str())));
         }
     } else {
-        Provider held;
+        SlaveRpc::Provider held;
         held.set_id("held");
-        QList<Provider> list = {held};
+        QList<SlaveRpc::Provider> list = {held};
         result = subject->getProviders(list);
-        for (const Provider& item : list)
+        for (const SlaveRpc::Provider& item : list)
             ids << QString::fromStdString(item.id());
     }
     QCOMPARE(ids, expected);
@@ -221,7 +221,7 @@ void TestSlaveClientService::listReaders()
 
 void TestSlaveClientService::events_data()
 {
-    addEventRows(eventCases());
+    addEventRows(slaveEventCases());
 }
 
 void TestSlaveClientService::events()
@@ -229,7 +229,7 @@ void TestSlaveClientService::events()
     QFETCH(int, row);
     SignalLog log;
     const auto record = [&log](const char* name) {
-        return [&log, name](const Source& item) { log.add(QString("%1(%2)").arg(name, text(item))); };
+        return [&log, name](const SlaveRpc::Source& item) { log.add(QString("%1(%2)").arg(name, text(item))); };
     };
     SlaveClientService* s = subject.get();
     connect(s, &SlaveClientService::activeSourceChanged, record("activeSourceChanged"));
@@ -239,10 +239,10 @@ void TestSlaveClientService::events()
     connect(s, &SlaveClientService::sourceStarted, record("sourceStarted"));
     connect(s, &SlaveClientService::sourceStopped, record("sourceStopped"));
     subject->startAsyncStreams(subject.queue());
-    Event marker;
-    marker.set_type(Event::SourceCreated);
+    SlaveRpc::Event marker;
+    marker.set_type(SlaveRpc::Event::SourceCreated);
     marker.mutable_source()->set_id("marker");
-    checkEvent(subject, log, eventCases()[size_t(row)], marker, "sourceCreated(id: \"marker\")");
+    checkEvent(subject, log, slaveEventCases()[size_t(row)], marker, "sourceCreated(id: \"marker\")");
 }
 
 QTEST_GUILESS_MAIN(TestSlaveClientService)

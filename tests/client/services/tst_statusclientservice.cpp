@@ -16,12 +16,12 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Status;
+namespace StatusRpc = Norvex::Status;
 using namespace std::chrono_literals;
 
 namespace {
 
-using Case = OutcomeCase<StatusClientService>;
+using StatusCase = OutcomeCase<StatusClientService>;
 using Run = std::function<Core::Status(StatusClientService&, QVariantList&)>;
 
 // A getter of one value: the caller's variable goes in and comes back as the call left it.
@@ -50,86 +50,92 @@ QVariant rates(QList<int> list)
 }
 
 // The operations of the UDP status output.
-const std::vector<Case>& udpCatalog()
+const std::vector<StatusCase>& udpCatalog()
 {
     using Done = Zelvorin::StatusReply;
     // clang-format off
-    static const std::vector<Case> operations = {
+    static const std::vector<StatusCase> operations = {
         {"getUdpSupportedRates", getter(&StatusClientService::getUdpSupportedRates), "GetUdpSupportedRates",
-         shared(GetUdpSupportedRatesRequest()),
-         shared<GetUdpSupportedRatesReply>([](auto& m) {
+         shared(StatusRpc::GetUdpSupportedRatesRequest()),
+         shared<StatusRpc::GetUdpSupportedRatesReply>([](auto& m) {
              m.add_rate(50);
              m.add_rate(10);
              m.add_rate(100);
          }),
          {rates({1, 2})}, {rates({50, 10, 100})}, QVariantList{rates({})}},
         {"getUdpSupportedRates none", getter(&StatusClientService::getUdpSupportedRates), "GetUdpSupportedRates",
-         shared(GetUdpSupportedRatesRequest()), shared(GetUdpSupportedRatesReply()), {rates({5})}, {rates({})},
-         QVariantList{rates({})}},
-        {"getUdpEnable", getter(&StatusClientService::getUdpEnable), "GetUdpEnable", shared(GetUdpEnableRequest()),
-         shared<GetUdpEnableReply>([](auto& m) { m.set_enable(true); }), {false}, {true}},
+         shared(StatusRpc::GetUdpSupportedRatesRequest()), shared(StatusRpc::GetUdpSupportedRatesReply()), {rates({5})},
+         {rates({})}, QVariantList{rates({})}},
+        {"getUdpEnable", getter(&StatusClientService::getUdpEnable), "GetUdpEnable",
+         shared(StatusRpc::GetUdpEnableRequest()),
+         shared<StatusRpc::GetUdpEnableReply>([](auto& m) { m.set_enable(true); }), {false}, {true}},
         {"setUdpEnable on", setter(&StatusClientService::setUdpEnable), "SetUdpEnable",
-         shared<SetUdpEnableRequest>([](auto& m) { m.set_enable(true); }), shared(Done()), {true}, {true}},
+         shared<StatusRpc::SetUdpEnableRequest>([](auto& m) { m.set_enable(true); }), shared(Done()), {true}, {true}},
         {"setUdpEnable off", setter(&StatusClientService::setUdpEnable), "SetUdpEnable",
-         shared(SetUdpEnableRequest()), shared(Done()), {false}, {false}},
-        {"getUdpType", getter(&StatusClientService::getUdpType), "GetUdpType", shared(GetUdpTypeRequest()),
-         shared<GetUdpTypeReply>([](auto& m) { m.set_type(UT_Standard_V1); }), {QVariant::fromValue(UT_Invalid)},
-         {QVariant::fromValue(UT_Standard_V1)}},
-        {"getUdpType unset", getter(&StatusClientService::getUdpType), "GetUdpType", shared(GetUdpTypeRequest()),
-         shared(GetUdpTypeReply()), {QVariant::fromValue(UT_Standard_V1)}, {QVariant::fromValue(UT_Invalid)}},
+         shared(StatusRpc::SetUdpEnableRequest()), shared(Done()), {false}, {false}},
+        {"getUdpType", getter(&StatusClientService::getUdpType), "GetUdpType", shared(StatusRpc::GetUdpTypeRequest()),
+         shared<StatusRpc::GetUdpTypeReply>([](auto& m) { m.set_type(StatusRpc::UT_Standard_V1); }),
+         {QVariant::fromValue(StatusRpc::UT_Invalid)}, {QVariant::fromValue(StatusRpc::UT_Standard_V1)}},
+        {"getUdpType unset", getter(&StatusClientService::getUdpType), "GetUdpType",
+         shared(StatusRpc::GetUdpTypeRequest()), shared(StatusRpc::GetUdpTypeReply()),
+         {QVariant::fromValue(StatusRpc::UT_Standard_V1)}, {QVariant::fromValue(StatusRpc::UT_Invalid)}},
         {"setUdpType", setter(&StatusClientService::setUdpType), "SetUdpType",
-         shared<SetUdpTypeRequest>([](auto& m) { m.set_type(UT_Standard_V1); }), shared(Done()),
-         {QVariant::fromValue(UT_Standard_V1)}, {QVariant::fromValue(UT_Standard_V1)}},
+         shared<StatusRpc::SetUdpTypeRequest>([](auto& m) { m.set_type(StatusRpc::UT_Standard_V1); }), shared(Done()),
+         {QVariant::fromValue(StatusRpc::UT_Standard_V1)}, {QVariant::fromValue(StatusRpc::UT_Standard_V1)}},
         {"getUdpIpAddress", getter(&StatusClientService::getUdpIpAddress), "GetUdpIpAddress",
-         shared(GetUdpIpAddressRequest()), shared<GetUdpIpAddressReply>([](auto& m) { m.set_ip("192.168.7.20"); }),
+         shared(StatusRpc::GetUdpIpAddressRequest()),
+         shared<StatusRpc::GetUdpIpAddressReply>([](auto& m) { m.set_ip("192.168.7.20"); }),
          {QStringLiteral("127.0.0.1")}, {QStringLiteral("192.168.7.20")}},
         {"getUdpIpAddress utf-8", getter(&StatusClientService::getUdpIpAddress), "GetUdpIpAddress",
-         shared(GetUdpIpAddressRequest()),
-         shared<GetUdpIpAddressReply>([](auto& m) { m.set_ip("b\xc3\xbcro.local"); }), {QStringLiteral("127.0.0.1")},
-         {QString::fromUtf8("b\xc3\xbcro.local")}},
+         shared(StatusRpc::GetUdpIpAddressRequest()),
+         shared<StatusRpc::GetUdpIpAddressReply>([](auto& m) { m.set_ip("b\xc3\xbcro.local"); }),
+         {QStringLiteral("127.0.0.1")}, {QString::fromUtf8("b\xc3\xbcro.local")}},
         // The address is not checked here; the controller's status says whether it took it.
         {"setUdpIpAddress", setter(&StatusClientService::setUdpIpAddress), "SetUdpIpAddress",
-         shared<SetUdpIpAddressRequest>([](auto& m) { m.set_ip("not an address \xc3\xbc"); }), shared(Done()),
-         {QString::fromUtf8("not an address \xc3\xbc")}, {QString::fromUtf8("not an address \xc3\xbc")}},
-        {"getUdpPort", getter(&StatusClientService::getUdpPort), "GetUdpPort", shared(GetUdpPortRequest()),
-         shared<GetUdpPortReply>([](auto& m) { m.set_port(40000); }), {6535}, {40000}},
+         shared<StatusRpc::SetUdpIpAddressRequest>([](auto& m) { m.set_ip("not an address \xc3\xbc"); }),
+         shared(Done()), {QString::fromUtf8("not an address \xc3\xbc")},
+         {QString::fromUtf8("not an address \xc3\xbc")}},
+        {"getUdpPort", getter(&StatusClientService::getUdpPort), "GetUdpPort", shared(StatusRpc::GetUdpPortRequest()),
+         shared<StatusRpc::GetUdpPortReply>([](auto& m) { m.set_port(40000); }), {6535}, {40000}},
         {"setUdpPort", setter(&StatusClientService::setUdpPort), "SetUdpPort",
-         shared<SetUdpPortRequest>([](auto& m) { m.set_port(6000); }), shared(Done()), {6000}, {6000}},
+         shared<StatusRpc::SetUdpPortRequest>([](auto& m) { m.set_port(6000); }), shared(Done()), {6000}, {6000}},
         {"setUdpPort out of range", setter(&StatusClientService::setUdpPort), "SetUdpPort",
-         shared<SetUdpPortRequest>([](auto& m) { m.set_port(-70000); }), shared(Done()), {-70000}, {-70000}},
-        {"getUdpRate", getter(&StatusClientService::getUdpRate), "GetUdpRate", shared(GetUdpRateRequest()),
-         shared<GetUdpRateReply>([](auto& m) { m.set_rate(20); }), {1}, {20}},
+         shared<StatusRpc::SetUdpPortRequest>([](auto& m) { m.set_port(-70000); }), shared(Done()), {-70000}, {-70000}},
+        {"getUdpRate", getter(&StatusClientService::getUdpRate), "GetUdpRate", shared(StatusRpc::GetUdpRateRequest()),
+         shared<StatusRpc::GetUdpRateReply>([](auto& m) { m.set_rate(20); }), {1}, {20}},
         {"setUdpRate", setter(&StatusClientService::setUdpRate), "SetUdpRate",
-         shared<SetUdpRateRequest>([](auto& m) { m.set_rate(50); }), shared(Done()), {50}, {50}},
-        {"getUdpEndian", getter(&StatusClientService::getUdpEndian), "GetUdpEndian", shared(GetUdpEndianRequest()),
-         shared<GetUdpEndianReply>([](auto& m) { m.set_littleendian(true); }), {false}, {true}},
+         shared<StatusRpc::SetUdpRateRequest>([](auto& m) { m.set_rate(50); }), shared(Done()), {50}, {50}},
+        {"getUdpEndian", getter(&StatusClientService::getUdpEndian), "GetUdpEndian",
+         shared(StatusRpc::GetUdpEndianRequest()),
+         shared<StatusRpc::GetUdpEndianReply>([](auto& m) { m.set_littleendian(true); }), {false}, {true}},
         {"setUdpEndian", setter(&StatusClientService::setUdpEndian), "SetUdpEndian",
-         shared<SetUdpEndianRequest>([](auto& m) { m.set_littleendian(true); }), shared(Done()), {true}, {true}},
+         shared<StatusRpc::SetUdpEndianRequest>([](auto& m) { m.set_littleendian(true); }),
+         shared(Done()), {true}, {true}},
     };
     // clang-format on
     return operations;
 }
 
 // Snapshots as the controller sends them, from empty to full.
-Status snapshot(int index)
+StatusRpc::Status snapshot(int index)
 {
-    Status status;
+    StatusRpc::Status status;
     status.set_time(1700000000000 + index);
     if (index % 3 == 0)
         return status;
     status.set_servomode(index % 2 ? Zelvorin::SM_On : Zelvorin::SM_Off);
     status.set_timesynchronized(true);
     for (int axis = 0; axis < 2; ++axis) {
-        AxisStatus* record = status.add_axis();
+        StatusRpc::AxisStatus* record = status.add_axis();
         record->set_axis(static_cast<Zelvorin::Axis>(axis));
         record->set_positionactual(index * 0.5 + axis);
         record->add_faultcodes(index);
     }
     if (index % 3 == 2) {
-        TrackStatus* track = status.mutable_track();
+        StatusRpc::TrackStatus* track = status.mutable_track();
         track->set_activechannel(1);
         for (int channel = 0; channel < 3; ++channel) {
-            TrackChannelStatus* record = track->add_channels();
+            StatusRpc::TrackChannelStatus* record = track->add_channels();
             record->set_channel(channel);
             record->set_frequencyband("S");
             record->set_rssi(-60.0 - index);
@@ -162,7 +168,7 @@ private slots:
 
 private:
     ServiceUnderTest<StatusClientService> subject{"Zelvorin.Norvex.Status.GrpcService"};
-    QList<Status> received;
+    QList<StatusRpc::Status> received;
 };
 
 void TestStatusClientService::initTestCase()
@@ -176,7 +182,7 @@ void TestStatusClientService::init()
     received.clear();
     // Queued to this thread, as the status model takes them.
     connect(subject.get(), &StatusClientService::statusReceived, this,
-            [this](const Status& status) { received << status; });
+            [this](const StatusRpc::Status& status) { received << status; });
 }
 
 void TestStatusClientService::cleanup()
@@ -239,7 +245,7 @@ void TestStatusClientService::streamStartsOnceAndStops()
     QFETCH(bool, channel);
     QFETCH(bool, queue);
     checkStreamRestart(subject, {{"GetStatus", shared(snapshot(2))}}, channel, queue, [&](int round) {
-        const Status sent = snapshot(3 * round - 2);
+        const StatusRpc::Status sent = snapshot(3 * round - 2);
         QCOMPARE(subject.controller->push(subject.path("GetStatus"), sent), 1);
         QTRY_COMPARE(received.size(), round);
         QCOMPARE(received.last().SerializeAsString(), sent.SerializeAsString());
@@ -291,7 +297,7 @@ void TestStatusClientService::batchesWhileNotLooking()
         QCoreApplication::processEvents();
 
     QCOMPARE(batches.size(), 1);
-    const auto batch = batches.first().at(0).value<QList<Status>>();
+    const auto batch = batches.first().at(0).value<QList<StatusRpc::Status>>();
     QCOMPARE(batches.first().at(1).toLongLong(), qint64(skipped));
     QCOMPARE(int(batch.size()), count - skipped);
     for (int index = 0; index < int(batch.size()); ++index)

@@ -12,11 +12,11 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::System;
+namespace SystemRpc = Norvex::System;
 
 namespace {
 
-using Case = TextCall<SystemClientService>;
+using SystemCall = TextCall<SystemClientService>;
 constexpr int Chunk = 16384;
 
 QString render(const SystemVersion& version)
@@ -47,12 +47,12 @@ Core::Status readVersion(SystemClientService& s, QString& out)
     return result;
 }
 
-const std::vector<Case>& cases()
+const std::vector<SystemCall>& systemCalls()
 {
     // clang-format off
-    static const std::vector<Case> table = {
+    static const std::vector<SystemCall> table = {
         {"getVersion", "GetVersion", readVersion, nullptr,
-         shared<GetVersionReply>([](auto& r) {
+         shared<SystemRpc::GetVersionReply>([](auto& r) {
              *r.mutable_kmcsoftware() = sampleVersion();
              r.set_kmcfpgabuild("fpga 7");
              r.set_kmccpldbuild("cpld 2");
@@ -60,25 +60,27 @@ const std::vector<Case>& cases()
          }),
          text(sampleVersion()) + "|fpga 7|cpld 2|kmm µ1", "iMajor: 99|old||"},
         {"getVersion without software version", "GetVersion", readVersion, nullptr,
-         shared<GetVersionReply>([](auto& r) { r.set_kmcfpgabuild("fpga 7"); }), "|fpga 7||", "iMajor: 99|old||"},
+         shared<SystemRpc::GetVersionReply>([](auto& r) { r.set_kmcfpgabuild("fpga 7"); }), "|fpga 7||",
+         "iMajor: 99|old||"},
         {"getSystemName", "GetSystemName",
          [](SystemClientService& s, QString& out) {
              out = "old";
              return s.getSystemName(out);
          },
-         nullptr, shared<GetSystemNameReply>([](auto& r) { r.set_name("Mast Ø2"); }), "Mast Ø2", "old"},
+         nullptr, shared<SystemRpc::GetSystemNameReply>([](auto& r) { r.set_name("Mast Ø2"); }), "Mast Ø2", "old"},
         {"setSystemName", "SetSystemName", [](SystemClientService& s, QString&) { return s.setSystemName("Mast Ø2"); },
-         shared<SetSystemNameRequest>([](auto& r) { r.set_name("Mast Ø2"); }), nullptr, "", ""},
+         shared<SystemRpc::SetSystemNameRequest>([](auto& r) { r.set_name("Mast Ø2"); }), nullptr, "", ""},
         {"getSystemType", "GetSystemType",
          [](SystemClientService& s, QString& out) {
-             SystemType type = ST_AutoTracking;
+             SystemRpc::SystemType type = SystemRpc::ST_AutoTracking;
              const Core::Status result = s.getSystemType(type);
              out = QString::number(type);
              return result;
          },
-         nullptr, shared<GetSystemTypeReply>([](auto& r) { r.set_type(ST_Pointer); }), "1", "0"},
-        {"setSystemType", "SetSystemType", [](SystemClientService& s, QString&) { return s.setSystemType(ST_Pointer); },
-         shared<SetSystemTypeRequest>([](auto& r) { r.set_type(ST_Pointer); }), nullptr, "", ""},
+         nullptr, shared<SystemRpc::GetSystemTypeReply>([](auto& r) { r.set_type(SystemRpc::ST_Pointer); }), "1", "0"},
+        {"setSystemType", "SetSystemType",
+         [](SystemClientService& s, QString&) { return s.setSystemType(SystemRpc::ST_Pointer); },
+         shared<SystemRpc::SetSystemTypeRequest>([](auto& r) { r.set_type(SystemRpc::ST_Pointer); }), nullptr, "", ""},
         {"getAperture", "GetAperture",
          [](SystemClientService& s, QString& out) {
              double aperture = -1;
@@ -86,19 +88,20 @@ const std::vector<Case>& cases()
              out = QString::number(aperture);
              return result;
          },
-         nullptr, shared<GetApertureReply>([](auto& r) { r.set_aperture(3.75); }), "3.75", "-1"},
+         nullptr, shared<SystemRpc::GetApertureReply>([](auto& r) { r.set_aperture(3.75); }), "3.75", "-1"},
         {"setAperture", "SetAperture", [](SystemClientService& s, QString&) { return s.setAperture(3.75); },
-         shared<SetApertureRequest>([](auto& r) { r.set_aperture(3.75); }), nullptr, "", ""},
+         shared<SystemRpc::SetApertureRequest>([](auto& r) { r.set_aperture(3.75); }), nullptr, "", ""},
         {"getNetworkConfig of the servo network", "GetNetworkConfig",
          [](SystemClientService& s, QString& out) {
              QStringList texts(4, "old");
-             const Core::Status result = s.getNetworkConfig(SN_Servo, texts[0], texts[1], texts[2], texts[3]);
+             const Core::Status result =
+                 s.getNetworkConfig(SystemRpc::SN_Servo, texts[0], texts[1], texts[2], texts[3]);
              out = texts.join('|');
              return result;
          },
-         shared<GetNetworkConfigRequest>([](auto& r) { r.set_network(SN_Servo); }),
-         shared<GetNetworkConfigReply>([](auto& r) {
-             r.set_network(SN_Wanlan);
+         shared<SystemRpc::GetNetworkConfigRequest>([](auto& r) { r.set_network(SystemRpc::SN_Servo); }),
+         shared<SystemRpc::GetNetworkConfigReply>([](auto& r) {
+             r.set_network(SystemRpc::SN_Wanlan);
              r.set_mac("00:11:22:33:44:55");
              r.set_ip("192.168.1.20");
              r.set_netmask("255.255.255.0");
@@ -107,18 +110,18 @@ const std::vector<Case>& cases()
          "00:11:22:33:44:55|192.168.1.20|255.255.255.0|192.168.1.1", "old|old|old|old"},
         {"setNetworkConfig with an empty gateway", "SetNetworkConfig",
          [](SystemClientService& s, QString&) {
-             return s.setNetworkConfig(SN_Servo, "192.168.1.20", "255.255.255.0", "");
+             return s.setNetworkConfig(SystemRpc::SN_Servo, "192.168.1.20", "255.255.255.0", "");
          },
-         shared<SetNetworkConfigRequest>([](auto& r) {
-             r.set_network(SN_Servo);
+         shared<SystemRpc::SetNetworkConfigRequest>([](auto& r) {
+             r.set_network(SystemRpc::SN_Servo);
              r.set_ip("192.168.1.20");
              r.set_netmask("255.255.255.0");
              r.set_gateway("");
          }),
          nullptr, "", ""},
         {"setNetworkConfig with every text empty", "SetNetworkConfig",
-         [](SystemClientService& s, QString&) { return s.setNetworkConfig(SN_Wanlan, "", "", ""); },
-         shared<SetNetworkConfigRequest>([](auto& r) {
+         [](SystemClientService& s, QString&) { return s.setNetworkConfig(SystemRpc::SN_Wanlan, "", "", ""); },
+         shared<SystemRpc::SetNetworkConfigRequest>([](auto& r) {
              r.set_ip("");
              r.set_netmask("");
              r.set_gateway("");
@@ -134,38 +137,39 @@ const std::vector<Case>& cases()
     return table;
 }
 
-std::shared_ptr<const google::protobuf::Message> event(std::function<void(Event&)> fill)
+std::shared_ptr<const google::protobuf::Message> systemEvent(std::function<void(SystemRpc::Event&)> fill)
 {
-    return shared<Event>(std::move(fill));
+    return shared<SystemRpc::Event>(std::move(fill));
 }
 
-const std::vector<EventCase>& eventCases()
+const std::vector<EventCase>& systemEventCases()
 {
     // clang-format off
     static const std::vector<EventCase> table = {
-        {"systemName", event([](Event& e) { e.mutable_systemname()->set_name("Mast Ø2"); }),
+        {"systemName", systemEvent([](SystemRpc::Event& e) { e.mutable_systemname()->set_name("Mast Ø2"); }),
          {"systemNameChanged(Mast Ø2)"}},
-        {"systemType", event([](Event& e) { e.mutable_systemtype()->set_type(ST_Pointer); }),
+        {"systemType",
+         systemEvent([](SystemRpc::Event& e) { e.mutable_systemtype()->set_type(SystemRpc::ST_Pointer); }),
          {"systemTypeChanged(1)"}},
         {"aperture, status inside not looked at",
-         event([](Event& e) {
+         systemEvent([](SystemRpc::Event& e) {
              e.mutable_aperture()->set_aperture(2.5);
              e.mutable_aperture()->mutable_status()->set_code(ErrorFaultActive);
          }),
          {"apertureChanged(2.5)"}},
         {"networkConfig in order",
-         event([](Event& e) {
-             GetNetworkConfigReply* config = e.mutable_networkconfig();
-             config->set_network(SN_Servo);
+         systemEvent([](SystemRpc::Event& e) {
+             SystemRpc::GetNetworkConfigReply* config = e.mutable_networkconfig();
+             config->set_network(SystemRpc::SN_Servo);
              config->set_mac("mac");
              config->set_ip("ip");
              config->set_netmask("nm");
              config->set_gateway("gw");
          }),
          {"networkConfigChanged(1,mac,ip,nm,gw)"}},
-        {"restart", event([](Event& e) { e.mutable_restart(); }), {}},
-        {"shutdown", event([](Event& e) { e.mutable_shutdown(); }), {}},
-        {"no member set", event([](Event&) {}), {}},
+        {"restart", systemEvent([](SystemRpc::Event& e) { e.mutable_restart(); }), {}},
+        {"shutdown", systemEvent([](SystemRpc::Event& e) { e.mutable_shutdown(); }), {}},
+        {"no member set", systemEvent([](SystemRpc::Event&) {}), {}},
     };
     // clang-format on
     return table;
@@ -230,17 +234,17 @@ void TestSystemClientService::identity()
 
 void TestSystemClientService::calls_data()
 {
-    addOutcomeRows(outcomeCases(cases()));
+    addOutcomeRows(outcomeCases(systemCalls()));
 }
 
 void TestSystemClientService::calls()
 {
-    checkOutcomeRow(subject, outcomeCases(cases()));
+    checkOutcomeRow(subject, outcomeCases(systemCalls()));
 }
 
 void TestSystemClientService::events_data()
 {
-    addEventRows(eventCases());
+    addEventRows(systemEventCases());
 }
 
 void TestSystemClientService::events()
@@ -251,17 +255,18 @@ void TestSystemClientService::events()
     connect(s, &SystemClientService::systemNameChanged,
             [&](const QString& name) { log.add("systemNameChanged(" + name + ")"); });
     connect(s, &SystemClientService::systemTypeChanged,
-            [&](SystemType type) { log.add(QString("systemTypeChanged(%1)").arg(type)); });
+            [&](SystemRpc::SystemType type) { log.add(QString("systemTypeChanged(%1)").arg(type)); });
     connect(s, &SystemClientService::apertureChanged,
             [&](double aperture) { log.add(QString("apertureChanged(%1)").arg(aperture)); });
     connect(s, &SystemClientService::networkConfigChanged,
-            [&](SystemNetwork network, const QString& mac, const QString& ip, const QString& nm, const QString& gw) {
+            [&](SystemRpc::SystemNetwork network, const QString& mac, const QString& ip, const QString& nm,
+                const QString& gw) {
                 log.add(QString("networkConfigChanged(%1,%2,%3,%4,%5)").arg(network).arg(mac, ip, nm, gw));
             });
     subject->startAsyncStreams(subject.queue());
-    Event marker;
+    SystemRpc::Event marker;
     marker.mutable_systemname()->set_name("marker");
-    checkEvent(subject, log, eventCases()[size_t(row)], marker, "systemNameChanged(marker)");
+    checkEvent(subject, log, systemEventCases()[size_t(row)], marker, "systemNameChanged(marker)");
 }
 
 void TestSystemClientService::firmwareChunks_data()
@@ -288,8 +293,9 @@ void TestSystemClientService::firmwareChunks()
     QVERIFY(!name.isEmpty());
 
     QList<int> sentAtReply;
-    const Core::Status result = subject->updateFirmware(
-        name, [&](const UpdateFirmwareReply&) { sentAtReply << int(subject.sent("UpdateFirmware").size()); });
+    const Core::Status result = subject->updateFirmware(name, [&](const SystemRpc::UpdateFirmwareReply&) {
+        sentAtReply << int(subject.sent("UpdateFirmware").size());
+    });
 
     QCOMPARE(result.code(), 0);
     QCOMPARE(result.message(), QString());
@@ -301,7 +307,7 @@ void TestSystemClientService::firmwareChunks()
     QCOMPARE(int(sent.size()), chunks.size());
     QByteArray received;
     for (int i = 0; i < int(sent.size()); ++i) {
-        UpdateFirmwareRequest request;
+        SystemRpc::UpdateFirmwareRequest request;
         QVERIFY(request.ParseFromString(sent[size_t(i)]));
         QCOMPARE(request.number(), qint64(i));
         QCOMPARE(request.total(), qint64(total));
@@ -324,7 +330,8 @@ void TestSystemClientService::firmwareWaitsForEachReply()
 
     int replies = 0;
     Core::Status result;
-    std::thread worker([&] { result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; }); });
+    std::thread worker(
+        [&] { result = subject->updateFirmware(name, [&](const SystemRpc::UpdateFirmwareReply&) { ++replies; }); });
     const bool first = subject.controller->waitForRequests(firmwarePath(), 1, 5s);
     const bool second = subject.controller->waitForRequests(firmwarePath(), 2, 300ms);
     subject.controller->cutStreams();
@@ -369,10 +376,10 @@ void TestSystemClientService::firmwareResult()
     subject.controller->setFirmwareChunks(endAfter);
     std::vector<std::shared_ptr<const google::protobuf::Message>> after;
     for (int code : epilogue) {
-        UpdateFirmwareReply reply;
+        SystemRpc::UpdateFirmwareReply reply;
         reply.mutable_status()->set_code(StatusCode(code));
         reply.mutable_status()->set_description(code ? "flash step " + std::to_string(code) : "");
-        reply.set_state(UpdateFirmwareReply::UpdateRunning);
+        reply.set_state(SystemRpc::UpdateFirmwareReply::UpdateRunning);
         reply.mutable_task()->set_name("Flash");
         reply.mutable_task()->set_complete(50);
         after.push_back(shared(reply));
@@ -381,8 +388,8 @@ void TestSystemClientService::firmwareResult()
     const QString name = writeImage(image(40000));
     QVERIFY(!name.isEmpty());
     CallScript script;
-    auto reply = std::make_shared<UpdateFirmwareReply>();
-    reply->set_state(UpdateFirmwareReply::ImageTransfer);
+    auto reply = std::make_shared<SystemRpc::UpdateFirmwareReply>();
+    reply->set_state(SystemRpc::UpdateFirmwareReply::ImageTransfer);
     reply->mutable_log()->set_message("chunk taken");
     script.reply = reply;
     script.statusCode = replyCode;
@@ -390,16 +397,17 @@ void TestSystemClientService::firmwareResult()
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "controller gone" : "");
     subject.controller->script(firmwarePath(), script);
 
-    QList<UpdateFirmwareReply> replies;
+    QList<SystemRpc::UpdateFirmwareReply> replies;
     const Core::Status result =
-        subject->updateFirmware(name, [&](const UpdateFirmwareReply& item) { replies << item; });
+        subject->updateFirmware(name, [&](const SystemRpc::UpdateFirmwareReply& item) { replies << item; });
 
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(replies.size(), expectedReplies);
     for (int i = 0; i < replies.size(); ++i) {
         const bool chunkReply = i < replies.size() - epilogue.size();
-        const auto state = chunkReply ? UpdateFirmwareReply::ImageTransfer : UpdateFirmwareReply::UpdateRunning;
+        const auto state =
+            chunkReply ? SystemRpc::UpdateFirmwareReply::ImageTransfer : SystemRpc::UpdateFirmwareReply::UpdateRunning;
         QCOMPARE(replies[i].state(), state);
         QCOMPARE(replies[i].log().message(), std::string(chunkReply ? "chunk taken" : ""));
         QCOMPARE(replies[i].task().name(), std::string(chunkReply ? "" : "Flash"));
@@ -431,7 +439,8 @@ void TestSystemClientService::firmwareFileRefused()
     QVERIFY(!name.isEmpty());
 
     int replies = 0;
-    const Core::Status result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
+    const Core::Status result =
+        subject->updateFirmware(name, [&](const SystemRpc::UpdateFirmwareReply&) { ++replies; });
 
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), QString(expectedMessage).replace("%s", name));
@@ -451,7 +460,8 @@ void TestSystemClientService::firmwareReadErrorEndsTheUpdate()
     probe.close();
 
     int replies = 0;
-    const Core::Status result = subject->updateFirmware(name, [&](const UpdateFirmwareReply&) { ++replies; });
+    const Core::Status result =
+        subject->updateFirmware(name, [&](const SystemRpc::UpdateFirmwareReply&) { ++replies; });
 
     QCOMPARE(result.code(), 1);
     QCOMPARE(result.message(), "Failed to read file " + name + "!");
@@ -464,7 +474,8 @@ void TestSystemClientService::firmwareWithoutChannel()
     subject->setChannel(nullptr);
     int replies = 0;
     const QString missing = subject.directory.filePath("missing.img");
-    const Core::Status result = subject->updateFirmware(missing, [&](const UpdateFirmwareReply&) { ++replies; });
+    const Core::Status result =
+        subject->updateFirmware(missing, [&](const SystemRpc::UpdateFirmwareReply&) { ++replies; });
     QCOMPARE(result.code(), 1);
     QCOMPARE(result.message(), QString());
     QCOMPARE(replies, 0);

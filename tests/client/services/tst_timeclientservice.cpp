@@ -9,11 +9,11 @@
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
-using namespace Zelvorin::Norvex::Time;
+namespace TimeRpc = Norvex::Time;
 
 namespace {
 
-const std::map<QString, Accessor<TimeClientService>>& accessors()
+const std::map<QString, Accessor<TimeClientService>>& timeAccessors()
 {
     using S = TimeClientService;
     // clang-format off
@@ -76,7 +76,7 @@ void TestTimeClientService::settings()
     QFETCH(QString, setting);
     QFETCH(QVariant, value);
     QFETCH(QVariant, before);
-    const Accessor<TimeClientService>& pair = accessors().at(setting);
+    const Accessor<TimeClientService>& pair = timeAccessors().at(setting);
     checkRoundTrip(subject, pair, value, before);
     checkSetRefused(subject, pair, before, 10, "out of range");
     checkGetFailed(subject, pair, before, grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone"), 8, "clock gone");
@@ -102,7 +102,7 @@ void TestTimeClientService::timeStatus()
     QFETCH(int, grpcCode);
     QFETCH(int, expectedCode);
     QFETCH(bool, written);
-    auto reply = std::make_shared<GetTimeStatusReply>();
+    auto reply = std::make_shared<TimeRpc::GetTimeStatusReply>();
     reply->set_sources("^* ntp1");
     reply->set_sourcestats("ntp1 12 7");
     reply->set_tracking("Stratum 3");
@@ -143,7 +143,7 @@ void TestTimeClientService::ntpServers()
     QFETCH(int, grpcCode);
     QFETCH(int, expectedCode);
     QFETCH(QStringList, expected);
-    auto message = std::make_shared<GetNtpServersReply>();
+    auto message = std::make_shared<TimeRpc::GetNtpServersReply>();
     for (const QString& server : reply)
         message->add_server(server.toStdString());
     CallScript script;
@@ -175,8 +175,8 @@ void TestTimeClientService::ntpServerChanges()
     const Core::Status result = add ? subject->addNtpServer(server) : subject->deleteNtpServer(server);
     QCOMPARE(result.code(), 6);
     QCOMPARE(result.message(), QStringLiteral("exists"));
-    const std::string sent = add ? subject.lastRequest<AddNtpServerRequest>(rpc)->server()
-                                 : subject.lastRequest<DeleteNtpServerRequest>(rpc)->server();
+    const std::string sent = add ? subject.lastRequest<TimeRpc::AddNtpServerRequest>(rpc)->server()
+                                 : subject.lastRequest<TimeRpc::DeleteNtpServerRequest>(rpc)->server();
     QCOMPARE(sent, server.toStdString());
 }
 
@@ -199,14 +199,14 @@ void TestTimeClientService::events()
             Qt::DirectConnection);
     // clang-format on
     subject->startAsyncStreams(subject.queue());
-    Event event;
+    TimeRpc::Event event;
     if (withTime) {
         event.mutable_time()->set_sources("s");
         event.mutable_time()->set_sourcestats("st");
         event.mutable_time()->set_tracking("t");
         event.mutable_time()->mutable_status()->set_code(Zelvorin::ErrorFaultActive);
     }
-    Event marker;
+    TimeRpc::Event marker;
     marker.mutable_time()->set_sources("marker");
     const QStringList expected = withTime ? QStringList{"s|st|t"} : QStringList{};
     checkPushed(subject, "GetEvents", log, event, expected, marker, "marker||");

@@ -17,7 +17,7 @@
 #include <tuple>
 
 using namespace Zelvorin;
-using namespace Zelvorin::Norvex::Track;
+namespace TrackRpc = Norvex::Track;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
 
@@ -25,7 +25,7 @@ namespace {
 
 using MessagePtr = std::shared_ptr<const google::protobuf::Message>;
 using S = TrackClientService;
-using Case = OutcomeCase<S>;
+using TrackCase = OutcomeCase<S>;
 
 constexpr auto Patience = 5000ms;
 
@@ -77,10 +77,10 @@ MessagePtr text(const char* fields)
 // Any type number, also those the schema does not name.
 MessagePtr trackEvent(int type, const std::string& members)
 {
-    auto message = std::make_shared<Event>();
+    auto message = std::make_shared<TrackRpc::Event>();
     if (!google::protobuf::TextFormat::ParseFromString(members, message.get()))
         qFatal("bad event text: %s", members.c_str());
-    message->set_type(Event_Type(type));
+    message->set_type(TrackRpc::Event_Type(type));
     return message;
 }
 
@@ -89,7 +89,7 @@ QString utf8(const char* bytes)
     return QString::fromUtf8(bytes);
 }
 
-QString describe(const google::protobuf::Message& message)
+QString describeMessage(const google::protobuf::Message& message)
 {
     return QString::fromStdString(message.GetTypeName() + " { " + message.ShortDebugString() + " }");
 }
@@ -149,18 +149,18 @@ private:
 };
 
 // An event the service always signals: once its line is logged, everything before it has been handled.
-const MessagePtr Marker = trackEvent(Event::loopUpdateRateChanged, "loopUpdateRate { rate: 1000 }");
-const QString MarkerLine = signalLine("onLoopUpdateRateChanged", {1000});
+const MessagePtr Marker = trackEvent(TrackRpc::Event::loopUpdateRateChanged, "loopUpdateRate { rate: 1000 }");
+const QString TrackMarkerLine = signalLine("onLoopUpdateRateChanged", {1000});
 
 MessagePtr mpc(int angle)
 {
-    return trackEvent(Event::MpcChanged, "mpc { enable: true angle: " + std::to_string(angle) + " }");
+    return trackEvent(TrackRpc::Event::MpcChanged, "mpc { enable: true angle: " + std::to_string(angle) + " }");
 }
 
-const std::vector<Case>& operationCases()
+const std::vector<TrackCase>& operationCases()
 {
-    static const std::vector<Case> cases = [] {
-        std::vector<Case> list;
+    static const std::vector<TrackCase> cases = [] {
+        std::vector<TrackCase> list;
         const auto row = [&list](const char* name, Operation operation, const char* rpc, MessagePtr request,
                                  MessagePtr reply, QVariantList values = {}, int code = 0,
                                  const QString& message = {}) {
@@ -172,210 +172,226 @@ const std::vector<Case>& operationCases()
                                     "d-Empf\xC3\xA4nger \xE2\x9C\x93";
 
         row("getChannelCount", operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount",
-            text<GetChannelCountRequest>(""), text<GetChannelCountReply>("count: 4"), {4});
+            text<TrackRpc::GetChannelCountRequest>(""), text<TrackRpc::GetChannelCountReply>("count: 4"), {4});
         row("getChannelCount refused by the server, values still read",
-            operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount", text<GetChannelCountRequest>(""),
-            text<GetChannelCountReply>("status { code: ErrorNotAllowed description: \"Busy\" } count: 3"), {3}, 11,
-            "Busy");
+            operation(&S::getChannelCount, none, std::tuple(-1)), "GetChannelCount",
+            text<TrackRpc::GetChannelCountRequest>(""),
+            text<TrackRpc::GetChannelCountReply>("status { code: ErrorNotAllowed description: \"Busy\" } count: 3"),
+            {3}, 11, "Busy");
         row("setActiveChannel", operation(&S::setActiveChannel, std::tuple(3), none), "SetActiveChannel",
-            text<SetActiveChannelRequest>("channel: 3"), done);
+            text<TrackRpc::SetActiveChannelRequest>("channel: 3"), done);
         row("setActiveChannel refused by the server", operation(&S::setActiveChannel, std::tuple(9), none),
-            "SetActiveChannel", text<SetActiveChannelRequest>("channel: 9"),
+            "SetActiveChannel", text<TrackRpc::SetActiveChannelRequest>("channel: 9"),
             text<StatusReply>("code: ErrorNotInLimits description: \"No such channel\""), {}, 12, "No such channel");
-        row("getRssiZeroMode", operation(&S::getRssiZeroMode, none, std::tuple(RZM_Manual)), "GetRssiZeroMode",
-            text<GetRssiZeroModeRequest>(""), text<GetRssiZeroModeReply>("mode: RZM_HoldAndSave"),
-            {int(RZM_HoldAndSave)});
-        row("setRssiZeroMode", operation(&S::setRssiZeroMode, std::tuple(RZM_Hold), none), "SetRssiZeroMode",
-            text<SetRssiZeroModeRequest>("mode: RZM_Hold"), done);
+        row("getRssiZeroMode", operation(&S::getRssiZeroMode, none, std::tuple(TrackRpc::RZM_Manual)),
+            "GetRssiZeroMode", text<TrackRpc::GetRssiZeroModeRequest>(""),
+            text<TrackRpc::GetRssiZeroModeReply>("mode: RZM_HoldAndSave"), {int(TrackRpc::RZM_HoldAndSave)});
+        row("setRssiZeroMode", operation(&S::setRssiZeroMode, std::tuple(TrackRpc::RZM_Hold), none), "SetRssiZeroMode",
+            text<TrackRpc::SetRssiZeroModeRequest>("mode: RZM_Hold"), done);
         row("getRssiZero", operation(&S::getRssiZero, std::tuple(2, GM_High), std::tuple(-1.0)), "GetRssiZero",
-            text<GetRssiZeroRequest>("channel: 2 gainMode: GM_High"),
-            text<GetRssiZeroReply>("channel: 5 gainMode: GM_Low zero: -61.25"), {-61.25});
+            text<TrackRpc::GetRssiZeroRequest>("channel: 2 gainMode: GM_High"),
+            text<TrackRpc::GetRssiZeroReply>("channel: 5 gainMode: GM_Low zero: -61.25"), {-61.25});
         row("zeroRssi 2, 0, 2", operation(&S::zeroRssi, std::tuple(QList<int32_t>{2, 0, 2}), none), "ZeroRssi",
-            text<ZeroRssiRequest>("channel: [2, 0, 2]"), done);
+            text<TrackRpc::ZeroRssiRequest>("channel: [2, 0, 2]"), done);
         row("zeroRssi empty list", operation(&S::zeroRssi, std::tuple(QList<int32_t>{}), none), "ZeroRssi",
-            text<ZeroRssiRequest>(""), done);
+            text<TrackRpc::ZeroRssiRequest>(""), done);
         row("zeroRssi negative", operation(&S::zeroRssi, std::tuple(QList<int32_t>{-1, 7}), none), "ZeroRssi",
-            text<ZeroRssiRequest>("channel: [-1, 7]"), text<StatusReply>("code: ErrorInvalidArg description: \"-1\""),
-            {}, 10, "-1");
+            text<TrackRpc::ZeroRssiRequest>("channel: [-1, 7]"),
+            text<StatusReply>("code: ErrorInvalidArg description: \"-1\""), {}, 10, "-1");
         row("clearRssiZero 2, 0, 2", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{2, 0, 2}), none),
-            "ClearRssiZero", text<ClearRssiZeroRequest>("channel: [2, 0, 2]"), done);
+            "ClearRssiZero", text<TrackRpc::ClearRssiZeroRequest>("channel: [2, 0, 2]"), done);
         row("clearRssiZero empty list", operation(&S::clearRssiZero, std::tuple(QList<int32_t>{}), none),
-            "ClearRssiZero", text<ClearRssiZeroRequest>(""), done);
+            "ClearRssiZero", text<TrackRpc::ClearRssiZeroRequest>(""), done);
         row("getGain reads mode, not the echoed band", operation(&S::getGain, std::tuple(GB_C), std::tuple(GM_Low)),
-            "GetGain", text<GetGainRequest>("band: GB_C"), text<GetGainReply>("band: GB_LS mode: GM_High"),
-            {int(GM_High)});
+            "GetGain", text<TrackRpc::GetGainRequest>("band: GB_C"),
+            text<TrackRpc::GetGainReply>("band: GB_LS mode: GM_High"), {int(GM_High)});
         row("setGain", operation(&S::setGain, std::tuple(GB_C, GM_Medium), none), "SetGain",
-            text<SetGainRequest>("band: GB_C mode: GM_Medium"), done);
+            text<TrackRpc::SetGainRequest>("band: GB_C mode: GM_Medium"), done);
         row("getEnable", operation(&S::getEnable, std::tuple(1), std::tuple(false)), "GetEnable",
-            text<GetEnableRequest>("channel: 1"), text<GetEnableReply>("channel: 1 enable: true"), {true});
+            text<TrackRpc::GetEnableRequest>("channel: 1"), text<TrackRpc::GetEnableReply>("channel: 1 enable: true"),
+            {true});
         row("setEnable", operation(&S::setEnable, std::tuple(1, true), none), "SetEnable",
-            text<SetEnableRequest>("channel: 1 enable: true"), done);
+            text<TrackRpc::SetEnableRequest>("channel: 1 enable: true"), done);
         row("getName UTF-8", operation(&S::getName, std::tuple(2), std::tuple(QStringLiteral("old"))), "GetName",
-            text<GetNameRequest>("channel: 2"),
-            text<GetNameReply>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""),
+            text<TrackRpc::GetNameRequest>("channel: 2"),
+            text<TrackRpc::GetNameReply>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""),
             {utf8(southReceiver)});
         row("setName UTF-8", operation(&S::setName, std::tuple(2, utf8(southReceiver)), none), "SetName",
-            text<SetNameRequest>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""), done);
-        row("getInputType", operation(&S::getInputType, std::tuple(1), std::tuple(IT_Auto)), "GetInputType",
-            text<GetInputTypeRequest>("channel: 1"), text<GetInputTypeReply>("type: IT_Kelmark"), {int(IT_Kelmark)});
-        row("setInputType", operation(&S::setInputType, std::tuple(1, IT_AnalogPlusDQM), none), "SetInputType",
-            text<SetInputTypeRequest>("channel: 1 type: IT_AnalogPlusDQM"), done);
-        row("getSource", operation(&S::getSource, std::tuple(3), std::tuple(S_Input1)), "GetSource",
-            text<GetSourceRequest>("channel: 3"), text<GetSourceReply>("source: S_Combiner8"), {int(S_Combiner8)});
-        row("setSource", operation(&S::setSource, std::tuple(3, S_Input16), none), "SetSource",
-            text<SetSourceRequest>("channel: 3 source: S_Input16"), done);
+            text<TrackRpc::SetNameRequest>("channel: 2 name: \"S\\303\\274d-Empf\\303\\244nger \\342\\234\\223\""),
+            done);
+        row("getInputType", operation(&S::getInputType, std::tuple(1), std::tuple(TrackRpc::IT_Auto)), "GetInputType",
+            text<TrackRpc::GetInputTypeRequest>("channel: 1"), text<TrackRpc::GetInputTypeReply>("type: IT_Kelmark"),
+            {int(TrackRpc::IT_Kelmark)});
+        row("setInputType", operation(&S::setInputType, std::tuple(1, TrackRpc::IT_AnalogPlusDQM), none),
+            "SetInputType", text<TrackRpc::SetInputTypeRequest>("channel: 1 type: IT_AnalogPlusDQM"), done);
+        row("getSource", operation(&S::getSource, std::tuple(3), std::tuple(TrackRpc::S_Input1)), "GetSource",
+            text<TrackRpc::GetSourceRequest>("channel: 3"), text<TrackRpc::GetSourceReply>("source: S_Combiner8"),
+            {int(TrackRpc::S_Combiner8)});
+        row("setSource", operation(&S::setSource, std::tuple(3, TrackRpc::S_Input16), none), "SetSource",
+            text<TrackRpc::SetSourceRequest>("channel: 3 source: S_Input16"), done);
         row("getFrequency", operation(&S::getFrequency, std::tuple(2), std::tuple(-1.0)), "GetFrequency",
-            text<GetFrequencyRequest>("channel: 2"), text<GetFrequencyReply>("channel: 2 frequency: 2250.5"), {2250.5});
+            text<TrackRpc::GetFrequencyRequest>("channel: 2"),
+            text<TrackRpc::GetFrequencyReply>("channel: 2 frequency: 2250.5"), {2250.5});
         row("setFrequency", operation(&S::setFrequency, std::tuple(2, 2287.5), none), "SetFrequency",
-            text<SetFrequencyRequest>("channel: 2 frequency: 2287.5"), done);
+            text<TrackRpc::SetFrequencyRequest>("channel: 2 frequency: 2287.5"), done);
         row("getSaturationThreshold reads threhold",
             operation(&S::getSaturationThreshold, std::tuple(1), std::tuple(-1.0)), "GetSaturationThreshold",
-            text<GetSaturationThresholdRequest>("channel: 1"),
-            text<GetSaturationThresholdReply>("channel: 1 threhold: -3.5"), {-3.5});
+            text<TrackRpc::GetSaturationThresholdRequest>("channel: 1"),
+            text<TrackRpc::GetSaturationThresholdReply>("channel: 1 threhold: -3.5"), {-3.5});
         row("setSaturationThreshold sends threshold", operation(&S::setSaturationThreshold, std::tuple(1, -2.25), none),
-            "SetSaturationThreshold", text<SetSaturationThresholdRequest>("channel: 1 threshold: -2.25"), done);
+            "SetSaturationThreshold", text<TrackRpc::SetSaturationThresholdRequest>("channel: 1 threshold: -2.25"),
+            done);
         row("getAutoRxEnable", operation(&S::getAutoRxEnable, std::tuple(4), std::tuple(false)), "GetAutoRxEnable",
-            text<GetAutoRxEnableRequest>("channel: 4"), text<GetAutoRxEnableReply>("enable: true"), {true});
+            text<TrackRpc::GetAutoRxEnableRequest>("channel: 4"), text<TrackRpc::GetAutoRxEnableReply>("enable: true"),
+            {true});
         row("setAutoRxEnable", operation(&S::setAutoRxEnable, std::tuple(4, true), none), "SetAutoRxEnable",
-            text<SetAutoRxEnableRequest>("channel: 4 enable: true"), done);
+            text<TrackRpc::SetAutoRxEnableRequest>("channel: 4 enable: true"), done);
         row("getAcquireThreshold", operation(&S::getAcquireThreshold, std::tuple(1), std::tuple(-1.0)),
-            "GetAcquireThreshold", text<GetAcquireThresholdRequest>("channel: 1"),
-            text<GetAcquireThresholdReply>("threshold: 6.5"), {6.5});
+            "GetAcquireThreshold", text<TrackRpc::GetAcquireThresholdRequest>("channel: 1"),
+            text<TrackRpc::GetAcquireThresholdReply>("threshold: 6.5"), {6.5});
         row("setAcquireThreshold", operation(&S::setAcquireThreshold, std::tuple(1, 7.25), none), "SetAcquireThreshold",
-            text<SetAcquireThresholdRequest>("channel: 1 threshold: 7.25"), done);
+            text<TrackRpc::SetAcquireThresholdRequest>("channel: 1 threshold: 7.25"), done);
         row("getAcquireHysteresis", operation(&S::getAcquireHysteresis, std::tuple(1), std::tuple(-1.0)),
-            "GetAcquireHysteresis", text<GetAcquireHysteresisRequest>("channel: 1"),
-            text<GetAcquireHysteresisReply>("hysteresis: 1.5"), {1.5});
+            "GetAcquireHysteresis", text<TrackRpc::GetAcquireHysteresisRequest>("channel: 1"),
+            text<TrackRpc::GetAcquireHysteresisReply>("hysteresis: 1.5"), {1.5});
         row("setAcquireHysteresis", operation(&S::setAcquireHysteresis, std::tuple(1, 2.5), none),
-            "SetAcquireHysteresis", text<SetAcquireHysteresisRequest>("channel: 1 hysteresis: 2.5"), done);
+            "SetAcquireHysteresis", text<TrackRpc::SetAcquireHysteresisRequest>("channel: 1 hysteresis: 2.5"), done);
         row("getAgcScale", operation(&S::getAgcScale, std::tuple(2), std::tuple(-1.0)), "GetAgcScale",
-            text<GetAgcScaleRequest>("channel: 2"), text<GetAgcScaleReply>("scale: 0.125"), {0.125});
+            text<TrackRpc::GetAgcScaleRequest>("channel: 2"), text<TrackRpc::GetAgcScaleReply>("scale: 0.125"),
+            {0.125});
         row("setAgcScale", operation(&S::setAgcScale, std::tuple(2, 0.375), none), "SetAgcScale",
-            text<SetAgcScaleRequest>("channel: 2 scale: 0.375"), done);
+            text<TrackRpc::SetAgcScaleRequest>("channel: 2 scale: 0.375"), done);
         row("getAgcZero", operation(&S::getAgcZero, std::tuple(2), std::tuple(-1.0)), "GetAgcZero",
-            text<GetAgcZeroRequest>("channel: 2"), text<GetAgcZeroReply>("rssi: -90.5"), {-90.5});
+            text<TrackRpc::GetAgcZeroRequest>("channel: 2"), text<TrackRpc::GetAgcZeroReply>("rssi: -90.5"), {-90.5});
         row("setAgcZero", operation(&S::setAgcZero, std::tuple(2, -88.0), none), "SetAgcZero",
-            text<SetAgcZeroRequest>("channel: 2 rssi: -88"), done);
+            text<TrackRpc::SetAgcZeroRequest>("channel: 2 rssi: -88"), done);
         row("getStrobeDelay", operation(&S::getStrobeDelay, std::tuple(1), std::tuple(-1)), "GetStrobeDelay",
-            text<GetStrobeDelayRequest>("channel: 1"), text<GetStrobeDelayReply>("delay: 250"), {250});
+            text<TrackRpc::GetStrobeDelayRequest>("channel: 1"), text<TrackRpc::GetStrobeDelayReply>("delay: 250"),
+            {250});
         row("setStrobeDelay", operation(&S::setStrobeDelay, std::tuple(1, 300), none), "SetStrobeDelay",
-            text<SetStrobeDelayRequest>("channel: 1 delay: 300"), done);
-        row("getSampleDiscard", operation(&S::getSampleDiscard, std::tuple(1), std::tuple(SD_15Percent)),
-            "GetSampleDiscard", text<GetSampleDiscardRequest>("channel: 1"),
-            text<GetSampleDiscardReply>("discard: SD_30Percent"), {int(SD_30Percent)});
-        row("setSampleDiscard", operation(&S::setSampleDiscard, std::tuple(1, SD_25Percent), none), "SetSampleDiscard",
-            text<SetSampleDiscardRequest>("channel: 1 discard: SD_25Percent"), done);
+            text<TrackRpc::SetStrobeDelayRequest>("channel: 1 delay: 300"), done);
+        row("getSampleDiscard", operation(&S::getSampleDiscard, std::tuple(1), std::tuple(TrackRpc::SD_15Percent)),
+            "GetSampleDiscard", text<TrackRpc::GetSampleDiscardRequest>("channel: 1"),
+            text<TrackRpc::GetSampleDiscardReply>("discard: SD_30Percent"), {int(TrackRpc::SD_30Percent)});
+        row("setSampleDiscard", operation(&S::setSampleDiscard, std::tuple(1, TrackRpc::SD_25Percent), none),
+            "SetSampleDiscard", text<TrackRpc::SetSampleDiscardRequest>("channel: 1 discard: SD_25Percent"), done);
         row("getNoiseBandwidth", operation(&S::getNoiseBandwidth, std::tuple(2, El), std::tuple(-1.0)),
-            "GetNoiseBandwidth", text<GetNoiseBandwidthRequest>("channel: 2 axis: El"),
-            text<GetNoiseBandwidthReply>("channel: 2 axis: El value: 0.75"), {0.75});
+            "GetNoiseBandwidth", text<TrackRpc::GetNoiseBandwidthRequest>("channel: 2 axis: El"),
+            text<TrackRpc::GetNoiseBandwidthReply>("channel: 2 axis: El value: 0.75"), {0.75});
         row("setNoiseBandwidth", operation(&S::setNoiseBandwidth, std::tuple(2, AllAxes, 1.25), none),
-            "SetNoiseBandwidth", text<SetNoiseBandwidthRequest>("channel: 2 axis: AllAxes value: 1.25"), done);
+            "SetNoiseBandwidth", text<TrackRpc::SetNoiseBandwidthRequest>("channel: 2 axis: AllAxes value: 1.25"),
+            done);
         row("getDampingFactor", operation(&S::getDampingFactor, std::tuple(3, El), std::tuple(-1.0)),
-            "GetDampingFactor", text<GetDampingFactorRequest>("channel: 3 axis: El"),
-            text<GetDampingFactorReply>("value: 0.707"), {0.707});
+            "GetDampingFactor", text<TrackRpc::GetDampingFactorRequest>("channel: 3 axis: El"),
+            text<TrackRpc::GetDampingFactorReply>("value: 0.707"), {0.707});
         row("setDampingFactor", operation(&S::setDampingFactor, std::tuple(3, El, 0.5), none), "SetDampingFactor",
-            text<SetDampingFactorRequest>("channel: 3 axis: El value: 0.5"), done);
+            text<TrackRpc::SetDampingFactorRequest>("channel: 3 axis: El value: 0.5"), done);
         row("getDynamicBwEnable", operation(&S::getDynamicBwEnable, std::tuple(3), std::tuple(false)),
-            "GetDynamicBwEnable", text<GetDynamicBwEnableRequest>("channel: 3"),
-            text<GetDynamicBwEnableReply>("enable: true"), {true});
+            "GetDynamicBwEnable", text<TrackRpc::GetDynamicBwEnableRequest>("channel: 3"),
+            text<TrackRpc::GetDynamicBwEnableReply>("enable: true"), {true});
         row("setDynamicBnEnable", operation(&S::setDynamicBnEnable, std::tuple(3, true), none), "SetDynamicBwEnable",
-            text<SetDynamicBwEnableRequest>("channel: 3 enable: true"), done);
+            text<TrackRpc::SetDynamicBwEnableRequest>("channel: 3 enable: true"), done);
         row("getDynamicBwGain", operation(&S::getDynamicBwGain, none, std::tuple(-1.0)), "GetDynamicBwGain",
-            text<GetDynamicBwGainRequest>(""), text<GetDynamicBwGainReply>("gain: 2.5"), {2.5});
+            text<TrackRpc::GetDynamicBwGainRequest>(""), text<TrackRpc::GetDynamicBwGainReply>("gain: 2.5"), {2.5});
         row("setDynamicBnGain", operation(&S::setDynamicBnGain, std::tuple(3.5), none), "SetDynamicBwGain",
-            text<SetDynamicBwGainRequest>("gain: 3.5"), done);
+            text<TrackRpc::SetDynamicBwGainRequest>("gain: 3.5"), done);
         row("getDynamicBwThreshold", operation(&S::getDynamicBwThreshold, none, std::tuple(-1.0)),
-            "GetDynamicBwThreshold", text<GetDynamicBwThresholdRequest>(""),
-            text<GetDynamicBwThresholdReply>("threshold: 12.5"), {12.5});
+            "GetDynamicBwThreshold", text<TrackRpc::GetDynamicBwThresholdRequest>(""),
+            text<TrackRpc::GetDynamicBwThresholdReply>("threshold: 12.5"), {12.5});
         row("setDynamicBnThreshold", operation(&S::setDynamicBnThreshold, std::tuple(13.5), none),
-            "SetDynamicBwThreshold", text<SetDynamicBwThresholdRequest>("threshold: 13.5"), done);
+            "SetDynamicBwThreshold", text<TrackRpc::SetDynamicBwThresholdRequest>("threshold: 13.5"), done);
         row("setDynamicBnThresholdGain", operation(&S::setDynamicBnThresholdGain, std::tuple(0.25), none),
-            "SetDynamicBwThresholdGain", text<SetDynamicBwThresholdGainRequest>("gain: 0.25"), done);
+            "SetDynamicBwThresholdGain", text<TrackRpc::SetDynamicBwThresholdGainRequest>("gain: 0.25"), done);
         row("getDynamicBwRange minimum first", operation(&S::getDynamicBwRange, none, std::tuple(-1.0, -1.0)),
-            "GetDynamicBwRange", text<GetDynamicBwRangeRequest>(""),
-            text<GetDynamicBwRangeReply>("bnMax: 8 bnMin: 0.5"), {0.5, 8.0});
+            "GetDynamicBwRange", text<TrackRpc::GetDynamicBwRangeRequest>(""),
+            text<TrackRpc::GetDynamicBwRangeReply>("bnMax: 8 bnMin: 0.5"), {0.5, 8.0});
         row("setDynamicBnRange minimum first", operation(&S::setDynamicBnRange, std::tuple(0.5, 8.0), none),
-            "SetDynamicBwRange", text<SetDynamicBwRangeRequest>("bnMin: 0.5 bnMax: 8"), done);
+            "SetDynamicBwRange", text<TrackRpc::SetDynamicBwRangeRequest>("bnMin: 0.5 bnMax: 8"), done);
         row("setDynamicEstimateFc", operation(&S::setDynamicEstimateFc, std::tuple(0.1), none), "SetDynamicBwFilter",
-            text<SetDynamicBwFilterRequest>("estimateFc: 0.1"), done);
+            text<TrackRpc::SetDynamicBwFilterRequest>("estimateFc: 0.1"), done);
         row("getDynamicBwSmoothing", operation(&S::getDynamicBwSmoothing, none, std::tuple(-1)),
-            "GetDynamicBwSmoothing", text<GetDynamicBwSmoothingRequest>(""),
-            text<GetDynamicBwSmoothingReply>("smoothingFactor: 16"), {16});
+            "GetDynamicBwSmoothing", text<TrackRpc::GetDynamicBwSmoothingRequest>(""),
+            text<TrackRpc::GetDynamicBwSmoothingReply>("smoothingFactor: 16"), {16});
         row("setDynamicEstimateSmoothing", operation(&S::setDynamicEstimateSmoothing, std::tuple(32), none),
-            "SetDynamicBwSmoothing", text<SetDynamicBwSmoothingRequest>("smoothingFactor: 32"), done);
+            "SetDynamicBwSmoothing", text<TrackRpc::SetDynamicBwSmoothingRequest>("smoothingFactor: 32"), done);
         row("getDynamicBwCurve", operation(&S::getDynamicBwCurve, none, std::tuple(-1.0, -1.0, -1.0)),
-            "GetDynamicBwCurve", text<GetDynamicBwCurveRequest>(""),
-            text<GetDynamicBwCurveReply>("gain: 1.5 expoMix: 0.25 expoGain: 3"), {1.5, 0.25, 3.0});
+            "GetDynamicBwCurve", text<TrackRpc::GetDynamicBwCurveRequest>(""),
+            text<TrackRpc::GetDynamicBwCurveReply>("gain: 1.5 expoMix: 0.25 expoGain: 3"), {1.5, 0.25, 3.0});
         row("setDynamicCurve", operation(&S::setDynamicCurve, std::tuple(1.5, 0.25, 3.0), none), "SetDynamicBwCurve",
-            text<SetDynamicBwCurveRequest>("gain: 1.5 expoMix: 0.25 expoGain: 3"), done);
-        row("getMpc", operation(&S::getMpc, none, std::tuple(false, -1.0)), "GetMpc", text<GetMpcRequest>(""),
-            text<GetMpcReply>("enable: true angle: 12.5"), {true, 12.5});
+            text<TrackRpc::SetDynamicBwCurveRequest>("gain: 1.5 expoMix: 0.25 expoGain: 3"), done);
+        row("getMpc", operation(&S::getMpc, none, std::tuple(false, -1.0)), "GetMpc", text<TrackRpc::GetMpcRequest>(""),
+            text<TrackRpc::GetMpcReply>("enable: true angle: 12.5"), {true, 12.5});
         row("setMpc", operation(&S::setMpc, std::tuple(true, 7.5), none), "SetMpc",
-            text<SetMpcRequest>("enable: true angle: 7.5"), done);
+            text<TrackRpc::SetMpcRequest>("enable: true angle: 7.5"), done);
         row("getRateMemory", operation(&S::getRateMemory, none, std::tuple(false, -1, -1)), "GetRateMemory",
-            text<GetRateMemoryRequest>(""), text<GetRateMemoryReply>("enable: true timeout: 30 filterPeriod: 5"),
-            {true, 30, 5});
+            text<TrackRpc::GetRateMemoryRequest>(""),
+            text<TrackRpc::GetRateMemoryReply>("enable: true timeout: 30 filterPeriod: 5"), {true, 30, 5});
         row("setRateMemory", operation(&S::setRateMemory, std::tuple(true, 45, 8), none), "SetRateMemory",
-            text<SetRateMemoryRequest>("enable: true timeout: 45 filterPeriod: 8"), done);
+            text<TrackRpc::SetRateMemoryRequest>("enable: true timeout: 45 filterPeriod: 8"), done);
         row("getPositionMemory", operation(&S::getPositionMemory, none, std::tuple(false)), "GetPositionMemory",
-            text<GetPositionMemoryRequest>(""), text<GetPositionMemoryReply>("enable: true"), {true});
+            text<TrackRpc::GetPositionMemoryRequest>(""), text<TrackRpc::GetPositionMemoryReply>("enable: true"),
+            {true});
         row("setPositionMemory", operation(&S::setPositionMemory, std::tuple(true), none), "SetPositionMemory",
-            text<SetPositionMemoryRequest>("enable: true"), done);
+            text<TrackRpc::SetPositionMemoryRequest>("enable: true"), done);
         row("getAutoRxSelect", operation(&S::getAutoRxSelect, none, std::tuple(false, -1.0)), "GetAutoRxSelect",
-            text<GetAutoRxSelectRequest>(""), text<GetAutoRxSelectReply>("enable: true threshold: 3.5"), {true, 3.5});
+            text<TrackRpc::GetAutoRxSelectRequest>(""),
+            text<TrackRpc::GetAutoRxSelectReply>("enable: true threshold: 3.5"), {true, 3.5});
         row("setAutoRxSelect", operation(&S::setAutoRxSelect, std::tuple(true, 4.5), none), "SetAutoRxSelect",
-            text<SetAutoRxSelectRequest>("enable: true threshold: 4.5"), done);
+            text<TrackRpc::SetAutoRxSelectRequest>("enable: true threshold: 4.5"), done);
         row("getAutoGainSelect", operation(&S::getAutoGainSelect, none, std::tuple(false)), "GetAutoGainSelect",
-            text<GetAutoGainSelectRequest>(""), text<GetAutoGainSelectReply>("enable: true"), {true});
+            text<TrackRpc::GetAutoGainSelectRequest>(""), text<TrackRpc::GetAutoGainSelectReply>("enable: true"),
+            {true});
         row("setAutoGainSelect", operation(&S::setAutoGainSelect, std::tuple(true), none), "SetAutoGainSelect",
-            text<SetAutoGainSelectRequest>("enable: true"), done);
+            text<TrackRpc::SetAutoGainSelectRequest>("enable: true"), done);
         row("getAmSourceImpedance", operation(&S::getAmSourceImpedance, std::tuple(1), std::tuple(-1.0)),
-            "GetAmSourceImpedance", text<GetAmSourceImpedanceRequest>("channel: 1"),
-            text<GetAmSourceImpedanceReply>("impedance: 50"), {50.0});
+            "GetAmSourceImpedance", text<TrackRpc::GetAmSourceImpedanceRequest>("channel: 1"),
+            text<TrackRpc::GetAmSourceImpedanceReply>("impedance: 50"), {50.0});
         row("setAmSourceImpedance", operation(&S::setAmSourceImpedance, std::tuple(1, 75.0), none),
-            "SetAmSourceImpedance", text<SetAmSourceImpedanceRequest>("channel: 1 impedance: 75"), done);
+            "SetAmSourceImpedance", text<TrackRpc::SetAmSourceImpedanceRequest>("channel: 1 impedance: 75"), done);
         row("getAmOffsetVoltage", operation(&S::getAmOffsetVoltage, std::tuple(1), std::tuple(-1.0)),
-            "GetAmOffsetVoltage", text<GetAmOffsetVoltageRequest>("channel: 1"),
-            text<GetAmOffsetVoltageReply>("offset: -0.25"), {-0.25});
+            "GetAmOffsetVoltage", text<TrackRpc::GetAmOffsetVoltageRequest>("channel: 1"),
+            text<TrackRpc::GetAmOffsetVoltageReply>("offset: -0.25"), {-0.25});
         row("setAmOffsetVoltage", operation(&S::setAmOffsetVoltage, std::tuple(1, 0.125), none), "SetAmOffsetVoltage",
-            text<SetAmOffsetVoltageRequest>("channel: 1 offset: 0.125"), done);
+            text<TrackRpc::SetAmOffsetVoltageRequest>("channel: 1 offset: 0.125"), done);
         row("getAgcSourceImpedance", operation(&S::getAgcSourceImpedance, std::tuple(2), std::tuple(-1.0)),
-            "GetAgcSourceImpedance", text<GetAgcSourceImpedanceRequest>("channel: 2"),
-            text<GetAgcSourceImpedanceReply>("impedance: 600"), {600.0});
+            "GetAgcSourceImpedance", text<TrackRpc::GetAgcSourceImpedanceRequest>("channel: 2"),
+            text<TrackRpc::GetAgcSourceImpedanceReply>("impedance: 600"), {600.0});
         row("setAgcSourceImpedance", operation(&S::setAgcSourceImpedance, std::tuple(2, 1000.0), none),
-            "SetAgcSourceImpedance", text<SetAgcSourceImpedanceRequest>("channel: 2 impedance: 1000"), done);
+            "SetAgcSourceImpedance", text<TrackRpc::SetAgcSourceImpedanceRequest>("channel: 2 impedance: 1000"), done);
         row("getAgcOffsetVoltage", operation(&S::getAgcOffsetVoltage, std::tuple(2), std::tuple(-1.0)),
-            "GetAgcOffsetVoltage", text<GetAgcOffsetVoltageRequest>("channel: 2"),
-            text<GetAgcOffsetVoltageReply>("offset: 1.75"), {1.75});
+            "GetAgcOffsetVoltage", text<TrackRpc::GetAgcOffsetVoltageRequest>("channel: 2"),
+            text<TrackRpc::GetAgcOffsetVoltageReply>("offset: 1.75"), {1.75});
         row("setAgcOffsetVoltage", operation(&S::setAgcOffsetVoltage, std::tuple(2, -1.5), none), "SetAgcOffsetVoltage",
-            text<SetAgcOffsetVoltageRequest>("channel: 2 offset: -1.5"), done);
+            text<TrackRpc::SetAgcOffsetVoltageRequest>("channel: 2 offset: -1.5"), done);
         row("setErrorFilterEnable", operation(&S::setErrorFilterEnable, std::tuple(true), none), "SetErrorFilterEnable",
-            text<SetErrorFilterEnableRequest>("enable: true"), done);
+            text<TrackRpc::SetErrorFilterEnableRequest>("enable: true"), done);
         row("setErrorFilterFrequency", operation(&S::setErrorFilterFrequency, std::tuple(2.5), none),
-            "SetErrorFilterFrequency", text<SetErrorFilterFreqRequest>("frequency: 2.5"), done);
+            "SetErrorFilterFrequency", text<TrackRpc::SetErrorFilterFreqRequest>("frequency: 2.5"), done);
         row("getErrorFilterLength", operation(&S::getErrorFilterLength, none, std::tuple(-1)), "GetErrorFilterLength",
-            text<GetErrorFilterLengthRequest>(""), text<GetErrorFilterLengthReply>("length: 64"), {64});
+            text<TrackRpc::GetErrorFilterLengthRequest>(""), text<TrackRpc::GetErrorFilterLengthReply>("length: 64"),
+            {64});
         row("setErrorFilterLength", operation(&S::setErrorFilterLength, std::tuple(128), none), "SetErrorFilterLength",
-            text<SetErrorFilterLengthRequest>("length: 128"), done);
+            text<TrackRpc::SetErrorFilterLengthRequest>("length: 128"), done);
         row("getScmHighPassFilterEnable", operation(&S::getScmHighPassFilterEnable, none, std::tuple(false)),
-            "GetScmHighPassFilterEnable", text<GetScmHighPassFilterEnableRequest>(""),
-            text<GetScmHighPassFilterEnableReply>("enable: true"), {true});
+            "GetScmHighPassFilterEnable", text<TrackRpc::GetScmHighPassFilterEnableRequest>(""),
+            text<TrackRpc::GetScmHighPassFilterEnableReply>("enable: true"), {true});
         row("setScmHighPassFilterEnable", operation(&S::setScmHighPassFilterEnable, std::tuple(true), none),
-            "SetScmHighPassFilterEnable", text<SetScmHighPassFilterEnableRequest>("enable: true"), done);
+            "SetScmHighPassFilterEnable", text<TrackRpc::SetScmHighPassFilterEnableRequest>("enable: true"), done);
         row("getLoopUpdateRate", operation(&S::getLoopUpdateRate, none, std::tuple(-1)), "GetLoopUpdateRate",
-            text<GetLoopUpdateRateRequest>(""), text<GetLoopUpdateRateReply>("rate: 200"), {200});
+            text<TrackRpc::GetLoopUpdateRateRequest>(""), text<TrackRpc::GetLoopUpdateRateReply>("rate: 200"), {200});
         row("getLoopUpdateRate refused by the server", operation(&S::getLoopUpdateRate, none, std::tuple(-1)),
-            "GetLoopUpdateRate", text<GetLoopUpdateRateRequest>(""),
-            text<GetLoopUpdateRateReply>("status { code: ErrorNotSupported description: \"Not here\" } rate: 50"), {50},
-            3, "Not here");
+            "GetLoopUpdateRate", text<TrackRpc::GetLoopUpdateRateRequest>(""),
+            text<TrackRpc::GetLoopUpdateRateReply>(
+                "status { code: ErrorNotSupported description: \"Not here\" } rate: 50"),
+            {50}, 3, "Not here");
         row("setLoopUpdateRate", operation(&S::setLoopUpdateRate, std::tuple(400), none), "SetLoopUpdateRate",
-            text<SetLoopUpdateRateRequest>("rate: 400"), done);
+            text<TrackRpc::SetLoopUpdateRateRequest>("rate: 400"), done);
         return list;
     }();
     return cases;
 }
 
-const std::vector<EventCase>& eventCases()
+const std::vector<EventCase>& trackEventCases()
 {
     static const std::vector<EventCase> cases = [] {
         std::vector<EventCase> list;
@@ -446,7 +462,7 @@ const std::vector<EventCase>& eventCases()
         row("38 GainChanged", trackEvent(38, "gain { band: GB_C mode: GM_High }"),
             {"onGainChanged", int(GB_C), int(GM_High)});
         row("39 RssiZeroModeChanged", trackEvent(39, "rssiZeroMode { mode: RZM_HoldAndSave }"),
-            {"onRssiZeroModeChanged", int(RZM_HoldAndSave)});
+            {"onRssiZeroModeChanged", int(TrackRpc::RZM_HoldAndSave)});
         row("40 RssiZeroChanged", trackEvent(40, "rssiZero { channel: 2 gainMode: GM_Medium zero: -60.5 }"),
             {"onRssiZeroChanged", 2, int(GM_Medium), -60.5});
         row("41 DynamicBwCurveChanged", trackEvent(41, "dynBwCurve { gain: 1 expoMix: 0.5 expoGain: 2 }"));
@@ -582,25 +598,25 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject_data()
     QTest::newRow("setEnable") << viaMetaObject([](S& service, Core::Status& result) {
         return QMetaObject::invokeMethod(&service, "setEnable", Qt::DirectConnection,
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result), Q_ARG(int, 3), Q_ARG(bool, true));
-    }) << "SetEnable" << text<SetEnableRequest>("channel: 3 enable: true");
+    }) << "SetEnable" << text<TrackRpc::SetEnableRequest>("channel: 3 enable: true");
     QTest::newRow("setDynamicEstimateFc") << viaMetaObject([](S& service, Core::Status& result) {
         return QMetaObject::invokeMethod(&service, "setDynamicEstimateFc", Qt::DirectConnection,
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result), Q_ARG(double, 0.5));
-    }) << "SetDynamicBwFilter" << text<SetDynamicBwFilterRequest>("estimateFc: 0.5");
+    }) << "SetDynamicBwFilter" << text<TrackRpc::SetDynamicBwFilterRequest>("estimateFc: 0.5");
     QTest::newRow("setErrorFilterEnable") << viaMetaObject([](S& service, Core::Status& result) {
         return QMetaObject::invokeMethod(&service, "setErrorFilterEnable", Qt::DirectConnection,
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result), Q_ARG(bool, true));
-    }) << "SetErrorFilterEnable" << text<SetErrorFilterEnableRequest>("enable: true");
+    }) << "SetErrorFilterEnable" << text<TrackRpc::SetErrorFilterEnableRequest>("enable: true");
     QTest::newRow("setErrorFilterFrequency") << viaMetaObject([](S& service, Core::Status& result) {
         return QMetaObject::invokeMethod(&service, "setErrorFilterFrequency", Qt::DirectConnection,
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result), Q_ARG(double, 1.5));
-    }) << "SetErrorFilterFrequency" << text<SetErrorFilterFreqRequest>("frequency: 1.5");
+    }) << "SetErrorFilterFrequency" << text<TrackRpc::SetErrorFilterFreqRequest>("frequency: 1.5");
     QTest::newRow("zeroRssi") << viaMetaObject([](S& service, Core::Status& result) {
         const QList<int32_t> channels{2, 0, 2};
         return QMetaObject::invokeMethod(&service, "zeroRssi", Qt::DirectConnection,
                                          Q_RETURN_ARG(Zelvorin::Core::Status, result),
                                          Q_ARG(QList<int32_t>, channels));
-    }) << "ZeroRssi" << text<ZeroRssiRequest>("channel: [2, 0, 2]");
+    }) << "ZeroRssi" << text<TrackRpc::ZeroRssiRequest>("channel: [2, 0, 2]");
     // clang-format on
 }
 
@@ -619,7 +635,7 @@ void TestTrackClientService::slotsWithoutCallerThroughMetaObject()
     const std::vector<RecordedCall> sent = subject.calls(rpc.toStdString());
     QCOMPARE(int(sent.size()), 1);
     QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*sent.front().requests.front(), *request),
-             qPrintable(describe(*sent.front().requests.front()) + " != " + describe(*request)));
+             qPrintable(describeMessage(*sent.front().requests.front()) + " != " + describeMessage(*request)));
 }
 
 // The zeroing task calls on a pool thread; the operator may change server meanwhile.
@@ -645,7 +661,7 @@ void TestTrackClientService::zeroingKeepsItsStubWhenTheChannelIsDropped()
 
 void TestTrackClientService::events_data()
 {
-    addEventRows(eventCases());
+    addEventRows(trackEventCases());
 }
 
 // Each event gives at most one signal, in order, with values read from the member of its type.
@@ -654,7 +670,7 @@ void TestTrackClientService::events()
     QFETCH(int, row);
     subject.connect();
     subject->startAsyncStreams(subject.queue());
-    checkEvent(subject, recorder->log, eventCases()[size_t(row)], *Marker, MarkerLine);
+    checkEvent(subject, recorder->log, trackEventCases()[size_t(row)], *Marker, TrackMarkerLine);
 }
 
 void TestTrackClientService::streamStartsOnceAndStops_data()
@@ -668,7 +684,7 @@ void TestTrackClientService::streamStartsOnceAndStops()
     QFETCH(bool, queue);
     const auto line = [](int round) { return signalLine("onMpcChanged", {true, double(round)}); };
     checkStreamRestart(subject, {{"GetEvents", mpc(0)}}, channel, queue, recorder->log,
-                       {mpc, line, Marker, MarkerLine});
+                       {mpc, line, Marker, TrackMarkerLine});
 }
 
 // The service neither reports nor reopens an ended stream; only a stop and a new start do.
@@ -686,8 +702,8 @@ void TestTrackClientService::streamEndedByTheControllerStaysUntilStopped()
     subject->stopAsyncStreams();
     startEvents();
     QCOMPARE(subject.callCount(events), 2);
-    settle(subject, "GetEvents", recorder->log, *Marker, MarkerLine);
-    QCOMPARE(recorder->log.all(), QStringList{MarkerLine});
+    settle(subject, "GetEvents", recorder->log, *Marker, TrackMarkerLine);
+    QCOMPARE(recorder->log.all(), QStringList{TrackMarkerLine});
 }
 
 void TestTrackClientService::settingsComeBackAsSignalsAndReads_data()
@@ -716,9 +732,10 @@ void TestTrackClientService::settingsComeBackAsSignalsAndReads_data()
                                  << QVariantList{"onRateMemoryChanged", true, 45, 8}
                                  << operation(&S::getRateMemory, none, std::tuple(false, -1, -1))
                                  << QVariantList{true, 45, 8};
-    QTest::newRow("source, no signal") << operation(&S::setSource, std::tuple(1, S_Input2), none) << QVariantList{}
-                                       << operation(&S::getSource, std::tuple(1), std::tuple(S_Input1))
-                                       << QVariantList{int(S_Input2)};
+    QTest::newRow("source, no signal") << operation(&S::setSource, std::tuple(1, TrackRpc::S_Input2), none)
+                                       << QVariantList{}
+                                       << operation(&S::getSource, std::tuple(1), std::tuple(TrackRpc::S_Input1))
+                                       << QVariantList{int(TrackRpc::S_Input2)};
 }
 
 // A setting written through the service is what the controller announces and what a read returns.
@@ -733,11 +750,11 @@ void TestTrackClientService::settingsComeBackAsSignalsAndReads()
     startEvents();
     QVariantList unused;
     QCOMPARE(set.run(*subject, unused).code(), 0);
-    settle(subject, "GetEvents", recorder->log, *Marker, MarkerLine);
+    settle(subject, "GetEvents", recorder->log, *Marker, TrackMarkerLine);
     QStringList wanted;
     if (!expected.isEmpty())
         wanted << line(expected);
-    QCOMPARE(recorder->log.all(), wanted << MarkerLine);
+    QCOMPARE(recorder->log.all(), wanted << TrackMarkerLine);
 
     QVariantList read;
     QCOMPARE(get.run(*subject, read).code(), 0);
