@@ -36,6 +36,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using Zelvorin::AppData;
@@ -62,10 +63,13 @@ constexpr const char* WindowLogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logo
 constexpr int ConnectTimeoutMs = 10000;
 
 std::vector<QObject*> created;
+std::thread::id recordingThread;
 
+// The hook also runs on gRPC's and the channel's threads; services are made on the GUI thread.
 void noteCreated(QObject* object)
 {
-    created.push_back(object);
+    if (std::this_thread::get_id() == recordingThread)
+        created.push_back(object);
 }
 
 // Every QObject made while the recorder lives, in order of construction.
@@ -74,6 +78,7 @@ struct CreationRecorder
     CreationRecorder()
     {
         created.clear();
+        recordingThread = std::this_thread::get_id();
         qtHookData[AddQObjectHook] = reinterpret_cast<quintptr>(&noteCreated);
     }
     ~CreationRecorder() { qtHookData[AddQObjectHook] = 0; }
