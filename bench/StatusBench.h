@@ -3,6 +3,7 @@
 // What the status benchmarks share: a full status as the controller sends it, the double
 // serving it to a logged-in operator, and the windowed push that keeps the stream busy.
 
+#include "BenchMain.h"
 #include "ControllerDouble.h"
 #include "status.pb.h"
 
@@ -91,17 +92,6 @@ bool pushWindowed(ControllerDouble& controller, int window, Next next, Delivered
         wait();
     }
     return true;
-}
-
-// The benchmarks of the program, run once its Qt application object exists.
-inline int runBenchmarks(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace Zelvorin::Testing

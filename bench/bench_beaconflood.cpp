@@ -4,6 +4,7 @@
 // expired; the longest and the 99th-percentile wait of a click on the dialog while the
 // flood runs; and the most controllers listed at once. Runs in a network namespace of its
 // own, on its loopback.
+#include "BenchMain.h"
 #include "ResidentMemory.h"
 #include "BeaconSender.h"
 #include "NetworkNamespace.h"
@@ -170,10 +171,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Zelvorin::Testing::runBenchmarks(argc, argv);
 }
