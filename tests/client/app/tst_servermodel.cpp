@@ -510,9 +510,16 @@ void TestServerModel::beaconFloodStaysBounded()
     // The loop went round between the batches all along, and the receiver kept reading to the end.
     QVERIFY(turns > 100);
 
-    // Once silent for their lifetime, every one of them goes.
-    const QDateTime later = QDateTime::currentDateTime();
-    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > later.addSecs(ServerModel::BeaconLifetimeSecs), 20000);
+    // Once silent for their lifetime, every one of them goes. On a loaded machine datagrams still
+    // queued when the flood ends are read later, so the lifetime runs from the last one heard.
+    const auto silentLongEnough = [&model] {
+        QDateTime newest;
+        for (const Beacon& beacon : model.beacons())
+            newest = std::max(newest, beacon.time());
+        return !newest.isValid()
+            || QDateTime::currentDateTime() > newest.addSecs(ServerModel::BeaconLifetimeSecs);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silentLongEnough(), 40000);
     model.onBeaconCheck();
     QVERIFY(model.beacons().isEmpty());
 }

@@ -382,6 +382,9 @@ void TestClientStub::hungCallComesBackUnavailable()
              QStringLiteral("the controller is not answering"));
     QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
     QCOMPARE(int(controller->calls(GetUserAccounts).size()), 0);
+    // The calls that go out from here are answered; a loaded machine must not make them miss the
+    // shortened deadline.
+    setUnaryCallDeadlineForTesting(10s);
     QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 9);
     // A keep-alive sent before the stall says nothing; one sent after it lifts it.
     ControllerWatch::instance().answered(sentEarlier);
@@ -429,6 +432,8 @@ void TestClientStub::hungListReadComesBackUnavailable()
     QCOMPARE(items, 0);
     QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
 
+    // The next list is sent at once; on a loaded machine it may still take longer than 300 ms.
+    setStreamIdleLimitForTesting(10s);
     const Core::Status next = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
     QCOMPARE(next.code(), 0);

@@ -7,11 +7,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -64,7 +66,7 @@ private slots:
         if (!isolationError.isEmpty())
             QSKIP(qPrintable(isolationError));
         bench = std::make_unique<ModelBench>();
-        bench->addService<ScopeClientService>();
+        scope = bench->addService<ScopeClientService>();
         serveChannels(*bench, 3);
         QVERIFY(bench->startServing());
         QVERIFY(bench->connectAndLogin());
@@ -154,11 +156,16 @@ private slots:
             {"another time span", 0, -1, " 10 ms", 1},
         };
         QVERIFY(bench->controller->waitForOpenStreams(Scope + "GetData", 1, ModelBench::Timeout));
+        // Counted on the stream's own thread, so the test knows every block is waiting for the GUI
+        // thread however slowly a loaded machine delivers them.
+        std::atomic_int delivered{0};
+        connect(scope, &ScopeClientService::onChannelData, this, [&] { ++delivered; }, Qt::DirectConnection);
         ScopeView view(*bench->data);
         view.show();
         auto* plot = view.findChild<QCustomPlot*>();
         QSignalSpy replots(plot, &QCustomPlot::afterReplot);
         // The first ticks draw what the view was built with.
+        QTRY_VERIFY(!replots.isEmpty());
         QTest::qWait(150);
         for (const Step& step : steps) {
             replots.clear();
@@ -174,7 +181,11 @@ private slots:
                         channel->add_samples(block);
                     QCOMPARE(bench->controller->push(Scope + "GetData", reply), 1);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                QElapsedTimer waiting;
+                waiting.start();
+                while (delivered < step.blocks && waiting.elapsed() < ModelBench::Timeout.count())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                QCOMPARE(delivered.exchange(0), step.blocks);
             }
             if (step.switchedOff >= 0)
                 view.findChild<QGroupBox*>(QStringLiteral("trace%1").arg(step.switchedOff))
@@ -186,7 +197,9 @@ private slots:
                 QVERIFY(index >= 0);
                 span->setCurrentIndex(index);
             }
-            // Five ticks or so.
+            // The redraw comes on a tick; then five ticks or so go by without another.
+            if (step.replots > 0)
+                QTRY_VERIFY(!replots.isEmpty());
             QTest::qWait(150);
             QVERIFY2(replots.size() == step.replots,
                      qPrintable(QStringLiteral("%1: %2 replots").arg(QLatin1String(step.what)).arg(replots.size())));
@@ -228,6 +241,7 @@ private slots:
 private:
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
+    ScopeClientService* scope = nullptr;
 };
 
 NORVEX_ISOLATED_TEST_MAIN(TestScopeView)
