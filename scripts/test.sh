@@ -19,5 +19,6 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 # Most tests spend their time waiting on the controller double and the channel's one-second poll:
-# with four tests per core the cores stay busy (on two cores 5.4 minutes instead of 8.5 with two).
-ctest --output-on-failure -j "$(( $(nproc) * 4 ))"
+# with three tests per core the cores stay busy (two per core took 8.5 minutes on two cores, four
+# 5.4) and a slower machine still leaves the tests' waits some room.
+ctest --output-on-failure -j "$(( $(nproc) * 3 ))"

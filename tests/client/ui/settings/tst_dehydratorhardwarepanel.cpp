@@ -262,6 +262,8 @@ void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
 
     // Shown again once a keep-alive has been answered, the page reads everything.
     bench->controller->clearScripts();
+    // Answered from here on; a loaded machine must not make the reads miss the shortened deadline.
+    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(10000));
     bool readAll = false;
     for (int attempt = 0; attempt < 50 && !readAll; ++attempt) {
         QTest::qWait(100);
