@@ -50,10 +50,29 @@ void InputManager::FilterRelease::operator()(filter_biquad_s* state) const
     filter_biquad_free(state);
 }
 
-InputManager::InputManager(AppData& data, QObject* parent)
+InputManager::InputManager(AppData& data, QObject* parent, Devices devices)
     : QObject(parent)
     , data(data)
 {
+    pollTimer = new QTimer(this);
+    connect(pollTimer, &QTimer::timeout, this, &InputManager::poll);
+    pollTimer->setInterval(PollMs);
+    if (devices == Devices::OpenNow)
+        openDevices();
+
+    // Any application object will do: the models are also built under a QCoreApplication.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+    connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
+    // The login comes after the connection: what was sent before it was refused.
+    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
+}
+
+void InputManager::openDevices()
+{
+    if (devicesOpened)
+        return;
+    devicesOpened = true;
     // SDL must leave the process's signals to Qt, and read devices while another program
     // has the focus: it has no window of its own to be focused.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -64,18 +83,7 @@ InputManager::InputManager(AppData& data, QObject* parent)
 
     handWheelsChanged();
     joystickChanged();
-
-    pollTimer = new QTimer(this);
-    connect(pollTimer, &QTimer::timeout, this, &InputManager::poll);
-    pollTimer->setInterval(PollMs);
     pollTimer->start();
-
-    // Any application object will do: the models are also built under a QCoreApplication.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->installEventFilter(this);
-    connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
-    // The login comes after the connection: what was sent before it was refused.
-    connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
 }
 
 InputManager::~InputManager()
