@@ -2,11 +2,12 @@
 
 namespace Zelvorin {
 
-AppData::AppData()
+AppData::AppData(StartUp startUp)
     : serviceManager(nullptr)
     , clientChannel(&serviceManager, nullptr)
     , settings(nullptr)
-    , inputManager(*this, nullptr)
+    , inputManager(*this, nullptr,
+                   startUp == StartUp::Now ? InputManager::Devices::OpenNow : InputManager::Devices::OnOpen)
     , dehydratorModel(*this, nullptr)
     , designateModel(*this, nullptr)
     , frequencyBandModel(*this, nullptr)
@@ -18,7 +19,7 @@ AppData::AppData()
     , scopeModel(*this, nullptr)
     , scopeRecorderModel(*this, nullptr)
     , searchModel(*this, nullptr)
-    , serverModel(nullptr)
+    , serverModel(nullptr, startUp == StartUp::Now ? ServerModel::Listening::Now : ServerModel::Listening::OnListen)
     , slaveModel(*this, nullptr)
     , statusModel(*this, nullptr)
     , usersModel(*this, nullptr)
@@ -26,5 +27,11 @@ AppData::AppData()
 }
 
 AppData::~AppData() = default;
+
+void AppData::startDeferred()
+{
+    serverModel.listen();
+    inputManager.openDevices();
+}
 
 } // namespace Zelvorin

@@ -32,8 +32,15 @@ namespace Zelvorin {
 class AppData
 {
 public:
-    AppData();
+    // Deferred leaves the hand-input devices and the beacon port closed until startDeferred(),
+    // so that the program paints its first window without waiting for them.
+    enum class StartUp { Now, Deferred };
+
+    explicit AppData(StartUp startUp = StartUp::Now);
     ~AppData();
+
+    // Opens what a deferred start-up left closed; nothing for the parts already open.
+    void startDeferred();
 
     AppData(const AppData&) = delete;
     AppData& operator=(const AppData&) = delete;

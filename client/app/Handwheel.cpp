@@ -1,6 +1,6 @@
 #include "app/Handwheel.h"
 
-#include <SDL.h>
+#include "app/SdlLibrary.h"
 
 namespace Zelvorin {
 
@@ -24,13 +24,15 @@ short Handwheel::degrees(short raw)
 // Names are read without opening: the search repeats every poll while a wheel is missing.
 void Handwheel::search()
 {
+    if (!SdlLibrary::get())
+        return;
     const QString target = targetName(axis);
-    const int count = SDL_NumJoysticks();
+    const int count = sdl().numJoysticks();
     for (int index = 0; index < count; ++index) {
-        const char* name = SDL_JoystickNameForIndex(index);
+        const char* name = sdl().joystickNameForIndex(index);
         if (!name || !QString::fromUtf8(name).toLower().contains(target))
             continue;
-        SDL_Joystick* opened = SDL_JoystickOpen(index);
+        SDL_Joystick* opened = sdl().joystickOpen(index);
         if (!opened)
             continue;
         device = opened;
@@ -51,8 +53,8 @@ void Handwheel::update()
 {
     if (!open || !device)
         return;
-    if (SDL_JoystickGetAttached(device)) {
-        const short reading = degrees(SDL_JoystickGetAxis(device, 0));
+    if (sdl().joystickGetAttached(device)) {
+        const short reading = degrees(sdl().joystickGetAxis(device, 0));
         if (reading != position) {
             position = reading;
             emit onValueChanged(axis, position);
@@ -60,7 +62,7 @@ void Handwheel::update()
         return;
     }
     open = false;
-    SDL_JoystickClose(device);
+    sdl().joystickClose(device);
     device = nullptr;
     emit onClosed();
 }
@@ -69,7 +71,7 @@ void Handwheel::close()
 {
     open = false;
     if (device) {
-        SDL_JoystickClose(device);
+        sdl().joystickClose(device);
         device = nullptr;
         emit onClosed();
     }

@@ -3,12 +3,11 @@
 #include "app/AppData.h"
 #include "app/Handwheel.h"
 #include "app/Joystick.h"
+#include "app/SdlLibrary.h"
 #include "services/MotionClientService.h"
 
 #include "angles/Angles.h"
 #include "filters/Biquad.h"
-
-#include <SDL.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -50,25 +49,15 @@ void InputManager::FilterRelease::operator()(filter_biquad_s* state) const
     filter_biquad_free(state);
 }
 
-InputManager::InputManager(AppData& data, QObject* parent)
+InputManager::InputManager(AppData& data, QObject* parent, Devices devices)
     : QObject(parent)
     , data(data)
 {
-    // SDL must leave the process's signals to Qt, and read devices while another program
-    // has the focus: it has no window of its own to be focused.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    sdlReady = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-    if (!sdlReady)
-        qCWarning(inputLog, "joystick input unavailable: %s", SDL_GetError());
-
-    handWheelsChanged();
-    joystickChanged();
-
     pollTimer = new QTimer(this);
     connect(pollTimer, &QTimer::timeout, this, &InputManager::poll);
     pollTimer->setInterval(PollMs);
-    pollTimer->start();
+    if (devices == Devices::OpenNow)
+        openDevices();
 
     // Any application object will do: the models are also built under a QCoreApplication.
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -76,6 +65,27 @@ InputManager::InputManager(AppData& data, QObject* parent)
     connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
     // The login comes after the connection: what was sent before it was refused.
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
+}
+
+void InputManager::openDevices()
+{
+    if (devicesOpened)
+        return;
+    devicesOpened = true;
+    // Loaded here, not with the program, which paints its first window without it. SDL must
+    // leave the process's signals to Qt, and read devices while another program has the
+    // focus: it has no window of its own to be focused.
+    if (const SdlLibrary* sdl = SdlLibrary::get()) {
+        sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl->setHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        sdlReady = sdl->initSubSystem(SDL_INIT_JOYSTICK) == 0;
+        if (!sdlReady)
+            qCWarning(inputLog, "joystick input unavailable: %s", sdl->getError());
+    }
+
+    handWheelsChanged();
+    joystickChanged();
+    pollTimer->start();
 }
 
 InputManager::~InputManager()
@@ -103,7 +113,7 @@ InputManager::~InputManager()
         joystick.reset();
     }
     if (sdlReady)
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        SdlLibrary::get()->quitSubSystem(SDL_INIT_JOYSTICK);
     motion.reset();
 }
 

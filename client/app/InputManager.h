@@ -29,8 +29,14 @@ class InputManager : public QObject
 public:
     static constexpr int PollMs = 20;
 
-    explicit InputManager(AppData& data, QObject* parent = nullptr);
+    enum class Devices { OpenNow, OnOpen };
+
+    // With OnOpen, SDL and the devices are left alone until openDevices().
+    explicit InputManager(AppData& data, QObject* parent = nullptr, Devices devices = Devices::OpenNow);
     ~InputManager() override;
+
+    // Starts SDL's joystick subsystem, opens the enabled devices and starts polling; once only.
+    void openDevices();
 
     double handWheelPosition(Axis axis) const;
 
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<Handwheel> handwheels[2];
     std::unique_ptr<Joystick> joystick;
     QTimer* pollTimer = nullptr;
+    bool devicesOpened = false;
     bool sdlReady = false;
 };
 

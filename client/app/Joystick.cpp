@@ -1,6 +1,6 @@
 #include "app/Joystick.h"
 
-#include <SDL.h>
+#include "app/SdlLibrary.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,13 +17,13 @@ std::vector<Joystick*>& registry()
 
 QString deviceName(SDL_Joystick* device)
 {
-    const char* name = SDL_JoystickName(device);
+    const char* name = sdl().joystickName(device);
     return name ? QString::fromUtf8(name) : QString();
 }
 
 QString nameAtIndex(int index)
 {
-    const char* name = SDL_JoystickNameForIndex(index);
+    const char* name = sdl().joystickNameForIndex(index);
     return name ? QString::fromUtf8(name) : QString();
 }
 
@@ -49,7 +49,7 @@ Joystick::~Joystick()
     valid = false;
     emit onValidChanged(false);
     if (device)
-        SDL_JoystickClose(device);
+        sdl().joystickClose(device);
 }
 
 // Only a device of the saved name is taken: the remembered index merely picks among devices
@@ -58,8 +58,10 @@ bool Joystick::open()
 {
     if (device)
         return true;
+    if (!SdlLibrary::get())
+        return false;
     int chosen = -1;
-    const int count = SDL_NumJoysticks();
+    const int count = sdl().numJoysticks();
     for (int index = 0; index < count; ++index) {
         if (nameAtIndex(index) != info.deviceName)
             continue;
@@ -68,16 +70,16 @@ bool Joystick::open()
     }
     if (chosen < 0)
         return false;
-    device = SDL_JoystickOpen(chosen);
+    device = sdl().joystickOpen(chosen);
     if (!device)
         return false;
     info.index = chosen;
     info.deviceName = deviceName(device);
-    info.instanceId = SDL_JoystickInstanceID(device);
-    info.axes = SDL_JoystickNumAxes(device);
-    info.buttons = SDL_JoystickNumButtons(device);
-    info.hats = SDL_JoystickNumHats(device);
-    info.balls = SDL_JoystickNumBalls(device);
+    info.instanceId = sdl().joystickInstanceId(device);
+    info.axes = sdl().joystickNumAxes(device);
+    info.buttons = sdl().joystickNumButtons(device);
+    info.hats = sdl().joystickNumHats(device);
+    info.balls = sdl().joystickNumBalls(device);
     valid = true;
     emit onValidChanged(true);
     return true;
@@ -88,7 +90,7 @@ void Joystick::close()
     valid = false;
     emit onValidChanged(false);
     if (device) {
-        SDL_JoystickClose(device);
+        sdl().joystickClose(device);
         device = nullptr;
     }
 }
@@ -105,7 +107,7 @@ void Joystick::update()
     if (!valid || !device)
         return;
     for (const Axis axis : {Az, El}) {
-        const short reading = SDL_JoystickGetAxis(device, axis);
+        const short reading = sdl().joystickGetAxis(device, axis);
         if (reading != values[axis]) {
             values[axis] = reading;
             emit onValueChanged(axis, reading);
@@ -116,20 +118,22 @@ void Joystick::update()
 QList<JoystickInfo> Joystick::availableJoysticks()
 {
     QList<JoystickInfo> list;
-    const int count = SDL_NumJoysticks();
+    if (!SdlLibrary::get())
+        return list;
+    const int count = sdl().numJoysticks();
     for (int index = 0; index < count; ++index) {
-        SDL_Joystick* device = SDL_JoystickOpen(index);
+        SDL_Joystick* device = sdl().joystickOpen(index);
         if (!device)
             continue;
         JoystickInfo info(deviceName(device));
         info.index = index;
-        info.instanceId = SDL_JoystickInstanceID(device);
-        info.axes = SDL_JoystickNumAxes(device);
-        info.buttons = SDL_JoystickNumButtons(device);
-        info.hats = SDL_JoystickNumHats(device);
-        info.balls = SDL_JoystickNumBalls(device);
+        info.instanceId = sdl().joystickInstanceId(device);
+        info.axes = sdl().joystickNumAxes(device);
+        info.buttons = sdl().joystickNumButtons(device);
+        info.hats = sdl().joystickNumHats(device);
+        info.balls = sdl().joystickNumBalls(device);
         list.append(info);
-        SDL_JoystickClose(device);
+        sdl().joystickClose(device);
     }
     return list;
 }
@@ -140,7 +144,7 @@ void Joystick::deviceRemoved(int instanceId)
         return;
     valid = false;
     emit onValidChanged(false);
-    SDL_JoystickClose(device);
+    sdl().joystickClose(device);
     device = nullptr;
 }
 
@@ -154,9 +158,11 @@ void Joystick::deviceAdded(const QString& name)
 // event per poll left a hot-plug event waiting behind them.
 void Joystick::pollDevices()
 {
-    SDL_JoystickUpdate();
+    if (!SdlLibrary::get())
+        return;
+    sdl().joystickUpdate();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl().pollEvent(&event)) {
         if (event.type != SDL_JOYDEVICEADDED && event.type != SDL_JOYDEVICEREMOVED)
             continue;
         // A copy: a slot reached from open() or close() may add or delete joysticks.

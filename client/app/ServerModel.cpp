@@ -30,15 +30,24 @@ void enterServers(QSettings& settings)
 
 } // namespace
 
-ServerModel::ServerModel(QObject* parent)
+ServerModel::ServerModel(QObject* parent, Listening listening)
     : QObject(parent)
     , receiver(std::make_unique<BeaconReceiver>(BeaconPort))
 {
     connect(&beaconTimer, &QTimer::timeout, this, &ServerModel::onBeaconCheck);
     beaconTimer.start(BeaconCheckMs);
     connect(receiver.get(), &BeaconReceiver::beaconReceived, this, &ServerModel::onBeaconReceived);
-    receiver->start();
+    if (listening == Listening::Now)
+        listen();
     load();
+}
+
+void ServerModel::listen()
+{
+    if (listening)
+        return;
+    listening = true;
+    receiver->start();
 }
 
 ServerModel::~ServerModel() = default;

@@ -32,8 +32,15 @@ public:
     // Controllers listed at most; a new one takes the place of the one heard longest ago.
     static constexpr int MaxBeacons = 256;
 
-    explicit ServerModel(QObject* parent = nullptr);
+    enum class Listening { Now, OnListen };
+
+    // With OnListen, beacons are heard only from listen() on.
+    explicit ServerModel(QObject* parent = nullptr, Listening listening = Listening::Now);
     ~ServerModel() override;
+
+    // Opens the beacon port; once only.
+    void listen();
+    bool isListening() const { return listening; }
 
     const QMap<QString, ServerEntry>& servers() const { return serverEntries; }
     const QMap<QString, Beacon>& beacons() const { return liveBeacons; }
@@ -60,6 +67,7 @@ private:
 
     QTimer beaconTimer;
     std::unique_ptr<BeaconReceiver> receiver;
+    bool listening = false;
     QMap<QString, ServerEntry> serverEntries;
     QMap<QString, Beacon> liveBeacons;
 };

@@ -131,7 +131,9 @@ struct ClientChannelPrivate
     std::shared_ptr<grpc::Channel> channel;
     std::shared_ptr<grpc::ChannelCredentials> channelCredentials;
     std::shared_ptr<grpc::CallCredentials> callCredentials;
-    Grpc::AsyncClientThread thread;
+    // Made at the first call that needs it: its queue initialises gRPC, which the program
+    // need not wait for before its first window.
+    std::unique_ptr<Grpc::AsyncClientThread> thread;
     // Streams may have been opened while the channel was not READY; they are stopped then too,
     // or the next start would find them and open nothing.
     bool streamsOpen = false;
@@ -142,6 +144,15 @@ struct ClientChannelPrivate
     bool probing = false;
     std::weak_ptr<ConnectionProbe> probe;
     std::shared_ptr<ConnectionProbe::Relay> relay = std::make_shared<ConnectionProbe::Relay>();
+
+    grpc::CompletionQueue* completionQueue()
+    {
+        if (!thread) {
+            thread = std::make_unique<Grpc::AsyncClientThread>();
+            thread->start();
+        }
+        return thread->completionQueue();
+    }
 };
 
 ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
@@ -150,7 +161,6 @@ ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
 {
     d->statusTimer = std::make_unique<QTimer>();
     connect(d->statusTimer.get(), &QTimer::timeout, this, &ClientChannel::checkChannelStatus);
-    d->thread.start();
     d->relay->channel = this;
 }
 
@@ -164,7 +174,8 @@ ClientChannel::~ClientChannel()
     d->statusTimer->stop();
     disconnectFromHost();
     d->forEachClientService([](IClientService& client, Common::Service&) { client.setStreamHooks({}); });
-    d->thread.stop();
+    if (d->thread)
+        d->thread->stop();
 }
 
 bool ClientChannel::isConnected() const
@@ -306,7 +317,7 @@ void ClientChannel::probeFailure()
     probe->relay = d->relay;
     probe->attempt = d->attempt;
     d->probe = probe;
-    probe->start(d->channel, d->thread.completionQueue());
+    probe->start(d->channel, d->completionQueue());
 }
 
 void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)
@@ -324,7 +335,7 @@ void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)
 
 void ClientChannel::startAsyncStreams()
 {
-    grpc::CompletionQueue* queue = d->thread.completionQueue();
+    grpc::CompletionQueue* queue = d->completionQueue();
     d->forEachClientService([this, queue](IClientService& client, Common::Service& service) {
         IClientService::StreamHooks hooks;
         hooks.mayReopen = [this] { return d->channel && d->channel->GetState(false) == GRPC_CHANNEL_READY; };

@@ -2,6 +2,7 @@
 #include "ui/windows/SplashScreen.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
 
@@ -13,14 +14,18 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("zelvorin.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
 
+    // Read as the PNG it is: left to guess, the reader would load every image plugin to ask it.
+    QImageReader reader(QStringLiteral(":/images/norvex_splash.png"), "png");
+    reader.setAutoDetectImageFormat(false);
     // The splash stays above the windows that open behind it until its time is up.
-    Zelvorin::SplashScreen splash(QPixmap(QStringLiteral(":/images/norvex_splash.png")));
+    Zelvorin::SplashScreen splash(QPixmap::fromImage(reader.read()));
     splash.setWindowFlag(Qt::WindowStaysOnTopHint);
     splash.show();
 
     int result = 0;
     {
-        Zelvorin::MainWindow window;
+        // The hand-input devices and the beacon port open after the window's first paint.
+        Zelvorin::MainWindow window(nullptr, Zelvorin::AppData::StartUp::Deferred);
         QTimer::singleShot(5000, &window, [&splash, &window] { splash.finish(&window); });
         window.setTheme(QStringLiteral(":/themes/standard/standard.qss"));
         window.show();

@@ -33,12 +33,16 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <utility>
 
 namespace Zelvorin {
 
 namespace {
+
+// A window that is shown but never painted (minimised) still starts its deferred parts.
+constexpr int DeferredStartUpLimitMs = 1000;
 
 template <class... Services>
 void registerServices(Common::ServiceManager& manager)
@@ -49,8 +53,10 @@ void registerServices(Common::ServiceManager& manager)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent, AppData::StartUp startUp)
     : QMainWindow(parent)
+    , data(startUp)
+    , startUpPending(startUp == AppData::StartUp::Deferred)
 {
     createServices();
     data.serviceManager.startServices();
@@ -289,9 +295,21 @@ void MainWindow::setTheme(QString themePath)
 void MainWindow::show()
 {
     QMainWindow::show();
+    if (startUpPending)
+        QTimer::singleShot(DeferredStartUpLimitMs, this, [this] { data.startDeferred(); });
     openSavedWindows();
     if (!data.clientChannel.isConnected())
         onHostDisconnected();
+}
+
+// After the first paint: the zero timer runs once the frame has been handed to the screen.
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!startUpPending)
+        return;
+    startUpPending = false;
+    QTimer::singleShot(0, this, [this] { data.startDeferred(); });
 }
 
 // The dialogs that show the server's state go with the connection.

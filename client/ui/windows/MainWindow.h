@@ -26,7 +26,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // With a deferred start-up, the application data's deferred parts start once this window
+    // has been painted the first time (or a second after it was shown, if it never is).
+    explicit MainWindow(QWidget* parent = nullptr, AppData::StartUp startUp = AppData::StartUp::Now);
     ~MainWindow() override;
 
     AppData& appData() { return data; }
@@ -52,6 +54,9 @@ public slots:
 
 protected slots:
     void closeEvent(QCloseEvent* event) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void onExitClicked();
@@ -98,6 +103,8 @@ private:
     bool askingExit = false;
     // Exit chosen in server selection: the window closes without a question.
     bool exitRequested = false;
+    // The deferred parts of the application data are still to be started.
+    bool startUpPending = false;
     // Further windows of the saved layout, opened when the main window is first shown.
     QList<WindowLayout::Window> savedWindows;
 };

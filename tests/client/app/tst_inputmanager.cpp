@@ -118,6 +118,7 @@ private slots:
     void arrowKeysPassToEditorsAndUnarmedAxes();
     void arrowReleaseAfterDisarmingStops();
     void nothingBeforeConnectionAndResentAfterRestart();
+    void devicesWaitForOpen();
 
 private:
     InputManager& manager() { return bench->data->inputManager; }
@@ -839,6 +840,23 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
             return false;
         },
         InputWaitMs));
+}
+
+// A manager told to wait opens no device, not even an enabled and attached one, until
+// openDevices(); that opens it and tells so once, and a second call changes nothing.
+void TestInputManager::devicesWaitForOpen()
+{
+    VirtualJoystick stick(StickName);
+    settings().setJoystickEnabled(true);
+    InputManager waiting(*bench->data, nullptr, InputManager::Devices::OnOpen);
+    QSignalSpy has(&waiting, &InputManager::hasJoystickChanged);
+    QVERIFY(!waiting.hasJoystick());
+    waiting.openDevices();
+    QVERIFY(waiting.hasJoystick());
+    QCOMPARE(has.size(), 1);
+    waiting.openDevices();
+    QVERIFY(waiting.hasJoystick());
+    QCOMPARE(has.size(), 1);
 }
 
 NORVEX_TEST_ENTRY(TestInputManager)

@@ -126,6 +126,7 @@ private slots:
     void beaconHeardAgainKeepsItsPlace();
     void beaconExpiry_data();
     void beaconExpiry();
+    void beaconPortOpensWhenListening();
 
 private:
     QString m_isolationError;
@@ -522,6 +523,51 @@ void TestServerModel::beaconFloodStaysBounded()
     QTRY_VERIFY_WITH_TIMEOUT(silentLongEnough(), 40000);
     model.onBeaconCheck();
     QVERIFY(model.beacons().isEmpty());
+}
+
+// A model told to wait leaves the beacon port to others until listen(); from then on it holds
+// the port and hears beacons. A second listen() changes nothing.
+void TestServerModel::beaconPortOpensWhenListening()
+{
+    struct Row
+    {
+        const char* name;
+        ServerModel::Listening listening;
+        int listenCalls;
+        bool heard;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"at once",                ServerModel::Listening::Now,      0, true},
+        {"at once, listened again", ServerModel::Listening::Now,      1, true},
+        {"waiting",                ServerModel::Listening::OnListen, 0, false},
+        {"waiting, listened",      ServerModel::Listening::OnListen, 1, true},
+        {"waiting, listened twice", ServerModel::Listening::OnListen, 2, true},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        ServerModel model(nullptr, row.listening);
+        for (int call = 0; call < row.listenCalls; ++call)
+            model.listen();
+        QVERIFY2(model.isListening() == row.heard, row.name);
+
+        // The receiver shares the port; a socket that will not share it gets it only while it is free.
+        QUdpSocket exclusive;
+        const bool portFree =
+            exclusive.bind(QHostAddress::AnyIPv4, ServerModel::BeaconPort, QAbstractSocket::DontShareAddress);
+        exclusive.close();
+        QVERIFY2(portFree == !row.heard, row.name);
+        if (!row.heard)
+            continue;
+
+        QSignalSpy added(&model, &ServerModel::beaconAdded);
+        QUdpSocket sender;
+        const QByteArray datagram = BeaconSender::datagram({"listener", "HW", 50051});
+        QVERIFY2(sender.writeDatagram(datagram, QHostAddress::LocalHost, ServerModel::BeaconPort) == datagram.size(),
+                 row.name);
+        QVERIFY2(QTest::qWaitFor([&added] { return !added.isEmpty(); }), row.name);
+        QCOMPARE(added.size(), 1);
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestServerModel)

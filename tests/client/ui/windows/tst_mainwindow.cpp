@@ -208,6 +208,7 @@ private slots:
     void themeFromFile_data();
     void themeFromFile();
     void showOffersServerSelection();
+    void deferredStartUpAfterFirstPaint();
     void exitConfirmation_data();
     void exitConfirmation();
     void exitWhileLoggedInLogsOutOnce_data();
@@ -356,6 +357,53 @@ void TestMainWindow::showOffersServerSelection()
     const auto buttons = dialog->findChildren<QAbstractButton*>();
     QVERIFY(std::any_of(buttons.begin(), buttons.end(),
                         [](const QAbstractButton* button) { return button->text() == QStringLiteral("Exit"); }));
+}
+
+namespace {
+
+// Notes whether the window's beacon port was open when the window was first painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(MainWindow& window)
+        : window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            listeningAtPaint = window.appData().serverModel.isListening();
+        }
+        return false;
+    }
+
+    bool painted = false;
+    bool listeningAtPaint = false;
+
+private:
+    MainWindow& window;
+};
+
+} // namespace
+
+// The program's window opens the beacon port from its event loop once it has been painted; a
+// window built the ordinary way has the port open from the start.
+void TestMainWindow::deferredStartUpAfterFirstPaint()
+{
+    MainWindow ordinary;
+    QVERIFY(ordinary.appData().serverModel.isListening());
+
+    MainWindow window(nullptr, AppData::StartUp::Deferred);
+    FirstPaintWatch watch(window);
+    QVERIFY(!window.appData().serverModel.isListening());
+    window.show();
+    QVERIFY(!window.appData().serverModel.isListening());
+    QTRY_VERIFY(window.appData().serverModel.isListening());
+    QVERIFY(watch.painted);
+    QVERIFY(!watch.listeningAtPaint);
 }
 
 void TestMainWindow::exitConfirmation_data()
