@@ -80,10 +80,15 @@ template <class Event, class Stub, class Request>
 class EventReader
 {
 public:
-    EventReader(Stub& stub,
+    EventReader(ControllerDouble& controller, Stub& stub,
                 std::unique_ptr<grpc::ClientReader<Event>> (Stub::*method)(grpc::ClientContext*, const Request&))
     {
+        // An event sent before the simulator has taken the stream in is not this stream's: wait for
+        // the last test's reader to be gone and this one to be open, however slow the machine.
+        const std::string path = "/" + Event::descriptor()->file()->package() + ".GrpcService/GetEvents";
+        QTest::qWaitFor([&] { return controller.openStreams(path) == 0; }, 10000);
         reader = (stub.*method)(&call, Request());
+        controller.waitForOpenStreams(path, 1, 10s);
         thread = std::thread([this] {
             Event event;
             while (reader->Read(&event)) {
@@ -197,7 +202,7 @@ void TestSimulator::designatesKeepWhatIsAdded()
 {
     namespace D = Norvex::Designate;
     auto stub = stubOf<D::GrpcService::Stub>(channelAs("operator"));
-    EventReader<D::Event, D::GrpcService::Stub, D::EventRequest> events(*stub, &D::GrpcService::Stub::GetEvents);
+    EventReader<D::Event, D::GrpcService::Stub, D::EventRequest> events(simulator->controller(), *stub, &D::GrpcService::Stub::GetEvents);
     const auto names = [&] {
         QStringList result;
         for (const auto& item : readAll(*stub, &D::GrpcService::Stub::GetDesignates, D::GetDesignatesRequest()))
@@ -256,7 +261,7 @@ void TestSimulator::frequencyBandsRefuseOverlaps()
 {
     namespace F = Norvex::Feed;
     auto stub = stubOf<F::GrpcService::Stub>(channelAs("operator"));
-    EventReader<F::Event, F::GrpcService::Stub, F::EventRequest> events(*stub, &F::GrpcService::Stub::GetEvents);
+    EventReader<F::Event, F::GrpcService::Stub, F::EventRequest> events(simulator->controller(), *stub, &F::GrpcService::Stub::GetEvents);
     F::GetFrequencyBandsRequest list;
     list.set_feed(F_Feed1);
     const auto count = [&] { return readAll(*stub, &F::GrpcService::Stub::GetFrequencyBands, list).size(); };
@@ -323,7 +328,7 @@ void TestSimulator::receiversAndChannelMap()
 {
     namespace R = Norvex::Receiver;
     auto stub = stubOf<R::GrpcService::Stub>(channelAs("operator"));
-    EventReader<R::Event, R::GrpcService::Stub, R::EventRequest> events(*stub, &R::GrpcService::Stub::GetEvents);
+    EventReader<R::Event, R::GrpcService::Stub, R::EventRequest> events(simulator->controller(), *stub, &R::GrpcService::Stub::GetEvents);
     const auto receivers = [&] {
         return readAll(*stub, &R::GrpcService::Stub::GetReceivers, R::GetReceiversRequest());
     };
@@ -401,7 +406,7 @@ void TestSimulator::slaveSourcesKeepWhatIsAdded()
 {
     namespace S = Norvex::Slave;
     auto stub = stubOf<S::GrpcService::Stub>(channelAs("operator"));
-    EventReader<S::Event, S::GrpcService::Stub, S::EventRequest> events(*stub, &S::GrpcService::Stub::GetEvents);
+    EventReader<S::Event, S::GrpcService::Stub, S::EventRequest> events(simulator->controller(), *stub, &S::GrpcService::Stub::GetEvents);
     const auto sources = [&] { return readAll(*stub, &S::GrpcService::Stub::GetSources, S::GetSourcesRequest()); };
     QCOMPARE(sources().size(), std::size_t(1));
 
@@ -460,7 +465,7 @@ void TestSimulator::usersRolesAndPasswords()
 {
     namespace A = Norvex::Auth;
     auto admin = stubOf<A::GrpcService::Stub>(channelAs("admin"));
-    EventReader<A::Event, A::GrpcService::Stub, A::EventRequest> events(*admin, &A::GrpcService::Stub::GetEvents);
+    EventReader<A::Event, A::GrpcService::Stub, A::EventRequest> events(simulator->controller(), *admin, &A::GrpcService::Stub::GetEvents);
     const auto accounts = [&] {
         return readAll(*admin, &A::GrpcService::Stub::GetUserAccounts, A::GetUserAccountsRequest());
     };
@@ -590,7 +595,7 @@ void TestSimulator::searchesChangeAndRefuse()
 {
     namespace S = Norvex::Search;
     auto stub = stubOf<S::GrpcService::Stub>(channelAs("operator"));
-    EventReader<S::Event, S::GrpcService::Stub, S::EventRequest> events(*stub, &S::GrpcService::Stub::GetEvents);
+    EventReader<S::Event, S::GrpcService::Stub, S::EventRequest> events(simulator->controller(), *stub, &S::GrpcService::Stub::GetEvents);
     QCOMPARE(readAll(*stub, &S::GrpcService::Stub::GetAllSearches, S::GetAllSearchesRequest()).size(), std::size_t(3));
     // clang-format off
     struct Row { const char* what; int call; const char* uid; double value; StatusCode code; };
@@ -637,7 +642,7 @@ void TestSimulator::logFilesDownloadAndDelete()
 {
     namespace L = Norvex::Log;
     auto stub = stubOf<L::GrpcService::Stub>(channelAs("operator"));
-    EventReader<L::Event, L::GrpcService::Stub, L::EventRequest> events(*stub, &L::GrpcService::Stub::GetEvents);
+    EventReader<L::Event, L::GrpcService::Stub, L::EventRequest> events(simulator->controller(), *stub, &L::GrpcService::Stub::GetEvents);
     auto files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
     QCOMPARE(files.size(), std::size_t(3));
     QCOMPARE(files.front().size(), 40 * 1024);
@@ -736,7 +741,7 @@ void TestSimulator::scopeRecorderSnapshots()
 {
     namespace R = Norvex::ScopeRecorder;
     auto stub = stubOf<R::GrpcService::Stub>(channelAs("operator"));
-    EventReader<R::Event, R::GrpcService::Stub, R::EventRequest> events(*stub, &R::GrpcService::Stub::GetEvents);
+    EventReader<R::Event, R::GrpcService::Stub, R::EventRequest> events(simulator->controller(), *stub, &R::GrpcService::Stub::GetEvents);
     StatusReply status;
     QVERIFY(stub->Trigger(context().get(), R::TriggerRequest(), &status).ok());
     QCOMPARE(status.code(), ErrorNotAllowed);
