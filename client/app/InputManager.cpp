@@ -62,13 +62,10 @@ InputManager::InputManager(AppData& data, QObject* parent)
     if (!sdlReady)
         qCWarning(inputLog, "joystick input unavailable: %s", SDL_GetError());
 
-    handWheelsChanged();
-    joystickChanged();
-
     pollTimer = new QTimer(this);
     connect(pollTimer, &QTimer::timeout, this, &InputManager::poll);
-    pollTimer->setInterval(PollMs);
-    pollTimer->start();
+    handWheelsChanged();
+    joystickChanged();
 
     // Any application object will do: the models are also built under a QCoreApplication.
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -105,6 +102,33 @@ InputManager::~InputManager()
     if (sdlReady)
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     motion.reset();
+}
+
+int InputManager::pollInterval() const
+{
+    return pollTimer && pollTimer->isActive() ? pollTimer->interval() : 0;
+}
+
+// Readings are taken at the full rate only from an open device; a missing one is only looked
+// for, and with none enabled there is nothing to wake up for.
+void InputManager::updatePollRate()
+{
+    if (!pollTimer)
+        return;
+    bool enabled = bool(joystick);
+    bool open = hasJoystick();
+    for (const auto& wheel : handwheels) {
+        enabled = enabled || wheel;
+        open = open || (wheel && wheel->isOpen());
+    }
+    if (!enabled) {
+        pollTimer->stop();
+        return;
+    }
+    const int interval = open ? PollMs : HotPlugPollMs;
+    if (pollTimer->isActive() && pollTimer->interval() == interval)
+        return;
+    pollTimer->start(interval);
 }
 
 void InputManager::onConnected()
@@ -203,6 +227,7 @@ void InputManager::joystickChanged()
         });
         joystick->open();
     }
+    updatePollRate();
     emit hasJoystickChanged();
 }
 
@@ -258,6 +283,7 @@ void InputManager::handWheelsChanged()
         }
     }
     onHandwheelsOpened();
+    updatePollRate();
     emit hasHandWheelsChanged();
 }
 
@@ -352,6 +378,7 @@ void InputManager::poll()
             wheel->update();
         }
     }
+    updatePollRate();
 }
 
 // Text and number editors and open popups keep their arrow keys and their repeats.
