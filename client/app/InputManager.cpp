@@ -55,7 +55,6 @@ InputManager::InputManager(AppData& data, QObject* parent, Devices devices)
 {
     pollTimer = new QTimer(this);
     connect(pollTimer, &QTimer::timeout, this, &InputManager::poll);
-    pollTimer->setInterval(PollMs);
     if (devices == Devices::OpenNow)
         openDevices();
 
@@ -83,9 +82,9 @@ void InputManager::openDevices()
             qCWarning(inputLog, "joystick input unavailable: %s", sdl->getError());
     }
 
+    // Each starts the poll at the rate its devices need.
     handWheelsChanged();
     joystickChanged();
-    pollTimer->start();
 }
 
 InputManager::~InputManager()
@@ -115,6 +114,33 @@ InputManager::~InputManager()
     if (sdlReady)
         SdlLibrary::get()->quitSubSystem(SDL_INIT_JOYSTICK);
     motion.reset();
+}
+
+int InputManager::pollInterval() const
+{
+    return pollTimer && pollTimer->isActive() ? pollTimer->interval() : 0;
+}
+
+// Readings are taken at the full rate only from an open device; a missing one is only looked
+// for, and with none enabled there is nothing to wake up for.
+void InputManager::updatePollRate()
+{
+    if (!pollTimer)
+        return;
+    bool enabled = bool(joystick);
+    bool open = hasJoystick();
+    for (const auto& wheel : handwheels) {
+        enabled = enabled || wheel;
+        open = open || (wheel && wheel->isOpen());
+    }
+    if (!enabled) {
+        pollTimer->stop();
+        return;
+    }
+    const int interval = open ? PollMs : HotPlugPollMs;
+    if (pollTimer->isActive() && pollTimer->interval() == interval)
+        return;
+    pollTimer->start(interval);
 }
 
 void InputManager::onConnected()
@@ -213,6 +239,7 @@ void InputManager::joystickChanged()
         });
         joystick->open();
     }
+    updatePollRate();
     emit hasJoystickChanged();
 }
 
@@ -268,6 +295,7 @@ void InputManager::handWheelsChanged()
         }
     }
     onHandwheelsOpened();
+    updatePollRate();
     emit hasHandWheelsChanged();
 }
 
@@ -362,6 +390,7 @@ void InputManager::poll()
             wheel->update();
         }
     }
+    updatePollRate();
 }
 
 // Text and number editors and open popups keep their arrow keys and their repeats.

@@ -20,14 +20,16 @@ class MotionClientService;
 
 // Turns the joystick, the two hand wheels and the arrow keys into velocity and position
 // commands for the two axes. Owns SDL's joystick subsystem and the devices, polls them every
-// 20 ms on the GUI thread and watches the application's key events. Failed commands are
-// dropped: the live status shows what the antenna does.
+// 20 ms on the GUI thread while one is open (every 500 ms while only waiting for one to be
+// plugged in, never while none is enabled) and watches the application's key events. Failed
+// commands are dropped: the live status shows what the antenna does.
 class InputManager : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int PollMs = 20;
+    static constexpr int HotPlugPollMs = 500;
 
     enum class Devices { OpenNow, OnOpen };
 
@@ -39,6 +41,8 @@ public:
     void openDevices();
 
     double handWheelPosition(Axis axis) const;
+    // The poll's period now: PollMs, HotPlugPollMs, or 0 while it is stopped.
+    int pollInterval() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +79,7 @@ private:
     void joystickLost();
     void handWheelClosed(Axis axis);
     void stopArrows();
+    void updatePollRate();
     bool keysBelongToEditor() const;
     bool keyEvent(QEvent* event);
 

@@ -119,6 +119,8 @@ private slots:
     void arrowReleaseAfterDisarmingStops();
     void nothingBeforeConnectionAndResentAfterRestart();
     void devicesWaitForOpen();
+    void pollRateFollowsOpenDevices();
+    void pollTimerFindsPluggedWheel();
 
 private:
     InputManager& manager() { return bench->data->inputManager; }
@@ -857,6 +859,64 @@ void TestInputManager::devicesWaitForOpen()
     waiting.openDevices();
     QVERIFY(waiting.hasJoystick());
     QCOMPARE(has.size(), 1);
+}
+
+void TestInputManager::pollRateFollowsOpenDevices()
+{
+    struct Row
+    {
+        const char* name;
+        bool joystick;
+        bool wheels;
+        QByteArray device;
+        int beforePlug;
+        int plugged;
+    };
+    const int Fast = InputManager::PollMs;
+    const int Slow = InputManager::HotPlugPollMs;
+    // clang-format off
+    const Row rows[] = {
+        {"nothing enabled",             false, false, "Azimuth Hand Wheel",   0,    0},
+        {"azimuth wheel",               false, true,  "Azimuth Hand Wheel",   Slow, Fast},
+        {"elevation wheel",             false, true,  "Elevation Hand Wheel", Slow, Fast},
+        {"joystick",                    true,  false, StickName,              Slow, Fast},
+        {"joystick, another device",    true,  false, "Pedals",               Slow, Slow},
+        {"wheels, the joystick device", false, true,  StickName,              Slow, Slow},
+        {"both, a wheel",               true,  true,  "Azimuth Hand Wheel",   Slow, Fast},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        settings().setJoystickEnabled(row.joystick);
+        settings().setHandwheelEnabled(row.wheels);
+        manager().joystickChanged();
+        manager().handWheelsChanged();
+        QVERIFY2(manager().pollInterval() == row.beforePlug, row.name);
+        auto device = std::make_unique<VirtualJoystick>(row.device);
+        pollTwice();
+        QVERIFY2(manager().pollInterval() == row.plugged, row.name);
+        // Unplugged, the wait for the next device is slow again.
+        device.reset();
+        for (int poll = 0; poll < 5; ++poll)
+            manager().poll();
+        QVERIFY2(!manager().hasJoystick() && !manager().hasHandWheels(Az) && !manager().hasHandWheels(El), row.name);
+        QVERIFY2(manager().pollInterval() == row.beforePlug, row.name);
+    }
+    settings().setJoystickEnabled(false);
+    settings().setHandwheelEnabled(false);
+    manager().joystickChanged();
+    manager().handWheelsChanged();
+    QCOMPARE(manager().pollInterval(), 0);
+}
+
+// The slow poll is the only thing that notices a device plugged in: no one calls poll() here.
+void TestInputManager::pollTimerFindsPluggedWheel()
+{
+    settings().setHandwheelEnabled(true);
+    manager().handWheelsChanged();
+    QCOMPARE(manager().pollInterval(), InputManager::HotPlugPollMs);
+    VirtualJoystick wheel("Elevation Hand Wheel");
+    QTRY_VERIFY_WITH_TIMEOUT(manager().hasHandWheels(El), InputWaitMs);
+    QCOMPARE(manager().pollInterval(), InputManager::PollMs);
 }
 
 NORVEX_TEST_ENTRY(TestInputManager)

@@ -395,7 +395,9 @@ void TestClientStub::hungCallComesBackUnavailable()
     QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).code(), 0);
     ControllerWatch::instance().answered(sent);
     QVERIFY(!ControllerWatch::instance().isNotAnswering());
-    // The channel is still good: the next call is answered.
+    // The channel is still good: the next call is answered. (A loaded machine may have given up
+    // the stalled call before the double took its script in.)
+    controller->clearScripts();
     QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     // The stream outlived the unary deadline and still delivers.
     QTest::qWait(int(shortened.count()));
@@ -432,11 +434,13 @@ void TestClientStub::hungListReadComesBackUnavailable()
     QCOMPARE(items, 0);
     QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
 
-    // The next list is sent at once; on a loaded machine it may still take longer than 300 ms.
+    // The next list is sent at once; on a loaded machine it may still take longer than 300 ms, and
+    // the first read may have been given up before the double took it and its script in.
     setStreamIdleLimitForTesting(10s);
+    controller->clearScripts();
     const Core::Status next = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
-    QCOMPARE(next.code(), 0);
+    QVERIFY2(next.code() == 0, qPrintable(next.message()));
 }
 
 void TestClientStub::transfersEndOnlyWhenIdle_data()
