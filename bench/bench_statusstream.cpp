@@ -59,8 +59,8 @@ struct Latencies
     }
 };
 
-// The client's road: the status client service on the completion-queue thread, its signal
-// queued to this (the GUI) thread.
+// One signal per status: the status client service on the completion-queue thread, its
+// `statusReceived` queued to this (the GUI) thread.
 void BM_StatusReceivedOnGuiThread(benchmark::State& state)
 {
     BenchController controller;
@@ -100,6 +100,55 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
     }
     thread.stop();
     latencies.report(state);
+}
+
+// The road the status model takes: the statuses that arrived in one event-loop turn handed to
+// the GUI thread together (`statusesReceived`), none dropped at these windows.
+void BM_StatusBatchesOnGuiThread(benchmark::State& state)
+{
+    BenchController controller;
+    if (!controller.started) {
+        state.SkipWithError("the controller double did not start");
+        return;
+    }
+    Grpc::AsyncClientThread thread;
+    thread.start();
+    Common::ServiceManager manager;
+    Latencies latencies;
+    long long delivered = 0;
+    long long skipped = 0;
+    {
+        StatusClientService service(&manager);
+        QObject receiver;
+        QObject::connect(&service, &StatusClientService::statusesReceived, &receiver,
+                         [&](const QList<Status>& statuses, qint64 dropped) {
+                             const std::int64_t arrived = now();
+                             for (const Status& status : statuses)
+                                 latencies.samples.push_back(arrived - status.time());
+                             delivered += statuses.size() + dropped;
+                             skipped += dropped;
+                         });
+        service.setChannel(controller.channel);
+        service.startAsyncStreams(thread.completionQueue());
+        if (!controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5))) {
+            state.SkipWithError("the status stream did not open");
+            return;
+        }
+        Status message = statusSnapshot();
+        for (auto _ : state) {
+            // clang-format off
+            if (!pushWindowed(*controller.double_, int(state.range(0)), sentNow(message), [&] { return delivered; },
+                              [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })) {
+                state.SkipWithError("the status stream ended");
+                break;
+            }
+        }
+        service.stopAsyncStreams();
+        // clang-format on
+    }
+    thread.stop();
+    latencies.report(state);
+    state.counters["skipped"] = double(skipped);
 }
 
 // The same messages on a bare stream, read by the generated stub on a thread of its own.
@@ -146,6 +195,7 @@ void BM_BareGrpcStream(benchmark::State& state)
 
 // A window of 1 shows the latency of one message alone; 256 keeps the stream full.
 BENCHMARK(BM_StatusReceivedOnGuiThread)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusBatchesOnGuiThread)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGrpcStream)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

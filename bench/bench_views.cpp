@@ -150,10 +150,15 @@ struct ShownView
         thread.start();
         service->setChannel(controller.channel);
         service->startAsyncStreams(thread.completionQueue());
-        // As the model links itself when the streams start; the service emits on its thread.
-        QObject::connect(service, &StatusClientService::statusReceived, &data.statusModel, &StatusModel::onStatus,
-                         Qt::QueuedConnection);
-        QObject::connect(&data.statusModel, &StatusModel::statusReceived, [this] { ++delivered; });
+        // The road the model takes once the streams start: what arrived in one event-loop turn,
+        // together. Counted before the model takes it, so a wait on the model sees the count.
+        QObject::connect(service, &StatusClientService::statusesReceived, &data.statusModel,
+                         [this](const QList<Status>& statuses, qint64 skipped) {
+                             delivered += statuses.size() + skipped;
+                             this->skipped += skipped;
+                         });
+        QObject::connect(service, &StatusClientService::statusesReceived, &data.statusModel,
+                         &StatusModel::onStatuses);
         ready = controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5));
         if (historyRate > 0)
             fillHistory(data, historyRate);
@@ -191,6 +196,8 @@ struct ShownView
     std::unique_ptr<QWidget> widget;
     FrameCounter frames;
     long long delivered = 0;
+    // Statuses the batch dropped because the GUI thread fell a whole batch behind.
+    long long skipped = 0;
     long long replots = 0;
     int charts = 0;
     bool ready = false;
@@ -269,6 +276,7 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
         state.counters["replots_per_s_per_chart"] = double(replots) / shown.charts / wall;
     }
     state.counters["longest_frame_gap_ms"] = double(longestGap) / 1e6;
+    state.counters["skipped"] = double(shown.skipped);
 }
 
 // Each view shown for two seconds with nothing to show anew: disconnected (`connected` 0), or
