@@ -1,5 +1,6 @@
 #include "ui/widgets/ScrollPlot.h"
 
+#include "ui/widgets/ColumnRaster.h"
 #include "ui/widgets/SeriesDigest.h"
 
 #include <qcustomplot.h>
@@ -82,27 +83,90 @@ protected:
         const int count = int(end - begin);
         const int pixels = keyAxis() ? keyAxis()->axisRect()->width() : 0;
         // Few points per column are drawn as they are.
+        thinned = false;
         if (!lineData || count < 4 * pixels + 2 || !(width > 0.0) || lineStyle() != lsLine) {
             QCPGraph::getOptimizedLineData(lineData, begin, end);
             return;
         }
+        thinned = true;
         digest.sync(*mDataContainer, width);
         digest.thinned(*mDataContainer, int(begin - mDataContainer->constBegin()),
                        int(end - mDataContainer->constBegin()) - 1, *lineData);
     }
 
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
+    {
+        if (!thinned || !drawRuns(painter, lines))
+            QCPGraph::drawLinePlot(painter, lines);
+    }
+
 private:
+    // A thinned line goes straight into the chart's image when it looks the same that way: a
+    // plain one-pixel opaque pen, no antialiasing, no scaling, a rectangular clip at most.
+    bool drawRuns(QCPPainter* painter, const QVector<QPointF>& lines) const
+    {
+        QPaintDevice* device = painter->device();
+        if (!device || device->devType() != QInternal::Image || lines.size() < 2)
+            return false;
+        auto* image = static_cast<QImage*>(device);
+        // The pen the graph set for this part of the line (a selected part has its own).
+        const QPen line = painter->pen();
+        if (!image->isDetached() || !qFuzzyCompare(image->devicePixelRatio(), 1.0)
+            || painter->modes().testFlag(QCPPainter::pmNonCosmetic) || !painter->transform().isIdentity()
+            || painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+            || line.style() != Qt::SolidLine || line.widthF() > 1.0 || line.brush().style() != Qt::SolidPattern
+            || line.color().alpha() != 255 || antialiased()
+            || mParentPlot->antialiasedElements().testFlag(QCP::aePlottables))
+            return false;
+        QRect clip = image->rect();
+        if (painter->hasClipping()) {
+            const QRegion region = painter->clipRegion();
+            if (region.rectCount() != 1)
+                return false;
+            clip = region.boundingRect();
+        }
+        return drawColumnRuns(*image, clip, lines, line.color().rgb());
+    }
+
     mutable SeriesDigest digest;
+    // Whether the last line data was thinned from the digest.
+    mutable bool thinned = false;
 };
 
-// The paint buffer cleared to the chart's white instead of to transparent: without alpha it is
-// copied to the screen rather than blended, and nothing needs filling under it first.
-class OpaqueBuffer : public QCPPaintBufferPixmap
+// The paint buffer: an image cleared to the chart's white instead of to transparent. Without
+// alpha it is copied to the screen rather than blended, nothing needs filling under it first,
+// and dense lines can be written into it directly.
+class OpaqueBuffer : public QCPAbstractPaintBuffer
 {
 public:
-    using QCPPaintBufferPixmap::QCPPaintBufferPixmap;
+    OpaqueBuffer(const QSize& size, double devicePixelRatio)
+        : QCPAbstractPaintBuffer(size, devicePixelRatio)
+    {
+        OpaqueBuffer::reallocateBuffer();
+    }
 
-    void clear(const QColor& /*color*/) override { mBuffer.fill(Qt::white); }
+    QCPPainter* startPainting() override { return new QCPPainter(&image); }
+
+    void draw(QCPPainter* painter) const override
+    {
+        if (painter && painter->isActive())
+            painter->drawImage(0, 0, image);
+    }
+
+    void clear(const QColor& /*color*/) override { image.fill(Qt::white); }
+
+protected:
+    void reallocateBuffer() override
+    {
+        setInvalidated();
+        const bool scaled = !qFuzzyCompare(1.0, mDevicePixelRatio);
+        image = QImage(scaled ? mSize * mDevicePixelRatio : mSize, QImage::Format_RGB32);
+        image.setDevicePixelRatio(mDevicePixelRatio);
+        image.fill(Qt::white);
+    }
+
+private:
+    QImage image;
 };
 
 // The chart widget: one opaque paint buffer, painted straight onto the window.

@@ -25,6 +25,7 @@ private slots:
     void newsIsAPixelColumn();
     void longHistoryKeepsItsRange();
     void rangeOfTheWindowShown();
+    void denseLineLooksAsTheLibraryDrawsIt();
 };
 
 namespace {
@@ -267,6 +268,73 @@ void TestScrollPlot::rangeOfTheWindowShown()
     QCOMPARE(chart->xAxis->range(), QCPRange(980, 1010));
     QCOMPARE(chart->yAxis->range().lower, 2.9);
     QCOMPARE(chart->yAxis->range().upper, 7.1);
+}
+
+// A dense series is written straight into the chart's image: it must look as the library draws
+// it (here onto a pixmap, which takes the library's own line), within a pixel, and stay inside
+// the axis rectangle.
+void TestScrollPlot::denseLineLooksAsTheLibraryDrawsIt()
+{
+    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+    plot.addGraph(QStringLiteral("g"), QColor(255, 0, 0));
+    plot.addGraph(QStringLiteral("h"), QColor(0, 0, 255));
+    auto saw = QSharedPointer<QCPGraphDataContainer>::create();
+    auto wave = QSharedPointer<QCPGraphDataContainer>::create();
+    for (int index = 0; index < 60000; ++index) {
+        const double key = 1000 + index * 0.0005;
+        saw->add(QCPGraphData(key, (index % 100) / 10.0));
+        wave->add(QCPGraphData(key, 5.0 + 6.0 * std::sin(index * 0.0007)));
+    }
+    plot.setGraphData(0, saw);
+    plot.setGraphData(1, wave);
+    plot.resize(630, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.plot();
+    QCustomPlot* chart = plot.customPlot();
+    const QImage direct = chart->grab().toImage();
+    const QImage library = chart->toPixmap(chart->width(), chart->height()).toImage();
+    QCOMPARE(direct.size(), library.size());
+    const QRect inside = chart->axisRect()->rect();
+
+    for (const QRgb ink : {qRgb(255, 0, 0), qRgb(0, 0, 255)}) {
+        const auto extents = [ink](const QImage& image, int x) {
+            QPair<int, int> run{-1, -1};
+            for (int y = 0; y < image.height(); ++y)
+                if ((image.pixel(x, y) | 0xff000000u) == (ink | 0xff000000u)) {
+                    if (run.first < 0)
+                        run.first = y;
+                    run.second = y;
+                }
+            return run;
+        };
+        const auto around = [&](const QImage& image, int x) {
+            QPair<int, int> out{-1, -1};
+            for (int at = x - 1; at <= x + 1; ++at) {
+                const auto run = extents(image, at);
+                if (run.first < 0)
+                    continue;
+                out.first = out.first < 0 ? run.first : std::min(out.first, run.first);
+                out.second = std::max(out.second, run.second);
+            }
+            return out;
+        };
+        int inked = 0;
+        for (int x = 0; x < direct.width(); ++x) {
+            const auto run = extents(direct, x);
+            if (run.first < 0)
+                continue;
+            // The legend's sample of the line sits inside the rectangle too; nothing outside.
+            QVERIFY(inside.contains(x, run.first) && inside.contains(x, run.second));
+            if (x <= inside.left() + 1 || x >= inside.right() - 1)
+                continue;
+            const auto theirs = around(library, x);
+            QVERIFY2(theirs.first >= 0 && run.first >= theirs.first - 1 && run.second <= theirs.second + 1,
+                     qPrintable(QStringLiteral("column %1").arg(x)));
+            ++inked;
+        }
+        QVERIFY(inked > inside.width() / 2);
+    }
 }
 
 QTEST_MAIN(TestScrollPlot)
