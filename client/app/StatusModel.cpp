@@ -212,7 +212,7 @@ void StatusModel::onStatus(StatusMessage status)
 {
     ++receivedTotal;
     received = true;
-    apply(std::move(status));
+    apply(status);
 }
 
 void StatusModel::onStatuses(const QList<StatusMessage>& statuses, qint64 skipped)
@@ -228,11 +228,12 @@ void StatusModel::onStatuses(const QList<StatusMessage>& statuses, qint64 skippe
     apply(statuses.last());
 }
 
-void StatusModel::apply(StatusMessage status)
+void StatusModel::apply(const StatusMessage& status)
 {
     const qint64 lastTime = last.time();
-    previous = std::move(last);
-    last = std::move(status);
+    // The older of the two is filled anew: its parts are reused rather than built again.
+    previous.Swap(&last);
+    last = status;
 
     if (lastTime / 1000 != last.time() / 1000)
         emit timeTick(last.time());

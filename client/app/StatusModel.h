@@ -126,7 +126,7 @@ public slots:
     void onStatuses(const QList<Zelvorin::Norvex::Status::Status>& statuses, qint64 skipped);
 
 private:
-    void apply(Norvex::Status::Status status);
+    void apply(const Norvex::Status::Status& status);
     void compareGlobals(const Norvex::Status::Status& before, const Norvex::Status::Status& after);
     void compareAxis(int index, const Norvex::Status::AxisStatus& before, const Norvex::Status::AxisStatus& after);
     void compareTrack(const Norvex::Status::TrackStatus& before, const Norvex::Status::TrackStatus& after);

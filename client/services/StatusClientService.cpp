@@ -17,8 +17,8 @@ struct StatusClientServicePrivate
     StatusClientServicePrivate(Common::ServiceManager* manager, StatusClientService* service)
         : manager(manager)
         , batch(service, StatusClientService::BatchCapacity,
-                [service](QList<StatusRpc::Status> statuses, qint64 skipped) {
-                    emit service->statusesReceived(std::move(statuses), skipped);
+                [service](const QList<StatusRpc::Status>& statuses, qint64 skipped) {
+                    emit service->statusesReceived(statuses, skipped);
                 })
     {
     }
