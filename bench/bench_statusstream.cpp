@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -59,9 +60,19 @@ struct Latencies
     }
 };
 
-// One signal per status: the status client service on the completion-queue thread, its
-// `statusReceived` queued to this (the GUI) thread.
-void BM_StatusReceivedOnGuiThread(benchmark::State& state)
+// What reaches the GUI thread on one road, counted by the receiver the road connects.
+struct Road
+{
+    Latencies latencies;
+    long long delivered = 0;
+    // Reported only by a road that can drop (the batches).
+    bool dropsCounted = false;
+    long long skipped = 0;
+};
+
+// The status client service on the completion-queue thread, followed on this (the GUI) thread
+// by what `follow` connects to it.
+void measureRoad(benchmark::State& state, const std::function<void(StatusClientService&, QObject&, Road&)>& follow)
 {
     BenchController controller;
     if (!controller.started) {
@@ -71,15 +82,11 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
     Grpc::AsyncClientThread thread;
     thread.start();
     Common::ServiceManager manager;
-    Latencies latencies;
-    long long delivered = 0;
+    Road road;
     {
         StatusClientService service(&manager);
         QObject receiver;
-        QObject::connect(&service, &StatusClientService::statusReceived, &receiver, [&](const Status& status) {
-            latencies.samples.push_back(now() - status.time());
-            ++delivered;
-        });
+        follow(service, receiver, road);
         service.setChannel(controller.channel);
         service.startAsyncStreams(thread.completionQueue());
         if (!controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5))) {
@@ -89,7 +96,7 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
         Status message = statusSnapshot();
         for (auto _ : state) {
             // clang-format off
-            if (!pushWindowed(*controller.double_, int(state.range(0)), sentNow(message), [&] { return delivered; },
+            if (!pushWindowed(*controller.double_, int(state.range(0)), sentNow(message), [&] { return road.delivered; },
                               [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })) {
                 state.SkipWithError("the status stream ended");
                 break;
@@ -99,56 +106,37 @@ void BM_StatusReceivedOnGuiThread(benchmark::State& state)
         // clang-format on
     }
     thread.stop();
-    latencies.report(state);
+    road.latencies.report(state);
+    if (road.dropsCounted)
+        state.counters["skipped"] = double(road.skipped);
+}
+
+// One signal per status: `statusReceived`, queued to the GUI thread.
+void BM_StatusReceivedOnGuiThread(benchmark::State& state)
+{
+    measureRoad(state, [](StatusClientService& service, QObject& receiver, Road& road) {
+        QObject::connect(&service, &StatusClientService::statusReceived, &receiver, [&road](const Status& status) {
+            road.latencies.samples.push_back(now() - status.time());
+            ++road.delivered;
+        });
+    });
 }
 
 // The road the status model takes: the statuses that arrived in one event-loop turn handed to
 // the GUI thread together (`statusesReceived`), none dropped at these windows.
 void BM_StatusBatchesOnGuiThread(benchmark::State& state)
 {
-    BenchController controller;
-    if (!controller.started) {
-        state.SkipWithError("the controller double did not start");
-        return;
-    }
-    Grpc::AsyncClientThread thread;
-    thread.start();
-    Common::ServiceManager manager;
-    Latencies latencies;
-    long long delivered = 0;
-    long long skipped = 0;
-    {
-        StatusClientService service(&manager);
-        QObject receiver;
+    measureRoad(state, [](StatusClientService& service, QObject& receiver, Road& road) {
+        road.dropsCounted = true;
         QObject::connect(&service, &StatusClientService::statusesReceived, &receiver,
-                         [&](const QList<Status>& statuses, qint64 dropped) {
+                         [&road](const QList<Status>& statuses, qint64 dropped) {
                              const std::int64_t arrived = now();
                              for (const Status& status : statuses)
-                                 latencies.samples.push_back(arrived - status.time());
-                             delivered += statuses.size() + dropped;
-                             skipped += dropped;
+                                 road.latencies.samples.push_back(arrived - status.time());
+                             road.delivered += statuses.size() + dropped;
+                             road.skipped += dropped;
                          });
-        service.setChannel(controller.channel);
-        service.startAsyncStreams(thread.completionQueue());
-        if (!controller.double_->waitForOpenStreams(StatusPath, 1, std::chrono::seconds(5))) {
-            state.SkipWithError("the status stream did not open");
-            return;
-        }
-        Status message = statusSnapshot();
-        for (auto _ : state) {
-            // clang-format off
-            if (!pushWindowed(*controller.double_, int(state.range(0)), sentNow(message), [&] { return delivered; },
-                              [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })) {
-                state.SkipWithError("the status stream ended");
-                break;
-            }
-        }
-        service.stopAsyncStreams();
-        // clang-format on
-    }
-    thread.stop();
-    latencies.report(state);
-    state.counters["skipped"] = double(skipped);
+    });
 }
 
 // The same messages on a bare stream, read by the generated stub on a thread of its own.

@@ -1,5 +1,7 @@
 #include "ui/widgets/ColumnRaster.h"
 
+#include "InkColumns.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include <limits>
 
 using namespace Zelvorin;
+using namespace Zelvorin::Testing;
 
 class TestColumnRaster : public QObject
 {
@@ -49,20 +52,6 @@ QStringList inked(const QImage& image)
             }
         }
     }
-    return out;
-}
-
-// First and last inked row per column; -1 where the column holds none.
-QVector<QPair<int, int>> extents(const QImage& image, QRgb ink)
-{
-    QVector<QPair<int, int>> out(image.width(), {-1, -1});
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixel(x, y) == (ink | 0xff000000u)) {
-                if (out[x].first < 0)
-                    out[x].first = y;
-                out[x].second = y;
-            }
     return out;
 }
 
@@ -141,23 +130,8 @@ void TestColumnRaster::matchesThePaintersLine()
         painter.drawPolyline(part.constData(), int(part.size()));
     }
 
-    const auto mine = extents(ours, Ink);
-    const auto painters = extents(theirs, Ink);
-    // The rows inked in a column and its two neighbours: where a steep step crosses from one
-    // column to the next, the painter splits it a little elsewhere.
-    const auto around = [width](const QVector<QPair<int, int>>& runs, int x) {
-        QPair<int, int> out{-1, -1};
-        for (int at = std::max(0, x - 1); at <= std::min(width - 1, x + 1); ++at) {
-            if (runs[at].first < 0)
-                continue;
-            out.first = out.first < 0 ? runs[at].first : std::min(out.first, runs[at].first);
-            out.second = std::max(out.second, runs[at].second);
-        }
-        return out;
-    };
-    const auto within = [](QPair<int, int> run, QPair<int, int> bounds) {
-        return bounds.first >= 0 && run.first >= bounds.first - 1 && run.second <= bounds.second + 1;
-    };
+    const InkRuns mine = inkRuns(ours, Ink);
+    const InkRuns painters = inkRuns(theirs, Ink);
     int compared = 0;
     for (int x = 0; x < width; ++x) {
         // Only at the ends of a line, or at the gap, may a column be empty here and inked by the painter.
@@ -166,10 +140,10 @@ void TestColumnRaster::matchesThePaintersLine()
             QVERIFY2(end || painters[x].first < 0, qPrintable(QStringLiteral("column %1 left empty").arg(x)));
             continue;
         }
-        QVERIFY2(within(mine[x], around(painters, x)),
+        QVERIFY2(inkWithin(mine[x], inkAround(painters, x)),
                  qPrintable(QStringLiteral("column %1 is off the painter's line").arg(x)));
         if (painters[x].first >= 0)
-            QVERIFY2(within(painters[x], around(mine, x)),
+            QVERIFY2(inkWithin(painters[x], inkAround(mine, x)),
                      qPrintable(QStringLiteral("column %1 misses part of the line").arg(x)));
         ++compared;
     }

@@ -1,5 +1,7 @@
 #include "ui/widgets/ScrollPlot.h"
 
+#include "InkColumns.h"
+
 #include <qcustomplot.h>
 
 #include <QSignalSpy>
@@ -7,6 +9,7 @@
 #include <QTest>
 
 using namespace Zelvorin;
+using namespace Zelvorin::Testing;
 
 class TestScrollPlot : public QObject
 {
@@ -298,39 +301,18 @@ void TestScrollPlot::denseLineLooksAsTheLibraryDrawsIt()
     const QRect inside = chart->axisRect()->rect();
 
     for (const QRgb ink : {qRgb(255, 0, 0), qRgb(0, 0, 255)}) {
-        const auto extents = [ink](const QImage& image, int x) {
-            QPair<int, int> run{-1, -1};
-            for (int y = 0; y < image.height(); ++y)
-                if ((image.pixel(x, y) | 0xff000000u) == (ink | 0xff000000u)) {
-                    if (run.first < 0)
-                        run.first = y;
-                    run.second = y;
-                }
-            return run;
-        };
-        const auto around = [&](const QImage& image, int x) {
-            QPair<int, int> out{-1, -1};
-            for (int at = x - 1; at <= x + 1; ++at) {
-                const auto run = extents(image, at);
-                if (run.first < 0)
-                    continue;
-                out.first = out.first < 0 ? run.first : std::min(out.first, run.first);
-                out.second = std::max(out.second, run.second);
-            }
-            return out;
-        };
+        const InkRuns drawn = inkRuns(direct, ink);
+        const InkRuns theirs = inkRuns(library, ink);
         int inked = 0;
         for (int x = 0; x < direct.width(); ++x) {
-            const auto run = extents(direct, x);
+            const auto run = drawn[x];
             if (run.first < 0)
                 continue;
             // The legend's sample of the line sits inside the rectangle too; nothing outside.
             QVERIFY(inside.contains(x, run.first) && inside.contains(x, run.second));
             if (x <= inside.left() + 1 || x >= inside.right() - 1)
                 continue;
-            const auto theirs = around(library, x);
-            QVERIFY2(theirs.first >= 0 && run.first >= theirs.first - 1 && run.second <= theirs.second + 1,
-                     qPrintable(QStringLiteral("column %1").arg(x)));
+            QVERIFY2(inkWithin(run, inkAround(theirs, x)), qPrintable(QStringLiteral("column %1").arg(x)));
             ++inked;
         }
         QVERIFY(inked > inside.width() / 2);
