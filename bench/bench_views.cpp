@@ -181,6 +181,15 @@ struct ShownView
         busyWhileRunning(300);
     }
 
+    long long fullRedraws() const
+    {
+        long long count = 0;
+        if (widget)
+            for (const ScrollPlot* plot : widget->findChildren<ScrollPlot*>())
+                count += plot->fullRedrawCount();
+        return count;
+    }
+
     ~ShownView()
     {
         widget.reset();
@@ -235,11 +244,13 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
     long long dialFrames = 0;
     long long chartFrames = 0;
     long long replots = 0;
+    long long fullRedraws = 0;
     qint64 longestGap = 0;
     std::int64_t sequence = 0;
     for (auto _ : state) {
         const long long target = shown.delivered + count;
         const long long replotsBefore = shown.replots;
+        const long long fullBefore = shown.fullRedraws();
         shown.frames.start();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
@@ -260,6 +271,7 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
         dialFrames += shown.frames.dialFrames;
         chartFrames += shown.frames.chartFrames;
         replots += shown.replots - replotsBefore;
+        fullRedraws += shown.fullRedraws() - fullBefore;
         longestGap = std::max(longestGap, shown.frames.longestGap);
         if (failed || !reached) {
             state.SkipWithError("not every status reached the model");
@@ -274,6 +286,8 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
     if (shown.charts > 0) {
         state.counters["chart_fps"] = double(chartFrames) / shown.charts / wall;
         state.counters["replots_per_s_per_chart"] = double(replots) / shown.charts / wall;
+        // Of those, the ones drawn in full rather than scrolled.
+        state.counters["full_per_s_per_chart"] = double(fullRedraws) / shown.charts / wall;
     }
     state.counters["longest_frame_gap_ms"] = double(longestGap) / 1e6;
     state.counters["skipped"] = double(shown.skipped);

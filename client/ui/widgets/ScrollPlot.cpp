@@ -6,10 +6,12 @@
 #include <qcustomplot.h>
 
 #include <QHash>
+#include <QPaintEngine>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Zelvorin {
 
@@ -83,15 +85,33 @@ protected:
         const int count = int(end - begin);
         const int pixels = keyAxis() ? keyAxis()->axisRect()->width() : 0;
         // Few points per column are drawn as they are.
-        thinned = false;
-        if (!lineData || count < 4 * pixels + 2 || !(width > 0.0) || lineStyle() != lsLine) {
-            QCPGraph::getOptimizedLineData(lineData, begin, end);
+        thinned = lineData && count >= 4 * pixels + 2 && width > 0.0 && lineStyle() == lsLine;
+        if (!lineData || spans.isEmpty()) {
+            linePart(lineData, begin, end);
             return;
         }
-        thinned = true;
-        digest.sync(*mDataContainer, width);
-        digest.thinned(*mDataContainer, int(begin - mDataContainer->constBegin()),
-                       int(end - mDataContainer->constBegin()) - 1, *lineData);
+        // Only the points of the strips being redrawn, each with a point beyond either end so
+        // that lines crossing into a strip are drawn, and a gap between strips.
+        lineData->clear();
+        QVector<QCPGraphData> part;
+        auto drawnTo = begin;
+        for (const QCPRange& span : spans) {
+            auto from = std::lower_bound(drawnTo, end, span.lower,
+                                         [](const QCPGraphData& point, double key) { return point.key < key; });
+            auto to = std::upper_bound(from, end, span.upper,
+                                       [](double key, const QCPGraphData& point) { return key < point.key; });
+            if (from != drawnTo)
+                --from;
+            if (to != end)
+                ++to;
+            if (from >= to)
+                continue;
+            drawnTo = to;
+            linePart(&part, from, to);
+            if (!lineData->isEmpty())
+                lineData->append(QCPGraphData(part.isEmpty() ? span.lower : part.first().key, qQNaN()));
+            lineData->append(part);
+        }
     }
 
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override
@@ -100,7 +120,23 @@ protected:
             QCPGraph::drawLinePlot(painter, lines);
     }
 
+public:
+    // While set, only these key ranges are drawn: the strips of a chart that scrolls.
+    QVector<QCPRange> spans;
+
 private:
+    void linePart(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
+                  const QCPGraphDataContainer::const_iterator& end) const
+    {
+        if (!thinned) {
+            QCPGraph::getOptimizedLineData(lineData, begin, end);
+            return;
+        }
+        digest.sync(*mDataContainer, columnWidth());
+        digest.thinned(*mDataContainer, int(begin - mDataContainer->constBegin()),
+                       int(end - mDataContainer->constBegin()) - 1, *lineData);
+    }
+
     // A thinned line goes straight into the chart's image when it looks the same that way: a
     // plain one-pixel opaque pen, no antialiasing, no scaling, a rectangular clip at most.
     bool drawRuns(QCPPainter* painter, const QVector<QPointF>& lines) const
@@ -118,14 +154,20 @@ private:
             || line.color().alpha() != 255 || antialiased()
             || mParentPlot->antialiasedElements().testFlag(QCP::aePlottables))
             return false;
-        QRect clip = image->rect();
-        if (painter->hasClipping()) {
-            const QRegion region = painter->clipRegion();
-            if (region.rectCount() != 1)
-                return false;
-            clip = region.boundingRect();
+        QRegion area(image->rect());
+        if (painter->hasClipping())
+            area &= painter->clipRegion();
+        // A chart that scrolls redraws only some strips of its image.
+        const QRegion strips = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+        if (!strips.isEmpty())
+            area &= strips;
+        bool drawn = false;
+        for (const QRect& part : area) {
+            if (!drawColumnRuns(*image, part, lines, line.color().rgb()))
+                return drawn;
+            drawn = true;
         }
-        return drawColumnRuns(*image, clip, lines, line.color().rgb());
+        return true;
     }
 
     mutable SeriesDigest digest;
@@ -145,7 +187,19 @@ public:
         OpaqueBuffer::reallocateBuffer();
     }
 
-    QCPPainter* startPainting() override { return new QCPPainter(&image); }
+    QCPPainter* startPainting() override
+    {
+        // Nothing outside the strips being redrawn is touched, whatever clip each part sets.
+        if (!strips.isEmpty())
+            image.paintEngine()->setSystemClip(strips);
+        return new QCPPainter(&image);
+    }
+
+    void donePainting() override
+    {
+        if (!strips.isEmpty())
+            image.paintEngine()->setSystemClip(QRegion());
+    }
 
     void draw(QCPPainter* painter) const override
     {
@@ -153,7 +207,38 @@ public:
             painter->drawImage(0, 0, image);
     }
 
-    void clear(const QColor& /*color*/) override { image.fill(Qt::white); }
+    void clear(const QColor& /*color*/) override
+    {
+        if (strips.isEmpty()) {
+            image.fill(Qt::white);
+            return;
+        }
+        QPainter painter(&image);
+        for (const QRect& strip : strips)
+            painter.fillRect(strip, Qt::white);
+    }
+
+    // Moves the pixels of `area` left by `pixels`, except in the rows of `keep`, where only what
+    // lies right of it moves. What the move leaves behind is redrawn as strips.
+    void scroll(const QRect& area, int pixels, const QRect& keep)
+    {
+        const QRect inside = area & image.rect();
+        if (pixels <= 0 || inside.isEmpty())
+            return;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            int from = inside.left();
+            if (keep.isValid() && y >= keep.top() && y <= keep.bottom())
+                from = std::max(from, keep.right() + 1);
+            const int length = inside.right() + 1 - from - pixels;
+            if (length <= 0)
+                continue;
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::memmove(line + from, line + from + pixels, size_t(length) * sizeof(QRgb));
+        }
+    }
+
+    // While set, clearing and painting reach only these parts of the image.
+    QRegion strips;
 
 protected:
     void reallocateBuffer() override
@@ -169,7 +254,8 @@ private:
     QImage image;
 };
 
-// The chart widget: one opaque paint buffer, painted straight onto the window.
+// The chart widget: one opaque paint buffer, painted straight onto the window. While only time
+// moves on, what is drawn scrolls left by whole pixels and only the strips it uncovers are drawn.
 class Canvas : public QCustomPlot
 {
 public:
@@ -177,20 +263,171 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         mPaintBuffers.clear();
-        mPaintBuffers.append(
-            QSharedPointer<QCPAbstractPaintBuffer>(new OpaqueBuffer(viewport().size(), bufferDevicePixelRatio())));
+        buffer = new OpaqueBuffer(viewport().size(), bufferDevicePixelRatio());
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(buffer));
+        legend->setAntialiased(false);
+        connect(this, &QCustomPlot::afterReplot, this, [this] {
+            if (scrolling)
+                return;
+            drawn = Drawn{true, size(), axisRect()->rect(), xAxis->range(), yAxis->range(), looks(), 0};
+            ++fullDrawings;
+        });
     }
 
+    // Draws the chart with its time window moved to `keys`: scrolled when only the window moved
+    // since the last full drawing, in full otherwise.
+    void redraw(const QCPRange& keys, bool onlyAppended)
+    {
+        xAxis->setRange(keys);
+        if (!onlyAppended || !scroll(keys))
+            replot(QCustomPlot::rpQueuedRefresh);
+    }
+
+    int fullDrawings = 0;
+
 protected:
+    void updateLayout() override
+    {
+        // A scroll moves nothing but time: every margin stays as last laid out, only the ticks
+        // follow the window.
+        if (scrolling)
+            axisRect()->update(QCPLayoutElement::upPreparation);
+        else
+            QCustomPlot::updateLayout();
+    }
+
     void paintEvent(QPaintEvent* /*event*/) override
     {
         // The buffers hold the white background already (the library fills under them first).
         QCPPainter painter(this);
         if (!painter.isActive())
             return;
-        for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : std::as_const(mPaintBuffers))
-            buffer->draw(&painter);
+        for (const QSharedPointer<QCPAbstractPaintBuffer>& each : std::as_const(mPaintBuffers))
+            each->draw(&painter);
     }
+
+private:
+    struct Drawn
+    {
+        bool valid = false;
+        QSize size;
+        QRect area;
+        QCPRange keys;
+        QCPRange values;
+        QString looks;
+        // Whole pixels scrolled since `keys` were drawn.
+        qint64 scrolled = 0;
+    };
+
+    // What the graphs and legend look like, apart from their data.
+    QString looks() const
+    {
+        QString key = legend->visible() ? QStringLiteral("L") : QStringLiteral("-");
+        for (int index = 0; index < graphCount(); ++index) {
+            const QCPGraph* graph = this->graph(index);
+            key += QStringLiteral("|%1,%2,%3,%4,%5")
+                       .arg(graph->name())
+                       .arg(graph->pen().color().rgba())
+                       .arg(graph->pen().widthF())
+                       .arg(graph->visible())
+                       .arg(int(graph->lineStyle()));
+        }
+        return key;
+    }
+
+    bool scroll(const QCPRange& keys)
+    {
+
+        if (!drawn.valid || mPaintBuffers.size() != 1 || size() != drawn.size || axisRect()->rect() != drawn.area
+            || yAxis->range() != drawn.values || looks() != drawn.looks
+            // The window's width comes out of its end in seconds since 1970: to a few ulps.
+            || !(std::fabs(keys.size() - drawn.keys.size()) <= 1e-9 * std::max(1.0, std::fabs(keys.upper))))
+            return false;
+        const QRect area = drawn.area;
+        const double column = keys.size() / std::max(1, area.width());
+        const double shownUpper = drawn.keys.upper + double(drawn.scrolled) * column;
+        const double moved = (keys.upper - shownUpper) / column;
+        // Backwards, or so far that little would be kept: drawn anew.
+        if (!(moved > -0.5) || moved > area.width() / 2.0)
+            return false;
+        // By pairs of pixels: the dotted grid lines across keep their pattern.
+        const int pixels = 2 * int(std::lround(moved / 2.0));
+        // The legend's box stays where it is; its ink is the box, drawn aliased.
+        QRect keep;
+        if (legend->realVisibility()) {
+            const QRect box = legend->outerRect();
+            keep = QRect(box.topLeft(), box.size() + QSize(1, 1));
+        }
+        constexpr int Edge = 8; // axis lines, ticks drawn inwards and the line's width
+        QRegion strips;
+        strips += QRect(QPoint(area.right() - pixels - Edge, area.top() - 2), QPoint(area.right() + Edge, area.bottom() + 2));
+        strips += QRect(QPoint(area.left() - 2, area.top() - 2), QPoint(area.left() + Edge, area.bottom() + 2));
+        // The time labels under the chart, whole: they scroll by the tick, not by the pixel.
+        strips += QRect(QPoint(0, area.bottom() + 1), QPoint(width() - 1, height() - 1));
+        if (keep.isValid()) {
+            if (keep.right() >= area.right() - pixels - Edge || !area.contains(keep))
+                return false;
+            strips += QRect(QPoint(area.left() - 2, keep.top()), QPoint(keep.left() - 1, keep.bottom()));
+            strips -= keep;
+        }
+        strips &= rect();
+        buffer->scroll(QRect(QPoint(area.left() + Edge, area.top()), area.bottomRight()), pixels, keep);
+
+        // Parts of the layout the strips do not reach are not drawn at all.
+        QList<QCPLayoutElement*> hidden;
+        for (int index = 0; index < layerCount(); ++index) {
+            for (QCPLayerable* child : layer(index)->children()) {
+                auto* element = qobject_cast<QCPLayoutElement*>(child);
+                if (!element || qobject_cast<QCPAxisRect*>(element) || !element->visible())
+                    continue;
+                const QRect box = element == legend ? keep : element->outerRect().adjusted(-2, -2, 2, 2);
+                if (!strips.intersects(box)) {
+                    element->setVisible(false);
+                    hidden << element;
+                }
+            }
+        }
+        drawn.scrolled += pixels;
+        const double upper = drawn.keys.upper + double(drawn.scrolled) * column;
+        // The graphs draw only the points in or next to the strips.
+        QVector<QCPRange> spans;
+        for (const QRect& strip : strips) {
+            if (strip.top() > area.bottom())
+                continue;
+            spans << QCPRange(upper - keys.size() + (strip.left() - area.left() - 3) * column,
+                              upper - keys.size() + (strip.right() + 1 - area.left() + 3) * column);
+        }
+        std::sort(spans.begin(), spans.end(), [](const QCPRange& a, const QCPRange& b) { return a.lower < b.lower; });
+        for (int index = 1; index < spans.size();) {
+            if (spans[index].lower <= spans[index - 1].upper) {
+                spans[index - 1].upper = std::max(spans[index - 1].upper, spans[index].upper);
+                spans.removeAt(index);
+            } else {
+                ++index;
+            }
+        }
+        for (int index = 0; index < graphCount(); ++index)
+            if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
+                thin->spans = spans;
+        scrolling = true;
+        buffer->strips = strips;
+        // Drawn at the pixel the image has scrolled to; the axis keeps the exact window.
+        xAxis->setRange(QCPRange(upper - keys.size(), upper));
+        replot(QCustomPlot::rpQueuedRefresh);
+        xAxis->setRange(keys);
+        buffer->strips = QRegion();
+        scrolling = false;
+        for (QCPLayoutElement* element : std::as_const(hidden))
+            element->setVisible(true);
+        for (int index = 0; index < graphCount(); ++index)
+            if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
+                thin->spans.clear();
+        return true;
+    }
+
+    OpaqueBuffer* buffer = nullptr; // owned by mPaintBuffers
+    Drawn drawn;
+    bool scrolling = false;
 };
 
 } // namespace
@@ -209,6 +446,14 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
     chart->axisRect()->setupFullAxesBox(false);
     chart->yAxis->setLabel(label);
     chart->yAxis->setRange(-1, 1);
+
+    // Dotted grid lines of one pixel on, one off: scrolled by pairs of pixels, the lines across
+    // look as drawn anew.
+    for (QCPAxis* axis : {chart->xAxis, chart->yAxis}) {
+        QPen dots = axis->grid()->pen();
+        dots.setDashPattern({1.0, 1.0});
+        axis->grid()->setPen(dots);
+    }
 
     chart->legend->setVisible(true);
     chart->legend->setSelectableParts(QCPLegend::spItems);
@@ -240,6 +485,9 @@ void ScrollPlot::addGraph(QString name, QColor color)
     graph->setAntialiased(false);
     // Wider pens are far slower to draw.
     graph->setPen(QPen(color, 1));
+    // Sampling groups points from the window's first one, so a strip drawn later would not meet
+    // what was drawn before; dense series are thinned by the pixel column instead.
+    graph->setAdaptiveSampling(false);
 }
 
 void ScrollPlot::setGraphData(int index, QSharedPointer<QCPGraphDataContainer> data)
@@ -279,10 +527,11 @@ QList<ScrollPlot::Shown> ScrollPlot::current() const
     QList<Shown> list;
     for (int index = 0; index < chart->graphCount(); ++index) {
         const QSharedPointer<QCPGraphDataContainer> points = chart->graph(index)->data();
-        Shown graph{points.data(), points->size(), 0.0, 0.0, 0.0};
+        Shown graph{points.data(), points->size(), 0.0, 0.0, 0.0, 0.0};
         if (!points->isEmpty()) {
             graph.firstKey = points->constBegin()->key;
             graph.lastKey = (points->constEnd() - 1)->key;
+            graph.lastValue = (points->constEnd() - 1)->value;
             graph.lastPixel = chart->yAxis->coordToPixel((points->constEnd() - 1)->value);
         }
         list << graph;
@@ -335,14 +584,15 @@ bool ScrollPlot::hasUndrawn() const
 
 void ScrollPlot::plot()
 {
+    QCPRange keys = chart->xAxis->range();
     if (chart->graphCount() > 0) {
         // The window first, then the values it shows: a chart redrawn only when something
         // changed must not keep the range of where its window was before.
         const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
         if (!points->isEmpty())
             chart->xAxis->setRange((points->constEnd() - 1)->key, duration, Qt::AlignRight);
+        keys = chart->xAxis->range();
 
-        const QCPRange keys = chart->xAxis->range();
         bool found = false;
         QCPRange values = valueRangeOf(chart->graph(0), found, keys);
         double lower = values.lower;
@@ -357,12 +607,39 @@ void ScrollPlot::plot()
         }
         chart->yAxis->setRange(lower - 0.1, upper + 0.1);
     }
-    shown = current();
+    // Points only added at the end (and dropped at the start) can scroll into what is drawn.
+    const QList<Shown> now = current();
+    bool onlyAppended = now.size() == shown.size();
+    for (int index = 0; onlyAppended && index < now.size(); ++index) {
+        const Shown& was = shown.at(index);
+        const Shown& is = now.at(index);
+        onlyAppended = is.data == was.data && (is.size > 0) == (was.size > 0) && is.firstKey >= was.firstKey
+                       && is.lastKey >= was.lastKey && (is.lastKey > was.lastKey || is.size >= was.size);
+        // The newest point drawn is still there: the series was not emptied and refilled.
+        if (onlyAppended && was.size > 0) {
+            const QSharedPointer<QCPGraphDataContainer> points = chart->graph(index)->data();
+            auto found = std::lower_bound(points->constBegin(), points->constEnd(), was.lastKey,
+                                          [](const QCPGraphData& point, double key) { return point.key < key; });
+            // Statuses within one millisecond share a key.
+            const auto same = [&was](double value) {
+                return value == was.lastValue || (std::isnan(value) && std::isnan(was.lastValue));
+            };
+            while (found != points->constEnd() && found->key == was.lastKey && !same(found->value))
+                ++found;
+            onlyAppended = found != points->constEnd() && found->key == was.lastKey;
+        }
+    }
+    shown = now;
     shownSize = chart->size();
     shownDuration = duration;
     ++replots;
     // Drawn into the buffer now, painted with every other chart of the window in one pass.
-    chart->replot(QCustomPlot::rpQueuedRefresh);
+    static_cast<Canvas*>(chart)->redraw(keys, onlyAppended);
+}
+
+int ScrollPlot::fullRedrawCount() const
+{
+    return static_cast<const Canvas*>(chart)->fullDrawings;
 }
 
 void ScrollPlot::newData(double x, double y, int plot)

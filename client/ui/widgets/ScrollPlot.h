@@ -34,6 +34,8 @@ public:
     bool hasUndrawn() const;
     // Replots so far (for the tests and benchmarks).
     int replotCount() const { return replots; }
+    // Of those, the ones drawn in full rather than scrolled.
+    int fullRedrawCount() const;
 
 public slots:
     void clear();
@@ -49,6 +51,7 @@ private:
         int size = 0;
         double firstKey = 0.0;
         double lastKey = 0.0;
+        double lastValue = 0.0;
         // Where the newest point lands on the value axis, in pixels.
         double lastPixel = 0.0;
     };

@@ -29,6 +29,9 @@ private slots:
     void longHistoryKeepsItsRange();
     void rangeOfTheWindowShown();
     void denseLineLooksAsTheLibraryDrawsIt();
+    void scrollsWhatIsDrawn_data();
+    void scrollsWhatIsDrawn();
+    void redrawsInFullWhenMoreThanTimeMoved();
 };
 
 namespace {
@@ -317,6 +320,180 @@ void TestScrollPlot::denseLineLooksAsTheLibraryDrawsIt()
         }
         QVERIFY(inked > inside.width() / 2);
     }
+}
+
+namespace {
+
+// A chart of two saw-tooth series (values 0 to 9.9, so the value axis stays put), fed like the
+// status model feeds it.
+struct SawChart
+{
+    explicit SawChart(double rate)
+        : rate(rate)
+    {
+        plot.addGraph(QStringLiteral("Commanded"), QColor(255, 0, 0));
+        plot.addGraph(QStringLiteral("Actual"), QColor(0, 0, 255));
+        plot.setGraphData(0, first);
+        plot.setGraphData(1, second);
+        plot.resize(630, 300);
+        plot.show();
+        feedUntil(Start + 30.0);
+    }
+
+    // Points at the rate up to `end`, and the newest at `end` itself: the window ends there.
+    void feedUntil(double end)
+    {
+        for (; next < end; ++count) {
+            add(next);
+            next = Start + double(count + 1) / rate;
+        }
+        add(end);
+    }
+
+    void add(double key)
+    {
+        first->add(QCPGraphData(key, (count % 100) / 10.0));
+        second->add(QCPGraphData(key, ((count + 37) % 100) / 10.0));
+        first->removeBefore(key - 30.0);
+        second->removeBefore(key - 30.0);
+    }
+
+    static constexpr double Start = 1.7e9 + 0.3183;
+    const double rate;
+    QSharedPointer<QCPGraphDataContainer> first = QSharedPointer<QCPGraphDataContainer>::create();
+    QSharedPointer<QCPGraphDataContainer> second = QSharedPointer<QCPGraphDataContainer>::create();
+    double next = Start;
+    long long count = 0;
+    ScrollPlot plot{QStringLiteral("Azimuth Position"), QStringLiteral("Position [degrees]")};
+};
+
+// The chart as a fresh, full drawing of the same points shows it.
+QImage drawnAfresh(const SawChart& chart)
+{
+    ScrollPlot fresh(QStringLiteral("Azimuth Position"), QStringLiteral("Position [degrees]"));
+    fresh.addGraph(QStringLiteral("Commanded"), QColor(255, 0, 0));
+    fresh.addGraph(QStringLiteral("Actual"), QColor(0, 0, 255));
+    fresh.setGraphData(0, chart.first);
+    fresh.setGraphData(1, chart.second);
+    fresh.resize(chart.plot.size());
+    fresh.show();
+    fresh.plot();
+    return fresh.customPlot()->grab().toImage();
+}
+
+} // namespace
+
+// While only time moves on, what is drawn scrolls and only the uncovered strips are drawn; the
+// chart must then look exactly as if it were drawn in full, legend, labels and axes included.
+void TestScrollPlot::scrollsWhatIsDrawn_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QVector<int>>("columns");
+    QTest::newRow("sparse, two columns a frame") << 5.0 << QVector<int>(40, 2);
+    QTest::newRow("sparse, uneven steps") << 7.0 << QVector<int>{4, 2, 2, 8, 6, 2, 12, 2, 30, 2};
+    QTest::newRow("dense, two columns a frame") << 2000.0 << QVector<int>(30, 2);
+    QTest::newRow("dense, uneven steps") << 2000.0 << QVector<int>{2, 10, 2, 4, 26, 2, 4};
+    QTest::newRow("past a time label") << 50.0 << QVector<int>(120, 2);
+}
+
+void TestScrollPlot::scrollsWhatIsDrawn()
+{
+    QFETCH(double, rate);
+    QFETCH(QVector<int>, columns);
+    SawChart chart(rate);
+    QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
+    chart.plot.plot();
+    // Showing the chart drew it as well.
+    const int inFull = chart.plot.fullRedrawCount();
+    QVERIFY(inFull >= 1);
+    QCustomPlot* plot = chart.plot.customPlot();
+    const double column = 30.0 / plot->axisRect()->width();
+    double end = (chart.first->constEnd() - 1)->key;
+    for (int step = 0; step < columns.size(); ++step) {
+        end += columns.at(step) * column;
+        chart.feedUntil(end);
+        chart.plot.plot();
+        // The axis keeps the exact window, whatever pixel the drawing scrolled to.
+        QCOMPARE(plot->xAxis->range().upper, (chart.first->constEnd() - 1)->key);
+    }
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull);
+    const QImage shown = plot->grab().toImage();
+    const QImage fresh = drawnAfresh(chart);
+    QCOMPARE(shown.size(), fresh.size());
+    // A line drawn in pieces may step to the next pixel at another place than drawn whole: where
+    // the two differ, one holds a line's ink that the other holds a pixel away. Anything
+    // else (a stale strip, a label or grid line missing or moved) differs otherwise.
+    const QList<QRgb> inks{qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    const auto nearby = [](const QImage& image, int x, int y, QRgb colour) {
+        for (int row = std::max(0, y - 1); row <= std::min(image.height() - 1, y + 1); ++row)
+            for (int at = std::max(0, x - 1); at <= std::min(image.width() - 1, x + 1); ++at)
+                if (image.pixel(at, row) == colour)
+                    return true;
+        return false;
+    };
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb one = shown.pixel(x, y);
+            const QRgb other = fresh.pixel(x, y);
+            if (one == other)
+                continue;
+            ++differing;
+            const bool stepped = (inks.contains(one | 0xff000000u) && nearby(fresh, x, y, one))
+                                 || (inks.contains(other | 0xff000000u) && nearby(shown, x, y, other));
+            QVERIFY2(stepped, qPrintable(QStringLiteral("pixel %1,%2: %3 shown, %4 when drawn anew")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(one, 8, 16)
+                                             .arg(other, 8, 16)));
+        }
+    QVERIFY2(differing < shown.width() * shown.height() / 500, qPrintable(QString::number(differing)));
+}
+
+// Anything but the window moving is drawn in full: a new value range, a series replaced or
+// emptied, a new size, a graph restyled.
+void TestScrollPlot::redrawsInFullWhenMoreThanTimeMoved()
+{
+    SawChart chart(50.0);
+    QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
+    chart.plot.plot();
+    const int inFull = chart.plot.fullRedrawCount();
+    QCustomPlot* plot = chart.plot.customPlot();
+    const double column = 30.0 / plot->axisRect()->width();
+    double end = chart.next;
+    const auto frame = [&] {
+        end += 2 * column;
+        chart.feedUntil(end);
+        chart.plot.plot();
+    };
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull);
+    // A value beyond the range moves the value axis.
+    chart.first->add(QCPGraphData(chart.next, 20.0));
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
+    // The series emptied and refilled in between.
+    chart.second->clear();
+    chart.second->add(QCPGraphData(end, 1.0));
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
+    plot->graph(1)->setPen(QPen(Qt::green, 1));
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 3);
+    chart.plot.resize(500, 300);
+    QCoreApplication::sendPostedEvents();
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 4);
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 4);
+    // A jump of most of the window is drawn anew as well.
+    end += 25.0;
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
 }
 
 QTEST_MAIN(TestScrollPlot)
