@@ -307,6 +307,20 @@ protected:
     }
 
 private:
+    // What a graph looks like, apart from its data.
+    struct Look
+    {
+        QString name;
+        QPen pen;
+        bool visible = true;
+        int lineStyle = 0;
+
+        bool operator==(const Look& other) const
+        {
+            return name == other.name && pen == other.pen && visible == other.visible && lineStyle == other.lineStyle;
+        }
+    };
+
     struct Drawn
     {
         bool valid = false;
@@ -314,25 +328,22 @@ private:
         QRect area;
         QCPRange keys;
         QCPRange values;
-        QString looks;
+        QVector<Look> looks;
         // Whole pixels scrolled since `keys` were drawn.
         qint64 scrolled = 0;
     };
 
-    // What the graphs and legend look like, apart from their data.
-    QString looks() const
+    // The graphs' looks, and the legend's visibility as one more.
+    QVector<Look> looks() const
     {
-        QString key = legend->visible() ? QStringLiteral("L") : QStringLiteral("-");
+        QVector<Look> all;
+        all.reserve(graphCount() + 1);
         for (int index = 0; index < graphCount(); ++index) {
             const QCPGraph* graph = this->graph(index);
-            key += QStringLiteral("|%1,%2,%3,%4,%5")
-                       .arg(graph->name())
-                       .arg(graph->pen().color().rgba())
-                       .arg(graph->pen().widthF())
-                       .arg(graph->visible())
-                       .arg(int(graph->lineStyle()));
+            all.append({graph->name(), graph->pen(), graph->visible(), int(graph->lineStyle())});
         }
-        return key;
+        all.append({QString(), QPen(), legend->visible(), 0});
+        return all;
     }
 
     bool scroll(const QCPRange& keys)
