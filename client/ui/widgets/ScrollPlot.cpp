@@ -21,6 +21,36 @@ namespace {
 // formatting dates is a large share of a redraw.
 class CachedDateTimeTicker : public QCPAxisTickerDateTime
 {
+public:
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                  QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override
+    {
+        QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        if (only.isEmpty())
+            return;
+        const auto wanted = [this](double tick) {
+            return std::any_of(only.cbegin(), only.cend(), [tick](const QCPRange& span) { return span.contains(tick); });
+        };
+        QVector<double> keptTicks;
+        QVector<QString> keptLabels;
+        for (int index = 0; index < ticks.size(); ++index) {
+            if (!wanted(ticks.at(index)))
+                continue;
+            keptTicks << ticks.at(index);
+            if (tickLabels && index < tickLabels->size())
+                keptLabels << tickLabels->at(index);
+        }
+        ticks = keptTicks;
+        if (tickLabels)
+            *tickLabels = keptLabels;
+        if (subTicks)
+            subTicks->erase(std::remove_if(subTicks->begin(), subTicks->end(), [&](double tick) { return !wanted(tick); }),
+                            subTicks->end());
+    }
+
+    // While set, only ticks in these ranges are made: the strips of a chart that scrolls.
+    QVector<QCPRange> only;
+
 protected:
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
     {
@@ -269,7 +299,8 @@ public:
         connect(this, &QCustomPlot::afterReplot, this, [this] {
             if (scrolling)
                 return;
-            drawn = Drawn{true, size(), axisRect()->rect(), xAxis->range(), yAxis->range(), looks(), 0};
+            drawn = Drawn{true, size(), axisRect()->rect(), xAxis->range(), yAxis->range(), looks(), 0,
+                          labelHalfWidth()};
             ++fullDrawings;
         });
     }
@@ -331,7 +362,18 @@ private:
         QVector<Look> looks;
         // Whole pixels scrolled since `keys` were drawn.
         qint64 scrolled = 0;
+        // Half the widest time label, and some.
+        int labelHalfWidth = 0;
     };
+
+    int labelHalfWidth() const
+    {
+        const QFontMetrics metrics(xAxis->tickLabelFont());
+        int widest = 0;
+        for (const QString& label : xAxis->tickVectorLabels())
+            widest = std::max(widest, metrics.boundingRect(QRect(), Qt::TextDontClip, label).width());
+        return widest / 2 + 4;
+    }
 
     // The graphs' looks, and the legend's visibility as one more.
     QVector<Look> looks() const
@@ -349,7 +391,9 @@ private:
     bool scroll(const QCPRange& keys)
     {
 
+        // Anything under the time labels besides them would scroll too.
         if (!drawn.valid || mPaintBuffers.size() != 1 || size() != drawn.size || axisRect()->rect() != drawn.area
+            || !xAxis->label().isEmpty() || xAxis->ticker() != ticker
             || yAxis->range() != drawn.values || looks() != drawn.looks
             // The window's width comes out of its end in seconds since 1970: to a few ulps.
             || !(std::fabs(keys.size() - drawn.keys.size()) <= 1e-9 * std::max(1.0, std::fabs(keys.upper))))
@@ -370,11 +414,14 @@ private:
             keep = QRect(box.topLeft(), box.size() + QSize(1, 1));
         }
         constexpr int Edge = 8; // axis lines, ticks drawn inwards and the line's width
+        // The time labels scroll with the chart; at either end they come and go whole, and they
+        // reach half their width past the tick.
+        const int half = drawn.labelHalfWidth;
         QRegion strips;
         strips += QRect(QPoint(area.right() - pixels - Edge, area.top() - 2), QPoint(area.right() + Edge, area.bottom() + 2));
+        strips += QRect(QPoint(area.right() - pixels - Edge - half, area.bottom() + 1), QPoint(width() - 1, height() - 1));
         strips += QRect(QPoint(area.left() - 2, area.top() - 2), QPoint(area.left() + Edge, area.bottom() + 2));
-        // The time labels under the chart, whole: they scroll by the tick, not by the pixel.
-        strips += QRect(QPoint(0, area.bottom() + 1), QPoint(width() - 1, height() - 1));
+        strips += QRect(QPoint(0, area.bottom() + 1), QPoint(area.left() + Edge + half, height() - 1));
         if (keep.isValid()) {
             if (keep.right() >= area.right() - pixels - Edge || !area.contains(keep))
                 return false;
@@ -382,7 +429,7 @@ private:
             strips -= keep;
         }
         strips &= rect();
-        buffer->scroll(QRect(QPoint(area.left() + Edge, area.top()), area.bottomRight()), pixels, keep);
+        buffer->scroll(QRect(QPoint(area.left() + Edge, area.top()), QPoint(area.right(), height() - 1)), pixels, keep);
 
         // Parts of the layout the strips do not reach are not drawn at all.
         QList<QCPLayoutElement*> hidden;
@@ -420,6 +467,19 @@ private:
         for (int index = 0; index < graphCount(); ++index)
             if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
                 thin->spans = spans;
+        // Time ticks, grid lines and labels only where they reach into a strip.
+        const double lower = upper - keys.size();
+        const auto keyAt = [&](int x) { return lower + (x - area.left()) * column; };
+        ticker->only = {QCPRange(keyAt(area.left() - 2 * half - 2 * Edge), keyAt(area.left() + 2 * Edge + 2 * half)),
+                        QCPRange(keyAt(area.right() - pixels - 2 * Edge - 2 * half), keyAt(width() + 2 * half))};
+        // The value axis' title stands beside the chart, out of every strip; laying it out is
+        // most of what drawing that axis costs.
+        const QString title = yAxis->label();
+        const int titleLength = QFontMetrics(yAxis->labelFont()).horizontalAdvance(title) + 8;
+        const bool titleReached = strips.intersects(
+            QRect(0, area.center().y() - titleLength / 2, std::max(1, area.left() - 2), titleLength));
+        if (!titleReached)
+            yAxis->setLabel(QString());
         scrolling = true;
         buffer->strips = strips;
         // Drawn at the pixel the image has scrolled to; the axis keeps the exact window.
@@ -428,14 +488,21 @@ private:
         xAxis->setRange(keys);
         buffer->strips = QRegion();
         scrolling = false;
+        if (!titleReached)
+            yAxis->setLabel(title);
         for (QCPLayoutElement* element : std::as_const(hidden))
             element->setVisible(true);
         for (int index = 0; index < graphCount(); ++index)
             if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
                 thin->spans.clear();
+        ticker->only.clear();
         return true;
     }
 
+public:
+    QSharedPointer<CachedDateTimeTicker> ticker{new CachedDateTimeTicker};
+
+private:
     OpaqueBuffer* buffer = nullptr; // owned by mPaintBuffers
     Drawn drawn;
     bool scrolling = false;
@@ -446,7 +513,7 @@ private:
 ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* parent)
     : QWidget(parent)
     , chart(new Canvas)
-    , timeTicker(new CachedDateTimeTicker)
+    , timeTicker(static_cast<Canvas*>(chart)->ticker)
 {
     // One paint buffer: the overlay layer holds nothing, and its own buffer was cleared and
     // blended at every redraw.
