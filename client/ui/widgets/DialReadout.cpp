@@ -70,9 +70,12 @@ void DialReadout::drawBackground(QPainter& painter)
     const double r = dialRadius;
     labelSize = 0.07 * r;
     valueSize = 0.12 * r;
+    labelFont = readoutFont(labelSize);
+    valueFont = readoutFont(valueSize);
+    laidOut = false;
 
-    const QRectF valueBounds = QFontMetricsF(readoutFont(valueSize)).boundingRect(QStringLiteral("-000.000"));
-    const QRectF labelBounds = QFontMetricsF(readoutFont(labelSize)).boundingRect(labelText);
+    const QRectF valueBounds = QFontMetricsF(valueFont).boundingRect(QStringLiteral("-000.000"));
+    const QRectF labelBounds = QFontMetricsF(labelFont).boundingRect(labelText);
     const double h = labelBounds.height() + valueBounds.height() - 2.0;
     const double x = (placement & Qt::AlignLeft) ? dialCenterX - r : dialCenterX;
     const double y = (placement & Qt::AlignTop) ? dialCenterY - r : dialCenterY + r - h;
@@ -100,28 +103,67 @@ void DialReadout::drawBackground(QPainter& painter)
 
 void DialReadout::drawValue(QPainter& painter)
 {
-    if (!visible)
-        return;
-    painter.save();
-    if (placement & (Qt::AlignLeft | Qt::AlignRight)) {
-        painter.setFont(readoutFont(labelSize));
-        painter.setPen(QPen(labelPen, 1));
-        const int align = (placement & Qt::AlignLeft) ? Qt::AlignLeft : Qt::AlignRight;
-        painter.drawText(textBox, align | Qt::AlignTop, labelText);
-    }
-    painter.setFont(readoutFont(valueSize));
-    painter.setPen(QPen(valuePen, 1));
-    painter.drawText(textBox, Qt::AlignRight | Qt::AlignBottom, valueText);
-    painter.restore();
+    adopt();
+    drawShown(painter);
 }
 
-QString DialReadout::look() const
+QRectF DialReadout::adopt()
 {
-    return QStringLiteral("%1,%2,%3,%4,%5|")
-        .arg(visible)
-        .arg(labelText, valueText)
-        .arg(labelPen.rgba())
-        .arg(valuePen.rgba());
+    if (laidOut && shownVisible == visible && shownLabel == labelText && shownValue == valueText &&
+        shownLabelPen == labelPen && shownValuePen == valuePen)
+        return {};
+    shownVisible = visible;
+    shownLabel = labelText;
+    shownValue = valueText;
+    shownLabelPen = labelPen;
+    shownValuePen = valuePen;
+    laidOut = true;
+    if (textBox.isNull())
+        return {};
+
+    // As drawText() would place them: the label at the top on the readout's side, the value at
+    // the bottom right.
+    const auto prepare = [](QStaticText& shape, const QString& text, const QFont& font) {
+        shape.setTextFormat(Qt::PlainText);
+        shape.setText(text);
+        shape.prepare(QTransform(), font);
+        return shape.size();
+    };
+    const QSizeF label = prepare(labelShape, labelText, labelFont);
+    const double labelX = (placement & Qt::AlignLeft) ? textBox.left() : textBox.right() - label.width();
+    labelAt = QPointF(labelX, textBox.top());
+    clipLabel = label.width() > textBox.width() || label.height() > textBox.height();
+    const QSizeF value = prepare(valueShape, valueText, valueFont);
+    valueAt = QPointF(textBox.right() - value.width(), textBox.bottom() - value.height());
+    clipValue = value.width() > textBox.width() || value.height() > textBox.height();
+    // Glyph edges are blended a pixel or so past the text's box.
+    return textBox.adjusted(-2, -2, 2, 2);
+}
+
+void DialReadout::drawShown(QPainter& painter)
+{
+    if (!shownVisible || !laidOut)
+        return;
+    painter.save();
+    const auto draw = [&](const QStaticText& shape, QPointF at, bool clip) {
+        if (clip) {
+            painter.save();
+            painter.setClipRect(textBox, Qt::IntersectClip);
+            painter.drawStaticText(at, shape);
+            painter.restore();
+        } else {
+            painter.drawStaticText(at, shape);
+        }
+    };
+    if (placement & (Qt::AlignLeft | Qt::AlignRight)) {
+        painter.setFont(labelFont);
+        painter.setPen(QPen(shownLabelPen, 1));
+        draw(labelShape, labelAt, clipLabel);
+    }
+    painter.setFont(valueFont);
+    painter.setPen(QPen(shownValuePen, 1));
+    draw(valueShape, valueAt, clipValue);
+    painter.restore();
 }
 
 } // namespace Zelvorin

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
+#include <QPointF>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 class QPainter;
@@ -25,8 +28,11 @@ public:
     bool isVisible() const { return visible; }
     // The text area, fixed when the owner rebuilds its face; null before.
     QRectF box() const { return textBox; }
-    // What the readout shows, as text: the owner repaints only when this changes.
-    QString look() const;
+    // Takes what was set as what drawShown() draws, laid out once here rather than at each
+    // paint. Returns the area whose pixels change, null when nothing shown changed.
+    QRectF adopt();
+    // Draws the texts as last adopted, so a partial repaint matches what is around it.
+    void drawShown(QPainter& painter);
 
 public slots:
     void setLabel(QString label);
@@ -37,6 +43,7 @@ public slots:
     void setDialRadius(double radius);
     void setVisible(bool visible);
     virtual void drawBackground(QPainter& painter);
+    // Adopts what was set and draws it.
     virtual void drawValue(QPainter& painter);
 
 private:
@@ -54,6 +61,23 @@ private:
     double dialRadius = 0.0;
     QRectF textBox;
     bool visible = true;
+
+    // What drawShown() draws; `laidOut` false when the box or fonts changed since.
+    QFont labelFont;
+    QFont valueFont;
+    bool laidOut = false;
+    bool shownVisible = false;
+    QString shownLabel;
+    QString shownValue;
+    QColor shownLabelPen;
+    QColor shownValuePen;
+    QStaticText labelShape;
+    QStaticText valueShape;
+    QPointF labelAt;
+    QPointF valueAt;
+    // Text wider or taller than the box is cut at its edges.
+    bool clipLabel = false;
+    bool clipValue = false;
 };
 
 } // namespace Zelvorin
