@@ -201,12 +201,48 @@ QRegion Dial::layOutCentre(CentreText& centre, const DialNeedle* needle, const Q
     if (valueChanged) {
         // Right-aligned and centred in its box, as drawText() places it; wider than the box,
         // it is cut at the box.
-        const QSizeF size = prepare(centre.valueShape, value, valueFont);
+        const QList<quint32> glyphs = valueGlyphs.glyphIndexesForString(value);
+        const QList<QPointF> advances = valueGlyphs.advancesForGlyphIndexes(glyphs);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double width = 0.0;
+        for (const QPointF& advance : advances) {
+            positions.append(QPointF(width, 0.0));
+            width += advance.x();
+        }
+        const double height = valueGlyphs.ascent() + valueGlyphs.descent();
+        const QPointF at(box.right() - width, box.top() + (box.height() - height) / 2 + valueGlyphs.ascent());
+        QList<QRect> areas;
+        areas.reserve(glyphs.size());
+        for (qsizetype index = 0; index < glyphs.size(); ++index)
+            areas.append(padded(valueGlyphs.boundingRect(glyphs.at(index)).translated(at + positions.at(index))));
+        centre.clipValue = width > box.width();
+        // A glyph that moved or changed repaints where it was and where it is.
+        if (recoloured || centre.clipValue || areas.size() != centre.glyphAreas.size()) {
+            changed += padded(box);
+            for (const QRect& area : std::as_const(centre.glyphAreas))
+                changed += area;
+            for (const QRect& area : std::as_const(areas))
+                changed += area;
+        } else {
+            const QList<quint32> before = centre.valueRun.glyphIndexes();
+            for (qsizetype index = 0; index < areas.size(); ++index) {
+                if (glyphs.at(index) != before.at(index) || areas.at(index) != centre.glyphAreas.at(index)) {
+                    changed += centre.glyphAreas.at(index);
+                    changed += areas.at(index);
+                }
+            }
+        }
+        centre.valueRun = QGlyphRun();
+        centre.valueRun.setRawFont(valueGlyphs);
+        centre.valueRun.setGlyphIndexes(glyphs);
+        centre.valueRun.setPositions(positions);
         centre.value = value;
-        centre.valueAt = QPointF(box.right() - size.width(), box.top() + (box.height() - size.height()) / 2);
-        centre.clipValue = size.width() > box.width();
+        centre.valueAt = at;
+        centre.glyphAreas = areas;
         centre.valueArea = padded(box);
-        changed += centre.valueArea;
+        for (const QRect& area : std::as_const(areas))
+            centre.valueArea |= area;
     }
     if (nameChanged) {
         changed += centre.nameArea;
@@ -424,6 +460,7 @@ void Dial::placeOverlay()
 
     const int s = qMax(1, int(radius));
     valueFont = sizedFont(0.2 * radius);
+    valueGlyphs = QRawFont::fromFont(valueFont);
     nameFont = sizedFont(0.07 * radius);
     const QRectF bounds =
         QFontMetricsF(valueFont).boundingRect(QRectF(0, 0, s, s), Qt::AlignLeft, QStringLiteral("-000.000"));
@@ -480,14 +517,13 @@ void Dial::drawCentre(QPainter& painter, const QRegion& region, const CentreText
         return;
     painter.setPen(QPen(centre.color, 1));
     if (region.intersects(centre.valueArea)) {
-        painter.setFont(valueFont);
         if (centre.clipValue) {
             painter.save();
             painter.setClipRect(box, Qt::IntersectClip);
-            painter.drawStaticText(centre.valueAt, centre.valueShape);
+            painter.drawGlyphRun(centre.valueAt, centre.valueRun);
             painter.restore();
         } else {
-            painter.drawStaticText(centre.valueAt, centre.valueShape);
+            painter.drawGlyphRun(centre.valueAt, centre.valueRun);
         }
     }
     if (region.intersects(centre.nameArea)) {

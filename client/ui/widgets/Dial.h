@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
+#include <QRawFont>
 #include <QRegion>
 #include <QStaticText>
 #include <QString>
@@ -173,9 +175,12 @@ private:
         QString value;
         QString name;
         QColor color;
-        QStaticText valueShape;
+        // The number as glyphs looked up in the font, unshaped: digits need no shaping, and
+        // knowing where each glyph lands lets a change repaint only the glyphs that differ.
+        QGlyphRun valueRun;
+        QList<QRect> glyphAreas;
         QStaticText nameShape;
-        QPointF valueAt;
+        QPointF valueAt; // the baseline's start
         QPointF nameAt;
         QRect valueArea;
         QRect nameArea;
@@ -227,6 +232,7 @@ private:
     // The limit lamps over `limitArea`, drawn over the needles.
     QImage limitImage;
     QFont valueFont;
+    QRawFont valueGlyphs;
     QFont nameFont;
     QRectF upperBox;
     QRectF lowerBox;

@@ -72,6 +72,7 @@ void DialReadout::drawBackground(QPainter& painter)
     valueSize = 0.12 * r;
     labelFont = readoutFont(labelSize);
     valueFont = readoutFont(valueSize);
+    valueGlyphs = QRawFont::fromFont(valueFont);
     laidOut = false;
 
     const QRectF valueBounds = QFontMetricsF(valueFont).boundingRect(QStringLiteral("-000.000"));
@@ -109,8 +110,9 @@ void DialReadout::drawValue(QPainter& painter)
 
 QRectF DialReadout::adopt()
 {
-    if (laidOut && shownVisible == visible && shownLabel == labelText && shownValue == valueText &&
-        shownLabelPen == labelPen && shownValuePen == valuePen)
+    const bool relaid = !laidOut || shownVisible != visible || shownLabel != labelText ||
+                        shownLabelPen != labelPen || shownValuePen != valuePen;
+    if (!relaid && shownValue == valueText)
         return {};
     shownVisible = visible;
     shownLabel = labelText;
@@ -123,21 +125,52 @@ QRectF DialReadout::adopt()
 
     // As drawText() would place them: the label at the top on the readout's side, the value at
     // the bottom right.
-    const auto prepare = [](QStaticText& shape, const QString& text, const QFont& font) {
-        shape.setTextFormat(Qt::PlainText);
-        shape.setText(text);
-        shape.prepare(QTransform(), font);
-        return shape.size();
-    };
-    const QSizeF label = prepare(labelShape, labelText, labelFont);
-    const double labelX = (placement & Qt::AlignLeft) ? textBox.left() : textBox.right() - label.width();
-    labelAt = QPointF(labelX, textBox.top());
-    clipLabel = label.width() > textBox.width() || label.height() > textBox.height();
-    const QSizeF value = prepare(valueShape, valueText, valueFont);
-    valueAt = QPointF(textBox.right() - value.width(), textBox.bottom() - value.height());
-    clipValue = value.width() > textBox.width() || value.height() > textBox.height();
-    // Glyph edges are blended a pixel or so past the text's box.
-    return textBox.adjusted(-2, -2, 2, 2);
+    if (relaid) {
+        labelShape.setTextFormat(Qt::PlainText);
+        labelShape.setText(labelText);
+        labelShape.prepare(QTransform(), labelFont);
+        const QSizeF label = labelShape.size();
+        const double labelX = (placement & Qt::AlignLeft) ? textBox.left() : textBox.right() - label.width();
+        labelAt = QPointF(labelX, textBox.top());
+        clipLabel = label.width() > textBox.width() || label.height() > textBox.height();
+    }
+    const QList<quint32> glyphs = valueGlyphs.glyphIndexesForString(valueText);
+    const QList<QPointF> advances = valueGlyphs.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double width = 0.0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(width, 0.0));
+        width += advance.x();
+    }
+    const double height = valueGlyphs.ascent() + valueGlyphs.descent();
+    valueAt = QPointF(textBox.right() - width, textBox.bottom() - height + valueGlyphs.ascent());
+    clipValue = width > textBox.width() || height > textBox.height();
+    // Glyph edges are blended a pixel or so past the glyphs' boxes.
+    QList<QRect> areas;
+    areas.reserve(glyphs.size());
+    for (qsizetype index = 0; index < glyphs.size(); ++index)
+        areas.append(valueGlyphs.boundingRect(glyphs.at(index))
+                         .translated(valueAt + positions.at(index))
+                         .adjusted(-2, -2, 2, 2)
+                         .toAlignedRect());
+    QRectF changed;
+    if (relaid || clipValue || areas.size() != glyphAreas.size()) {
+        changed = textBox.adjusted(-2, -2, 2, 2);
+    } else {
+        // A glyph that moved or changed repaints where it was and where it is.
+        const QList<quint32> before = valueRun.glyphIndexes();
+        for (qsizetype index = 0; index < areas.size(); ++index) {
+            if (glyphs.at(index) != before.at(index) || areas.at(index) != glyphAreas.at(index))
+                changed |= QRectF(glyphAreas.at(index)) | QRectF(areas.at(index));
+        }
+    }
+    valueRun = QGlyphRun();
+    valueRun.setRawFont(valueGlyphs);
+    valueRun.setGlyphIndexes(glyphs);
+    valueRun.setPositions(positions);
+    glyphAreas = areas;
+    return changed;
 }
 
 void DialReadout::drawShown(QPainter& painter)
@@ -145,24 +178,19 @@ void DialReadout::drawShown(QPainter& painter)
     if (!shownVisible || !laidOut)
         return;
     painter.save();
-    const auto draw = [&](const QStaticText& shape, QPointF at, bool clip) {
-        if (clip) {
-            painter.save();
-            painter.setClipRect(textBox, Qt::IntersectClip);
-            painter.drawStaticText(at, shape);
-            painter.restore();
-        } else {
-            painter.drawStaticText(at, shape);
-        }
-    };
     if (placement & (Qt::AlignLeft | Qt::AlignRight)) {
+        painter.save();
         painter.setFont(labelFont);
         painter.setPen(QPen(shownLabelPen, 1));
-        draw(labelShape, labelAt, clipLabel);
+        if (clipLabel)
+            painter.setClipRect(textBox, Qt::IntersectClip);
+        painter.drawStaticText(labelAt, labelShape);
+        painter.restore();
     }
-    painter.setFont(valueFont);
     painter.setPen(QPen(shownValuePen, 1));
-    draw(valueShape, valueAt, clipValue);
+    if (clipValue)
+        painter.setClipRect(textBox, Qt::IntersectClip);
+    painter.drawGlyphRun(valueAt, valueRun);
     painter.restore();
 }
 

@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRawFont>
+#include <QRect>
 #include <QRectF>
 #include <QStaticText>
 #include <QString>
@@ -65,6 +69,7 @@ private:
     // What drawShown() draws; `laidOut` false when the box or fonts changed since.
     QFont labelFont;
     QFont valueFont;
+    QRawFont valueGlyphs;
     bool laidOut = false;
     bool shownVisible = false;
     QString shownLabel;
@@ -72,9 +77,12 @@ private:
     QColor shownLabelPen;
     QColor shownValuePen;
     QStaticText labelShape;
-    QStaticText valueShape;
+    // The value as glyphs looked up in the font, unshaped: numbers need no shaping, and knowing
+    // where each glyph lands lets a new value repaint only the glyphs that differ.
+    QGlyphRun valueRun;
+    QList<QRect> glyphAreas;
     QPointF labelAt;
-    QPointF valueAt;
+    QPointF valueAt; // the baseline's start
     // Text wider or taller than the box is cut at its edges.
     bool clipLabel = false;
     bool clipValue = false;

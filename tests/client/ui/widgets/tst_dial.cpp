@@ -48,6 +48,7 @@ struct DialState
     double command = 0.0;
     double actual = 0.0;
     double slave = 0.0;
+    bool commandShown = true;
     bool slaveShown = true;
     QColor slaveColour = Qt::green;
     const char* velocity = "0.00";
@@ -83,6 +84,7 @@ struct DialRig
     void set(const DialState& state)
     {
         command.setAngle(state.command);
+        command.setVisible(state.commandShown);
         actual.setAngle(state.actual);
         slave.setAngle(state.slave);
         slave.setVisible(state.slaveShown);
@@ -317,7 +319,7 @@ void TestDial::partialRepaintsMatchAWholePaint()
     Dial& dial = rig.dial;
     PaintRegions painted;
     dial.installEventFilter(&painted);
-    const DialState start{10.0, 12.0, 100.0, true, Qt::green, "0.75", "100.00", 0.0};
+    const DialState start{10.0, 12.0, 100.0, true, true, Qt::green, "0.75", "100.00", 0.0};
     rig.set(start);
     dial.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dial));
@@ -335,6 +337,8 @@ void TestDial::partialRepaintsMatchAWholePaint()
         bool repaints;
         // The paint must stay inside this area; null leaves it to any part short of the whole dial.
         QRect within;
+        // At most this wide where set: a number that changes in one digit repaints that digit.
+        int widest;
         // Set after the frame was taken and before it is painted, as a status arriving then is.
         std::optional<DialState> late;
     };
@@ -345,19 +349,25 @@ void TestDial::partialRepaintsMatchAWholePaint()
     };
     // Each move takes a needle tip at least a pixel, so the state shown is the state set.
     // clang-format off
+    const DialState late{200.0, 330.0, 200.0, true, true, Qt::green, "9.99", "200.00", -300.0};
     const Row rows[] = {
-        {"nothing changed", state, false, {}, {}},
-        {"the velocity readout's digits", with([](DialState& s) { s.velocity = "0.76"; }), true, velocityArea, {}},
-        {"command and actual move", with([](DialState& s) { s.command = 14.5; s.actual = 15.25; }), true, {}, {}},
-        {"the command sweeps under the velocity readout", with([](DialState& s) { s.command = 338.0; }), true, {}, {}},
-        {"the actual crosses the slave", with([](DialState& s) { s.actual = 101.5; }), true, {}, {}},
-        {"the slave hides", with([](DialState& s) { s.slaveShown = false; s.slaveColour = Qt::red; s.slaveValue = "--.--"; }), true, {}, {}},
-        {"the slave shows again elsewhere", with([](DialState& s) { s.slaveShown = true; s.slave = 200.0; s.slaveColour = Qt::green; s.slaveValue = "200.00"; }), true, {}, {}},
-        {"the cable wrap marker moves", with([](DialState& s) { s.wrap = 250.0; }), true, {}, {}},
-        {"the same state again", state, false, {}, {}},
-        {"the needles move on while the frame waits", with([](DialState& s) { s.command = 300.0; s.actual = 90.0; }), true, {},
-         DialState{200.0, 330.0, 200.0, true, Qt::green, "9.99", "200.00", -300.0}},
-        {"the late state follows", DialState{200.0, 330.0, 200.0, true, Qt::green, "9.99", "200.00", -300.0}, true, {}, {}},
+        {"nothing changed", state, false, {}, 0, {}},
+        {"the velocity readout's digits", with([](DialState& s) { s.velocity = "0.76"; }), true, velocityArea, 0, {}},
+        {"command and actual move", with([](DialState& s) { s.command = 14.5; s.actual = 15.25; }), true, {}, 0, {}},
+        {"the command sweeps under the velocity readout", with([](DialState& s) { s.command = 338.0; }), true, {}, 0, {}},
+        {"the actual crosses the slave", with([](DialState& s) { s.actual = 101.5; }), true, {}, 0, {}},
+        {"the slave hides", with([](DialState& s) { s.slaveShown = false; s.slaveColour = Qt::red; s.slaveValue = "--.--"; }), true, {}, 0, {}},
+        {"the slave shows again elsewhere", with([](DialState& s) { s.slaveShown = true; s.slave = 200.0; s.slaveColour = Qt::green; s.slaveValue = "200.00"; }), true, {}, 0, {}},
+        {"the cable wrap marker moves", with([](DialState& s) { s.wrap = 250.0; }), true, {}, 0, {}},
+        {"the same state again", state, false, {}, 0, {}},
+        // Hidden, the needle cannot move below a pixel while its number changes.
+        {"the command needle hides", with([](DialState& s) { s.commandShown = false; }), true, {}, 0, {}},
+        {"the command's number in its last digit", with([](DialState& s) { s.command = 338.001; }), true, {}, 40, {}},
+        {"the command's number in two digits", with([](DialState& s) { s.command = 338.019; }), true, {}, 80, {}},
+        {"the command's number grows a digit", with([](DialState& s) { s.command = 1338.019; }), true, {}, 0, {}},
+        {"the command needle shows again", with([](DialState& s) { s.commandShown = true; s.command = 338.0; }), true, {}, 0, {}},
+        {"the needles move on while the frame waits", with([](DialState& s) { s.command = 300.0; s.actual = 90.0; }), true, {}, 0, late},
+        {"the late state follows", late, true, {}, 0, {}},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -373,6 +383,8 @@ void TestDial::partialRepaintsMatchAWholePaint()
             QVERIFY2(!QRegion(whole).subtracted(region).isEmpty(), row.name);
             if (!row.within.isNull())
                 QVERIFY2(region.subtracted(row.within).isEmpty(), row.name);
+            if (row.widest > 0)
+                QVERIFY2(region.boundingRect().width() <= row.widest, row.name);
         }
         // What a paint of the whole of a new dial shows, to the pixel: the state of the frame,
         // never one set after it.
