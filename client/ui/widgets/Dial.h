@@ -99,7 +99,7 @@ public:
     DialScale scale() const { return dialScale(setup); }
     // Times the cached face was painted; a repaint with a clean face adds none.
     int faceBuilds() const { return faceBuildCount; }
-    // The two centre numbers as drawn at the last paint (empty where no needle shows one).
+    // The two centre numbers as the dial draws them (empty where no needle shows one).
     QString upperReadout() const { return centres[0].value; }
     QString lowerReadout() const { return centres[1].value; }
     // Repaints when what the dial would show differs from what it shows: a needle tip moved by a
