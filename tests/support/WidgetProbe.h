@@ -3,7 +3,14 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
+#include <QEvent>
 #include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QRegion>
+#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
@@ -44,5 +51,45 @@ inline void paint(QWidget& widget)
 {
     (void)widget.grab();
 }
+
+// What a shown widget's window shows: the pixels its paints left in the window's backing store.
+inline QImage onScreen(QWidget& widget)
+{
+    return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels that differ between two images; -1 when their sizes differ.
+inline int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// Records the regions a widget is asked to paint, as an event filter on it.
+class PaintRegions : public QObject
+{
+public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+    QRegion all() const
+    {
+        QRegion region;
+        for (const QRegion& part : regions)
+            region += part;
+        return region;
+    }
+
+    QList<QRegion> regions;
+};
 
 } // namespace WidgetProbe

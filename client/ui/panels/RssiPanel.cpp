@@ -42,6 +42,28 @@ QString rssiText(double rssi)
     return QString::number(rssi, 'f', 1);
 }
 
+// Holds a label whose number changes every frame. The label is placed by hand, so a new number
+// does not lay the whole bank out again; the bank takes the label's size when it lays out.
+class NumberCell : public QWidget
+{
+public:
+    explicit NumberCell(QLabel* label)
+        : label(label)
+    {
+        label->setParent(this);
+        setSizePolicy(label->sizePolicy());
+    }
+
+    QSize sizeHint() const override { return label->sizeHint(); }
+    QSize minimumSizeHint() const override { return label->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* /*event*/) override { label->setGeometry(rect()); }
+
+private:
+    QLabel* label;
+};
+
 } // namespace
 
 RssiPanel::RssiPanel(AppData& data, QWidget* parent)
@@ -130,7 +152,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         label->setObjectName(QStringLiteral("rssi%1").arg(channel));
         label->setAlignment(Qt::AlignHCenter);
         label->setTextFormat(Qt::PlainText);
-        page->addWidget(label, 2, column);
+        page->addWidget(new NumberCell(label), 2, column);
         rssiLabels[channel] = label;
 
         auto* gear = new SvgPushButton(QStringLiteral(":/icons/gear.svg"), QString());

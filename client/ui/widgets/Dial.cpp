@@ -5,7 +5,9 @@
 #include "ui/widgets/DialReadout.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QStyle>
@@ -40,6 +42,23 @@ QPointF onCircle(double cx, double cy, double r, double direction)
 {
     const double a = direction * DegreesToRadians;
     return {cx + r * std::sin(a), cy - r * std::cos(a)};
+}
+
+// Equal, with NaN equal to NaN: a needle stuck at NaN has not moved.
+bool sameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool samePoint(QPointF a, QPointF b)
+{
+    return sameNumber(a.x(), b.x()) && sameNumber(a.y(), b.y());
+}
+
+// Antialiased edges are blended a pixel or so past a shape's exact bounds.
+QRect padded(const QRectF& area)
+{
+    return area.adjusted(-2, -2, 2, 2).toAlignedRect();
 }
 
 } // namespace
@@ -85,43 +104,164 @@ DialNeedle* Dial::needle(int index) const
 
 void Dial::redraw()
 {
-    for (DialNeedle* needle : needles) {
-        if (needle->needsRebuild())
-            update(needle->boundingRect().toAlignedRect());
-    }
-}
-
-QString Dial::look() const
-{
-    // Everything a paint draws besides the face, at the resolution it is seen: needle tips to the
-    // pixel, numbers as their digits.
-    QString key;
-    const double tip = 0.9 * radius;
-    for (const DialNeedle* needle : needles) {
-        if (!needle->isVisible()) {
-            key += QLatin1String("-|");
-            continue;
-        }
-        const double a = (needle->angle() + setup.offset) * DegreesToRadians;
-        const double x = std::round(centerX + tip * std::sin(a));
-        const double y = std::round(centerY - tip * std::cos(a));
-        key += QStringLiteral("%1,%2,%3,%4|").arg(x).arg(y).arg(needle->color().rgba()).arg(needle->name());
-    }
-    for (int index = 0; index < qMin(2, int(needles.size())); ++index)
-        key += QString::number(needles.at(index)->angle(), 'f', 3) + QLatin1Char('|');
-    for (const DialReadout* readout : readouts)
-        key += readout->look();
-    if (wrap.isVisible())
-        key += QString::number(std::round(wrap.markerOffset()));
-    return key;
+    refresh();
 }
 
 bool Dial::refresh()
 {
-    if (!faceDirty && look() == paintedLook)
+    if (faceDirty) {
+        update();
+        return true;
+    }
+    const QRegion changed = adopt(false);
+    if (changed.isEmpty())
         return false;
-    update();
+    update(changed);
     return true;
+}
+
+QRegion Dial::adopt(bool exact)
+{
+    QRegion changed;
+    shownNeedles.resize(needles.size());
+    const double reach = 0.9 * radius;
+    for (qsizetype index = 0; index < needles.size(); ++index) {
+        DialNeedle* needle = needles.at(index);
+        ShownNeedle& shown = shownNeedles[index];
+        if (!needle->isVisible()) {
+            if (shown.visible)
+                changed += shown.area;
+            shown = ShownNeedle();
+            continue;
+        }
+        needle->setOffset(setup.offset);
+        // Seen to the pixel at its tip.
+        const double a = (needle->angle() + setup.offset) * DegreesToRadians;
+        const QPointF tip(std::round(centerX + reach * std::sin(a)), std::round(centerY - reach * std::cos(a)));
+        const bool moved = !shown.visible || !samePoint(tip, shown.tip) || needle->color() != shown.color;
+        if (!moved && !exact)
+            continue;
+        // The hub hides the needles' inner half; filling only the rest halves the work.
+        QPainterPath fill = needle->outline(hubCover);
+        if (!moved && fill == shown.fill)
+            continue;
+        changed += shown.area;
+        shown.visible = true;
+        shown.tip = tip;
+        shown.color = needle->color();
+        shown.fill = std::move(fill);
+        shown.area = padded(shown.fill.boundingRect());
+        changed += shown.area;
+    }
+
+    for (int index = 0; index < 2; ++index) {
+        CentreText& centre = centres[index];
+        if (index < needles.size()) {
+            changed += layOutCentre(centre, needles.at(index), index == 0 ? upperBox : lowerBox, index == 0);
+        } else if (centre.shown) {
+            changed += centre.valueArea;
+            changed += centre.nameArea;
+            centre = CentreText();
+        }
+    }
+
+    const bool wrapVisible = wrap.isVisible();
+    const double marker = wrapVisible ? wrap.markerOffset() : 0.0;
+    const bool wrapMoved =
+        wrapVisible != shownWrap || (wrapVisible && !sameNumber(std::round(marker), std::round(shownMarker)));
+    if (wrapMoved || (exact && !sameNumber(marker, shownMarker))) {
+        changed += wrapArea;
+        shownWrap = wrapVisible;
+        shownMarker = marker;
+    }
+
+    for (DialReadout* readout : readouts) {
+        const QRectF area = readout->adopt();
+        if (!area.isNull())
+            changed += area.toAlignedRect();
+    }
+    return changed;
+}
+
+QRegion Dial::layOutCentre(CentreText& centre, const DialNeedle* needle, const QRectF& box, bool above)
+{
+    const QString value = QString::number(needle->angle(), 'f', 3);
+    const bool recoloured = !centre.shown || needle->color() != centre.color;
+    const bool valueChanged = recoloured || value != centre.value;
+    const bool nameChanged = recoloured || needle->name() != centre.name;
+    if (!valueChanged && !nameChanged)
+        return {};
+    QRegion changed;
+    const auto prepare = [](QStaticText& shape, const QString& text, const QFont& font) {
+        shape.setTextFormat(Qt::PlainText);
+        shape.setText(text);
+        shape.prepare(QTransform(), font);
+        return shape.size();
+    };
+    if (valueChanged) {
+        // Right-aligned and centred in its box, as drawText() places it; wider than the box,
+        // it is cut at the box.
+        const QList<quint32> glyphs = valueGlyphs.glyphIndexesForString(value);
+        const QList<QPointF> advances = valueGlyphs.advancesForGlyphIndexes(glyphs);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double width = 0.0;
+        for (const QPointF& advance : advances) {
+            positions.append(QPointF(width, 0.0));
+            width += advance.x();
+        }
+        const double height = valueGlyphs.ascent() + valueGlyphs.descent();
+        const QPointF at(box.right() - width, box.top() + (box.height() - height) / 2 + valueGlyphs.ascent());
+        QList<QRect> areas;
+        areas.reserve(glyphs.size());
+        for (qsizetype index = 0; index < glyphs.size(); ++index)
+            areas.append(padded(valueGlyphs.boundingRect(glyphs.at(index)).translated(at + positions.at(index))));
+        centre.clipValue = width > box.width();
+        // A glyph that moved or changed repaints where it was and where it is.
+        if (recoloured || centre.clipValue || areas.size() != centre.glyphAreas.size()) {
+            changed += padded(box);
+            for (const QRect& area : std::as_const(centre.glyphAreas))
+                changed += area;
+            for (const QRect& area : std::as_const(areas))
+                changed += area;
+        } else {
+            const QList<quint32> before = centre.valueRun.glyphIndexes();
+            for (qsizetype index = 0; index < areas.size(); ++index) {
+                if (glyphs.at(index) != before.at(index) || areas.at(index) != centre.glyphAreas.at(index)) {
+                    changed += centre.glyphAreas.at(index);
+                    changed += areas.at(index);
+                }
+            }
+        }
+        centre.valueRun = QGlyphRun();
+        centre.valueRun.setRawFont(valueGlyphs);
+        centre.valueRun.setGlyphIndexes(glyphs);
+        centre.valueRun.setPositions(positions);
+        centre.value = value;
+        centre.valueAt = at;
+        centre.glyphAreas = areas;
+        centre.valueArea = padded(box);
+        for (const QRect& area : std::as_const(areas))
+            centre.valueArea |= area;
+    }
+    if (nameChanged) {
+        changed += centre.nameArea;
+        const QString name = needle->name();
+        QRectF nameBox = QFontMetricsF(nameFont).boundingRect(name);
+        nameBox.moveCenter(QPointF(centerX, 0));
+        if (above)
+            nameBox.moveBottom(box.top());
+        else
+            nameBox.moveTop(box.bottom());
+        const QSizeF size = prepare(centre.nameShape, name, nameFont);
+        centre.name = name;
+        centre.nameAt = nameBox.center() - QPointF(size.width() / 2, size.height() / 2);
+        centre.nameArea = padded(nameBox.united(QRectF(centre.nameAt, size)));
+        changed += centre.nameArea;
+    }
+    centre.color = needle->color();
+    centre.shown = true;
+    return changed;
 }
 
 void Dial::redraw(bool all)
@@ -256,35 +396,140 @@ void Dial::resizeEvent(QResizeEvent* /*event*/)
     faceDirty = true;
 }
 
-void Dial::paintEvent(QPaintEvent* /*event*/)
+void Dial::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
+    const bool rebuilt = faceDirty;
     if (faceDirty) {
         buildFace();
         buildHub();
-        facePos = rect().center() - faceImage->rect().center();
-        hubPos = rect().center() - hubImage->rect().center();
-        QRect bar(int(centerX - 0.4 * radius), int(centerY - 4), int(0.8 * radius), 8);
-        wrap.setRect(bar);
+        placeOverlay();
+        faceDirty = false;
     }
-    painter.drawPixmap(facePos, *faceImage);
-    for (auto it = needles.crbegin(); it != needles.crend(); ++it) {
-        (*it)->setOffset(setup.offset);
-        (*it)->draw(painter);
+    const QRegion region = event->region() & rect();
+    const bool whole = QRegion(rect()).subtracted(region).isEmpty();
+    if (whole || rebuilt) {
+        // A paint of the whole dial shows what is set now.
+        const QRegion changed = adopt(true);
+        // A grab or render paints elsewhere and leaves the window's pixels as they were.
+        QBackingStore* store = backingStore();
+        const bool paintsWindow = store && redirected(nullptr) == store->paintDevice();
+        if (!whole)
+            update(); // the new face everywhere
+        else if (!changed.isEmpty() && !paintsWindow)
+            update(changed); // the window still shows the state before
     }
-    painter.drawPixmap(hubPos, *hubImage);
-    drawCentreReadouts(painter);
-    if (wrap.isVisible())
-        wrap.draw(painter);
-    for (DialReadout* readout : readouts)
-        readout->drawValue(painter);
-    if (limitIndicators)
-        drawLimitIndicators(painter);
-    faceDirty = false;
-    paintedLook = look();
+    drawOverlay(painter, region);
     ++paints;
+}
+
+void Dial::placeOverlay()
+{
+    facePos = rect().center() - faceImage->rect().center();
+    hubPos = rect().center() - hubImage->rect().center();
+    hubArea = QRect(hubPos, hubImage->size());
+    // Well inside the hub's opaque disc, whose radius is half the hub's size less 4, also where
+    // the hub's centre is half a pixel off the dial's.
+    hubCover = qMax(0.0, hubImage->width() / 2.0 - 8.0);
+    QRect bar(int(centerX - 0.4 * radius), int(centerY - 4), int(0.8 * radius), 8);
+    wrap.setRect(bar);
+    // The marker's point reaches half the bar's height past either end.
+    wrapArea = bar.adjusted(-bar.height() / 2 - 2, -2, bar.height() / 2 + 2, 2);
+
+    // The lamps change only with the face.
+    const double d = 0.4 * radius;
+    const double r = 0.04 * radius + 1.0;
+    QRectF limits;
+    for (const double degrees : {-45.0, 45.0, -20.0, 20.0}) {
+        const double a = degrees * DegreesToRadians;
+        const QPointF at(centerX + d * std::sin(a), centerY + d * std::cos(a));
+        limits |= QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r);
+    }
+    limitArea = padded(limits);
+    limitImage = QImage();
+    if (limitIndicators && !limitArea.isEmpty()) {
+        limitImage = QImage(limitArea.size(), QImage::Format_ARGB32_Premultiplied);
+        limitImage.fill(Qt::transparent);
+        QPainter painter(&limitImage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-limitArea.topLeft());
+        drawLimitIndicators(painter);
+    }
+
+    const int s = qMax(1, int(radius));
+    valueFont = sizedFont(0.2 * radius);
+    valueGlyphs = QRawFont::fromFont(valueFont);
+    nameFont = sizedFont(0.07 * radius);
+    const QRectF bounds =
+        QFontMetricsF(valueFont).boundingRect(QRectF(0, 0, s, s), Qt::AlignLeft, QStringLiteral("-000.000"));
+    upperBox = QRectF(centerX - bounds.width() / 2, centerY - bounds.height(), bounds.width(), bounds.height());
+    lowerBox = QRectF(centerX - bounds.width() / 2, centerY, bounds.width(), bounds.height());
+    // Laid out anew with the new fonts and places.
+    for (CentreText& centre : centres)
+        centre.shown = false;
+}
+
+void Dial::drawOverlay(QPainter& painter, const QRegion& region)
+{
+    // Only the parts of the cached images inside the region are copied.
+    for (const QRect& part : region)
+        painter.drawPixmap(part, *faceImage, part.translated(-facePos));
+    const auto blend = [&](const QImage& image, const QRect& area) {
+        if (image.isNull() || !region.intersects(area))
+            return;
+        for (const QRect& part : region) {
+            const QRect overlap = part & area;
+            if (!overlap.isEmpty())
+                painter.drawImage(overlap, image, overlap.translated(-area.topLeft()));
+        }
+    };
+    painter.setPen(Qt::NoPen);
+    for (auto it = shownNeedles.crbegin(); it != shownNeedles.crend(); ++it) {
+        if (!it->visible || !region.intersects(it->area))
+            continue;
+        painter.setBrush(it->color);
+        painter.drawPath(it->fill);
+    }
+    if (region.intersects(hubArea)) {
+        for (const QRect& part : region) {
+            const QRect hub = part & hubArea;
+            if (!hub.isEmpty())
+                painter.drawPixmap(hub, *hubImage, hub.translated(-hubPos));
+        }
+    }
+    drawCentre(painter, region, centres[0], upperBox);
+    drawCentre(painter, region, centres[1], lowerBox);
+    if (shownWrap && region.intersects(wrapArea))
+        wrap.draw(painter, shownMarker);
+    for (DialReadout* readout : readouts) {
+        if (region.intersects(padded(readout->box())))
+            readout->drawShown(painter);
+    }
+    if (limitIndicators)
+        blend(limitImage, limitArea);
+}
+
+void Dial::drawCentre(QPainter& painter, const QRegion& region, const CentreText& centre, const QRectF& box)
+{
+    if (!centre.shown)
+        return;
+    painter.setPen(QPen(centre.color, 1));
+    if (region.intersects(centre.valueArea)) {
+        if (centre.clipValue) {
+            painter.save();
+            painter.setClipRect(box, Qt::IntersectClip);
+            painter.drawGlyphRun(centre.valueAt, centre.valueRun);
+            painter.restore();
+        } else {
+            painter.drawGlyphRun(centre.valueAt, centre.valueRun);
+        }
+    }
+    if (region.intersects(centre.nameArea)) {
+        painter.setFont(nameFont);
+        painter.drawStaticText(centre.nameAt, centre.nameShape);
+    }
 }
 
 void Dial::buildFace()
@@ -394,41 +639,6 @@ void Dial::buildHub()
     painter.drawEllipse(QPointF(0, 0), s / 2 - 2, s / 2 - 2);
     painter.setBrush(QColor(64, 64, 64));
     painter.drawEllipse(QPointF(0, 0), s / 2 - 4, s / 2 - 4);
-}
-
-void Dial::drawCentreReadouts(QPainter& painter)
-{
-    upperText.clear();
-    lowerText.clear();
-    if (needles.isEmpty())
-        return;
-    const double r = radius;
-    const int s = qMax(1, int(r));
-    const QFont valueFont = sizedFont(0.2 * r);
-    const QFont nameFont = sizedFont(0.07 * r);
-    const QRectF bounds =
-        QFontMetricsF(valueFont).boundingRect(QRectF(0, 0, s, s), Qt::AlignLeft, QStringLiteral("-000.000"));
-    const QRectF upper(centerX - bounds.width() / 2, centerY - bounds.height(), bounds.width(), bounds.height());
-    const QRectF lower(centerX - bounds.width() / 2, centerY, bounds.width(), bounds.height());
-
-    const auto show = [&](const DialNeedle* needle, const QRectF& box, bool above) {
-        const QString value = QString::number(needle->angle(), 'f', 3);
-        painter.setPen(QPen(needle->color(), 1));
-        painter.setFont(valueFont);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, value);
-        painter.setFont(nameFont);
-        QRectF nameBox = QFontMetricsF(nameFont).boundingRect(needle->name());
-        nameBox.moveCenter(QPointF(centerX, 0));
-        if (above)
-            nameBox.moveBottom(box.top());
-        else
-            nameBox.moveTop(box.bottom());
-        painter.drawText(nameBox, Qt::AlignCenter, needle->name());
-        return value;
-    };
-    upperText = show(needles.at(0), upper, true);
-    if (needles.size() >= 2)
-        lowerText = show(needles.at(1), lower, false);
 }
 
 void Dial::drawLimitIndicators(QPainter& painter)

@@ -4,9 +4,16 @@
 #include "ui/widgets/DialScale.h"
 
 #include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QImage>
 #include <QList>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPoint>
+#include <QRawFont>
+#include <QRegion>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +26,8 @@ class DialReadout;
 
 // The painted round instrument of an antenna axis. Everything that does not move is painted
 // once into a cached face; a repaint only blits it and draws needles and values over it.
+// refresh() takes what changed into the drawn state and repaints only the pixels that differ;
+// every paint draws that state, so a partial repaint matches the pixels around it.
 class Dial : public QWidget
 {
     Q_OBJECT
@@ -90,12 +99,12 @@ public:
     DialScale scale() const { return dialScale(setup); }
     // Times the cached face was painted; a repaint with a clean face adds none.
     int faceBuilds() const { return faceBuildCount; }
-    // The two centre numbers as drawn at the last paint (empty where no needle shows one).
-    QString upperReadout() const { return upperText; }
-    QString lowerReadout() const { return lowerText; }
-    // Repaints when what the dial would show differs from what it showed at its last paint: a
-    // needle tip moved by a pixel, a shown digit, a readout or the face changed. True when a
-    // repaint was asked for.
+    // The two centre numbers as the dial draws them (empty where no needle shows one).
+    QString upperReadout() const { return centres[0].value; }
+    QString lowerReadout() const { return centres[1].value; }
+    // Repaints when what the dial would show differs from what it shows: a needle tip moved by a
+    // pixel, a shown digit, a readout or the face changed. Only the areas of what changed are
+    // repainted, unless the face did. True when a repaint was asked for.
     bool refresh();
     // Paints so far (including those the window system asked for).
     int paintCount() const { return paints; }
@@ -142,9 +151,43 @@ private:
     void buildHub();
     void drawScale(QPainter& painter);
     void drawLabels(QPainter& painter);
-    void drawCentreReadouts(QPainter& painter);
     void drawLimitIndicators(QPainter& painter);
-    QString look() const;
+    void placeOverlay();
+    // Takes the current state into the drawn one and returns the area whose pixels change.
+    // `exact` takes every change; otherwise needles and the wrap marker only when they moved
+    // by a pixel.
+    QRegion adopt(bool exact);
+    void drawOverlay(QPainter& painter, const QRegion& region);
+
+    struct ShownNeedle
+    {
+        bool visible = false;
+        QPointF tip;
+        QColor color;
+        QRect area;
+        // The part of the outline the hub does not cover.
+        QPainterPath fill;
+    };
+    // A number in the centre and the needle's name beside it.
+    struct CentreText
+    {
+        bool shown = false;
+        QString value;
+        QString name;
+        QColor color;
+        // The number as glyphs looked up in the font, unshaped: digits need no shaping, and
+        // knowing where each glyph lands lets a change repaint only the glyphs that differ.
+        QGlyphRun valueRun;
+        QList<QRect> glyphAreas;
+        QStaticText nameShape;
+        QPointF valueAt; // the baseline's start
+        QPointF nameAt;
+        QRect valueArea;
+        QRect nameArea;
+        bool clipValue = false;
+    };
+    QRegion layOutCentre(CentreText& centre, const DialNeedle* needle, const QRectF& box, bool above);
+    void drawCentre(QPainter& painter, const QRegion& region, const CentreText& centre, const QRectF& box);
 
     QString labelText = QStringLiteral("Label");
     QString subLabelText = QStringLiteral("m_subLabel");
@@ -178,10 +221,26 @@ private:
     QPoint hubPos;
     DialCableWrap wrap;
     int faceBuildCount = 0;
-    QString upperText;
-    QString lowerText;
-    QString paintedLook;
     int paints = 0;
+
+    // Where the moving parts go, fixed with the face.
+    QRect hubArea;
+    // Needles are filled from this distance out: the hub hides what is nearer its centre.
+    double hubCover = 0.0;
+    QRect wrapArea;
+    QRect limitArea;
+    // The limit lamps over `limitArea`, drawn over the needles.
+    QImage limitImage;
+    QFont valueFont;
+    QRawFont valueGlyphs;
+    QFont nameFont;
+    QRectF upperBox;
+    QRectF lowerBox;
+    // What the paints draw.
+    QList<ShownNeedle> shownNeedles;
+    CentreText centres[2];
+    bool shownWrap = false;
+    double shownMarker = 0.0;
 };
 
 } // namespace Zelvorin

@@ -48,6 +48,11 @@ double DialCableWrap::markerOffset() const
 
 void DialCableWrap::draw(QPainter& painter)
 {
+    draw(painter, markerOffset());
+}
+
+void DialCableWrap::draw(QPainter& painter, double offset)
+{
     if (!visible)
         return;
     const int w = bar.width();
@@ -74,7 +79,7 @@ void DialCableWrap::draw(QPainter& painter)
                 painter.drawRect(bar.adjusted(pixels((maxSw - minHw) / span * w, w), 1, 0, 0));
         }
 
-        const double c = markerOffset();
+        const double c = offset;
         const double b = int(h * 0.5);
         const QPolygonF marker{QPointF(left + c - b, top + 1), QPointF(left + c + b, top + 1),
                                QPointF(left + c, top + h)};

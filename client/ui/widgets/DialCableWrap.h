@@ -27,6 +27,10 @@ public:
     // The marker's distance from the bar's left end, kept on the bar; none without a range.
     double markerOffset() const;
 
+    // Draws with the marker `offset` from the bar's left end, as markerOffset() gave it when
+    // the owner took it.
+    void draw(QPainter& painter, double offset);
+
 public slots:
     void draw(QPainter& painter);
     void setVisible(bool visible);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zelvorin {
@@ -26,28 +27,48 @@ void DialNeedle::draw(QPainter& painter)
 {
     if (!visible)
         return;
-    if (rebuild) {
-        const double l = length;
-        QPainterPath outline;
-        outline.moveTo(-0.03 * l, 0.0);
-        outline.lineTo(0.03 * l, 0.0);
-        outline.lineTo(1.0, 0.9 * l);
-        outline.lineTo(-1.0, 0.9 * l);
-        outline.closeSubpath();
-        // Drawn pointing down, so half a turn more points it at the value.
-        const double turn = needleAngle + offset + 180.0;
-        QTransform transform;
-        transform.translate(centerX, centerY);
-        if (std::isfinite(turn))
-            transform.rotate(turn);
-        shape = transform.map(outline);
-        rebuild = false;
-    }
+    const QPainterPath& path = outline();
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(needleColor);
-    painter.drawPath(shape);
+    painter.drawPath(path);
     painter.restore();
+}
+
+const QPainterPath& DialNeedle::outline()
+{
+    if (rebuild) {
+        shape = shapeFrom(0.0);
+        rebuild = false;
+    }
+    return shape;
+}
+
+QPainterPath DialNeedle::outline(double from) const
+{
+    return shapeFrom(from);
+}
+
+QPainterPath DialNeedle::shapeFrom(double from) const
+{
+    const double l = length;
+    const double tip = 0.9 * l;
+    // The sides taper from 0.03 of the length either side at the pivot to 1 at the tip.
+    const double start = std::clamp(from, 0.0, tip);
+    const double half = tip > 0.0 ? 0.03 * l + (1.0 - 0.03 * l) * start / tip : 0.03 * l;
+    QPainterPath path;
+    path.moveTo(-half, start);
+    path.lineTo(half, start);
+    path.lineTo(1.0, tip);
+    path.lineTo(-1.0, tip);
+    path.closeSubpath();
+    // Drawn pointing down, so half a turn more points it at the value.
+    const double turn = needleAngle + offset + 180.0;
+    QTransform transform;
+    transform.translate(centerX, centerY);
+    if (std::isfinite(turn))
+        transform.rotate(turn);
+    return transform.map(path);
 }
 
 void DialNeedle::setName(QString name)

@@ -26,6 +26,11 @@ public:
     bool isVisible() const { return visible; }
     bool needsRebuild() const { return rebuild; }
     QRectF boundingRect() const { return shape.boundingRect(); }
+    // The filled outline for the current inputs, rebuilt when one of them changed.
+    const QPainterPath& outline();
+    // The part of the outline from `from` pixels out from the pivot: an owner drawing over the
+    // inner part fills only the rest.
+    QPainterPath outline(double from) const;
 
 public slots:
     void draw(QPainter& painter);
@@ -38,6 +43,8 @@ public slots:
     void setVisible(bool visible);
 
 private:
+    QPainterPath shapeFrom(double from) const;
+
     QString needleName;
     QColor needleColor{0, 0, 0, 255};
     QPainterPath shape;

@@ -70,9 +70,13 @@ void DialReadout::drawBackground(QPainter& painter)
     const double r = dialRadius;
     labelSize = 0.07 * r;
     valueSize = 0.12 * r;
+    labelFont = readoutFont(labelSize);
+    valueFont = readoutFont(valueSize);
+    valueGlyphs = QRawFont::fromFont(valueFont);
+    laidOut = false;
 
-    const QRectF valueBounds = QFontMetricsF(readoutFont(valueSize)).boundingRect(QStringLiteral("-000.000"));
-    const QRectF labelBounds = QFontMetricsF(readoutFont(labelSize)).boundingRect(labelText);
+    const QRectF valueBounds = QFontMetricsF(valueFont).boundingRect(QStringLiteral("-000.000"));
+    const QRectF labelBounds = QFontMetricsF(labelFont).boundingRect(labelText);
     const double h = labelBounds.height() + valueBounds.height() - 2.0;
     const double x = (placement & Qt::AlignLeft) ? dialCenterX - r : dialCenterX;
     const double y = (placement & Qt::AlignTop) ? dialCenterY - r : dialCenterY + r - h;
@@ -100,28 +104,94 @@ void DialReadout::drawBackground(QPainter& painter)
 
 void DialReadout::drawValue(QPainter& painter)
 {
-    if (!visible)
+    adopt();
+    drawShown(painter);
+}
+
+QRectF DialReadout::adopt()
+{
+    const bool relaid = !laidOut || shownVisible != visible || shownLabel != labelText ||
+                        shownLabelPen != labelPen || shownValuePen != valuePen;
+    if (!relaid && shownValue == valueText)
+        return {};
+    shownVisible = visible;
+    shownLabel = labelText;
+    shownValue = valueText;
+    shownLabelPen = labelPen;
+    shownValuePen = valuePen;
+    laidOut = true;
+    if (textBox.isNull())
+        return {};
+
+    // As drawText() would place them: the label at the top on the readout's side, the value at
+    // the bottom right.
+    if (relaid) {
+        labelShape.setTextFormat(Qt::PlainText);
+        labelShape.setText(labelText);
+        labelShape.prepare(QTransform(), labelFont);
+        const QSizeF label = labelShape.size();
+        const double labelX = (placement & Qt::AlignLeft) ? textBox.left() : textBox.right() - label.width();
+        labelAt = QPointF(labelX, textBox.top());
+        clipLabel = label.width() > textBox.width() || label.height() > textBox.height();
+    }
+    const QList<quint32> glyphs = valueGlyphs.glyphIndexesForString(valueText);
+    const QList<QPointF> advances = valueGlyphs.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double width = 0.0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(width, 0.0));
+        width += advance.x();
+    }
+    const double height = valueGlyphs.ascent() + valueGlyphs.descent();
+    valueAt = QPointF(textBox.right() - width, textBox.bottom() - height + valueGlyphs.ascent());
+    clipValue = width > textBox.width() || height > textBox.height();
+    // Glyph edges are blended a pixel or so past the glyphs' boxes.
+    QList<QRect> areas;
+    areas.reserve(glyphs.size());
+    for (qsizetype index = 0; index < glyphs.size(); ++index)
+        areas.append(valueGlyphs.boundingRect(glyphs.at(index))
+                         .translated(valueAt + positions.at(index))
+                         .adjusted(-2, -2, 2, 2)
+                         .toAlignedRect());
+    QRectF changed;
+    if (relaid || clipValue || areas.size() != glyphAreas.size()) {
+        changed = textBox.adjusted(-2, -2, 2, 2);
+    } else {
+        // A glyph that moved or changed repaints where it was and where it is.
+        const QList<quint32> before = valueRun.glyphIndexes();
+        for (qsizetype index = 0; index < areas.size(); ++index) {
+            if (glyphs.at(index) != before.at(index) || areas.at(index) != glyphAreas.at(index))
+                changed |= QRectF(glyphAreas.at(index)) | QRectF(areas.at(index));
+        }
+    }
+    valueRun = QGlyphRun();
+    valueRun.setRawFont(valueGlyphs);
+    valueRun.setGlyphIndexes(glyphs);
+    valueRun.setPositions(positions);
+    glyphAreas = areas;
+    return changed;
+}
+
+void DialReadout::drawShown(QPainter& painter)
+{
+    if (!shownVisible || !laidOut)
         return;
     painter.save();
     if (placement & (Qt::AlignLeft | Qt::AlignRight)) {
-        painter.setFont(readoutFont(labelSize));
-        painter.setPen(QPen(labelPen, 1));
-        const int align = (placement & Qt::AlignLeft) ? Qt::AlignLeft : Qt::AlignRight;
-        painter.drawText(textBox, align | Qt::AlignTop, labelText);
+        painter.save();
+        painter.setFont(labelFont);
+        painter.setPen(QPen(shownLabelPen, 1));
+        if (clipLabel)
+            painter.setClipRect(textBox, Qt::IntersectClip);
+        painter.drawStaticText(labelAt, labelShape);
+        painter.restore();
     }
-    painter.setFont(readoutFont(valueSize));
-    painter.setPen(QPen(valuePen, 1));
-    painter.drawText(textBox, Qt::AlignRight | Qt::AlignBottom, valueText);
+    painter.setPen(QPen(shownValuePen, 1));
+    if (clipValue)
+        painter.setClipRect(textBox, Qt::IntersectClip);
+    painter.drawGlyphRun(valueAt, valueRun);
     painter.restore();
-}
-
-QString DialReadout::look() const
-{
-    return QStringLiteral("%1,%2,%3,%4,%5|")
-        .arg(visible)
-        .arg(labelText, valueText)
-        .arg(labelPen.rgba())
-        .arg(valuePen.rgba());
 }
 
 } // namespace Zelvorin

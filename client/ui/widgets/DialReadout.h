@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRawFont>
+#include <QRect>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 class QPainter;
@@ -25,8 +32,11 @@ public:
     bool isVisible() const { return visible; }
     // The text area, fixed when the owner rebuilds its face; null before.
     QRectF box() const { return textBox; }
-    // What the readout shows, as text: the owner repaints only when this changes.
-    QString look() const;
+    // Takes what was set as what drawShown() draws, laid out once here rather than at each
+    // paint. Returns the area whose pixels change, null when nothing shown changed.
+    QRectF adopt();
+    // Draws the texts as last adopted, so a partial repaint matches what is around it.
+    void drawShown(QPainter& painter);
 
 public slots:
     void setLabel(QString label);
@@ -37,6 +47,7 @@ public slots:
     void setDialRadius(double radius);
     void setVisible(bool visible);
     virtual void drawBackground(QPainter& painter);
+    // Adopts what was set and draws it.
     virtual void drawValue(QPainter& painter);
 
 private:
@@ -54,6 +65,27 @@ private:
     double dialRadius = 0.0;
     QRectF textBox;
     bool visible = true;
+
+    // What drawShown() draws; `laidOut` false when the box or fonts changed since.
+    QFont labelFont;
+    QFont valueFont;
+    QRawFont valueGlyphs;
+    bool laidOut = false;
+    bool shownVisible = false;
+    QString shownLabel;
+    QString shownValue;
+    QColor shownLabelPen;
+    QColor shownValuePen;
+    QStaticText labelShape;
+    // The value as glyphs looked up in the font, unshaped: numbers need no shaping, and knowing
+    // where each glyph lands lets a new value repaint only the glyphs that differ.
+    QGlyphRun valueRun;
+    QList<QRect> glyphAreas;
+    QPointF labelAt;
+    QPointF valueAt; // the baseline's start
+    // Text wider or taller than the box is cut at its edges.
+    bool clipLabel = false;
+    bool clipValue = false;
 };
 
 } // namespace Zelvorin

@@ -4,6 +4,8 @@
 #include "ui/widgets/DialReadout.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QStyle>
@@ -22,6 +24,15 @@ bool errorDiffers(double a, double b)
 bool finite(double value)
 {
     return std::isfinite(value);
+}
+
+constexpr double DotRadius = 4.0;
+
+// The dot with its pen and the pixels its antialiased edge blends into.
+QRect dotArea(QPointF dot)
+{
+    const double reach = DotRadius + 0.5 + 2.0;
+    return QRectF(dot.x() - reach, dot.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
 }
 
 } // namespace
@@ -181,21 +192,38 @@ QPointF TrackError::dotPoint() const
     return smooth ? errorPoint(smoothedAz, smoothedEl) : errorPoint(az, el);
 }
 
-QString TrackError::look() const
+QRegion TrackError::adopt(bool exact)
 {
+    QRegion changed;
     const QPointF dot = dotPoint();
-    QString key = QStringLiteral("%1,%2,%3|").arg(std::round(dot.x())).arg(std::round(dot.y())).arg(activeFlag);
-    for (const DialReadout* readout : readouts)
-        key += readout->look();
-    return key;
+    const bool moved = !dotShown || std::round(dot.x()) != std::round(shownDot.x()) ||
+                       std::round(dot.y()) != std::round(shownDot.y());
+    if (moved || (exact && (dot.x() != shownDot.x() || dot.y() != shownDot.y()))) {
+        if (dotShown)
+            changed += dotArea(shownDot);
+        changed += dotArea(dot);
+        shownDot = dot;
+        dotShown = true;
+    }
+    for (DialReadout* readout : std::as_const(readouts)) {
+        const QRectF area = readout->adopt();
+        if (!area.isNull())
+            changed += area.toAlignedRect();
+    }
+    return changed;
 }
 
 bool TrackError::refresh()
 {
-    // The trail grows by one point per paint while it shows, so it always repaints then.
-    if (!dirty && !(activeFlag && history) && look() == paintedLook)
+    // The trail grows by one point per paint while it shows, so all of it repaints then.
+    if (dirty || (activeFlag && history)) {
+        update();
+        return true;
+    }
+    const QRegion changed = adopt(false);
+    if (changed.isEmpty())
         return false;
-    update();
+    update(changed);
     return true;
 }
 
@@ -308,13 +336,29 @@ void TrackError::rebuild()
     QPainter(background.get()).drawPixmap(0, 0, *foreground);
 }
 
-void TrackError::paintEvent(QPaintEvent*)
+void TrackError::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (dirty || !background || !foreground)
+    const bool rebuilt = dirty || !background || !foreground;
+    if (rebuilt)
         rebuild();
-    painter.drawPixmap(pixmapOffset, *background);
+    const QRegion region = event->region() & rect();
+    const bool whole = QRegion(rect()).subtracted(region).isEmpty();
+    if (whole || rebuilt) {
+        // A paint of the whole meter shows what is set now.
+        const QRegion changed = adopt(true);
+        // A grab or render paints elsewhere and leaves the window's pixels as they were.
+        QBackingStore* store = backingStore();
+        const bool paintsWindow = store && redirected(nullptr) == store->paintDevice();
+        if (!whole)
+            update(); // the new drawing everywhere
+        else if (!changed.isEmpty() && !paintsWindow)
+            update(changed); // the window still shows the state before
+    }
+    // Only the parts of the cached drawing inside the region are copied.
+    for (const QRect& part : region)
+        painter.drawPixmap(part, *background, part.translated(-pixmapOffset));
 
     if (activeFlag) {
         if (length <= 0) {
@@ -332,14 +376,17 @@ void TrackError::paintEvent(QPaintEvent*)
             painter.drawEllipse(errorPoint(points[i].y(), points[i].x()), 2.0, 2.0);
     }
 
-    painter.setPen(QPen(QColor(0xff, 0xff, 0xff), 1));
-    painter.setBrush(activeFlag ? QColor(0x00, 0xff, 0x00) : QColor(0xff, 0x00, 0x00));
-    painter.drawEllipse(dotPoint(), 4.0, 4.0);
+    if (dotShown && region.intersects(dotArea(shownDot))) {
+        painter.setPen(QPen(QColor(0xff, 0xff, 0xff), 1));
+        painter.setBrush(activeFlag ? QColor(0x00, 0xff, 0x00) : QColor(0xff, 0x00, 0x00));
+        painter.drawEllipse(shownDot, DotRadius, DotRadius);
+    }
 
-    for (DialReadout* readout : std::as_const(readouts))
-        readout->drawValue(painter);
+    for (DialReadout* readout : std::as_const(readouts)) {
+        if (region.intersects(readout->box().adjusted(-2, -2, 2, 2).toAlignedRect()))
+            readout->drawShown(painter);
+    }
     dirty = false;
-    paintedLook = look();
     ++paints;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -14,7 +15,8 @@ class DialReadout;
 
 // The tracking-error scope: a round face on which a dot shows the azimuth and elevation error of
 // the tracked channel, scaled by its beamwidth. The still parts are cached in two pixmaps, rebuilt
-// only when dirty; the owner stores errors and repaints on its timer.
+// only when dirty; the owner stores errors and repaints on its timer. refresh() takes what
+// changed into the drawn state and repaints only its pixels; every paint draws that state.
 class TrackError : public QWidget
 {
     Q_OBJECT
@@ -77,7 +79,8 @@ public:
     // The point the dot is drawn at now.
     QPointF dotPoint() const;
     // Repaints when the dot moved by a pixel, a readout changed, the trail shows or the cached
-    // drawing is stale. True when a repaint was asked for.
+    // drawing is stale: the dot's and the changed readouts' areas, or all while the trail shows
+    // or after the drawing went stale. True when a repaint was asked for.
     bool refresh();
     int paintCount() const { return paints; }
 
@@ -114,7 +117,13 @@ private:
     template <class T>
     void setDrawn(T& field, const T& value);
     void rebuild();
-    QString look() const;
+    // Takes the current dot and readouts into the drawn state and returns the area whose pixels
+    // change; `exact` takes any move of the dot, otherwise only one by a pixel.
+    QRegion adopt(bool exact);
+
+    // The dot as drawn.
+    bool dotShown = false;
+    QPointF shownDot;
 
     QString labelText;
     QString subLabelText;
@@ -152,7 +161,6 @@ private:
     QPixmap unchecked;
     QPixmap checked;
     QList<DialReadout*> readouts;
-    QString paintedLook;
     int paints = 0;
 };
 

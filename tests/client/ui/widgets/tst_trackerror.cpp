@@ -1,3 +1,4 @@
+#include "WidgetProbe.h"
 #include "ui/widgets/DialReadout.h"
 #include "ui/widgets/TrackError.h"
 
@@ -5,9 +6,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 using namespace Zelvorin;
+using namespace WidgetProbe;
 
 namespace {
 
@@ -25,6 +29,53 @@ bool near(QPointF a, QPointF b)
     return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
 }
 
+// What a status moves on the meter.
+struct MeterState
+{
+    double az = 0.0;
+    double el = 0.0;
+    const char* azText = "0.00";
+    const char* elText = "0.00";
+};
+
+// A meter set up as the tracking panel sets one up.
+struct MeterRig
+{
+    MeterRig()
+    {
+        meter.resize(300, 300);
+        meter.setBeamwidth(6.0);
+        meter.setActive(true);
+        azimuth.setLabel(QStringLiteral("Azimuth"));
+        elevation.setLabel(QStringLiteral("Elevation"));
+        for (DialReadout* readout : {&azimuth, &elevation}) {
+            readout->setLabelColor(Qt::white);
+            readout->setValueColor(Qt::white);
+            meter.addReadout(readout);
+        }
+    }
+
+    void set(const MeterState& state)
+    {
+        meter.setAzError(state.az);
+        meter.setElError(state.el);
+        azimuth.setValue(QLatin1String(state.azText));
+        elevation.setValue(QLatin1String(state.elText));
+    }
+
+    TrackError meter;
+    DialReadout azimuth{Qt::AlignBottom | Qt::AlignRight};
+    DialReadout elevation{Qt::AlignBottom | Qt::AlignLeft};
+};
+
+// A meter made for `state` alone and painted whole.
+QImage paintedAfresh(const MeterState& state)
+{
+    MeterRig fresh;
+    fresh.set(state);
+    return fresh.meter.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class TestTrackError : public QObject
@@ -39,6 +90,7 @@ private slots:
     void cache();
     void repaintsOnlyWhatIsSeen();
     void smoothing();
+    void partialRepaintsMatchAWholePaint();
 };
 
 void TestTrackError::dot()
@@ -220,6 +272,65 @@ void TestTrackError::smoothing()
     QVERIFY(near(meter.dotPoint(), {130, 105}));
     meter.setAzError(7); // 5.25, also when the value did not change
     QVERIFY(near(meter.dotPoint(), {142.5, 105}));
+}
+
+void TestTrackError::partialRepaintsMatchAWholePaint()
+{
+    MeterRig rig;
+    TrackError& meter = rig.meter;
+    PaintRegions painted;
+    meter.installEventFilter(&painted);
+    const MeterState start{0.5, 0.25, "0.50", "0.25"};
+    rig.set(start);
+    meter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&meter));
+    QTRY_VERIFY(!painted.regions.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(differingPixels(onScreen(meter), paintedAfresh(start)), 0);
+
+    const QRect whole = meter.rect();
+    const QRect azimuthArea = rig.azimuth.box().adjusted(-3, -3, 3, 3).toAlignedRect();
+    QVERIFY(!azimuthArea.isEmpty());
+    struct Row
+    {
+        const char* name;
+        MeterState state;
+        bool repaints;
+        // The paint must stay inside this area; null leaves it to any part short of the whole meter.
+        QRect within;
+        // Set after the frame was taken and before it is painted, as a status arriving then is.
+        std::optional<MeterState> late;
+    };
+    // Each move takes the dot at least a pixel, so the state shown is the state set.
+    // clang-format off
+    const Row rows[] = {
+        {"nothing changed", start, false, {}, {}},
+        {"the azimuth readout's digits", {0.5, 0.25, "0.51", "0.25"}, true, azimuthArea, {}},
+        {"the dot moves", {1.5, -0.75, "0.51", "0.25"}, true, {}, {}},
+        {"the dot passes under the elevation readout", {-2.78, -7.65, "-2.78", "-7.65"}, true, {}, {}},
+        {"the dot comes back while the frame waits", {1.0, 1.0, "1.00", "1.00"}, true, {}, MeterState{-3.0, 2.0, "-3.00", "2.00"}},
+        {"the late state follows", {-3.0, 2.0, "-3.00", "2.00"}, true, {}, {}},
+        {"the same state again", {-3.0, 2.0, "-3.00", "2.00"}, false, {}, {}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        painted.regions.clear();
+        rig.set(row.state);
+        QVERIFY2(meter.refresh() == row.repaints, row.name);
+        if (row.late)
+            rig.set(*row.late);
+        QCoreApplication::processEvents();
+        QVERIFY2(painted.regions.isEmpty() != row.repaints, row.name);
+        const QRegion region = painted.all();
+        if (row.repaints) {
+            QVERIFY2(!QRegion(whole).subtracted(region).isEmpty(), row.name);
+            if (!row.within.isNull())
+                QVERIFY2(region.subtracted(row.within).isEmpty(), row.name);
+        }
+        // What a paint of the whole of a new meter shows, to the pixel: the state of the frame,
+        // never one set after it.
+        QVERIFY2(differingPixels(onScreen(meter), paintedAfresh(row.state)) == 0, row.name);
+    }
 }
 
 QTEST_MAIN(TestTrackError)
