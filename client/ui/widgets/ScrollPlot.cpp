@@ -688,6 +688,11 @@ void ScrollPlot::plot()
     // Points only added at the end (and dropped at the start) can scroll into what is drawn.
     const QList<Shown> now = current();
     bool onlyAppended = now.size() == shown.size();
+    // Asked to plot with nothing new, it draws in full.
+    bool grew = false;
+    for (int index = 0; onlyAppended && index < now.size(); ++index)
+        grew = grew || now.at(index).size != shown.at(index).size || now.at(index).lastKey != shown.at(index).lastKey;
+    onlyAppended = onlyAppended && grew;
     for (int index = 0; onlyAppended && index < now.size(); ++index) {
         const Shown& was = shown.at(index);
         const Shown& is = now.at(index);

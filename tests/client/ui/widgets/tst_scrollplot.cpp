@@ -468,32 +468,37 @@ void TestScrollPlot::redrawsInFullWhenMoreThanTimeMoved()
     };
     frame();
     QCOMPARE(chart.plot.fullRedrawCount(), inFull);
+    // Asked to plot with nothing new: drawn in full.
+    chart.plot.plot();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
     // A value beyond the range moves the value axis.
     chart.first->add(QCPGraphData(chart.next, 20.0));
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
     // The series emptied and refilled in between.
     chart.second->clear();
     chart.second->add(QCPGraphData(end, 1.0));
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 3);
     plot->graph(1)->setPen(QPen(Qt::green, 1));
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 3);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 4);
     chart.plot.resize(500, 300);
     QCoreApplication::sendPostedEvents();
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 4);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 4);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
     // A jump of most of the window is drawn anew as well.
     end += 25.0;
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 6);
     frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 6);
 }
 
 QTEST_MAIN(TestScrollPlot)
