@@ -305,8 +305,11 @@ void BM_ViewIdle(benchmark::State& state)
         return;
     }
     state.SetLabel(std::string(viewName(view)) + (connected ? ", connected, antenna still" : ", disconnected"));
-    if (connected)
+    if (connected) {
         shown.controller.double_->runAntenna(50);
+        // The first statuses bring the panels to the still antenna's state: not idle yet.
+        busyWhileRunning(300);
+    }
     double busy = 0.0;
     long long paints = 0;
     long long delivered = 0;

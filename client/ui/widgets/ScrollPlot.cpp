@@ -646,15 +646,16 @@ bool ScrollPlot::hasNews() const
 
 bool ScrollPlot::hasUndrawn() const
 {
-    if (replots == 0 || shownSize != chart->size() || shownDuration != duration)
+    if (replots == 0 || shownSize != chart->size() || shownDuration != duration || chart->graphCount() != shown.size())
         return true;
-    const QList<Shown> now = current();
-    if (now.size() != shown.size())
-        return true;
-    for (int index = 0; index < now.size(); ++index) {
+    // Asked at every status: compared in place, nothing built.
+    for (int index = 0; index < shown.size(); ++index) {
         const Shown& was = shown.at(index);
-        const Shown& is = now.at(index);
-        if (is.data != was.data || is.size != was.size || is.firstKey != was.firstKey || is.lastKey != was.lastKey)
+        const QCPGraphDataContainer* points = chart->graph(index)->data().data();
+        if (points != was.data || points->size() != was.size)
+            return true;
+        if (!points->isEmpty()
+            && (points->constBegin()->key != was.firstKey || (points->constEnd() - 1)->key != was.lastKey))
             return true;
     }
     return false;
