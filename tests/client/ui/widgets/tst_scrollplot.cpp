@@ -328,8 +328,11 @@ namespace {
 // status model feeds it.
 struct SawChart
 {
-    explicit SawChart(double rate)
+    // `gapEvery`: every so many points of the second series is NaN (a value the controller could
+    // not measure), which breaks its line.
+    explicit SawChart(double rate, int gapEvery = 0)
         : rate(rate)
+        , gapEvery(gapEvery)
     {
         plot.addGraph(QStringLiteral("Commanded"), QColor(255, 0, 0));
         plot.addGraph(QStringLiteral("Actual"), QColor(0, 0, 255));
@@ -353,13 +356,15 @@ struct SawChart
     void add(double key)
     {
         first->add(QCPGraphData(key, (count % 100) / 10.0));
-        second->add(QCPGraphData(key, ((count + 37) % 100) / 10.0));
+        const bool gap = gapEvery > 0 && count % gapEvery == 0;
+        second->add(QCPGraphData(key, gap ? qQNaN() : ((count + 37) % 100) / 10.0));
         first->removeBefore(key - 30.0);
         second->removeBefore(key - 30.0);
     }
 
     static constexpr double Start = 1.7e9 + 0.3183;
     const double rate;
+    const int gapEvery;
     QSharedPointer<QCPGraphDataContainer> first = QSharedPointer<QCPGraphDataContainer>::create();
     QSharedPointer<QCPGraphDataContainer> second = QSharedPointer<QCPGraphDataContainer>::create();
     double next = Start;
@@ -389,18 +394,22 @@ void TestScrollPlot::scrollsWhatIsDrawn_data()
 {
     QTest::addColumn<double>("rate");
     QTest::addColumn<QVector<int>>("columns");
-    QTest::newRow("sparse, two columns a frame") << 5.0 << QVector<int>(40, 2);
-    QTest::newRow("sparse, uneven steps") << 7.0 << QVector<int>{4, 2, 2, 8, 6, 2, 12, 2, 30, 2};
-    QTest::newRow("dense, two columns a frame") << 2000.0 << QVector<int>(30, 2);
-    QTest::newRow("dense, uneven steps") << 2000.0 << QVector<int>{2, 10, 2, 4, 26, 2, 4};
-    QTest::newRow("past a time label") << 50.0 << QVector<int>(120, 2);
+    QTest::addColumn<int>("gapEvery");
+    QTest::newRow("sparse, two columns a frame") << 5.0 << QVector<int>(40, 2) << 0;
+    QTest::newRow("sparse, uneven steps") << 7.0 << QVector<int>{4, 2, 2, 8, 6, 2, 12, 2, 30, 2} << 0;
+    QTest::newRow("dense, two columns a frame") << 2000.0 << QVector<int>(30, 2) << 0;
+    QTest::newRow("dense, uneven steps") << 2000.0 << QVector<int>{2, 10, 2, 4, 26, 2, 4} << 0;
+    QTest::newRow("past a time label") << 50.0 << QVector<int>(120, 2) << 0;
+    QTest::newRow("gaps in a sparse line") << 5.0 << QVector<int>(40, 2) << 7;
+    QTest::newRow("gaps in a dense line") << 2000.0 << QVector<int>(30, 2) << 501;
 }
 
 void TestScrollPlot::scrollsWhatIsDrawn()
 {
     QFETCH(double, rate);
     QFETCH(QVector<int>, columns);
-    SawChart chart(rate);
+    QFETCH(int, gapEvery);
+    SawChart chart(rate, gapEvery);
     QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
     chart.plot.plot();
     // Showing the chart drew it as well.
