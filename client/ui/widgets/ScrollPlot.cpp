@@ -299,8 +299,16 @@ public:
         connect(this, &QCustomPlot::afterReplot, this, [this] {
             if (scrolling)
                 return;
-            drawn = Drawn{true, size(), axisRect()->rect(), xAxis->range(), yAxis->range(), looks(), 0,
-                          labelHalfWidth()};
+            drawn = Drawn{true,
+                          size(),
+                          axisRect()->rect(),
+                          xAxis->range(),
+                          yAxis->range(),
+                          looks(),
+                          0,
+                          labelHalfWidth(),
+                          QFontMetrics(yAxis->labelFont()).horizontalAdvance(yAxis->label()) + 8,
+                          yAxis->label()};
             ++fullDrawings;
         });
     }
@@ -364,6 +372,9 @@ private:
         qint64 scrolled = 0;
         // Half the widest time label, and some.
         int labelHalfWidth = 0;
+        // How far the value axis' title reaches along the axis, and some.
+        int titleLength = 0;
+        QString title;
     };
 
     int labelHalfWidth() const
@@ -392,7 +403,7 @@ private:
     {
 
         // Anything under the time labels besides them would scroll too.
-        if (!drawn.valid || mPaintBuffers.size() != 1 || size() != drawn.size || axisRect()->rect() != drawn.area
+        if (!drawn.valid || yAxis->label() != drawn.title || mPaintBuffers.size() != 1 || size() != drawn.size || axisRect()->rect() != drawn.area
             || !xAxis->label().isEmpty() || xAxis->ticker() != ticker
             || yAxis->range() != drawn.values || looks() != drawn.looks
             // The window's width comes out of its end in seconds since 1970: to a few ulps.
@@ -475,9 +486,8 @@ private:
         // The value axis' title stands beside the chart, out of every strip; laying it out is
         // most of what drawing that axis costs.
         const QString title = yAxis->label();
-        const int titleLength = QFontMetrics(yAxis->labelFont()).horizontalAdvance(title) + 8;
         const bool titleReached = strips.intersects(
-            QRect(0, area.center().y() - titleLength / 2, std::max(1, area.left() - 2), titleLength));
+            QRect(0, area.center().y() - drawn.titleLength / 2, std::max(1, area.left() - 2), drawn.titleLength));
         if (!titleReached)
             yAxis->setLabel(QString());
         scrolling = true;
