@@ -403,7 +403,9 @@ private:
     {
 
         // Anything under the time labels besides them would scroll too.
-        if (!drawn.valid || yAxis->label() != drawn.title || mPaintBuffers.size() != 1 || size() != drawn.size || axisRect()->rect() != drawn.area
+        // The image is moved and clipped in device pixels: a scaled buffer is drawn in full.
+        if (!drawn.valid || yAxis->label() != drawn.title || mPaintBuffers.size() != 1
+            || !qFuzzyCompare(bufferDevicePixelRatio(), 1.0) || size() != drawn.size || axisRect()->rect() != drawn.area
             || !xAxis->label().isEmpty() || xAxis->ticker() != ticker
             || yAxis->range() != drawn.values || looks() != drawn.looks
             // The window's width comes out of its end in seconds since 1970: to a few ulps.

@@ -508,6 +508,11 @@ void TestScrollPlot::redrawsInFullWhenMoreThanTimeMoved()
     QCOMPARE(chart.plot.fullRedrawCount(), inFull + 6);
     frame();
     QCOMPARE(chart.plot.fullRedrawCount(), inFull + 6);
+    // On a high-density screen the image has more pixels than the chart: always in full.
+    plot->setBufferDevicePixelRatio(2.0);
+    frame();
+    frame();
+    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 8);
 }
 
 QTEST_MAIN(TestScrollPlot)
