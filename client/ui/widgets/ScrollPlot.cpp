@@ -168,7 +168,7 @@ private:
     }
 
     // A thinned line goes straight into the chart's image when it looks the same that way: a
-    // plain one-pixel opaque pen, no antialiasing, no scaling, a rectangular clip at most.
+    // plain one-pixel opaque pen, no antialiasing, no scaling; a clip is taken rectangle by rectangle.
     bool drawRuns(QCPPainter* painter, const QVector<QPointF>& lines) const
     {
         QPaintDevice* device = painter->device();
