@@ -3,9 +3,9 @@
 #include "ui/widgets/Backdrop.h"
 #include "ui/widgets/DialNeedle.h"
 #include "ui/widgets/DialReadout.h"
+#include "ui/widgets/PartialPaint.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -53,12 +53,6 @@ bool sameNumber(double a, double b)
 bool samePoint(QPointF a, QPointF b)
 {
     return sameNumber(a.x(), b.x()) && sameNumber(a.y(), b.y());
-}
-
-// Antialiased edges are blended a pixel or so past a shape's exact bounds.
-QRect padded(const QRectF& area)
-{
-    return area.adjusted(-2, -2, 2, 2).toAlignedRect();
 }
 
 } // namespace
@@ -150,7 +144,7 @@ QRegion Dial::adopt(bool exact)
         shown.tip = tip;
         shown.color = needle->color();
         shown.fill = std::move(fill);
-        shown.area = padded(shown.fill.boundingRect());
+        shown.area = paddedArea(shown.fill.boundingRect());
         changed += shown.area;
     }
 
@@ -201,47 +195,17 @@ QRegion Dial::layOutCentre(CentreText& centre, const DialNeedle* needle, const Q
     if (valueChanged) {
         // Right-aligned and centred in its box, as drawText() places it; wider than the box,
         // it is cut at the box.
-        const QList<quint32> glyphs = valueGlyphs.glyphIndexesForString(value);
-        const QList<QPointF> advances = valueGlyphs.advancesForGlyphIndexes(glyphs);
-        QList<QPointF> positions;
-        positions.reserve(glyphs.size());
-        double width = 0.0;
-        for (const QPointF& advance : advances) {
-            positions.append(QPointF(width, 0.0));
-            width += advance.x();
-        }
-        const double height = valueGlyphs.ascent() + valueGlyphs.descent();
-        const QPointF at(box.right() - width, box.top() + (box.height() - height) / 2 + valueGlyphs.ascent());
-        QList<QRect> areas;
-        areas.reserve(glyphs.size());
-        for (qsizetype index = 0; index < glyphs.size(); ++index)
-            areas.append(padded(valueGlyphs.boundingRect(glyphs.at(index)).translated(at + positions.at(index))));
-        centre.clipValue = width > box.width();
-        // A glyph that moved or changed repaints where it was and where it is.
-        if (recoloured || centre.clipValue || areas.size() != centre.glyphAreas.size()) {
-            changed += padded(box);
-            for (const QRect& area : std::as_const(centre.glyphAreas))
-                changed += area;
-            for (const QRect& area : std::as_const(areas))
-                changed += area;
-        } else {
-            const QList<quint32> before = centre.valueRun.glyphIndexes();
-            for (qsizetype index = 0; index < areas.size(); ++index) {
-                if (glyphs.at(index) != before.at(index) || areas.at(index) != centre.glyphAreas.at(index)) {
-                    changed += centre.glyphAreas.at(index);
-                    changed += areas.at(index);
-                }
-            }
-        }
-        centre.valueRun = QGlyphRun();
-        centre.valueRun.setRawFont(valueGlyphs);
-        centre.valueRun.setGlyphIndexes(glyphs);
-        centre.valueRun.setPositions(positions);
+        const GlyphLine::Layout layout = GlyphLine::layOut(valueGlyphs, value);
+        const QPointF at(box.right() - layout.size.width(),
+                         box.top() + (box.height() - layout.size.height()) / 2 + valueGlyphs.ascent());
+        centre.clipValue = layout.size.width() > box.width();
+        const bool whole = recoloured || centre.clipValue;
+        if (whole)
+            changed += paddedArea(box);
+        changed += centre.number.place(valueGlyphs, layout, at, whole);
         centre.value = value;
-        centre.valueAt = at;
-        centre.glyphAreas = areas;
-        centre.valueArea = padded(box);
-        for (const QRect& area : std::as_const(areas))
+        centre.valueArea = paddedArea(box);
+        for (const QRect& area : centre.number.areas())
             centre.valueArea |= area;
     }
     if (nameChanged) {
@@ -256,7 +220,7 @@ QRegion Dial::layOutCentre(CentreText& centre, const DialNeedle* needle, const Q
         const QSizeF size = prepare(centre.nameShape, name, nameFont);
         centre.name = name;
         centre.nameAt = nameBox.center() - QPointF(size.width() / 2, size.height() / 2);
-        centre.nameArea = padded(nameBox.united(QRectF(centre.nameAt, size)));
+        centre.nameArea = paddedArea(nameBox.united(QRectF(centre.nameAt, size)));
         changed += centre.nameArea;
     }
     centre.color = needle->color();
@@ -408,19 +372,7 @@ void Dial::paintEvent(QPaintEvent* event)
         placeOverlay();
         faceDirty = false;
     }
-    const QRegion region = event->region() & rect();
-    const bool whole = QRegion(rect()).subtracted(region).isEmpty();
-    if (whole || rebuilt) {
-        // A paint of the whole dial shows what is set now.
-        const QRegion changed = adopt(true);
-        // A grab or render paints elsewhere and leaves the window's pixels as they were.
-        QBackingStore* store = backingStore();
-        const bool paintsWindow = store && redirected(nullptr) == store->paintDevice();
-        if (!whole)
-            update(); // the new face everywhere
-        else if (!changed.isEmpty() && !paintsWindow)
-            update(changed); // the window still shows the state before
-    }
+    const QRegion region = paintRegion(*this, *event, redirected(nullptr), rebuilt, [this] { return adopt(true); });
     drawOverlay(painter, region);
     ++paints;
 }
@@ -447,7 +399,7 @@ void Dial::placeOverlay()
         const QPointF at(centerX + d * std::sin(a), centerY + d * std::cos(a));
         limits |= QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r);
     }
-    limitArea = padded(limits);
+    limitArea = paddedArea(limits);
     limitImage = QImage();
     if (limitIndicators && !limitArea.isEmpty()) {
         limitImage = QImage(limitArea.size(), QImage::Format_ARGB32_Premultiplied);
@@ -504,7 +456,7 @@ void Dial::drawOverlay(QPainter& painter, const QRegion& region)
     if (shownWrap && region.intersects(wrapArea))
         wrap.draw(painter, shownMarker);
     for (DialReadout* readout : readouts) {
-        if (region.intersects(padded(readout->box())))
+        if (region.intersects(paddedArea(readout->box())))
             readout->drawShown(painter);
     }
     if (limitIndicators)
@@ -520,10 +472,10 @@ void Dial::drawCentre(QPainter& painter, const QRegion& region, const CentreText
         if (centre.clipValue) {
             painter.save();
             painter.setClipRect(box, Qt::IntersectClip);
-            painter.drawGlyphRun(centre.valueAt, centre.valueRun);
+            centre.number.draw(painter);
             painter.restore();
         } else {
-            painter.drawGlyphRun(centre.valueAt, centre.valueRun);
+            centre.number.draw(painter);
         }
     }
     if (region.intersects(centre.nameArea)) {

@@ -2,10 +2,10 @@
 
 #include "ui/widgets/DialCableWrap.h"
 #include "ui/widgets/DialScale.h"
+#include "ui/widgets/PartialPaint.h"
 
 #include <QColor>
 #include <QFont>
-#include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -175,12 +175,8 @@ private:
         QString value;
         QString name;
         QColor color;
-        // The number as glyphs looked up in the font, unshaped: digits need no shaping, and
-        // knowing where each glyph lands lets a change repaint only the glyphs that differ.
-        QGlyphRun valueRun;
-        QList<QRect> glyphAreas;
+        GlyphLine number;
         QStaticText nameShape;
-        QPointF valueAt; // the baseline's start
         QPointF nameAt;
         QRect valueArea;
         QRect nameArea;

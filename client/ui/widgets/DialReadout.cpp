@@ -134,42 +134,14 @@ QRectF DialReadout::adopt()
         labelAt = QPointF(labelX, textBox.top());
         clipLabel = label.width() > textBox.width() || label.height() > textBox.height();
     }
-    const QList<quint32> glyphs = valueGlyphs.glyphIndexesForString(valueText);
-    const QList<QPointF> advances = valueGlyphs.advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    double width = 0.0;
-    for (const QPointF& advance : advances) {
-        positions.append(QPointF(width, 0.0));
-        width += advance.x();
-    }
-    const double height = valueGlyphs.ascent() + valueGlyphs.descent();
-    valueAt = QPointF(textBox.right() - width, textBox.bottom() - height + valueGlyphs.ascent());
-    clipValue = width > textBox.width() || height > textBox.height();
-    // Glyph edges are blended a pixel or so past the glyphs' boxes.
-    QList<QRect> areas;
-    areas.reserve(glyphs.size());
-    for (qsizetype index = 0; index < glyphs.size(); ++index)
-        areas.append(valueGlyphs.boundingRect(glyphs.at(index))
-                         .translated(valueAt + positions.at(index))
-                         .adjusted(-2, -2, 2, 2)
-                         .toAlignedRect());
-    QRectF changed;
-    if (relaid || clipValue || areas.size() != glyphAreas.size()) {
-        changed = textBox.adjusted(-2, -2, 2, 2);
-    } else {
-        // A glyph that moved or changed repaints where it was and where it is.
-        const QList<quint32> before = valueRun.glyphIndexes();
-        for (qsizetype index = 0; index < areas.size(); ++index) {
-            if (glyphs.at(index) != before.at(index) || areas.at(index) != glyphAreas.at(index))
-                changed |= QRectF(glyphAreas.at(index)) | QRectF(areas.at(index));
-        }
-    }
-    valueRun = QGlyphRun();
-    valueRun.setRawFont(valueGlyphs);
-    valueRun.setGlyphIndexes(glyphs);
-    valueRun.setPositions(positions);
-    glyphAreas = areas;
+    const GlyphLine::Layout layout = GlyphLine::layOut(valueGlyphs, valueText);
+    const QPointF valueAt(textBox.right() - layout.size.width(),
+                          textBox.bottom() - layout.size.height() + valueGlyphs.ascent());
+    clipValue = layout.size.width() > textBox.width() || layout.size.height() > textBox.height();
+    const bool whole = relaid || clipValue;
+    QRectF changed = number.place(valueGlyphs, layout, valueAt, whole).boundingRect();
+    if (whole)
+        changed |= paddedArea(textBox);
     return changed;
 }
 
@@ -190,7 +162,7 @@ void DialReadout::drawShown(QPainter& painter)
     painter.setPen(QPen(shownValuePen, 1));
     if (clipValue)
         painter.setClipRect(textBox, Qt::IntersectClip);
-    painter.drawGlyphRun(valueAt, valueRun);
+    number.draw(painter);
     painter.restore();
 }
 

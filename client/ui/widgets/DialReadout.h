@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/widgets/PartialPaint.h"
+
 #include <QColor>
 #include <QFont>
-#include <QGlyphRun>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -77,12 +78,8 @@ private:
     QColor shownLabelPen;
     QColor shownValuePen;
     QStaticText labelShape;
-    // The value as glyphs looked up in the font, unshaped: numbers need no shaping, and knowing
-    // where each glyph lands lets a new value repaint only the glyphs that differ.
-    QGlyphRun valueRun;
-    QList<QRect> glyphAreas;
+    GlyphLine number;
     QPointF labelAt;
-    QPointF valueAt; // the baseline's start
     // Text wider or taller than the box is cut at its edges.
     bool clipLabel = false;
     bool clipValue = false;

@@ -317,7 +317,6 @@ public:
     // since the last full drawing, in full otherwise.
     void redraw(const QCPRange& keys, bool onlyAppended)
     {
-        xAxis->setRange(keys);
         if (!onlyAppended || !scroll(keys))
             replot(QCustomPlot::rpQueuedRefresh);
     }
@@ -376,6 +375,13 @@ private:
         int titleLength = 0;
         QString title;
     };
+
+    void setSpans(const QVector<QCPRange>& spans)
+    {
+        for (int index = 0; index < graphCount(); ++index)
+            if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
+                thin->spans = spans;
+    }
 
     int labelHalfWidth() const
     {
@@ -477,9 +483,7 @@ private:
                 ++index;
             }
         }
-        for (int index = 0; index < graphCount(); ++index)
-            if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
-                thin->spans = spans;
+        setSpans(spans);
         // Time ticks, grid lines and labels only where they reach into a strip.
         const double lower = upper - keys.size();
         const auto keyAt = [&](int x) { return lower + (x - area.left()) * column; };
@@ -504,9 +508,7 @@ private:
             yAxis->setLabel(title);
         for (QCPLayoutElement* element : std::as_const(hidden))
             element->setVisible(true);
-        for (int index = 0; index < graphCount(); ++index)
-            if (auto* thin = dynamic_cast<ThinGraph*>(graph(index)))
-                thin->spans.clear();
+        setSpans({});
         ticker->only.clear();
         return true;
     }

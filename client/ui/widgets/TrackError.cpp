@@ -2,9 +2,9 @@
 
 #include "ui/widgets/Backdrop.h"
 #include "ui/widgets/DialReadout.h"
+#include "ui/widgets/PartialPaint.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -343,19 +343,7 @@ void TrackError::paintEvent(QPaintEvent* event)
     const bool rebuilt = dirty || !background || !foreground;
     if (rebuilt)
         rebuild();
-    const QRegion region = event->region() & rect();
-    const bool whole = QRegion(rect()).subtracted(region).isEmpty();
-    if (whole || rebuilt) {
-        // A paint of the whole meter shows what is set now.
-        const QRegion changed = adopt(true);
-        // A grab or render paints elsewhere and leaves the window's pixels as they were.
-        QBackingStore* store = backingStore();
-        const bool paintsWindow = store && redirected(nullptr) == store->paintDevice();
-        if (!whole)
-            update(); // the new drawing everywhere
-        else if (!changed.isEmpty() && !paintsWindow)
-            update(changed); // the window still shows the state before
-    }
+    const QRegion region = paintRegion(*this, *event, redirected(nullptr), rebuilt, [this] { return adopt(true); });
     // Only the parts of the cached drawing inside the region are copied.
     for (const QRect& part : region)
         painter.drawPixmap(part, *background, part.translated(-pixmapOffset));
@@ -383,7 +371,7 @@ void TrackError::paintEvent(QPaintEvent* event)
     }
 
     for (DialReadout* readout : std::as_const(readouts)) {
-        if (region.intersects(readout->box().adjusted(-2, -2, 2, 2).toAlignedRect()))
+        if (region.intersects(paddedArea(readout->box())))
             readout->drawShown(painter);
     }
     dirty = false;
