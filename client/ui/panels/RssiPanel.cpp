@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -43,7 +45,9 @@ QString rssiText(double rssi)
 }
 
 // Holds a label whose number changes every frame. The label is placed by hand, so a new number
-// does not lay the whole bank out again; the bank takes the label's size when it lays out.
+// does not lay the whole bank out again; the bank takes the label's size when it lays out. The
+// cell is opaque, so a new number does not repaint the group box and view beneath it either: it
+// keeps what they paint here and draws that under the number.
 class NumberCell : public QWidget
 {
 public:
@@ -52,16 +56,59 @@ public:
     {
         label->setParent(this);
         setSizePolicy(label->sizePolicy());
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     QSize sizeHint() const override { return label->sizeHint(); }
     QSize minimumSizeHint() const override { return label->minimumSizeHint(); }
 
 protected:
-    void resizeEvent(QResizeEvent* /*event*/) override { label->setGeometry(rect()); }
+    void resizeEvent(QResizeEvent* /*event*/) override
+    {
+        label->setGeometry(rect());
+        under = QPixmap();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
+            || event->type() == QEvent::EnabledChange)
+            under = QPixmap();
+        QWidget::changeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        // Where the cell stands in its window moves with the layouts around it.
+        const QPoint at = mapTo(window(), QPoint(0, 0));
+        if (under.isNull() || at != underAt || !qFuzzyCompare(under.devicePixelRatio(), devicePixelRatioF())) {
+            under = beneath();
+            underAt = at;
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, under);
+    }
 
 private:
+    // What the window and each widget between it and the cell paint where the cell stands.
+    QPixmap beneath() const
+    {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QList<QWidget*> chain;
+        for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->isWindow() ? nullptr : ancestor->parentWidget())
+            chain.prepend(ancestor);
+        for (QWidget* ancestor : std::as_const(chain))
+            ancestor->render(&pixmap, QPoint(), QRegion(QRect(mapTo(ancestor, QPoint(0, 0)), size())),
+                             ancestor->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        return pixmap;
+    }
+
     QLabel* label;
+    QPixmap under;
+    QPoint underAt;
 };
 
 } // namespace

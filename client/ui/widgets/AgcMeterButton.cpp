@@ -26,7 +26,7 @@ AgcMeterButton::AgcMeterButton(QWidget* parent)
     setMinimumWidth(22);
     setMinimumHeight(100);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
-    // The bar paints every pixel of itself.
+    // The bar paints every pixel of itself (set again whenever the style polishes it).
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -96,16 +96,10 @@ double AgcMeterButton::emptyShare() const
     return std::clamp(share, 0.0, 1.0);
 }
 
-QString AgcMeterButton::look() const
+AgcMeterButton::Look AgcMeterButton::look() const
 {
-    const int top = int(std::round((height() - 4) * emptyShare()));
-    return QStringLiteral("%1,%2,%3,%4,%5,%6")
-        .arg(top)
-        .arg(barColor().rgba())
-        .arg(isChecked())
-        .arg(receiver)
-        .arg(width())
-        .arg(nameText);
+    return {int(std::round((height() - 4) * emptyShare())), barColor().rgba(), isChecked(), receiver, width(),
+            nameText};
 }
 
 bool AgcMeterButton::refresh()
@@ -119,6 +113,16 @@ bool AgcMeterButton::refresh()
 bool AgcMeterButton::hitButton(const QPoint& pos) const
 {
     return rect().contains(pos);
+}
+
+bool AgcMeterButton::event(QEvent* event)
+{
+    const bool handled = QRadioButton::event(event);
+    // The style clears this when it polishes a button; without it a new level repaints the
+    // group box beneath the bar as well.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
 }
 
 void AgcMeterButton::mouseDoubleClickEvent(QMouseEvent* event)

@@ -49,6 +49,7 @@ public slots:
     bool hitButton(const QPoint& pos) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -61,9 +62,26 @@ private:
     bool hysteresis = false;
     double levelValue = 0.0;
     bool receiver = false;
-    QString paintedLook;
+    // What a paint shows: compared at every frame, so kept as plain fields rather than text.
+    struct Look
+    {
+        int top = -1;
+        QRgb color = 0;
+        bool checked = false;
+        bool receiver = false;
+        int width = 0;
+        QString name;
+
+        bool operator==(const Look& other) const
+        {
+            return top == other.top && color == other.color && checked == other.checked
+                   && receiver == other.receiver && width == other.width && name == other.name;
+        }
+    };
+
+    Look paintedLook;
     int paints = 0;
-    QString look() const;
+    Look look() const;
     SvgWidgetPrivate receiverIcon;
 };
 

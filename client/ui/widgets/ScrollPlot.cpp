@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -217,19 +218,9 @@ public:
         OpaqueBuffer::reallocateBuffer();
     }
 
-    QCPPainter* startPainting() override
-    {
-        // Nothing outside the strips being redrawn is touched, whatever clip each part sets.
-        if (!strips.isEmpty())
-            image.paintEngine()->setSystemClip(strips);
-        return new QCPPainter(&image);
-    }
+    QCPPainter* startPainting() override { return new QCPPainter(&image); }
 
-    void donePainting() override
-    {
-        if (!strips.isEmpty())
-            image.paintEngine()->setSystemClip(QRegion());
-    }
+    void donePainting() override {}
 
     void draw(QCPPainter* painter) const override
     {
@@ -237,15 +228,39 @@ public:
             painter->drawImage(0, 0, image);
     }
 
-    void clear(const QColor& /*color*/) override
+    // Copies only `region` to the painter: the rest of the window already shows it.
+    void draw(QPainter& painter, const QRegion& region) const
     {
-        if (strips.isEmpty()) {
-            image.fill(Qt::white);
+        if (!qFuzzyCompare(image.devicePixelRatio(), 1.0)) {
+            painter.drawImage(0, 0, image);
             return;
         }
-        QPainter painter(&image);
-        for (const QRect& strip : strips)
-            painter.fillRect(strip, Qt::white);
+        for (const QRect& part : region)
+            painter.drawImage(part.topLeft(), image, part);
+    }
+
+    void clear(const QColor& /*color*/) override { image.fill(Qt::white); }
+
+    // Draws `strips` anew: cleared, then painted by `paint` in one pass with nothing outside them
+    // touched, whatever clip each part of the chart sets.
+    template <class Paint>
+    void redraw(const QRegion& strips, Paint paint)
+    {
+        const QRegion inside = strips & image.rect();
+        if (inside.isEmpty())
+            return;
+        for (const QRect& part : inside)
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                std::fill(line + part.left(), line + part.right() + 1, QRgb(0xffffffffu));
+            }
+        image.paintEngine()->setSystemClip(inside);
+        {
+            QCPPainter painter(&image);
+            if (painter.isActive())
+                paint(&painter);
+        }
+        image.paintEngine()->setSystemClip(QRegion());
     }
 
     // Moves the pixels of `area` left by `pixels`, except in the rows of `keep`, where only what
@@ -267,9 +282,6 @@ public:
         }
     }
 
-    // While set, clearing and painting reach only these parts of the image.
-    QRegion strips;
-
 protected:
     void reallocateBuffer() override
     {
@@ -285,7 +297,8 @@ private:
 };
 
 // The chart widget: one opaque paint buffer, painted straight onto the window. While only time
-// moves on, what is drawn scrolls left by whole pixels and only the strips it uncovers are drawn.
+// moves on, what is drawn scrolls left by whole pixels, in the image and on the window alike, and
+// only the strips it uncovers are drawn and copied.
 class Canvas : public QCustomPlot
 {
 public:
@@ -334,12 +347,16 @@ protected:
             QCustomPlot::updateLayout();
     }
 
-    void paintEvent(QPaintEvent* /*event*/) override
+    void paintEvent(QPaintEvent* event) override
     {
         // The buffers hold the white background already (the library fills under them first).
         QCPPainter painter(this);
         if (!painter.isActive())
             return;
+        if (mPaintBuffers.size() == 1 && mPaintBuffers.first().data() == buffer) {
+            buffer->draw(painter, event->region());
+            return;
+        }
         for (const QSharedPointer<QCPAbstractPaintBuffer>& each : std::as_const(mPaintBuffers))
             each->draw(&painter);
     }
@@ -448,7 +465,8 @@ private:
             strips -= keep;
         }
         strips &= rect();
-        buffer->scroll(QRect(QPoint(area.left() + Edge, area.top()), QPoint(area.right(), height() - 1)), pixels, keep);
+        const QRect scrolled(QPoint(area.left() + Edge, area.top()), QPoint(area.right(), height() - 1));
+        buffer->scroll(scrolled, pixels, keep);
 
         // Parts of the layout the strips do not reach are not drawn at all.
         QList<QCPLayoutElement*> hidden;
@@ -497,12 +515,26 @@ private:
         if (!titleReached)
             yAxis->setLabel(QString());
         scrolling = true;
-        buffer->strips = strips;
+        emit beforeReplot();
         // Drawn at the pixel the image has scrolled to; the axis keeps the exact window.
         xAxis->setRange(QCPRange(upper - keys.size(), upper));
-        replot(QCustomPlot::rpQueuedRefresh);
+        buffer->redraw(strips, [this](QCPPainter* painter) { QCustomPlot::draw(painter); });
         xAxis->setRange(keys);
-        buffer->strips = QRegion();
+        // The window's pixels move as the image's did; only what the strips hold is copied.
+        const auto move = [this, pixels](const QRect& part) {
+            if (pixels > 0 && part.isValid())
+                QWidget::scroll(-pixels, 0, part);
+        };
+        if (keep.isValid()) {
+            move(QRect(scrolled.topLeft(), QPoint(scrolled.right(), keep.top() - 1)));
+            move(QRect(QPoint(std::max(scrolled.left(), keep.right() + 1), keep.top()),
+                       QPoint(scrolled.right(), keep.bottom())));
+            move(QRect(QPoint(scrolled.left(), keep.bottom() + 1), scrolled.bottomRight()));
+        } else {
+            move(scrolled);
+        }
+        update(strips);
+        emit afterReplot();
         scrolling = false;
         if (!titleReached)
             yAxis->setLabel(title);

@@ -11,7 +11,9 @@
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
+#include "WidgetProbe.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -91,6 +93,7 @@ private slots:
     void refusedZero();
     void zeroDialogClosedBeforeThePanel();
     void exitDuringZeroing();
+    void newNumberRepaintsOnlyItsCell();
 
 private:
     bool login() { return bench->connectAndLogin() && bench->startStreams(RssiStatusStream); }
@@ -497,6 +500,50 @@ void TestRssiPanel::exitDuringZeroing()
     bench->data.reset();
     QCoreApplication::sendPostedEvents();
     QVERIFY(!bench->data);
+}
+
+// A new level and number repaint the bar and the number's cell, nothing beneath them; the cell
+// shows what the panel shows there without it, with the number drawn on.
+void TestRssiPanel::newNumberRepaintsOnlyItsCell()
+{
+    RssiPanel panel(*bench->data);
+    panel.resize(700, 420);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QLabel* label = panel.rssiLabel(1);
+    QWidget* cell = label->parentWidget();
+    auto* group = panel.findChild<QGroupBox*>();
+    QVERIFY(group);
+    // Kept in its place when hidden, so the panel looks the same around it.
+    QSizePolicy policy = cell->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    cell->setSizePolicy(policy);
+    // Until the first frames have settled.
+    QTest::qWait(50);
+    WidgetProbe::PaintRegions groupPaints;
+    WidgetProbe::PaintRegions labelPaints;
+    group->installEventFilter(&groupPaints);
+    label->installEventFilter(&labelPaints);
+    panel.onChannelRssiChanged(1, 12.34);
+    QTRY_COMPARE(label->text(), QStringLiteral("12.3"));
+    QTRY_VERIFY(!labelPaints.regions.isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY2(groupPaints.regions.isEmpty(), "the group box was repainted under a new level");
+
+    const QRect place(cell->mapTo(&panel, QPoint(0, 0)), cell->size());
+    label->setText(QString());
+    QCoreApplication::processEvents();
+    const QImage withCell = WidgetProbe::onScreen(panel).copy(place);
+    cell->hide();
+    QCoreApplication::processEvents();
+    const QImage without = WidgetProbe::onScreen(panel).copy(place);
+    QCOMPARE(cell->mapTo(&panel, QPoint(0, 0)), place.topLeft());
+    QCOMPARE(WidgetProbe::differingPixels(withCell, without), 0);
+    // The number itself is drawn on that background.
+    cell->show();
+    label->setText(QStringLiteral("88.8"));
+    QCoreApplication::processEvents();
+    QVERIFY(WidgetProbe::differingPixels(WidgetProbe::onScreen(panel).copy(place), without) > 0);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestRssiPanel)

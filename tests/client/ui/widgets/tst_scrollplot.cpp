@@ -4,6 +4,7 @@
 
 #include <qcustomplot.h>
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <cmath>
 #include <QTest>
@@ -424,9 +425,28 @@ void TestScrollPlot::scrollsWhatIsDrawn()
         chart.plot.plot();
         // The axis keeps the exact window, whatever pixel the drawing scrolled to.
         QCOMPARE(plot->xAxis->range().upper, (chart.first->constEnd() - 1)->key);
+        // Some frames reach the window before the next scroll, others are still waiting.
+        if (step % 3 == 0)
+            QCoreApplication::processEvents();
     }
     QCOMPARE(chart.plot.fullRedrawCount(), inFull);
     const QImage shown = plot->grab().toImage();
+    // What the window shows is what the chart holds: its pixels were moved and painted to match.
+    QCoreApplication::processEvents();
+    const QPoint at = plot->mapTo(plot->window(), QPoint(0, 0));
+    const QImage window = plot->screen()
+                              ->grabWindow(plot->window()->winId(), at.x(), at.y(), plot->width(), plot->height())
+                              .toImage()
+                              .convertToFormat(shown.format());
+    QCOMPARE(window.size(), shown.size());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (window.pixel(x, y) != shown.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 on screen, %4 in the chart")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(window.pixel(x, y), 8, 16)
+                                     .arg(shown.pixel(x, y), 8, 16)));
     const QImage fresh = drawnAfresh(chart);
     QCOMPARE(shown.size(), fresh.size());
     // A line drawn in pieces may step to the next pixel at another place than drawn whole: where
