@@ -103,15 +103,7 @@ void Dial::redraw()
 
 bool Dial::refresh()
 {
-    if (faceDirty) {
-        update();
-        return true;
-    }
-    const QRegion changed = adopt(false);
-    if (changed.isEmpty())
-        return false;
-    update(changed);
-    return true;
+    return updateChanged(*this, faceDirty, [this] { return adopt(false); });
 }
 
 QRegion Dial::adopt(bool exact)
@@ -169,11 +161,7 @@ QRegion Dial::adopt(bool exact)
         shownMarker = marker;
     }
 
-    for (DialReadout* readout : readouts) {
-        const QRectF area = readout->adopt();
-        if (!area.isNull())
-            changed += area.toAlignedRect();
-    }
+    changed += DialReadout::adopt(readouts);
     return changed;
 }
 
@@ -381,7 +369,6 @@ void Dial::placeOverlay()
 {
     facePos = rect().center() - faceImage->rect().center();
     hubPos = rect().center() - hubImage->rect().center();
-    hubArea = QRect(hubPos, hubImage->size());
     // Well inside the hub's opaque disc, whose radius is half the hub's size less 4, also where
     // the hub's centre is half a pixel off the dial's.
     hubCover = qMax(0.0, hubImage->width() / 2.0 - 8.0);
@@ -425,18 +412,7 @@ void Dial::placeOverlay()
 
 void Dial::drawOverlay(QPainter& painter, const QRegion& region)
 {
-    // Only the parts of the cached images inside the region are copied.
-    for (const QRect& part : region)
-        painter.drawPixmap(part, *faceImage, part.translated(-facePos));
-    const auto blend = [&](const QImage& image, const QRect& area) {
-        if (image.isNull() || !region.intersects(area))
-            return;
-        for (const QRect& part : region) {
-            const QRect overlap = part & area;
-            if (!overlap.isEmpty())
-                painter.drawImage(overlap, image, overlap.translated(-area.topLeft()));
-        }
-    };
+    drawInside(painter, region, facePos, *faceImage);
     painter.setPen(Qt::NoPen);
     for (auto it = shownNeedles.crbegin(); it != shownNeedles.crend(); ++it) {
         if (!it->visible || !region.intersects(it->area))
@@ -444,23 +420,14 @@ void Dial::drawOverlay(QPainter& painter, const QRegion& region)
         painter.setBrush(it->color);
         painter.drawPath(it->fill);
     }
-    if (region.intersects(hubArea)) {
-        for (const QRect& part : region) {
-            const QRect hub = part & hubArea;
-            if (!hub.isEmpty())
-                painter.drawPixmap(hub, *hubImage, hub.translated(-hubPos));
-        }
-    }
+    drawInside(painter, region, hubPos, *hubImage);
     drawCentre(painter, region, centres[0], upperBox);
     drawCentre(painter, region, centres[1], lowerBox);
     if (shownWrap && region.intersects(wrapArea))
         wrap.draw(painter, shownMarker);
-    for (DialReadout* readout : readouts) {
-        if (region.intersects(paddedArea(readout->box())))
-            readout->drawShown(painter);
-    }
+    DialReadout::drawShown(painter, region, readouts);
     if (limitIndicators)
-        blend(limitImage, limitArea);
+        drawInside(painter, region, limitArea.topLeft(), limitImage);
 }
 
 void Dial::drawCentre(QPainter& painter, const QRegion& region, const CentreText& centre, const QRectF& box)

@@ -220,7 +220,6 @@ private:
     int paints = 0;
 
     // Where the moving parts go, fixed with the face.
-    QRect hubArea;
     // Needles are filled from this distance out: the hub hides what is nearer its centre.
     double hubCover = 0.0;
     QRect wrapArea;

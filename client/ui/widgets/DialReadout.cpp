@@ -145,6 +145,25 @@ QRectF DialReadout::adopt()
     return changed;
 }
 
+QRegion DialReadout::adopt(const QList<DialReadout*>& readouts)
+{
+    QRegion changed;
+    for (DialReadout* readout : readouts) {
+        const QRectF area = readout->adopt();
+        if (!area.isNull())
+            changed += area.toAlignedRect();
+    }
+    return changed;
+}
+
+void DialReadout::drawShown(QPainter& painter, const QRegion& region, const QList<DialReadout*>& readouts)
+{
+    for (DialReadout* readout : readouts) {
+        if (region.intersects(paddedArea(readout->box())))
+            readout->drawShown(painter);
+    }
+}
+
 void DialReadout::drawShown(QPainter& painter)
 {
     if (!shownVisible || !laidOut)

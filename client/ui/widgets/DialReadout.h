@@ -39,6 +39,11 @@ public:
     // Draws the texts as last adopted, so a partial repaint matches what is around it.
     void drawShown(QPainter& painter);
 
+    // An instrument's readouts together: the area their adopt() changes, and drawing those that
+    // reach into `region`.
+    static QRegion adopt(const QList<DialReadout*>& readouts);
+    static void drawShown(QPainter& painter, const QRegion& region, const QList<DialReadout*>& readouts);
+
 public slots:
     void setLabel(QString label);
     void setValue(QString value);

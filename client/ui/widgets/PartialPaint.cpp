@@ -1,8 +1,10 @@
 #include "ui/widgets/PartialPaint.h"
 
 #include <QBackingStore>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRawFont>
 #include <QWidget>
 
@@ -28,6 +30,48 @@ QRegion paintRegion(QWidget& widget, const QPaintEvent& event, const QPaintDevic
             widget.update(changed); // the window still shows the state before
     }
     return region;
+}
+
+bool updateChanged(QWidget& widget, bool whole, const std::function<QRegion()>& adoptChanges)
+{
+    if (whole) {
+        widget.update();
+        return true;
+    }
+    const QRegion changed = adoptChanges();
+    if (changed.isEmpty())
+        return false;
+    widget.update(changed);
+    return true;
+}
+
+namespace {
+
+template <class Picture, class Draw>
+void drawPartsInside(const QRegion& region, const QPoint& at, const Picture& picture, Draw draw)
+{
+    const QRect area(at, picture.size());
+    if (picture.isNull() || !region.intersects(area))
+        return;
+    for (const QRect& part : region) {
+        const QRect overlap = part & area;
+        if (!overlap.isEmpty())
+            draw(overlap, overlap.translated(-at));
+    }
+}
+
+} // namespace
+
+void drawInside(QPainter& painter, const QRegion& region, const QPoint& at, const QPixmap& picture)
+{
+    drawPartsInside(region, at, picture,
+                    [&](const QRect& target, const QRect& source) { painter.drawPixmap(target, picture, source); });
+}
+
+void drawInside(QPainter& painter, const QRegion& region, const QPoint& at, const QImage& picture)
+{
+    drawPartsInside(region, at, picture,
+                    [&](const QRect& target, const QRect& source) { painter.drawImage(target, picture, source); });
 }
 
 GlyphLine::Layout GlyphLine::layOut(const QRawFont& font, const QString& text)

@@ -9,9 +9,12 @@
 
 #include <functional>
 
+class QImage;
 class QPaintDevice;
 class QPaintEvent;
 class QPainter;
+class QPixmap;
+class QPoint;
 class QRawFont;
 class QString;
 class QWidget;
@@ -29,6 +32,15 @@ QRect paddedArea(const QRectF& area);
 // elsewhere, `paintingOn` being the widget's redirected(), and leaves the window as it was).
 QRegion paintRegion(QWidget& widget, const QPaintEvent& event, const QPaintDevice* paintingOn, bool rebuilt,
                     const std::function<QRegion()>& adoptNow);
+
+// Asks for a repaint of all of `widget` when `whole`, else of the area `adoptChanges` returns
+// (after taking what changed into the drawn state). True when a repaint was asked for.
+bool updateChanged(QWidget& widget, bool whole, const std::function<QRegion()>& adoptChanges);
+
+// Copies the parts of a cached picture placed at `at` that lie inside `region`: the rest of the
+// window already shows them.
+void drawInside(QPainter& painter, const QRegion& region, const QPoint& at, const QPixmap& picture);
+void drawInside(QPainter& painter, const QRegion& region, const QPoint& at, const QImage& picture);
 
 // A number drawn as glyphs looked up in a raw font, unshaped: digits need no shaping, and knowing
 // where each glyph lands lets a new number repaint only the glyphs that differ.

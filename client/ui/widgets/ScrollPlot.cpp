@@ -1,6 +1,7 @@
 #include "ui/widgets/ScrollPlot.h"
 
 #include "ui/widgets/ColumnRaster.h"
+#include "ui/widgets/PartialPaint.h"
 #include "ui/widgets/SeriesDigest.h"
 
 #include <qcustomplot.h>
@@ -235,8 +236,7 @@ public:
             painter.drawImage(0, 0, image);
             return;
         }
-        for (const QRect& part : region)
-            painter.drawImage(part.topLeft(), image, part);
+        drawInside(painter, region, QPoint(), image);
     }
 
     void clear(const QColor& /*color*/) override { image.fill(Qt::white); }

@@ -205,26 +205,14 @@ QRegion TrackError::adopt(bool exact)
         shownDot = dot;
         dotShown = true;
     }
-    for (DialReadout* readout : std::as_const(readouts)) {
-        const QRectF area = readout->adopt();
-        if (!area.isNull())
-            changed += area.toAlignedRect();
-    }
+    changed += DialReadout::adopt(readouts);
     return changed;
 }
 
 bool TrackError::refresh()
 {
     // The trail grows by one point per paint while it shows, so all of it repaints then.
-    if (dirty || (activeFlag && history)) {
-        update();
-        return true;
-    }
-    const QRegion changed = adopt(false);
-    if (changed.isEmpty())
-        return false;
-    update(changed);
-    return true;
+    return updateChanged(*this, dirty || (activeFlag && history), [this] { return adopt(false); });
 }
 
 void TrackError::resizeEvent(QResizeEvent* event)
@@ -344,9 +332,7 @@ void TrackError::paintEvent(QPaintEvent* event)
     if (rebuilt)
         rebuild();
     const QRegion region = paintRegion(*this, *event, redirected(nullptr), rebuilt, [this] { return adopt(true); });
-    // Only the parts of the cached drawing inside the region are copied.
-    for (const QRect& part : region)
-        painter.drawPixmap(part, *background, part.translated(-pixmapOffset));
+    drawInside(painter, region, pixmapOffset, *background);
 
     if (activeFlag) {
         if (length <= 0) {
@@ -370,10 +356,7 @@ void TrackError::paintEvent(QPaintEvent* event)
         painter.drawEllipse(shownDot, DotRadius, DotRadius);
     }
 
-    for (DialReadout* readout : std::as_const(readouts)) {
-        if (region.intersects(paddedArea(readout->box())))
-            readout->drawShown(painter);
-    }
+    DialReadout::drawShown(painter, region, readouts);
     dirty = false;
     ++paints;
 }
