@@ -127,4 +127,36 @@ bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& po
     return true;
 }
 
+bool drawGridLine(QImage& image, const QRect& clip, Qt::Orientation direction, int at, int from, int to, bool dotted,
+                  QRgb color)
+{
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRect area = clip & image.rect();
+    const bool across = direction == Qt::Horizontal;
+    // The line's own coordinate first, then its span cut to the clip.
+    if (area.isEmpty() || at < (across ? area.top() : area.left()) || at > (across ? area.bottom() : area.right()))
+        return true;
+    int first = std::max(std::min(from, to), across ? area.left() : area.top());
+    const int last = std::min(std::max(from, to), across ? area.right() : area.bottom());
+    const int step = dotted ? 2 : 1;
+    // The first pixel on the dots' pattern, counted from `from`.
+    if (dotted && (first - from) % 2 != 0)
+        ++first;
+    const quint32 pixel = 0xff000000u | color;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    if (across) {
+        auto* line = reinterpret_cast<quint32*>(bits + qsizetype(at) * stride);
+        for (int x = first; x <= last; x += step)
+            line[x] = pixel;
+    } else {
+        for (int y = first; y <= last; y += step)
+            reinterpret_cast<quint32*>(bits + qsizetype(y) * stride)[at] = pixel;
+    }
+    return true;
+}
+
 } // namespace Zelvorin

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QRgb>
 #include <QVector>
+#include <Qt>
 
 class QImage;
 
@@ -18,5 +19,13 @@ namespace Zelvorin {
 // Nothing is drawn outside `clip`. Returns false, having drawn nothing, when the image is not
 // 32-bit RGB or x decreases somewhere: the caller then draws the line as it would otherwise.
 bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color);
+
+// Draws one straight grid line of one pixel into an image: along row `at` from column `from` to
+// column `to` when `direction` is horizontal, else along column `at` from row `from` to row `to`
+// (either end first). A dotted line sets every other pixel, counting from `from`, so that strips
+// drawn at different times meet without a seam. Nothing is drawn outside `clip`. Returns false,
+// having drawn nothing, when the image is not 32-bit RGB.
+bool drawGridLine(QImage& image, const QRect& clip, Qt::Orientation direction, int at, int from, int to, bool dotted,
+                  QRgb color);
 
 } // namespace Zelvorin

@@ -48,29 +48,36 @@ bool updateChanged(QWidget& widget, bool whole, const std::function<QRegion()>& 
 namespace {
 
 template <class Picture, class Draw>
-void drawPartsInside(const QRegion& region, const QPoint& at, const Picture& picture, Draw draw)
+void drawPartsInside(QPainter& painter, const QRegion& region, const QPoint& at, const Picture& picture, Draw draw)
 {
     const QRect area(at, picture.size());
     if (picture.isNull() || !region.intersects(area))
         return;
+    // Each part clipped to itself: under a clip of several rectangles (a paint event's region)
+    // the raster engine would not copy rows but blend them span by span, waking its thread pool
+    // for every tall part.
+    painter.save();
     for (const QRect& part : region) {
         const QRect overlap = part & area;
-        if (!overlap.isEmpty())
-            draw(overlap, overlap.translated(-at));
+        if (overlap.isEmpty())
+            continue;
+        painter.setClipRect(overlap);
+        draw(overlap, overlap.translated(-at));
     }
+    painter.restore();
 }
 
 } // namespace
 
 void drawInside(QPainter& painter, const QRegion& region, const QPoint& at, const QPixmap& picture)
 {
-    drawPartsInside(region, at, picture,
+    drawPartsInside(painter, region, at, picture,
                     [&](const QRect& target, const QRect& source) { painter.drawPixmap(target, picture, source); });
 }
 
 void drawInside(QPainter& painter, const QRegion& region, const QPoint& at, const QImage& picture)
 {
-    drawPartsInside(region, at, picture,
+    drawPartsInside(painter, region, at, picture,
                     [&](const QRect& target, const QRect& source) { painter.drawImage(target, picture, source); });
 }
 

@@ -73,6 +73,80 @@ private:
     QHash<double, QString> labels;
 };
 
+// The image `painter` paints on, when writing one-pixel lines of `pen` straight into it looks
+// as the painter would draw them: unscaled, untransformed, opaque, not blended. `area` is then
+// where the painter may draw: its clip, and the strips being redrawn of a chart that scrolls.
+QImage* rasterTarget(QCPPainter* painter, const QPen& pen, QRegion& area)
+{
+    QPaintDevice* device = painter->device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (!image->isDetached() || !qFuzzyCompare(image->devicePixelRatio(), 1.0)
+        || painter->modes().testFlag(QCPPainter::pmNonCosmetic) || !painter->transform().isIdentity()
+        || painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
+        || pen.widthF() > 1.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        return nullptr;
+    area = QRegion(image->rect());
+    if (painter->hasClipping())
+        area &= painter->clipRegion();
+    const QRegion strips = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    if (!strips.isEmpty())
+        area &= strips;
+    return image;
+}
+
+// A value axis' ticks and labels made once per range: a chart that scrolls draws its strips at
+// every frame with its value range unchanged, and formatting the numbers anew was a large share.
+class KeptTicker : public QCPAxisTicker
+{
+public:
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision, QVector<double>& ticks,
+                  QVector<double>* subTicks, QVector<QString>* tickLabels) override
+    {
+        const Asked now{range,        locale,      formatChar,         precision,   subTicks != nullptr,
+                        tickLabels != nullptr, tickCount(), tickStepStrategy(), tickOrigin()};
+        if (!(made && now == asked)) {
+            QCPAxisTicker::generate(range, locale, formatChar, precision, keptTicks, subTicks ? &keptSubTicks : nullptr,
+                                    tickLabels ? &keptLabels : nullptr);
+            asked = now;
+            made = true;
+        }
+        ticks = keptTicks;
+        if (subTicks)
+            *subTicks = keptSubTicks;
+        if (tickLabels)
+            *tickLabels = keptLabels;
+    }
+
+private:
+    struct Asked
+    {
+        QCPRange range;
+        QLocale locale;
+        QChar formatChar;
+        int precision = 0;
+        bool subTicks = false;
+        bool labels = false;
+        int count = 0;
+        TickStepStrategy strategy = tssReadability;
+        double origin = 0.0;
+
+        bool operator==(const Asked& other) const
+        {
+            return range == other.range && locale == other.locale && formatChar == other.formatChar
+                   && precision == other.precision && subTicks == other.subTicks && labels == other.labels
+                   && count == other.count && strategy == other.strategy && origin == other.origin;
+        }
+    };
+
+    Asked asked;
+    bool made = false;
+    QVector<double> keptTicks;
+    QVector<double> keptSubTicks;
+    QVector<QString> keptLabels;
+};
+
 // A graph that draws about two points per pixel column from a digest kept as points arrive,
 // instead of walking every point of its window at every redraw.
 class ThinGraph : public QCPGraph
@@ -173,26 +247,13 @@ private:
     // plain one-pixel opaque pen, no antialiasing, no scaling; a clip is taken rectangle by rectangle.
     bool drawRuns(QCPPainter* painter, const QVector<QPointF>& lines) const
     {
-        QPaintDevice* device = painter->device();
-        if (!device || device->devType() != QInternal::Image || lines.size() < 2)
-            return false;
-        auto* image = static_cast<QImage*>(device);
         // The pen the graph set for this part of the line (a selected part has its own).
         const QPen line = painter->pen();
-        if (!image->isDetached() || !qFuzzyCompare(image->devicePixelRatio(), 1.0)
-            || painter->modes().testFlag(QCPPainter::pmNonCosmetic) || !painter->transform().isIdentity()
-            || painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
-            || line.style() != Qt::SolidLine || line.widthF() > 1.0 || line.brush().style() != Qt::SolidPattern
-            || line.color().alpha() != 255 || antialiased()
+        QRegion area;
+        QImage* image = rasterTarget(painter, line, area);
+        if (!image || lines.size() < 2 || line.style() != Qt::SolidLine || antialiased()
             || mParentPlot->antialiasedElements().testFlag(QCP::aePlottables))
             return false;
-        QRegion area(image->rect());
-        if (painter->hasClipping())
-            area &= painter->clipRegion();
-        // A chart that scrolls redraws only some strips of its image.
-        const QRegion strips = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
-        if (!strips.isEmpty())
-            area &= strips;
         bool drawn = false;
         for (const QRect& part : area) {
             if (!drawColumnRuns(*image, part, lines, line.color().rgb()))
@@ -205,6 +266,73 @@ private:
     mutable SeriesDigest digest;
     // Whether the last line data was thinned from the digest.
     mutable bool thinned = false;
+};
+
+// The grid lines of one axis, one pixel on, one off, written straight into the paint buffer where
+// that looks the same: the painter's dashed-line stroker walked and clipped every dot of a line
+// across the whole chart for each strip redrawn. Stands in for the axis' own grid, whose pens
+// it draws with.
+class DotGrid : public QCPLayerable
+{
+public:
+    explicit DotGrid(QCPAxis* axis)
+        : QCPLayerable(axis->parentPlot(), QStringLiteral("grid"), axis->axisRect())
+        , axis(axis)
+    {
+        axis->grid()->setVisible(false);
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        applyAntialiasingHint(painter, false, QCP::aeGrid);
+    }
+
+    QRect clipRect() const override { return axis->axisRect()->rect(); }
+
+    void draw(QCPPainter* painter) override
+    {
+        const QCPGrid* own = axis->grid();
+        const QCPAxisRect* rect = axis->axisRect();
+        const QVector<double> ticks = axis->tickVector();
+        const QCPRange range = axis->range();
+        // A tick at zero gets the zero line instead, as the library's grid draws it.
+        int zero = -1;
+        if (own->zeroLinePen().style() != Qt::NoPen && range.lower < 0 && range.upper > 0)
+            for (int index = 0; index < ticks.size() && zero < 0; ++index)
+                if (std::fabs(ticks.at(index)) < range.size() * 1e-6)
+                    zero = index;
+        const bool across = axis->orientation() == Qt::Vertical;
+        for (int index = 0; index < ticks.size(); ++index) {
+            const QPen pen = index == zero ? own->zeroLinePen() : own->pen();
+            const int at = qRound(axis->coordToPixel(ticks.at(index)));
+            // Lines across start at the left, lines up at the bottom.
+            const int from = across ? rect->left() : rect->bottom();
+            const int to = across ? rect->right() : rect->top();
+            if (!drawDirect(painter, pen, across, at, from, to)) {
+                painter->setPen(pen);
+                painter->drawLine(across ? QLineF(from, at, to, at) : QLineF(at, from, at, to));
+            }
+        }
+    }
+
+private:
+    static bool drawDirect(QCPPainter* painter, const QPen& pen, bool across, int at, int from, int to)
+    {
+        const bool dotted = pen.style() == Qt::CustomDashLine && pen.dashPattern() == QVector<qreal>{1.0, 1.0}
+                            && qFuzzyIsNull(pen.dashOffset());
+        QRegion area;
+        QImage* image = rasterTarget(painter, pen, area);
+        if (!image || painter->antialiasing() || (!dotted && pen.style() != Qt::SolidLine))
+            return false;
+        for (const QRect& part : area)
+            if (!drawGridLine(*image, part, across ? Qt::Horizontal : Qt::Vertical, at, from, to, dotted,
+                              pen.color().rgb()))
+                return false;
+        return true;
+    }
+
+    QCPAxis* axis;
 };
 
 // The paint buffer: an image cleared to the chart's white instead of to transparent. Without
@@ -341,10 +469,18 @@ protected:
     {
         // A scroll moves nothing but time: every margin stays as last laid out, only the ticks
         // follow the window.
-        if (scrolling)
-            axisRect()->update(QCPLayoutElement::upPreparation);
-        else
+        if (!scrolling) {
             QCustomPlot::updateLayout();
+            prepared = {};
+            return;
+        }
+        // Strips drawn again at the same window (only new points) have the ticks made last time,
+        // for the same strips or more.
+        const Prepared now{true, xAxis->range(), yAxis->range()};
+        if (now == prepared)
+            return;
+        axisRect()->update(QCPLayoutElement::upPreparation);
+        prepared = now;
     }
 
     void paintEvent(QPaintEvent* event) override
@@ -455,13 +591,17 @@ private:
         const int half = drawn.labelHalfWidth;
         QRegion strips;
         strips += QRect(QPoint(area.right() - pixels - Edge, area.top() - 2), QPoint(area.right() + Edge, area.bottom() + 2));
-        strips += QRect(QPoint(area.right() - pixels - Edge - half, area.bottom() + 1), QPoint(width() - 1, height() - 1));
-        strips += QRect(QPoint(area.left() - 2, area.top() - 2), QPoint(area.left() + Edge, area.bottom() + 2));
-        strips += QRect(QPoint(0, area.bottom() + 1), QPoint(area.left() + Edge + half, height() - 1));
+        // Unscrolled, only the newest points are new: nothing else moved.
+        if (pixels > 0) {
+            strips += QRect(QPoint(area.right() - pixels - Edge - half, area.bottom() + 1), QPoint(width() - 1, height() - 1));
+            strips += QRect(QPoint(area.left() - 2, area.top() - 2), QPoint(area.left() + Edge, area.bottom() + 2));
+            strips += QRect(QPoint(0, area.bottom() + 1), QPoint(area.left() + Edge + half, height() - 1));
+        }
         if (keep.isValid()) {
             if (keep.right() >= area.right() - pixels - Edge || !area.contains(keep))
                 return false;
-            strips += QRect(QPoint(area.left() - 2, keep.top()), QPoint(keep.left() - 1, keep.bottom()));
+            if (pixels > 0)
+                strips += QRect(QPoint(area.left() - 2, keep.top()), QPoint(keep.left() - 1, keep.bottom()));
             strips -= keep;
         }
         strips &= rect();
@@ -505,8 +645,9 @@ private:
         // Time ticks, grid lines and labels only where they reach into a strip.
         const double lower = upper - keys.size();
         const auto keyAt = [&](int x) { return lower + (x - area.left()) * column; };
-        ticker->only = {QCPRange(keyAt(area.left() - 2 * half - 2 * Edge), keyAt(area.left() + 2 * Edge + 2 * half)),
-                        QCPRange(keyAt(area.right() - pixels - 2 * Edge - 2 * half), keyAt(width() + 2 * half))};
+        ticker->only = {QCPRange(keyAt(area.right() - pixels - 2 * Edge - 2 * half), keyAt(width() + 2 * half))};
+        if (pixels > 0)
+            ticker->only.prepend(QCPRange(keyAt(area.left() - 2 * half - 2 * Edge), keyAt(area.left() + 2 * Edge + 2 * half)));
         // The value axis' title stands beside the chart, out of every strip; laying it out is
         // most of what drawing that axis costs.
         const QString title = yAxis->label();
@@ -514,6 +655,10 @@ private:
             QRect(0, area.center().y() - drawn.titleLength / 2, std::max(1, area.left() - 2), drawn.titleLength));
         if (!titleReached)
             yAxis->setLabel(QString());
+        // Strips of only the newest points stay clear of the value axis and its labels.
+        const bool valueAxisReached = strips.intersects(QRect(0, 0, area.left() + Edge + 1, height()));
+        if (!valueAxisReached)
+            yAxis->setVisible(false);
         scrolling = true;
         emit beforeReplot();
         // Drawn at the pixel the image has scrolled to; the axis keeps the exact window.
@@ -538,6 +683,8 @@ private:
         scrolling = false;
         if (!titleReached)
             yAxis->setLabel(title);
+        if (!valueAxisReached)
+            yAxis->setVisible(true);
         for (QCPLayoutElement* element : std::as_const(hidden))
             element->setVisible(true);
         setSpans({});
@@ -549,8 +696,22 @@ public:
     QSharedPointer<CachedDateTimeTicker> ticker{new CachedDateTimeTicker};
 
 private:
+    // The ranges the ticks were last made for while scrolling.
+    struct Prepared
+    {
+        bool valid = false;
+        QCPRange keys;
+        QCPRange values;
+
+        bool operator==(const Prepared& other) const
+        {
+            return valid && other.valid && keys == other.keys && values == other.values;
+        }
+    };
+
     OpaqueBuffer* buffer = nullptr; // owned by mPaintBuffers
     Drawn drawn;
+    Prepared prepared;
     bool scrolling = false;
 };
 
@@ -567,6 +728,8 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
         overlay->setMode(QCPLayer::lmLogical);
     chart->setNotAntialiasedElements(QCP::aePlottables);
     chart->xAxis->setTicker(timeTicker);
+    chart->yAxis->setTicker(QSharedPointer<KeptTicker>::create());
+    chart->yAxis2->setTicker(QSharedPointer<KeptTicker>::create());
     chart->axisRect()->setupFullAxesBox(false);
     chart->yAxis->setLabel(label);
     chart->yAxis->setRange(-1, 1);
@@ -577,6 +740,7 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
         QPen dots = axis->grid()->pen();
         dots.setDashPattern({1.0, 1.0});
         axis->grid()->setPen(dots);
+        new DotGrid(axis); // owned by the chart
     }
 
     chart->legend->setVisible(true);

@@ -21,6 +21,7 @@ private slots:
     void runs();
     void matchesThePaintersLine();
     void refusesWhatItCannotDraw();
+    void gridLines();
 };
 
 namespace {
@@ -164,6 +165,54 @@ void TestColumnRaster::refusesWhatItCannotDraw()
     // Empty clip: nothing drawn, and that is not a failure.
     QVERIFY(drawColumnRuns(image, QRect(), line, Ink));
     QVERIFY(inked(image).isEmpty());
+}
+
+// Grid lines are drawn in strips at different times: a dotted line's dots are counted from its
+// start, wherever the clip cuts it, so the pieces meet as one line.
+void TestColumnRaster::gridLines()
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Orientation direction;
+        int at;
+        int from;
+        int to;
+        bool dotted;
+        QRect clip;
+        QStringList expected;
+    };
+    const QRect all(0, 0, 20, 20);
+    const Case cases[] = {
+        {"solid across", Qt::Horizontal, 3, 2, 6, false, all, {"2:3-3", "3:3-3", "4:3-3", "5:3-3", "6:3-3"}},
+        {"dotted across", Qt::Horizontal, 3, 2, 7, true, all, {"2:3-3", "4:3-3", "6:3-3"}},
+        {"dotted across, cut by the clip on an off pixel", Qt::Horizontal, 3, 2, 9, true, QRect(3, 0, 5, 20),
+         {"4:3-3", "6:3-3"}},
+        {"dotted across, cut by the clip on a dot", Qt::Horizontal, 3, 2, 9, true, QRect(6, 0, 10, 20),
+         {"6:3-3", "8:3-3"}},
+        {"dotted up from the bottom", Qt::Vertical, 5, 9, 2, true, all, {"5:3-3", "5:5-5", "5:7-7", "5:9-9"}},
+        {"solid down, clipped", Qt::Vertical, 5, 0, 19, false, QRect(0, 4, 20, 3), {"5:4-6"}},
+        {"a line beside the clip draws nothing", Qt::Vertical, 12, 0, 19, false, QRect(0, 0, 10, 20), {}},
+        {"a line off the image draws nothing", Qt::Horizontal, 25, 0, 19, false, all, {}},
+        {"ends off the image are cut", Qt::Horizontal, 1, -7, 40, true, all,
+         {"1:1-1", "3:1-1", "5:1-1", "7:1-1", "9:1-1", "11:1-1", "13:1-1", "15:1-1", "17:1-1", "19:1-1"}},
+    };
+    for (const Case& row : cases) {
+        QImage image = blank();
+        QVERIFY2(drawGridLine(image, row.clip, row.direction, row.at, row.from, row.to, row.dotted, Ink), row.name);
+        QVERIFY2(inked(image) == row.expected, qPrintable(QStringLiteral("%1: %2").arg(row.name, inked(image).join(' '))));
+    }
+    // Two strips drawn apart make the line drawn whole.
+    QImage whole = blank();
+    QVERIFY(drawGridLine(whole, whole.rect(), Qt::Horizontal, 8, 1, 18, true, Ink));
+    QImage pieces = blank();
+    QVERIFY(drawGridLine(pieces, QRect(0, 0, 7, 20), Qt::Horizontal, 8, 1, 18, true, Ink));
+    QVERIFY(drawGridLine(pieces, QRect(7, 0, 13, 20), Qt::Horizontal, 8, 1, 18, true, Ink));
+    QCOMPARE(pieces, whole);
+    QImage indexed(10, 10, QImage::Format_Indexed8);
+    indexed.fill(0);
+    QVERIFY(!drawGridLine(indexed, indexed.rect(), Qt::Horizontal, 2, 0, 9, false, Ink));
+    QCOMPARE(indexed.pixelIndex(3, 2), 0);
 }
 
 QTEST_MAIN(TestColumnRaster)

@@ -506,6 +506,9 @@ void TestScrollPlot::redrawsInFullWhenMoreThanTimeMoved()
     chart.first->add(QCPGraphData(chart.next, 20.0));
     frame();
     QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
+    // Its ticks are made for the new range, not kept from the old one.
+    QVERIFY2(plot->yAxis->tickVectorLabels().contains(QStringLiteral("20")),
+             qPrintable(plot->yAxis->tickVectorLabels().join(' ')));
     frame();
     QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
     // The series emptied and refilled in between.
