@@ -424,6 +424,149 @@ private:
     QImage image;
 };
 
+// The axis painter, asked at every strip drawn for a text key of its label font and colour to
+// know whether its cached labels still hold: made only when those change.
+class KeptLabelsPainter : public QCPAxisPainterPrivate
+{
+public:
+    using QCPAxisPainterPrivate::QCPAxisPainterPrivate;
+
+protected:
+    QByteArray generateLabelParameterHash() const override
+    {
+        const Looks now{mParentPlot->bufferDevicePixelRatio(), tickLabelRotation, tickLabelSide, substituteExponent,
+                        numberMultiplyCross, tickLabelColor, tickLabelFont};
+        if (hash.isEmpty() || !(now == looks)) {
+            hash = QCPAxisPainterPrivate::generateLabelParameterHash();
+            looks = now;
+        }
+        return hash;
+    }
+
+private:
+    struct Looks
+    {
+        double ratio = 0.0;
+        double rotation = 0.0;
+        QCPAxis::LabelSide side = QCPAxis::lsOutside;
+        bool exponent = false;
+        bool cross = false;
+        QColor color;
+        QFont font;
+
+        bool operator==(const Looks& other) const
+        {
+            return ratio == other.ratio && rotation == other.rotation && side == other.side
+                   && exponent == other.exponent && cross == other.cross && color == other.color
+                   && font == other.font;
+        }
+    };
+
+    mutable Looks looks;
+    mutable QByteArray hash;
+};
+
+// An axis of a chart that scrolls. One without labels (the frame's top and right) draws its line
+// and ticks straight into the chart's image where that looks the same, instead of stroking each
+// tick through the strips' clip.
+class StripAxis : public QCPAxis
+{
+public:
+    StripAxis(QCPAxisRect* rect, AxisType type)
+        : QCPAxis(rect, type)
+    {
+        auto* painter = new KeptLabelsPainter(rect->parentPlot());
+        // The library's painter holds the settings made so far; its label cache starts empty.
+        const QCPAxisPainterPrivate& made = *mAxisPainter;
+        painter->type = made.type;
+        painter->basePen = made.basePen;
+        painter->lowerEnding = made.lowerEnding;
+        painter->upperEnding = made.upperEnding;
+        painter->labelPadding = made.labelPadding;
+        painter->labelFont = made.labelFont;
+        painter->labelColor = made.labelColor;
+        painter->label = made.label;
+        painter->tickLabelPadding = made.tickLabelPadding;
+        painter->tickLabelRotation = made.tickLabelRotation;
+        painter->tickLabelSide = made.tickLabelSide;
+        painter->substituteExponent = made.substituteExponent;
+        painter->numberMultiplyCross = made.numberMultiplyCross;
+        painter->tickLengthIn = made.tickLengthIn;
+        painter->tickLengthOut = made.tickLengthOut;
+        painter->subTickLengthIn = made.subTickLengthIn;
+        painter->subTickLengthOut = made.subTickLengthOut;
+        painter->tickPen = made.tickPen;
+        painter->subTickPen = made.subTickPen;
+        painter->tickLabelFont = made.tickLabelFont;
+        painter->tickLabelColor = made.tickLabelColor;
+        painter->axisRect = made.axisRect;
+        painter->viewportRect = made.viewportRect;
+        painter->offset = made.offset;
+        painter->abbreviateDecimalPowers = made.abbreviateDecimalPowers;
+        painter->reversedEndings = made.reversedEndings;
+        delete mAxisPainter;
+        mAxisPainter = painter;
+    }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        if (!drawDirect(painter))
+            QCPAxis::draw(painter);
+    }
+
+private:
+    bool drawDirect(QCPPainter* painter) const
+    {
+        if (mTickLabels || !mLabel.isEmpty() || mSelectedParts != spNone || painter->antialiasing()
+            || lowerEnding().style() != QCPLineEnding::esNone || upperEnding().style() != QCPLineEnding::esNone)
+            return false;
+        const QPen base = basePen();
+        const QPen tick = tickPen();
+        const QPen sub = subTickPen();
+        QRegion area;
+        QImage* image = rasterTarget(painter, base, area);
+        QRegion unused;
+        if (!image || !rasterTarget(painter, tick, unused) || !rasterTarget(painter, sub, unused)
+            || base.style() != Qt::SolidLine || tick.style() != Qt::SolidLine || sub.style() != Qt::SolidLine)
+            return false;
+        const QRect rect = mAxisRect->rect();
+        const bool across = orientation() == Qt::Horizontal;
+        // Where the library's painter puts the line: a pixel outside the rectangle on the top
+        // and right, inward ticks pointing into it.
+        const int at = mAxisType == atTop ? rect.top() - offset() - 1
+                       : mAxisType == atRight ? rect.right() + offset() + 1
+                       : mAxisType == atLeft  ? rect.left() - offset()
+                                              : rect.bottom() + offset();
+        const int inward = (mAxisType == atBottom || mAxisType == atRight) ? -1 : 1;
+        const auto line = [&](const QPen& pen, int position, int from, int to) {
+            for (const QRect& part : area)
+                drawGridLine(*image, part, across ? Qt::Vertical : Qt::Horizontal, position, from, to, false,
+                             pen.color().rgb());
+        };
+        const auto baseLine = [&] {
+            const QRgb color = base.color().rgb();
+            for (const QRect& part : area) {
+                if (across)
+                    drawGridLine(*image, part, Qt::Horizontal, at, rect.left(), rect.left() + rect.width(), false, color);
+                else
+                    drawGridLine(*image, part, Qt::Vertical, at, rect.bottom(), rect.bottom() - rect.height(), false,
+                                 color);
+            }
+        };
+        baseLine();
+        if (mTicks) {
+            for (double value : mTickVector)
+                line(tick, qRound(coordToPixel(value)), at - tickLengthOut() * inward, at + tickLengthIn() * inward);
+            if (mSubTicks)
+                for (double value : mSubTickVector)
+                    line(sub, qRound(coordToPixel(value)), at - subTickLengthOut() * inward,
+                         at + subTickLengthIn() * inward);
+        }
+        return true;
+    }
+};
+
 // The chart widget: one opaque paint buffer, painted straight onto the window. While only time
 // moves on, what is drawn scrolls left by whole pixels, in the image and on the window alike, and
 // only the strips it uncovers are drawn and copied.
@@ -727,6 +870,25 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
     if (QCPLayer* overlay = chart->layer(QStringLiteral("overlay")))
         overlay->setMode(QCPLayer::lmLogical);
     chart->setNotAntialiasedElements(QCP::aePlottables);
+    // Every axis our own: the frame's drawn straight into the image, the labels' key kept.
+    QCPAxisRect* rect = chart->axisRect();
+    for (QCPAxis* axis : rect->axes()) {
+        const QCPAxis::AxisType type = axis->axisType();
+        const bool visible = axis->visible();
+        const bool gridVisible = axis->grid()->visible();
+        rect->removeAxis(axis);
+        QCPAxis* own = rect->addAxis(type, new StripAxis(rect, type));
+        own->setLayer(QStringLiteral("axes"));
+        own->grid()->setLayer(QStringLiteral("grid"));
+        own->setVisible(visible);
+        own->grid()->setVisible(gridVisible);
+    }
+    chart->xAxis = rect->axis(QCPAxis::atBottom);
+    chart->yAxis = rect->axis(QCPAxis::atLeft);
+    chart->xAxis2 = rect->axis(QCPAxis::atTop);
+    chart->yAxis2 = rect->axis(QCPAxis::atRight);
+    rect->setRangeDragAxes(chart->xAxis, chart->yAxis);
+    rect->setRangeZoomAxes(chart->xAxis, chart->yAxis);
     chart->xAxis->setTicker(timeTicker);
     chart->yAxis->setTicker(QSharedPointer<KeptTicker>::create());
     chart->yAxis2->setTicker(QSharedPointer<KeptTicker>::create());

@@ -30,6 +30,7 @@ private slots:
     void longHistoryKeepsItsRange();
     void rangeOfTheWindowShown();
     void denseLineLooksAsTheLibraryDrawsIt();
+    void frameAndGridLookAsThePainterDrawsThem();
     void scrollsWhatIsDrawn_data();
     void scrollsWhatIsDrawn();
     void redrawsInFullWhenMoreThanTimeMoved();
@@ -320,6 +321,69 @@ void TestScrollPlot::denseLineLooksAsTheLibraryDrawsIt()
             ++inked;
         }
         QVERIFY(inked > inside.width() / 2);
+    }
+}
+
+// The grid's dots and the frame's lines and ticks are written straight into the chart's image;
+// drawn through a painter on another device (an export), they take the painter's own way. Both
+// must give the same pixels, zero line and subticks included.
+void TestScrollPlot::frameAndGridLookAsThePainterDrawsThem()
+{
+    struct Case
+    {
+        const char* name;
+        QSize size;
+        double low;
+        double high;
+    };
+    const Case cases[] = {
+        {"range across zero", {630, 300}, -1.0, 1.0},
+        {"range above zero", {500, 260}, 3.0, 17.5},
+        {"small chart", {260, 180}, -40.0, -2.0},
+    };
+    for (const Case& row : cases) {
+        ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+        plot.addGraph(QStringLiteral("g"), QColor(255, 0, 0));
+        auto points = QSharedPointer<QCPGraphDataContainer>::create();
+        for (int index = 0; index < 12; ++index)
+            points->add(QCPGraphData(1000 + index * 2.5, index % 2 ? row.low : row.high));
+        plot.setGraphData(0, points);
+        plot.resize(row.size);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        plot.plot();
+        QCustomPlot* chart = plot.customPlot();
+        const QImage direct = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage painted =
+            chart->toPixmap(chart->width(), chart->height()).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(direct.size(), painted.size());
+        const QRgb ink = qRgb(255, 0, 0);
+        // The frame with everything inside it but the legend: text is drawn from cached pictures
+        // on the chart's image and directly on other devices.
+        const QRect inside = chart->axisRect()->rect();
+        const QRect frame = inside.adjusted(-1, -1, 1, 1);
+        const QRect legend = chart->legend->outerRect().adjusted(-1, -1, 1, 1);
+        int compared = 0;
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                const QRgb one = direct.pixel(x, y);
+                const QRgb other = painted.pixel(x, y);
+                // The line itself is compared elsewhere; where it lies, what is beneath differs.
+                if (one == ink || other == ink || legend.contains(x, y))
+                    continue;
+                ++compared;
+                if (one != other)
+                    QFAIL(qPrintable(QStringLiteral("%1: pixel %2,%3 is %4 drawn directly, %5 painted")
+                                         .arg(row.name)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(one, 8, 16)
+                                         .arg(other, 8, 16)));
+            }
+        QVERIFY(compared > frame.width() * frame.height() / 2);
+        // Not a white chart: the frame and the grid are there to compare.
+        QCOMPARE(direct.pixel(inside.right() + 1, inside.center().y()), qRgb(0, 0, 0));
+        QCOMPARE(direct.pixel(inside.center().x(), inside.top() - 1), qRgb(0, 0, 0));
     }
 }
 
