@@ -73,10 +73,10 @@ private:
     QHash<double, QString> labels;
 };
 
-// The image `painter` paints on, when writing one-pixel lines of `pen` straight into it looks
-// as the painter would draw them: unscaled, untransformed, opaque, not blended. `area` is then
-// where the painter may draw: its clip, and the strips being redrawn of a chart that scrolls.
-QImage* rasterTarget(QCPPainter* painter, const QPen& pen, QRegion& area)
+// The image `painter` paints on, when writing pixels straight into it looks as the painter would
+// draw them: unscaled, untransformed, opaque, not blended. `area` is then where the painter may
+// draw: its clip, and the strips being redrawn of a chart that scrolls.
+QImage* rasterTarget(QCPPainter* painter, QRegion& area)
 {
     QPaintDevice* device = painter->device();
     if (!device || device->devType() != QInternal::Image)
@@ -84,8 +84,7 @@ QImage* rasterTarget(QCPPainter* painter, const QPen& pen, QRegion& area)
     auto* image = static_cast<QImage*>(device);
     if (!image->isDetached() || !qFuzzyCompare(image->devicePixelRatio(), 1.0)
         || painter->modes().testFlag(QCPPainter::pmNonCosmetic) || !painter->transform().isIdentity()
-        || painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
-        || pen.widthF() > 1.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        || painter->opacity() < 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return nullptr;
     area = QRegion(image->rect());
     if (painter->hasClipping())
@@ -94,6 +93,12 @@ QImage* rasterTarget(QCPPainter* painter, const QPen& pen, QRegion& area)
     if (!strips.isEmpty())
         area &= strips;
     return image;
+}
+
+// A pen whose one-pixel lines are written as plain pixels: thin, opaque, one colour.
+bool plainPen(const QPen& pen)
+{
+    return pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255;
 }
 
 // A value axis' ticks and labels made once per range: a chart that scrolls draws its strips at
@@ -170,6 +175,16 @@ public:
     QCPRange visibleValueRange(bool& found, const QCPRange& keys)
     {
         const double width = columnWidth();
+        // A window ending at the newest point (as a chart that follows time shows it): its
+        // extremes are kept as points come and go.
+        if (width > 0.0 && keys != QCPRange() && !mDataContainer->isEmpty()
+            && (mDataContainer->constEnd() - 1)->key <= keys.upper) {
+            digest.sync(*mDataContainer, width);
+            double low = 0.0;
+            double high = 0.0;
+            found = digest.windowRange(*mDataContainer, keys.lower, low, high);
+            return found ? QCPRange(low, high) : QCPRange();
+        }
         const auto begin = std::lower_bound(mDataContainer->constBegin(), mDataContainer->constEnd(), keys.lower,
                                             [](const QCPGraphData& point, double key) { return point.key < key; });
         const auto end = std::upper_bound(begin, mDataContainer->constEnd(), keys.upper,
@@ -250,9 +265,11 @@ private:
         // The pen the graph set for this part of the line (a selected part has its own).
         const QPen line = painter->pen();
         QRegion area;
-        QImage* image = rasterTarget(painter, line, area);
-        if (!image || lines.size() < 2 || line.style() != Qt::SolidLine || antialiased()
+        if (!plainPen(line) || lines.size() < 2 || line.style() != Qt::SolidLine || antialiased()
             || mParentPlot->antialiasedElements().testFlag(QCP::aePlottables))
+            return false;
+        QImage* image = rasterTarget(painter, area);
+        if (!image)
             return false;
         bool drawn = false;
         for (const QRect& part : area) {
@@ -303,13 +320,23 @@ protected:
                 if (std::fabs(ticks.at(index)) < range.size() * 1e-6)
                     zero = index;
         const bool across = axis->orientation() == Qt::Vertical;
+        // Lines across start at the left, lines up at the bottom.
+        const int from = across ? rect->left() : rect->bottom();
+        const int to = across ? rect->right() : rect->top();
+        QRegion area;
+        QImage* image = painter->antialiasing() ? nullptr : rasterTarget(painter, area);
+        const Style dots = styleOf(own->pen());
+        const Style zeroLine = styleOf(own->zeroLinePen());
         for (int index = 0; index < ticks.size(); ++index) {
-            const QPen pen = index == zero ? own->zeroLinePen() : own->pen();
+            const bool isZero = index == zero;
+            const QPen& pen = isZero ? own->zeroLinePen() : own->pen();
+            const Style style = isZero ? zeroLine : dots;
             const int at = qRound(axis->coordToPixel(ticks.at(index)));
-            // Lines across start at the left, lines up at the bottom.
-            const int from = across ? rect->left() : rect->bottom();
-            const int to = across ? rect->right() : rect->top();
-            if (!drawDirect(painter, pen, across, at, from, to)) {
+            bool drawn = image && style != Style::Other;
+            for (auto part = area.begin(); drawn && part != area.end(); ++part)
+                drawn = drawGridLine(*image, *part, across ? Qt::Horizontal : Qt::Vertical, at, from, to,
+                                     style == Style::Dotted, pen.color().rgb());
+            if (!drawn) {
                 painter->setPen(pen);
                 painter->drawLine(across ? QLineF(from, at, to, at) : QLineF(at, from, at, to));
             }
@@ -317,19 +344,17 @@ protected:
     }
 
 private:
-    static bool drawDirect(QCPPainter* painter, const QPen& pen, bool across, int at, int from, int to)
+    enum class Style { Solid, Dotted, Other };
+
+    static Style styleOf(const QPen& pen)
     {
+        if (!plainPen(pen))
+            return Style::Other;
+        if (pen.style() == Qt::SolidLine)
+            return Style::Solid;
         const bool dotted = pen.style() == Qt::CustomDashLine && pen.dashPattern() == QVector<qreal>{1.0, 1.0}
                             && qFuzzyIsNull(pen.dashOffset());
-        QRegion area;
-        QImage* image = rasterTarget(painter, pen, area);
-        if (!image || painter->antialiasing() || (!dotted && pen.style() != Qt::SolidLine))
-            return false;
-        for (const QRect& part : area)
-            if (!drawGridLine(*image, part, across ? Qt::Horizontal : Qt::Vertical, at, from, to, dotted,
-                              pen.color().rgb()))
-                return false;
-        return true;
+        return dotted ? Style::Dotted : Style::Other;
     }
 
     QCPAxis* axis;
@@ -524,11 +549,12 @@ private:
         const QPen base = basePen();
         const QPen tick = tickPen();
         const QPen sub = subTickPen();
+        for (const QPen& pen : {base, tick, sub})
+            if (!plainPen(pen) || pen.style() != Qt::SolidLine)
+                return false;
         QRegion area;
-        QImage* image = rasterTarget(painter, base, area);
-        QRegion unused;
-        if (!image || !rasterTarget(painter, tick, unused) || !rasterTarget(painter, sub, unused)
-            || base.style() != Qt::SolidLine || tick.style() != Qt::SolidLine || sub.style() != Qt::SolidLine)
+        QImage* image = rasterTarget(painter, area);
+        if (!image)
             return false;
         const QRect rect = mAxisRect->rect();
         const bool across = orientation() == Qt::Horizontal;

@@ -44,14 +44,54 @@ qint64 SeriesDigest::columnOf(double key) const
 void SeriesDigest::clear()
 {
     columns.clear();
+    largest.clear();
+    smallest.clear();
+    windowKept = false;
     knownSize = 0;
     atLastKey = 0;
+}
+
+void SeriesDigest::keep(double key, double value)
+{
+    if (std::isnan(value))
+        return;
+    while (!largest.empty() && largest.back().value <= value)
+        largest.pop_back();
+    largest.push_back({key, value});
+    while (!smallest.empty() && smallest.back().value >= value)
+        smallest.pop_back();
+    smallest.push_back({key, value});
+}
+
+bool SeriesDigest::windowRange(const Data& data, double lower, double& low, double& high)
+{
+    // Only points from the start last asked for are kept: an earlier start reads them anew.
+    if (!windowKept || lower < windowStart) {
+        largest.clear();
+        smallest.clear();
+        for (auto it = lowerBound(data, lower); it != data.constEnd(); ++it)
+            if (std::isfinite(it->key))
+                keep(it->key, it->value);
+    }
+    windowKept = true;
+    windowStart = lower;
+    while (!largest.empty() && largest.front().key < lower)
+        largest.pop_front();
+    while (!smallest.empty() && smallest.front().key < lower)
+        smallest.pop_front();
+    if (largest.empty())
+        return false;
+    high = largest.front().value;
+    low = smallest.front().value;
+    return true;
 }
 
 void SeriesDigest::add(double key, double value)
 {
     if (!std::isfinite(key))
         return;
+    if (windowKept)
+        keep(key, value);
     const qint64 index = columnOf(key);
     if (columns.empty() || columns.back().index != index)
         columns.push_back({index, false, key, 0.0, key, 0.0});

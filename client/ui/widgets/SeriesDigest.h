@@ -26,6 +26,11 @@ public:
     // The extremes of the values with keys in [lower, upper], exact at both edges; false when
     // none (NaN values do not count).
     bool valueRange(const Data& data, double lower, double upper, double& low, double& high) const;
+    // The extremes of the values with keys from `lower` to the newest point taken in (by sync),
+    // kept as points arrive and as the window's start passes them, so each point costs once
+    // however many frames it stays in view; `lower` going back reads the points anew. False when
+    // none (NaN values do not count).
+    bool windowRange(const Data& data, double lower, double& low, double& high);
     // About two points per column for the points from `first` to `last` (indices into `data`):
     // the first point, each inner column's extremes in time order, the last column's extremes
     // and the last point.
@@ -47,12 +52,25 @@ private:
         double maxValue;
     };
 
+    struct Point
+    {
+        double key;
+        double value;
+    };
+
     qint64 columnOf(double key) const;
     void add(double key, double value);
+    void keep(double key, double value);
     void rebuild(const Data& data);
     void clear();
 
     std::deque<Column> columns;
+    // The window's candidates for its largest and smallest value: keys rising, values falling
+    // (largest first) and rising (smallest first).
+    std::deque<Point> largest;
+    std::deque<Point> smallest;
+    double windowStart = 0.0;
+    bool windowKept = false;
     double columnWidth = 0.0;
     double lastKey = 0.0;
     int atLastKey = 0;

@@ -21,6 +21,7 @@ private slots:
     void startsOverWhenTheSeriesIsNotAppended();
     void thinsToTheColumns();
     void nanValuesDoNotCount();
+    void windowRangeFollowsTheWindow();
 };
 
 namespace {
@@ -177,6 +178,73 @@ void TestSeriesDigest::nanValuesDoNotCount()
     QCOMPARE(low, 42.0);
     QCOMPARE(high, 42.0);
     QVERIFY(!digest.valueRange(data, 0, 4.9, low, high));
+}
+
+// A window ending at the newest point, its start moving on as points arrive (and sometimes back),
+// keeps the extremes every point would give, NaN values and refills included.
+void TestSeriesDigest::windowRangeFollowsTheWindow()
+{
+    struct Case
+    {
+        const char* name;
+        std::function<double(int)> value;
+        // How far the window's start lags the newest point, per step.
+        std::function<double(int)> span;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QRandomGenerator random(11);
+    const Case cases[] = {
+        {"noise", [&](int) { return random.generateDouble() * 10.0 - 5.0; }, [](int) { return 3.0; }},
+        {"rising: the smallest leaves at every step", [](int index) { return index * 0.5; }, [](int) { return 3.0; }},
+        {"falling", [](int index) { return -index * 0.5; }, [](int) { return 3.0; }},
+        {"flat with NaN gaps", [&](int index) { return index % 7 == 3 ? nan : 1.0; }, [](int) { return 3.0; }},
+        {"window widening and narrowing", [&](int index) { return std::sin(index * 0.05); },
+         [](int index) { return index % 400 < 200 ? 2.0 : 5.0; }},
+    };
+    for (const Case& row : cases) {
+        QCPGraphDataContainer data;
+        SeriesDigest digest;
+        for (int index = 0; index < 4000; ++index) {
+            const double key = 100.0 + (index / 3) * 0.004; // some share a key
+            append(data, key, row.value(index), 30.0);
+            if (index % 5 != 0)
+                continue;
+            digest.sync(data, 0.01);
+            const double lower = key - row.span(index);
+            double low = 0.0, high = 0.0, exactLow = 0.0, exactHigh = 0.0;
+            const bool found = digest.windowRange(data, lower, low, high);
+            const bool exactFound = exactRange(data, lower, key, exactLow, exactHigh);
+            QVERIFY2(found == exactFound, row.name);
+            if (found) {
+                QVERIFY2(low == exactLow && high == exactHigh,
+                         qPrintable(QStringLiteral("%1 at %2: %3..%4, every point gives %5..%6")
+                                        .arg(row.name)
+                                        .arg(index)
+                                        .arg(low)
+                                        .arg(high)
+                                        .arg(exactLow)
+                                        .arg(exactHigh)));
+            }
+        }
+    }
+    // A series read anew (replaced) keeps no extremes of the old one.
+    QCPGraphDataContainer data;
+    SeriesDigest digest;
+    for (int index = 0; index < 100; ++index)
+        append(data, 10.0 + index * 0.01, 50.0, 30.0);
+    digest.sync(data, 0.01);
+    double low = 0.0, high = 0.0;
+    QVERIFY(digest.windowRange(data, 10.0, low, high));
+    QCOMPARE(high, 50.0);
+    data.clear();
+    for (int index = 0; index < 100; ++index)
+        append(data, 5.0 + index * 0.01, -2.0, 30.0);
+    digest.sync(data, 0.01);
+    QVERIFY(digest.windowRange(data, 5.0, low, high));
+    QCOMPARE(low, -2.0);
+    QCOMPARE(high, -2.0);
+    // Nothing from the start on.
+    QVERIFY(!digest.windowRange(data, 100.0, low, high));
 }
 
 QTEST_MAIN(TestSeriesDigest)
