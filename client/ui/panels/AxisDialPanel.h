@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/FrameGate.h"
+
 #include "common.pb.h"
 #include "motion.pb.h"
 
@@ -11,7 +13,6 @@ class AppData;
 class Dial;
 class DialNeedle;
 class DialReadout;
-class FrameGate;
 
 // One antenna axis on a dial: command, actual and slave needles, velocity and slave readouts,
 // the soft limits as red zones, the at-limit flags and, for elevation, the multipath clip.
@@ -22,7 +23,7 @@ class AxisDialPanel : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int RefreshMs = 33;
+    static constexpr int RefreshMs = FrameGate::IntervalMs;
 
     AxisDialPanel(AppData& data, Axis axis, QWidget* parent = nullptr);
     ~AxisDialPanel() override;

@@ -169,7 +169,7 @@ void AgcMeterButton::paintEvent(QPaintEvent*)
         const int s = width() - 2;
         if (s > 0) {
             // The icon never changes colour or drawing: rendered again only at a new size, not
-            // at every 33 ms frame.
+            // at every frame.
             if (receiverIcon.pixmap().size() != QSize(s, s)) {
                 receiverIcon.setSize(QSize(s, s));
                 receiverIcon.render();

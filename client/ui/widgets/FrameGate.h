@@ -16,7 +16,9 @@ class FrameGate : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int IntervalMs = 33;
+    // A little under 33 ms: a frame once 33 ms were up, plus the event loop's own delay, came
+    // out under 30 a second.
+    static constexpr int IntervalMs = 30;
 
     FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs);
 
