@@ -9,6 +9,7 @@ FrameGate::FrameGate(std::function<void()> frame, QObject* parent, int intervalM
     , frame(std::move(frame))
     , interval(intervalMs)
 {
+    clock.start();
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, this, &FrameGate::runFrame);
@@ -19,9 +20,11 @@ void FrameGate::request()
     if (timer.isActive())
         return;
     // A change after a quiet spell shows at the next turn of the event loop; a stream of
-    // changes is drawn once per interval.
-    const qint64 waited = sinceLast.isValid() ? sinceLast.elapsed() : interval;
-    timer.start(int(std::max<qint64>(0, interval - waited)));
+    // changes is drawn once per interval, counted from when the last frame was due rather than
+    // from when it ran, so the event loop's delay does not add up frame after frame.
+    const qint64 now = clock.elapsed();
+    due = ran ? std::max(now, lastDue + interval) : now;
+    timer.start(int(due - now));
 }
 
 void FrameGate::flush()
@@ -34,7 +37,10 @@ void FrameGate::flush()
 
 void FrameGate::runFrame()
 {
-    sinceLast.start();
+    // Run early (flushed) or far behind (a busy loop): the cadence starts anew from now.
+    const qint64 now = clock.elapsed();
+    lastDue = now >= due && now - due < interval ? due : now;
+    ran = true;
     ++frameCount;
     frame();
 }

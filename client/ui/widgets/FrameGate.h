@@ -16,9 +16,7 @@ class FrameGate : public QObject
     Q_OBJECT
 
 public:
-    // A little under 33 ms: a frame once 33 ms were up, plus the event loop's own delay, came
-    // out under 30 a second.
-    static constexpr int IntervalMs = 30;
+    static constexpr int IntervalMs = 32;
 
     FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs);
 
@@ -28,13 +26,19 @@ public:
     // Runs a pending frame now (for tests and benchmarks that drive frames themselves).
     void flush();
     int frames() const { return frameCount; }
+    // Milliseconds until the pending frame, -1 when none (for tests).
+    int untilFrame() const { return timer.isActive() ? timer.remainingTime() : -1; }
 
 private:
     void runFrame();
 
     std::function<void()> frame;
     QTimer timer;
-    QElapsedTimer sinceLast;
+    QElapsedTimer clock;
+    // When the pending frame is due, and when the last one was (ms on `clock`).
+    qint64 due = 0;
+    qint64 lastDue = 0;
+    bool ran = false;
     int interval;
     int frameCount = 0;
 };

@@ -12,6 +12,7 @@ private slots:
     void nothingRunsWithoutARequest();
     void requestsBetweenFramesMakeOne();
     void flushRunsAPendingFrame();
+    void aLateFrameKeepsTheCadence();
 };
 
 void TestFrameGate::nothingRunsWithoutARequest()
@@ -54,6 +55,24 @@ void TestFrameGate::flushRunsAPendingFrame()
     QVERIFY(!gate.isPending());
     gate.flush();
     QCOMPARE(frames, 1);
+}
+
+// A frame the event loop ran late does not push the next one back: the next is due an interval
+// after the last was due, so a stream of changes keeps the gate's rate.
+void TestFrameGate::aLateFrameKeepsTheCadence()
+{
+    int frames = 0;
+    FrameGate gate([&frames] { ++frames; }, nullptr, 300);
+    gate.request();
+    // Due at once, but the loop is busy for a while first.
+    QTest::qSleep(40);
+    QTRY_COMPARE(frames, 1);
+    gate.request();
+    const int until = gate.untilFrame();
+    // Counted from when it ran it would be about 300 ms away; from when it was due, 260 or less.
+    QVERIFY2(until >= 0 && until <= 270, qPrintable(QString::number(until)));
+    QTRY_COMPARE(frames, 2);
+    QCOMPARE(gate.untilFrame(), -1);
 }
 
 QTEST_MAIN(TestFrameGate)
