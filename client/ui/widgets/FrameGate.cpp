@@ -23,7 +23,7 @@ void FrameGate::request()
     // changes is drawn once per interval, counted from when the last frame was due rather than
     // from when it ran, so the event loop's delay does not add up frame after frame.
     const qint64 now = clock.elapsed();
-    due = ran ? std::max(now, lastDue + interval) : now;
+    due = std::max(now, lastDue + interval);
     timer.start(int(due - now));
 }
 
@@ -40,7 +40,6 @@ void FrameGate::runFrame()
     // Run early (flushed) or far behind (a busy loop): the cadence starts anew from now.
     const qint64 now = clock.elapsed();
     lastDue = now >= due && now - due < interval ? due : now;
-    ran = true;
     ++frameCount;
     frame();
 }

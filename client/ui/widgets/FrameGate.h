@@ -35,11 +35,11 @@ private:
     std::function<void()> frame;
     QTimer timer;
     QElapsedTimer clock;
-    // When the pending frame is due, and when the last one was (ms on `clock`).
-    qint64 due = 0;
-    qint64 lastDue = 0;
-    bool ran = false;
     int interval;
+    // When the pending frame is due, and when the last one was (ms on `clock`; before any frame,
+    // an interval before the clock started).
+    qint64 due = 0;
+    qint64 lastDue = -interval;
     int frameCount = 0;
 };
 

@@ -101,6 +101,17 @@ bool plainPen(const QPen& pen)
     return pen.widthF() <= 1.0 && pen.brush().style() == Qt::SolidPattern && pen.color().alpha() == 255;
 }
 
+// Writes one straight line of the grid or frame into each rectangle of `area`; false, having
+// drawn nothing, when the image takes no pixels written directly.
+bool writeLine(QImage& image, const QRegion& area, Qt::Orientation direction, int at, int from, int to, bool dotted,
+               QRgb color)
+{
+    for (const QRect& part : area)
+        if (!drawGridLine(image, part, direction, at, from, to, dotted, color))
+            return false;
+    return true;
+}
+
 // A value axis' ticks and labels made once per range: a chart that scrolls draws its strips at
 // every frame with its value range unchanged, and formatting the numbers anew was a large share.
 class KeptTicker : public QCPAxisTicker
@@ -332,10 +343,9 @@ protected:
             const QPen& pen = isZero ? own->zeroLinePen() : own->pen();
             const Style style = isZero ? zeroLine : dots;
             const int at = qRound(axis->coordToPixel(ticks.at(index)));
-            bool drawn = image && style != Style::Other;
-            for (auto part = area.begin(); drawn && part != area.end(); ++part)
-                drawn = drawGridLine(*image, *part, across ? Qt::Horizontal : Qt::Vertical, at, from, to,
-                                     style == Style::Dotted, pen.color().rgb());
+            const bool drawn = image && style != Style::Other
+                               && writeLine(*image, area, across ? Qt::Horizontal : Qt::Vertical, at, from, to,
+                                            style == Style::Dotted, pen.color().rgb());
             if (!drawn) {
                 painter->setPen(pen);
                 painter->drawLine(across ? QLineF(from, at, to, at) : QLineF(at, from, at, to));
@@ -565,29 +575,21 @@ private:
                        : mAxisType == atLeft  ? rect.left() - offset()
                                               : rect.bottom() + offset();
         const int inward = (mAxisType == atBottom || mAxisType == atRight) ? -1 : 1;
-        const auto line = [&](const QPen& pen, int position, int from, int to) {
-            for (const QRect& part : area)
-                drawGridLine(*image, part, across ? Qt::Vertical : Qt::Horizontal, position, from, to, false,
-                             pen.color().rgb());
-        };
-        const auto baseLine = [&] {
-            const QRgb color = base.color().rgb();
-            for (const QRect& part : area) {
-                if (across)
-                    drawGridLine(*image, part, Qt::Horizontal, at, rect.left(), rect.left() + rect.width(), false, color);
-                else
-                    drawGridLine(*image, part, Qt::Vertical, at, rect.bottom(), rect.bottom() - rect.height(), false,
-                                 color);
-            }
-        };
-        baseLine();
+        const Qt::Orientation along = across ? Qt::Horizontal : Qt::Vertical;
+        const Qt::Orientation athwart = across ? Qt::Vertical : Qt::Horizontal;
+        // The line runs from the rectangle's lower end a pixel past its upper one.
+        const int from = across ? rect.left() : rect.bottom();
+        const int to = across ? rect.left() + rect.width() : rect.bottom() - rect.height();
+        if (!writeLine(*image, area, along, at, from, to, false, base.color().rgb()))
+            return false;
         if (mTicks) {
             for (double value : mTickVector)
-                line(tick, qRound(coordToPixel(value)), at - tickLengthOut() * inward, at + tickLengthIn() * inward);
+                writeLine(*image, area, athwart, qRound(coordToPixel(value)), at - tickLengthOut() * inward,
+                          at + tickLengthIn() * inward, false, tick.color().rgb());
             if (mSubTicks)
                 for (double value : mSubTickVector)
-                    line(sub, qRound(coordToPixel(value)), at - subTickLengthOut() * inward,
-                         at + subTickLengthIn() * inward);
+                    writeLine(*image, area, athwart, qRound(coordToPixel(value)), at - subTickLengthOut() * inward,
+                              at + subTickLengthIn() * inward, false, sub.color().rgb());
         }
         return true;
     }
