@@ -375,6 +375,44 @@ void BM_PlotWithFullHistory(benchmark::State& state)
         double(charts.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One frame of a view's charts as the stream moves them on: 30 ms of statuses at the rate, then
+// every chart drawn and painted. Most frames scroll by a pair of pixels and draw the strips
+// uncovered; a new value range redraws a chart in full. Unlike the streaming cases, no thread
+// or timer shares the loop, so the figure is the frame's own cost.
+void BM_ChartFrame(benchmark::State& state)
+{
+    const int view = int(state.range(0));
+    const int rate = int(state.range(1));
+    AppData data;
+    std::int64_t time = wallMs() - 30000;
+    std::int64_t sequence = 0;
+    const std::int64_t step = std::max<std::int64_t>(1, 1000 / rate);
+    const auto feed = [&](std::int64_t until) {
+        for (; time < until; time += step)
+            data.statusModel.onStatus(snapshot(sequence++, time));
+    };
+    feed(time + 30000);
+    std::unique_ptr<QWidget> widget(makeView(data, view));
+    widget->resize(1400, 860);
+    widget->show();
+    QCoreApplication::processEvents();
+    const QList<ScrollPlot*> charts = widget->findChildren<ScrollPlot*>();
+    long long fullBefore = 0;
+    for (const ScrollPlot* chart : charts)
+        fullBefore += chart->fullRedrawCount();
+    for (auto _ : state) {
+        feed(time + 30);
+        for (ScrollPlot* chart : charts)
+            chart->plot();
+        QCoreApplication::sendPostedEvents();
+    }
+    long long full = -fullBefore;
+    for (const ScrollPlot* chart : charts)
+        full += chart->fullRedrawCount();
+    state.counters["full_share"] = double(full) / double(std::max<qint64>(1, state.iterations() * charts.size()));
+    state.SetLabel(viewName(view));
+}
+
 BENCHMARK(BM_ViewUnderStatusStream)
     ->ArgsProduct({{0, 1, 2}, {50, 500, 5000}})
     ->Iterations(2)
@@ -382,6 +420,7 @@ BENCHMARK(BM_ViewUnderStatusStream)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewIdle)->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrame)->ArgsProduct({{1, 2}, {50, 5000}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlotWithFullHistory)->Arg(50)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

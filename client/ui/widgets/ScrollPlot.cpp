@@ -373,6 +373,8 @@ private:
 // The paint buffer: an image cleared to the chart's white instead of to transparent. Without
 // alpha it is copied to the screen rather than blended, nothing needs filling under it first,
 // and dense lines can be written into it directly.
+// The image is a window onto a backing twice as wide: a chart that scrolls moves the window, not
+// its pixels, and copies only what stays where it is (the axis beside the chart, the legend).
 class OpaqueBuffer : public QCPAbstractPaintBuffer
 {
 public:
@@ -427,36 +429,71 @@ public:
     }
 
     // Moves the pixels of `area` left by `pixels`, except in the rows of `keep`, where only what
-    // lies right of it moves. What the move leaves behind is redrawn as strips.
-    void scroll(const QRect& area, int pixels, const QRect& keep)
+    // lies right of it moves. What the move leaves behind is redrawn as strips. False when the
+    // image cannot move.
+    bool scroll(const QRect& area, int pixels, const QRect& keep)
     {
         const QRect inside = area & image.rect();
         if (pixels <= 0 || inside.isEmpty())
-            return;
-        for (int y = inside.top(); y <= inside.bottom(); ++y) {
-            int from = inside.left();
-            if (keep.isValid() && y >= keep.top() && y <= keep.bottom())
-                from = std::max(from, keep.right() + 1);
-            const int length = inside.right() + 1 - from - pixels;
-            if (length <= 0)
-                continue;
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::memmove(line + from, line + from + pixels, size_t(length) * sizeof(QRgb));
+            return true;
+        const int width = image.width();
+        if (backing.isNull() || pixels > width)
+            return false;
+        QRegion moves(inside);
+        if (keep.isValid())
+            moves -= QRect(QPoint(inside.left(), keep.top()), QPoint(keep.right(), keep.bottom()));
+        // At the backing's end the window goes back to its start: the one copy of every pixel,
+        // once per chart width scrolled.
+        if (offset + pixels + width > backing.width()) {
+            for (int y = 0; y < backing.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(backing.scanLine(y));
+                std::memmove(line, line + offset, size_t(width) * sizeof(QRgb));
+            }
+            offset = 0;
         }
+        // What stays follows the window. Right to left along each band: a part copied rightwards
+        // lands only on parts already copied.
+        const QRegion stays = QRegion(QRect(0, 0, width, image.height())) - moves;
+        for (auto part = stays.end(); part != stays.begin();) {
+            --part;
+            for (int y = part->top(); y <= part->bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(backing.scanLine(y)) + offset + part->left();
+                std::memmove(line + pixels, line, size_t(part->width()) * sizeof(QRgb));
+            }
+        }
+        offset += pixels;
+        showFromOffset();
+        return true;
     }
 
 protected:
     void reallocateBuffer() override
     {
         setInvalidated();
-        const bool scaled = !qFuzzyCompare(1.0, mDevicePixelRatio);
-        image = QImage(scaled ? mSize * mDevicePixelRatio : mSize, QImage::Format_RGB32);
-        image.setDevicePixelRatio(mDevicePixelRatio);
-        image.fill(Qt::white);
+        offset = 0;
+        if (!qFuzzyCompare(1.0, mDevicePixelRatio)) {
+            backing = QImage();
+            image = QImage(mSize * mDevicePixelRatio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(mDevicePixelRatio);
+            image.fill(Qt::white);
+            return;
+        }
+        backing = QImage(2 * mSize.width(), mSize.height(), QImage::Format_RGB32);
+        backing.fill(Qt::white);
+        showFromOffset();
     }
 
 private:
+    void showFromOffset()
+    {
+        image = QImage(backing.bits() + offset * qsizetype(sizeof(QRgb)), backing.width() / 2, backing.height(),
+                       backing.bytesPerLine(), QImage::Format_RGB32);
+    }
+
+    QImage backing;
+    // The chart's pixels: `offset` columns into the backing, sharing its memory.
     QImage image;
+    int offset = 0;
 };
 
 // The axis painter, asked at every strip drawn for a text key of its label font and colour to
@@ -596,8 +633,8 @@ private:
 };
 
 // The chart widget: one opaque paint buffer, painted straight onto the window. While only time
-// moves on, what is drawn scrolls left by whole pixels, in the image and on the window alike, and
-// only the strips it uncovers are drawn and copied.
+// moves on, what is drawn scrolls left by whole pixels, in the paint buffer and on the window
+// alike, and only the strips it uncovers are drawn and copied.
 class Canvas : public QCustomPlot
 {
 public:
@@ -777,7 +814,8 @@ private:
         }
         strips &= rect();
         const QRect scrolled(QPoint(area.left() + Edge, area.top()), QPoint(area.right(), height() - 1));
-        buffer->scroll(scrolled, pixels, keep);
+        if (!buffer->scroll(scrolled, pixels, keep))
+            return false;
 
         // Parts of the layout the strips do not reach are not drawn at all.
         QList<QCPLayoutElement*> hidden;

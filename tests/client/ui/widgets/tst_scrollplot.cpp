@@ -465,6 +465,8 @@ void TestScrollPlot::scrollsWhatIsDrawn_data()
     QTest::newRow("dense, two columns a frame") << 2000.0 << QVector<int>(30, 2) << 0;
     QTest::newRow("dense, uneven steps") << 2000.0 << QVector<int>{2, 10, 2, 4, 26, 2, 4} << 0;
     QTest::newRow("past a time label") << 50.0 << QVector<int>(120, 2) << 0;
+    // What scrolled is kept wider than the chart and moved back now and then.
+    QTest::newRow("over twice the chart's width") << 5.0 << QVector<int>(600, 2) << 0;
     QTest::newRow("gaps in a sparse line") << 5.0 << QVector<int>(40, 2) << 7;
     QTest::newRow("gaps in a dense line") << 2000.0 << QVector<int>(30, 2) << 501;
 }
