@@ -536,7 +536,9 @@ void TestAuthClientService::onlyCodeSevenAsksForLogin()
         controller->script(KeepAlivePath, call);
     }
     int loginRequired = 0;
-    connect(auth.data(), &AuthClientService::loginRequired, this, [&loginRequired] { ++loginRequired; });
+    // Counted only while this row runs: the service of a row before may still be deleted later.
+    QObject row;
+    connect(auth.data(), &AuthClientService::loginRequired, &row, [&loginRequired] { ++loginRequired; });
     connectToController();
     QCOMPARE(auth->login("admin", "secret").code(), 0);
     channel->startAsyncStreams();
