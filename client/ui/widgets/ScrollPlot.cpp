@@ -428,20 +428,15 @@ public:
         image.paintEngine()->setSystemClip(QRegion());
     }
 
-    // Moves the pixels of `area` left by `pixels`, except in the rows of `keep`, where only what
-    // lies right of it moves. What the move leaves behind is redrawn as strips. False when the
-    // image cannot move.
-    bool scroll(const QRect& area, int pixels, const QRect& keep)
+    // Moves the pixels of `moves` left by `pixels`; what the move leaves behind is redrawn as
+    // strips. False when the image cannot move.
+    bool scroll(const QRegion& moves, int pixels)
     {
-        const QRect inside = area & image.rect();
-        if (pixels <= 0 || inside.isEmpty())
+        if (pixels <= 0 || moves.isEmpty())
             return true;
         const int width = image.width();
         if (backing.isNull() || pixels > width)
             return false;
-        QRegion moves(inside);
-        if (keep.isValid())
-            moves -= QRect(QPoint(inside.left(), keep.top()), QPoint(keep.right(), keep.bottom()));
         // At the backing's end the window goes back to its start: the one copy of every pixel,
         // once per chart width scrolled.
         if (offset + pixels + width > backing.width()) {
@@ -453,7 +448,7 @@ public:
         }
         // What stays follows the window. Right to left along each band: a part copied rightwards
         // lands only on parts already copied.
-        const QRegion stays = QRegion(QRect(0, 0, width, image.height())) - moves;
+        const QRegion stays = QRegion(image.rect()) - moves;
         for (auto part = stays.end(); part != stays.begin();) {
             --part;
             for (int y = part->top(); y <= part->bottom(); ++y) {
@@ -813,8 +808,12 @@ private:
             strips -= keep;
         }
         strips &= rect();
-        const QRect scrolled(QPoint(area.left() + Edge, area.top()), QPoint(area.right(), height() - 1));
-        if (!buffer->scroll(scrolled, pixels, keep))
+        // What moves: the chart right of its left edge, down through the time labels, except in the
+        // legend's rows up to its right side.
+        QRegion moves = QRect(QPoint(area.left() + Edge, area.top()), QPoint(area.right(), height() - 1)) & rect();
+        if (keep.isValid())
+            moves -= QRect(QPoint(0, keep.top()), QPoint(keep.right(), keep.bottom()));
+        if (!buffer->scroll(moves, pixels))
             return false;
 
         // Parts of the layout the strips do not reach are not drawn at all.
@@ -875,18 +874,9 @@ private:
         buffer->redraw(strips, [this](QCPPainter* painter) { QCustomPlot::draw(painter); });
         xAxis->setRange(keys);
         // The window's pixels move as the image's did; only what the strips hold is copied.
-        const auto move = [this, pixels](const QRect& part) {
-            if (pixels > 0 && part.isValid())
+        if (pixels > 0)
+            for (const QRect& part : moves)
                 QWidget::scroll(-pixels, 0, part);
-        };
-        if (keep.isValid()) {
-            move(QRect(scrolled.topLeft(), QPoint(scrolled.right(), keep.top() - 1)));
-            move(QRect(QPoint(std::max(scrolled.left(), keep.right() + 1), keep.top()),
-                       QPoint(scrolled.right(), keep.bottom())));
-            move(QRect(QPoint(scrolled.left(), keep.bottom() + 1), scrolled.bottomRight()));
-        } else {
-            move(scrolled);
-        }
         update(strips);
         emit afterReplot();
         scrolling = false;
