@@ -2,9 +2,12 @@
 #include "ui/windows/SplashScreen.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
+
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +16,10 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("zelvorin.com"));
     QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+
+    // The first text measured reads the font configuration and its caches, some milliseconds the
+    // window would wait for; read on a thread of its own while the splash and the window are built.
+    std::thread fonts([] { QFontDatabase::families(); });
 
     // Read as the PNG it is: left to guess, the reader would load every image plugin to ask it.
     QImageReader reader(QStringLiteral(":/images/norvex_splash.png"), "png");
@@ -32,5 +39,6 @@ int main(int argc, char** argv)
         splash.raise();
         result = QApplication::exec();
     }
+    fonts.join();
     return result;
 }
