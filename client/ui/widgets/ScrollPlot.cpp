@@ -578,15 +578,30 @@ public:
 protected:
     void draw(QCPPainter* painter) override
     {
-        if (!drawDirect(painter))
+        if (!drawDirect(painter)) {
             QCPAxis::draw(painter);
+            return;
+        }
+        if (!mTickLabels && mLabel.isEmpty())
+            return;
+        // The lines are in; the library lays out and draws the labels, its pens put nothing down.
+        const QPen base = mBasePen;
+        const QPen tick = mTickPen;
+        const QPen sub = mSubTickPen;
+        mBasePen = mTickPen = mSubTickPen = QPen(Qt::NoPen);
+        QCPAxis::draw(painter);
+        mBasePen = base;
+        mTickPen = tick;
+        mSubTickPen = sub;
     }
 
 private:
+    // The line and the ticks written straight into the image, as the library's painter would
+    // put them: a large share of a strip's time went into the painter's line set-up.
     bool drawDirect(QCPPainter* painter) const
     {
-        if (mTickLabels || !mLabel.isEmpty() || mSelectedParts != spNone || painter->antialiasing()
-            || lowerEnding().style() != QCPLineEnding::esNone || upperEnding().style() != QCPLineEnding::esNone)
+        if (mSelectedParts != spNone || painter->antialiasing() || lowerEnding().style() != QCPLineEnding::esNone
+            || upperEnding().style() != QCPLineEnding::esNone)
             return false;
         const QPen base = basePen();
         const QPen tick = tickPen();
