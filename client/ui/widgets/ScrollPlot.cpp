@@ -414,9 +414,12 @@ public:
         const QRegion inside = strips & image.rect();
         if (inside.isEmpty())
             return;
+        // One detach check for the image, not one per line.
+        uchar* const bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
         for (const QRect& part : inside)
             for (int y = part.top(); y <= part.bottom(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
                 std::fill(line + part.left(), line + part.right() + 1, QRgb(0xffffffffu));
             }
         image.paintEngine()->setSystemClip(inside);
@@ -439,9 +442,11 @@ public:
             return false;
         // At the backing's end the window goes back to its start: the one copy of every pixel,
         // once per chart width scrolled.
+        uchar* const bits = backing.bits();
+        const qsizetype stride = backing.bytesPerLine();
         if (offset + pixels + width > backing.width()) {
             for (int y = 0; y < backing.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(backing.scanLine(y));
+                auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
                 std::memmove(line, line + offset, size_t(width) * sizeof(QRgb));
             }
             offset = 0;
@@ -452,7 +457,7 @@ public:
         for (auto part = stays.end(); part != stays.begin();) {
             --part;
             for (int y = part->top(); y <= part->bottom(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(backing.scanLine(y)) + offset + part->left();
+                auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + offset + part->left();
                 std::memmove(line + pixels, line, size_t(part->width()) * sizeof(QRgb));
             }
         }
