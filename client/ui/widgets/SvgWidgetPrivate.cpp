@@ -1,6 +1,7 @@
 #include "ui/widgets/SvgWidgetPrivate.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -13,6 +14,24 @@ QPalette::ColorGroup colorGroup(const QStyleOption& option)
     if (!(option.state & QStyle::State_Enabled))
         return QPalette::Disabled;
     return (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+}
+
+// Many buttons show the same few icons (at start, 68 buttons show 13): an icon of the program's
+// resources, which cannot change, is read once while any button holds it. A file may change
+// between reads, so it is read by each.
+std::shared_ptr<QSvgRenderer> rendererFor(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (!path.startsWith(QLatin1String(":/")))
+        return std::make_shared<QSvgRenderer>(path);
+    static QHash<QString, std::weak_ptr<QSvgRenderer>> read;
+    std::shared_ptr<QSvgRenderer> renderer = read.value(path).lock();
+    if (!renderer) {
+        renderer = std::make_shared<QSvgRenderer>(path);
+        read.insert(path, renderer);
+    }
+    return renderer;
 }
 
 } // namespace
@@ -108,7 +127,7 @@ void SvgWidgetPrivate::load()
 {
     stale = true;
     drawn.clear();
-    renderer.reset(svgPath.isEmpty() ? nullptr : new QSvgRenderer(svgPath));
+    renderer = rendererFor(svgPath);
 }
 
 } // namespace Zelvorin

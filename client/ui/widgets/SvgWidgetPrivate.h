@@ -44,7 +44,8 @@ private:
     void load();
 
     QString svgPath;
-    std::unique_ptr<QSvgRenderer> renderer;
+    // Shared by the icons of one resource path; drawn from only, never changed.
+    std::shared_ptr<QSvgRenderer> renderer;
     QColor tint;
     QSize iconSize;
     QPixmap rendered;

@@ -1,5 +1,6 @@
 #include "ui/widgets/SvgWidgetPrivate.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,7 @@ private slots:
     void setColorReportsChange();
     void newPathDropsPixmap();
     void stateTakenAgainGivesTheSamePixmap();
+    void iconsOfOneResourceDrawApart();
 
 private:
     QTemporaryDir m_dir;
@@ -178,5 +180,57 @@ void TestSvgWidgetPrivate::stateTakenAgainGivesTheSamePixmap()
     QVERIFY(icon.pixmap().cacheKey() != disabled);
 }
 
+namespace {
+
+// The tint at every drawn pixel, and whether any pixel is drawn at all.
+bool tintedOnly(const QImage& image, QRgb tint)
+{
+    bool drawn = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 0)
+                continue;
+            drawn = true;
+            if ((pixel.rgb() & 0xffffff) != (tint & 0xffffff))
+                return false;
+        }
+    return drawn;
+}
+
+} // namespace
+
+// Icons of one resource share what was read of it; each keeps its own colour and size, drawing
+// one leaves the other as drawn, and one made after the others are gone reads it again.
+void TestSvgWidgetPrivate::iconsOfOneResourceDrawApart()
+{
+    const QString gear = QStringLiteral(":/icons/gear.svg");
+    QVERIFY(QFile::exists(gear));
+    QImage first;
+    {
+        SvgWidgetPrivate red(gear, Qt::red);
+        red.setSize(QSize(16, 16));
+        red.render();
+        first = red.pixmap().toImage();
+        QCOMPARE(first.size(), QSize(16, 16));
+        QVERIFY(tintedOnly(first, qRgb(255, 0, 0)));
+
+        SvgWidgetPrivate blue(gear, Qt::blue);
+        blue.setSize(QSize(24, 24));
+        blue.render();
+        QCOMPARE(blue.pixmap().size(), QSize(24, 24));
+        QVERIFY(tintedOnly(blue.pixmap().toImage(), qRgb(0, 0, 255)));
+        QCOMPARE(red.pixmap().toImage(), first);
+
+        red.render();
+        QCOMPARE(red.pixmap().toImage(), first);
+    }
+    SvgWidgetPrivate later(gear, Qt::red);
+    later.setSize(QSize(16, 16));
+    later.render();
+    QCOMPARE(later.pixmap().toImage(), first);
+}
+
 QTEST_MAIN(TestSvgWidgetPrivate)
 #include "tst_svgwidgetprivate.moc"
+
