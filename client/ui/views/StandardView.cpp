@@ -65,9 +65,13 @@ StandardView::StandardView(AppData& data, QWidget* parent)
     settings->setObjectName(QStringLiteral("settingsStack"));
     QWidget* axisMode = createAxisModePanel();
     centre->addWidget(axisMode);
+    // Each page holds a place until it is first shown; building and styling the panels nobody
+    // opens would hold up the window's first paint.
     for (int page = 0; page < SettingsPages; ++page)
-        settings->addWidget(createSettingsPanel(SettingsPage(page)));
-    settings->setCurrentIndex(initialSettingsPage(axisMode));
+        settings->addWidget(new QWidget);
+    const int initialPage = initialSettingsPage(axisMode);
+    settingsPage(initialPage);
+    settings->setCurrentIndex(initialPage);
 
     QWidget* elevationInput = createInputModePanel(El);
     QWidget* azimuthInput = createInputModePanel(Az);
@@ -144,6 +148,20 @@ QWidget* StandardView::createSettingsPanel(SettingsPage page)
     return new CameraPanel(data);
 }
 
+QWidget* StandardView::settingsPage(int page)
+{
+    if (page < 0 || page >= SettingsPages)
+        return nullptr;
+    if (!settingsBuilt[page]) {
+        settingsBuilt[page] = true;
+        QWidget* place = settings->widget(page);
+        settings->insertWidget(page, createSettingsPanel(SettingsPage(page)));
+        settings->removeWidget(place);
+        delete place;
+    }
+    return settings->widget(page);
+}
+
 QWidget* StandardView::createInputModePanel(Axis axis)
 {
     auto* panel = new InputModePanel(data, axis);
@@ -196,7 +214,7 @@ void StandardView::onUpdateCenterPanel()
 
 void StandardView::onUpdateRightPanel(int mode)
 {
-    if (mode >= 0 && mode < settings->count())
+    if (settingsPage(mode))
         settings->setCurrentIndex(mode);
 }
 

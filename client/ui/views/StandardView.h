@@ -35,6 +35,9 @@ public:
     QStackedWidget* rssiStack() const { return rssi; }
     QStackedWidget* centreStack() const { return centre; }
     QStackedWidget* settingsStack() const { return settings; }
+    // The panel of a settings page, built on the first call: only the page shown at start is
+    // built with the view.
+    QWidget* settingsPage(int page);
 
 public slots:
     void onStreamsStarted();
@@ -62,6 +65,7 @@ private:
     QStackedWidget* rssi = nullptr;
     QStackedWidget* centre = nullptr;
     QStackedWidget* settings = nullptr;
+    bool settingsBuilt[SettingsPages] = {};
 };
 
 } // namespace Zelvorin

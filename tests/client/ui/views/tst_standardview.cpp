@@ -113,13 +113,40 @@ void TestStandardView::layout()
     const auto panels = view.findChildren<AxisDialPanel*>();
     QCOMPARE(panels.size(), 2);
     // Every other issue's panel keeps its place under its class name until it lands.
-    for (const char* name : {"TrackErrorPanel", "RssiPanel", "AxisModePanel", "DesignatesPanel", "SlavePanel",
-                             "SearchPanel", "TrackChannelPanel", "CameraPanel"})
+    for (const char* name : {"TrackErrorPanel", "RssiPanel", "AxisModePanel", "TrackChannelPanel"})
         QVERIFY2(view.findChild<QWidget*>(QLatin1String(name)), name);
     QCOMPARE(view.findChildren<InputModePanel*>().size(), 2);
     QCOMPARE(view.settingsStack()->count(), 5);
+    // Only the page shown at start is built with the view; each other one on first use, in its place.
+    const struct
+    {
+        StandardView::SettingsPage page;
+        const char* panel;
+    } pages[] = {{StandardView::SearchPage, "SearchPanel"},
+                 {StandardView::DesignatesPage, "DesignatesPanel"},
+                 {StandardView::CameraPage, "CameraPanel"},
+                 {StandardView::SlavePage, "SlavePanel"},
+                 {StandardView::TrackPage, "TrackChannelPanel"}};
+    for (const auto& page : pages) {
+        if (page.page != StandardView::TrackPage)
+            QVERIFY2(!view.findChild<QWidget*>(QLatin1String(page.panel)), page.panel);
+    }
+    QWidget* const track = view.settingsStack()->currentWidget();
+    for (const auto& page : pages) {
+        QWidget* panel = view.settingsPage(page.page);
+        QVERIFY2(panel, page.panel);
+        QCOMPARE(panel->objectName(), QLatin1String(page.panel));
+        QCOMPARE(view.settingsStack()->widget(page.page), panel);
+        QCOMPARE(view.settingsPage(page.page), panel);
+        QCOMPARE(view.settingsStack()->count(), 5);
+        // Building a page does not turn to it.
+        QCOMPARE(view.settingsStack()->currentWidget(), track);
+    }
+    QCOMPARE(view.findChildren<QWidget*>(QStringLiteral("SearchPanel")).size(), 1);
+    QVERIFY(!view.settingsPage(StandardView::SettingsPages));
+    QVERIFY(!view.settingsPage(-1));
     // The designates page is the real panel, without its Close button.
-    auto* designates = qobject_cast<DesignatesPanel*>(view.settingsStack()->widget(StandardView::DesignatesPage));
+    auto* designates = qobject_cast<DesignatesPanel*>(view.settingsPage(StandardView::DesignatesPage));
     QVERIFY(designates);
     QVERIFY(!designates->findChild<QWidget*>(QStringLiteral("close")));
     QCOMPARE(view.centreStack()->count(), 1);
