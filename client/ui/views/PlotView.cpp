@@ -11,13 +11,14 @@ namespace Zelvorin {
 PlotView::PlotView(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
-    , gate(new FrameGate([this] { onPlotTimeout(); }, this, PlotIntervalMs))
+    , gate(new FrameGate([this] { onPlotTimeout(); }, this, PlotIntervalMs, PlotWaitMs))
 {
-    // Every point reaches the series with a status; a hidden view catches up when shown.
+    // Every point reaches the series with a status; a hidden view catches up when shown. A frame
+    // due is drawn in the turn that brings a status, so a stream wakes the loop once per status.
     connect(&data.statusModel, &StatusModel::statusReceived, gate, [this] {
         statusSinceFrame = true;
         // A status without tracking channels adds no point: nothing to draw.
-        if (isVisible() && !gate->isPending() && !plots.isEmpty() && plots.first()->hasUndrawn())
+        if (isVisible() && !plots.isEmpty() && (gate->isPending() || plots.first()->hasUndrawn()))
             gate->request();
     });
 }

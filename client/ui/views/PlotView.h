@@ -21,6 +21,8 @@ class PlotView : public QWidget
 
 public:
     static constexpr int PlotIntervalMs = 30;
+    // How long a status within the interval waits for the next to be drawn with it.
+    static constexpr int PlotWaitMs = 16;
 
     struct Graph
     {

@@ -4,10 +4,11 @@
 
 namespace Zelvorin {
 
-FrameGate::FrameGate(std::function<void()> frame, QObject* parent, int intervalMs)
+FrameGate::FrameGate(std::function<void()> frame, QObject* parent, int intervalMs, int waitMs)
     : QObject(parent)
     , frame(std::move(frame))
     , interval(intervalMs)
+    , wait(std::max(0, waitMs))
 {
     clock.start();
     timer.setSingleShot(true);
@@ -17,13 +18,25 @@ FrameGate::FrameGate(std::function<void()> frame, QObject* parent, int intervalM
 
 void FrameGate::request()
 {
-    if (timer.isActive())
+    const qint64 now = clock.elapsed();
+    if (timer.isActive()) {
+        // A change waiting past the interval is drawn with this one, now (one due at the next
+        // turn of the loop stays there, with everything else that turn brings).
+        if (waiting && now >= lastDue + interval) {
+            timer.stop();
+            lastDue = now;
+            ++frameCount;
+            frame();
+        }
         return;
+    }
     // A change after a quiet spell shows at the next turn of the event loop; a stream of
     // changes is drawn once per interval, counted from when the last frame was due rather than
     // from when it ran, so the event loop's delay does not add up frame after frame.
-    const qint64 now = clock.elapsed();
     due = std::max(now, lastDue + interval);
+    waiting = due > now && wait > 0;
+    if (waiting)
+        due += wait;
     timer.start(int(due - now));
 }
 

@@ -18,7 +18,10 @@ class FrameGate : public QObject
 public:
     static constexpr int IntervalMs = 32;
 
-    FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs);
+    // With `waitMs`, a change within the interval waits that much longer for a later one, and
+    // the first change after the interval is drawn at once: a stream of changes is drawn in the
+    // turns that bring them rather than in turns of its own.
+    FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs, int waitMs = 0);
 
     // Something shown may have changed: run the frame once the interval since the last is up.
     void request();
@@ -36,6 +39,9 @@ private:
     QTimer timer;
     QElapsedTimer clock;
     int interval;
+    int wait;
+    // The pending frame waits past the interval for a later change.
+    bool waiting = false;
     // When the pending frame is due, and when the last one was (ms on `clock`; before any frame,
     // an interval before the clock started).
     qint64 due = 0;

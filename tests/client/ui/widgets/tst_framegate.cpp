@@ -13,6 +13,7 @@ private slots:
     void requestsBetweenFramesMakeOne();
     void flushRunsAPendingFrame();
     void aLateFrameKeepsTheCadence();
+    void aWaitingFrameRidesOnTheNextChange();
 };
 
 void TestFrameGate::nothingRunsWithoutARequest()
@@ -73,6 +74,38 @@ void TestFrameGate::aLateFrameKeepsTheCadence()
     QVERIFY2(until >= 0 && until <= 270, qPrintable(QString::number(until)));
     QTRY_COMPARE(frames, 2);
     QCOMPARE(gate.untilFrame(), -1);
+}
+
+// With a wait, a change within the interval is not drawn on a turn of its own when the interval
+// ends: the first change after it draws both at once, and a lone change is drawn after the wait.
+void TestFrameGate::aWaitingFrameRidesOnTheNextChange()
+{
+    int frames = 0;
+    FrameGate gate([&frames] { ++frames; }, nullptr, 200, 400);
+    gate.request();
+    QTRY_COMPARE(frames, 1);
+
+    // Within the interval: due after the interval and the wait (without the wait, 200 ms or less).
+    gate.request();
+    const int until = gate.untilFrame();
+    QVERIFY2(until > 300 && until <= 600, qPrintable(QString::number(until)));
+    // More changes within the interval change nothing.
+    gate.request();
+    QCOMPARE(frames, 1);
+    QVERIFY(gate.isPending());
+    // The first change after the interval is drawn at once, with the one waiting.
+    QTest::qSleep(230);
+    gate.request();
+    QCOMPARE(frames, 2);
+    QVERIFY(!gate.isPending());
+
+    // A lone change within the interval is drawn after the wait, not before.
+    gate.request();
+    QVERIFY(gate.isPending());
+    QTest::qWait(250);
+    QCOMPARE(frames, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(frames, 3, 2000);
+    QCOMPARE(gate.frames(), 3);
 }
 
 QTEST_MAIN(TestFrameGate)
