@@ -23,7 +23,7 @@ class AxisDialPanel : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int RefreshMs = FrameGate::IntervalMs;
+    static constexpr int RefreshMs = FrameGate::StreamIntervalMs;
 
     AxisDialPanel(AppData& data, Axis axis, QWidget* parent = nullptr);
     ~AxisDialPanel() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/FrameGate.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -8,7 +10,6 @@
 namespace Zelvorin {
 
 class AppData;
-class FrameGate;
 class ScrollPlot;
 
 // What the tracking and motion tuning views share: charts whose graphs are bound to the status
@@ -20,9 +21,7 @@ class PlotView : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int PlotIntervalMs = 30;
-    // How long a status within the interval waits for the next to be drawn with it.
-    static constexpr int PlotWaitMs = 16;
+    static constexpr int PlotIntervalMs = FrameGate::StreamIntervalMs;
 
     struct Graph
     {

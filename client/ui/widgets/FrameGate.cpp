@@ -20,13 +20,12 @@ void FrameGate::request()
 {
     const qint64 now = clock.elapsed();
     if (timer.isActive()) {
-        // A change waiting past the interval is drawn with this one, now (one due at the next
-        // turn of the loop stays there, with everything else that turn brings).
+        // A change waiting past the interval is drawn with this one at the end of this turn of
+        // the loop, once everything the turn brings has arrived.
         if (waiting && now >= lastDue + interval) {
-            timer.stop();
-            lastDue = now;
-            ++frameCount;
-            frame();
+            waiting = false;
+            due = now;
+            timer.start(0);
         }
         return;
     }

@@ -17,10 +17,15 @@ class FrameGate : public QObject
 
 public:
     static constexpr int IntervalMs = 32;
+    // What the status stream drives: a status within the interval waits for the next one to be
+    // drawn with it, so a stream wakes the loop once per status (at 50 Hz, a frame every second
+    // status), and a frame follows the last status at most 46 ms later.
+    static constexpr int StreamIntervalMs = 30;
+    static constexpr int StreamWaitMs = 16;
 
     // With `waitMs`, a change within the interval waits that much longer for a later one, and
-    // the first change after the interval is drawn at once: a stream of changes is drawn in the
-    // turns that bring them rather than in turns of its own.
+    // the first change after the interval is drawn in the turn that brings it: a stream of
+    // changes is drawn in the turns that bring them rather than in turns of its own.
     FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs, int waitMs = 0);
 
     // Something shown may have changed: run the frame once the interval since the last is up.

@@ -93,9 +93,13 @@ void TestFrameGate::aWaitingFrameRidesOnTheNextChange()
     gate.request();
     QCOMPARE(frames, 1);
     QVERIFY(gate.isPending());
-    // The first change after the interval is drawn at once, with the one waiting.
+    // The first change after the interval is drawn with the one waiting at the end of the turn
+    // that brings it, not by the later timer.
     QTest::qSleep(230);
     gate.request();
+    QCOMPARE(frames, 1);
+    QCOMPARE(gate.untilFrame(), 0);
+    QCoreApplication::processEvents();
     QCOMPARE(frames, 2);
     QVERIFY(!gate.isPending());
 
