@@ -93,7 +93,7 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
     dialWidget->addNeedle(actual);
     dialWidget->addNeedle(slave);
 
-    refresh = new FrameGate([this] { dialWidget->refresh(); }, this, RefreshMs, FrameGate::StreamWaitMs);
+    refresh = FrameGate::forStream([this] { dialWidget->refresh(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dialWidget, 0);
 

@@ -119,7 +119,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
 {
     setObjectName(QStringLiteral("RssiPanel"));
     // Bars and labels follow at most once a frame, and a bar repaints only when it looks different.
-    refresh = new FrameGate([this] { frame(); }, this, FrameGate::StreamIntervalMs, FrameGate::StreamWaitMs);
+    refresh = FrameGate::forStream([this] { frame(); }, this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);

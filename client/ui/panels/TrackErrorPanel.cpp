@@ -54,7 +54,7 @@ TrackErrorPanel::TrackErrorPanel(AppData& data, QWidget* parent)
     connect(&status, &StatusModel::channelErrorChanged, this, &TrackErrorPanel::onChannelErrorChanged);
 
     // The meter repaints at most once a frame, and only when the dot or a readout changed.
-    refresh = new FrameGate([this] { errorMeter->refresh(); }, this, FrameGate::StreamIntervalMs, FrameGate::StreamWaitMs);
+    refresh = FrameGate::forStream([this] { errorMeter->refresh(); }, this);
 
     auto* follower = new ChannelFollower(data, this);
     follower->follow([this] { onStreamsStarted(); });

@@ -11,7 +11,7 @@ namespace Zelvorin {
 PlotView::PlotView(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
-    , gate(new FrameGate([this] { onPlotTimeout(); }, this, PlotIntervalMs, FrameGate::StreamWaitMs))
+    , gate(FrameGate::forStream([this] { onPlotTimeout(); }, this))
 {
     // Every point reaches the series with a status; a hidden view catches up when shown. A frame
     // due is drawn in the turn that brings a status, so a stream wakes the loop once per status.

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace Zelvorin {
 
@@ -27,6 +28,11 @@ public:
     // the first change after the interval is drawn in the turn that brings it: a stream of
     // changes is drawn in the turns that bring them rather than in turns of its own.
     FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs, int waitMs = 0);
+    // A gate for what the status stream drives.
+    static FrameGate* forStream(std::function<void()> frame, QObject* parent)
+    {
+        return new FrameGate(std::move(frame), parent, StreamIntervalMs, StreamWaitMs);
+    }
 
     // Something shown may have changed: run the frame once the interval since the last is up.
     void request();
