@@ -69,9 +69,7 @@ StandardView::StandardView(AppData& data, QWidget* parent)
     // opens would hold up the window's first paint.
     for (int page = 0; page < SettingsPages; ++page)
         settings->addWidget(new QWidget);
-    const int initialPage = initialSettingsPage(axisMode);
-    settingsPage(initialPage);
-    settings->setCurrentIndex(initialPage);
+    onUpdateRightPanel(initialSettingsPage(axisMode));
 
     QWidget* elevationInput = createInputModePanel(El);
     QWidget* azimuthInput = createInputModePanel(Az);
