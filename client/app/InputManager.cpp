@@ -192,16 +192,15 @@ double InputManager::handWheelPosition(Axis axis) const
     return handwheels[axis]->value();
 }
 
-void InputManager::sendVelocity(Axis axis, double velocity)
+Core::Status InputManager::sendVelocity(Axis axis, double velocity)
 {
-    if (motion)
-        motion->moveVelocity(axis, velocity, 0.0, 0.0);
+    return motion ? motion->moveVelocity(axis, velocity, 0.0, 0.0) : Core::Status(0);
 }
 
-void InputManager::setInput(Axis axis, AxisInputMode input)
+Core::Status InputManager::setInput(Axis axis, AxisInputMode input)
 {
     if (!isStickAxis(axis) || input == inputMode[axis])
-        return;
+        return Core::Status(0);
     inputMode[axis] = input;
     for (const Axis each : {Az, El}) {
         joystickFilter[each].reset();
@@ -212,10 +211,11 @@ void InputManager::setInput(Axis axis, AxisInputMode input)
     }
     wheelPrimed[axis] = false;
     wheelVelocity[axis] = 0.0;
-    sendVelocity(axis, 0.0);
+    const Core::Status stopped = sendVelocity(axis, 0.0);
     // The stop just sent is now the last command.
     joystickCommand[axis] = 0.0;
     emit inputModeChanged(axis);
+    return stopped;
 }
 
 void InputManager::enableArrowKeys(Axis axis, bool enable)

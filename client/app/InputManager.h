@@ -2,6 +2,8 @@
 
 #include "common.pb.h"
 
+#include "Zelvorin/Core/Status.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
@@ -21,8 +23,9 @@ class MotionClientService;
 // Turns the joystick, the two hand wheels and the arrow keys into velocity and position
 // commands for the two axes. Owns SDL's joystick subsystem and the devices, polls them every
 // 20 ms on the GUI thread while one is open (every 500 ms while only waiting for one to be
-// plugged in, never while none is enabled) and watches the application's key events. Failed
-// commands are dropped: the live status shows what the antenna does.
+// plugged in, never while none is enabled) and watches the application's key events. What the
+// devices and keys send is not reported (a refusal would come at every poll): the live status
+// shows what the antenna does. A change of input mode returns the result of the stop it sends.
 class InputManager : public QObject
 {
     Q_OBJECT
@@ -52,7 +55,8 @@ public slots:
     bool hasHandWheels(Zelvorin::Axis axis);
     void onHandwheelsOpened();
     Zelvorin::AxisInputMode input(Zelvorin::Axis axis);
-    void setInput(Zelvorin::Axis axis, Zelvorin::AxisInputMode input);
+    // Stops the axis as it changes mode: the result of that stop, a success when nothing was sent.
+    Zelvorin::Core::Status setInput(Zelvorin::Axis axis, Zelvorin::AxisInputMode input);
     void enableArrowKeys(Zelvorin::Axis axis, bool enable);
     void joystickChanged();
     void handWheelsChanged();
@@ -74,7 +78,7 @@ private:
     };
     using Filter = std::unique_ptr<filter_biquad_s, FilterRelease>;
 
-    void sendVelocity(Axis axis, double velocity);
+    Core::Status sendVelocity(Axis axis, double velocity);
     void resetMotionState();
     void joystickLost();
     void handWheelClosed(Axis axis);

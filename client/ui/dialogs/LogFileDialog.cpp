@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/LogClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/dialogs/DownloadDialog.h"
 #include "ui/dialogs/ModalLoop.h"
 #include "ui/tasks/DownloadFileTask.h"
@@ -15,6 +16,8 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace Zelvorin {
 
@@ -92,12 +95,17 @@ void LogFileDialog::deleteLogs()
     const auto log = service<LogClientService>(data);
     if (!log)
         return;
-    // Ids first: a deletion event may change the rows while we go.
-    QStringList ids;
-    for (int row : selectedSourceRows())
-        ids << QString::fromStdString(data.logListModel.get(row).id());
-    for (const QString& id : std::as_const(ids))
-        log->deleteLogFile(id);
+    // Ids first: a deletion event may change the rows while we go. A row goes when the
+    // controller reports the deletion.
+    QList<std::pair<QString, QString>> files;
+    for (int row : selectedSourceRows()) {
+        const auto file = data.logListModel.get(row);
+        files.append({QString::fromStdString(file.id()), QString::fromStdString(file.name())});
+    }
+    CommandReport report(data, this, tr("Failed to delete log files. The following errors occurred: <br>"));
+    for (const auto& [id, name] : std::as_const(files))
+        report.add(tr("%1 -").arg(name.isEmpty() ? id : name), log->deleteLogFile(id));
+    report.finish();
 }
 
 void LogFileDialog::downloadLogs()

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/TrackClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -229,13 +230,20 @@ void RssiZeroDialog::onChannelFrequencyChanged(int channel, double frequency)
 
 void RssiZeroDialog::rssiZeroModeChanged(int)
 {
-    // The controller's next mode event shows what it took.
-    if (const auto track = service<TrackClientService>(data))
-        track->setRssiZeroMode(RssiZeroMode(mode->currentData().toUInt()));
+    // The controller's next mode event shows what it took; a refused choice, what it kept.
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    CommandReport report(data, this, tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"));
+    report.add(tr("%1 -").arg(mode->currentText()), track->setRssiZeroMode(RssiZeroMode(mode->currentData().toUInt())));
+    if (report.hasErrors())
+        onRssiZeroModeStatusChanged(RssiZeroMode(reportedMode));
+    report.finish();
 }
 
 void RssiZeroDialog::onRssiZeroModeStatusChanged(RssiZeroMode zeroMode)
 {
+    reportedMode = int(zeroMode);
     const QSignalBlocker blocker(mode);
     const int index = mode->findData(int(zeroMode));
     mode->setCurrentIndex(index >= 0 ? index : 0);

@@ -63,6 +63,7 @@ private:
     QList<int> selected;
     QTabWidget* tabs = nullptr;
     QComboBox* mode = nullptr;
+    int reportedMode = 0; // the controller's last, shown again after a refusal
     SwitchButton* switches[Channels] = {};
     QLineEdit* frequencies[Channels] = {};
     QComboBox* infoChannel = nullptr;

@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/ClientReaders.h"
 #include "services/ScopeRecorderClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/dialogs/DownloadDialog.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/ModalLoop.h"
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTableView>
 
 namespace Zelvorin {
@@ -217,10 +219,14 @@ void ScopeRecorderDialog::onTrigger()
     const auto recorder = service<ScopeRecorderClientService>(data);
     if (!recorder)
         return;
-    if (recorder->trigger() == 0) {
+    CommandReport report(data, this, tr("Failed to control the scope recorder. The following errors occurred: <br>"));
+    if (report.add(tr("Trigger -"), recorder->trigger()) == 0) {
         triggerSwitch->setChecked(false);
         triggerSwitch->setEnabled(false);
+    } else {
+        updateControls();
     }
+    report.finish();
 }
 
 QList<int> ScopeRecorderDialog::selectedRows() const
@@ -236,9 +242,16 @@ void ScopeRecorderDialog::deleteSnapshots()
     const auto recorder = service<ScopeRecorderClientService>(data);
     if (!recorder)
         return;
+    // Ids first: a deletion event may change the rows while we go. A row goes when the
+    // controller reports the deletion.
     const ScopeRecorderModel& model = data.scopeRecorderModel;
+    QStringList ids;
     for (int row : selectedRows())
-        recorder->deleteSnapshot(model.index(row, 0).data().toString());
+        ids << model.index(row, 0).data().toString();
+    CommandReport report(data, this, tr("Failed to delete snapshots. The following errors occurred: <br>"));
+    for (const QString& id : std::as_const(ids))
+        report.add(tr("%1 -").arg(id), recorder->deleteSnapshot(id));
+    report.finish();
 }
 
 void ScopeRecorderDialog::downloadSnapshots()

@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/MotionClientService.h"
 #include "services/SystemClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/SvgPushButton.h"
 
 #include <QGridLayout>
@@ -26,6 +27,10 @@ namespace {
 const char* const ModeTexts[] = {"Standby", "Manual", "Slave", "Search", "Track"};
 const char* const StateTexts[] = {nullptr, "inactive", "transition", "active", "acquire"};
 const char* const AxisAlign[] = {"right", "left", "center"};
+// What a refusal names: azimuth, elevation, both.
+const char* const AxisNames[] = {QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Azimuth"),
+                                 QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Elevation"),
+                                 QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Both Axes")};
 
 // Grid rows of the modes 1 to 5 and the column of each axis.
 constexpr int ModeRow[] = {7, 6, 5, 4, 2};
@@ -402,10 +407,11 @@ void AxisModePanel::onServoClicked()
     if (!motion)
         return;
     const ServoMode mode = data.statusModel.status().servomode();
-    if (mode == SM_Off)
-        motion->enableServoPower(true);
-    else if (mode == SM_On)
-        motion->enableServoPower(false);
+    if (mode != SM_Off && mode != SM_On)
+        return;
+    const bool on = mode == SM_Off;
+    reportCommand(data, this, tr("Failed to switch the servo power. The following errors occurred: <br>"),
+                  on ? tr("Servo On -") : tr("Servo Off -"), motion->enableServoPower(on));
 }
 
 void AxisModePanel::onModeClicked()
@@ -413,7 +419,13 @@ void AxisModePanel::onModeClicked()
     auto* button = qobject_cast<QPushButton*>(sender());
     if (!button || !motion)
         return;
-    motion->setOpMode(Axis(button->property("axis").toInt()), AxisOpMode(button->property("mode").toInt()));
+    const int axis = button->property("axis").toInt();
+    const int mode = button->property("mode").toInt();
+    if (axis < 0 || axis > Both || mode < AOM_Standby || mode > AOM_Track)
+        return;
+    reportCommand(data, this, tr("Failed to set the mode. The following errors occurred: <br>"),
+                  tr("%1 %2 -").arg(tr(AxisNames[axis]), tr(ModeTexts[mode - 1])),
+                  motion->setOpMode(Axis(axis), AxisOpMode(mode)));
 }
 
 void AxisModePanel::onAcquireClicked()
@@ -423,13 +435,26 @@ void AxisModePanel::onAcquireClicked()
         return;
     const int axis = button->property("axis").toInt();
     const bool checked = button->isChecked();
+    if (axis < 0 || axis > Both)
+        return;
     // The next status corrects these marks.
     if (axis == Both) {
         acquireButtons[Az]->setChecked(checked);
         acquireButtons[El]->setChecked(checked);
     }
-    if (motion)
-        motion->setAutoAcquire(Axis(axis), checked);
+    if (!motion)
+        return;
+    CommandReport report(data, this, tr("Failed to set auto acquire. The following errors occurred: <br>"));
+    report.add(checked ? tr("%1 Acquire On -").arg(tr(AxisNames[axis]))
+                       : tr("%1 Acquire Off -").arg(tr(AxisNames[axis])),
+               motion->setAutoAcquire(Axis(axis), checked));
+    // Refused, nothing changes on the controller and no status would put the marks back.
+    if (report.hasErrors()) {
+        const Norvex::Status::Status& status = data.statusModel.status();
+        onAcquireChanged(Az, axisOf(status, Az).autoacquireenabled());
+        onAcquireChanged(El, axisOf(status, El).autoacquireenabled());
+    }
+    report.finish();
 }
 
 void AxisModePanel::onModeSettingsClicked()

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/MotionClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/delegates/DesignateItemDelegate.h"
 
 #include <QDoubleSpinBox>
@@ -164,11 +165,12 @@ void DesignatesPanel::onGoClicked()
     const auto motion = service<MotionClientService>(data);
     if (!motion)
         return;
-    // Direct motion: the live status shows what the controller made of it.
+    CommandReport report(data, this, tr("Failed to go to the position. The following errors occurred: <br>"));
     if (isManual(Az))
-        (void)motion->movePositionAbsolute(Az, azimuth->value(), 0.0, 0.0, 0.0);
+        report.add(tr("Azimuth -"), motion->movePositionAbsolute(Az, azimuth->value(), 0.0, 0.0, 0.0));
     if (isManual(El))
-        (void)motion->movePositionAbsolute(El, elevation->value(), 0.0, 0.0, 0.0);
+        report.add(tr("Elevation -"), motion->movePositionAbsolute(El, elevation->value(), 0.0, 0.0, 0.0));
+    report.finish();
 }
 
 void DesignatesPanel::showEvent(QShowEvent* event)

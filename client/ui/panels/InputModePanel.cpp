@@ -1,6 +1,7 @@
 #include "ui/panels/InputModePanel.h"
 
 #include "app/AppData.h"
+#include "ui/dialogs/CommandReport.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -22,7 +23,7 @@ InputModePanel::InputModePanel(AppData& data, Axis axis, QWidget* parent)
         pushButton->setAutoExclusive(true);
         pushButton->setProperty("control", QStringLiteral("inputmode"));
         pushButton->setProperty("align", QString::fromLatin1(align));
-        connect(pushButton, &QPushButton::clicked, this, [this, mode] { changeInputMode(mode); });
+        connect(pushButton, &QPushButton::clicked, this, [this, mode, text] { changeInputMode(mode, text); });
         layout->addWidget(pushButton);
         return pushButton;
     };
@@ -40,9 +41,13 @@ InputModePanel::InputModePanel(AppData& data, Axis axis, QWidget* parent)
     updatePanel();
 }
 
-void InputModePanel::changeInputMode(AxisInputMode mode)
+// The operator's choice: the stop that goes with it reports a refusal. A mode the panel falls
+// back to when a device goes is not the operator's command and stays quiet.
+void InputModePanel::changeInputMode(AxisInputMode mode, const QString& text)
 {
-    data.inputManager.setInput(axis, mode);
+    const QString label = axis == Az ? tr("Azimuth %1 -").arg(text) : tr("Elevation %1 -").arg(text);
+    reportCommand(data, this, tr("Failed to change the input mode. The following errors occurred: <br>"), label,
+                  data.inputManager.setInput(axis, mode));
 }
 
 void InputModePanel::inputModeChanged(Axis changed)

@@ -20,7 +20,8 @@ public:
     InputModePanel(AppData& data, Axis axis, QWidget* parent = nullptr);
 
 private slots:
-    void changeInputMode(Zelvorin::AxisInputMode mode);
+    // `text` names the mode in a refusal.
+    void changeInputMode(Zelvorin::AxisInputMode mode, const QString& text);
     void inputModeChanged(Zelvorin::Axis axis);
     void updatePanel();
 

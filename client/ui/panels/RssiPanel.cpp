@@ -5,6 +5,7 @@
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ChannelDialog.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/RssiZeroDialog.h"
 #include "ui/tasks/ZeroRssiTask.h"
@@ -468,6 +469,8 @@ void RssiPanel::frame()
 
 void RssiPanel::onAutoRxSelectChanged(bool enable, double threshold)
 {
+    reportedAutoRxSelect = enable;
+    reportedThreshold = threshold;
     {
         const QSignalBlocker switchBlocker(autoRxSelectSwitch);
         autoRxSelectSwitch->setChecked(enable);
@@ -534,9 +537,15 @@ void RssiPanel::onRssiMeterClicked()
     const int channel = bar->property("channel").toInt(&converts);
     if (!converts || !valid(channel))
         return;
-    // The direct command's result shows in the live status.
-    if (const auto track = service<TrackClientService>(data))
-        track->setActiveChannel(channel);
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    // Taken, the live status shows the new channel; refused, the bar of the one shown is marked again.
+    CommandReport report(data, this, tr("Failed to set the active channel. The following errors occurred: <br>"));
+    report.add(tr("Channel %1 -").arg(channel + 1), track->setActiveChannel(channel));
+    if (report.hasErrors())
+        meters[shown]->setChecked(true);
+    report.finish();
 }
 
 void RssiPanel::sendAutoRxEnableUpdate()
@@ -548,14 +557,28 @@ void RssiPanel::sendAutoRxEnableUpdate()
     const int channel = button->property("channel").toInt(&converts);
     if (!converts)
         return;
-    if (const auto track = service<TrackClientService>(data))
-        track->setAutoRxEnable(channel, button->isChecked());
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    const bool enable = button->isChecked();
+    CommandReport report(data, this, tr("Failed to set auto Rx. The following errors occurred: <br>"));
+    report.add(tr("Channel %1 -").arg(channel + 1), track->setAutoRxEnable(channel, enable));
+    // The click turned the switch: refused, it shows the controller's state again.
+    if (report.hasErrors())
+        onChannelAutoRxEnableChanged(channel, !enable);
+    report.finish();
 }
 
 void RssiPanel::sendAutoRxUpdate()
 {
-    if (const auto track = service<TrackClientService>(data))
-        track->setAutoRxSelect(autoRxSelectSwitch->isChecked(), thresholdSpin->value());
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    CommandReport report(data, this, tr("Failed to set auto Rx selection. The following errors occurred: <br>"));
+    report.add(tr("Auto Rx Select -"), track->setAutoRxSelect(autoRxSelectSwitch->isChecked(), thresholdSpin->value()));
+    if (report.hasErrors())
+        onAutoRxSelectChanged(reportedAutoRxSelect, reportedThreshold);
+    report.finish();
 }
 
 void RssiPanel::openSettings()
@@ -628,7 +651,8 @@ void RssiPanel::onZeroOrClearRssi()
             QList<int32_t> list;
             for (int channel : channels)
                 list << int32_t(channel);
-            track->clearRssiZero(list);
+            reportCommand(data, window(), tr("Failed to clear RSSI zero. The following errors occurred: <br>"),
+                          tr("RSSI Zero -"), track->clearRssiZero(list));
         }
     }
 }

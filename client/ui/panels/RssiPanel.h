@@ -101,6 +101,9 @@ private:
     SvgPushButton* settingsButtons[Channels] = {};
     SwitchButton* autoRxSelectSwitch = nullptr;
     QDoubleSpinBox* thresholdSpin = nullptr;
+    // The auto Rx selection the controller last reported, shown again after a refusal.
+    bool reportedAutoRxSelect = false;
+    double reportedThreshold = 1.0;
     QLineEdit* frequencyEdit = nullptr;
     GainWidget* gainWidgets[2] = {};
     ConscanWidget* conscanWidgets[2] = {};

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/SearchClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -173,7 +174,8 @@ void SearchPanel::setActiveSearch()
 {
     const Search search = data.searchModel.get(searchCombo->currentIndex());
     if (const auto found = service<SearchClientService>(data))
-        found->setActiveSearch(QString::fromStdString(search.uid()));
+        reportCommand(data, this, tr("Failed to set search settings. The following errors occurred: <br>"),
+                      tr("Active Search -"), found->setActiveSearch(QString::fromStdString(search.uid())));
 }
 
 void SearchPanel::onApply()

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/SlaveClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QComboBox>
@@ -57,11 +58,18 @@ void SlavePanel::onPicked(int row)
         setActiveSource();
 }
 
+// A refused pick puts the box back on the source the controller has active.
 void SlavePanel::setActiveSource()
 {
     const Norvex::Slave::Source source = data.slaveModel.get(sourceCombo->currentIndex());
-    if (const auto found = service<SlaveClientService>(data))
-        found->setActiveSource(source);
+    const auto found = service<SlaveClientService>(data);
+    if (!found)
+        return;
+    CommandReport report(data, this, tr("Failed to set the slave source. The following errors occurred: <br>"));
+    report.add(tr("%1 -").arg(QString::fromStdString(source.name())), found->setActiveSource(source));
+    if (report.hasErrors())
+        onActiveSourceChanged(data.slaveModel.activeSourceRow());
+    report.finish();
 }
 
 } // namespace Zelvorin

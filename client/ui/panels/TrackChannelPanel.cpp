@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
 #include "services/TrackClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/NotificationButton.h"
 #include "ui/widgets/SwitchButton.h"
@@ -139,12 +140,17 @@ void TrackChannelPanel::onStreamsStopped()
 
 void TrackChannelPanel::onMpcChanged(bool enable, double angle)
 {
+    reported.mpc = enable;
+    reported.mpcAngle = angle;
     quietly(mpcSwitch, [enable](SwitchButton* w) { w->setChecked(enable); });
     quietly(mpcAngleSpin, [angle](QDoubleSpinBox* w) { w->setValue(angle); });
 }
 
 void TrackChannelPanel::onRateMemoryChanged(bool enable, int timeout, int filterPeriod)
 {
+    reported.rateMemory = enable;
+    reported.rateMemoryTime = timeout;
+    reported.rateMemoryFilter = filterPeriod;
     quietly(rateMemButton, [enable](NotificationButton* w) { w->setChecked(enable); });
     // Position memory only works on top of rate memory.
     posMemButton->setEnabled(enable);
@@ -154,6 +160,7 @@ void TrackChannelPanel::onRateMemoryChanged(bool enable, int timeout, int filter
 
 void TrackChannelPanel::onPositionMemoryChanged(bool enable)
 {
+    reported.positionMemory = enable;
     quietly(posMemButton, [enable](NotificationButton* w) { w->setChecked(enable); });
 }
 
@@ -167,22 +174,42 @@ void TrackChannelPanel::onPositionMemoryStatusChanged(bool, bool active)
     posMemButton->setFlashing(active);
 }
 
+// A refused setting goes back to what the controller holds: no event would follow it.
 void TrackChannelPanel::sendMpcUpdate()
 {
-    if (const auto track = service<TrackClientService>(data))
-        track->setMpc(mpcSwitch->isChecked(), mpcAngleSpin->value());
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    CommandReport report(data, this, tr("Failed to set MPC. The following errors occurred: <br>"));
+    report.add(tr("MPC -"), track->setMpc(mpcSwitch->isChecked(), mpcAngleSpin->value()));
+    if (report.hasErrors())
+        onMpcChanged(reported.mpc, reported.mpcAngle);
+    report.finish();
 }
 
 void TrackChannelPanel::sendRateMemUpdate()
 {
-    if (const auto track = service<TrackClientService>(data))
-        track->setRateMemory(rateMemButton->isChecked(), rateMemTimeSpin->value(), rateMemFilterSpin->value());
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    CommandReport report(data, this, tr("Failed to set rate memory. The following errors occurred: <br>"));
+    report.add(tr("Rate Memory -"),
+               track->setRateMemory(rateMemButton->isChecked(), rateMemTimeSpin->value(), rateMemFilterSpin->value()));
+    if (report.hasErrors())
+        onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter);
+    report.finish();
 }
 
 void TrackChannelPanel::sendPosMemUpdate()
 {
-    if (const auto track = service<TrackClientService>(data))
-        track->setPositionMemory(posMemButton->isChecked());
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
+    CommandReport report(data, this, tr("Failed to set position memory. The following errors occurred: <br>"));
+    report.add(tr("Position Memory -"), track->setPositionMemory(posMemButton->isChecked()));
+    if (report.hasErrors())
+        onPositionMemoryChanged(reported.positionMemory);
+    report.finish();
 }
 
 } // namespace Zelvorin

@@ -47,6 +47,16 @@ private:
     QSpinBox* rateMemTimeSpin = nullptr;
     QSpinBox* rateMemFilterSpin = nullptr;
     NotificationButton* posMemButton = nullptr;
+    // What the controller last reported, shown again after a refusal.
+    struct Reported
+    {
+        bool mpc = false;
+        double mpcAngle = 0.0;
+        bool rateMemory = false;
+        int rateMemoryTime = 0;
+        int rateMemoryFilter = 0;
+        bool positionMemory = false;
+    } reported;
 };
 
 } // namespace Zelvorin

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/MotionClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QDoubleSpinBox>
@@ -66,43 +67,56 @@ QWidget* MotionTestView::buildGroup(const QString& title, const char* name, Move
 }
 
 // Azimuth first, then elevation, as two calls; the elevation call is made whatever the azimuth
-// one gave. Results are dropped: the status shows what the axes do.
+// one gave, and a refusal of either is reported once.
 void MotionTestView::onGoPositionClicked()
 {
-    if (const auto motion = service<MotionClientService>(data)) {
-        motion->movePositionAbsolute(Az, position.azimuth->value(), 0.0, 0.0, 0.0);
-        motion->movePositionAbsolute(El, position.elevation->value(), 0.0, 0.0, 0.0);
-    }
+    const auto motion = service<MotionClientService>(data);
+    if (!motion)
+        return;
+    CommandReport report(data, this, tr("Failed to move to the position. The following errors occurred: <br>"));
+    report.add(tr("Azimuth -"), motion->movePositionAbsolute(Az, position.azimuth->value(), 0.0, 0.0, 0.0));
+    report.add(tr("Elevation -"), motion->movePositionAbsolute(El, position.elevation->value(), 0.0, 0.0, 0.0));
+    report.finish();
 }
 
 void MotionTestView::onGoPositionDeltaClicked()
 {
-    if (const auto motion = service<MotionClientService>(data)) {
-        motion->movePositionRelative(Az, relative.azimuth->value(), 0.0, 0.0, 0.0);
-        motion->movePositionRelative(El, relative.elevation->value(), 0.0, 0.0, 0.0);
-    }
+    const auto motion = service<MotionClientService>(data);
+    if (!motion)
+        return;
+    CommandReport report(data, this, tr("Failed to move by the distance. The following errors occurred: <br>"));
+    report.add(tr("Azimuth -"), motion->movePositionRelative(Az, relative.azimuth->value(), 0.0, 0.0, 0.0));
+    report.add(tr("Elevation -"), motion->movePositionRelative(El, relative.elevation->value(), 0.0, 0.0, 0.0));
+    report.finish();
 }
 
 void MotionTestView::onGoVelocityClicked()
 {
-    if (const auto motion = service<MotionClientService>(data)) {
-        motion->moveVelocity(Az, velocity.azimuth->value(), 0.0, 0.0);
-        motion->moveVelocity(El, velocity.elevation->value(), 0.0, 0.0);
-    }
+    const auto motion = service<MotionClientService>(data);
+    if (!motion)
+        return;
+    CommandReport report(data, this, tr("Failed to move at the velocity. The following errors occurred: <br>"));
+    report.add(tr("Azimuth -"), motion->moveVelocity(Az, velocity.azimuth->value(), 0.0, 0.0));
+    report.add(tr("Elevation -"), motion->moveVelocity(El, velocity.elevation->value(), 0.0, 0.0));
+    report.finish();
 }
 
 void MotionTestView::onStopClicked()
 {
-    if (const auto motion = service<MotionClientService>(data)) {
-        motion->moveVelocity(Az, 0.0, 0.0, 0.0);
-        motion->moveVelocity(El, 0.0, 0.0, 0.0);
-    }
+    const auto motion = service<MotionClientService>(data);
+    if (!motion)
+        return;
+    CommandReport report(data, this, tr("Failed to stop the movement. The following errors occurred: <br>"));
+    report.add(tr("Azimuth -"), motion->moveVelocity(Az, 0.0, 0.0, 0.0));
+    report.add(tr("Elevation -"), motion->moveVelocity(El, 0.0, 0.0, 0.0));
+    report.finish();
 }
 
 void MotionTestView::onClearFaultsClicked()
 {
     if (const auto motion = service<MotionClientService>(data))
-        motion->clearFaults();
+        reportCommand(data, this, tr("Failed to clear faults. The following errors occurred: <br>"),
+                      tr("Clear Faults -"), motion->clearFaults());
 }
 
 } // namespace Zelvorin

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/ScopeClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/ColorButton.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -281,16 +282,19 @@ void ScopeView::onChannelsChanged()
     selectQuietly(channelCombo, data.scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt());
 }
 
+// The buttons change only when the controller reports the new state.
 void ScopeView::onStartClicked()
 {
     if (const auto scope = service<ScopeClientService>(data))
-        scope->StartSampling();
+        reportCommand(data, this, tr("Failed to start the scope. The following errors occurred: <br>"), tr("Start -"),
+                      scope->StartSampling());
 }
 
 void ScopeView::onStopClicked()
 {
     if (const auto scope = service<ScopeClientService>(data))
-        scope->StopSampling();
+        reportCommand(data, this, tr("Failed to stop the scope. The following errors occurred: <br>"), tr("Stop -"),
+                      scope->StopSampling());
 }
 
 void ScopeView::onRunningChanged()
@@ -300,10 +304,18 @@ void ScopeView::onRunningChanged()
     stopButton->setEnabled(running);
 }
 
+// The model's channel changes when the controller reports the new one; a refused choice puts
+// the box back on it.
 void ScopeView::onChannelChanged()
 {
-    data.scopeModel.setData(data.scopeModel.index(0, ScopeModel::ChannelColumn), channelCombo->currentData(),
-                            Qt::EditRole);
+    const auto scope = service<ScopeClientService>(data);
+    if (!scope || channelCombo->currentIndex() < 0)
+        return;
+    CommandReport report(data, this, tr("Failed to set the scope channel. The following errors occurred: <br>"));
+    report.add(tr("Channel -"), scope->setActiveChannel(channelCombo->currentData().toInt()));
+    if (report.hasErrors())
+        selectQuietly(channelCombo, data.scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt());
+    report.finish();
 }
 
 void ScopeView::onTimeSpanChanged()

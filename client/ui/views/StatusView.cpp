@@ -5,6 +5,7 @@
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
+#include "ui/dialogs/CommandReport.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -364,9 +365,9 @@ void StatusView::onStreamsStopped()
 
 void StatusView::onClearFaultsClicked()
 {
-    // Not reported: the fault codes show what the next status says.
     if (const auto motion = service<MotionClientService>(data))
-        motion->clearFaults();
+        reportCommand(data, this, tr("Failed to clear faults. The following errors occurred: <br>"),
+                      tr("Clear Faults -"), motion->clearFaults());
 }
 
 void StatusView::onFaultCodesChanged(int axis, QList<int> codes)

@@ -5,6 +5,7 @@
 #include "app/RoleGate.h"
 #include "services/AuthClientService.h"
 #include "services/LogClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/widgets/NotificationButton.h"
 
 #include <QAction>
@@ -247,7 +248,11 @@ void MenuBar::onLogEnable(bool enable)
     if (!log)
         return;
     if (!enable) {
-        log->stopLogging();
+        // Refused, logging runs on: the menu shows it so.
+        CommandReport report(data, this, tr("Failed to stop data logging. The following errors occurred: <br>"));
+        if (report.add(tr("Stop -"), log->stopLogging()))
+            onLogEnableChanged(true);
+        report.finish();
         return;
     }
     // Checked again by the controller's event once logging runs.

@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/DesignateClientService.h"
 #include "services/MotionClientService.h"
+#include "ui/dialogs/CommandReport.h"
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/panels/AxisModePanel.h"
 
@@ -75,13 +76,16 @@ bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& tar
     return report.finish();
 }
 
-void moveAntenna(AppData& data, double azimuth, double elevation)
+void moveAntenna(AppData& data, QWidget* parent, double azimuth, double elevation)
 {
     const auto motion = service<MotionClientService>(data);
     if (!motion)
         return;
-    motion->movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0);
-    motion->movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0);
+    CommandReport report(data, parent,
+                         ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"));
+    report.add(ErrorReport::tr("Azimuth -"), motion->movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0));
+    report.add(ErrorReport::tr("Elevation -"), motion->movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0));
+    report.finish();
 }
 
 QDoubleSpinBox* angleSpinBox(double minimum, double maximum, const char* align, const QString& objectName)
@@ -153,7 +157,7 @@ PositionControls::PositionControls(AppData& data, QWidget* parent)
 
 void PositionControls::movePosition()
 {
-    moveAntenna(data, azimuthBox->value(), elevationBox->value());
+    moveAntenna(data, this, azimuthBox->value(), elevationBox->value());
 }
 
 OffsetPage::OffsetPage(AppData& data, QWidget* parent)

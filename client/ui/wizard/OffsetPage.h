@@ -25,9 +25,9 @@ struct OffsetTarget
 // operator in one error window over `parent`; true when the offset was set.
 bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& target);
 
-// Moves both axes to absolute positions, azimuth first. Motion stays silent: the live status
-// shows what happened.
-void moveAntenna(AppData& data, double azimuth, double elevation);
+// Moves both axes to absolute positions, azimuth first; a refusal of either is shown over
+// `parent`, once.
+void moveAntenna(AppData& data, QWidget* parent, double azimuth, double elevation);
 
 // An angle spin box of the wizard: three decimals, " °", starting at 0.
 QDoubleSpinBox* angleSpinBox(double minimum, double maximum, const char* align, const QString& objectName);

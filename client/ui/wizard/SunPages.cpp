@@ -53,7 +53,7 @@ void SunPage::moveSun()
     double elevation = 0.0;
     if (designate->getSunPosition(azimuth, elevation) || !std::isfinite(azimuth) || !std::isfinite(elevation))
         return;
-    moveAntenna(data, azimuth, elevation);
+    moveAntenna(data, this, azimuth, elevation);
 }
 
 void SunPage::onSunChanged(double az, double el)

@@ -94,7 +94,7 @@ void FindBoresightPage::initializePage()
 
 void FindBoresightPage::moveBoresight()
 {
-    moveAntenna(data, boresightAzimuth->value(), boresightElevation->value());
+    moveAntenna(data, this, boresightAzimuth->value(), boresightElevation->value());
 }
 
 OffsetTarget FindBoresightPage::target() const
@@ -144,7 +144,7 @@ void TrackBoresightPage::initializePage()
 
 void TrackBoresightPage::moveBoresight()
 {
-    moveAntenna(data, field(QString::fromLatin1(BoresightAz)).toDouble(),
+    moveAntenna(data, this, field(QString::fromLatin1(BoresightAz)).toDouble(),
                 field(QString::fromLatin1(BoresightEl)).toDouble());
 }
 

@@ -1,0 +1,62 @@
+#include "ui/dialogs/CommandReport.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+namespace Zelvorin {
+
+namespace {
+
+// The headings of the commands whose refusal the host shows now.
+constexpr const char* OnScreen = "commandRefusalsShown";
+
+} // namespace
+
+CommandReport::CommandReport(AppData& data, QWidget* host, const QString& heading)
+    : host(host)
+    , heading(heading)
+    , report(data, host, heading)
+{
+}
+
+Core::Status CommandReport::add(const QString& label, const Core::Status& status)
+{
+    return report.add(label, status);
+}
+
+bool CommandReport::hasErrors() const
+{
+    return report.hasErrors();
+}
+
+bool CommandReport::finish()
+{
+    if (!report.hasErrors())
+        return true;
+    if (!host)
+        return report.finish();
+    QStringList shown = host->property(OnScreen).toStringList();
+    if (shown.contains(heading))
+        return false;
+    shown << heading;
+    host->setProperty(OnScreen, shown);
+    const bool done = report.finish();
+    // The host may have gone while the report was open.
+    if (host) {
+        shown = host->property(OnScreen).toStringList();
+        shown.removeOne(heading);
+        host->setProperty(OnScreen, shown);
+    }
+    return done;
+}
+
+bool reportCommand(AppData& data, QWidget* host, const QString& heading, const QString& label,
+                   const Core::Status& status)
+{
+    CommandReport report(data, host, heading);
+    report.add(label, status);
+    return report.finish();
+}
+
+} // namespace Zelvorin
