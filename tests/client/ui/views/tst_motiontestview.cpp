@@ -1,11 +1,11 @@
 #include "ui/views/MotionTestView.h"
 #include "services/MotionClientService.h"
 
+#include "ErrorWatch.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
 
-#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -151,10 +151,12 @@ void TestMotionTestView::elevationFollowsARefusedAzimuth()
     refusal.times = 1;
     bench->controller->script(Motion + "MoveVelocity", refusal);
     MotionTestView view(*bench->data);
+    ErrorWatch watch;
     view.findChild<QPushButton*>(QStringLiteral("stopMovement"))->click();
     QCOMPARE(recordedCommands(*bench->controller, Motion).size(), 2);
-    // No message for a direct motion command.
-    QVERIFY(view.findChildren<QDialog*>().isEmpty());
+    // The azimuth's refusal alone is reported.
+    QCOMPARE(watch.seen.shown, 1);
+    QCOMPARE(watch.seen.errors, QStringLiteral("Azimuth - limit"));
 }
 
 void TestMotionTestView::withoutServiceNothingIsSent()
