@@ -30,7 +30,6 @@ DownloadDialog::DownloadDialog(AppData& data, DownloadFileTask* task, QWidget* p
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setText(tr("Downloading %1 to %2").arg(task->source(), QDir::toNativeSeparators(destination)));
     progress->setObjectName(QStringLiteral("progress"));
     progress->setRange(0, 100);
     progress->setValue(0);
@@ -40,6 +39,8 @@ DownloadDialog::DownloadDialog(AppData& data, DownloadFileTask* task, QWidget* p
     layout->addWidget(label);
     layout->addWidget(progress);
     layout->addLayout(buttonRow({closeButton}));
+
+    showWrapped(label, tr("Downloading %1 to %2").arg(task->source(), QDir::toNativeSeparators(destination)));
 
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(task, &DownloadFileTask::onProgress, progress, &QProgressBar::setValue);
@@ -52,9 +53,10 @@ void DownloadDialog::onFailed(int code, const QString& message)
 {
     failure = true;
     const QString reason = message.isEmpty() ? tr("Unknown Error (%1)").arg(code) : message;
-    label->setText(tr("Failed to download %1: %2").arg(QDir::toNativeSeparators(destination), reason));
     setWindowTitle(tr("Download Failed"));
     closeButton->show();
+    // The reason may be long: it wraps at the dialog's width and the dialog grows to show it.
+    showWrapped(label, tr("Failed to download %1: %2").arg(QDir::toNativeSeparators(destination), reason));
 }
 
 void DownloadDialog::onFinished()

@@ -97,27 +97,15 @@ void ManualServerDialog::setServerEntry(ServerEntry entry)
     port->setValue(currentEntry.port());
 }
 
-// The message wraps at the form's width; the dialog grows until every line shows.
-void ManualServerDialog::showMessage(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
-    layout()->activate();
-    const int needed =
-        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalMinimumSize().height();
-    if (needed > height())
-        resize(width(), needed);
-}
-
 // The entry holds an address, not a host name, so only an IPv4 address that reads back as
 // typed is saved; nothing is ever stored in another form than the operator's.
 bool ManualServerDialog::checkFields()
 {
     bool usable = true;
-    showMessage(nameMessage, QString());
-    showMessage(addressMessage, QString());
+    showWrapped(nameMessage, QString());
+    showWrapped(addressMessage, QString());
     if (name->text().trimmed().isEmpty()) {
-        showMessage(nameMessage, tr("Enter a name."));
+        showWrapped(nameMessage, tr("Enter a name."));
         usable = false;
     }
     const QString typed = ipAddress->text().trimmed();
@@ -132,14 +120,14 @@ bool ManualServerDialog::checkFields()
     else if (address == QHostAddress::AnyIPv4 || address == QHostAddress::Broadcast || address.isMulticast())
         problem = tr("%1 cannot be a controller's address.").arg(typed);
     if (!problem.isEmpty()) {
-        showMessage(addressMessage, problem);
+        showWrapped(addressMessage, problem);
         return false;
     }
     // An edit may keep its own target, but no entry may take another's.
     const QString target = QStringLiteral("%1:%2").arg(typed).arg(port->value());
     for (const ServerEntry& saved : model.servers()) {
         if (saved.uri() == target && !(editMode && saved.id() == currentEntry.id())) {
-            showMessage(addressMessage, tr("%1 is already saved as \"%2\".").arg(target, saved.name()));
+            showWrapped(addressMessage, tr("%1 is already saved as \"%2\".").arg(target, saved.name()));
             return false;
         }
     }
@@ -157,7 +145,7 @@ void ManualServerDialog::onSaveClicked()
     ServerEntry entry(id, ipAddress->text().trimmed(), quint16(port->value()), name->text(), hardwareId);
     const Core::Status status = editMode ? model.updateServer(entry) : model.addServer(entry);
     if (status) {
-        showMessage(addressMessage, editMode ? tr("This server is no longer saved; cancel and add it again.")
+        showWrapped(addressMessage, editMode ? tr("This server is no longer saved; cancel and add it again.")
                                              : tr("This address and port are already saved."));
         return;
     }

@@ -36,7 +36,6 @@ private:
     void buildForm();
     // False, with a message beside each field that cannot be saved as typed.
     bool checkFields();
-    void showMessage(QLabel* label, const QString& text);
 
     ServerModel& model;
     const bool editMode;

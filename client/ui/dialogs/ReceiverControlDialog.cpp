@@ -138,6 +138,7 @@ void ReceiverControlDialog::setupUi()
     apply->setVisible(allowed);
     apply->setFocus();
     load();
+    fitTitle(this);
 }
 
 void ReceiverControlDialog::track(QObject* editor)

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSpacerItem>
 
@@ -33,6 +34,32 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
     for (QPushButton* button : buttons)
         row->addWidget(button);
     return row;
+}
+
+void showWrapped(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    QWidget* window = label->window();
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                                   : layout->totalMinimumSize().height();
+    if (needed > window->height())
+        window->resize(window->width(), needed);
+}
+
+void fitTitle(QWidget* window)
+{
+    // Measured as the style sheet draws it; before its first show a window takes its size hint,
+    // unless it was given a size.
+    window->ensurePolished();
+    const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    const int needed = window->fontMetrics().horizontalAdvance(window->windowTitle()) + TitleBarRoom;
+    if (size.width() < needed)
+        window->resize(needed, size.height());
 }
 
 FormBuilder::FormBuilder(QWidget* owner, int firstRow)

@@ -36,6 +36,18 @@ QPushButton* primaryButton(const QString& text, const char* objectName);
 // The dialog's buttons, kept to the right.
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
 
+// Puts a message into a word-wrapped label (hidden while empty): it wraps at its window's width,
+// and the window grows until every line shows.
+void showWrapped(QLabel* label, const QString& text);
+
+// What a title bar takes beside the title: the window's icon and its three buttons, as the
+// widest title bars draw them.
+constexpr int TitleBarRoom = 4 * 46;
+
+// Widens a window narrower than its title needs, so the title is never cut; call it once the
+// window holds its title and its widgets.
+void fitTitle(QWidget* window);
+
 // Builds a form grid row by row on a widget, or into a grid the caller places.
 class FormBuilder
 {

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ReceiverControlDialog.h"
 #include "services/ReceiverClientService.h"
 #include "services/StatusClientService.h"
+#include "ui/widgets/FormBuilder.h"
 
 #include "ErrorWatch.h"
 #include "ModelBench.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -105,6 +107,7 @@ private slots:
     void zeroAgc();
     void channelLossUnderTheWaitBox();
     void viewerCannotChangeTheReceiver();
+    void opensWideEnoughForItsTitle();
 
 private:
     bool login() { return bench->connectAndLogin(); }
@@ -396,6 +399,29 @@ void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
             QCOMPARE(sent, QStringList());
         bench->data->clientChannel.disconnectFromHost();
     }
+}
+
+// The title bar shows the whole title beside its icon and buttons at the opening size, with the
+// program's style sheet and without.
+void TestReceiverControlDialog::opensWideEnoughForItsTitle()
+{
+    QVERIFY(login());
+    QFile sheet(QStringLiteral(":/themes/standard/standard.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QString styled = QString::fromUtf8(sheet.readAll());
+    for (const QString& style : {QString(), styled}) {
+        qApp->setStyleSheet(style);
+        for (int channel : {0, 15}) {
+            ReceiverControlDialog dialog(*bench->data, channel, nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const int needed = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + TitleBarRoom;
+            QVERIFY2(
+                dialog.width() >= needed,
+                qPrintable(QStringLiteral("%1: %2 < %3").arg(dialog.windowTitle()).arg(dialog.width()).arg(needed)));
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestReceiverControlDialog)
