@@ -112,12 +112,13 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
     bands->setSelectionBehavior(QAbstractItemView::SelectRows);
     bands->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bands->verticalHeader()->hide();
-    bands->resizeColumnsToContents();
     bands->setColumnHidden(0, true);
     bands->setColumnHidden(FeedColumn, true);
     bands->setColumnHidden(ChannelColumn, true);
     bands->setSortingEnabled(true);
     bands->sortByColumn(MinFrequencyColumn, Qt::AscendingOrder);
+    // Sized once sorting is on, so each caption keeps room for the sort arrow and its bold face.
+    bands->resizeColumnsToContents();
     settings->builder().addWide(bands);
     grid->setRowStretch(settings->builder().row() - 1, 1);
 

@@ -6,7 +6,11 @@
 #include "SettingsBench.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -115,6 +119,7 @@ private slots:
     void deleteSendsTheSelectedBand();
     void editOpensTheSelectedBand();
     void addUsesTheShownChannel();
+    void headersShowWhole();
 
 private:
     FeedClientService* feeds() const { return service<FeedClientService>(*bench->data).get(); }
@@ -544,6 +549,47 @@ void TestFeedHardwarePanel::addUsesTheShownChannel()
                  && !adds.first().contains(QStringLiteral("feed:")),
              qPrintable(adds.first()));
     QTRY_VERIFY(page.findChildren<FrequencyBandDialog*>().isEmpty());
+}
+
+// Every caption of the band table shows whole at the page's opening size when its column is the
+// sorted one (the sort arrow takes room) and a row is selected (the captions turn bold), with the
+// program's style sheet and without.
+void TestFeedHardwarePanel::headersShowWhole()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    preload(true, FT_Zelvorin_Escan);
+    addBands();
+    QFile sheet(QStringLiteral(":/themes/standard/standard.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QString styled = QString::fromUtf8(sheet.readAll());
+    for (const QString& style : {QString(), styled}) {
+        qApp->setStyleSheet(style);
+        FeedHardwarePanel page(*bench->data, F_Feed1);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        selectBandName(&page, "S-band");
+        QHeaderView* header = child<QTableView>(&page, "bands")->horizontalHeader();
+        QFont bold = header->font();
+        bold.setBold(true);
+        int shown = 0;
+        for (int section = 0; section < header->count(); ++section) {
+            if (header->isSectionHidden(section))
+                continue;
+            ++shown;
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.state |= QStyle::State_Horizontal | QStyle::State_On;
+            option.rect = QRect(0, 0, header->sectionSize(section), header->height());
+            option.section = section;
+            option.text = header->model()->headerData(section, Qt::Horizontal).toString();
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+            const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+            const int needed = QFontMetrics(bold).horizontalAdvance(option.text);
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1: %2 > %3").arg(option.text).arg(needed).arg(room)));
+        }
+        QVERIFY(shown > 0);
+    }
+    qApp->setStyleSheet(QString());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestFeedHardwarePanel)
