@@ -218,7 +218,8 @@ void TestOffsetPage::presses()
     }
 }
 
-// "Move" sends both axes, azimuth first, also when both boxes read 0; moves report nothing.
+// "Move" sends both axes, azimuth first, also when both boxes read 0; a refused move is reported
+// once a press, both axes in one window.
 void TestOffsetPage::moves()
 {
     QVERIFY(bench->bench->startServing());
@@ -243,6 +244,7 @@ void TestOffsetPage::moves()
     // clang-format on
     ErrorWatch errors;
     bench->controller().script(MotionService + "MovePosition", offsetRefusal("no motion"));
+    int pressed = 0;
     for (const MoveCase& move : cases) {
         bench->controller().clearCalls();
         QWizardPage* page = wizard.page(move.page);
@@ -250,8 +252,11 @@ void TestOffsetPage::moves()
         child<QDoubleSpinBox>(page, "positionEl")->setValue(move.el);
         QVERIFY(press(page, move.button));
         QCOMPARE(recordedCommands(bench->controller(), MotionService), move.commands);
+        QCOMPARE(errors.seen.shown, ++pressed);
+        QCOMPARE(errors.seen.message,
+                 QStringLiteral("Failed to move the antenna. The following errors occurred: <br>"));
+        QCOMPARE(errors.seen.errors, QStringLiteral("Azimuth - no motion<br/>Elevation - no motion"));
     }
-    QCOMPARE(errors.seen.shown, 0);
 }
 
 // "Move to Sun" moves only to a position the controller gave.
