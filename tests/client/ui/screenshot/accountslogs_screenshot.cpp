@@ -210,6 +210,21 @@ int main(int argc, char** argv)
         delete dialog;
     }
     {
+        // A download the controller ended without a chunk: the reason wraps and the dialog grows.
+        bench.controller->setStreamItems(
+            Log + "DownloadFile", {},
+            grpc::Status(grpc::StatusCode::UNAVAILABLE,
+                         "The controller sent nothing for 30 s; the transfer was stopped."));
+        auto* task =
+            new LogFileDownloadTask(*bench.data, QStringLiteral("2"),
+                                    QDir::temp().filePath(QStringLiteral("20251216-061500-000 pass 0413.csv")));
+        auto* dialog = new DownloadDialog(*bench.data, task);
+        dialog->show();
+        ok &= QTest::qWaitFor([dialog] { return dialog->hasFailed(); }, 10000);
+        ok &= shoot(*dialog, docs, "download-failed.png");
+        delete dialog;
+    }
+    {
         HelpDialog dialog(*bench.data);
         ok &= shoot(dialog, docs, "help.png");
         dialog.findChild<QTabWidget*>(QStringLiteral("tabs"))->setCurrentIndex(1);

@@ -6,6 +6,7 @@
 #include "services/SlaveClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
+#include "ui/dialogs/ErrorDialog.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/CameraPanel.h"
 #include "ui/views/StandardView.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QStackedWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Zelvorin;
@@ -31,6 +33,7 @@ using namespace Zelvorin::Testing;
 namespace {
 
 const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string Motion = "/Zelvorin.Norvex.Motion.GrpcService/";
 const std::string Search = "/Zelvorin.Norvex.Search.GrpcService/";
 const std::string Slave = "/Zelvorin.Norvex.Slave.GrpcService/";
 
@@ -188,6 +191,29 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("could not write search-panel.png"));
         if (!save(&window, output, "standard-view-search.png"))
             return fail(QStringLiteral("could not write standard-view-search.png"));
+
+        // Standby refused, as for a user who may only watch: the window the operator then reads.
+        CallScript denied;
+        denied.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "view only");
+        bench.controller->script(Motion + "SetOpMode", denied);
+        bool refusalSaved = false;
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<ErrorDialog*>(top);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                poll->stop();
+                QTest::qWait(200);
+                refusalSaved = save(dialog, output, "command-refused.png");
+                dialog->close();
+            }
+        });
+        poll->start(50);
+        modes->findChild<QAbstractButton*>(QStringLiteral("mode1Axis0"))->click();
+        delete poll;
+        if (!refusalSaved)
+            return fail(QStringLiteral("could not write command-refused.png"));
     }
 
     {
