@@ -385,6 +385,7 @@ private slots:
     void commands_data();
     void commands();
     void oneRefusalOnScreenPerCommand();
+    void editedFieldReportsOnce();
 
 private:
     QString isolationError;
@@ -528,6 +529,32 @@ void TestCommandReport::oneRefusalOnScreenPerCommand()
     QVERIFY(reportCommand(*bench->data, &host, QStringLiteral("Failed to set MPC."), QStringLiteral("MPC -"),
                           Core::Status(0)));
     QCOMPARE(watch.seen.shown, 3);
+}
+
+// A field edited and confirmed with Return: its refusal is one window, though the field loses its
+// focus to that window and so finishes its editing, and sends, once more.
+void TestCommandReport::editedFieldReportsOnce()
+{
+    using namespace CommandCases;
+    bench->controller->clearScripts();
+    const Host host = trackChannelPanel(*bench);
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
+    auto* angle = child<QDoubleSpinBox>(*host, "mpcAngle");
+    angle->setFocus();
+    QVERIFY(angle->hasFocus());
+    CallScript refusal;
+    refusal.statusCode = 10;
+    refusal.description = "busy";
+    bench->controller->script(Track + "SetMpc", refusal);
+    bench->controller->clearCalls();
+
+    ErrorWatch watch;
+    QTest::keyClick(angle, Qt::Key_Return);
+    QCOMPARE(bench->controller->calls(Track + "SetMpc").size(), std::size_t(2));
+    QCOMPARE(watch.seen.shown, 1);
+    QCOMPARE(watch.seen.errors, QStringLiteral("MPC - busy"));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestCommandReport)
