@@ -35,7 +35,7 @@
 #include "ui/windows/ControlWindow.h"
 
 #include "NetworkNamespace.h"
-#include "sim/Simulator.h"
+#include "Simulator.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
