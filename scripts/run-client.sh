@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release configuration and starts the client against a simulated controller: the
-# controller double's runner on 127.0.0.1, with the client in a settings location of its own
+# runner of simulator/ on 127.0.0.1, with the client in a settings location of its own
 # that holds a saved "Simulated controller" entry, and trusting the simulator's authority.
 #
 #   scripts/run-client.sh                  client and simulated controller

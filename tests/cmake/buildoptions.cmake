@@ -1,7 +1,8 @@
 # Configures the project with each combination of the build options that a developer or CI uses
 # on its own: the benchmarks without the tests, the simulated controller without the tests, and
 # the benchmarks beside the tests. Every target may link only targets, so a library that a
-# combination leaves out fails here instead of at the compiler or the linker.
+# combination leaves out fails here instead of at the compiler or the linker; and the program the
+# combination is for must be among the targets it makes.
 #   cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch folder> [-DGENERATOR=Ninja] -P buildoptions.cmake
 if(NOT SOURCE_DIR OR NOT WORK_DIR)
     message(FATAL_ERROR "SOURCE_DIR and WORK_DIR are needed")
@@ -10,15 +11,16 @@ if(NOT GENERATOR)
     set(GENERATOR Ninja)
 endif()
 
+# name|the target it is for|options...
 set(combinations
-    "bench-alone|-DNORVEX_BENCH=ON|-DBUILD_TESTING=OFF"
-    "controller-double-alone|-DNORVEX_CONTROLLER_DOUBLE=ON|-DBUILD_TESTING=OFF"
-    "bench-and-tests|-DNORVEX_BENCH=ON|-DBUILD_TESTING=ON")
+    "bench-alone|bench_suntracker|-DNORVEX_BENCH=ON|-DBUILD_TESTING=OFF"
+    "simulator-alone|norvex-controller-double-run|-DNORVEX_CONTROLLER_DOUBLE=ON|-DBUILD_TESTING=OFF"
+    "bench-and-tests|bench_suntracker|-DNORVEX_BENCH=ON|-DBUILD_TESTING=ON")
 
 set(failed "")
 foreach(combination IN LISTS combinations)
     string(REPLACE "|" ";" parts "${combination}")
-    list(POP_FRONT parts name)
+    list(POP_FRONT parts name target)
     set(binary "${WORK_DIR}/${name}")
     file(REMOVE_RECURSE "${binary}")
     execute_process(
@@ -27,15 +29,26 @@ foreach(combination IN LISTS combinations)
         RESULT_VARIABLE result
         OUTPUT_VARIABLE output
         ERROR_VARIABLE errors)
-    if(result EQUAL 0)
-        message(STATUS "${name}: configures")
+    if(NOT result EQUAL 0)
+        message("${name} (${parts}) does not configure:\n${errors}")
+        list(APPEND failed "${name}")
+        continue()
+    endif()
+    # The generator's own list of targets; nothing is built.
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} --build "${binary}" --target help
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE targets
+        ERROR_VARIABLE errors)
+    if(result EQUAL 0 AND "\n${targets}" MATCHES "[\n ]${target}[:\n]")
+        message(STATUS "${name}: configures, with ${target}")
         file(REMOVE_RECURSE "${binary}")
     else()
-        message("${name} (${parts}) does not configure:\n${errors}")
+        message("${name} (${parts}) configures without ${target}:\n${errors}")
         list(APPEND failed "${name}")
     endif()
 endforeach()
 
 if(failed)
-    message(FATAL_ERROR "Option combinations that do not configure: ${failed}")
+    message(FATAL_ERROR "Option combinations that do not configure as they should: ${failed}")
 endif()

@@ -1,8 +1,11 @@
 // Walks the program against the simulated controller as a new user would and renders what it
-// sees into PNGs for the docs: the five views with live content and the scope recorder with a
-// snapshot. On the way it checks that no settings page shows a field it could not read, that
-// the list models keep what is added and drop what is removed, that the snapshot downloads and
-// that a viewer's command is refused with the controller's message; it fails when one does not.
+// sees into PNGs for the docs: the five views with live content, the scope recorder with a
+// snapshot, the log settings and the slave sources. On the way it checks that no settings page
+// shows a field it could not read, that logging starts off and its settings open until a log runs,
+// that the list models keep what is added and drop what is removed, that an edited designate looks
+// where its target lies, that a source added as the client adds it names its provider, that the
+// snapshot downloads and that a viewer's command is refused with the controller's message; it
+// fails when one does not.
 #include "app/AppData.h"
 #include "services/AuthClientService.h"
 #include "services/DehydratorClientService.h"
@@ -25,15 +28,17 @@
 #include "ui/dialogs/ManageUsersDialog.h"
 #include "ui/dialogs/ScopeRecorderDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/dialogs/SlaveDialog.h"
 #include "ui/dialogs/StatusDialog.h"
 #include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/windows/ControlWindow.h"
 
 #include "NetworkNamespace.h"
-#include "sim/Simulator.h"
+#include "Simulator.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -221,6 +226,35 @@ int main(int argc, char** argv)
         look(ManageUsersDialog(*data), "users.png");
     }
 
+    // Logging is off, so its settings open; a running log greys them and, once stopped, is a file.
+    {
+        ControlWindow window(*data, 0);
+        window.show();
+        const auto* settingsAction = window.findChild<QAction*>(QStringLiteral("logSettings"));
+        const auto log = service<LogClientService>(*data);
+        const int files = data->logListModel.rowCount();
+        const auto becomes = [&](bool open) {
+            return QTest::qWaitFor([&] { return settingsAction->isEnabled() == open; }, 5000);
+        };
+        const bool openFirst = settingsAction && becomes(true);
+        const bool greyed =
+            openFirst && log->startLogging(QStringLiteral("walk"), QStringLiteral("A walk")) == 0 && becomes(false);
+        const bool reopened = greyed && log->stopLogging() == 0 && becomes(true)
+                              && QTest::qWaitFor([&] { return data->logListModel.rowCount() == files + 1; }, 5000);
+        QTextStream(stdout) << "log settings: " << (openFirst ? "open" : "NOT open") << " while no log runs, "
+                            << (greyed ? "greyed" : "NOT greyed") << " while one runs, "
+                            << (reopened ? "open again and the log listed" : "NOT open again or the log not listed")
+                            << Qt::endl;
+        if (!reopened)
+            ++failures;
+    }
+    {
+        LogSettingsDialog dialog(*data);
+        dialog.show();
+        QTest::qWait(1500);
+        dialog.grab().save(output.filePath(QStringLiteral("simulator-log-settings.png")));
+    }
+
     // The recorder's dialog lists the snapshot; it downloads whole.
     {
         ScopeRecorderDialog dialog(*data);
@@ -274,6 +308,64 @@ int main(int argc, char** argv)
     listFollows(
         "slave sources", data->slaveModel, [&] { return slaves->createSource(source) == 0; },
         [&] { return slaves->deleteSource(source) == 0; });
+
+    // Edited as its dialog edits it (the stored look sent back), a designate looks at its new target.
+    {
+        Norvex::Designate::Designate edited;
+        edited.set_name("Walk mast");
+        edited.mutable_hcs()->set_az(33.3);
+        edited.mutable_hcs()->set_el(2.0);
+        const auto lookAzimuth = [&]() -> double {
+            for (int row = 0; row < data->designateModel.rowCount(); ++row) {
+                if (data->designateModel.index(row, 0).data().toString() == QLatin1String("Walk mast"))
+                    return data->designateModel.index(row, 1).data().toDouble();
+            }
+            return -1;
+        };
+        bool follows = designates->createDesignate(edited) == 0
+                       && QTest::qWaitFor([&] { return qAbs(lookAzimuth() - 33.3) < 1e-9; }, 5000);
+        if (follows) {
+            *edited.mutable_look() = edited.hcs();
+            edited.mutable_hcs()->set_az(44.4);
+            follows = designates->updateDesignate(edited) == 0
+                      && QTest::qWaitFor([&] { return qAbs(lookAzimuth() - 44.4) < 1e-9; }, 5000);
+        }
+        QTextStream(stdout) << "edited designate: azimuth column " << lookAzimuth() << (follows ? "" : ", NOT 44.4")
+                            << Qt::endl;
+        if (!follows)
+            ++failures;
+        designates->removeDesignate(edited);
+    }
+
+    // A source added as its dialog adds it names the provider the controller lists.
+    {
+        Norvex::Slave::Source radar;
+        radar.set_name("Walk radar");
+        radar.set_desc("Pointing data from the walk");
+        radar.set_providerid(SlaveDialog::ethernetProvider().toStdString());
+        radar.mutable_ethernet()->set_srcip("192.168.1.1");
+        radar.mutable_ethernet()->set_srcipmask("255.255.255.255");
+        radar.mutable_ethernet()->set_dstport(1234);
+        radar.mutable_ethernet()->set_timeout(1000);
+        const auto providerOf = [&] {
+            for (int row = 0; row < data->slaveModel.rowCount(); ++row) {
+                if (data->slaveModel.index(row, 0).data().toString() == QLatin1String("Walk radar"))
+                    return data->slaveModel.index(row, 1).data().toString();
+            }
+            return QString();
+        };
+        const bool named = slaves->createSource(radar) == 0
+                           && QTest::qWaitFor([&] { return providerOf() == QLatin1String("Standard Ethernet"); }, 5000);
+        QTextStream(stdout) << "added slave source: provider \"" << providerOf() << "\"" << Qt::endl;
+        if (!named)
+            ++failures;
+        SettingsDialog dialog(*data, 9);
+        dialog.resize(1000, 640);
+        dialog.show();
+        QTest::qWait(1200);
+        dialog.grab().save(output.filePath(QStringLiteral("simulator-slave-panel.png")));
+        slaves->deleteSource(radar);
+    }
     listFollows(
         "users", data->usersModel,
         [&] {

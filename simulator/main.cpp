@@ -1,6 +1,6 @@
 // Runs the simulated controller by hand on 127.0.0.1 until Ctrl-C. See --help.
-#include "sim/Simulator.h"
-#include "sim/SimulatorOptions.h"
+#include "Simulator.h"
+#include "SimulatorOptions.h"
 
 #include <QCoreApplication>
 

@@ -33,6 +33,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -133,13 +134,16 @@ private slots:
     void cleanupTestCase();
 
     void designatesKeepWhatIsAdded();
+    void designatesLookAtTheirTarget();
     void frequencyBandsRefuseOverlaps();
     void receiversAndChannelMap();
     void slaveSourcesKeepWhatIsAdded();
+    void slaveSourcesNameTheirProvider();
     void usersRolesAndPasswords();
     void ntpServers();
     void searchesChangeAndRefuse();
     void logFilesDownloadAndDelete();
+    void loggingFollowsStartAndStop();
     void slowDownloadArrivesWhole();
     void scopeRecorderSnapshots();
     void roleRefusals_data();
@@ -255,6 +259,118 @@ void TestSimulator::designatesKeepWhatIsAdded()
     QVERIFY(events.waitFor([&](const D::Event& e) { return e.updated().name() == "Tower 2b"; }));
     QVERIFY(events.waitFor([&](const D::Event& e) { return e.removed().guid() == created.designate().guid(); }));
     QCOMPARE(names(), before);
+}
+
+// Where the antenna looks is worked out from the target: an azimuth and elevation as they are, a
+// geodetic or Earth-centred position from the site, again whenever the site moves.
+void TestSimulator::designatesLookAtTheirTarget()
+{
+    namespace D = Norvex::Designate;
+    namespace L = Norvex::Location;
+    QTemporaryDir other;
+    Simulator::Options options;
+    options.port = 0;
+    options.directory = other.path().toStdString();
+    options.beacons = false;
+    Simulator site(options);
+    QVERIFY(site.start());
+    const std::string token = site.controller().issueToken("operator");
+    const auto channel = site.controller().createChannel([token] { return token; });
+    auto stub = stubOf<D::GrpcService::Stub>(channel);
+    auto location = stubOf<L::GrpcService::Stub>(channel);
+    EventReader<D::Event, D::GrpcService::Stub, D::EventRequest> events(site.controller(), *stub,
+                                                                        &D::GrpcService::Stub::GetEvents);
+    // On the equator at the prime meridian, at sea level: up is +x, north +z and east +y.
+    const auto placeSite = [&](double altitude) {
+        L::SetLocationRequest request;
+        request.mutable_location()->set_lat(0);
+        request.mutable_location()->set_lon(0);
+        request.mutable_location()->set_alt(altitude);
+        StatusReply status;
+        return location->SetLocation(context().get(), request, &status).ok() && status.code() == Success;
+    };
+    QVERIFY(placeSite(0));
+    const auto listed = [&](const std::string& guid) {
+        for (const auto& item : readAll(*stub, &D::GrpcService::Stub::GetDesignates, D::GetDesignatesRequest())) {
+            if (item.guid() == guid)
+                return item;
+        }
+        return D::Designate();
+    };
+
+    constexpr double Earth = 6378137.0; // equatorial radius
+    const double any = std::nan("");
+    enum Target { None, Hcs, Gps, Ecef };
+    // clang-format off
+    struct Row { const char* what; Target target; double a, b, c; double az, el, tolerance; StatusCode code; };
+    const Row rows[] = {
+        {"azimuth and elevation",  Hcs,  44.4, 3.0, 0,             44.4,  3.0,  1e-9, Success},
+        {"GPS straight above",     Gps,  0, 0, 1000,               any,   90.0, 1e-6, Success},
+        {"GPS a kilometre north",  Gps,  0.01, 0, 0,               0.0,   0.0,  0.01, Success},
+        {"GPS a kilometre west",   Gps,  0, -0.01, 0,              270.0, 0.0,  0.01, Success},
+        {"ECEF straight above",    Ecef, Earth + 1000, 0, 0,       any,   90.0, 1e-6, Success},
+        {"ECEF to the north",      Ecef, Earth, 0, 100000,         0.0,   0.0,  1e-4, Success},
+        {"ECEF to the east",       Ecef, Earth, 50000, 0,          90.0,  0.0,  1e-4, Success},
+        {"no target",              None, 0, 0, 0,                  12.0,  5.0,  1e-9, Success},
+        {"GPS not a number",       Gps,  any, 0, 0,                any,   any,  0,    ErrorInvalidArg},
+        {"ECEF not finite",        Ecef, HUGE_VAL, 0, 0,           any,   any,  0,    ErrorInvalidArg},
+    };
+    // clang-format on
+    std::map<std::string, std::string> guids;
+    for (const Row& row : rows) {
+        D::Designate request;
+        request.set_name(row.what);
+        // The look a client sends along is the stored one, not where the target lies.
+        request.mutable_look()->set_az(12.0);
+        request.mutable_look()->set_el(5.0);
+        if (row.target == Hcs) {
+            request.mutable_hcs()->set_az(row.a);
+            request.mutable_hcs()->set_el(row.b);
+        } else if (row.target == Gps) {
+            request.mutable_gps()->set_lat(row.a);
+            request.mutable_gps()->set_lon(row.b);
+            request.mutable_gps()->set_alt(row.c);
+        } else if (row.target == Ecef) {
+            request.mutable_ecef()->set_x(row.a);
+            request.mutable_ecef()->set_y(row.b);
+            request.mutable_ecef()->set_z(row.c);
+        }
+        D::CreateReply reply;
+        QVERIFY2(stub->Create(context().get(), request, &reply).ok(), row.what);
+        QVERIFY2(reply.status().code() == row.code, row.what);
+        if (row.code != Success)
+            continue;
+        const D::Designate stored = listed(reply.designate().guid());
+        QVERIFY2(stored.guid() == reply.designate().guid(), row.what);
+        for (const D::Designate& designate : {reply.designate(), stored}) {
+            if (!std::isnan(row.az))
+                QVERIFY2(std::abs(designate.look().az() - row.az) <= row.tolerance,
+                         qPrintable(QStringLiteral("%1: azimuth %2").arg(row.what).arg(designate.look().az())));
+            QVERIFY2(std::abs(designate.look().el() - row.el) <= row.tolerance,
+                     qPrintable(QStringLiteral("%1: elevation %2").arg(row.what).arg(designate.look().el())));
+        }
+        guids[row.what] = reply.designate().guid();
+    }
+
+    // Edited as the client edits it: the new target with the look it had.
+    D::Designate edited = listed(guids["azimuth and elevation"]);
+    edited.mutable_hcs()->set_az(55.5);
+    edited.mutable_hcs()->set_el(4.0);
+    StatusReply status;
+    QVERIFY(stub->Update(context().get(), edited, &status).ok());
+    QCOMPARE(status.code(), Success);
+    QCOMPARE(listed(edited.guid()).look().az(), 55.5);
+    QCOMPARE(listed(edited.guid()).look().el(), 4.0);
+    QVERIFY(events.waitFor(
+        [&](const D::Event& e) { return e.updated().guid() == edited.guid() && e.updated().look().az() == 55.5; }));
+
+    // The site rises above the point that was overhead: it now lies straight below, and says so.
+    const std::string overhead = guids["GPS straight above"];
+    QVERIFY(placeSite(2000));
+    QVERIFY(events.waitFor(
+        [&](const D::Event& e) { return e.look().guid() == overhead && std::abs(e.look().look().el() + 90) < 1e-6; }));
+    QVERIFY(std::abs(listed(overhead).look().el() + 90) < 1e-6);
+    QCOMPARE(listed(edited.guid()).look().az(), 55.5);
 }
 
 void TestSimulator::frequencyBandsRefuseOverlaps()
@@ -459,6 +575,65 @@ void TestSimulator::slaveSourcesKeepWhatIsAdded()
     QVERIFY(events.waitFor(
         [&](const S::Event& e) { return e.type() == S::Event::SourceDeleted && e.source().id() == id; }));
     QCOMPARE(sources().size(), std::size_t(1));
+}
+
+// Every source names a provider the controller lists, by the identifier the client offers.
+void TestSimulator::slaveSourcesNameTheirProvider()
+{
+    namespace S = Norvex::Slave;
+    const std::string ethernet = "{57DDF70D-291B-4112-9D52-2CEB1E3C3EF4}";
+    auto stub = stubOf<S::GrpcService::Stub>(channelAs("operator"));
+    const auto providers = readAll(*stub, &S::GrpcService::Stub::GetProviders, S::GetProvidersRequest());
+    QCOMPARE(providers.size(), std::size_t(1));
+    QCOMPARE(providers.front().provider().id(), ethernet);
+    QCOMPARE(providers.front().provider().name(), std::string("Standard Ethernet"));
+    QCOMPARE(providers.front().provider().type(), S::PT_Ethernet);
+    const auto sources = [&] { return readAll(*stub, &S::GrpcService::Stub::GetSources, S::GetSourcesRequest()); };
+    for (const auto& listed : sources())
+        QCOMPARE(listed.source().providerid(), ethernet);
+
+    // clang-format off
+    struct Row { const char* what; std::string provider; StatusCode code; };
+    const Row rows[] = {
+        {"as the client sends it", ethernet, Success},
+        {"without a provider", "", Success},
+        {"a provider not listed", "ethernet", ErrorNotFound},
+        {"the identifier in other letter case", "{57ddf70d-291b-4112-9d52-2ceb1e3c3ef4}", ErrorNotFound},
+    };
+    // clang-format on
+    std::vector<std::string> created;
+    for (const Row& row : rows) {
+        S::CreateSourceRequest create;
+        create.mutable_source()->set_name(row.what);
+        create.mutable_source()->set_providerid(row.provider);
+        create.mutable_source()->mutable_ethernet()->set_srcip("192.168.1.1");
+        create.mutable_source()->mutable_ethernet()->set_dstport(1234);
+        S::CreateSourceReply reply;
+        QVERIFY2(stub->CreateSource(context().get(), create, &reply).ok(), row.what);
+        QVERIFY2(reply.status().code() == row.code, row.what);
+        if (row.code == Success) {
+            QVERIFY2(reply.source().providerid() == ethernet, row.what);
+            created.push_back(reply.source().id());
+        }
+    }
+    for (const auto& listed : sources())
+        QCOMPARE(listed.source().providerid(), ethernet);
+
+    // An edit naming a provider not listed is refused and leaves the source as it was.
+    S::UpdateSourceRequest update;
+    *update.mutable_source() = sources().back().source();
+    update.mutable_source()->set_providerid("ethernet");
+    StatusReply status;
+    QVERIFY(stub->UpdateSource(context().get(), update, &status).ok());
+    QCOMPARE(status.code(), ErrorNotFound);
+    QCOMPARE(sources().back().source().providerid(), ethernet);
+
+    for (const std::string& id : created) {
+        S::DeleteSourceRequest remove;
+        remove.set_id(id);
+        QVERIFY(stub->DeleteSource(context().get(), remove, &status).ok());
+        QCOMPARE(status.code(), Success);
+    }
 }
 
 void TestSimulator::usersRolesAndPasswords()
@@ -704,6 +879,90 @@ void TestSimulator::logFilesDownloadAndDelete()
     QVERIFY(stub->GetDataItems(context().get(), L::GetDataItemsRequest(), &read).ok());
     QCOMPARE(read.items_size(), int(L::NumOfDataItems));
     QVERIFY(read.items(L::DI_STABILIZATION).enable());
+}
+
+// Logging is off until a log starts and off again once it stops; each change is announced, and a
+// stopped log is a file.
+void TestSimulator::loggingFollowsStartAndStop()
+{
+    namespace L = Norvex::Log;
+    auto stub = stubOf<L::GrpcService::Stub>(channelAs("operator"));
+    EventReader<L::Event, L::GrpcService::Stub, L::EventRequest> events(simulator->controller(), *stub,
+                                                                        &L::GrpcService::Stub::GetEvents);
+    const std::size_t before = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest()).size();
+    const auto enabled = [&] {
+        L::GetEnableReply reply;
+        return stub->GetEnable(context().get(), L::GetEnableRequest(), &reply).ok() && reply.enable();
+    };
+    QVERIFY(!enabled());
+
+    enum Call { Start, Stop, SwitchOn, SwitchOff };
+    // clang-format off
+    struct Row { const char* what; Call call; const char* name; StatusCode code; const char* text; bool on; };
+    const Row rows[] = {
+        {"stop with none running", Stop, "", ErrorNotAllowed, "No log is running.", false},
+        {"start", Start, "pass-1", Success, "", true},
+        {"start while one runs", Start, "pass-2", ErrorAlreadyOpen, "A log is already running.", true},
+        {"stop", Stop, "", Success, "", false},
+        {"stop again", Stop, "", ErrorNotAllowed, "No log is running.", false},
+        {"switch on", SwitchOn, "", Success, "", true},
+        {"switch on while on", SwitchOn, "", Success, "", true},
+        {"switch off", SwitchOff, "", Success, "", false},
+        {"switch off while off", SwitchOff, "", Success, "", false},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        StatusReply status;
+        grpc::Status sent;
+        if (row.call == Start) {
+            L::StartRequest request;
+            request.set_name(row.name);
+            request.set_description("A walk across the sky");
+            sent = stub->Start(context().get(), request, &status);
+        } else if (row.call == Stop) {
+            sent = stub->Stop(context().get(), L::StopRequest(), &status);
+        } else {
+            L::SetEnableRequest request;
+            request.set_enable(row.call == SwitchOn);
+            sent = stub->SetEnable(context().get(), request, &status);
+        }
+        QVERIFY2(sent.ok(), row.what);
+        QVERIFY2(status.code() == row.code, row.what);
+        QVERIFY2(status.description() == row.text, row.what);
+        QVERIFY2(enabled() == row.on, row.what);
+    }
+
+    // The log being recorded is announced with its file; the same file, complete, when it stops.
+    L::GetFilesReply started;
+    QVERIFY(events.waitFor([&](const L::Event& e) {
+        if (e.type() != L::Event::LogStarted || e.file().name() != "pass-1")
+            return false;
+        started = e.file();
+        return true;
+    }));
+    QVERIFY(!started.id().empty());
+    QCOMPARE(started.description(), std::string("A walk across the sky"));
+    QVERIFY(events.waitFor([&](const L::Event& e) {
+        return e.type() == L::Event::LogStopped && e.file().id() == started.id() && e.file().size() > 0;
+    }));
+    QVERIFY(
+        events.waitFor([](const L::Event& e) { return e.type() == L::Event::EnableChanged && e.enable().enable(); }));
+    QVERIFY(events.waitFor([](const L::Event& e) {
+        return e.type() == L::Event::EnableChanged && e.has_enable() && !e.enable().enable();
+    }));
+
+    // Both logs, the one started and the one switched on, are files now.
+    const auto files = readAll(*stub, &L::GrpcService::Stub::GetFiles, L::GetFilesRequest());
+    QCOMPARE(files.size(), before + 2);
+    QVERIFY(std::any_of(files.begin(), files.end(), [&](const L::GetFilesReply& file) {
+        return file.id() == started.id() && file.name() == "pass-1" && file.size() > 0;
+    }));
+    for (std::size_t index = before; index < files.size(); ++index) {
+        L::DeleteLogFileRequest remove;
+        remove.set_id(files[index].id());
+        StatusReply status;
+        QVERIFY(stub->DeleteLogFile(context().get(), remove, &status).ok());
+    }
 }
 
 // With a pause between chunks the download still arrives whole and in order.

@@ -106,7 +106,13 @@ private:
     void event(const std::string& service, const google::protobuf::Message& message);
     void syncAccounts();
     std::string newId(const char* prefix);
+    std::shared_ptr<google::protobuf::Message> logItem(const std::string& name, const std::string& description,
+                                                       std::int64_t when);
     void addLogFile(const std::string& name, const std::string& description, std::int64_t when);
+    // Points a designate (a Designate message) at its target as seen from the site; false when the
+    // target's position is not finite.
+    bool aim(google::protobuf::Message& designate) const;
+    void followSite();
     std::shared_ptr<google::protobuf::Message> snapshotItem(const std::string& id) const;
 
     void run();
@@ -143,10 +149,7 @@ private:
         std::string contents;
     };
     std::vector<File> logFiles;
-    bool logRunning = false;
-    std::string logName;
-    std::string logDescription;
-    std::int64_t logStarted = 0;
+    std::shared_ptr<google::protobuf::Message> recording; // GetFilesReply of the log that runs; null when none
     std::map<int, bool> dataItems;
     std::vector<File> snapshots;
     bool recorderRunning = false;

@@ -64,7 +64,6 @@ const std::vector<std::pair<std::string, std::string>>& defaultSettings()
         {path("Location", "SetDeviceOffset"), "offset: 0"},
         // Log
         {path("Log", "SetRate"), "rate: 10"},
-        {path("Log", "SetEnable"), "enable: true"},
         // Scope recorder
         {path("ScopeRecorder", "SetPreTriggerTime"), "time: 2"},
         {path("ScopeRecorder", "SetPostTriggerTime"), "time: 3"},

@@ -4,6 +4,8 @@
 
 #include "SimulatorSupport.h"
 
+#include "nav/Navigation.h"
+
 #include "auth.pb.h"
 #include "designate.pb.h"
 #include "feed.pb.h"
@@ -46,6 +48,8 @@ namespace Nsy = Norvex::System;
 namespace {
 
 constexpr const char* NotFound = "No item with this identifier.";
+// The one slave provider, by the identifier clients know it by.
+constexpr const char* EthernetProvider = "{57DDF70D-291B-4112-9D52-2CEB1E3C3EF4}";
 
 template <class Request, class F>
 auto typed(F handler)
@@ -251,6 +255,56 @@ void Simulator::addAccountRoutes()
 
 // ---- Designates ----------------------------------------------------------------------------
 
+bool Simulator::aim(Message& message) const
+{
+    auto& designate = static_cast<Nd::Designate&>(message);
+    const nav_gps_s site{manualLatitude, manualLongitude, manualAltitude};
+    nav_rae_s direction{};
+    switch (designate.coords_case()) {
+    case Nd::Designate::kHcs:
+        if (!std::isfinite(designate.hcs().az()) || !std::isfinite(designate.hcs().el()))
+            return false;
+        *designate.mutable_look() = designate.hcs();
+        return true;
+    case Nd::Designate::kGps: {
+        const auto& at = designate.gps();
+        if (!std::isfinite(at.lat()) || !std::isfinite(at.lon()) || !std::isfinite(at.alt()))
+            return false;
+        direction = nav_gps_to_rae({at.lat(), at.lon(), at.alt()}, site);
+        break;
+    }
+    case Nd::Designate::kEcef: {
+        const auto& at = designate.ecef();
+        if (!std::isfinite(at.x()) || !std::isfinite(at.y()) || !std::isfinite(at.z()))
+            return false;
+        direction = nav_ecef_to_rae({at.x(), at.y(), at.z()}, site);
+        break;
+    }
+    default:
+        // No target: the look angles are what was stored.
+        return true;
+    }
+    designate.mutable_look()->set_az(direction.azimuth);
+    designate.mutable_look()->set_el(direction.elevation);
+    designate.mutable_look()->set_range(direction.range); // metres
+    return true;
+}
+
+// A moved site sees every positioned target from elsewhere.
+void Simulator::followSite()
+{
+    for (const auto& item : designates) {
+        auto& designate = as<Nd::Designate>(item);
+        const CoordHcs before = designate.look();
+        aim(designate);
+        if (before.SerializeAsString() == designate.look().SerializeAsString())
+            continue;
+        Nd::Event event;
+        *event.mutable_look() = designate;
+        this->event("Designate", event);
+    }
+}
+
 void Simulator::addDesignateRoutes()
 {
     const auto designate = [](const char* guid, const char* name, const char* description, double az, double el) {
@@ -275,8 +329,10 @@ void Simulator::addDesignateRoutes()
             return other.name() == candidate.name() && other.guid() != candidate.guid();
         });
     };
+    constexpr const char* NotANumber = "The target's position is not a finite number.";
     route(path("Designate", "GetDesignates"),
           typed<Nd::GetDesignatesRequest>([this](const auto&, const auto&) { return stream(designates); }));
+    // The look angles a client sends along are those it read; where the antenna looks follows the target.
     route(path("Designate", "Create"), typed<Nd::Designate>([this, nameTaken](const auto& request, const auto&) {
               if (request.name().empty())
                   return failed<Nd::CreateReply>(ErrorInvalidArg, "A designate needs a name.");
@@ -284,8 +340,8 @@ void Simulator::addDesignateRoutes()
               candidate.set_guid(newId("dsg"));
               if (nameTaken(candidate))
                   return failed<Nd::CreateReply>(ErrorAlreadyExists, "A designate with this name already exists.");
-              if (!candidate.has_look() && candidate.has_hcs())
-                  *candidate.mutable_look() = candidate.hcs();
+              if (!aim(candidate))
+                  return failed<Nd::CreateReply>(ErrorInvalidArg, NotANumber);
               designates.push_back(std::make_shared<Nd::Designate>(candidate));
               Nd::Event event;
               *event.mutable_created() = candidate;
@@ -300,9 +356,12 @@ void Simulator::addDesignateRoutes()
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               if (nameTaken(request))
                   return failed<StatusReply>(ErrorAlreadyExists, "A designate with this name already exists.");
-              as<Nd::Designate>(*item) = request;
+              Nd::Designate updated = request;
+              if (!aim(updated))
+                  return failed<StatusReply>(ErrorInvalidArg, NotANumber);
+              as<Nd::Designate>(*item) = updated;
               Nd::Event event;
-              *event.mutable_updated() = request;
+              *event.mutable_updated() = updated;
               this->event("Designate", event);
               return done();
           }));
@@ -642,7 +701,7 @@ void Simulator::addSlaveRoutes()
 {
     auto source = std::make_shared<Ns::Source>();
     source->set_id(newId("src"));
-    source->set_providerid("ethernet");
+    source->set_providerid(EthernetProvider);
     source->set_name("Range radar");
     source->set_desc("Pointing data from the range radar");
     source->mutable_ethernet()->set_srcip("192.168.10.70");
@@ -660,6 +719,7 @@ void Simulator::addSlaveRoutes()
             return as<Ns::Source>(item).name() == candidate.name() && as<Ns::Source>(item).id() != candidate.id();
         });
     };
+    constexpr const char* NoProvider = "No provider with this identifier.";
     const auto announce = [this](const Ns::Source& source, Ns::Event::Type type) {
         Ns::Event event;
         event.set_type(type);
@@ -668,8 +728,8 @@ void Simulator::addSlaveRoutes()
     };
     route(path("Slave", "GetProviders"), typed<Ns::GetProvidersRequest>([](const auto&, const auto&) {
               auto reply = std::make_shared<Ns::GetProvidersReply>();
-              reply->mutable_provider()->set_id("ethernet");
-              reply->mutable_provider()->set_name("Ethernet");
+              reply->mutable_provider()->set_id(EthernetProvider);
+              reply->mutable_provider()->set_name("Standard Ethernet");
               reply->mutable_provider()->set_desc("Pointing data over UDP");
               reply->mutable_provider()->set_type(Ns::PT_Ethernet);
               return one(reply);
@@ -705,9 +765,11 @@ void Simulator::addSlaveRoutes()
               candidate.set_id(newId("src"));
               candidate.set_running(false);
               if (candidate.providerid().empty())
-                  candidate.set_providerid("ethernet");
+                  candidate.set_providerid(EthernetProvider);
               if (candidate.name().empty())
                   return failed<Ns::CreateSourceReply>(ErrorInvalidArg, "A source needs a name.");
+              if (candidate.providerid() != EthernetProvider)
+                  return failed<Ns::CreateSourceReply>(ErrorNotFound, NoProvider);
               if (nameTaken(candidate))
                   return failed<Ns::CreateSourceReply>(ErrorAlreadyExists, "A source with this name already exists.");
               sources.push_back(std::make_shared<Ns::Source>(candidate));
@@ -723,12 +785,14 @@ void Simulator::addSlaveRoutes()
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               if (nameTaken(request.source()))
                   return failed<StatusReply>(ErrorAlreadyExists, "A source with this name already exists.");
+              if (!request.source().providerid().empty() && request.source().providerid() != EthernetProvider)
+                  return failed<StatusReply>(ErrorNotFound, NoProvider);
               auto& source = as<Ns::Source>(*item);
               const bool running = source.running();
               source = request.source();
               source.set_running(running);
               if (source.providerid().empty())
-                  source.set_providerid("ethernet");
+                  source.set_providerid(EthernetProvider);
               announce(source, Ns::Event::SourceUpdated);
               return done();
           }));
@@ -960,15 +1024,21 @@ void Simulator::addSearchRoutes()
 
 // ---- Log files ------------------------------------------------------------------------------
 
-void Simulator::addLogFile(const std::string& name, const std::string& description, std::int64_t when)
+std::shared_ptr<Message> Simulator::logItem(const std::string& name, const std::string& description, std::int64_t when)
 {
     auto item = std::make_shared<Nl::GetFilesReply>();
     item->set_id(newId("log"));
     item->set_name(name);
     item->set_description(description);
     item->set_datetime(when * 1000); // milliseconds
+    return item;
+}
+
+void Simulator::addLogFile(const std::string& name, const std::string& description, std::int64_t when)
+{
+    auto item = logItem(name, description, when);
     std::string contents = logContents(name, when, settings.logSizeKiB, 10);
-    item->set_size(std::int64_t(contents.size()));
+    as<Nl::GetFilesReply>(item).set_size(std::int64_t(contents.size()));
     logFiles.push_back({item, std::move(contents)});
 }
 
@@ -1016,29 +1086,59 @@ void Simulator::addLogRoutes()
               this->event("Log", event);
               return done();
           }));
-    route(path("Log", "Start"), typed<Nl::StartRequest>([this](const auto& request, const auto&) {
-              if (logRunning)
+    // Logging is on while a log runs; its start and its end come with its file, the switch with its state.
+    const auto switched = [this](bool on) {
+        Nl::Event event;
+        event.set_type(Nl::Event::EnableChanged);
+        event.mutable_enable()->set_enable(on);
+        this->event("Log", event);
+    };
+    const auto startLog = [this, switched](const std::string& name, const std::string& description) {
+        recording = logItem(name, description, nowSeconds());
+        Nl::Event event;
+        event.set_type(Nl::Event::LogStarted);
+        *event.mutable_file() = as<Nl::GetFilesReply>(recording);
+        this->event("Log", event);
+        switched(true);
+    };
+    const auto stopLog = [this, switched] {
+        const auto item = std::move(recording);
+        auto& file = as<Nl::GetFilesReply>(item);
+        std::string contents = logContents(file.name(), file.datetime() / 1000, settings.logSizeKiB, 10);
+        file.set_size(std::int64_t(contents.size()));
+        logFiles.push_back({item, std::move(contents)});
+        Nl::Event event;
+        event.set_type(Nl::Event::LogStopped);
+        *event.mutable_file() = file;
+        this->event("Log", event);
+        switched(false);
+    };
+    route(path("Log", "Start"), typed<Nl::StartRequest>([this, startLog](const auto& request, const auto&) {
+              if (recording)
                   return failed<StatusReply>(ErrorAlreadyOpen, "A log is already running.");
               if (request.name().empty())
                   return failed<StatusReply>(ErrorInvalidArg, "A log needs a name.");
-              logRunning = true;
-              logName = request.name();
-              logDescription = request.description();
-              logStarted = nowSeconds();
-              Nl::Event event;
-              event.set_type(Nl::Event::LogStarted);
-              this->event("Log", event);
+              startLog(request.name(), request.description());
               return done();
           }));
-    route(path("Log", "Stop"), typed<Nl::StopRequest>([this](const auto&, const auto&) {
-              if (!logRunning)
+    route(path("Log", "Stop"), typed<Nl::StopRequest>([this, stopLog](const auto&, const auto&) {
+              if (!recording)
                   return failed<StatusReply>(ErrorNotAllowed, "No log is running.");
-              logRunning = false;
-              addLogFile(logName, logDescription, logStarted);
-              Nl::Event event;
-              event.set_type(Nl::Event::LogStopped);
-              *event.mutable_file() = as<Nl::GetFilesReply>(logFiles.back().item);
-              this->event("Log", event);
+              stopLog();
+              return done();
+          }));
+    route(path("Log", "GetEnable"), typed<Nl::GetEnableRequest>([this](const auto&, const auto&) {
+              auto reply = std::make_shared<Nl::GetEnableReply>();
+              reply->set_enable(recording != nullptr);
+              return one(reply);
+          }));
+    // The switch itself: on starts a log named after its start, off ends the one that runs.
+    route(path("Log", "SetEnable"),
+          typed<Nl::SetEnableRequest>([this, startLog, stopLog](const auto& request, const auto&) {
+              if (request.enable() && !recording)
+                  startLog(timeText(nowSeconds(), "log-%Y%m%d-%H%M%S"), "");
+              else if (!request.enable() && recording)
+                  stopLog();
               return done();
           }));
     route(path("Log", "GetFiles"), typed<Nl::GetFilesRequest>([this](const auto&, const auto&) {
@@ -1311,6 +1411,7 @@ void Simulator::addLocationRoutes()
               Nlo::Event event;
               *event.mutable_location() = currentLocation();
               this->event("Location", event);
+              followSite();
               return done();
           }));
     route(path("Location", "GetSupportedDevices"), typed<Nlo::GetSupportedDevicesRequest>([](const auto&, const auto&) {
