@@ -49,7 +49,7 @@ ScopeModel::ScopeModel(AppData& data, QObject* parent)
     for (auto& trace : traces)
         trace = QSharedPointer<QCPGraphDataContainer>::create();
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this, follower] {
+    follower->followServices<ScopeClientService>([this, follower] {
         if (const auto scope = service<ScopeClientService>(appData)) {
             follower->link(scope.data(), &ScopeClientService::onRunningChanged, this, &ScopeModel::onRunningChanged);
             follower->link(scope.data(), &ScopeClientService::onChannelChanged, this, &ScopeModel::onChannelChanged);
