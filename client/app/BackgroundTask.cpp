@@ -42,7 +42,30 @@ TaskRunner::~TaskRunner()
     qDeleteAll(left);
 }
 
+namespace {
+
+// Loads are network waits, not work: at login some twenty owners load at once.
+constexpr int LoadThreads = 24;
+
+} // namespace
+
+TaskRunner::TaskRunner()
+{
+    loadPool.setMaxThreadCount(LoadThreads);
+    loadPool.setObjectName(QStringLiteral("Loads"));
+}
+
 void TaskRunner::start(BackgroundTask* task)
+{
+    run(task, QThreadPool::globalInstance());
+}
+
+void TaskRunner::startLoad(BackgroundTask* task)
+{
+    run(task, &loadPool);
+}
+
+void TaskRunner::run(BackgroundTask* task, QThreadPool* pool)
 {
     {
         QMutexLocker lock(&mutex);
@@ -50,7 +73,7 @@ void TaskRunner::start(BackgroundTask* task)
         owned.insert(task);
     }
     task->runner = this;
-    QThreadPool::globalInstance()->start([this, task] {
+    pool->start([this, task] {
         if (!task->isCancelled())
             task->work();
         emit task->done();

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -52,7 +53,7 @@ private:
 class TaskRunner
 {
 public:
-    TaskRunner() = default;
+    TaskRunner();
     // Cancels every task, waits for them to return and deletes what is left.
     ~TaskRunner();
 
@@ -61,6 +62,9 @@ public:
 
     // Takes the task and starts it.
     void start(BackgroundTask* task);
+    // The same for a read that mostly waits on the controller: loads run on a pool of their own,
+    // wide enough that the loads of every owner go out side by side over a slow link.
+    void startLoad(BackgroundTask* task);
     void cancelAll();
     // Waits until no task runs; false when `msecs` passed first (-1 waits for ever).
     bool waitForDone(int msecs = -1);
@@ -68,6 +72,7 @@ public:
 
 private:
     friend class BackgroundTask;
+    void run(BackgroundTask* task, QThreadPool* pool);
     void finished(BackgroundTask* task);
     void forget(BackgroundTask* task);
 
@@ -75,6 +80,7 @@ private:
     QWaitCondition idle;
     QSet<BackgroundTask*> running;
     QSet<BackgroundTask*> owned;
+    QThreadPool loadPool;
 };
 
 } // namespace Zelvorin

@@ -5,22 +5,25 @@ namespace Zelvorin {
 ChannelFollower::ChannelFollower(AppData& data, QObject* owner)
     : QObject(owner)
     , data(data)
+    , loads(new BackgroundLoads(data, this))
 {
+    connect(loads, &BackgroundLoads::settled, this, &ChannelFollower::deliverHeld);
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &ChannelFollower::start);
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, [this] {
+        loads->cancel();
         if (onStopped)
             onStopped();
     });
-    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &ChannelFollower::dropLinks);
+    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &ChannelFollower::stopFollowing);
     connect(&data.clientChannel, &ClientChannel::streamReopened, this, [this](const QString& serviceId) {
-        if (onStarted && (followed.isEmpty() || followed == serviceId))
+        if (onStarted && followed.contains(serviceId))
             onStarted();
     });
 }
 
-void ChannelFollower::follow(std::function<void()> started, std::function<void()> stopped)
+void ChannelFollower::followAll(QStringList services, std::function<void()> started, std::function<void()> stopped)
 {
-    followed.clear();
+    followed = std::move(services);
     onStarted = [this, started] {
         dropLinks();
         started();
@@ -56,8 +59,22 @@ void ChannelFollower::startIfConnected()
         start();
 }
 
+void ChannelFollower::stopFollowing()
+{
+    loads->cancel();
+    dropLinks();
+}
+
+void ChannelFollower::deliverHeld()
+{
+    // A held signal may start another load: what follows it waits for that one.
+    while (!held.isEmpty() && loads->pending() == 0)
+        held.takeFirst()();
+}
+
 void ChannelFollower::dropLinks()
 {
+    held.clear();
     for (const QMetaObject::Connection& connection : std::as_const(links))
         QObject::disconnect(connection);
     links.clear();

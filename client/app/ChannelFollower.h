@@ -1,11 +1,16 @@
 #pragma once
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
+#include <tuple>
+#include <utility>
+#include <type_traits>
 
 namespace Zelvorin {
 
@@ -29,7 +34,7 @@ public:
     template <class Service>
     void follow(std::function<void(Service&)> started, std::function<void(Service&)> stopped = {})
     {
-        followed = QString::fromLatin1(Service::Identity.id);
+        followed = {QString::fromLatin1(Service::Identity.id)};
         onStarted = [this, started] {
             if (const auto found = service<Service>(data)) {
                 dropLinks();
@@ -45,9 +50,13 @@ public:
         };
     }
 
-    // For owners that load from several services or none in particular; any stream open again
-    // runs `started`.
-    void follow(std::function<void()> started, std::function<void()> stopped = {});
+    // For owners that load from several services, or from none: a stream of one of `Services`
+    // open again runs `started`, a stream of any other service does not.
+    template <class... Services>
+    void followServices(std::function<void()> started, std::function<void()> stopped = {})
+    {
+        followAll({QString::fromLatin1(Services::Identity.id)...}, std::move(started), std::move(stopped));
+    }
 
     // Runs `changed` when the streams start on another controller than the last start, before
     // the start itself: what the owner kept of the last one (rows shown over a reconnection or
@@ -59,27 +68,78 @@ public:
     void startIfConnected();
 
     // A link from a service's signal to the owner, dropped when the streams stop. Services emit
-    // on the completion-queue thread, so the automatic connection queues them.
-    template <class Sender, class Signal, class Receiver, class Slot>
-    void link(const Sender* sender, Signal signal, const Receiver* receiver, Slot slot)
+    // on the completion-queue thread, so the link is queued. While a load of this follower is
+    // out, what the signal brings waits and follows the load: the load's rows may have been read
+    // before it happened.
+    template <class Sender, class... Args, class Receiver, class Slot>
+    void link(const Sender* sender, void (Sender::*signal)(Args...), const Receiver* receiver, Slot slot)
     {
-        links << QObject::connect(sender, signal, receiver, slot);
+        auto* target = const_cast<Receiver*>(receiver);
+        links << QObject::connect(sender, signal, target, [this, target, slot](Args... args) {
+            auto deliver = [target, slot, arguments = std::make_tuple(args...)]() mutable {
+                callLongest<sizeof...(Args)>(target, slot, arguments);
+            };
+            if (loads->pending() > 0)
+                held << std::function<void()>(std::move(deliver));
+            else
+                deliver();
+        });
     }
-
     void dropLinks();
 
+    // Runs a read of the controller off the GUI thread (see BackgroundLoads); an unfinished load
+    // is dropped when the streams stop or the host goes, and superseded by the next of its key.
+    template <class Service, class Fetch, class Apply>
+    void load(Fetch fetch, Apply apply, int key = 0)
+    {
+        loads->run<Service>(std::move(fetch), std::move(apply), key);
+    }
+    BackgroundLoads& backgroundLoads() { return *loads; }
+
 private:
+    // As Qt does, a slot may take the first few arguments of its signal only.
+    template <std::size_t Count, class Receiver, class Slot, class Tuple, std::size_t... Index>
+    static constexpr bool takes(std::index_sequence<Index...>)
+    {
+        if constexpr (std::is_member_function_pointer_v<Slot>)
+            return std::is_invocable_v<Slot, Receiver*, std::tuple_element_t<Index, Tuple>&...>;
+        else
+            return std::is_invocable_v<Slot, std::tuple_element_t<Index, Tuple>&...>;
+    }
+    template <class Receiver, class Slot, class Tuple, std::size_t... Index>
+    static void call(Receiver* target, Slot& slot, Tuple& arguments, std::index_sequence<Index...>)
+    {
+        if constexpr (std::is_member_function_pointer_v<Slot>)
+            (target->*slot)(std::get<Index>(arguments)...);
+        else
+            slot(std::get<Index>(arguments)...);
+    }
+    template <std::size_t Count, class Receiver, class Slot, class Tuple>
+    static void callLongest(Receiver* target, Slot& slot, Tuple& arguments)
+    {
+        if constexpr (takes<Count, Receiver, Slot, Tuple>(std::make_index_sequence<Count>()))
+            call(target, slot, arguments, std::make_index_sequence<Count>());
+        else
+            callLongest<Count - 1>(target, slot, arguments);
+    }
+
+    void followAll(QStringList services, std::function<void()> started, std::function<void()> stopped);
+    void stopFollowing();
+    void deliverHeld();
     // Every start goes through here: first the change of controller, then the owner's start.
     void start();
 
     AppData& data;
-    QString followed; // the service's id; empty when following several
+    QStringList followed; // the ids of the services whose reopened streams run a start
     std::function<void()> onStarted;
     std::function<void()> onStopped;
     std::function<void()> controllerChanged;
     // The controller of the last start; empty before the first.
     QString startedHost;
     QList<QMetaObject::Connection> links;
+    BackgroundLoads* loads;
+    // Signals that came while a load was out, in their order.
+    QList<std::function<void()>> held;
 };
 
 } // namespace Zelvorin

@@ -49,13 +49,13 @@ DehydratorModel::DehydratorModel(AppData& data, QObject* parent)
     : QObject(parent)
     , data(data)
 {
-    auto* follower = new ChannelFollower(data, this);
+    follower = new ChannelFollower(data, this);
     follower->follow<DehydratorClientService>(
-        [this, follower](DehydratorClientService& service) {
+        [this](DehydratorClientService& service) {
             follower->link(&service, &DehydratorClientService::statusReady, this, &DehydratorModel::onStatus);
             follower->link(&service, &DehydratorClientService::onEnableChanged, this,
                            &DehydratorModel::onEnableChanged);
-            load(service);
+            load();
         },
         [this](DehydratorClientService&) { onStatus(DehydratorStatus()); });
 }
@@ -70,19 +70,28 @@ const DehydratorStatus& DehydratorModel::status() const
     return cached;
 }
 
-void DehydratorModel::load(DehydratorClientService& service)
+void DehydratorModel::load()
 {
-    // A failed read leaves the defaults, which the model then reports as read.
-    DehydratorStatus fetched;
-    service.getCurrentStatus(fetched);
-    bool enable = false;
-    service.getEnable(enable);
-
-    onEnableChanged(enable);
-    announce(cached, fetched, true);
-    setWarnings(judge(fetched));
-    cached = fetched;
-    emit statusReceived();
+    struct Read
+    {
+        DehydratorStatus status;
+        bool enable = false;
+    };
+    follower->load<DehydratorClientService>(
+        [](DehydratorClientService& service) {
+            // A failed read leaves the defaults, which the model then reports as read.
+            Read read;
+            service.getCurrentStatus(read.status);
+            service.getEnable(read.enable);
+            return read;
+        },
+        [this](Read read) {
+            onEnableChanged(read.enable);
+            announce(cached, read.status, true);
+            setWarnings(judge(read.status));
+            cached = std::move(read.status);
+            emit statusReceived();
+        });
 }
 
 void DehydratorModel::onStatus(DehydratorStatus status)

@@ -6,6 +6,8 @@
 
 namespace Zelvorin {
 
+class ChannelFollower;
+
 class AppData;
 class DehydratorClientService;
 
@@ -50,13 +52,14 @@ public slots:
     void onEnableChanged(bool enable);
 
 private:
-    void load(DehydratorClientService& service);
+    void load();
     // Emits the signal of every field that differs between the two, or of every field.
     void announce(const Norvex::Dehydrator::Status& before, const Norvex::Dehydrator::Status& after, bool all);
     bool judge(const Norvex::Dehydrator::Status& status) const;
     void setWarnings(bool on);
 
     AppData& data;
+    ChannelFollower* follower;
     bool enabled = false;
     bool warningsFlag = false;
     Norvex::Dehydrator::Status cached;

@@ -33,13 +33,14 @@ Qt::ItemFlags DesignateModel::flags(const QModelIndex& index) const
 
 void DesignateModel::load()
 {
-    const auto found = service<DesignateClientService>(appData);
-    if (!found)
-        return;
     // A failed read shows what arrived before it.
-    QList<Designate> designates;
-    found->getDesignates(designates);
-    replaceRows(std::move(designates));
+    follower->load<DesignateClientService>(
+        [](DesignateClientService& designates) {
+            QList<Designate> read;
+            designates.getDesignates(read);
+            return read;
+        },
+        [this](QList<Designate> read) { replaceRows(std::move(read)); });
 }
 
 void DesignateModel::addDesignate(Designate des)

@@ -35,12 +35,13 @@ FrequencyBandModel::FrequencyBandModel(AppData& data, QObject* parent)
 
 void FrequencyBandModel::load()
 {
-    const auto found = service<FeedClientService>(appData);
-    if (!found)
-        return;
-    QList<FrequencyBand> bands;
-    found->getFrequencyBands(F_FeedAll, bands);
-    replaceRows(std::move(bands));
+    follower->load<FeedClientService>(
+        [](FeedClientService& feed) {
+            QList<FrequencyBand> bands;
+            feed.getFrequencyBands(F_FeedAll, bands);
+            return bands;
+        },
+        [this](QList<FrequencyBand> bands) { replaceRows(std::move(bands)); });
 }
 
 void FrequencyBandModel::onFeedTypeChanged(Feed, FeedType)

@@ -13,11 +13,11 @@ LocationModel::LocationModel(AppData& data, QObject* parent)
     : QObject(parent)
     , data(data)
 {
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow<LocationClientService>([this, follower](LocationClientService& service) {
+    follower = new ChannelFollower(data, this);
+    follower->follow<LocationClientService>([this](LocationClientService& service) {
         follower->link(&service, &LocationClientService::locationReceived, this, &LocationModel::onLocation);
         follower->link(&service, &LocationClientService::attitudeReceived, this, &LocationModel::onAttitude);
-        load(service);
+        load();
     });
 }
 
@@ -96,15 +96,25 @@ double LocationModel::roll() const
     return rollValue;
 }
 
-void LocationModel::load(LocationClientService& service)
+void LocationModel::load()
 {
-    // A failed read leaves the default message, which is announced like any report.
-    Location location;
-    service.getLocation(location);
-    Attitude attitude;
-    service.getAttitude(attitude);
-    onLocation(location);
-    onAttitude(attitude);
+    struct Read
+    {
+        Location location;
+        Attitude attitude;
+    };
+    follower->load<LocationClientService>(
+        [](LocationClientService& service) {
+            // A failed read leaves the default message, which is announced like any report.
+            Read read;
+            service.getLocation(read.location);
+            service.getAttitude(read.attitude);
+            return read;
+        },
+        [this](Read read) {
+            onLocation(read.location);
+            onAttitude(read.attitude);
+        });
 }
 
 void LocationModel::onLocation(Location location)

@@ -6,6 +6,8 @@
 
 namespace Zelvorin {
 
+class ChannelFollower;
+
 class AppData;
 class LocationClientService;
 
@@ -44,8 +46,9 @@ public slots:
     void onAttitude(Zelvorin::Norvex::Location::Attitude attitude);
 
 private:
-    void load(LocationClientService& service);
+    void load();
     AppData& data;
+    ChannelFollower* follower;
     bool connected = false;
     bool positionValid = false;
     bool headingValid = false;

@@ -32,8 +32,8 @@ LogListModel::LogListModel(AppData& data, QObject* parent)
     : RecordRows(parent)
     , appData(data)
 {
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow<LogClientService>([this, follower](LogClientService& service) {
+    follower = new ChannelFollower(data, this);
+    follower->follow<LogClientService>([this](LogClientService& service) {
         follower->link(&service, &LogClientService::onFileDeleted, this, &LogListModel::onLogFileDeleted);
         follower->link(&service, &LogClientService::onLoggingStarted, this, &LogListModel::onLoggingStarted);
         follower->link(&service, &LogClientService::onLoggingStopped, this, &LogListModel::onLoggingStopped);
@@ -98,13 +98,13 @@ void LogListModel::clear()
 
 void LogListModel::load()
 {
-    const auto log = service<LogClientService>(appData);
-    if (!log)
-        return;
-    clearRows();
-    QList<GetFilesReply> files;
-    log->getFiles(files);
-    setRows(std::move(files));
+    follower->load<LogClientService>(
+        [](LogClientService& log) {
+            QList<GetFilesReply> files;
+            log.getFiles(files);
+            return files;
+        },
+        [this](QList<GetFilesReply> files) { setRows(std::move(files)); });
 }
 
 void LogListModel::onLoggingStarted(GetFilesReply /*file*/)

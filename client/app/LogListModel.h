@@ -8,6 +8,8 @@
 
 namespace Zelvorin {
 
+class ChannelFollower;
+
 class AppData;
 
 // A byte count as the operator reads it: "%1 TB", "GB", "MB", "KB" (powers of two, one
@@ -39,6 +41,7 @@ public slots:
 
 private:
     AppData& appData;
+    ChannelFollower* follower;
 };
 
 } // namespace Zelvorin

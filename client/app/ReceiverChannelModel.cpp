@@ -66,18 +66,25 @@ bool ReceiverChannelModel::setData(const QModelIndex& index, const QVariant& val
 
 void ReceiverChannelModel::load()
 {
-    const auto found = service<ReceiverClientService>(appData);
-    if (!found)
-        return;
-    clear();
-    QList<GetReceiversReply> receivers;
-    found->getReceivers(receivers);
-    receiverNames.clear();
-    for (const GetReceiversReply& rcvr : std::as_const(receivers))
-        onReceiverAdded(rcvr);
-    QList<GetChannelMappingReply> mappings;
-    found->getAllChannelMappings(mappings);
-    replaceRows(std::move(mappings));
+    struct Read
+    {
+        QList<GetReceiversReply> receivers;
+        QList<GetChannelMappingReply> mappings;
+    };
+    follower->load<ReceiverClientService>(
+        [](ReceiverClientService& service) {
+            Read read;
+            service.getReceivers(read.receivers);
+            service.getAllChannelMappings(read.mappings);
+            return read;
+        },
+        [this](Read read) {
+            clear();
+            receiverNames.clear();
+            for (const GetReceiversReply& rcvr : std::as_const(read.receivers))
+                onReceiverAdded(rcvr);
+            replaceRows(std::move(read.mappings));
+        });
 }
 
 void ReceiverChannelModel::onChannelMapChanged(GetChannelMappingReply map)

@@ -31,12 +31,13 @@ bool ReceiverModel::setData(const QModelIndex&, const QVariant&, int)
 
 void ReceiverModel::load()
 {
-    const auto found = service<ReceiverClientService>(appData);
-    if (!found)
-        return;
-    QList<GetReceiversReply> receivers;
-    found->getReceivers(receivers);
-    replaceRows(std::move(receivers));
+    follower->load<ReceiverClientService>(
+        [](ReceiverClientService& service) {
+            QList<GetReceiversReply> receivers;
+            service.getReceivers(receivers);
+            return receivers;
+        },
+        [this](QList<GetReceiversReply> receivers) { replaceRows(std::move(receivers)); });
 }
 
 // Receivers the controller detects on its network are not listed here.

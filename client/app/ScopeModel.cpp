@@ -48,8 +48,8 @@ ScopeModel::ScopeModel(AppData& data, QObject* parent)
     qRegisterMetaType<QList<double>>();
     for (auto& trace : traces)
         trace = QSharedPointer<QCPGraphDataContainer>::create();
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow([this, follower] {
+    follower = new ChannelFollower(data, this);
+    follower->followServices<ScopeClientService>([this] {
         if (const auto scope = service<ScopeClientService>(appData)) {
             follower->link(scope.data(), &ScopeClientService::onRunningChanged, this, &ScopeModel::onRunningChanged);
             follower->link(scope.data(), &ScopeClientService::onChannelChanged, this, &ScopeModel::onChannelChanged);
@@ -148,23 +148,29 @@ QSharedPointer<QCPGraphDataContainer>& ScopeModel::traceData(int trace)
 
 void ScopeModel::load()
 {
-    if (const auto scope = service<ScopeClientService>(appData))
-        load(*scope);
-}
-
-void ScopeModel::load(ScopeClientService& scope)
-{
-    // Failed reads leave what was there before.
-    channelNames.clear();
-    scope.getChannels(channelNames);
-    scope.isSamplingRunning(running);
-    QString name;
-    std::int32_t channel = activeChannel;
-    scope.getActiveChannel(channel, name);
-    activeChannel = channel;
-    emit onChannelsChanged();
-    onRunningChanged(running);
-    onChannelChanged(activeChannel);
+    struct Read
+    {
+        QStringList channels;
+        bool running;
+        std::int32_t channel;
+    };
+    follower->load<ScopeClientService>(
+        [kept = Read{QStringList(), running, activeChannel}](ScopeClientService& scope) {
+            // Failed reads leave what was there before.
+            Read read = kept;
+            scope.getChannels(read.channels);
+            scope.isSamplingRunning(read.running);
+            QString name;
+            scope.getActiveChannel(read.channel, name);
+            return read;
+        },
+        [this](Read read) {
+            channelNames = std::move(read.channels);
+            activeChannel = read.channel;
+            emit onChannelsChanged();
+            onRunningChanged(read.running);
+            onChannelChanged(activeChannel);
+        });
 }
 
 QStringList ScopeModel::channels() const

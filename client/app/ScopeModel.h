@@ -14,6 +14,8 @@ using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
 
 namespace Zelvorin {
 
+class ChannelFollower;
+
 class AppData;
 class ScopeClientService;
 
@@ -62,10 +64,10 @@ public slots:
     void onChannelData(int channel, double rate, QList<double> data);
 
 private:
-    void load(ScopeClientService& scope);
     void changed(int column);
 
     AppData& appData;
+    ChannelFollower* follower;
     int activeChannel = 0;
     QStringList channelNames;
     double timeSpan = 0.0;

@@ -29,8 +29,8 @@ ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
     : RecordRows(parent)
     , appData(data)
 {
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow<ScopeRecorderClientService>([this, follower](ScopeRecorderClientService& recorder) {
+    follower = new ChannelFollower(data, this);
+    follower->follow<ScopeRecorderClientService>([this](ScopeRecorderClientService& recorder) {
         follower->link(&recorder, &ScopeRecorderClientService::onSnapshotCreated, this,
                        &ScopeRecorderModel::onSnapshotCreated);
         follower->link(&recorder, &ScopeRecorderClientService::onSnapshotFinished, this,
@@ -101,13 +101,13 @@ void ScopeRecorderModel::clear()
 
 void ScopeRecorderModel::load()
 {
-    const auto recorder = service<ScopeRecorderClientService>(appData);
-    if (!recorder)
-        return;
-    clearRows();
-    QList<GetSnapshotsReply> snapshots;
-    recorder->getSnapshots(snapshots);
-    setRows(snapshots);
+    follower->load<ScopeRecorderClientService>(
+        [](ScopeRecorderClientService& recorder) {
+            QList<GetSnapshotsReply> snapshots;
+            recorder.getSnapshots(snapshots);
+            return snapshots;
+        },
+        [this](QList<GetSnapshotsReply> snapshots) { setRows(std::move(snapshots)); });
 }
 
 int ScopeRecorderModel::rowOf(const GetSnapshotsReply& snapshot) const

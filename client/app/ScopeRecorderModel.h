@@ -6,6 +6,8 @@
 
 namespace Zelvorin {
 
+class ChannelFollower;
+
 class AppData;
 class ScopeRecorderClientService;
 
@@ -34,6 +36,7 @@ private:
     int rowOf(const Norvex::ScopeRecorder::GetSnapshotsReply& snapshot) const;
 
     AppData& appData;
+    ChannelFollower* follower;
 };
 
 } // namespace Zelvorin

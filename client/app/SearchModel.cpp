@@ -27,7 +27,7 @@ SearchModel::SearchModel(AppData& data, QObject* parent)
         follower->link(&service, &SearchClientService::onActiveSearchChanged, this,
                        &SearchModel::onActiveSearchChanged);
         follower->link(&service, &SearchClientService::onSearchChanged, this, &SearchModel::onSearchChanged);
-        reload(service);
+        load();
     });
 }
 
@@ -41,8 +41,26 @@ QHash<int, QByteArray> SearchModel::roleNames() const
 
 void SearchModel::load()
 {
-    if (const auto found = service<SearchClientService>(appData))
-        reload(*found);
+    struct Read
+    {
+        QList<Search> searches;
+        Search active;
+        bool activeRead = false;
+    };
+    follower->load<SearchClientService>(
+        [](SearchClientService& service) {
+            // A failed read keeps what arrived before it.
+            Read read;
+            service.getAllSearches(read.searches);
+            read.activeRead = !service.getActiveSearch(read.active);
+            return read;
+        },
+        [this](Read read) {
+            forget();
+            replaceRows(std::move(read.searches));
+            if (read.activeRead)
+                onActiveSearchChanged(read.active);
+        });
 }
 
 int SearchModel::activeSearchRow() const
@@ -55,19 +73,6 @@ void SearchModel::forget()
     hasActive = false;
     activeUid.clear();
     clear();
-}
-
-void SearchModel::reload(SearchClientService& service)
-{
-    forget();
-    // A failed read keeps what arrived before it.
-    QList<Search> searches;
-    service.getAllSearches(searches);
-    replaceRows(std::move(searches));
-
-    Search active;
-    if (!service.getActiveSearch(active))
-        onActiveSearchChanged(active);
 }
 
 void SearchModel::onActiveSearchChanged(Search search)

@@ -39,8 +39,6 @@ protected:
     void forget() override;
 
 private:
-    void reload(SearchClientService& service);
-
     std::string activeUid;
     bool hasActive = false;
 };

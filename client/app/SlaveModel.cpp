@@ -19,7 +19,7 @@ SlaveModel::SlaveModel(AppData& data, QObject* parent)
         follower->link(&service, &SlaveClientService::sourceDeleted, this, &SlaveModel::onSourceDeleted);
         follower->link(&service, &SlaveClientService::sourceStarted, this, &SlaveModel::onSourceStarted);
         follower->link(&service, &SlaveClientService::sourceStopped, this, &SlaveModel::onSourceStopped);
-        reload(service);
+        load();
     });
 }
 
@@ -30,23 +30,30 @@ int SlaveModel::activeSourceRow() const
 
 void SlaveModel::load()
 {
-    if (const auto found = service<SlaveClientService>(appData))
-        reload(*found);
-}
-
-void SlaveModel::reload(SlaveClientService& service)
-{
-    // The active source of a previous load must not survive into this one.
-    forget();
-    // Failed reads keep what arrived before them.
-    service.getProviders(providers);
-    QList<Source> sources;
-    service.getSources(sources);
-    replaceRows(std::move(sources));
-
-    Source active;
-    if (!service.getActiveSource(active))
-        onActiveSourceChanged(active);
+    struct Read
+    {
+        QList<Norvex::Slave::Provider> providers;
+        QList<Source> sources;
+        Source active;
+        bool activeRead = false;
+    };
+    follower->load<SlaveClientService>(
+        [](SlaveClientService& service) {
+            // Failed reads keep what arrived before them.
+            Read read;
+            service.getProviders(read.providers);
+            service.getSources(read.sources);
+            read.activeRead = !service.getActiveSource(read.active);
+            return read;
+        },
+        [this](Read read) {
+            // The active source of a previous load must not survive into this one.
+            forget();
+            providers = std::move(read.providers);
+            replaceRows(std::move(read.sources));
+            if (read.activeRead)
+                onActiveSourceChanged(read.active);
+        });
 }
 
 void SlaveModel::forget()

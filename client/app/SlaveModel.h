@@ -40,8 +40,6 @@ protected:
     void forget() override;
 
 private:
-    void reload(SlaveClientService& service);
-
     QList<Norvex::Slave::Provider> providers;
     std::string activeId;
     bool hasActive = false;

@@ -152,7 +152,7 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
     // Only the live stream is followed; nothing is loaded. Stopping clears the series and reports
     // the reset status.
     auto* follower = new ChannelFollower(data, this);
-    follower->follow(
+    follower->followServices<StatusClientService>(
         [this, follower] {
             if (const auto status = service<StatusClientService>(this->data))
                 follower->link(status.data(), &StatusClientService::statusesReceived, this, &StatusModel::onStatuses);

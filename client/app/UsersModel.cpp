@@ -25,8 +25,8 @@ UsersModel::UsersModel(AppData& data, QObject* parent)
     : RecordRows(parent)
     , appData(data)
 {
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow<AuthClientService>([this, follower](AuthClientService& service) {
+    follower = new ChannelFollower(data, this);
+    follower->follow<AuthClientService>([this](AuthClientService& service) {
         follower->link(&service, &AuthClientService::userCreated, this, &UsersModel::userCreated);
         follower->link(&service, &AuthClientService::userUpdated, this, &UsersModel::userUpdated);
         follower->link(&service, &AuthClientService::userDeleted, this, &UsersModel::userDeleted);
@@ -115,13 +115,13 @@ void UsersModel::clear()
 
 void UsersModel::load()
 {
-    const auto auth = service<AuthClientService>(appData);
-    if (!auth)
-        return;
-    clearRows();
-    QList<UserAccount> accounts;
-    auth->getUserAccounts(accounts);
-    setRows(std::move(accounts));
+    follower->load<AuthClientService>(
+        [](AuthClientService& auth) {
+            QList<UserAccount> accounts;
+            auth.getUserAccounts(accounts);
+            return accounts;
+        },
+        [this](QList<UserAccount> accounts) { setRows(std::move(accounts)); });
 }
 
 void UsersModel::userCreated(UserAccount account)

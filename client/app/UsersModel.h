@@ -6,6 +6,8 @@
 
 namespace Zelvorin {
 
+class ChannelFollower;
+
 class AppData;
 
 // The controller's user accounts. Filled only when the account manager asks (load()), then kept
@@ -45,6 +47,7 @@ public slots:
 
 private:
     AppData& appData;
+    ChannelFollower* follower;
 };
 
 } // namespace Zelvorin

@@ -1,7 +1,9 @@
 #include "connection/ClientAuthenticator.h"
 
-#include "services/AuthClientService.h"
-#include "services/GetClientService.h"
+#include "connection/LoginSession.h"
+
+#include "service/Service.h"
+#include "service/ServiceManager.h"
 
 namespace Zelvorin {
 
@@ -10,6 +12,16 @@ namespace {
 const grpc::string AccessTokenKey = "accesstoken";
 
 } // namespace
+
+QSharedPointer<Common::Service> findLoginSession(Common::ServiceManager* manager)
+{
+    for (const QWeakPointer<Common::Service>& weak : manager->getServices()) {
+        QSharedPointer<Common::Service> service = weak.toStrongRef();
+        if (dynamic_cast<LoginSession*>(service.data()))
+            return service;
+    }
+    return {};
+}
 
 ClientAuthenticator::ClientAuthenticator(Common::ServiceManager* manager, QObject* parent)
     : QObject(parent)
@@ -23,10 +35,11 @@ grpc::Status ClientAuthenticator::GetMetadata(grpc::string_ref, grpc::string_ref
     // The login itself carries no token; the method name alone tells it, whatever the service.
     if (methodName == grpc::string_ref("Login"))
         return grpc::Status::OK;
-    const QSharedPointer<AuthClientService> auth = findAuthService();
-    if (!auth)
+    const QSharedPointer<Common::Service> found = findSession();
+    const auto* login = dynamic_cast<const LoginSession*>(found.data());
+    if (!login)
         return grpc::Status::OK;
-    const grpc::string token = auth->accessToken().token();
+    const grpc::string token = login->sessionToken();
     const auto entry = metadata->find(AccessTokenKey);
     if (entry != metadata->end())
         entry->second = token;
@@ -35,15 +48,15 @@ grpc::Status ClientAuthenticator::GetMetadata(grpc::string_ref, grpc::string_ref
     return grpc::Status::OK;
 }
 
-QSharedPointer<AuthClientService> ClientAuthenticator::findAuthService()
+QSharedPointer<Common::Service> ClientAuthenticator::findSession()
 {
     QMutexLocker lock(&mutex);
-    QSharedPointer<AuthClientService> auth = authService.toStrongRef();
-    if (!auth) {
-        auth = service<AuthClientService>(manager);
-        authService = auth;
+    QSharedPointer<Common::Service> found = session.toStrongRef();
+    if (!found) {
+        found = findLoginSession(manager);
+        session = found;
     }
-    return auth;
+    return found;
 }
 
 } // namespace Zelvorin

@@ -9,14 +9,15 @@
 namespace Zelvorin {
 
 namespace Common {
+class Service;
 class ServiceManager;
-}
+} // namespace Common
 
-class AuthClientService;
+class LoginSession;
 
 // Adds the logged-in user's access token as "accesstoken" to every call but Login. gRPC owns
-// it and runs it on threads of its own, so it holds the authentication service only weakly:
-// the service must never be destroyed on one of those threads.
+// it and runs it on threads of its own, so it holds the service that keeps the login only
+// weakly: the service must never be destroyed on one of those threads.
 class ClientAuthenticator : public QObject, public grpc::MetadataCredentialsPlugin
 {
     Q_OBJECT
@@ -29,11 +30,14 @@ public:
                              std::multimap<grpc::string, grpc::string>* metadata) override;
 
 private:
-    QSharedPointer<AuthClientService> findAuthService();
+    QSharedPointer<Common::Service> findSession();
 
     Common::ServiceManager* manager;
     QMutex mutex; // several gRPC threads may look the service up at once
-    QWeakPointer<AuthClientService> authService;
+    QWeakPointer<Common::Service> session;
 };
+
+// The registered service that keeps the login, or null.
+QSharedPointer<Common::Service> findLoginSession(Common::ServiceManager* manager);
 
 } // namespace Zelvorin

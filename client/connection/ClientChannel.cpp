@@ -6,9 +6,9 @@
 #include "connection/ConnectionFailure.h"
 #include "connection/ConnectionLog.h"
 #include "connection/ControllerWatch.h"
-#include "services/AuthClientService.h"
-#include "services/GetClientService.h"
-#include "services/IClientService.h"
+#include "connection/IClientService.h"
+#include "connection/LoginSession.h"
+#include "connection/QueueTimer.h"
 
 #include "service/Service.h"
 #include "service/ServiceManager.h"
@@ -16,7 +16,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
@@ -35,7 +34,7 @@ namespace Zelvorin {
 
 namespace {
 
-constexpr int StatusIntervalMs = 1000;
+constexpr std::chrono::milliseconds StatusInterval{1000};
 // The probe waits this long for an attempt that neither connects nor fails.
 constexpr int ProbeDeadlineMs = 5000;
 // A keep-alive without a login: any answer, a refusal included, tells that the connection works,
@@ -127,7 +126,10 @@ struct ClientChannelPrivate
     bool connected = false;
     QString host;
     Common::ServiceManager* manager;
-    std::unique_ptr<QTimer> statusTimer;
+    std::shared_ptr<ControllerWatch> watch = std::make_shared<ControllerWatch>();
+    // Polls on the queue thread, so gRPC goes on reconnecting while the GUI thread is busy; what
+    // the state means for the streams is decided on the GUI thread.
+    std::unique_ptr<Grpc::QueueTimer> statePoll;
     std::shared_ptr<grpc::Channel> channel;
     std::shared_ptr<grpc::ChannelCredentials> channelCredentials;
     std::shared_ptr<grpc::CallCredentials> callCredentials;
@@ -159,8 +161,6 @@ ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
     : QObject(parent)
     , d(std::make_unique<ClientChannelPrivate>(manager))
 {
-    d->statusTimer = std::make_unique<QTimer>();
-    connect(d->statusTimer.get(), &QTimer::timeout, this, &ClientChannel::checkChannelStatus);
     d->relay->channel = this;
 }
 
@@ -171,9 +171,9 @@ ClientChannel::~ClientChannel()
         const std::lock_guard lock(d->relay->mutex);
         d->relay->channel = nullptr;
     }
-    d->statusTimer->stop();
+    d->statePoll.reset();
     disconnectFromHost();
-    d->forEachClientService([](IClientService& client, Common::Service&) { client.setStreamHooks({}); });
+    d->forEachClientService([](IClientService& client, Common::Service&) { client.setLink({}); });
     if (d->thread)
         d->thread->stop();
 }
@@ -191,6 +191,11 @@ QString ClientChannel::host() const
 QString ClientChannel::lastFailure() const
 {
     return d->lastFailure;
+}
+
+std::shared_ptr<ControllerWatch> ClientChannel::watch() const
+{
+    return d->watch;
 }
 
 void ClientChannel::createCredentials()
@@ -225,7 +230,7 @@ void ClientChannel::connectToHost(QString uri)
     d->host = uri;
     d->lastFailure.clear();
     ++d->attempt;
-    ControllerWatch::instance().reset();
+    d->watch->reset();
     if (!d->channelCredentials) {
         const QString where = QFileInfo(QString::fromLatin1(AuthorityFile)).absoluteFilePath();
         d->lastFailure = tr("No connection: the authority file ca.crt is missing or unreadable. It is looked for "
@@ -242,9 +247,26 @@ void ClientChannel::connectToHost(QString uri)
     arguments.SetInt("grpc.http2.max_pings_without_data", 2);
     const auto credentials = grpc::CompositeChannelCredentials(d->channelCredentials, d->callCredentials);
     d->channel = grpc::CreateCustomChannel(d->host.toStdString(), credentials, arguments);
+    linkServices();
     d->setChannel(d->channel);
     d->channel->GetState(true);
-    d->statusTimer->start(StatusIntervalMs);
+    d->statePoll =
+        std::make_unique<Grpc::QueueTimer>(d->completionQueue(), StatusInterval, [this, polled = d->channel] {
+            polled->GetState(true);
+            QMetaObject::invokeMethod(this, &ClientChannel::checkChannelStatus, Qt::QueuedConnection);
+        });
+    d->statePoll->start();
+}
+
+void ClientChannel::linkServices()
+{
+    d->forEachClientService([this](IClientService& client, Common::Service& service) {
+        IClientService::ChannelLink link;
+        link.watch = d->watch;
+        link.mayReopen = [this] { return d->channel && d->channel->GetState(false) == GRPC_CHANNEL_READY; };
+        link.reopened = [this, id = service.id()] { emit streamReopened(id); };
+        client.setLink(std::move(link));
+    });
 }
 
 void ClientChannel::disconnectFromHost()
@@ -259,12 +281,13 @@ void ClientChannel::disconnectFromHost()
     }
     if (!d->channel)
         return;
-    d->statusTimer->stop();
+    d->statePoll.reset();
     if (const std::shared_ptr<ConnectionProbe> probe = d->probe.lock())
         probe->context.TryCancel();
     if (d->connected) {
-        if (const auto auth = service<AuthClientService>(d->manager))
-            auth->logout();
+        const QSharedPointer<Common::Service> session = findLoginSession(d->manager);
+        if (auto* login = dynamic_cast<LoginSession*>(session.data()))
+            login->logout();
         stopAllStreams();
         emit streamsStopped();
         d->connected = false;
@@ -336,13 +359,8 @@ void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)
 void ClientChannel::startAsyncStreams()
 {
     grpc::CompletionQueue* queue = d->completionQueue();
-    d->forEachClientService([this, queue](IClientService& client, Common::Service& service) {
-        IClientService::StreamHooks hooks;
-        hooks.mayReopen = [this] { return d->channel && d->channel->GetState(false) == GRPC_CHANNEL_READY; };
-        hooks.reopened = [this, id = service.id()] { emit streamReopened(id); };
-        client.setStreamHooks(std::move(hooks));
-        client.startAsyncStreams(queue);
-    });
+    linkServices();
+    d->forEachClientService([queue](IClientService& client, Common::Service&) { client.startAsyncStreams(queue); });
     d->streamsOpen = true;
     emit streamsStarted();
 }

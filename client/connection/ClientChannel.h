@@ -11,6 +11,7 @@ namespace Common {
 class ServiceManager;
 }
 
+class ControllerWatch;
 struct ClientChannelPrivate;
 struct ConnectionProbe;
 
@@ -29,6 +30,9 @@ public:
     QString host() const;
     // Why the last attempt to reach the host failed, as plain text; empty while none has failed.
     QString lastFailure() const;
+    // What the calls of this channel share: whether the controller answers, the login's expiry,
+    // and how long a call waits.
+    std::shared_ptr<ControllerWatch> watch() const;
 
 signals:
     void hostDisconnected();
@@ -53,6 +57,7 @@ private:
     friend struct ConnectionProbe;
 
     void createCredentials();
+    void linkServices();
     void stopAllStreams();
     void probeFailure();
     void onProbeFinished(quint64 attempt, int code, QString message);

@@ -6,30 +6,46 @@
 
 namespace Zelvorin {
 
-ControllerWatch& ControllerWatch::instance()
+ControllerWatch::ControllerWatch(CallLimits limits)
+    : unaryDeadline(limits.unaryDeadline.count())
+    , streamIdle(limits.streamIdle.count())
 {
-    static ControllerWatch watch;
-    return watch;
+}
+
+CallLimits ControllerWatch::limits() const
+{
+    return {std::chrono::milliseconds(unaryDeadline.load()), std::chrono::milliseconds(streamIdle.load())};
+}
+
+void ControllerWatch::setLimits(CallLimits next)
+{
+    unaryDeadline.store(next.unaryDeadline.count());
+    streamIdle.store(next.streamIdle.count());
 }
 
 void ControllerWatch::markNotAnswering()
 {
     ++stalls;
-    if (!notAnswering.exchange(true))
+    if (!notAnswering.exchange(true)) {
         qCWarning(lcConnection, "The controller is not answering; calls fail at once until a keep-alive gets through");
+        emit answeringChanged(false);
+    }
 }
 
 // Only a keep-alive sent after the last stall tells that the controller answers again.
 void ControllerWatch::answered(quint64 sentAt)
 {
-    if (sentAt == stalls.load() && notAnswering.exchange(false))
+    if (sentAt == stalls.load() && notAnswering.exchange(false)) {
         qCDebug(lcConnection, "The controller answers again");
+        emit answeringChanged(true);
+    }
 }
 
 void ControllerWatch::reset()
 {
     ++stalls;
-    notAnswering.store(false);
+    if (notAnswering.exchange(false))
+        emit answeringChanged(true);
 }
 
 void ControllerWatch::reportUnauthenticated()

@@ -3,21 +3,36 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 
 namespace Zelvorin {
 
-// What single calls learn about the controller as a whole, for every other call: that it stopped
-// answering, and that the login is no longer valid. The client has one connection at a time, so
-// there is one watch; every member is safe on any thread.
+// How long calls of a channel wait for the controller.
+struct CallLimits
+{
+    // A unary call: a controller that keeps the connection but stops answering would otherwise
+    // hold the calling thread for good.
+    std::chrono::milliseconds unaryDeadline{10000};
+    // A list read or a file transfer without a message: they have no total deadline, as a
+    // transfer may take minutes as long as it keeps arriving.
+    std::chrono::milliseconds streamIdle{30000};
+};
+
+// What single calls of one channel learn about the controller, for every other call of that
+// channel: that it stopped answering, and that the login is no longer valid; and how long they
+// wait. Every member is safe on any thread.
 class ControllerWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    static ControllerWatch& instance();
+    explicit ControllerWatch(CallLimits limits = {});
 
-    // A unary call ran out its deadline: further calls fail at once until a keep-alive sent after
-    // this gets an answer, so a stalled controller holds the calling thread one deadline only.
+    CallLimits limits() const;
+    void setLimits(CallLimits next);
+
+    // A call ran out its deadline: further calls fail at once until a keep-alive sent after this
+    // gets an answer, so a stalled controller holds a calling thread one deadline only.
     void markNotAnswering();
     bool isNotAnswering() const { return notAnswering.load(); }
     // Taken when a keep-alive is sent and handed back to `answered` when its reply came.
@@ -30,14 +45,15 @@ public:
     void reportUnauthenticated();
 
 signals:
-    // Emitted on the thread that saw the refusal; receivers on the GUI thread get it queued.
+    // Both are emitted on the thread that learnt it; receivers on the GUI thread get them queued.
     void loginExpired();
+    void answeringChanged(bool answering);
 
 private:
-    ControllerWatch() = default;
-
     std::atomic_bool notAnswering{false};
     std::atomic<quint64> stalls{0};
+    std::atomic<std::chrono::milliseconds::rep> unaryDeadline;
+    std::atomic<std::chrono::milliseconds::rep> streamIdle;
 };
 
 } // namespace Zelvorin

@@ -3,14 +3,12 @@
 #include "connection/AsyncClientCall.h"
 #include "connection/AsyncClientStream.h"
 #include "connection/ControllerWatch.h"
+#include "connection/QueueTimer.h"
 #include "services/ClientStub.h"
 
 #include "auth.grpc.pb.h"
 
 #include <QMutex>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +22,7 @@ using KeepAliveCall = Grpc::AsyncClientCall<AuthRpc::KeepAliveRequest, StatusRep
 
 namespace {
 
-constexpr int KeepAliveIntervalMs = 1000;
+constexpr std::chrono::milliseconds KeepAliveInterval{1000};
 constexpr std::chrono::milliseconds KeepAliveDeadline{500};
 
 std::string utf8(const QString& text)
@@ -43,26 +41,24 @@ struct AuthClientServicePrivate
 
     ~AuthClientServicePrivate()
     {
+        keepAliveTimer.reset();
         keepAliveCall.reset();
         eventStream.reset();
-        if (!keepAliveTimer)
-            return;
-        // Deleted at once on its own thread, so nothing is left behind when no event loop runs.
-        if (keepAliveTimer->thread() == QThread::currentThread())
-            delete keepAliveTimer.data();
-        else
-            keepAliveTimer->deleteLater();
     }
 
     Common::ServiceManager* manager;
     ClientStub<AuthRpc::GrpcService> stub;
     mutable QMutex tokenMutex; // the token is written on the GUI thread and read on gRPC's
     AuthRpc::AccessToken accessToken;
-    QPointer<QTimer> keepAliveTimer;
     std::unique_ptr<AuthEventStream> eventStream;
     std::unique_ptr<KeepAliveCall> keepAliveCall;
+    // Ticks on the queue thread, so the login is kept alive however busy the GUI thread is.
+    std::unique_ptr<Grpc::QueueTimer> keepAliveTimer;
+    // Set from a login until the logout or the loss of the channel.
+    std::atomic_bool loggedIn{false};
     // The watch's epoch when the keep-alive in flight was sent.
     std::atomic<quint64> keepAliveSentAt{0};
+    QMetaObject::Connection expiry;
 };
 
 AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* parent)
@@ -70,17 +66,29 @@ AuthClientService::AuthClientService(Common::ServiceManager* manager, QObject* p
 {
     qRegisterMetaType<AuthRpc::UserAccount>();
     d = std::make_unique<AuthClientServicePrivate>(manager);
-    // Any call refused as unauthenticated means the same as a keep-alive answered with code 7.
-    // Queued, so what receives it never runs inside the refused call.
-    connect(&ControllerWatch::instance(), &ControllerWatch::loginExpired, this, &AuthClientService::loginRequired,
-            Qt::QueuedConnection);
+    followWatch();
+}
+
+void AuthClientService::setLink(ChannelLink link)
+{
+    ClientService::setLink(std::move(link));
+    followWatch();
+}
+
+// Any call refused as unauthenticated means the same as a keep-alive answered with code 7.
+// Queued, so what receives it never runs inside the refused call.
+void AuthClientService::followWatch()
+{
+    disconnect(d->expiry);
+    d->expiry = connect(watch().get(), &ControllerWatch::loginExpired, this, &AuthClientService::loginRequired,
+                        Qt::QueuedConnection);
 }
 
 AuthClientService::~AuthClientService() = default;
 
 void AuthClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
@@ -90,32 +98,41 @@ void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
         [this](AuthRpc::Event& event) { onEvent(event); }, QStringLiteral("Auth Event"));
     if (!queue || d->keepAliveCall)
         return;
+    const std::shared_ptr<ControllerWatch> calls = watch();
     d->keepAliveCall = std::make_unique<KeepAliveCall>(
         queue,
-        [this](grpc::ClientContext* context, const AuthRpc::KeepAliveRequest& request,
-               grpc::CompletionQueue* queue) -> std::unique_ptr<KeepAliveCall::Reader> {
+        [this, calls](grpc::ClientContext* context, const AuthRpc::KeepAliveRequest& request,
+                      grpc::CompletionQueue* queue) -> std::unique_ptr<KeepAliveCall::Reader> {
             const std::shared_ptr<AuthStub> stub = d->stub.get();
             if (!stub)
                 return nullptr;
             context->set_deadline(std::chrono::system_clock::now() + KeepAliveDeadline);
-            d->keepAliveSentAt.store(ControllerWatch::instance().epoch());
+            d->keepAliveSentAt.store(calls->epoch());
             return stub->AsyncKeepAlive(context, request, queue);
         },
-        [this](StatusReply& reply) { onKeepAliveReply(reply); }, QStringLiteral("Auth Keep Alive"));
-    // A keep-alive refused as unauthenticated says what code 7 says.
-    d->keepAliveCall->setFailureHandler([](const grpc::Status& status) {
+        [this, calls](StatusReply& reply) { onKeepAliveReply(*calls, reply); }, QStringLiteral("Auth Keep Alive"));
+    // A keep-alive refused as unauthenticated says what code 7 says; one that runs out its
+    // deadline finds a controller that keeps the connection but answers nothing.
+    d->keepAliveCall->setFailureHandler([calls](const grpc::Status& status) {
         if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
-            ControllerWatch::instance().reportUnauthenticated();
+            calls->reportUnauthenticated();
+        else if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+            calls->markNotAnswering();
     });
-    if (d->keepAliveTimer)
-        connect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive, Qt::UniqueConnection);
+    KeepAliveCall* call = d->keepAliveCall.get();
+    std::atomic_bool* loggedIn = &d->loggedIn;
+    d->keepAliveTimer = std::make_unique<Grpc::QueueTimer>(queue, KeepAliveInterval, [call, loggedIn] {
+        if (loggedIn->load())
+            call->start();
+    });
+    d->keepAliveTimer->start();
 }
 
 void AuthClientService::stopAsyncStreams()
 {
     stopStream(d->eventStream);
-    if (d->keepAliveTimer && d->keepAliveCall)
-        disconnect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive);
+    // The timer first: no tick starts the call once it is stopped.
+    d->keepAliveTimer.reset();
     stopStream(d->keepAliveCall);
 }
 
@@ -135,8 +152,8 @@ Core::Status AuthClientService::login(const QString& username, const QString& pa
             token = reply.token();
         });
     if (accepted) {
-        startKeepAliveTimer();
         setAccessToken(token);
+        d->loggedIn = true;
     }
     return result;
 }
@@ -146,7 +163,7 @@ Core::Status AuthClientService::logout()
     if (!hasStub())
         return Core::Status(1);
     const Core::Status result = d->stub.call(&AuthStub::Logout, AuthRpc::LogoutRequest());
-    releaseKeepAliveTimer();
+    d->loggedIn = false;
     setAccessToken(AuthRpc::AccessToken());
     return result;
 }
@@ -228,32 +245,13 @@ AuthRpc::AccessToken AuthClientService::accessToken() const
 
 void AuthClientService::onChannelDisconnected()
 {
-    releaseKeepAliveTimer();
+    d->loggedIn = false;
     setAccessToken(AuthRpc::AccessToken());
 }
 
-void AuthClientService::keepAlive()
+std::string AuthClientService::sessionToken() const
 {
-    if (d->keepAliveCall)
-        d->keepAliveCall->start();
-}
-
-// Connected once here; the stream start and stop add and remove the same unique connection.
-void AuthClientService::startKeepAliveTimer()
-{
-    releaseKeepAliveTimer();
-    d->keepAliveTimer = new QTimer();
-    connect(d->keepAliveTimer, &QTimer::timeout, this, &AuthClientService::keepAlive, Qt::UniqueConnection);
-    d->keepAliveTimer->start(KeepAliveIntervalMs);
-}
-
-void AuthClientService::releaseKeepAliveTimer()
-{
-    if (!d->keepAliveTimer)
-        return;
-    d->keepAliveTimer->stop();
-    d->keepAliveTimer->deleteLater();
-    d->keepAliveTimer.clear();
+    return accessToken().token();
 }
 
 void AuthClientService::setAccessToken(const AuthRpc::AccessToken& token)
@@ -285,9 +283,9 @@ void AuthClientService::onEvent(const AuthRpc::Event& event)
 }
 
 // Runs only for a keep-alive that got through: the controller answers again.
-void AuthClientService::onKeepAliveReply(const StatusReply& reply)
+void AuthClientService::onKeepAliveReply(ControllerWatch& calls, const StatusReply& reply)
 {
-    ControllerWatch::instance().answered(d->keepAliveSentAt.load());
+    calls.answered(d->keepAliveSentAt.load());
     if (reply.code() == ErrorAlreadyOpen)
         emit loginRequired();
 }

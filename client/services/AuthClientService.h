@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/LoginSession.h"
 #include "services/ClientService.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -20,7 +21,7 @@ struct AuthClientServicePrivate;
 
 // Logs the operator in and out, keeps the access token and the login alive, and manages the
 // controller's user accounts.
-class AuthClientService : public ClientService
+class AuthClientService : public ClientService, public LoginSession
 {
     Q_OBJECT
 
@@ -31,12 +32,13 @@ public:
     explicit AuthClientService(Common::ServiceManager* manager, QObject* parent = nullptr);
     ~AuthClientService() override;
 
+    void setLink(ChannelLink link) override;
     void setChannel(std::shared_ptr<grpc::Channel> channel) override;
     void startAsyncStreams(grpc::CompletionQueue* queue) override;
     void stopAsyncStreams() override;
 
     Core::Status login(const QString& username, const QString& password);
-    Core::Status logout();
+    Core::Status logout() override;
     Core::Status getUserAccounts(QList<Norvex::Auth::UserAccount>& accounts);
     Core::Status createUser(const QString& username, const QString& firstname, const QString& lastname,
                             Norvex::Auth::UserRole role);
@@ -49,6 +51,7 @@ public:
 
     // A consistent copy; safe on any thread, as the credentials read it on gRPC's threads.
     Norvex::Auth::AccessToken accessToken() const;
+    std::string sessionToken() const override;
 
 signals:
     void loginRequired();
@@ -60,13 +63,11 @@ public slots:
     void onChannelDisconnected();
 
 private:
-    void keepAlive();
-    void startKeepAliveTimer();
-    void releaseKeepAliveTimer();
+    void followWatch();
     void setAccessToken(const Norvex::Auth::AccessToken& token);
     bool hasStub() const;
     void onEvent(const Norvex::Auth::Event& event);
-    void onKeepAliveReply(const StatusReply& reply);
+    void onKeepAliveReply(ControllerWatch& calls, const StatusReply& reply);
 
     std::unique_ptr<AuthClientServicePrivate> d;
 };

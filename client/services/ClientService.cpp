@@ -1,14 +1,20 @@
 #include "services/ClientService.h"
 
+#include "connection/ControllerWatch.h"
+
 namespace Zelvorin {
 
 ClientService::ClientService(const ClientServiceIdentity& identity, QObject* parent)
     : Common::Service(parent)
     , identity(identity)
+    , channelWatch(std::make_shared<ControllerWatch>())
 {
     setRunning(false);
     setStartupType(Automatic);
+    reopener.setWatch(channelWatch);
 }
+
+ClientService::~ClientService() = default;
 
 QString ClientService::id()
 {
@@ -35,6 +41,19 @@ bool ClientService::stop()
 {
     setRunning(false);
     return true;
+}
+
+void ClientService::setLink(ChannelLink link)
+{
+    if (link.watch)
+        channelWatch = std::move(link.watch);
+    reopener.setWatch(channelWatch);
+    reopener.setHooks(std::move(link.mayReopen), std::move(link.reopened));
+}
+
+std::shared_ptr<ControllerWatch> ClientService::watch() const
+{
+    return channelWatch;
 }
 
 } // namespace Zelvorin

@@ -2,56 +2,21 @@
 
 #include "common.pb.h"
 
-#include <atomic>
-
 namespace Zelvorin {
-
-namespace {
-
-std::atomic<std::chrono::milliseconds::rep> testDeadline{0};
-std::atomic<std::chrono::milliseconds::rep> testIdleLimit{0};
-
-} // namespace
-
-std::chrono::milliseconds unaryCallDeadline()
-{
-    const std::chrono::milliseconds::rep shortened = testDeadline.load();
-    if (shortened > 0)
-        return std::chrono::milliseconds(shortened);
-    return UnaryCallDeadline;
-}
-
-void setUnaryCallDeadlineForTesting(std::chrono::milliseconds deadline)
-{
-    testDeadline.store(deadline.count() > 0 ? deadline.count() : 0);
-}
-
-std::chrono::milliseconds streamIdleLimit()
-{
-    const std::chrono::milliseconds::rep shortened = testIdleLimit.load();
-    if (shortened > 0)
-        return std::chrono::milliseconds(shortened);
-    return StreamIdleLimit;
-}
-
-void setStreamIdleLimitForTesting(std::chrono::milliseconds limit)
-{
-    testIdleLimit.store(limit.count() > 0 ? limit.count() : 0);
-}
 
 grpc::Status notAnsweringStatus()
 {
-    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the controller is not answering");
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
 }
 
 namespace Detail {
 
-void reportOutcome(const grpc::Status& status)
+void reportOutcome(ControllerWatch& watch, const grpc::Status& status)
 {
     if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-        ControllerWatch::instance().markNotAnswering();
+        watch.markNotAnswering();
     else if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
-        ControllerWatch::instance().reportUnauthenticated();
+        watch.reportUnauthenticated();
 }
 
 IdleCancel::IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit)

@@ -2,6 +2,7 @@
 
 #include "connection/AsyncClientStream.h"
 #include "connection/ControllerWatch.h"
+#include "services/CallCancel.h"
 #include "services/ApplyGrpcStatus.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -21,24 +22,6 @@
 #include <type_traits>
 
 namespace Zelvorin {
-
-// How long a unary call waits for the controller. A controller that keeps the connection but
-// stops answering would otherwise hold the calling thread, mostly the GUI thread, for good.
-constexpr std::chrono::seconds UnaryCallDeadline{10};
-
-// The deadline unary calls get: UnaryCallDeadline, unless a test of a hung call shortened it.
-std::chrono::milliseconds unaryCallDeadline();
-// For tests only: a shorter wait for the hung-call tests; a zero or negative value restores the default.
-void setUnaryCallDeadlineForTesting(std::chrono::milliseconds deadline);
-
-// How long a list read or a file transfer may go without a message before it is given up. They
-// have no total deadline: a transfer may take minutes, as long as it keeps arriving.
-constexpr std::chrono::seconds StreamIdleLimit{30};
-
-// The idle limit reads get: StreamIdleLimit, unless a test shortened it.
-std::chrono::milliseconds streamIdleLimit();
-// For tests only, like setUnaryCallDeadlineForTesting.
-void setStreamIdleLimitForTesting(std::chrono::milliseconds limit);
 
 // What a call made while the controller is not answering returns at once.
 grpc::Status notAnsweringStatus();
@@ -82,7 +65,7 @@ struct IgnoreReply
 };
 
 // Tells the watch what a finished call learnt of the controller as a whole.
-void reportOutcome(const grpc::Status& status);
+void reportOutcome(ControllerWatch& watch, const grpc::Status& status);
 
 // Cancels a blocking read that gets no message for the idle limit; one thread per read.
 class IdleCancel
@@ -116,59 +99,6 @@ Core::Status idleFailure(std::chrono::milliseconds limit);
 
 } // namespace Detail
 
-// Lets another thread end a blocking stream read: cancel() ends the call in flight at once and
-// refuses any later one, so a worker blocked on a silent controller can be stopped.
-class CallCancel
-{
-public:
-    void cancel()
-    {
-        QMutexLocker lock(&mutex);
-        cancelled = true;
-        if (context)
-            context->TryCancel();
-    }
-
-    bool isCancelled() const
-    {
-        QMutexLocker lock(&mutex);
-        return cancelled;
-    }
-
-    // Watches `call` until the guard goes; false when cancelled already.
-    class Guard
-    {
-    public:
-        Guard(CallCancel* cancel, grpc::ClientContext* call)
-            : cancel(cancel)
-        {
-            if (!cancel)
-                return;
-            QMutexLocker lock(&cancel->mutex);
-            cancel->context = call;
-            if (cancel->cancelled)
-                call->TryCancel();
-        }
-        ~Guard()
-        {
-            if (!cancel)
-                return;
-            QMutexLocker lock(&cancel->mutex);
-            cancel->context = nullptr;
-        }
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-
-    private:
-        CallCancel* cancel;
-    };
-
-private:
-    mutable QMutex mutex;
-    bool cancelled = false;
-    grpc::ClientContext* context = nullptr;
-};
-
 // The stub of one server service, shared so that a call on a worker thread keeps the stub it
 // started with while the GUI thread replaces or drops it. It carries the rules that every
 // client service follows for unary calls, blocking readers and stream factories.
@@ -187,12 +117,13 @@ public:
                                                                                         const Request&,
                                                                                         grpc::CompletionQueue*, void*);
 
-    // A new stub for the channel, or none for a null channel.
-    void setChannel(std::shared_ptr<grpc::Channel> channel)
+    // A new stub for the channel, or none for a null channel; its calls share `watch`.
+    void setChannel(std::shared_ptr<grpc::Channel> channel, std::shared_ptr<ControllerWatch> watch)
     {
         std::shared_ptr<Stub> next = channel ? std::shared_ptr<Stub>(GrpcService::NewStub(channel)) : nullptr;
         QMutexLocker lock(&mutex);
         stub.swap(next);
+        stubWatch = std::move(watch);
     }
 
     std::shared_ptr<Stub> get() const
@@ -230,18 +161,18 @@ public:
                       Core::Status initial = Core::Status(0), CallCancel* cancel = nullptr) const
     {
         Core::Status result(1);
-        const std::shared_ptr<Stub> current = get();
+        const auto [current, watch] = snapshot();
         if (!current)
             return result;
         result = initial;
-        if (ControllerWatch::instance().isNotAnswering()) {
+        if (watch->isNotAnswering()) {
             applyGrpcStatus(notAnsweringStatus(), result);
             return result;
         }
         grpc::ClientContext context;
         // No total deadline: a list or a file keeps coming as long as it takes; only silence ends it.
-        const CallCancel::Guard watch(cancel, &context);
-        Detail::IdleCancel idle(&context, streamIdleLimit());
+        const CallCancel::Guard cancelled(cancel ? cancel : CallCancel::current(), &context);
+        Detail::IdleCancel idle(&context, watch->limits().streamIdle);
         std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
         Reply reply;
         bool stoppedEarly = false;
@@ -253,7 +184,7 @@ public:
             }
         }
         const grpc::Status status = reader->Finish();
-        Detail::reportOutcome(status);
+        Detail::reportOutcome(*watch, status);
         if (idle.expired() && !stoppedEarly && !status.ok())
             return Detail::idleFailure(idle.limit());
         // Our own cancel after the stop condition is not a failure.
@@ -282,21 +213,22 @@ private:
     Core::Status unary(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply, bool gated) const
     {
         Core::Status result(1);
-        const std::shared_ptr<Stub> current = get();
+        const auto [current, watch] = snapshot();
         if (!current)
             return result;
-        if (gated && ControllerWatch::instance().isNotAnswering()) {
+        if (gated && watch->isNotAnswering()) {
             result = Core::Status(0);
             applyGrpcStatus(notAnsweringStatus(), result);
             return result;
         }
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + unaryCallDeadline());
+        context.set_deadline(std::chrono::system_clock::now() + watch->limits().unaryDeadline);
+        const CallCancel::Guard cancelled(CallCancel::current(), &context);
         Reply reply;
         const grpc::Status status = ((*current).*method)(&context, request, &reply);
         // The login refused as unauthenticated is the answer to that login, not one that expired.
         if (gated || status.error_code() != grpc::StatusCode::UNAUTHENTICATED)
-            Detail::reportOutcome(status);
+            Detail::reportOutcome(*watch, status);
         result = Detail::replyStatus(reply);
         applyGrpcStatus(status, result);
         if (status.ok())
@@ -304,8 +236,15 @@ private:
         return result;
     }
 
+    std::pair<std::shared_ptr<Stub>, std::shared_ptr<ControllerWatch>> snapshot() const
+    {
+        QMutexLocker lock(&mutex);
+        return {stub, stubWatch ? stubWatch : std::make_shared<ControllerWatch>()};
+    }
+
     mutable QMutex mutex;
     std::shared_ptr<Stub> stub;
+    std::shared_ptr<ControllerWatch> stubWatch;
 };
 
 } // namespace Zelvorin

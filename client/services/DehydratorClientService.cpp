@@ -42,7 +42,7 @@ DehydratorClientService::~DehydratorClientService() = default;
 
 void DehydratorClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void DehydratorClientService::startAsyncStreams(grpc::CompletionQueue* queue)

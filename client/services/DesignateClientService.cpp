@@ -35,7 +35,7 @@ DesignateClientService::~DesignateClientService() = default;
 
 void DesignateClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void DesignateClientService::startAsyncStreams(grpc::CompletionQueue* queue)

@@ -61,7 +61,7 @@ FeedClientService::~FeedClientService() = default;
 
 void FeedClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void FeedClientService::startAsyncStreams(grpc::CompletionQueue* queue)

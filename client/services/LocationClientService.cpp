@@ -36,7 +36,7 @@ LocationClientService::~LocationClientService() = default;
 
 void LocationClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void LocationClientService::startAsyncStreams(grpc::CompletionQueue* queue)

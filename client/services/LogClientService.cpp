@@ -37,7 +37,7 @@ LogClientService::~LogClientService() = default;
 
 void LogClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void LogClientService::startAsyncStreams(grpc::CompletionQueue* queue)

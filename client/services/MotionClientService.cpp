@@ -55,7 +55,7 @@ MotionClientService::~MotionClientService() = default;
 
 void MotionClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void MotionClientService::startAsyncStreams(grpc::CompletionQueue* queue)

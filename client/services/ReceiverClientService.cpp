@@ -75,7 +75,7 @@ ReceiverClientService::~ReceiverClientService() = default;
 
 void ReceiverClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void ReceiverClientService::startAsyncStreams(grpc::CompletionQueue* queue)

@@ -47,7 +47,7 @@ ScopeClientService::~ScopeClientService() = default;
 
 void ScopeClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void ScopeClientService::startAsyncStreams(grpc::CompletionQueue* queue)

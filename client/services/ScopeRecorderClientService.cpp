@@ -35,7 +35,7 @@ ScopeRecorderClientService::~ScopeRecorderClientService() = default;
 
 void ScopeRecorderClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void ScopeRecorderClientService::startAsyncStreams(grpc::CompletionQueue* queue)

@@ -49,7 +49,7 @@ SearchClientService::~SearchClientService() = default;
 
 void SearchClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void SearchClientService::startAsyncStreams(grpc::CompletionQueue* queue)

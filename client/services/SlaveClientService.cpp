@@ -34,7 +34,7 @@ SlaveClientService::~SlaveClientService() = default;
 
 void SlaveClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void SlaveClientService::startAsyncStreams(grpc::CompletionQueue* queue)

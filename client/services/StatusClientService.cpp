@@ -41,7 +41,7 @@ StatusClientService::~StatusClientService() = default;
 
 void StatusClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void StatusClientService::startAsyncStreams(grpc::CompletionQueue* queue)

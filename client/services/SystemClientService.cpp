@@ -73,7 +73,7 @@ SystemClientService::~SystemClientService() = default;
 
 void SystemClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void SystemClientService::startAsyncStreams(grpc::CompletionQueue* queue)

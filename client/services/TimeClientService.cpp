@@ -33,7 +33,7 @@ TimeClientService::~TimeClientService() = default;
 
 void TimeClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void TimeClientService::startAsyncStreams(grpc::CompletionQueue* queue)

@@ -162,7 +162,7 @@ TrackClientService::~TrackClientService() = default;
 
 void TrackClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 {
-    d->stub.setChannel(std::move(channel));
+    d->stub.setChannel(std::move(channel), watch());
 }
 
 void TrackClientService::startAsyncStreams(grpc::CompletionQueue* queue)

@@ -117,10 +117,29 @@ public:
 
     // Starts the streams as the login dialog does and waits until the controller sees the
     // stream `path` open, so pushed messages reach the client.
+    // Opens the streams and waits until what the models load on their start has landed.
     bool startStreams(const std::string& path)
     {
         data->clientChannel.startAsyncStreams();
-        return controller->waitForOpenStreams(path, 1, Timeout);
+        const bool open = controller->waitForOpenStreams(path, 1, Timeout);
+        return settle() && open;
+    }
+
+    // Waits until no load runs and what the finished ones posted has been applied, also loads
+    // that a landing started.
+    bool settle()
+    {
+        for (int round = 0; round < 100; ++round) {
+            if (!QTest::qWaitFor([this] { return data->tasks.activeCount() == 0; }, int(Timeout.count())))
+                return false;
+            QCoreApplication::processEvents();
+            if (data->tasks.activeCount() == 0) {
+                // And what the landing itself posted: layouts, resizes.
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
     }
 
     void stopStreams() { data->clientChannel.disconnectFromHost(); }

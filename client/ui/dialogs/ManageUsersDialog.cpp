@@ -89,7 +89,14 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
 
     fitColumns();
     // Rows that arrive later (events, a reload) may need wider columns.
-    connect(proxy, &QAbstractItemModel::rowsInserted, table, &QTableView::resizeColumnsToContents);
+    // The accounts are read in the background: the dialog grows to them when they land.
+    const auto grow = [this] {
+        const int needed = neededWidth();
+        if (needed > width())
+            resize(needed, height());
+    };
+    connect(proxy, &QAbstractItemModel::rowsInserted, this, grow);
+    connect(proxy, &QAbstractItemModel::modelReset, this, grow);
     connect(proxy, &QAbstractItemModel::dataChanged, table, &QTableView::resizeColumnsToContents);
 
     // Without a stored place the dialog is shown centred over its window; restoring a geometry
@@ -104,6 +111,12 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
 // 640 x 480, or wider where the columns need it, so no column hides behind a scroll bar.
 void ManageUsersDialog::fitColumns()
 {
+    resize(neededWidth(), 480);
+}
+
+// Wide enough for every column, at least 640, at most the screen.
+int ManageUsersDialog::neededWidth()
+{
     table->resizeColumnsToContents();
     int columns = table->verticalHeader()->isVisible() ? table->verticalHeader()->sizeHint().width() : 0;
     for (int column = 0; column < proxy->columnCount(); ++column)
@@ -116,7 +129,7 @@ void ManageUsersDialog::fitColumns()
     int width = columns + frame + scrollBar + margins.left() + margins.right() + slack;
     if (const QScreen* shown = screen())
         width = std::min(width, shown->availableGeometry().width());
-    resize(std::max(640, width), 480);
+    return std::max(640, width);
 }
 
 ManageUsersDialog::~ManageUsersDialog()

@@ -37,6 +37,7 @@ private:
     std::optional<Norvex::Auth::UserAccount> selectedAccount() const;
     void openModal(QDialog* dialog);
     void fitColumns();
+    int neededWidth();
 
     AppData& data;
     QSortFilterProxyModel* proxy;

@@ -123,7 +123,7 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
     });
 
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this, follower] {
+    follower->followServices<MotionClientService>([this, follower] {
         if (const auto motion = service<MotionClientService>(this->data)) {
             follower->link(motion.data(), &MotionClientService::positionLimitsEnableChanged, this,
                            &AxisDialPanel::onLimitsEnableChanged);

@@ -97,7 +97,7 @@ AxisModePanel::AxisModePanel(AppData& data, QWidget* parent)
     connect(status, &StatusModel::autoAcquireEnableChanged, this, &AxisModePanel::onAcquireChanged);
 
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower->followServices<SystemClientService>([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
     follower->startIfConnected();
 
     if (const auto system = service<SystemClientService>(data))

@@ -57,7 +57,8 @@ TrackErrorPanel::TrackErrorPanel(AppData& data, QWidget* parent)
     refresh = FrameGate::forStream([this] { errorMeter->refresh(); }, this);
 
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this] { onStreamsStarted(); });
+    // It reads only the status model: no reopened stream concerns it.
+    follower->followServices<>([this] { onStreamsStarted(); });
     follower->startIfConnected();
 }
 

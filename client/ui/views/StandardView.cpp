@@ -97,7 +97,7 @@ StandardView::StandardView(AppData& data, QWidget* parent)
         connect(system.data(), &SystemClientService::systemTypeChanged, this, &StandardView::onSystemTypeChanged,
                 Qt::QueuedConnection);
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower->followServices<SystemClientService>([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
     follower->startIfConnected();
 }
 

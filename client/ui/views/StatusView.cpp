@@ -200,7 +200,7 @@ StatusView::StatusView(AppData& data, QWidget* parent)
     // show the last connection's values, so they start hidden until the streams start.
     onStreamsStopped();
     auto* follower = new ChannelFollower(data, this);
-    follower->follow(
+    follower->followServices<DehydratorClientService, LocationClientService>(
         [this, follower] {
             if (const auto dehydrator = service<DehydratorClientService>(this->data))
                 follower->link(dehydrator.data(), &DehydratorClientService::onEnableChanged, this,

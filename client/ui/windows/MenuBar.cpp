@@ -180,7 +180,8 @@ void MenuBar::connectSources()
     connect(&data.statusModel, &StatusModel::faultsChanged, this, &MenuBar::onWarningOrFault);
     connect(&data.dehydratorModel, &DehydratorModel::warningsChanged, this, &MenuBar::onWarningOrFault);
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower->followServices<AuthClientService, LogClientService>([this] { onStreamsStarted(); },
+                                                                  [this] { onStreamsStopped(); });
 
     connect(serverButton, &QPushButton::clicked, this, &MenuBar::changeServer);
     connect(statusButton, &QPushButton::clicked, this, &MenuBar::statusClicked);

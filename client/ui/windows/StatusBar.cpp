@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
+#include "connection/ControllerWatch.h"
 #include "services/AuthClientService.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
@@ -39,6 +40,10 @@ void StatusBar::buildWidgets()
 {
     systemLabel = richLabel(QStringLiteral("system"), this);
     userLabel = richLabel(QStringLiteral("user"), this);
+    answeringLabel = new QLabel(tr("The controller is not answering"), this);
+    answeringLabel->setObjectName(QStringLiteral("notAnswering"));
+    answeringLabel->setTextFormat(Qt::PlainText);
+    answeringLabel->setVisible(false);
     timeLabel = new QLabel(this);
     timeLabel->setObjectName(QStringLiteral("time"));
     timeLabel->setTextFormat(Qt::PlainText);
@@ -52,6 +57,7 @@ void StatusBar::buildWidgets()
     layout->addWidget(systemLabel);
     layout->addWidget(userLabel);
     layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    layout->addWidget(answeringLabel);
     layout->addWidget(timeLabel);
     layout->addWidget(clock);
     layout->setSpacing(10);
@@ -65,8 +71,13 @@ void StatusBar::connectSources()
     connect(status, &StatusModel::timeSynchronizedChanged, this, &StatusBar::onTimeSynchronizedChanged);
     connect(status, &StatusModel::timeValidChanged, this, &StatusBar::onTimeValidChanged);
     connect(status, &StatusModel::timeTick, this, &StatusBar::onTimeChanged, Qt::QueuedConnection);
+    // Told by the keep-alive on the queue thread; the clock and the dials simply stop meanwhile.
+    connect(data.clientChannel.watch().get(), &ControllerWatch::answeringChanged, this, &StatusBar::onAnsweringChanged,
+            Qt::QueuedConnection);
+    onAnsweringChanged(!data.clientChannel.watch()->isNotAnswering());
     auto* follower = new ChannelFollower(data, this);
-    follower->follow([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower->followServices<SystemClientService, AuthClientService>([this] { onStreamsStarted(); },
+                                                                     [this] { onStreamsStopped(); });
     follower->startIfConnected();
     if (const auto system = service<SystemClientService>(data))
         connect(system.data(), &SystemClientService::systemNameChanged, this, &StatusBar::onNameChanged,
@@ -116,6 +127,12 @@ void StatusBar::onTimeChanged(qint64 time)
     }
     const QDateTime instant = QDateTime::fromMSecsSinceEpoch(time, QTimeZone::utc());
     timeLabel->setText(instant.toString(QStringLiteral("MM-dd-yyyy hh:mm:ss 'UTC'")));
+}
+
+void StatusBar::onAnsweringChanged(bool answering)
+{
+    // The signal may be older than the state it announced.
+    answeringLabel->setVisible(!answering && data.clientChannel.watch()->isNotAnswering());
 }
 
 void StatusBar::onTimeSynchronizedChanged(bool synced)

@@ -28,6 +28,7 @@ public slots:
     void onTimeChanged(qint64 time);
     void onTimeSynchronizedChanged(bool synced);
     void onTimeValidChanged(bool valid);
+    void onAnsweringChanged(bool answering);
 
 private:
     void buildWidgets();
@@ -38,6 +39,7 @@ private:
     QLabel* systemLabel;
     QLabel* userLabel;
     QLabel* timeLabel;
+    QLabel* answeringLabel;
     SvgPushButton* clock;
 };
 

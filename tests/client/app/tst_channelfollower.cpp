@@ -173,9 +173,13 @@ private slots:
         Counter<TimeClientService> time(*bench->data, &host);
         Counter<StatusClientService> statusFollower(*bench->data, &host);
         Counter<ScopeClientService> scope(*bench->data, &host);
-        int anyStarts = 0;
-        auto* any = new ChannelFollower(*bench->data, &host);
-        any->follow([&anyStarts] { ++anyStarts; });
+        // An owner of two services reloads when a stream of one of them opens again, not of another.
+        int severalStarts = 0;
+        auto* several = new ChannelFollower(*bench->data, &host);
+        several->followServices<TimeClientService, ScopeClientService>([&severalStarts] { ++severalStarts; });
+        int noneStarts = 0;
+        auto* none = new ChannelFollower(*bench->data, &host);
+        none->followServices<>([&noneStarts] { ++noneStarts; });
         QVERIFY(bench->connectAndLogin());
         QVERIFY(bench->startStreams(ScopeData));
         for (const std::string& path : AllStreams)
@@ -192,11 +196,17 @@ private slots:
         QCOMPARE(bench->controller->endStreams(path, end), 1);
         QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(path).size()), 2, 10000);
         QVERIFY(bench->controller->waitForOpenStreams(path, 1, ModelBench::Timeout));
-        QTRY_COMPARE(anyStarts, 2);
+        const bool ofSeveral = kind != "status stream";
+        if (ofSeveral)
+            QTRY_COMPARE(severalStarts, 2);
+        else
+            QTRY_COMPARE(statusFollower.starts, 2);
 
         QCOMPARE(time.starts, kind == "event stream" ? 2 : 1);
         QCOMPARE(statusFollower.starts, kind == "status stream" ? 2 : 1);
         QCOMPARE(scope.starts, kind == "scope data" ? 2 : 1);
+        QCOMPARE(severalStarts, ofSeveral ? 2 : 1);
+        QCOMPARE(noneStarts, 1);
         for (const std::string& other : AllStreams) {
             if (other != path)
                 QCOMPARE(int(bench->controller->calls(other).size()), 1);

@@ -370,6 +370,7 @@ void TestFrequencyBandModel::builtWhileConnectedLoadsAtOnce()
     const auto bench = loaded(threeBands());
     QVERIFY(bench);
     FrequencyBandModel late(*bench->data);
+    QVERIFY(bench->settle());
     QCOMPARE(names(late), QStringList({"a0", "a1", "b0"}));
 }
 

@@ -419,6 +419,7 @@ void TestReceiverChannelModel::anotherHostSeesNothingOfTheFirst()
     QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
     bench->data->clientChannel.startAsyncStreams();
     QVERIFY(other.waitForOpenStreams(ChannelEvents, 1, ModelBench::Timeout));
+    QVERIFY(bench->settle());
     QVERIFY(removed.count() >= 1);
     QCOMPARE(column(model, 1), QStringList({"None", "nine (10.0.0.9)"}));
     QCOMPARE(column(model, 2), QStringList({"None", "Combiner"}));

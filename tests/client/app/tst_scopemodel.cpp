@@ -51,6 +51,7 @@ private slots:
         QVERIFY(bench->startServing());
         QVERIFY(bench->connectAndLogin());
         bench->data->clientChannel.startAsyncStreams();
+        QVERIFY(bench->settle());
         QCOMPARE(bench->data->scopeModel.channels().size(), 3);
     }
     void cleanup() { bench.reset(); }

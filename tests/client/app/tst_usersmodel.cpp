@@ -109,6 +109,7 @@ void TestUsersModel::columnsAndTexts()
     serve(*bench, accounts);
     UsersModel& model = bench->data->usersModel;
     model.load();
+    QVERIFY(bench->settle());
     QCOMPARE(model.rowCount(), roles.size());
     QCOMPARE(model.columnCount(), 6);
     const QStringList headers = {"Username", "First Name", "Last Name", "Role", "Last Password Change", "Last Login"};
@@ -149,6 +150,7 @@ void TestUsersModel::loadsOnlyWhenAsked()
     QCOMPARE(bench->controller->push(UsersEvents, created(account("carol", 2))), 1);
     QTRY_COMPARE(usernames(model), QStringList{"carol"});
     model.load();
+    QVERIFY(bench->settle());
     QCOMPARE(usernames(model), (QStringList{"alice", "bob"}));
 }
 
@@ -158,6 +160,7 @@ void TestUsersModel::eventsChangeSingleRows()
     UsersModel& model = bench->data->usersModel;
     QVERIFY(bench->startStreams(UsersEvents));
     model.load();
+    QVERIFY(bench->settle());
     AccountEvent updated;
     *updated.mutable_accountupdated() = account("alice", 1);
     updated.mutable_accountupdated()->set_lastname("Renamed");
@@ -186,6 +189,7 @@ void TestUsersModel::reconnectionKeepsTheList()
     UsersModel& model = bench->data->usersModel;
     QVERIFY(bench->startStreams(UsersEvents));
     model.load();
+    QVERIFY(bench->settle());
     QCOMPARE(model.rowCount(), 1);
     const std::size_t reads = bench->controller->calls(UsersService + "GetUserAccounts").size();
     QSignalSpy removed(&model, &UsersModel::rowsRemoved);

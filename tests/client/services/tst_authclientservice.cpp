@@ -1,5 +1,6 @@
 #include "services/AuthClientService.h"
 #include "connection/ClientChannel.h"
+#include "connection/ControllerWatch.h"
 
 #include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
@@ -11,9 +12,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QTest>
+
+#include <thread>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -120,6 +124,8 @@ private slots:
     void keepAliveRunsOnlyWhileLoggedInWithStreams_data();
     void keepAliveRunsOnlyWhileLoggedInWithStreams();
     void keepAliveOncePerSecond();
+    void keepAliveGoesOnWhileTheGuiThreadIsBusy();
+    void unansweredKeepAliveMarksTheControllerNotAnswering();
     void onlyCodeSevenAsksForLogin_data();
     void onlyCodeSevenAsksForLogin();
     void endedStreamIsLoggedAndClientStaysUsable();
@@ -505,6 +511,47 @@ void TestAuthClientService::keepAliveOncePerSecond()
     // Each call carries the login's token.
     for (const RecordedCall& call : controller->calls(KeepAlivePath))
         QCOMPARE(call.metadata.find("accesstoken")->second, auth->accessToken().token());
+}
+
+// The login is kept alive from the queue thread: a GUI thread that runs no event loop for seconds
+// (a long redraw, a modal wait) does not cost the operator the login.
+void TestAuthClientService::keepAliveGoesOnWhileTheGuiThreadIsBusy()
+{
+    connectToController();
+    QCOMPARE(auth->login("admin", "secret").code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(QTest::qWaitFor([this] { return keepAlives() >= 1; }, 5000));
+    const int before = keepAlives();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    QVERIFY2(keepAlives() - before >= 2, qPrintable(QStringLiteral("%1 keep-alives").arg(keepAlives() - before)));
+}
+
+// A controller that keeps the connection but answers nothing is found by the keep-alive running
+// out its deadline, without any other call having to wait for it; the next keep-alive answered
+// clears it, and a call meanwhile fails at once.
+void TestAuthClientService::unansweredKeepAliveMarksTheControllerNotAnswering()
+{
+    CallScript silent;
+    silent.neverAnswer = true;
+    silent.times = 2;
+    controller->script(KeepAlivePath, silent);
+    QSignalSpy answering(channel->watch().get(), &ControllerWatch::answeringChanged);
+    connectToController();
+    QCOMPARE(auth->login("admin", "secret").code(), 0);
+    channel->startAsyncStreams();
+    QTRY_VERIFY_WITH_TIMEOUT(channel->watch()->isNotAnswering(), 5000);
+    QCOMPARE(answering.count(), 1);
+    QCOMPARE(answering.at(0).at(0).toBool(), false);
+    QList<UserAccount> accounts;
+    const Core::Status refused = auth->getUserAccounts(accounts);
+    QCOMPARE(refused.code(), 8);
+    QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
+    QCOMPARE(int(controller->calls(Service + "GetUserAccounts").size()), 0);
+    // The keep-alives after the scripted ones are answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 8000);
+    QTRY_COMPARE(answering.count(), 2);
+    QCOMPARE(answering.at(1).at(0).toBool(), true);
+    QCOMPARE(auth->getUserAccounts(accounts).code(), 0);
 }
 
 void TestAuthClientService::onlyCodeSevenAsksForLogin_data()

@@ -30,7 +30,7 @@ public:
     {
     }
 
-    void setChannel(std::shared_ptr<grpc::Channel> channel) override { stub.setChannel(std::move(channel)); }
+    void setChannel(std::shared_ptr<grpc::Channel> channel) override { stub.setChannel(std::move(channel), watch()); }
 
     void startAsyncStreams(grpc::CompletionQueue* queue) override
     {

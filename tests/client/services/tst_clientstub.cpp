@@ -65,8 +65,13 @@ private slots:
 private:
     std::shared_ptr<grpc::Channel> channel();
 
+    void setDeadline(std::chrono::milliseconds deadline);
+    void setIdleLimit(std::chrono::milliseconds limit);
+
     QTemporaryDir directory;
     std::unique_ptr<ControllerDouble> controller;
+    // The watch of the channel the stubs belong to.
+    std::shared_ptr<ControllerWatch> watch;
 };
 
 void TestClientStub::init()
@@ -76,15 +81,27 @@ void TestClientStub::init()
     options.accounts = {{"operator", "secret", 2}, {"viewer", "look", 1}};
     controller = std::make_unique<ControllerDouble>(options);
     QVERIFY(controller->start());
-    ControllerWatch::instance().reset();
+    watch = std::make_shared<ControllerWatch>();
 }
 
 void TestClientStub::cleanup()
 {
-    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(0));
-    setStreamIdleLimitForTesting(std::chrono::milliseconds(0));
-    ControllerWatch::instance().reset();
+    watch.reset();
     controller.reset();
+}
+
+void TestClientStub::setDeadline(std::chrono::milliseconds deadline)
+{
+    CallLimits limits = watch->limits();
+    limits.unaryDeadline = deadline;
+    watch->setLimits(limits);
+}
+
+void TestClientStub::setIdleLimit(std::chrono::milliseconds limit)
+{
+    CallLimits limits = watch->limits();
+    limits.streamIdle = limit;
+    watch->setLimits(limits);
 }
 
 std::shared_ptr<grpc::Channel> TestClientStub::channel()
@@ -138,7 +155,7 @@ void TestClientStub::unaryCallRule()
     controller->script(setter ? SetUdpPort : GetUdpPort, script);
 
     StatusStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     int port = -1;
     Core::Status result;
     if (setter) {
@@ -167,9 +184,9 @@ void TestClientStub::withoutStubNothingIsSent()
     QFETCH(bool, dropped);
     StatusStub stub;
     if (dropped) {
-        stub.setChannel(channel());
+        stub.setChannel(channel(), watch);
         QVERIFY(stub.get());
-        stub.setChannel(nullptr);
+        stub.setChannel(nullptr, watch);
     }
     QVERIFY(!stub.get());
     int port = -1;
@@ -194,7 +211,7 @@ void TestClientStub::withoutStubNothingIsSent()
 void TestClientStub::unreachableHostGivesTransportError()
 {
     StatusStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     controller->stop();
     int port = -1;
     const Core::Status result = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
@@ -213,7 +230,7 @@ void TestClientStub::replyWithoutStatusFieldIsSuccess()
     script.reply = current;
     controller->script("/Zelvorin.Norvex.Dehydrator.GrpcService/GetCurrentStatus", script);
     ClientStub<Norvex::Dehydrator::GrpcService> stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     Norvex::Dehydrator::Status out;
     const Core::Status result =
         stub.call(&ClientStub<Norvex::Dehydrator::GrpcService>::Stub::GetCurrentStatus,
@@ -251,7 +268,7 @@ void TestClientStub::readerSkeleton()
     }
     controller->setStreamItems(GetUserAccounts, items, grpc::Status(grpc::StatusCode(endCode), "ended"));
     AuthStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     QStringList names;
     const Core::Status result = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                           [&](const Norvex::Auth::UserAccount& account, Core::Status&) {
@@ -278,14 +295,14 @@ void TestClientStub::streamFactoryWithoutStubOpensNothing()
 
 void TestClientStub::unaryCallsCarryTheDeadlineStreamsDoNot()
 {
-    QCOMPARE(unaryCallDeadline(), std::chrono::milliseconds(10s));
-    QCOMPARE(streamIdleLimit(), std::chrono::milliseconds(30s));
+    QCOMPARE(watch->limits().unaryDeadline, std::chrono::milliseconds(10s));
+    QCOMPARE(watch->limits().streamIdle, std::chrono::milliseconds(30s));
     StatusStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     QCOMPARE(stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest()).code(), 0);
     QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     AuthStub auth;
-    auth.setChannel(channel());
+    auth.setChannel(channel(), watch);
     const Core::Status read = auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
     QCOMPARE(read.code(), 0);
@@ -335,11 +352,11 @@ void TestClientStub::hungCallComesBackUnavailable()
 {
     QFETCH(bool, setter);
     const auto shortened = 300ms;
-    setUnaryCallDeadlineForTesting(shortened);
-    QCOMPARE(unaryCallDeadline(), std::chrono::milliseconds(shortened));
+    setDeadline(shortened);
+    QCOMPARE(watch->limits().unaryDeadline, std::chrono::milliseconds(shortened));
 
     StatusStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     Grpc::AsyncClientThread thread;
     thread.start();
     std::atomic<int> received{0};
@@ -369,32 +386,36 @@ void TestClientStub::hungCallComesBackUnavailable()
 
     // Until a keep-alive sent from now on gets through, further calls fail at once, unsent, so a
     // stalled controller holds the caller one deadline only; the login still goes out.
-    QVERIFY(ControllerWatch::instance().isNotAnswering());
-    const quint64 sentEarlier = ControllerWatch::instance().epoch() - 1;
+    QVERIFY(watch->isNotAnswering());
+    const quint64 sentEarlier = watch->epoch() - 1;
     const Core::Status refused = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
     QCOMPARE(refused.code(), 8);
-    QCOMPARE(refused.message(), QStringLiteral("the controller is not answering"));
+    QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
     AuthStub auth;
-    auth.setChannel(channel());
+    auth.setChannel(channel(), watch);
     QCOMPARE(auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                        [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; })
                  .message(),
-             QStringLiteral("the controller is not answering"));
+             QStringLiteral("The controller is not answering"));
     QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
     QCOMPARE(int(controller->calls(GetUserAccounts).size()), 0);
+    // The stall is this channel's: a stub of another channel is not held back by it.
+    StatusStub other;
+    other.setChannel(channel(), std::make_shared<ControllerWatch>());
+    QCOMPARE(other.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     // The calls that go out from here are answered; a loaded machine must not make them miss the
     // shortened deadline.
-    setUnaryCallDeadlineForTesting(10s);
+    setDeadline(10s);
     QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 9);
     // A keep-alive sent before the stall says nothing; one sent after it lifts it.
-    ControllerWatch::instance().answered(sentEarlier);
-    QVERIFY(ControllerWatch::instance().isNotAnswering());
-    const quint64 sent = ControllerWatch::instance().epoch();
+    watch->answered(sentEarlier);
+    QVERIFY(watch->isNotAnswering());
+    const quint64 sent = watch->epoch();
     QCOMPARE(auth.call(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).message(),
-             QStringLiteral("the controller is not answering"));
+             QStringLiteral("The controller is not answering"));
     QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).code(), 0);
-    ControllerWatch::instance().answered(sent);
-    QVERIFY(!ControllerWatch::instance().isNotAnswering());
+    watch->answered(sent);
+    QVERIFY(!watch->isNotAnswering());
     // The channel is still good: the next call is answered. (A loaded machine may have given up
     // the stalled call before the double took its script in.)
     controller->clearScripts();
@@ -412,14 +433,14 @@ void TestClientStub::hungCallComesBackUnavailable()
 // what it had, and the next read is answered.
 void TestClientStub::hungListReadComesBackUnavailable()
 {
-    setStreamIdleLimitForTesting(300ms);
-    QCOMPARE(streamIdleLimit(), std::chrono::milliseconds(300ms));
+    setIdleLimit(300ms);
+    QCOMPARE(watch->limits().streamIdle, std::chrono::milliseconds(300ms));
     CallScript script;
     script.neverAnswer = true;
     script.times = 1;
     controller->script(GetUserAccounts, script);
     AuthStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     int items = 0;
     QElapsedTimer clock;
     clock.start();
@@ -436,7 +457,7 @@ void TestClientStub::hungListReadComesBackUnavailable()
 
     // The next list is sent at once; on a loaded machine it may still take longer than 300 ms, and
     // the first read may have been given up before the double took it and its script in.
-    setStreamIdleLimitForTesting(10s);
+    setIdleLimit(10s);
     controller->clearScripts();
     const Core::Status next = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
@@ -472,8 +493,8 @@ void TestClientStub::transfersEndOnlyWhenIdle()
     QFETCH(int, cancelAfterMs);
     QFETCH(int, code);
     QFETCH(QString, message);
-    setUnaryCallDeadlineForTesting(300ms);
-    setStreamIdleLimitForTesting(1s);
+    setDeadline(300ms);
+    setIdleLimit(1s);
 
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     QByteArray expected;
@@ -488,7 +509,7 @@ void TestClientStub::transfersEndOnlyWhenIdle()
     controller->setStreamItems(DownloadFile, items, ends ? std::optional<grpc::Status>(grpc::Status::OK) : std::nullopt,
                                std::chrono::milliseconds(intervalMs));
     LogStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     QTemporaryDir target;
     const QString path = target.filePath(QStringLiteral("pass.csv"));
     QList<int> progress;
@@ -526,7 +547,7 @@ void TestClientStub::transfersEndOnlyWhenIdle()
         QVERIFY(!file.exists());
         QVERIFY2(took >= 1000, qPrintable(QString::number(took)));
     }
-    QVERIFY(!ControllerWatch::instance().isNotAnswering());
+    QVERIFY(!watch->isNotAnswering());
 }
 
 void TestClientStub::refusedAsUnauthenticatedTellsTheWatch_data()
@@ -541,12 +562,12 @@ void TestClientStub::refusedAsUnauthenticatedTellsTheWatch()
 {
     QFETCH(bool, list);
     StatusStub stub;
-    stub.setChannel(channel());
+    stub.setChannel(channel(), watch);
     AuthStub auth;
-    auth.setChannel(channel());
+    auth.setChannel(channel(), watch);
     controller->forgetTokens();
     controller->setTokenRefusal(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
-    QSignalSpy expired(&ControllerWatch::instance(), &ControllerWatch::loginExpired);
+    QSignalSpy expired(watch.get(), &ControllerWatch::loginExpired);
     const Core::Status result =
         list ? auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                          [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; })

@@ -131,6 +131,7 @@ void TestManageUsersDialog::open(const QString& user)
     QVERIFY(bench->connectAndLogin(user));
     manager = new ManageUsersDialog(*bench->data);
     manager->show();
+    QVERIFY(bench->settle());
 }
 
 void TestManageUsersDialog::listsSortedAndActsOnTheShownRow()
@@ -304,6 +305,7 @@ void TestManageUsersDialog::closesWithTheStreams()
     QVERIFY(bench->startStreams(UsersAuthService + "GetEvents"));
     manager = new ManageUsersDialog(*bench->data);
     manager->show();
+    QVERIFY(bench->settle());
     // 640 x 480, wider only where the columns need it.
     QCOMPARE(manager->height(), 480);
     QVERIFY(manager->width() >= 640);

@@ -286,6 +286,7 @@ private slots:
         QVERIFY(bench->connectAndLogin());
         bench->data->clientChannel.startAsyncStreams();
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(bench->settle());
         auto* table = dialog.findChild<QTableView*>(QStringLiteral("snapshots"));
         QCOMPARE(table->model()->rowCount(), 2);
         table->selectRow(0); // sorted by time: "early"
@@ -316,6 +317,7 @@ private slots:
         bench->data->clientChannel.startAsyncStreams();
         QTemporaryDir target;
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(bench->settle());
         auto* table = dialog.findChild<QTableView*>(QStringLiteral("snapshots"));
         table->selectAll(); // the recording one cannot be selected
         answerChooser(target.path());

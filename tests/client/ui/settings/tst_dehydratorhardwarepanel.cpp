@@ -1,3 +1,4 @@
+#include "connection/ControllerWatch.h"
 #include "ui/settings/DehydratorHardwarePanel.h"
 
 #include "services/ClientStub.h"
@@ -71,7 +72,6 @@ void TestDehydratorHardwarePanel::init()
 void TestDehydratorHardwarePanel::cleanup()
 {
     bench.reset();
-    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(0));
 }
 
 void TestDehydratorHardwarePanel::preload()
@@ -240,7 +240,7 @@ void TestDehydratorHardwarePanel::refusedWrite()
 // sent; once the keep-alive gets through again, the page reads all four.
 void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
 {
-    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(500));
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(500)});
     QVERIFY(bench->connectAndLogin("admin"));
     QVERIFY(bench->startStreams("/Zelvorin.Norvex.Dehydrator.GrpcService/GetEvents"));
     preload();
@@ -263,7 +263,7 @@ void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
     // Shown again once a keep-alive has been answered, the page reads everything.
     bench->controller->clearScripts();
     // Answered from here on; a loaded machine must not make the reads miss the shortened deadline.
-    setUnaryCallDeadlineForTesting(std::chrono::milliseconds(10000));
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(10000)});
     bool readAll = false;
     for (int attempt = 0; attempt < 50 && !readAll; ++attempt) {
         QTest::qWait(100);

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "connection/AsyncClientStream.h"
+#include "connection/ControllerWatch.h"
+#include "connection/StreamBackoff.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace grpc {
+class CompletionQueue;
+} // namespace grpc
+
+namespace Zelvorin {
+
+// Opens a service's server streams and opens again, after a back-off, each one the controller
+// ends, until it is stopped. GUI thread only.
+class StreamReopener
+{
+public:
+    // Messages a stream reads ahead of the GUI thread; the controller waits beyond that.
+    static constexpr int ReadAhead = 256;
+
+    // Whether the channel is READY (a stream is opened again only then), and what runs once a
+    // stream that carried something is open again.
+    void setHooks(std::function<bool()> mayReopen, std::function<void()> reopened)
+    {
+        canReopen = std::move(mayReopen);
+        onReopened = std::move(reopened);
+    }
+    // Told when a stream is refused as unauthenticated.
+    void setWatch(std::shared_ptr<ControllerWatch> next) { watch = std::move(next); }
+
+    // Nothing for a null queue or a stream that exists; a stream that cannot open (no stub) is
+    // not kept, so a later start can open it. A stream whose handler bounds what it hands on
+    // itself passes a `readAhead` of 0.
+    template <class Request, class Reply>
+    void start(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
+               typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
+               typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name,
+               int readAhead = ReadAhead)
+    {
+        if (!queue || stream)
+            return;
+        open(stream, queue, std::move(factory), std::move(onMessage), name, std::make_shared<Grpc::StreamBackoff>(),
+             readAhead);
+    }
+
+    // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
+    // until gRPC is done with it.
+    template <class Stream>
+    void stop(std::unique_ptr<Stream>& stream)
+    {
+        backoffs.erase(&stream);
+        if (!stream)
+            return;
+        stream->stop();
+        stream.reset();
+    }
+
+private:
+    template <class Request, class Reply>
+    void open(std::unique_ptr<Grpc::AsyncClientStream<Request, Reply>>& stream, grpc::CompletionQueue* queue,
+              typename Grpc::AsyncClientStream<Request, Reply>::Factory factory,
+              typename Grpc::AsyncClientStream<Request, Reply>::Handler onMessage, const QString& name,
+              std::shared_ptr<Grpc::StreamBackoff> backoff, int readAhead)
+    {
+        using Stream = Grpc::AsyncClientStream<Request, Reply>;
+        backoffs[&stream] = backoff;
+        const auto handler = [backoff, onMessage](Reply& reply) {
+            backoff->received();
+            onMessage(reply);
+        };
+        stream = std::make_unique<Stream>(queue, factory, handler, name);
+        if (readAhead > 0)
+            stream->setReadWindow(readAhead);
+        QObject* timers = context.get();
+        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload) {
+            later(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff, readAhead, reload] {
+                stop(stream);
+                open(stream, queue, factory, onMessage, name, backoff, readAhead);
+                if (stream && reload && onReopened)
+                    onReopened();
+            });
+        };
+        // The queue thread hands the end over; a stop waits for this handler, so it never runs
+        // once the owner is gone. A stream the controller refuses (one it does not serve, or not
+        // to this user) carried nothing, so its followers have nothing to reload; reloading at
+        // every retry would also reset what an operator is editing.
+        stream->setEndHandler([timers, reopen, watch = watch](const grpc::Status& status) {
+            const grpc::StatusCode code = status.error_code();
+            if (code == grpc::StatusCode::UNAUTHENTICATED && watch)
+                watch->reportUnauthenticated();
+            const bool refused = code == grpc::StatusCode::UNIMPLEMENTED || code == grpc::StatusCode::PERMISSION_DENIED;
+            QMetaObject::invokeMethod(
+                timers, [reopen, refused] { reopen(!refused); }, Qt::QueuedConnection);
+        });
+        if (!stream->start()) {
+            stream.reset();
+            backoffs.erase(&stream);
+        }
+    }
+
+    // Opens the stream again after its back-off, unless it was stopped or started afresh
+    // meanwhile; waits on while the channel is not READY.
+    void later(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff, std::function<void()> reopen)
+    {
+        if (!stillEnded(key, backoff))
+            return;
+        QTimer::singleShot(backoff->next(), context.get(), [this, key, backoff, reopen] {
+            if (!stillEnded(key, backoff))
+                return;
+            if (canReopen && !canReopen()) {
+                later(key, backoff, reopen);
+                return;
+            }
+            reopen();
+        });
+    }
+
+    bool stillEnded(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff) const
+    {
+        const auto found = backoffs.find(key);
+        return found != backoffs.end() && found->second == backoff;
+    }
+
+    std::function<bool()> canReopen;
+    std::function<void()> onReopened;
+    std::shared_ptr<ControllerWatch> watch;
+    // The back-off of each open stream, by the address of the owner's pointer to it.
+    std::map<const void*, std::shared_ptr<Grpc::StreamBackoff>> backoffs;
+    // Timers and handed-over ends die with it, so none reaches an owner that is gone.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+};
+
+} // namespace Zelvorin
