@@ -220,6 +220,7 @@ std::string ControllerDouble::issueToken(const std::string& username)
         if (account.username == username) {
             const std::string token = randomToken();
             tokens[token] = username;
+            lastKeepAlive[token] = std::chrono::steady_clock::now();
             return token;
         }
     }
@@ -236,12 +237,19 @@ void ControllerDouble::forgetTokens()
 {
     std::lock_guard lock(mutex);
     tokens.clear();
+    lastKeepAlive.clear();
 }
 
 void ControllerDouble::setTokenRefusal(grpc::Status refusal)
 {
     std::lock_guard lock(mutex);
     tokenRefusal = std::move(refusal);
+}
+
+void ControllerDouble::setLoginTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(mutex);
+    loginTimeout = timeout;
 }
 
 void ControllerDouble::script(const std::string& method, CallScript script)
@@ -609,14 +617,34 @@ bool ControllerDouble::needsToken(const MethodDescriptor* method) const
     return method->name() != "Login" && !isKeepAlive(method);
 }
 
-bool ControllerDouble::tokenValid(const std::multimap<std::string, std::string>& metadata) const
+bool ControllerDouble::tokenValid(const std::multimap<std::string, std::string>& metadata)
 {
+    const auto now = std::chrono::steady_clock::now();
     const auto [first, last] = metadata.equal_range("accesstoken");
     for (auto entry = first; entry != last; ++entry) {
-        if (tokens.count(entry->second))
-            return true;
+        if (!tokens.count(entry->second))
+            continue;
+        const auto kept = lastKeepAlive.find(entry->second);
+        if (loginTimeout.count() > 0 && kept != lastKeepAlive.end() && now - kept->second > loginTimeout) {
+            tokens.erase(entry->second);
+            lastKeepAlive.erase(kept);
+            continue;
+        }
+        return true;
     }
     return false;
+}
+
+void ControllerDouble::keptAlive(const std::multimap<std::string, std::string>& metadata)
+{
+    // Checked first, so a keep-alive that comes too late does not revive its login.
+    if (!tokenValid(metadata))
+        return;
+    const auto [first, last] = metadata.equal_range("accesstoken");
+    for (auto entry = first; entry != last; ++entry) {
+        if (const auto kept = lastKeepAlive.find(entry->second); kept != lastKeepAlive.end())
+            kept->second = std::chrono::steady_clock::now();
+    }
 }
 
 void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method, const std::string& bytes,
@@ -628,6 +656,8 @@ void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method
     record.rawRequests.push_back(bytes);
     record.requests.push_back(request);
     changed.notify_all();
+    if (isKeepAlive(method))
+        keptAlive(record.metadata);
     dispatch(lock, id, method, std::move(request), parsed);
 }
 
@@ -781,8 +811,10 @@ std::unique_ptr<Message> ControllerDouble::genericReply(const MethodDescriptor* 
             return login(request);
         if (method->name() == "Logout") {
             const auto [first, last] = metadata.equal_range("accesstoken");
-            for (auto entry = first; entry != last; ++entry)
+            for (auto entry = first; entry != last; ++entry) {
                 tokens.erase(entry->second);
+                lastKeepAlive.erase(entry->second);
+            }
         }
     }
     if (values.store(method, request)) {
@@ -805,6 +837,7 @@ std::unique_ptr<Message> ControllerDouble::login(const Message& request)
             continue;
         const std::string token = randomToken();
         tokens[token] = account.username;
+        lastKeepAlive[token] = std::chrono::steady_clock::now();
         reply->mutable_token()->set_token(token);
         reply->mutable_token()->set_username(account.username);
         reply->mutable_token()->set_role(static_cast<Norvex::Auth::UserRole>(account.role));

@@ -115,6 +115,10 @@ public:
     void forgetTokens();
     // How a call without a valid token is refused (PERMISSION_DENIED unless set).
     void setTokenRefusal(grpc::Status refusal);
+    // A login whose keep-alives stop for this long is forgotten, as a controller lets it expire:
+    // its next keep-alive is answered with code 7 and other calls are refused. Keep-alives count
+    // when they arrive, stalled or not. Zero, as at first: logins never expire.
+    void setLoginTimeout(std::chrono::milliseconds timeout);
 
     void script(const std::string& method, CallScript script);
     void clearScripts();
@@ -247,7 +251,9 @@ private:
     void respondSlowly(std::uint64_t id, const StreamItems& items);
     int pushLocked(const std::string& method, const std::string& bytes);
     int openStreamsLocked(const std::string& method) const;
-    bool tokenValid(const std::multimap<std::string, std::string>& metadata) const;
+    // Forgets the tokens whose login expired on the way.
+    bool tokenValid(const std::multimap<std::string, std::string>& metadata);
+    void keptAlive(const std::multimap<std::string, std::string>& metadata);
     void antennaTick();
     void deliver(std::uint64_t id, const HandledCall& answer);
     void respondPaced(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
@@ -267,6 +273,8 @@ private:
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, LiveCall> live;
     std::map<std::string, std::string> tokens; // token -> user name
+    std::map<std::string, std::chrono::steady_clock::time_point> lastKeepAlive; // or the login
+    std::chrono::milliseconds loginTimeout{0};
     bool refuseLogins = false;
     std::map<std::string, std::vector<CallScript>> scripts;
     CallHandler handler;

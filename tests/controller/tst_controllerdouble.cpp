@@ -76,6 +76,7 @@ private slots:
     void sendsItemsSlowlyOrStalls();
     void forgottenTokens_data();
     void forgottenTokens();
+    void loginExpiresWithoutKeepAlives();
     void uploadsFirmwareInLockStep();
     void restartsOnTheSamePort();
     void antennaMovesTowardTheCommand();
@@ -87,6 +88,13 @@ private slots:
 
 private:
     std::string token() { return controller->issueToken("operator"); }
+    grpc::StatusCode udpPortStatus(const std::string& accessToken)
+    {
+        grpc::ClientContext context;
+        limit(context);
+        Norvex::Status::GetUdpPortReply reply;
+        return statusStub(accessToken)->GetUdpPort(&context, {}, &reply).error_code();
+    }
     std::unique_ptr<Norvex::Status::GrpcService::Stub> statusStub(const std::string& accessToken)
     {
         return Norvex::Status::GrpcService::NewStub(controller->createChannel([accessToken] { return accessToken; }));
@@ -466,6 +474,30 @@ void TestControllerDouble::forgottenTokens()
     controller->forgetTokens();
     QCOMPARE(keepAlive(), 7);
     QCOMPARE(udpPort(), unauthenticated ? grpc::StatusCode::UNAUTHENTICATED : grpc::StatusCode::PERMISSION_DENIED);
+}
+
+// With a login timeout, keep-alives keep the login; once they stop for longer, it is gone.
+void TestControllerDouble::loginExpiresWithoutKeepAlives()
+{
+    controller->setLoginTimeout(1500ms);
+    const std::string accessToken = token();
+    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken] { return accessToken; }));
+    const auto keepAlive = [&] {
+        grpc::ClientContext context;
+        limit(context);
+        StatusReply reply;
+        return auth->KeepAlive(&context, {}, &reply).ok() ? reply.code() : -1;
+    };
+    // Together longer than the timeout, each well inside it.
+    for (int tick = 0; tick < 4; ++tick) {
+        QCOMPARE(keepAlive(), 0);
+        QTest::qSleep(500);
+    }
+    QTest::qSleep(1600);
+    QCOMPARE(keepAlive(), 7);
+    QCOMPARE(udpPortStatus(accessToken), grpc::StatusCode::PERMISSION_DENIED);
+    // A new login starts afresh.
+    QCOMPARE(udpPortStatus(token()), grpc::StatusCode::OK);
 }
 
 void TestControllerDouble::uploadsFirmwareInLockStep()
@@ -858,8 +890,11 @@ void TestControllerDouble::linkCutDropsAndRefuses()
     QCOMPARE(udpPort(true), grpc::StatusCode::OK);
     QCOMPARE(link.acceptedConnections(), 2);
 
-    // A refusal with an end lifts by itself.
+    // A refusal with an end lifts by itself. A call sent before the client saw the reset would
+    // fail with the connection, so the test waits for the channel to see it.
+    QCOMPARE(channel->GetState(false), GRPC_CHANNEL_READY);
     link.cut(300ms);
+    QVERIFY(channel->WaitForStateChange(GRPC_CHANNEL_READY, std::chrono::system_clock::now() + 10s));
     QCOMPARE(udpPort(true), grpc::StatusCode::OK);
     QCOMPARE(link.acceptedConnections(), 3);
 }
