@@ -229,10 +229,15 @@ void TestDesignateModel::slowListLeavesTheWindowAndTheLogin()
     // Back at once, with the read still out.
     QTRY_COMPARE(int(bench->controller->calls(DesignateList).size()), 1);
     QCOMPARE(model.rowCount(), 0);
-    const std::size_t keptAlive = bench->controller->calls(keepAlive).size();
-    QTRY_VERIFY_WITH_TIMEOUT(bench->controller->calls(keepAlive).size() >= keptAlive + 2, 10000);
     QVERIFY(bench->settle());
     QCOMPARE(model.rowCount(), ends ? 8 : 3);
+    // The login was kept alive while the list came: at least two keep-alives inside its 2.4 s.
+    const RecordedCall list = bench->controller->calls(DesignateList).front();
+    QVERIFY(list.ended);
+    int during = 0;
+    for (const RecordedCall& call : bench->controller->calls(keepAlive))
+        during += call.arrived > list.arrived && call.arrived < *list.ended ? 1 : 0;
+    QVERIFY2(during >= 2, qPrintable(QString::number(during)));
     QCOMPARE(resets.count() + inserted.count(), 1);
     QVERIFY(!bench->auth->accessToken().token().empty());
 }
