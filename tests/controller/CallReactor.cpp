@@ -50,6 +50,12 @@ void CallReactor::OnReadDone(bool ok)
 
 void CallReactor::readNext()
 {
+    {
+        // A call held through a stall may have been cut meanwhile.
+        std::lock_guard lock(mutex);
+        if (finished)
+            return;
+    }
     StartRead(&incoming);
 }
 

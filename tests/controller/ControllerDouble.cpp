@@ -165,6 +165,10 @@ void ControllerDouble::stop()
     if (!server)
         return;
     cutStreams();
+    {
+        std::lock_guard lock(mutex);
+        heldCalls.clear();
+    }
     server->Shutdown(std::chrono::system_clock::now());
     server->Wait();
     server.reset();
@@ -197,7 +201,8 @@ std::string ControllerDouble::caCertificatePath() const
 }
 
 std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std::string()> token,
-                                                               grpc::ChannelArguments arguments) const
+                                                               grpc::ChannelArguments arguments,
+                                                               const std::string& via) const
 {
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = caPem;
@@ -205,7 +210,7 @@ std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std
         grpc::SslCredentials(ssl),
         grpc::MetadataCredentialsFromPlugin(std::make_unique<TokenCredentials>(std::move(token))));
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
-    return grpc::CreateCustomChannel(target(), credentials, arguments);
+    return grpc::CreateCustomChannel(via.empty() ? target() : via, credentials, arguments);
 }
 
 std::string ControllerDouble::issueToken(const std::string& username)
@@ -215,6 +220,7 @@ std::string ControllerDouble::issueToken(const std::string& username)
         if (account.username == username) {
             const std::string token = randomToken();
             tokens[token] = username;
+            lastKeepAlive[token] = std::chrono::steady_clock::now();
             return token;
         }
     }
@@ -231,12 +237,19 @@ void ControllerDouble::forgetTokens()
 {
     std::lock_guard lock(mutex);
     tokens.clear();
+    lastKeepAlive.clear();
 }
 
 void ControllerDouble::setTokenRefusal(grpc::Status refusal)
 {
     std::lock_guard lock(mutex);
     tokenRefusal = std::move(refusal);
+}
+
+void ControllerDouble::setLoginTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(mutex);
+    loginTimeout = timeout;
 }
 
 void ControllerDouble::script(const std::string& method, CallScript script)
@@ -280,6 +293,8 @@ int ControllerDouble::push(const std::string& method, const Message& message)
 
 int ControllerDouble::pushLocked(const std::string& method, const std::string& bytes)
 {
+    if (stalled)
+        return 0;
     int count = 0;
     for (auto& [id, call] : live) {
         if (call.open && pathOf(call.method) == method) {
@@ -297,6 +312,7 @@ int ControllerDouble::endStreams(const std::string& method, const grpc::Status& 
     for (auto& [id, call] : live) {
         if (call.open && pathOf(call.method) == method) {
             call.open = false;
+            call.held.clear();
             call.reactor->end(status);
             ++count;
         }
@@ -309,9 +325,65 @@ int ControllerDouble::cutStreams()
     std::lock_guard lock(mutex);
     for (auto& [id, call] : live) {
         call.open = false;
+        call.gone = true;
+        call.held.clear();
         call.reactor->end(grpc::Status(grpc::StatusCode::UNAVAILABLE, "connection cut"));
     }
     return static_cast<int>(live.size());
+}
+
+void ControllerDouble::setStalled(bool stall)
+{
+    std::vector<std::function<void()>> resumed;
+    {
+        std::lock_guard lock(mutex);
+        if (stalled == stall)
+            return;
+        stalled = stall;
+        if (stall)
+            return;
+        for (auto& [id, call] : live) {
+            for (HeldOutput& output : call.held) {
+                if (output.end)
+                    call.reactor->end(*output.end);
+                else
+                    call.reactor->send(std::move(output.message));
+            }
+            call.held.clear();
+        }
+        resumed.swap(heldCalls);
+    }
+    // On the caller's thread, so every held call has had its answer begun once this returns.
+    for (const std::function<void()>& job : resumed)
+        job();
+}
+
+bool ControllerDouble::isStalled() const
+{
+    std::lock_guard lock(mutex);
+    return stalled;
+}
+
+void ControllerDouble::sendLocked(std::uint64_t id, std::string message)
+{
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    if (stalled)
+        call->second.held.push_back({std::move(message), std::nullopt});
+    else
+        call->second.reactor->send(std::move(message));
+}
+
+void ControllerDouble::endLocked(std::uint64_t id, const grpc::Status& status)
+{
+    const auto call = live.find(id);
+    if (call == live.end())
+        return;
+    if (stalled)
+        call->second.held.push_back({{}, status});
+    else
+        call->second.reactor->end(status);
 }
 
 int ControllerDouble::openStreams(const std::string& method) const
@@ -359,11 +431,11 @@ void ControllerDouble::setFirmwareEpilogue(std::vector<std::shared_ptr<const Mes
         firmwareEpilogue.push_back(serialized(*reply));
 }
 
-void ControllerDouble::endUpload(CallReactor* reactor)
+void ControllerDouble::endUpload(std::uint64_t id)
 {
     for (const std::string& reply : firmwareEpilogue)
-        reactor->send(reply);
-    reactor->end(grpc::Status::OK);
+        sendLocked(id, reply);
+    endLocked(id, grpc::Status::OK);
 }
 
 void ControllerDouble::runAntenna(double rateHz)
@@ -435,7 +507,7 @@ void ControllerDouble::deliver(std::uint64_t id, const HandledCall& answer)
     if (call == live.end())
         return;
     for (std::string& message : messages)
-        call->second.reactor->send(std::move(message));
+        sendLocked(id, std::move(message));
     call->second.open = true;
     changed.notify_all();
 }
@@ -448,15 +520,23 @@ void ControllerDouble::respondPaced(std::uint64_t id, std::vector<std::string> m
         respond(id, std::move(messages), std::move(end), {});
         return;
     }
-    const auto call = live.find(id);
-    if (call == live.end())
+    if (!live.count(id))
         return;
-    call->second.reactor->send(std::move(messages.front()));
+    sendLocked(id, std::move(messages.front()));
     messages.erase(messages.begin());
     scheduler->after(interval, [this, id, interval, messages = std::move(messages), end = std::move(end)]() mutable {
         std::lock_guard lock(mutex);
         respondPaced(id, std::move(messages), std::move(end), interval);
     });
+}
+
+std::map<std::string, int> ControllerDouble::callsByMethod() const
+{
+    std::lock_guard lock(mutex);
+    std::map<std::string, int> counts;
+    for (const auto& record : records)
+        ++counts[record->method];
+    return counts;
 }
 
 std::vector<RecordedCall> ControllerDouble::calls(const std::string& method) const
@@ -503,6 +583,7 @@ std::uint64_t ControllerDouble::admit(CallReactor* reactor, grpc::GenericCallbac
 {
     record = std::make_shared<RecordedCall>();
     record->method = context->method();
+    record->arrived = std::chrono::steady_clock::now();
     for (const auto& [key, value] : context->client_metadata())
         record->metadata.emplace(std::string(key.data(), key.size()), std::string(value.data(), value.size()));
     const auto deadline = context->deadline();
@@ -512,25 +593,58 @@ std::uint64_t ControllerDouble::admit(CallReactor* reactor, grpc::GenericCallbac
     std::lock_guard lock(mutex);
     const std::uint64_t id = nextId++;
     records.push_back(record);
-    live[id] = LiveCall{reactor, method, false};
+    LiveCall& call = live[id];
+    call.reactor = reactor;
+    call.method = method;
+    call.record = record;
     changed.notify_all();
-    if (!method)
+    if (!method) {
         reactor->end(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "unknown method"));
-    else if (method->name() != "Login" && !isKeepAlive(method) && !tokenValid(record->metadata))
-        reactor->end(tokenRefusal);
-    else
+    } else if (stalled) {
+        // The request is read and recorded; the token is checked when the call goes on.
         reactor->readNext();
+    } else if (needsToken(method) && !tokenValid(record->metadata)) {
+        reactor->end(tokenRefusal);
+    } else {
+        call.admitted = true;
+        reactor->readNext();
+    }
     return id;
 }
 
-bool ControllerDouble::tokenValid(const std::multimap<std::string, std::string>& metadata) const
+bool ControllerDouble::needsToken(const MethodDescriptor* method) const
 {
+    return method->name() != "Login" && !isKeepAlive(method);
+}
+
+bool ControllerDouble::tokenValid(const std::multimap<std::string, std::string>& metadata)
+{
+    const auto now = std::chrono::steady_clock::now();
     const auto [first, last] = metadata.equal_range("accesstoken");
     for (auto entry = first; entry != last; ++entry) {
-        if (tokens.count(entry->second))
-            return true;
+        if (!tokens.count(entry->second))
+            continue;
+        const auto kept = lastKeepAlive.find(entry->second);
+        if (loginTimeout.count() > 0 && kept != lastKeepAlive.end() && now - kept->second > loginTimeout) {
+            tokens.erase(entry->second);
+            lastKeepAlive.erase(kept);
+            continue;
+        }
+        return true;
     }
     return false;
+}
+
+void ControllerDouble::keptAlive(const std::multimap<std::string, std::string>& metadata)
+{
+    // Checked first, so a keep-alive that comes too late does not revive its login.
+    if (!tokenValid(metadata))
+        return;
+    const auto [first, last] = metadata.equal_range("accesstoken");
+    for (auto entry = first; entry != last; ++entry) {
+        if (const auto kept = lastKeepAlive.find(entry->second); kept != lastKeepAlive.end())
+            kept->second = std::chrono::steady_clock::now();
+    }
 }
 
 void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method, const std::string& bytes,
@@ -542,9 +656,34 @@ void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method
     record.rawRequests.push_back(bytes);
     record.requests.push_back(request);
     changed.notify_all();
+    if (isKeepAlive(method))
+        keptAlive(record.metadata);
+    dispatch(lock, id, method, std::move(request), parsed);
+}
+
+void ControllerDouble::dispatch(std::unique_lock<std::mutex>& lock, std::uint64_t id, const MethodDescriptor* method,
+                                std::shared_ptr<Message> request, bool parsed)
+{
     const auto call = live.find(id);
-    if (call == live.end())
+    if (call == live.end() || call->second.gone)
         return;
+    if (stalled) {
+        heldCalls.push_back([this, id, method, request, parsed] {
+            std::unique_lock relock(mutex);
+            dispatch(relock, id, method, request, parsed);
+        });
+        return;
+    }
+    // Kept by the reactor too, but not past the handler's unlocked call without this.
+    const std::shared_ptr<RecordedCall> recorded = call->second.record;
+    const RecordedCall& record = *recorded;
+    if (!call->second.admitted) {
+        if (needsToken(method) && !tokenValid(record.metadata)) {
+            call->second.reactor->end(tokenRefusal);
+            return;
+        }
+        call->second.admitted = true;
+    }
     const auto scripted = scripts.find(pathOf(method));
     if (parsed && handler && !method->client_streaming() && (scripted == scripts.end() || scripted->second.empty())) {
         std::string user;
@@ -566,7 +705,7 @@ void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method
             return;
     }
     if (!parsed)
-        live[id].reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "malformed request"));
+        endLocked(id, grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "malformed request"));
     else if (method->client_streaming())
         answerUpload(id, method, *request);
     else if (method->server_streaming())
@@ -578,28 +717,45 @@ void ControllerDouble::received(std::uint64_t id, const MethodDescriptor* method
 void ControllerDouble::clientDone(std::uint64_t id)
 {
     std::lock_guard lock(mutex);
+    finishRequests(id);
+}
+
+void ControllerDouble::finishRequests(std::uint64_t id)
+{
     const auto call = live.find(id);
-    if (call == live.end())
+    if (call == live.end() || call->second.gone)
         return;
+    if (stalled) {
+        heldCalls.push_back([this, id] {
+            std::lock_guard lock(mutex);
+            finishRequests(id);
+        });
+        return;
+    }
     if (call->second.method && call->second.method->client_streaming())
-        endUpload(call->second.reactor);
+        endUpload(id);
     else
-        call->second.reactor->end(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
+        endLocked(id, grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "no request"));
 }
 
 void ControllerDouble::cancelled(std::uint64_t id)
 {
     std::lock_guard lock(mutex);
     const auto call = live.find(id);
-    if (call != live.end())
+    if (call != live.end()) {
         call->second.open = false;
+        call->second.gone = true;
+    }
     changed.notify_all();
 }
 
 void ControllerDouble::release(std::uint64_t id)
 {
     std::lock_guard lock(mutex);
-    live.erase(id);
+    if (const auto call = live.find(id); call != live.end()) {
+        call->second.record->ended = std::chrono::steady_clock::now();
+        live.erase(call);
+    }
     uploadedChunks.erase(id);
     changed.notify_all();
 }
@@ -655,8 +811,10 @@ std::unique_ptr<Message> ControllerDouble::genericReply(const MethodDescriptor* 
             return login(request);
         if (method->name() == "Logout") {
             const auto [first, last] = metadata.equal_range("accesstoken");
-            for (auto entry = first; entry != last; ++entry)
+            for (auto entry = first; entry != last; ++entry) {
                 tokens.erase(entry->second);
+                lastKeepAlive.erase(entry->second);
+            }
         }
     }
     if (values.store(method, request)) {
@@ -679,6 +837,7 @@ std::unique_ptr<Message> ControllerDouble::login(const Message& request)
             continue;
         const std::string token = randomToken();
         tokens[token] = account.username;
+        lastKeepAlive[token] = std::chrono::steady_clock::now();
         reply->mutable_token()->set_token(token);
         reply->mutable_token()->set_username(account.username);
         reply->mutable_token()->set_role(static_cast<Norvex::Auth::UserRole>(account.role));
@@ -744,9 +903,9 @@ void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* me
         reactor->readNext();
         return;
     }
-    reactor->send(serialized(*scriptedReply(method, script.value_or(CallScript()))));
+    sendLocked(id, serialized(*scriptedReply(method, script.value_or(CallScript()))));
     if (firmwareChunks > 0 && chunks >= firmwareChunks)
-        endUpload(reactor);
+        endUpload(id);
     else
         reactor->readNext();
 }
@@ -762,9 +921,7 @@ void ControllerDouble::respondSlowly(std::uint64_t id, const StreamItems& items)
     for (const std::string& item : items.items) {
         scheduler->after(due, [this, id, item] {
             std::lock_guard lock(mutex);
-            const auto call = live.find(id);
-            if (call != live.end())
-                call->second.reactor->send(item);
+            sendLocked(id, item);
         });
         due += items.interval;
     }
@@ -782,12 +939,11 @@ void ControllerDouble::respond(std::uint64_t id, std::vector<std::string> messag
         });
         return;
     }
-    const auto call = live.find(id);
-    if (call == live.end())
+    if (!live.count(id))
         return;
     for (std::string& message : messages)
-        call->second.reactor->send(std::move(message));
-    call->second.reactor->end(end);
+        sendLocked(id, std::move(message));
+    endLocked(id, end);
 }
 
 } // namespace Zelvorin::Testing

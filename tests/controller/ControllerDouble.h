@@ -47,6 +47,9 @@ struct RecordedCall
     std::string method; // "/Zelvorin.Norvex.Auth.GrpcService/Login"
     std::multimap<std::string, std::string> metadata;
     std::optional<std::chrono::milliseconds> deadline; // time the client still gave the call on arrival
+    std::chrono::steady_clock::time_point arrived;
+    // When the call was over (answered, ended, refused or given up by the client); none while it runs.
+    std::optional<std::chrono::steady_clock::time_point> ended;
     std::vector<std::string> rawRequests;              // every message the client sent, as sent
     std::vector<std::shared_ptr<const google::protobuf::Message>> requests; // the same, decoded
 };
@@ -99,8 +102,10 @@ public:
 
     // A client channel that trusts the double's CA and sends `token` as "accesstoken" on
     // every call but Login.
+    // `via` is another address to dial, such as a link in front of the double.
     std::shared_ptr<grpc::Channel> createChannel(std::function<std::string()> token = {},
-                                                 grpc::ChannelArguments arguments = {}) const;
+                                                 grpc::ChannelArguments arguments = {},
+                                                 const std::string& via = {}) const;
     // A valid token for a configured user, as Login would give it; empty for an unknown user.
     std::string issueToken(const std::string& username);
     void setRefuseLogins(bool refuse);
@@ -110,6 +115,10 @@ public:
     void forgetTokens();
     // How a call without a valid token is refused (PERMISSION_DENIED unless set).
     void setTokenRefusal(grpc::Status refusal);
+    // A login whose keep-alives stop for this long is forgotten, as a controller lets it expire:
+    // its next keep-alive is answered with code 7 and other calls are refused. Keep-alives count
+    // when they arrive, stalled or not. Zero, as at first: logins never expire.
+    void setLoginTimeout(std::chrono::milliseconds timeout);
 
     void script(const std::string& method, CallScript script);
     void clearScripts();
@@ -128,6 +137,13 @@ public:
     int endStreams(const std::string& method, const grpc::Status& status = grpc::Status::OK);
     // Cuts every open call with UNAVAILABLE.
     int cutStreams();
+    // A stalled double keeps its connections (gRPC still answers the client's pings) but answers
+    // nothing: calls are recorded with their requests and then held, whatever an open call would
+    // send is held, and what is pushed on open streams (the antenna's statuses too) is dropped.
+    // Released, the held calls go on in the order they came, as if they had just arrived, and the
+    // held messages are sent; a call the client gave up on meanwhile is not answered.
+    void setStalled(bool stalled);
+    bool isStalled() const;
     // Open streams of the method, or of every method for an empty one.
     int openStreams(const std::string& method) const;
     // Every method with open streams, and how many.
@@ -163,6 +179,8 @@ public:
     void setAccounts(std::vector<DoubleAccount> accounts);
 
     std::vector<RecordedCall> calls(const std::string& method = {}) const;
+    // How many calls each method got.
+    std::map<std::string, int> callsByMethod() const;
     void clearCalls();
     bool waitForCalls(const std::string& method, int count, std::chrono::milliseconds timeout) const;
     // Waits until the calls of the method have sent `count` request messages in all.
@@ -178,11 +196,22 @@ private:
         std::chrono::milliseconds interval{0};
     };
 
+    // A message or the end of a call, kept while the double is stalled.
+    struct HeldOutput
+    {
+        std::string message;
+        std::optional<grpc::Status> end;
+    };
+
     struct LiveCall
     {
         CallReactor* reactor;
         const google::protobuf::MethodDescriptor* method;
-        bool open; // a server stream waiting for pushed messages
+        std::shared_ptr<RecordedCall> record;
+        bool open = false;     // a server stream waiting for pushed messages
+        bool admitted = false; // its token was checked
+        bool gone = false;     // cancelled or cut: nothing more is done for it
+        std::vector<HeldOutput> held;
     };
 
     // Calls from the reactors, on gRPC's threads.
@@ -193,6 +222,11 @@ private:
     void clientDone(std::uint64_t id);
     void cancelled(std::uint64_t id);
     void release(std::uint64_t id);
+    // Answers a request, or holds it while stalled.
+    void dispatch(std::unique_lock<std::mutex>& lock, std::uint64_t id,
+                  const google::protobuf::MethodDescriptor* method, std::shared_ptr<google::protobuf::Message> request,
+                  bool parsed);
+    void finishRequests(std::uint64_t id);
 
     // The rest runs under `mutex`.
     void answerUnary(std::uint64_t id, const google::protobuf::MethodDescriptor* method,
@@ -207,13 +241,19 @@ private:
                                                              const CallScript& script) const;
     std::unique_ptr<google::protobuf::Message> login(const google::protobuf::Message& request);
     std::optional<CallScript> takeScript(const std::string& method);
-    void endUpload(CallReactor* reactor);
+    void endUpload(std::uint64_t id);
+    // What the double sends on a call: held while stalled.
+    void sendLocked(std::uint64_t id, std::string message);
+    void endLocked(std::uint64_t id, const grpc::Status& status);
+    bool needsToken(const google::protobuf::MethodDescriptor* method) const;
     void respond(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
                  std::chrono::milliseconds delay);
     void respondSlowly(std::uint64_t id, const StreamItems& items);
     int pushLocked(const std::string& method, const std::string& bytes);
     int openStreamsLocked(const std::string& method) const;
-    bool tokenValid(const std::multimap<std::string, std::string>& metadata) const;
+    // Forgets the tokens whose login expired on the way.
+    bool tokenValid(const std::multimap<std::string, std::string>& metadata);
+    void keptAlive(const std::multimap<std::string, std::string>& metadata);
     void antennaTick();
     void deliver(std::uint64_t id, const HandledCall& answer);
     void respondPaced(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
@@ -233,6 +273,8 @@ private:
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, LiveCall> live;
     std::map<std::string, std::string> tokens; // token -> user name
+    std::map<std::string, std::chrono::steady_clock::time_point> lastKeepAlive; // or the login
+    std::chrono::milliseconds loginTimeout{0};
     bool refuseLogins = false;
     std::map<std::string, std::vector<CallScript>> scripts;
     CallHandler handler;
@@ -246,6 +288,8 @@ private:
     std::chrono::steady_clock::time_point nextAntennaTick;
     ValueStore values;
     std::vector<std::shared_ptr<RecordedCall>> records;
+    bool stalled = false;
+    std::vector<std::function<void()>> heldCalls; // run in order when the stall ends
 };
 
 } // namespace Zelvorin::Testing

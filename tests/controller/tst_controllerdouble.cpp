@@ -1,4 +1,5 @@
 #include "ControllerDouble.h"
+#include "DelayedLink.h"
 #include "TestCertificates.h"
 #include "TwoAxisAntenna.h"
 
@@ -16,6 +17,8 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <future>
+
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
@@ -29,6 +32,19 @@ constexpr const char* SetUdpPort = "/Zelvorin.Norvex.Status.GrpcService/SetUdpPo
 void limit(grpc::ClientContext& context)
 {
     context.set_deadline(std::chrono::system_clock::now() + 10s);
+}
+
+// Waits for what another thread does to the double, within a bound that only a broken double reaches.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QTest::qSleep(5);
+    }
+    return true;
 }
 
 } // namespace
@@ -60,14 +76,25 @@ private slots:
     void sendsItemsSlowlyOrStalls();
     void forgottenTokens_data();
     void forgottenTokens();
+    void loginExpiresWithoutKeepAlives();
     void uploadsFirmwareInLockStep();
     void restartsOnTheSamePort();
     void antennaMovesTowardTheCommand();
     void antennaTrackChannelsOnRequest();
     void antennaReportsTheModeLastSet();
+    void stallHoldsCallsUntilReleased();
+    void linkDelaysEachWay();
+    void linkCutDropsAndRefuses();
 
 private:
     std::string token() { return controller->issueToken("operator"); }
+    grpc::StatusCode udpPortStatus(const std::string& accessToken)
+    {
+        grpc::ClientContext context;
+        limit(context);
+        Norvex::Status::GetUdpPortReply reply;
+        return statusStub(accessToken)->GetUdpPort(&context, {}, &reply).error_code();
+    }
     std::unique_ptr<Norvex::Status::GrpcService::Stub> statusStub(const std::string& accessToken)
     {
         return Norvex::Status::GrpcService::NewStub(controller->createChannel([accessToken] { return accessToken; }));
@@ -231,7 +258,10 @@ void TestControllerDouble::recordsCallsWithMetadataAndRequest()
     limit(context);
     context.AddMetadata("x-probe", "seen");
     StatusReply reply;
+    const auto before = std::chrono::steady_clock::now();
     QVERIFY(stub->SetUdpPort(&context, request, &reply).ok());
+    const auto after = std::chrono::steady_clock::now();
+    QVERIFY(waitUntil([&] { return controller->calls(SetUdpPort).front().ended.has_value(); }));
 
     const std::vector<RecordedCall> calls = controller->calls(SetUdpPort);
     QCOMPARE(int(calls.size()), 1);
@@ -245,6 +275,9 @@ void TestControllerDouble::recordsCallsWithMetadataAndRequest()
     const auto* decoded = dynamic_cast<const Norvex::Status::SetUdpPortRequest*>(call.requests.front().get());
     QVERIFY(decoded);
     QCOMPARE(decoded->port(), 4242);
+    QVERIFY(call.arrived >= before && call.arrived <= after);
+    QVERIFY(*call.ended >= call.arrived);
+    QCOMPARE(controller->callsByMethod(), (std::map<std::string, int>{{SetUdpPort, 1}}));
 }
 
 void TestControllerDouble::replaysScripts_data()
@@ -443,6 +476,30 @@ void TestControllerDouble::forgottenTokens()
     QCOMPARE(udpPort(), unauthenticated ? grpc::StatusCode::UNAUTHENTICATED : grpc::StatusCode::PERMISSION_DENIED);
 }
 
+// With a login timeout, keep-alives keep the login; once they stop for longer, it is gone.
+void TestControllerDouble::loginExpiresWithoutKeepAlives()
+{
+    controller->setLoginTimeout(1500ms);
+    const std::string accessToken = token();
+    auto auth = Norvex::Auth::GrpcService::NewStub(controller->createChannel([accessToken] { return accessToken; }));
+    const auto keepAlive = [&] {
+        grpc::ClientContext context;
+        limit(context);
+        StatusReply reply;
+        return auth->KeepAlive(&context, {}, &reply).ok() ? reply.code() : -1;
+    };
+    // Together longer than the timeout, each well inside it.
+    for (int tick = 0; tick < 4; ++tick) {
+        QCOMPARE(keepAlive(), 0);
+        QTest::qSleep(500);
+    }
+    QTest::qSleep(1600);
+    QCOMPARE(keepAlive(), 7);
+    QCOMPARE(udpPortStatus(accessToken), grpc::StatusCode::PERMISSION_DENIED);
+    // A new login starts afresh.
+    QCOMPARE(udpPortStatus(token()), grpc::StatusCode::OK);
+}
+
 void TestControllerDouble::uploadsFirmwareInLockStep()
 {
     controller->setFirmwareChunks(3);
@@ -598,6 +655,248 @@ void TestControllerDouble::antennaReportsTheModeLastSet()
     QCOMPARE(message.axis(1).modeactive(), Zelvorin::AOM_Manual);
     controller->stopAntenna();
     context.TryCancel();
+}
+
+// While stalled the double answers nothing and sends nothing, but records what comes; released,
+// it answers what still waits.
+void TestControllerDouble::stallHoldsCallsUntilReleased()
+{
+    enum class Kind {
+        Unary,       // a call that arrives during the stall
+        Login,       // the login too
+        StreamStart, // a stream is not opened
+        OpenStream,  // an open stream carries nothing: what is pushed meanwhile is dropped
+        ReplyMade,   // a reply made as the stall begins is held
+        GivenUp,     // the client's deadline passes first: nothing is answered later
+    };
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+    };
+    const Row rows[] = {
+        {"unary call", Kind::Unary},
+        {"login", Kind::Login},
+        {"stream start", Kind::StreamStart},
+        {"open stream", Kind::OpenStream},
+        {"reply made as it stalls", Kind::ReplyMade},
+        {"deadline passes", Kind::GivenUp},
+    };
+    const std::string eventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+    const std::string loginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
+    for (const Row& row : rows) {
+        const QByteArray name(row.name);
+        controller->clearCalls();
+        controller->setHandler({});
+        const std::string accessToken = token();
+        auto channel = controller->createChannel([accessToken] { return accessToken; });
+        auto auth = Norvex::Auth::GrpcService::NewStub(channel);
+        auto status = Norvex::Status::GrpcService::NewStub(channel);
+
+        grpc::ClientContext streamContext;
+        limit(streamContext);
+        std::unique_ptr<grpc::ClientReader<Norvex::Auth::Event>> events;
+        Norvex::Auth::Event received;
+        if (row.kind == Kind::OpenStream) {
+            events = auth->GetEvents(&streamContext, {});
+            QVERIFY2(controller->waitForOpenStreams(eventsPath, 1, 5s), name);
+        }
+
+        auto port = std::make_shared<Norvex::Status::GetUdpPortReply>();
+        port->set_port(4711);
+        if (row.kind == Kind::ReplyMade) {
+            auto first = std::make_shared<std::atomic_bool>(true);
+            controller->setHandler(
+                [this, port, first](const std::string& method, const google::protobuf::Message&,
+                                    const std::string&) -> std::optional<ControllerDouble::HandledCall> {
+                    if (method != GetUdpPort || !first->exchange(false))
+                        return std::nullopt;
+                    controller->setStalled(true);
+                    return ControllerDouble::HandledCall{{port}};
+                });
+        } else {
+            controller->setStalled(true);
+        }
+
+        // Each call on a thread of its own, so the test sees whether it is still waiting.
+        std::future<bool> answered;
+        std::string path;
+        switch (row.kind) {
+        case Kind::Unary:
+        case Kind::ReplyMade:
+        case Kind::GivenUp:
+            path = GetUdpPort;
+            answered = std::async(std::launch::async, [&, giveUp = row.kind == Kind::GivenUp] {
+                grpc::ClientContext context;
+                context.set_deadline(std::chrono::system_clock::now() + (giveUp ? 300ms : 10s));
+                Norvex::Status::GetUdpPortReply reply;
+                const grpc::Status outcome = status->GetUdpPort(&context, {}, &reply);
+                return giveUp ? outcome.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED
+                              : outcome.ok() && reply.port() == (row.kind == Kind::ReplyMade ? 4711 : 0);
+            });
+            break;
+        case Kind::Login:
+            path = loginPath;
+            answered = std::async(std::launch::async, [&] {
+                grpc::ClientContext context;
+                limit(context);
+                Norvex::Auth::LoginRequest request;
+                request.set_username("operator");
+                request.set_password("secret");
+                Norvex::Auth::LoginReply reply;
+                return auth->Login(&context, request, &reply).ok() && !reply.token().token().empty();
+            });
+            break;
+        case Kind::StreamStart:
+            path = eventsPath;
+            events = auth->GetEvents(&streamContext, {});
+            break;
+        case Kind::OpenStream:
+            break;
+        }
+        if (!path.empty())
+            QVERIFY2(controller->waitForCalls(path, 1, 5s), name);
+
+        Norvex::Auth::Event event;
+        event.mutable_accountcreated()->set_username("during");
+        switch (row.kind) {
+        case Kind::GivenUp:
+            QVERIFY2(answered.get(), name);
+            // The client went; the double saw the call end while still stalled.
+            QVERIFY2(waitUntil([&] { return controller->calls(GetUdpPort).front().ended.has_value(); }), name);
+            break;
+        case Kind::StreamStart:
+            QTest::qSleep(300);
+            QCOMPARE(controller->openStreams(eventsPath), 0);
+            break;
+        case Kind::OpenStream:
+            QCOMPARE(controller->push(eventsPath, event), 0);
+            break;
+        default:
+            QVERIFY2(answered.wait_for(300ms) == std::future_status::timeout, name);
+        }
+        QVERIFY2(controller->isStalled(), name);
+
+        controller->setStalled(false);
+        switch (row.kind) {
+        case Kind::StreamStart:
+        case Kind::OpenStream:
+            QVERIFY2(controller->waitForOpenStreams(eventsPath, 1, 5s), name);
+            event.mutable_accountcreated()->set_username("after");
+            QCOMPARE(controller->push(eventsPath, event), 1);
+            QVERIFY2(events->Read(&received), name);
+            QCOMPARE(received.accountcreated().username(), std::string("after"));
+            streamContext.TryCancel();
+            break;
+        case Kind::GivenUp:
+            break;
+        default:
+            QVERIFY2(answered.wait_for(10s) == std::future_status::ready, name);
+            QVERIFY2(answered.get(), name);
+        }
+        // Once released, it answers at once again.
+        grpc::ClientContext next;
+        limit(next);
+        Norvex::Status::GetUdpPortReply reply;
+        QVERIFY2(status->GetUdpPort(&next, {}, &reply).ok(), name);
+    }
+    controller->setHandler({});
+}
+
+// The link holds every byte for its delay each way: a round trip takes at least twice the delay,
+// a pushed message at least the delay. TLS passes, and the certificate holds for the address dialled.
+void TestControllerDouble::linkDelaysEachWay()
+{
+    struct Row
+    {
+        const char* name;
+        std::chrono::milliseconds delay;
+    };
+    const Row rows[] = {{"near", 40ms}, {"far", 200ms}};
+    const std::string eventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+    for (const Row& row : rows) {
+        DelayedLink link(controller->target(), row.delay);
+        QVERIFY2(link.start(), row.name);
+        QVERIFY(link.port() > 0 && link.port() != controller->port());
+        const std::string accessToken = token();
+        auto channel = controller->createChannel([accessToken] { return accessToken; }, {}, link.target());
+        auto status = Norvex::Status::GrpcService::NewStub(channel);
+        auto auth = Norvex::Auth::GrpcService::NewStub(channel);
+        const auto roundTrip = [&] {
+            grpc::ClientContext context;
+            limit(context);
+            Norvex::Status::GetUdpPortReply reply;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = status->GetUdpPort(&context, {}, &reply).ok();
+            return ok ? std::chrono::steady_clock::now() - start : std::chrono::steady_clock::duration(-1);
+        };
+        // The first call opens the connection and its TLS session through the link.
+        QVERIFY2(roundTrip() >= 4 * row.delay, row.name);
+        QVERIFY2(roundTrip() >= 2 * row.delay, row.name);
+        QCOMPARE(link.acceptedConnections(), 1);
+        QCOMPARE(link.openConnections(), 1);
+
+        grpc::ClientContext streamContext;
+        limit(streamContext);
+        auto events = auth->GetEvents(&streamContext, {});
+        QVERIFY(controller->waitForOpenStreams(eventsPath, 1, 5s));
+        Norvex::Auth::Event event;
+        event.mutable_accountcreated()->set_username("far");
+        const auto pushed = std::chrono::steady_clock::now();
+        QCOMPARE(controller->push(eventsPath, event), 1);
+        Norvex::Auth::Event received;
+        QVERIFY(events->Read(&received));
+        QVERIFY2(std::chrono::steady_clock::now() - pushed >= row.delay, row.name);
+        QCOMPARE(received.accountcreated().username(), std::string("far"));
+        streamContext.TryCancel();
+    }
+}
+
+// A cut drops every connection at once; a refusing link lets none through until it stops refusing.
+void TestControllerDouble::linkCutDropsAndRefuses()
+{
+    DelayedLink link(controller->target(), 20ms);
+    QVERIFY(link.start());
+    const std::string accessToken = token();
+    auto channel = controller->createChannel([accessToken] { return accessToken; }, {}, link.target());
+    auto auth = Norvex::Auth::GrpcService::NewStub(channel);
+    auto status = Norvex::Status::GrpcService::NewStub(channel);
+    const auto udpPort = [&](bool waitForReady) {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + 10s);
+        context.set_wait_for_ready(waitForReady);
+        Norvex::Status::GetUdpPortReply reply;
+        return status->GetUdpPort(&context, {}, &reply).error_code();
+    };
+    const std::string eventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
+    grpc::ClientContext streamContext;
+    limit(streamContext);
+    auto events = auth->GetEvents(&streamContext, {});
+    QVERIFY(controller->waitForOpenStreams(eventsPath, 1, 5s));
+    QCOMPARE(link.openConnections(), 1);
+
+    link.setRefusing(true);
+    link.cut();
+    Norvex::Auth::Event event;
+    QVERIFY(!events->Read(&event));
+    QCOMPARE(events->Finish().error_code(), grpc::StatusCode::UNAVAILABLE);
+    // The double sees its client go as well.
+    QVERIFY(waitUntil([&] { return controller->openStreams(eventsPath) == 0; }));
+    QCOMPARE(udpPort(false), grpc::StatusCode::UNAVAILABLE);
+    QVERIFY(link.refusedConnections() >= 1);
+    QCOMPARE(link.acceptedConnections(), 1);
+
+    link.setRefusing(false);
+    QCOMPARE(udpPort(true), grpc::StatusCode::OK);
+    QCOMPARE(link.acceptedConnections(), 2);
+
+    // A refusal with an end lifts by itself. A call sent before the client saw the reset would
+    // fail with the connection, so the test waits for the channel to see it.
+    QCOMPARE(channel->GetState(false), GRPC_CHANNEL_READY);
+    link.cut(300ms);
+    QVERIFY(channel->WaitForStateChange(GRPC_CHANNEL_READY, std::chrono::system_clock::now() + 10s));
+    QCOMPARE(udpPort(true), grpc::StatusCode::OK);
+    QCOMPARE(link.acceptedConnections(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestControllerDouble)

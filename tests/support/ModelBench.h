@@ -116,8 +116,8 @@ public:
     }
 
     // Starts the streams as the login dialog does and waits until the controller sees the
-    // stream `path` open, so pushed messages reach the client.
-    // Opens the streams and waits until what the models load on their start has landed.
+    // stream `path` open, so pushed messages reach the client, and what the models load on their
+    // start has landed.
     bool startStreams(const std::string& path)
     {
         data->clientChannel.startAsyncStreams();

@@ -1,4 +1,5 @@
 #include "app/DesignateModel.h"
+#include "connection/ControllerWatch.h"
 #include "services/DesignateClientService.h"
 
 #include "ModelBench.h"
@@ -146,6 +147,8 @@ private slots:
     void events();
     void reloadEvent();
     void lostChannelKeepsChangeOfControllerEmpties();
+    void slowListLeavesTheWindowAndTheLogin_data();
+    void slowListLeavesTheWindowAndTheLogin();
 
 private:
     bool loadOver(const std::vector<Designate>& designates);
@@ -195,6 +198,48 @@ void TestDesignateModel::pushAndWait(const DesignateEvent& event)
     QCOMPARE(bench->controller->push(DesignateEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench->data->designateModel);
+}
+
+void TestDesignateModel::slowListLeavesTheWindowAndTheLogin_data()
+{
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("a list that trickles") << true;
+    QTest::newRow("a list that goes silent") << false;
+}
+
+// The designates come one every 300 ms, or stop after three: the streams start at once, the
+// window's loop keeps running, the keep-alive goes on, and the model shows its rows in one update
+// once the list is in (all of it, or what came before the silence ran out the idle limit).
+void TestDesignateModel::slowListLeavesTheWindowAndTheLogin()
+{
+    QFETCH(bool, ends);
+    const std::string keepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int i = 0; i < (ends ? 8 : 3); ++i)
+        items.push_back(std::make_shared<Designate>(hcs("d" + std::to_string(i), "slow", i, 10)));
+    bench->controller->setStreamItems(DesignateList, items,
+                                      ends ? std::optional<grpc::Status>(grpc::Status::OK) : std::nullopt,
+                                      std::chrono::milliseconds(300));
+    bench->data->clientChannel.watch()->setLimits({std::chrono::seconds(10), std::chrono::milliseconds(1500)});
+    QVERIFY(bench->connectAndLogin());
+    const DesignateModel& model = bench->data->designateModel;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    bench->data->clientChannel.startAsyncStreams();
+    // Back at once, with the read still out.
+    QTRY_COMPARE(int(bench->controller->calls(DesignateList).size()), 1);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(bench->settle());
+    QCOMPARE(model.rowCount(), ends ? 8 : 3);
+    // The login was kept alive while the list came: at least two keep-alives inside its 2.4 s.
+    const RecordedCall list = bench->controller->calls(DesignateList).front();
+    QVERIFY(list.ended);
+    int during = 0;
+    for (const RecordedCall& call : bench->controller->calls(keepAlive))
+        during += call.arrived > list.arrived && call.arrived < *list.ended ? 1 : 0;
+    QVERIFY2(during >= 2, qPrintable(QString::number(during)));
+    QCOMPARE(resets.count() + inserted.count(), 1);
+    QVERIFY(!bench->auth->accessToken().token().empty());
 }
 
 void TestDesignateModel::cells_data()

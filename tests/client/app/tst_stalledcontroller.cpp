@@ -1,0 +1,98 @@
+#include "app/ChannelFollower.h"
+#include "connection/ControllerWatch.h"
+#include "services/DesignateClientService.h"
+
+#include "designate.pb.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string StallEvents = "/Zelvorin.Norvex.Designate.GrpcService/GetEvents";
+const std::string StallCreate = "/Zelvorin.Norvex.Designate.GrpcService/Create";
+const std::string StallList = "/Zelvorin.Norvex.Designate.GrpcService/GetDesignates";
+const std::string StallKeepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+
+} // namespace
+
+// A controller that keeps the connection (its HTTP/2 pings answered) but answers no call.
+class TestStalledController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestStalledController(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+    }
+    void init()
+    {
+        bench = std::make_unique<ModelBench>();
+        QVERIFY(bench->addService<DesignateClientService>());
+        QVERIFY(bench->startServing());
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->startStreams(StallEvents));
+    }
+    void cleanup()
+    {
+        if (bench)
+            bench->controller->setStalled(false);
+        bench.reset();
+    }
+
+    // The keep-alive finds the stall without any other call spending its deadline on it; while it
+    // stands a command fails at once with the reason and is not sent; once the controller answers
+    // again it clears, and commands and loads go through.
+    void stallIsFoundByTheKeepAliveAndCommandsFailAtOnce()
+    {
+        ControllerWatch& watch = *bench->data->clientChannel.watch();
+        QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
+        QTRY_VERIFY(!bench->controller->calls(StallKeepAlive).empty());
+        bench->controller->setStalled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNotAnswering(), 5000);
+        QCOMPARE(answering.count(), 1);
+        QCOMPARE(bench->controller->calls(StallCreate).size(), std::size_t(0));
+
+        const auto designates = service<DesignateClientService>(*bench->data);
+        Norvex::Designate::Designate created;
+        created.set_name("during");
+        const Core::Status refused = designates->createDesignate(created);
+        QCOMPARE(refused.code(), 8);
+        QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
+        QCOMPARE(bench->controller->calls(StallCreate).size(), std::size_t(0));
+        // A load made meanwhile fails at once as well, and the owner keeps what it had.
+        bench->data->designateModel.load();
+        QVERIFY(bench->settle());
+
+        bench->controller->setStalled(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isNotAnswering(), 5000);
+        QTRY_COMPARE(answering.count(), 2);
+        QCOMPARE(answering.at(1).at(0).toBool(), true);
+        QCOMPARE(designates->createDesignate(created).code(), 0);
+        const std::size_t read = bench->controller->calls(StallList).size();
+        bench->data->designateModel.load();
+        QVERIFY(bench->settle());
+        QCOMPARE(bench->controller->calls(StallList).size(), read + 1);
+    }
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestStalledController)
+#include "tst_stalledcontroller.moc"
