@@ -11,26 +11,11 @@ namespace Zelvorin {
 
 using Norvex::ScopeRecorder::GetSnapshotsReply;
 
-namespace {
-
-const char* const SnapshotHeaders[] = {
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Id"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Date & Time"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Name"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Description"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Size"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Status"),
-};
-constexpr int ColumnCount = int(std::size(SnapshotHeaders));
-
-} // namespace
-
 ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
-    : RecordRows(parent)
-    , appData(data)
+    : RecordListModel(data, parent, &GetSnapshotsReply::id, 6,
+                      {tr("Id"), tr("Date & Time"), tr("Name"), tr("Description"), tr("Size"), tr("Status")})
 {
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow<ScopeRecorderClientService>([this, follower](ScopeRecorderClientService& recorder) {
+    follower->follow<ScopeRecorderClientService>([this](ScopeRecorderClientService& recorder) {
         follower->link(&recorder, &ScopeRecorderClientService::onSnapshotCreated, this,
                        &ScopeRecorderModel::onSnapshotCreated);
         follower->link(&recorder, &ScopeRecorderClientService::onSnapshotFinished, this,
@@ -42,47 +27,30 @@ ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
     follower->startIfConnected();
 }
 
-int ScopeRecorderModel::columnCount(const QModelIndex& parent) const
+QVariant ScopeRecorderModel::cell(const GetSnapshotsReply& snapshot, int column, int role) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant ScopeRecorderModel::data(const QModelIndex& index, int role) const
-{
-    const GetSnapshotsReply* snapshot = recordAt(index);
-    if (!snapshot)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
+    switch (column) {
     case 0:
-        return QString::fromStdString(snapshot->id());
+        return QString::fromStdString(snapshot.id());
     case 1:
-        return QDateTime::fromMSecsSinceEpoch(snapshot->datetime()).toLocalTime();
+        return QDateTime::fromMSecsSinceEpoch(snapshot.datetime()).toLocalTime();
     case 2:
-        return QString::fromStdString(snapshot->name());
+        return QString::fromStdString(snapshot.name());
     case 3:
-        return QString::fromStdString(snapshot->description());
+        return QString::fromStdString(snapshot.description());
     case 4:
-        return fileSizeText(snapshot->size());
+        return fileSizeText(snapshot.size());
     case 5:
-        if (snapshot->status() == GetSnapshotsReply::SS_Recording)
+        if (snapshot.status() == GetSnapshotsReply::SS_Recording)
             return tr("Recording");
-        if (snapshot->status() == GetSnapshotsReply::SS_Finished)
+        if (snapshot.status() == GetSnapshotsReply::SS_Finished)
             return tr("Finished");
         return tr("Unknown");
     default:
         return {};
     }
-}
-
-QVariant ScopeRecorderModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
-        return {};
-    return tr(SnapshotHeaders[section]);
 }
 
 Qt::ItemFlags ScopeRecorderModel::flags(const QModelIndex& index) const
@@ -94,25 +62,15 @@ Qt::ItemFlags ScopeRecorderModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-void ScopeRecorderModel::clear()
-{
-    clearRows();
-}
-
 void ScopeRecorderModel::load()
 {
     const auto recorder = service<ScopeRecorderClientService>(appData);
     if (!recorder)
         return;
-    clearRows();
+    clear();
     QList<GetSnapshotsReply> snapshots;
     recorder->getSnapshots(snapshots);
-    setRows(snapshots);
-}
-
-int ScopeRecorderModel::rowOf(const GetSnapshotsReply& snapshot) const
-{
-    return findRow([&snapshot](const GetSnapshotsReply& row) { return row.id() == snapshot.id(); });
+    replaceRows(snapshots);
 }
 
 void ScopeRecorderModel::onSnapshotCreated(GetSnapshotsReply snapshot)
@@ -122,12 +80,12 @@ void ScopeRecorderModel::onSnapshotCreated(GetSnapshotsReply snapshot)
 
 void ScopeRecorderModel::onSnapshotFinished(GetSnapshotsReply snapshot)
 {
-    replaceRowAt(rowOf(snapshot), snapshot);
+    replaceRow(firstRow(snapshot.id()), snapshot);
 }
 
 void ScopeRecorderModel::onSnapshotDeleted(GetSnapshotsReply snapshot)
 {
-    removeRowAt(rowOf(snapshot));
+    removeRowAt(firstRow(snapshot.id()));
 }
 
 } // namespace Zelvorin
