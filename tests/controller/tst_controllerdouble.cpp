@@ -600,5 +600,5 @@ void TestControllerDouble::antennaReportsTheModeLastSet()
     context.TryCancel();
 }
 
-QTEST_GUILESS_MAIN(TestControllerDouble)
+NORVEX_GUILESS_TEST_MAIN(TestControllerDouble)
 #include "tst_controllerdouble.moc"

@@ -47,5 +47,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStreamBackoff)
+NORVEX_GUILESS_TEST_MAIN(TestStreamBackoff)
 #include "tst_streambackoff.moc"

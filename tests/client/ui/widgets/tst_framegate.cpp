@@ -112,5 +112,5 @@ void TestFrameGate::aWaitingFrameRidesOnTheNextChange()
     QCOMPARE(gate.frames(), 3);
 }
 
-QTEST_MAIN(TestFrameGate)
+NORVEX_TEST_MAIN(TestFrameGate)
 #include "tst_framegate.moc"
