@@ -5,7 +5,6 @@
 #include "connection/StreamBackoff.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -59,7 +58,7 @@ protected:
         if (!queue || stream)
             return;
         openStream(stream, queue, std::move(factory), std::move(onMessage), name,
-                   std::make_shared<Grpc::StreamBackoff>(), readAhead);
+                   std::make_shared<Grpc::StreamBackoff>(backoffClock), readAhead);
     }
 
     // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
@@ -123,7 +122,7 @@ private:
     {
         if (!stillEnded(key, backoff))
             return;
-        QTimer::singleShot(backoff->next(), reopenContext.get(), [this, key, backoff, open] {
+        backoff->waitThen(reopenContext.get(), [this, key, backoff, open] {
             if (!stillEnded(key, backoff))
                 return;
             if (hooks.mayReopen && !hooks.mayReopen()) {
@@ -141,6 +140,7 @@ private:
     }
 
     StreamHooks hooks;
+    std::shared_ptr<Clock> backoffClock = std::make_shared<SteadyClock>();
     // The back-off of each open stream, by the address of its pointer; GUI thread only.
     std::map<const void*, std::shared_ptr<Grpc::StreamBackoff>> backoffs;
     // Timers and handed-over ends die with it, so none reaches a service that is gone.
