@@ -44,5 +44,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_CorpusReplay)
+NORVEX_GUILESS_TEST_MAIN(tst_CorpusReplay)
 #include "corpus_replay.moc"

@@ -29,10 +29,9 @@ QString fileSizeText(qint64 bytes)
 }
 
 LogListModel::LogListModel(AppData& data, QObject* parent)
-    : RecordRows(parent)
-    , appData(data)
+    : RecordListModel(data, parent, &GetFilesReply::id, ColumnCount,
+                      {tr("Id"), tr("Date & Time"), tr("Name"), tr("Description"), tr("Size")})
 {
-    follower = new ChannelFollower(data, this);
     follower->follow<LogClientService>([this](LogClientService& service) {
         follower->link(&service, &LogClientService::onFileDeleted, this, &LogListModel::onLogFileDeleted);
         follower->link(&service, &LogClientService::onLoggingStarted, this, &LogListModel::onLoggingStarted);
@@ -41,59 +40,24 @@ LogListModel::LogListModel(AppData& data, QObject* parent)
     });
 }
 
-int LogListModel::columnCount(const QModelIndex& parent) const
+QVariant LogListModel::cell(const GetFilesReply& file, int column, int role) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant LogListModel::data(const QModelIndex& index, int role) const
-{
-    const GetFilesReply* file = recordAt(index);
-    if (!file)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
+    switch (column) {
     case IdColumn:
-        return QString::fromStdString(file->id());
+        return QString::fromStdString(file.id());
     case DateTimeColumn:
-        return QDateTime::fromMSecsSinceEpoch(file->datetime()).toLocalTime();
+        return QDateTime::fromMSecsSinceEpoch(file.datetime()).toLocalTime();
     case NameColumn:
-        return QString::fromStdString(file->name());
+        return QString::fromStdString(file.name());
     case DescriptionColumn:
-        return QString::fromStdString(file->description());
+        return QString::fromStdString(file.description());
     case SizeColumn:
-        return fileSizeText(file->size());
+        return fileSizeText(file.size());
     default:
         return {};
     }
-}
-
-QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case IdColumn:
-        return tr("Id");
-    case DateTimeColumn:
-        return tr("Date & Time");
-    case NameColumn:
-        return tr("Name");
-    case DescriptionColumn:
-        return tr("Description");
-    case SizeColumn:
-        return tr("Size");
-    default:
-        return {};
-    }
-}
-
-void LogListModel::clear()
-{
-    clearRows();
 }
 
 void LogListModel::load()
@@ -104,7 +68,7 @@ void LogListModel::load()
             log.getFiles(files);
             return files;
         },
-        [this](QList<GetFilesReply> files) { setRows(std::move(files)); });
+        [this](QList<GetFilesReply> files) { replaceRows(std::move(files)); });
 }
 
 void LogListModel::onLoggingStarted(GetFilesReply /*file*/)
@@ -119,7 +83,7 @@ void LogListModel::onLoggingStopped(GetFilesReply file)
 
 void LogListModel::onLogFileDeleted(GetFilesReply file)
 {
-    removeRowAt(findRow([&file](const GetFilesReply& row) { return row.id() == file.id(); }));
+    removeRowAt(firstRow(file.id()));
 }
 
 } // namespace Zelvorin

@@ -27,15 +27,16 @@ protected:
     virtual void forget() = 0;
 
     AppData& appData;
-    // Links the service's events (follower->link(...)) and loads on every streamsStarted.
+    // Links the service's events (follower->link(...)) and loads when the streams start.
     ChannelFollower* follower;
 };
 
-// A list of the controller's records, one row each, that follows a client service: built empty,
-// it links the service's events and reloads from scratch on every streamsStarted, drops the links
-// and keeps its rows on streamsStopped and when the host goes (views show the last known list
-// until the next load replaces it), and empties itself first when the streams start on another
-// controller, so that one never shows our rows.
+// A list of the controller's records, one row each, held by value in the order loaded or added,
+// that follows a client service: the derived model links the service's events and loads when it
+// chooses (most on every streamsStarted); the links go on streamsStopped and when the host goes,
+// the rows stay (views show the last known list until the next load replaces it), and the list
+// empties itself first when the streams start on another controller, so that one never shows
+// our rows.
 // Rows are matched by a text key of the record; a derived model keeps only its columns and events.
 template <class Record>
 class RecordListModel : public ServiceListModel
@@ -53,11 +54,12 @@ public:
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
     {
-        if (!index.isValid() || !hasRow(index.row()) || index.column() < 0 || index.column() >= columns)
+        const Record* record = recordAt(index);
+        if (!record || index.column() < 0 || index.column() >= columns)
             return {};
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(alignment());
-        return cell(rows.at(index.row()), index.column(), role);
+        return cell(*record, index.column(), role);
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
@@ -99,6 +101,12 @@ protected:
 
     bool hasRow(int row) const { return row >= 0 && row < rows.size(); }
 
+    // The index's record, or null outside the list.
+    const Record* recordAt(const QModelIndex& index) const
+    {
+        return index.isValid() && hasRow(index.row()) ? &rows.at(index.row()) : nullptr;
+    }
+
     // Replaces every row by these records, announced as one removal and one insertion.
     void replaceRows(QList<Record> records)
     {
@@ -136,15 +144,20 @@ protected:
         return found;
     }
 
-    // Every column of the row refreshes.
+    // Every column of the row refreshes; nothing for a row outside the list (-1: not found).
     void replaceRow(int row, const Record& record)
     {
+        if (!hasRow(row))
+            return;
         rows[row] = record;
         emit dataChanged(index(row, 0), index(row, columns - 1), {});
     }
 
+    // Nothing for a row outside the list (-1: not found).
     void removeRowAt(int row)
     {
+        if (!hasRow(row))
+            return;
         beginRemoveRows(QModelIndex(), row, row);
         rows.removeAt(row);
         endRemoveRows();

@@ -11,25 +11,10 @@ namespace Zelvorin {
 
 using Norvex::ScopeRecorder::GetSnapshotsReply;
 
-namespace {
-
-const char* const SnapshotHeaders[] = {
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Id"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Date & Time"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Name"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Description"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Size"),
-    QT_TRANSLATE_NOOP("Zelvorin::ScopeRecorderModel", "Status"),
-};
-constexpr int ColumnCount = int(std::size(SnapshotHeaders));
-
-} // namespace
-
 ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
-    : RecordRows(parent)
-    , appData(data)
+    : RecordListModel(data, parent, &GetSnapshotsReply::id, 6,
+                      {tr("Id"), tr("Date & Time"), tr("Name"), tr("Description"), tr("Size"), tr("Status")})
 {
-    follower = new ChannelFollower(data, this);
     follower->follow<ScopeRecorderClientService>([this](ScopeRecorderClientService& recorder) {
         follower->link(&recorder, &ScopeRecorderClientService::onSnapshotCreated, this,
                        &ScopeRecorderModel::onSnapshotCreated);
@@ -42,47 +27,30 @@ ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
     follower->startIfConnected();
 }
 
-int ScopeRecorderModel::columnCount(const QModelIndex& parent) const
+QVariant ScopeRecorderModel::cell(const GetSnapshotsReply& snapshot, int column, int role) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant ScopeRecorderModel::data(const QModelIndex& index, int role) const
-{
-    const GetSnapshotsReply* snapshot = recordAt(index);
-    if (!snapshot)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
+    switch (column) {
     case 0:
-        return QString::fromStdString(snapshot->id());
+        return QString::fromStdString(snapshot.id());
     case 1:
-        return QDateTime::fromMSecsSinceEpoch(snapshot->datetime()).toLocalTime();
+        return QDateTime::fromMSecsSinceEpoch(snapshot.datetime()).toLocalTime();
     case 2:
-        return QString::fromStdString(snapshot->name());
+        return QString::fromStdString(snapshot.name());
     case 3:
-        return QString::fromStdString(snapshot->description());
+        return QString::fromStdString(snapshot.description());
     case 4:
-        return fileSizeText(snapshot->size());
+        return fileSizeText(snapshot.size());
     case 5:
-        if (snapshot->status() == GetSnapshotsReply::SS_Recording)
+        if (snapshot.status() == GetSnapshotsReply::SS_Recording)
             return tr("Recording");
-        if (snapshot->status() == GetSnapshotsReply::SS_Finished)
+        if (snapshot.status() == GetSnapshotsReply::SS_Finished)
             return tr("Finished");
         return tr("Unknown");
     default:
         return {};
     }
-}
-
-QVariant ScopeRecorderModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
-        return {};
-    return tr(SnapshotHeaders[section]);
 }
 
 Qt::ItemFlags ScopeRecorderModel::flags(const QModelIndex& index) const
@@ -94,11 +62,6 @@ Qt::ItemFlags ScopeRecorderModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-void ScopeRecorderModel::clear()
-{
-    clearRows();
-}
-
 void ScopeRecorderModel::load()
 {
     follower->load<ScopeRecorderClientService>(
@@ -107,12 +70,7 @@ void ScopeRecorderModel::load()
             recorder.getSnapshots(snapshots);
             return snapshots;
         },
-        [this](QList<GetSnapshotsReply> snapshots) { setRows(std::move(snapshots)); });
-}
-
-int ScopeRecorderModel::rowOf(const GetSnapshotsReply& snapshot) const
-{
-    return findRow([&snapshot](const GetSnapshotsReply& row) { return row.id() == snapshot.id(); });
+        [this](QList<GetSnapshotsReply> snapshots) { replaceRows(std::move(snapshots)); });
 }
 
 void ScopeRecorderModel::onSnapshotCreated(GetSnapshotsReply snapshot)
@@ -122,12 +80,12 @@ void ScopeRecorderModel::onSnapshotCreated(GetSnapshotsReply snapshot)
 
 void ScopeRecorderModel::onSnapshotFinished(GetSnapshotsReply snapshot)
 {
-    replaceRowAt(rowOf(snapshot), snapshot);
+    replaceRow(firstRow(snapshot.id()), snapshot);
 }
 
 void ScopeRecorderModel::onSnapshotDeleted(GetSnapshotsReply snapshot)
 {
-    removeRowAt(rowOf(snapshot));
+    removeRowAt(firstRow(snapshot.id()));
 }
 
 } // namespace Zelvorin

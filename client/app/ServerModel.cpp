@@ -6,6 +6,7 @@
 #include "common.pb.h"
 
 #include <QSettings>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>

@@ -120,22 +120,6 @@ constexpr int ReportAllOrder[] = {0, 1, 2, 3, 4, 9, 10, 5, 6, 7, 8};
 StatusModel::StatusModel(AppData& data, QObject* parent)
     : QObject(parent)
     , data(data)
-    , extractors{axisValue(0, &AxisStatus::positioncommand),
-                 axisValue(1, &AxisStatus::positioncommand),
-                 axisValue(0, &AxisStatus::positionactual),
-                 axisValue(1, &AxisStatus::positionactual),
-                 axisValue(0, &AxisStatus::velocitycommand),
-                 axisValue(1, &AxisStatus::velocitycommand),
-                 axisValue(0, &AxisStatus::velocityactual),
-                 axisValue(1, &AxisStatus::velocityactual),
-                 channelValue([](const TrackChannelStatus& c) { return c.error().az(); }),
-                 channelValue([](const TrackChannelStatus& c) { return c.error().el(); }),
-                 channelValue([](const TrackChannelStatus& c) { return std::hypot(c.error().az(), c.error().el()); }),
-                 channelValue([](const TrackChannelStatus& c) { return c.dynamicbandwidth().az(); }),
-                 channelValue([](const TrackChannelStatus& c) { return c.dynamicbandwidth().el(); }),
-                 channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().az(); }),
-                 channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().el(); }),
-                 channelValue([](const TrackChannelStatus& c) { return c.rssi(); })}
 {
     // Views may follow these signals across threads.
     qRegisterMetaType<StatusMessage>();
@@ -145,6 +129,25 @@ StatusModel::StatusModel(AppData& data, QObject* parent)
     qRegisterMetaType<ServoMode>();
     qRegisterMetaType<AutoStowStatus>();
     qRegisterMetaType<StabilizationState>();
+    extractors[AzPositionCommand] = axisValue(0, &AxisStatus::positioncommand);
+    extractors[ElPositionCommand] = axisValue(1, &AxisStatus::positioncommand);
+    extractors[AzPositionActual] = axisValue(0, &AxisStatus::positionactual);
+    extractors[ElPositionActual] = axisValue(1, &AxisStatus::positionactual);
+    extractors[AzVelocityCommand] = axisValue(0, &AxisStatus::velocitycommand);
+    extractors[ElVelocityCommand] = axisValue(1, &AxisStatus::velocitycommand);
+    extractors[AzVelocityActual] = axisValue(0, &AxisStatus::velocityactual);
+    extractors[ElVelocityActual] = axisValue(1, &AxisStatus::velocityactual);
+    extractors[AzError] = channelValue([](const TrackChannelStatus& c) { return c.error().az(); });
+    extractors[ElError] = channelValue([](const TrackChannelStatus& c) { return c.error().el(); });
+    extractors[ErrorMagnitude] =
+        channelValue([](const TrackChannelStatus& c) { return std::hypot(c.error().az(), c.error().el()); });
+    extractors[AzBandwidth] = channelValue([](const TrackChannelStatus& c) { return c.dynamicbandwidth().az(); });
+    extractors[ElBandwidth] = channelValue([](const TrackChannelStatus& c) { return c.dynamicbandwidth().el(); });
+    extractors[AzDynamicsEstimate] =
+        channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().az(); });
+    extractors[ElDynamicsEstimate] =
+        channelValue([](const TrackChannelStatus& c) { return c.dynamicsestimate().el(); });
+    extractors[Rssi] = channelValue([](const TrackChannelStatus& c) { return c.rssi(); });
     for (QSharedPointer<QCPGraphDataContainer>& container : series)
         container = QSharedPointer<QCPGraphDataContainer>::create();
     last = resetStatus();
@@ -193,7 +196,7 @@ qint64 StatusModel::skippedCount() const
     return skippedTotal;
 }
 
-QSharedPointer<QCPGraphDataContainer>& StatusModel::plotData(int index)
+QSharedPointer<QCPGraphDataContainer> StatusModel::plotData(int index) const
 {
     return series.at(std::size_t(index));
 }

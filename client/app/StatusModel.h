@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ChartHistory.h"
+
 #include "common.pb.h"
 #include "status.pb.h"
 
@@ -24,14 +26,34 @@ class AppData;
 
 // The client's cache of the controller's live status: each new status is compared field by
 // field with the one before it and every difference becomes one change signal; sixteen
-// values are kept over the last 30 seconds for the scrolling plots.
+// values (Series) are kept over the last 30 seconds for the scrolling plots.
 class StatusModel : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int SeriesCount = 16;
-    static constexpr double WindowSeconds = 30.0;
+    // The values kept for the charts, by their place in plotData(); the axis values of azimuth
+    // and elevation, the rest of the active tracking channel.
+    enum Series {
+        AzPositionCommand,
+        ElPositionCommand,
+        AzPositionActual,
+        ElPositionActual,
+        AzVelocityCommand,
+        ElVelocityCommand,
+        AzVelocityActual,
+        ElVelocityActual,
+        AzError,
+        ElError,
+        ErrorMagnitude,
+        AzBandwidth,
+        ElBandwidth,
+        AzDynamicsEstimate,
+        ElDynamicsEstimate,
+        Rssi,
+        SeriesCount
+    };
+    static constexpr double WindowSeconds = ChartHistorySeconds;
     // The value of one series in a status; none when the entry it reads is missing.
     using Extractor = std::function<std::optional<double>(const Norvex::Status::Status&)>;
 
@@ -47,8 +69,8 @@ public:
     // because the GUI thread fell more than a batch behind.
     qint64 receivedCount() const;
     qint64 skippedCount() const;
-    // Shared with the plot graphs that show it; `series` is 0 to 15.
-    QSharedPointer<QCPGraphDataContainer>& plotData(int series);
+    // Shared with the plot graphs that show it; `series` is a Series.
+    QSharedPointer<QCPGraphDataContainer> plotData(int series) const;
 
     void reset();
 

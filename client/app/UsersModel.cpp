@@ -22,18 +22,16 @@ QVariant timeOrNever(qint64 seconds)
 } // namespace
 
 UsersModel::UsersModel(AppData& data, QObject* parent)
-    : RecordRows(parent)
-    , appData(data)
+    : RecordListModel(
+        data, parent, &UserAccount::username, ColumnCount,
+        {tr("Username"), tr("First Name"), tr("Last Name"), tr("Role"), tr("Last Password Change"), tr("Last Login")})
 {
-    follower = new ChannelFollower(data, this);
     follower->follow<AuthClientService>([this](AuthClientService& service) {
         follower->link(&service, &AuthClientService::userCreated, this, &UsersModel::userCreated);
         follower->link(&service, &AuthClientService::userUpdated, this, &UsersModel::userUpdated);
         follower->link(&service, &AuthClientService::userDeleted, this, &UsersModel::userDeleted);
         // Loaded only when the manager asks: the last load's rows stay over a reconnection.
     });
-    // Another controller's accounts are not these.
-    follower->onControllerChange([this] { clear(); });
     follower->startIfConnected();
 }
 
@@ -51,53 +49,31 @@ QString UsersModel::roleText(int role)
     }
 }
 
-int UsersModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant UsersModel::data(const QModelIndex& index, int role) const
 {
+    // Centred everywhere, past the last row too.
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    const UserAccount* account = recordAt(index);
-    if (!account || role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-    case UsernameColumn:
-        return QString::fromStdString(account->username());
-    case FirstNameColumn:
-        return QString::fromStdString(account->firstname());
-    case LastNameColumn:
-        return QString::fromStdString(account->lastname());
-    case RoleColumn:
-        return roleText(account->role());
-    case PasswordChangeColumn:
-        return timeOrNever(account->lastpwchange());
-    case LastLoginColumn:
-        return timeOrNever(account->lastlogin());
-    default:
-        return {};
-    }
+        return QVariant::fromValue(alignment());
+    return RecordListModel::data(index, role);
 }
 
-QVariant UsersModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant UsersModel::cell(const UserAccount& account, int column, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole)
         return {};
-    switch (section) {
+    switch (column) {
     case UsernameColumn:
-        return tr("Username");
+        return QString::fromStdString(account.username());
     case FirstNameColumn:
-        return tr("First Name");
+        return QString::fromStdString(account.firstname());
     case LastNameColumn:
-        return tr("Last Name");
+        return QString::fromStdString(account.lastname());
     case RoleColumn:
-        return tr("Role");
+        return roleText(account.role());
     case PasswordChangeColumn:
-        return tr("Last Password Change");
+        return timeOrNever(account.lastpwchange());
     case LastLoginColumn:
-        return tr("Last Login");
+        return timeOrNever(account.lastlogin());
     default:
         return {};
     }
@@ -108,11 +84,6 @@ Qt::ItemFlags UsersModel::flags(const QModelIndex& /*index*/) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-void UsersModel::clear()
-{
-    clearRows();
-}
-
 void UsersModel::load()
 {
     follower->load<AuthClientService>(
@@ -121,7 +92,7 @@ void UsersModel::load()
             auth.getUserAccounts(accounts);
             return accounts;
         },
-        [this](QList<UserAccount> accounts) { setRows(std::move(accounts)); });
+        [this](QList<UserAccount> accounts) { replaceRows(std::move(accounts)); });
 }
 
 void UsersModel::userCreated(UserAccount account)
@@ -131,12 +102,12 @@ void UsersModel::userCreated(UserAccount account)
 
 void UsersModel::userUpdated(UserAccount account)
 {
-    replaceRowAt(findRow([&account](const UserAccount& row) { return row.username() == account.username(); }), account);
+    replaceRow(firstRow(account.username()), account);
 }
 
 void UsersModel::userDeleted(UserAccount account)
 {
-    removeRowAt(findRow([&account](const UserAccount& row) { return row.username() == account.username(); }));
+    removeRowAt(firstRow(account.username()));
 }
 
 } // namespace Zelvorin

@@ -5,7 +5,6 @@
 #include "connection/StreamBackoff.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -46,8 +45,8 @@ public:
     {
         if (!queue || stream)
             return;
-        open(stream, queue, std::move(factory), std::move(onMessage), name, std::make_shared<Grpc::StreamBackoff>(),
-             readAhead);
+        open(stream, queue, std::move(factory), std::move(onMessage), name,
+             std::make_shared<Grpc::StreamBackoff>(backoffClock), readAhead);
     }
 
     // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
@@ -111,7 +110,7 @@ private:
     {
         if (!stillEnded(key, backoff))
             return;
-        QTimer::singleShot(backoff->next(), context.get(), [this, key, backoff, reopen] {
+        backoff->waitThen(context.get(), [this, key, backoff, reopen] {
             if (!stillEnded(key, backoff))
                 return;
             if (canReopen && !canReopen()) {
@@ -131,6 +130,7 @@ private:
     std::function<bool()> canReopen;
     std::function<void()> onReopened;
     std::shared_ptr<ControllerWatch> watch;
+    std::shared_ptr<Clock> backoffClock = std::make_shared<SteadyClock>();
     // The back-off of each open stream, by the address of the owner's pointer to it.
     std::map<const void*, std::shared_ptr<Grpc::StreamBackoff>> backoffs;
     // Timers and handed-over ends die with it, so none reaches an owner that is gone.

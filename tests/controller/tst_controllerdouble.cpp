@@ -899,5 +899,5 @@ void TestControllerDouble::linkCutDropsAndRefuses()
     QCOMPARE(link.acceptedConnections(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestControllerDouble)
+NORVEX_GUILESS_TEST_MAIN(TestControllerDouble)
 #include "tst_controllerdouble.moc"

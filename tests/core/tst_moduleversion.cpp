@@ -46,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_ModuleVersion)
+NORVEX_APPLESS_TEST_MAIN(tst_ModuleVersion)
 #include "tst_moduleversion.moc"

@@ -63,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Status)
+NORVEX_APPLESS_TEST_MAIN(tst_Status)
 #include "tst_status.moc"

@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_GeneratedHeaders)
+NORVEX_APPLESS_TEST_MAIN(tst_GeneratedHeaders)
 #include "tst_generatedheaders.moc"

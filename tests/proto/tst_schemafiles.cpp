@@ -928,5 +928,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_SchemaFiles)
+NORVEX_APPLESS_TEST_MAIN(tst_SchemaFiles)
 #include "tst_schemafiles.moc"

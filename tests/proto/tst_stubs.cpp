@@ -508,5 +508,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Stubs)
+NORVEX_GUILESS_TEST_MAIN(tst_Stubs)
 #include "tst_stubs.moc"

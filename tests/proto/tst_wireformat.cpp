@@ -721,5 +721,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_WireFormat)
+NORVEX_APPLESS_TEST_MAIN(tst_WireFormat)
 #include "tst_wireformat.moc"

@@ -1429,5 +1429,5 @@ void TestSimulator::commandLine()
         QVERIFY2(std::string(SimulatorCommandLine::usage()).find(option) != std::string::npos, option);
 }
 
-QTEST_GUILESS_MAIN(TestSimulator)
+NORVEX_GUILESS_TEST_MAIN(TestSimulator)
 #include "tst_simulator.moc"

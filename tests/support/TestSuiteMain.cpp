@@ -1,15 +1,16 @@
 // The main of a test program that holds the tests of a folder; see TestSuite.h.
 #include "TestSuite.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace NorvexTest {
 namespace {
@@ -29,12 +30,7 @@ std::vector<Entry>& entries()
 
 std::string baseName(const char* path)
 {
-    std::string name(path);
-    if (const auto slash = name.find_last_of('/'); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    if (const auto dot = name.find('.'); dot != std::string::npos)
-        name.erase(dot);
-    return name;
+    return QFileInfo(QString::fromLocal8Bit(path)).baseName().toStdString();
 }
 
 const Entry* find(const std::string& name, const std::string& program)
@@ -54,8 +50,8 @@ const Entry* find(const std::string& name, const std::string& program)
 int runEntry(const Entry& entry, const char* program, int argc, char** argv)
 {
     std::string path(program);
-    const auto slash = path.find_last_of('/');
-    path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + entry.name;
+    const auto separator = path.find_last_of("/\\");
+    path = (separator == std::string::npos ? std::string() : path.substr(0, separator + 1)) + entry.name;
     static std::vector<char*> args;
     args.assign(argv, argv + argc);
     args.insert(args.begin(), path.data());
@@ -63,16 +59,18 @@ int runEntry(const Entry& entry, const char* program, int argc, char** argv)
     return entry.run(argc + 1, args.data());
 }
 
-// Without a test named, every test runs in a process of its own, one after the other.
-int runAll(const char* program)
+// Without a test named, every test runs in a process of its own, one after the other; this
+// process only starts them.
+int runAll(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    const QString program = QCoreApplication::applicationFilePath();
     int failed = 0;
     for (const Entry& entry : entries()) {
-        std::vector<char*> args{const_cast<char*>(program), const_cast<char*>(entry.name.c_str()), nullptr};
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0
-            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(program, {QString::fromStdString(entry.name)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
             std::fprintf(stderr, "FAILED: %s\n", entry.name.c_str());
             ++failed;
         }
@@ -101,7 +99,7 @@ int main(int argc, char** argv)
     using namespace NorvexTest;
     const std::string program = baseName(argv[0]);
     if (argc < 2)
-        return runAll(argv[0]);
+        return runAll(argc, argv);
     if (std::strcmp(argv[1], "--list") == 0) {
         listEntries(stdout);
         return 0;

@@ -1,5 +1,6 @@
 #include "ui/views/MotionTuningView.h"
 
+#include "app/StatusModel.h"
 #include "ui/widgets/ScrollPlot.h"
 
 #include <QGridLayout>
@@ -8,7 +9,8 @@ namespace Zelvorin {
 
 namespace {
 
-PlotView::Chart commandAndActual(const char* title, const char* label, int command, int actual)
+PlotView::Chart commandAndActual(const char* title, const char* label, StatusModel::Series command,
+                                 StatusModel::Series actual)
 {
     return {title,
             label,
@@ -25,13 +27,17 @@ MotionTuningView::MotionTuningView(AppData& data, QWidget* parent)
     const char* position = QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Position [degrees]");
     const char* velocity = QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Velocity [degrees/sec]");
     ScrollPlot* azPosition =
-        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Azimuth Position"), position, 0, 2));
+        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Azimuth Position"), position,
+                                  StatusModel::AzPositionCommand, StatusModel::AzPositionActual));
     ScrollPlot* elPosition =
-        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Elevation Position"), position, 1, 3));
+        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Elevation Position"), position,
+                                  StatusModel::ElPositionCommand, StatusModel::ElPositionActual));
     ScrollPlot* azVelocity =
-        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Azimuth Velocity"), velocity, 4, 6));
+        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Azimuth Velocity"), velocity,
+                                  StatusModel::AzVelocityCommand, StatusModel::AzVelocityActual));
     ScrollPlot* elVelocity =
-        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Elevation Velocity"), velocity, 5, 7));
+        addChart(commandAndActual(QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Elevation Velocity"), velocity,
+                                  StatusModel::ElVelocityCommand, StatusModel::ElVelocityActual));
 
     // Elevation on the left, as on the standard view.
     auto* grid = new QGridLayout(this);

@@ -1,5 +1,6 @@
 #include "ui/views/TrackingView.h"
 
+#include "app/StatusModel.h"
 #include "ui/widgets/ScrollPlot.h"
 
 #include <QGridLayout>
@@ -13,18 +14,21 @@ TrackingView::TrackingView(AppData& data, QWidget* parent)
     ScrollPlot* error =
         addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Tracking Error History"),
                   QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error [degrees]"),
-                  {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Error"), QColor(255, 0, 0), 8},
-                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Error"), QColor(0, 255, 0), 9},
-                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error Magnitude"), QColor(0, 0, 255), 10}}});
-    ScrollPlot* bandwidth = addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Dynamic Bandwidth History"),
-                                      QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Noise Bw [Hz]"),
-                                      {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Bw"), QColor(255, 0, 0), 11},
-                                       {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Bw"), QColor(0, 255, 0), 12},
-                                       {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Est"), QColor(255, 255, 0), 13},
-                                       {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Est"), QColor(0, 0, 0), 14}}});
-    ScrollPlot* rssi = addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Tracking RSSI History"),
-                                 QT_TRANSLATE_NOOP("Zelvorin::PlotView", "RSSI  [dB]"),
-                                 {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "RSSI"), QColor(255, 0, 0), 15}}});
+                  {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Error"), QColor(255, 0, 0), StatusModel::AzError},
+                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Error"), QColor(0, 255, 0), StatusModel::ElError},
+                   {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Error Magnitude"), QColor(0, 0, 255),
+                    StatusModel::ErrorMagnitude}}});
+    ScrollPlot* bandwidth = addChart(
+        {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Dynamic Bandwidth History"),
+         QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Noise Bw [Hz]"),
+         {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Bw"), QColor(255, 0, 0), StatusModel::AzBandwidth},
+          {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Bw"), QColor(0, 255, 0), StatusModel::ElBandwidth},
+          {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Az Est"), QColor(255, 255, 0), StatusModel::AzDynamicsEstimate},
+          {QT_TRANSLATE_NOOP("Zelvorin::PlotView", "El Est"), QColor(0, 0, 0), StatusModel::ElDynamicsEstimate}}});
+    ScrollPlot* rssi =
+        addChart({QT_TRANSLATE_NOOP("Zelvorin::PlotView", "Tracking RSSI History"),
+                  QT_TRANSLATE_NOOP("Zelvorin::PlotView", "RSSI  [dB]"),
+                  {{QT_TRANSLATE_NOOP("Zelvorin::PlotView", "RSSI"), QColor(255, 0, 0), StatusModel::Rssi}}});
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(error, 0, 0);

@@ -4,28 +4,33 @@
 
 namespace Zelvorin {
 
-FrameGate::FrameGate(std::function<void()> frame, QObject* parent, int intervalMs, int waitMs)
+FrameGate::FrameGate(std::function<void()> frame, QObject* parent, std::shared_ptr<Clock> clock, int intervalMs,
+                     int waitMs)
     : QObject(parent)
     , frame(std::move(frame))
+    , clock(std::move(clock))
+    , timer(this->clock->timer([this] { runFrame(); }))
+    , start(this->clock->now())
     , interval(intervalMs)
     , wait(std::max(0, waitMs))
 {
-    clock.start();
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, &FrameGate::runFrame);
+}
+
+qint64 FrameGate::elapsed() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - start).count();
 }
 
 void FrameGate::request()
 {
-    const qint64 now = clock.elapsed();
-    if (timer.isActive()) {
+    const qint64 now = elapsed();
+    if (timer->isActive()) {
         // A change waiting past the interval is drawn with this one at the end of this turn of
         // the loop, once everything the turn brings has arrived.
         if (waiting && now >= lastDue + interval) {
             waiting = false;
             due = now;
-            timer.start(0);
+            timer->start(start + std::chrono::milliseconds(due));
         }
         return;
     }
@@ -36,21 +41,26 @@ void FrameGate::request()
     waiting = due > now && wait > 0;
     if (waiting)
         due += wait;
-    timer.start(int(due - now));
+    timer->start(start + std::chrono::milliseconds(due));
 }
 
 void FrameGate::flush()
 {
-    if (!timer.isActive())
+    if (!timer->isActive())
         return;
-    timer.stop();
+    timer->stop();
     runFrame();
+}
+
+int FrameGate::untilFrame() const
+{
+    return timer->isActive() ? int(std::max<qint64>(0, due - elapsed())) : -1;
 }
 
 void FrameGate::runFrame()
 {
     // Run early (flushed) or far behind (a busy loop): the cadence starts anew from now.
-    const qint64 now = clock.elapsed();
+    const qint64 now = elapsed();
     lastDue = now >= due && now - due < interval ? due : now;
     ++frameCount;
     frame();

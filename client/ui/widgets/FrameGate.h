@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "connection/Clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace Zelvorin {
 
 // Turns any number of change notices into at most one frame per display interval. Nothing
 // runs while nothing changes: the timer is armed by a request and stops after its frame, so
-// an idle, hidden or disconnected owner costs no wake-ups.
+// an idle, hidden or disconnected owner costs no wake-ups. Time is the clock's it is given.
 class FrameGate : public QObject
 {
     Q_OBJECT
@@ -27,34 +28,38 @@ public:
     // With `waitMs`, a change within the interval waits that much longer for a later one, and
     // the first change after the interval is drawn in the turn that brings it: a stream of
     // changes is drawn in the turns that bring them rather than in turns of its own.
-    FrameGate(std::function<void()> frame, QObject* parent, int intervalMs = IntervalMs, int waitMs = 0);
-    // A gate for what the status stream drives.
+    FrameGate(std::function<void()> frame, QObject* parent, std::shared_ptr<Clock> clock, int intervalMs = IntervalMs,
+              int waitMs = 0);
+    // A gate on the steady clock for what the status stream drives.
     static FrameGate* forStream(std::function<void()> frame, QObject* parent)
     {
-        return new FrameGate(std::move(frame), parent, StreamIntervalMs, StreamWaitMs);
+        return new FrameGate(std::move(frame), parent, std::make_shared<SteadyClock>(), StreamIntervalMs, StreamWaitMs);
     }
 
     // Something shown may have changed: run the frame once the interval since the last is up.
     void request();
-    bool isPending() const { return timer.isActive(); }
+    bool isPending() const { return timer->isActive(); }
     // Runs a pending frame now (for tests and benchmarks that drive frames themselves).
     void flush();
     int frames() const { return frameCount; }
     // Milliseconds until the pending frame, -1 when none (for tests).
-    int untilFrame() const { return timer.isActive() ? timer.remainingTime() : -1; }
+    int untilFrame() const;
 
 private:
     void runFrame();
+    // Milliseconds on the clock since the gate was made.
+    qint64 elapsed() const;
 
     std::function<void()> frame;
-    QTimer timer;
-    QElapsedTimer clock;
+    std::shared_ptr<Clock> clock;
+    std::unique_ptr<Clock::Timer> timer;
+    Clock::Time start;
     int interval;
     int wait;
     // The pending frame waits past the interval for a later change.
     bool waiting = false;
-    // When the pending frame is due, and when the last one was (ms on `clock`; before any frame,
-    // an interval before the clock started).
+    // When the pending frame is due, and when the last one was (ms since `start`; before any
+    // frame, an interval before the start).
     qint64 due = 0;
     qint64 lastDue = -interval;
     int frameCount = 0;

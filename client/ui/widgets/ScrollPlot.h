@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ChartHistory.h"
+
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
@@ -60,7 +62,7 @@ private:
 
     QCustomPlot* chart;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker;
-    int duration = 30;
+    int duration = ChartHistorySeconds;
     // What the last plot() showed.
     QList<Shown> shown;
     QSize shownSize;

@@ -488,5 +488,5 @@ void TestAppSettings::storedValuesConverted()
         QVERIFY2(lines.first().startsWith(QStringLiteral("Settings: ") + key + ' '), qPrintable(lines.first()));
 }
 
-QTEST_MAIN(TestAppSettings)
+NORVEX_TEST_MAIN(TestAppSettings)
 #include "tst_appsettings.moc"

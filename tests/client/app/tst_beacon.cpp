@@ -91,5 +91,5 @@ void TestBeacon::travelsInVariant()
     QCOMPARE(copy.time(), kHeard);
 }
 
-QTEST_GUILESS_MAIN(TestBeacon)
+NORVEX_GUILESS_TEST_MAIN(TestBeacon)
 #include "tst_beacon.moc"

@@ -146,5 +146,5 @@ void TestBeaconDatagram::senderAndTimeCarried()
     QCOMPARE(beacon->uri(), QStringLiteral("192.0.2.17:50051"));
 }
 
-QTEST_GUILESS_MAIN(TestBeaconDatagram)
+NORVEX_GUILESS_TEST_MAIN(TestBeaconDatagram)
 #include "tst_beacondatagram.moc"

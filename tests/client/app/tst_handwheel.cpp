@@ -138,5 +138,5 @@ void TestHandwheel::closeReleasesTheDevice()
     QCOMPARE(wheel.value(), short(0));
 }
 
-QTEST_GUILESS_MAIN(TestHandwheel)
+NORVEX_GUILESS_TEST_MAIN(TestHandwheel)
 #include "tst_handwheel.moc"

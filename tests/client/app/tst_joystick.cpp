@@ -165,5 +165,5 @@ void TestJoystick::noMatchingDeviceStaysInvalid()
     QCOMPARE(closed.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestJoystick)
+NORVEX_GUILESS_TEST_MAIN(TestJoystick)
 #include "tst_joystick.moc"

@@ -78,6 +78,6 @@ void TestSdlLibrary::sameLibraryAsLinked()
     sdl->joystickClose(opened);
 }
 
-QTEST_GUILESS_MAIN(TestSdlLibrary)
+NORVEX_GUILESS_TEST_MAIN(TestSdlLibrary)
 
 #include "tst_sdllibrary.moc"

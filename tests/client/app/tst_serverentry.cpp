@@ -97,5 +97,5 @@ void TestServerEntry::travelsInVariant()
     QCOMPARE(copy, referenceEntry());
 }
 
-QTEST_GUILESS_MAIN(TestServerEntry)
+NORVEX_GUILESS_TEST_MAIN(TestServerEntry)
 #include "tst_serverentry.moc"

@@ -59,5 +59,5 @@ void TestSortFilterProxyModel::sourceIndex()
     QCOMPARE(proxy.roleNames(), source.roleNames());
 }
 
-QTEST_MAIN(TestSortFilterProxyModel)
+NORVEX_TEST_MAIN(TestSortFilterProxyModel)
 #include "tst_sortfilterproxymodel.moc"

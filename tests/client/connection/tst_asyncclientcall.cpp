@@ -234,5 +234,5 @@ void TestAsyncClientCall::failureGoesToItsOwnHandler()
     QCOMPARE(replies->all(), QList<int>({3}));
 }
 
-QTEST_GUILESS_MAIN(TestAsyncClientCall)
+NORVEX_GUILESS_TEST_MAIN(TestAsyncClientCall)
 #include "tst_asyncclientcall.moc"

@@ -273,5 +273,5 @@ void TestAsyncClientStream::readsNoFurtherAheadThanItsWindow()
     stream->stop();
 }
 
-QTEST_GUILESS_MAIN(TestAsyncClientStream)
+NORVEX_GUILESS_TEST_MAIN(TestAsyncClientStream)
 #include "tst_asyncclientstream.moc"

@@ -98,5 +98,5 @@ void TestAsyncClientThread::drainsOwedCompletions()
     QVERIFY(state.expired());
 }
 
-QTEST_GUILESS_MAIN(TestAsyncClientThread)
+NORVEX_GUILESS_TEST_MAIN(TestAsyncClientThread)
 #include "tst_asyncclientthread.moc"

@@ -206,5 +206,5 @@ void TestClientAuthenticator::readsAreConsistentWhileTheTokenChanges()
         QVERIFY(issued.count(value) == 1);
 }
 
-QTEST_GUILESS_MAIN(TestClientAuthenticator)
+NORVEX_GUILESS_TEST_MAIN(TestClientAuthenticator)
 #include "tst_clientauthenticator.moc"

@@ -386,5 +386,5 @@ void TestClientChannel::reasonProbeCallsASchemaMethod()
     QVERIFY(channel->lastFailure().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestClientChannel)
+NORVEX_GUILESS_TEST_MAIN(TestClientChannel)
 #include "tst_clientchannel.moc"

@@ -70,5 +70,5 @@ void TestConnectionFailure::fromCall()
     }
 }
 
-QTEST_GUILESS_MAIN(TestConnectionFailure)
+NORVEX_GUILESS_TEST_MAIN(TestConnectionFailure)
 #include "tst_connectionfailure.moc"

@@ -76,5 +76,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQueueTimer)
+NORVEX_GUILESS_TEST_MAIN(TestQueueTimer)
 #include "tst_queuetimer.moc"

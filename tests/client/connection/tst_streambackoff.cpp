@@ -1,9 +1,13 @@
 #include "connection/StreamBackoff.h"
 
+#include "SteppedClock.h"
+
 #include <QTest>
 
+using namespace Zelvorin;
 using namespace Zelvorin::Grpc;
 using namespace std::chrono_literals;
+using Zelvorin::Testing::SteppedClock;
 
 namespace {
 
@@ -35,17 +39,24 @@ private slots:
         };
         // clang-format on
         for (const Row& row : rows) {
-            StreamBackoff backoff;
+            const auto clock = std::make_shared<SteppedClock>();
+            StreamBackoff backoff(clock);
+            QObject context;
             std::vector<std::chrono::milliseconds> waits;
             for (const char* step = row.steps; *step; ++step) {
                 if (*step == 'm')
                     backoff.received();
-                waits.push_back(backoff.next());
+                const Clock::Time ended = clock->now();
+                backoff.waitThen(&context, [&waits, &clock, ended] {
+                    waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - ended));
+                });
+                // The clock runs the wait's end at its time, however far it steps past it.
+                clock->advance(StreamBackoff::Longest + 1s);
             }
             QVERIFY2(waits == row.waits, row.name);
         }
     }
 };
 
-QTEST_GUILESS_MAIN(TestStreamBackoff)
+NORVEX_GUILESS_TEST_MAIN(TestStreamBackoff)
 #include "tst_streambackoff.moc"

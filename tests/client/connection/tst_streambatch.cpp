@@ -147,5 +147,5 @@ void TestStreamBatch::aKeptBatchStaysAsItWas()
     QCOMPARE(batch.spare(), 3);
 }
 
-QTEST_MAIN(TestStreamBatch)
+NORVEX_TEST_MAIN(TestStreamBatch)
 #include "tst_streambatch.moc"

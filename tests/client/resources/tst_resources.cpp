@@ -92,5 +92,5 @@ void TestResources::styleSheetIsPlainAscii()
         QVERIFY2(static_cast<unsigned char>(c) < 0x80, "non-ASCII byte in the style sheet");
 }
 
-QTEST_MAIN(TestResources)
+NORVEX_TEST_MAIN(TestResources)
 #include "tst_resources.moc"

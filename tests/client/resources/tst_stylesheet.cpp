@@ -286,5 +286,5 @@ void TestStyleSheet::disabledFieldLook()
     QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Text).rgb(), disabledText.rgb());
 }
 
-QTEST_MAIN(TestStyleSheet)
+NORVEX_TEST_MAIN(TestStyleSheet)
 #include "tst_stylesheet.moc"

@@ -50,5 +50,5 @@ void TestApplyGrpcStatus::appliesTheTransportOutcome()
     QCOMPARE(result.message(), expectedMessage);
 }
 
-QTEST_GUILESS_MAIN(TestApplyGrpcStatus)
+NORVEX_GUILESS_TEST_MAIN(TestApplyGrpcStatus)
 #include "tst_applygrpcstatus.moc"

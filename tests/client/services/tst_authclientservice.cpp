@@ -642,5 +642,5 @@ void TestAuthClientService::secretsNeverLogged()
     }
 }
 
-QTEST_GUILESS_MAIN(TestAuthClientService)
+NORVEX_GUILESS_TEST_MAIN(TestAuthClientService)
 #include "tst_authclientservice.moc"

@@ -96,5 +96,5 @@ void TestClientReaders::channelNames()
     QCOMPARE(channels, expected);
 }
 
-QTEST_APPLESS_MAIN(TestClientReaders)
+NORVEX_APPLESS_TEST_MAIN(TestClientReaders)
 #include "tst_clientreaders.moc"

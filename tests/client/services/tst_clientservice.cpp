@@ -193,5 +193,5 @@ void TestClientService::stopAsyncStreamsWithoutStreamsDoesNothing()
     service.stopAsyncStreams();
 }
 
-QTEST_GUILESS_MAIN(TestClientService)
+NORVEX_GUILESS_TEST_MAIN(TestClientService)
 #include "tst_clientservice.moc"

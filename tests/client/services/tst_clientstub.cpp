@@ -584,5 +584,5 @@ void TestClientStub::refusedAsUnauthenticatedTellsTheWatch()
     QCOMPARE(expired.count(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestClientStub)
+NORVEX_GUILESS_TEST_MAIN(TestClientStub)
 #include "tst_clientstub.moc"

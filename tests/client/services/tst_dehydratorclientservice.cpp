@@ -220,5 +220,5 @@ void TestDehydratorClientService::events()
     checkPushed(subject, "GetEvents", log, pushed, expected, marker, "rate -1");
 }
 
-QTEST_GUILESS_MAIN(TestDehydratorClientService)
+NORVEX_GUILESS_TEST_MAIN(TestDehydratorClientService)
 #include "tst_dehydratorclientservice.moc"

@@ -213,5 +213,5 @@ void TestDesignateClientService::events()
     checkEvent(subject, log, designateEventCases()[size_t(row)], marker, "onCreated(guid: \"marker\")");
 }
 
-QTEST_GUILESS_MAIN(TestDesignateClientService)
+NORVEX_GUILESS_TEST_MAIN(TestDesignateClientService)
 #include "tst_designateclientservice.moc"

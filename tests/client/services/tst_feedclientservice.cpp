@@ -599,5 +599,5 @@ void TestFeedClientService::streamFollowsStartAndStop()
                        {event, line, shared(endOfFeedEvents()), FeedEndLine});
 }
 
-QTEST_GUILESS_MAIN(TestFeedClientService)
+NORVEX_GUILESS_TEST_MAIN(TestFeedClientService)
 #include "tst_feedclientservice.moc"

@@ -88,5 +88,5 @@ void TestGetClientService::serviceGoneWithItsManager()
     QVERIFY(weak.isNull());
 }
 
-QTEST_GUILESS_MAIN(TestGetClientService)
+NORVEX_GUILESS_TEST_MAIN(TestGetClientService)
 #include "tst_getclientservice.moc"

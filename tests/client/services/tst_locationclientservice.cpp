@@ -367,5 +367,5 @@ void TestLocationClientService::streamLifecycle()
     QTRY_COMPARE(log.all(), QStringList({"gnss", "gnss"}));
 }
 
-QTEST_GUILESS_MAIN(TestLocationClientService)
+NORVEX_GUILESS_TEST_MAIN(TestLocationClientService)
 #include "tst_locationclientservice.moc"

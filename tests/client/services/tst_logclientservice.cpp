@@ -542,5 +542,5 @@ void TestLogClientService::events()
     checkPushed(subject, "GetEvents", log, pushed, expected, marker, "rate -1");
 }
 
-QTEST_GUILESS_MAIN(TestLogClientService)
+NORVEX_GUILESS_TEST_MAIN(TestLogClientService)
 #include "tst_logclientservice.moc"

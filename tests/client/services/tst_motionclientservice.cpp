@@ -559,5 +559,5 @@ void TestMotionClientService::streamStartsOnceAndStops()
                        {offset, line, shared(marker()), MotionMarkerLine});
 }
 
-QTEST_GUILESS_MAIN(TestMotionClientService)
+NORVEX_GUILESS_TEST_MAIN(TestMotionClientService)
 #include "tst_motionclientservice.moc"

@@ -565,5 +565,5 @@ void TestReceiverClientService::streamsFollowStartAndStop()
         channel, queue, log, {event, line, shared(endOfReceiverEvents()), ReceiverEndLine});
 }
 
-QTEST_GUILESS_MAIN(TestReceiverClientService)
+NORVEX_GUILESS_TEST_MAIN(TestReceiverClientService)
 #include "tst_receiverclientservice.moc"

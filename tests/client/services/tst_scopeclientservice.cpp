@@ -287,5 +287,5 @@ void TestScopeClientService::data()
     checkPushed(subject, "GetData", log, reply, expected, marker, "99 @1:");
 }
 
-QTEST_GUILESS_MAIN(TestScopeClientService)
+NORVEX_GUILESS_TEST_MAIN(TestScopeClientService)
 #include "tst_scopeclientservice.moc"

@@ -379,5 +379,5 @@ void TestScopeRecorderClientService::events()
     checkPushed(subject, "GetEvents", log, event, expected, marker, "channel -1");
 }
 
-QTEST_GUILESS_MAIN(TestScopeRecorderClientService)
+NORVEX_GUILESS_TEST_MAIN(TestScopeRecorderClientService)
 #include "tst_scoperecorderclientservice.moc"

@@ -214,5 +214,5 @@ void TestSearchClientService::events()
     checkEvent(subject, log, searchEventCases()[size_t(row)], marker, "onSearchChanged(uid: \"marker\")");
 }
 
-QTEST_GUILESS_MAIN(TestSearchClientService)
+NORVEX_GUILESS_TEST_MAIN(TestSearchClientService)
 #include "tst_searchclientservice.moc"

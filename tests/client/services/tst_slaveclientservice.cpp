@@ -245,5 +245,5 @@ void TestSlaveClientService::events()
     checkEvent(subject, log, slaveEventCases()[size_t(row)], marker, "sourceCreated(id: \"marker\")");
 }
 
-QTEST_GUILESS_MAIN(TestSlaveClientService)
+NORVEX_GUILESS_TEST_MAIN(TestSlaveClientService)
 #include "tst_slaveclientservice.moc"

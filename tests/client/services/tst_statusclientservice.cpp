@@ -307,5 +307,5 @@ void TestStatusClientService::batchesWhileNotLooking()
     QCOMPARE(batches.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestStatusClientService)
+NORVEX_GUILESS_TEST_MAIN(TestStatusClientService)
 #include "tst_statusclientservice.moc"

@@ -482,5 +482,5 @@ void TestSystemClientService::firmwareWithoutChannel()
     QCOMPARE(int(subject.rowCalls("UpdateFirmware").size()), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSystemClientService)
+NORVEX_GUILESS_TEST_MAIN(TestSystemClientService)
 #include "tst_systemclientservice.moc"

@@ -212,5 +212,5 @@ void TestTimeClientService::events()
     checkPushed(subject, "GetEvents", log, event, expected, marker, "marker||");
 }
 
-QTEST_GUILESS_MAIN(TestTimeClientService)
+NORVEX_GUILESS_TEST_MAIN(TestTimeClientService)
 #include "tst_timeclientservice.moc"

@@ -761,5 +761,5 @@ void TestTrackClientService::settingsComeBackAsSignalsAndReads()
     QCOMPARE(read, values);
 }
 
-QTEST_GUILESS_MAIN(TestTrackClientService)
+NORVEX_GUILESS_TEST_MAIN(TestTrackClientService)
 #include "tst_trackclientservice.moc"

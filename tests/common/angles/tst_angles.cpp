@@ -371,5 +371,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Angles)
+NORVEX_APPLESS_TEST_MAIN(tst_Angles)
 #include "tst_angles.moc"

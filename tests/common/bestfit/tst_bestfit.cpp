@@ -179,5 +179,5 @@ void TestBestFit::ellipseFailure()
     QVERIFY(isZero(result));
 }
 
-QTEST_APPLESS_MAIN(TestBestFit)
+NORVEX_APPLESS_TEST_MAIN(TestBestFit)
 #include "tst_bestfit.moc"

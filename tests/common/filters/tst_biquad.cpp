@@ -181,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Biquad)
+NORVEX_APPLESS_TEST_MAIN(tst_Biquad)
 #include "tst_biquad.moc"

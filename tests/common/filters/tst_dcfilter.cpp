@@ -87,5 +87,5 @@ void TestDcFilter::setAlphaKeepsState()
     QCOMPARE(filter.update(1), 0.0);
 }
 
-QTEST_APPLESS_MAIN(TestDcFilter)
+NORVEX_APPLESS_TEST_MAIN(TestDcFilter)
 #include "tst_dcfilter.moc"

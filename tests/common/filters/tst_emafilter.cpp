@@ -135,5 +135,5 @@ void TestEmaFilter::setterRestartsOnlyOnChange()
     QCOMPARE(restarts, fresh.output() != alpha);
 }
 
-QTEST_APPLESS_MAIN(TestEmaFilter)
+NORVEX_APPLESS_TEST_MAIN(TestEmaFilter)
 #include "tst_emafilter.moc"

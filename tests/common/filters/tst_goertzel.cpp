@@ -150,5 +150,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Goertzel)
+NORVEX_APPLESS_TEST_MAIN(tst_Goertzel)
 #include "tst_goertzel.moc"

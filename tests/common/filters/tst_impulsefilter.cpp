@@ -92,5 +92,5 @@ void TestImpulseFilter::reset()
     QCOMPARE(filter.windowLength(), 3);
 }
 
-QTEST_APPLESS_MAIN(TestImpulseFilter)
+NORVEX_APPLESS_TEST_MAIN(TestImpulseFilter)
 #include "tst_impulsefilter.moc"

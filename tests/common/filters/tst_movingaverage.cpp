@@ -117,5 +117,5 @@ void TestMovingAverage::copiesAreIndependent()
     QCOMPARE(second.length(), 2);
 }
 
-QTEST_APPLESS_MAIN(TestMovingAverage)
+NORVEX_APPLESS_TEST_MAIN(TestMovingAverage)
 #include "tst_movingaverage.moc"

@@ -117,5 +117,5 @@ void TestStandardDeviation::setSampleCountRestarts()
     QCOMPARE(deviation.update(7), 0.0);
 }
 
-QTEST_APPLESS_MAIN(TestStandardDeviation)
+NORVEX_APPLESS_TEST_MAIN(TestStandardDeviation)
 #include "tst_standarddeviation.moc"

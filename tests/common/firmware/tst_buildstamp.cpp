@@ -165,5 +165,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_BuildStamp)
+NORVEX_GUILESS_TEST_MAIN(tst_BuildStamp)
 #include "tst_buildstamp.moc"

@@ -58,5 +58,5 @@ private slots:
     void magic() { QCOMPARE(QByteArray(Zelvorin::Common::kFwImageMagic), QByteArrayLiteral("ZLVFWIMG")); }
 };
 
-QTEST_APPLESS_MAIN(tst_FwImage)
+NORVEX_APPLESS_TEST_MAIN(tst_FwImage)
 #include "tst_fwimage.moc"

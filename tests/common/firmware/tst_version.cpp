@@ -45,5 +45,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Version)
+NORVEX_APPLESS_TEST_MAIN(tst_Version)
 #include "tst_version.moc"

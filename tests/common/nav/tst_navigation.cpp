@@ -294,5 +294,5 @@ void TestNavigation::raeToVector()
         QVERIFY(bearingError(back.azimuth, direction.azimuth) < 1e-9);
 }
 
-QTEST_APPLESS_MAIN(TestNavigation)
+NORVEX_APPLESS_TEST_MAIN(TestNavigation)
 #include "tst_navigation.moc"

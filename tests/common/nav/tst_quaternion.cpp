@@ -205,5 +205,5 @@ void TestQuaternion::rotate()
     QVERIFY2(near(back, vector), describe(back));
 }
 
-QTEST_APPLESS_MAIN(TestQuaternion)
+NORVEX_APPLESS_TEST_MAIN(TestQuaternion)
 #include "tst_quaternion.moc"

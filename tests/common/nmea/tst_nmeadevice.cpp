@@ -491,5 +491,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaDevice)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaDevice)
 #include "tst_nmeadevice.moc"

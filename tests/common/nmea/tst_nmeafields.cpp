@@ -338,5 +338,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaFields)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaFields)
 #include "tst_nmeafields.moc"

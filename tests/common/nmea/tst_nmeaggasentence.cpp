@@ -102,5 +102,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaGgaSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaGgaSentence)
 #include "tst_nmeaggasentence.moc"

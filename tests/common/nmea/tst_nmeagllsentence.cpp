@@ -60,5 +60,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaGllSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaGllSentence)
 #include "tst_nmeagllsentence.moc"

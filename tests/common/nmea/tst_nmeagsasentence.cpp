@@ -80,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaGsaSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaGsaSentence)
 #include "tst_nmeagsasentence.moc"

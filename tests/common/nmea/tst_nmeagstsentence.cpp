@@ -50,5 +50,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaGstSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaGstSentence)
 #include "tst_nmeagstsentence.moc"

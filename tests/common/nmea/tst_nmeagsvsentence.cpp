@@ -103,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaGsvSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaGsvSentence)
 #include "tst_nmeagsvsentence.moc"

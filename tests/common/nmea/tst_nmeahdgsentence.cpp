@@ -56,5 +56,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaHdgSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaHdgSentence)
 #include "tst_nmeahdgsentence.moc"

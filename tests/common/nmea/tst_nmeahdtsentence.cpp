@@ -35,5 +35,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaHdtSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaHdtSentence)
 #include "tst_nmeahdtsentence.moc"

@@ -81,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaRmcSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaRmcSentence)
 #include "tst_nmearmcsentence.moc"

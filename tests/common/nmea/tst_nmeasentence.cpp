@@ -88,5 +88,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaSentence)
 #include "tst_nmeasentence.moc"

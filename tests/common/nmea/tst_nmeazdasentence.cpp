@@ -58,5 +58,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_NmeaZdaSentence)
+NORVEX_GUILESS_TEST_MAIN(tst_NmeaZdaSentence)
 #include "tst_nmeazdasentence.moc"

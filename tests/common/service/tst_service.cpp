@@ -135,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(tst_Service)
+NORVEX_APPLESS_TEST_MAIN(tst_Service)
 #include "tst_service.moc"

@@ -346,5 +346,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ServiceManager)
+NORVEX_GUILESS_TEST_MAIN(tst_ServiceManager)
 #include "tst_servicemanager.moc"

@@ -123,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SRecord)
+NORVEX_GUILESS_TEST_MAIN(tst_SRecord)
 #include "tst_srecord.moc"

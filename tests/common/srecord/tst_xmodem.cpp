@@ -38,5 +38,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_XModem)
+NORVEX_GUILESS_TEST_MAIN(tst_XModem)
 #include "tst_xmodem.moc"

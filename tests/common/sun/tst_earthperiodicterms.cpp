@@ -65,5 +65,5 @@ void TestEarthPeriodicTerms::periodicTermTables()
     QCOMPARE(s.terms[row][2], c);
 }
 
-QTEST_APPLESS_MAIN(TestEarthPeriodicTerms)
+NORVEX_APPLESS_TEST_MAIN(TestEarthPeriodicTerms)
 #include "tst_earthperiodicterms.moc"

@@ -266,5 +266,5 @@ void TestSunTracker::oddInputsDoNotCrash()
     }
 }
 
-QTEST_APPLESS_MAIN(TestSunTracker)
+NORVEX_APPLESS_TEST_MAIN(TestSunTracker)
 #include "tst_suntracker.moc"

@@ -458,5 +458,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_KeyManager)
+NORVEX_GUILESS_TEST_MAIN(tst_KeyManager)
 #include "tst_keymanager.moc"

@@ -79,5 +79,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_LocalAddresses)
+NORVEX_GUILESS_TEST_MAIN(tst_LocalAddresses)
 #include "tst_localaddresses.moc"

@@ -738,5 +738,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_TlsCerts)
+NORVEX_GUILESS_TEST_MAIN(tst_TlsCerts)
 #include "tst_tlscerts.moc"

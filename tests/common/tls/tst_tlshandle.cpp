@@ -213,5 +213,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_TlsHandle)
+NORVEX_GUILESS_TEST_MAIN(tst_TlsHandle)
 #include "tst_tlshandle.moc"

@@ -125,5 +125,5 @@ void TestComboBoxDelegate::widerTextWiderHint()
                  - option.fontMetrics.horizontalAdvance(QStringLiteral("Off")));
 }
 
-QTEST_MAIN(TestComboBoxDelegate)
+NORVEX_TEST_MAIN(TestComboBoxDelegate)
 #include "tst_comboboxdelegate.moc"

@@ -199,6 +199,6 @@ void TestDesignateItemDelegate::paintsTheNameBold()
     QVERIFY(qAbs((name_.first + name_.second) / 2 - RowWidth / 2) <= 3);
 }
 
-QTEST_MAIN(TestDesignateItemDelegate)
+NORVEX_TEST_MAIN(TestDesignateItemDelegate)
 
 #include "tst_designateitemdelegate.moc"

@@ -142,6 +142,6 @@ void TestModalLoop::withoutOwner()
     QVERIFY(alive.isNull());
 }
 
-QTEST_MAIN(TestModalLoop)
+NORVEX_TEST_MAIN(TestModalLoop)
 
 #include "tst_modalloop.moc"

@@ -57,14 +57,14 @@ void TestMotionTuningView::chartsBoundToTheSeries()
     const QColor command(255, 64, 0);
     const QColor actual(70, 130, 180);
     checkBindings(*bench->data, view,
-                  {{"Azimuth Position", 0, "Command", command, 0},
-                   {"Azimuth Position", 1, "Actual", actual, 2},
-                   {"Elevation Position", 0, "Command", command, 1},
-                   {"Elevation Position", 1, "Actual", actual, 3},
-                   {"Azimuth Velocity", 0, "Command", command, 4},
-                   {"Azimuth Velocity", 1, "Actual", actual, 6},
-                   {"Elevation Velocity", 0, "Command", command, 5},
-                   {"Elevation Velocity", 1, "Actual", actual, 7}});
+                  {{"Azimuth Position", 0, "Command", command, StatusModel::AzPositionCommand},
+                   {"Azimuth Position", 1, "Actual", actual, StatusModel::AzPositionActual},
+                   {"Elevation Position", 0, "Command", command, StatusModel::ElPositionCommand},
+                   {"Elevation Position", 1, "Actual", actual, StatusModel::ElPositionActual},
+                   {"Azimuth Velocity", 0, "Command", command, StatusModel::AzVelocityCommand},
+                   {"Azimuth Velocity", 1, "Actual", actual, StatusModel::AzVelocityActual},
+                   {"Elevation Velocity", 0, "Command", command, StatusModel::ElVelocityCommand},
+                   {"Elevation Velocity", 1, "Actual", actual, StatusModel::ElVelocityActual}});
     QCOMPARE(chartTitled(view, QStringLiteral("Elevation Velocity"))->customPlot()->yAxis->label(),
              QStringLiteral("Velocity [degrees/sec]"));
 }

@@ -56,14 +56,14 @@ void TestTrackingView::chartsBoundToTheSeries()
     TrackingView view(*bench->data);
     QCOMPARE(view.objectName(), QStringLiteral("TrackingView"));
     checkBindings(*bench->data, view,
-                  {{"Tracking Error History", 0, "Az Error", QColor(255, 0, 0), 8},
-                   {"Tracking Error History", 1, "El Error", QColor(0, 255, 0), 9},
-                   {"Tracking Error History", 2, "Error Magnitude", QColor(0, 0, 255), 10},
-                   {"Dynamic Bandwidth History", 0, "Az Bw", QColor(255, 0, 0), 11},
-                   {"Dynamic Bandwidth History", 1, "El Bw", QColor(0, 255, 0), 12},
-                   {"Dynamic Bandwidth History", 2, "Az Est", QColor(255, 255, 0), 13},
-                   {"Dynamic Bandwidth History", 3, "El Est", QColor(0, 0, 0), 14},
-                   {"Tracking RSSI History", 0, "RSSI", QColor(255, 0, 0), 15}});
+                  {{"Tracking Error History", 0, "Az Error", QColor(255, 0, 0), StatusModel::AzError},
+                   {"Tracking Error History", 1, "El Error", QColor(0, 255, 0), StatusModel::ElError},
+                   {"Tracking Error History", 2, "Error Magnitude", QColor(0, 0, 255), StatusModel::ErrorMagnitude},
+                   {"Dynamic Bandwidth History", 0, "Az Bw", QColor(255, 0, 0), StatusModel::AzBandwidth},
+                   {"Dynamic Bandwidth History", 1, "El Bw", QColor(0, 255, 0), StatusModel::ElBandwidth},
+                   {"Dynamic Bandwidth History", 2, "Az Est", QColor(255, 255, 0), StatusModel::AzDynamicsEstimate},
+                   {"Dynamic Bandwidth History", 3, "El Est", QColor(0, 0, 0), StatusModel::ElDynamicsEstimate},
+                   {"Tracking RSSI History", 0, "RSSI", QColor(255, 0, 0), StatusModel::Rssi}});
     QCOMPARE(chartTitled(view, QStringLiteral("Tracking RSSI History"))->customPlot()->yAxis->label(),
              QStringLiteral("RSSI  [dB]"));
     QCOMPARE(chartTitled(view, QStringLiteral("Dynamic Bandwidth History"))->customPlot()->yAxis->label(),

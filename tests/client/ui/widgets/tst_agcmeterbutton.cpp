@@ -181,5 +181,5 @@ void TestAgcMeterButton::repaintsOnlyWhatIsSeen()
     }
 }
 
-QTEST_MAIN(TestAgcMeterButton)
+NORVEX_TEST_MAIN(TestAgcMeterButton)
 #include "tst_agcmeterbutton.moc"

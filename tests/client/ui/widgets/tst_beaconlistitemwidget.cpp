@@ -91,5 +91,5 @@ void TestBeaconListItemWidget::connectSignalsTarget()
     QCOMPARE(spy.first().at(0).toString(), QStringLiteral("10.5.6.7:50061"));
 }
 
-QTEST_MAIN(TestBeaconListItemWidget)
+NORVEX_TEST_MAIN(TestBeaconListItemWidget)
 #include "tst_beaconlistitemwidget.moc"

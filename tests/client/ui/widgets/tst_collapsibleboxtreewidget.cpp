@@ -138,6 +138,6 @@ void TestCollapsibleBoxTreeWidget::wheelOverAListScrollsTheTree()
     QCOMPARE(first->verticalScrollBar()->value(), listBefore);
 }
 
-QTEST_MAIN(TestCollapsibleBoxTreeWidget)
+NORVEX_TEST_MAIN(TestCollapsibleBoxTreeWidget)
 
 #include "tst_collapsibleboxtreewidget.moc"

@@ -62,6 +62,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestColorButton)
+NORVEX_TEST_MAIN(TestColorButton)
 
 #include "tst_colorbutton.moc"

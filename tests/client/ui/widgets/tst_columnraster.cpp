@@ -215,5 +215,5 @@ void TestColumnRaster::gridLines()
     QCOMPARE(indexed.pixelIndex(3, 2), 0);
 }
 
-QTEST_MAIN(TestColumnRaster)
+NORVEX_TEST_MAIN(TestColumnRaster)
 #include "tst_columnraster.moc"

@@ -414,5 +414,5 @@ void TestDial::needlesShowFromTheHubToTheTip()
     QVERIFY(image.pixel(200 + 60, 200) != qRgb(255, 0, 0));
 }
 
-QTEST_MAIN(TestDial)
+NORVEX_TEST_MAIN(TestDial)
 #include "tst_dial.moc"

@@ -113,5 +113,5 @@ void TestDialCableWrap::brokenRangeDrawsTheBarAlone()
     }
 }
 
-QTEST_MAIN(TestDialCableWrap)
+NORVEX_TEST_MAIN(TestDialCableWrap)
 #include "tst_dialcablewrap.moc"

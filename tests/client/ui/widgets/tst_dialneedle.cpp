@@ -113,5 +113,5 @@ void TestDialNeedle::nanAngleDrawsWithoutCrash()
     QVERIFY(needle.boundingRect().top() < 100 - 40);
 }
 
-QTEST_MAIN(TestDialNeedle)
+NORVEX_TEST_MAIN(TestDialNeedle)
 #include "tst_dialneedle.moc"

@@ -74,5 +74,5 @@ void TestDialReadout::hiddenReadoutFixesNoBox()
     QVERIFY(readout.box().isNull());
 }
 
-QTEST_MAIN(TestDialReadout)
+NORVEX_TEST_MAIN(TestDialReadout)
 #include "tst_dialreadout.moc"

@@ -237,5 +237,5 @@ void TestDialScale::brokenLimitsDrawNoArc()
     }
 }
 
-QTEST_APPLESS_MAIN(TestDialScale)
+NORVEX_APPLESS_TEST_MAIN(TestDialScale)
 #include "tst_dialscale.moc"

@@ -87,6 +87,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFormBuilder)
+NORVEX_TEST_MAIN(TestFormBuilder)
 
 #include "tst_formbuilder.moc"

@@ -1,8 +1,12 @@
 #include "ui/widgets/FrameGate.h"
 
+#include "SteppedClock.h"
+
 #include <QTest>
 
 using namespace Zelvorin;
+using namespace std::chrono_literals;
+using Zelvorin::Testing::SteppedClock;
 
 class TestFrameGate : public QObject
 {
@@ -18,35 +22,51 @@ private slots:
 
 void TestFrameGate::nothingRunsWithoutARequest()
 {
+    auto clock = std::make_shared<SteppedClock>();
     int frames = 0;
-    FrameGate gate([&frames] { ++frames; }, nullptr, 5);
-    QTest::qWait(50);
+    FrameGate gate([&frames] { ++frames; }, nullptr, clock, 5);
+    clock->advance(50ms);
     QCOMPARE(frames, 0);
     QVERIFY(!gate.isPending());
+    QCOMPARE(clock->pending(), 0);
 }
 
 void TestFrameGate::requestsBetweenFramesMakeOne()
 {
+    auto clock = std::make_shared<SteppedClock>();
     int frames = 0;
-    FrameGate gate([&frames] { ++frames; }, nullptr, 20);
+    FrameGate gate([&frames] { ++frames; }, nullptr, clock, 20);
     for (int index = 0; index < 100; ++index)
         gate.request();
     QVERIFY(gate.isPending());
-    QTRY_COMPARE(frames, 1);
+    // Not inside the request: at the next turn of the loop.
+    QCOMPARE(frames, 0);
+    clock->advance(0ms);
+    QCOMPARE(frames, 1);
     // Once run, the gate is idle again until the next request.
     QVERIFY(!gate.isPending());
-    QTest::qWait(60);
+    clock->advance(60ms);
     QCOMPARE(frames, 1);
     gate.request();
     gate.request();
-    QTRY_COMPARE(frames, 2);
-    QCOMPARE(gate.frames(), 2);
+    clock->advance(0ms);
+    QCOMPARE(frames, 2);
+    // Within the interval, the next frame waits for its end.
+    clock->advance(5ms);
+    gate.request();
+    QCOMPARE(gate.untilFrame(), 15);
+    clock->advance(14ms);
+    QCOMPARE(frames, 2);
+    clock->advance(1ms);
+    QCOMPARE(frames, 3);
+    QCOMPARE(gate.frames(), 3);
 }
 
 void TestFrameGate::flushRunsAPendingFrame()
 {
+    auto clock = std::make_shared<SteppedClock>();
     int frames = 0;
-    FrameGate gate([&frames] { ++frames; }, nullptr, 1000);
+    FrameGate gate([&frames] { ++frames; }, nullptr, clock, 1000);
     gate.flush();
     QCOMPARE(frames, 0);
     gate.request();
@@ -55,6 +75,8 @@ void TestFrameGate::flushRunsAPendingFrame()
     QCOMPARE(frames, 1);
     QVERIFY(!gate.isPending());
     gate.flush();
+    QCOMPARE(frames, 1);
+    clock->advance(2000ms);
     QCOMPARE(frames, 1);
 }
 
@@ -62,17 +84,21 @@ void TestFrameGate::flushRunsAPendingFrame()
 // after the last was due, so a stream of changes keeps the gate's rate.
 void TestFrameGate::aLateFrameKeepsTheCadence()
 {
+    auto clock = std::make_shared<SteppedClock>();
     int frames = 0;
-    FrameGate gate([&frames] { ++frames; }, nullptr, 300);
+    FrameGate gate([&frames] { ++frames; }, nullptr, clock, 300);
     gate.request();
     // Due at once, but the loop is busy for a while first.
-    QTest::qSleep(40);
-    QTRY_COMPARE(frames, 1);
+    clock->stall(40ms);
+    clock->advance(0ms);
+    QCOMPARE(frames, 1);
     gate.request();
-    const int until = gate.untilFrame();
-    // Counted from when it ran it would be about 300 ms away; from when it was due, 260 or less.
-    QVERIFY2(until >= 0 && until <= 270, qPrintable(QString::number(until)));
-    QTRY_COMPARE(frames, 2);
+    // Counted from when it ran it would be 300 ms away; from when it was due, 260.
+    QCOMPARE(gate.untilFrame(), 260);
+    clock->advance(259ms);
+    QCOMPARE(frames, 1);
+    clock->advance(1ms);
+    QCOMPARE(frames, 2);
     QCOMPARE(gate.untilFrame(), -1);
 }
 
@@ -80,37 +106,43 @@ void TestFrameGate::aLateFrameKeepsTheCadence()
 // ends: the first change after it draws both at once, and a lone change is drawn after the wait.
 void TestFrameGate::aWaitingFrameRidesOnTheNextChange()
 {
+    auto clock = std::make_shared<SteppedClock>();
     int frames = 0;
-    FrameGate gate([&frames] { ++frames; }, nullptr, 200, 400);
+    FrameGate gate([&frames] { ++frames; }, nullptr, clock, 200, 400);
     gate.request();
-    QTRY_COMPARE(frames, 1);
+    clock->advance(0ms);
+    QCOMPARE(frames, 1);
 
-    // Within the interval: due after the interval and the wait (without the wait, 200 ms or less).
+    // Within the interval: due after the interval and the wait (without the wait, 200 ms).
     gate.request();
-    const int until = gate.untilFrame();
-    QVERIFY2(until > 300 && until <= 600, qPrintable(QString::number(until)));
+    QCOMPARE(gate.untilFrame(), 600);
     // More changes within the interval change nothing.
     gate.request();
     QCOMPARE(frames, 1);
     QVERIFY(gate.isPending());
     // The first change after the interval is drawn with the one waiting at the end of the turn
     // that brings it, not by the later timer.
-    QTest::qSleep(230);
+    clock->advance(230ms);
+    QCOMPARE(frames, 1);
     gate.request();
     QCOMPARE(frames, 1);
     QCOMPARE(gate.untilFrame(), 0);
-    QCoreApplication::processEvents();
+    clock->advance(0ms);
     QCOMPARE(frames, 2);
     QVERIFY(!gate.isPending());
+    QCOMPARE(clock->pending(), 0);
 
     // A lone change within the interval is drawn after the wait, not before.
     gate.request();
     QVERIFY(gate.isPending());
-    QTest::qWait(250);
+    clock->advance(250ms);
     QCOMPARE(frames, 2);
-    QTRY_COMPARE_WITH_TIMEOUT(frames, 3, 2000);
+    clock->advance(349ms);
+    QCOMPARE(frames, 2);
+    clock->advance(1ms);
+    QCOMPARE(frames, 3);
     QCOMPARE(gate.frames(), 3);
 }
 
-QTEST_MAIN(TestFrameGate)
+NORVEX_TEST_MAIN(TestFrameGate)
 #include "tst_framegate.moc"

@@ -132,5 +132,5 @@ void TestJoystickWidget::repaintsOnlyOnChange()
     QTRY_COMPARE(widget.paints, start + 3);
 }
 
-QTEST_MAIN(TestJoystickWidget)
+NORVEX_TEST_MAIN(TestJoystickWidget)
 #include "tst_joystickwidget.moc"

@@ -221,5 +221,5 @@ void TestNotificationButton::iconTakesFlashColour()
     QCOMPARE(WidgetProbe::iconColor(button).rgb(), QColor(Qt::black).rgb());
 }
 
-QTEST_MAIN(TestNotificationButton)
+NORVEX_TEST_MAIN(TestNotificationButton)
 #include "tst_notificationbutton.moc"

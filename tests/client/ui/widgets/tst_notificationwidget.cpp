@@ -286,5 +286,5 @@ void TestNotificationWidget::closeButtonCross()
     QCOMPARE(image.pixelColor(9, 2).alpha(), 0);
 }
 
-QTEST_MAIN(TestNotificationWidget)
+NORVEX_TEST_MAIN(TestNotificationWidget)
 #include "tst_notificationwidget.moc"

@@ -64,5 +64,5 @@ void TestPartialPaint::drawInsideCopiesOnlyTheRegion()
     }
 }
 
-QTEST_MAIN(TestPartialPaint)
+NORVEX_TEST_MAIN(TestPartialPaint)
 #include "tst_partialpaint.moc"

@@ -604,5 +604,5 @@ void TestScrollPlot::redrawsInFullWhenMoreThanTimeMoved()
     QCOMPARE(chart.plot.fullRedrawCount(), inFull + 8);
 }
 
-QTEST_MAIN(TestScrollPlot)
+NORVEX_TEST_MAIN(TestScrollPlot)
 #include "tst_scrollplot.moc"

@@ -247,5 +247,5 @@ void TestSeriesDigest::windowRangeFollowsTheWindow()
     QVERIFY(!digest.windowRange(data, 100.0, low, high));
 }
 
-QTEST_MAIN(TestSeriesDigest)
+NORVEX_TEST_MAIN(TestSeriesDigest)
 #include "tst_seriesdigest.moc"

@@ -107,5 +107,5 @@ void TestServerListItemWidget::buttonsSignalTheEntry()
     QCOMPARE(spy.first().at(0), argument);
 }
 
-QTEST_MAIN(TestServerListItemWidget)
+NORVEX_TEST_MAIN(TestServerListItemWidget)
 #include "tst_serverlistitemwidget.moc"

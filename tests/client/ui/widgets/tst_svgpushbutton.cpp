@@ -184,5 +184,5 @@ void TestSvgPushButton::iconFollowsIconSize()
     QCOMPARE(sizes.first(), QSize(40, 40));
 }
 
-QTEST_MAIN(TestSvgPushButton)
+NORVEX_TEST_MAIN(TestSvgPushButton)
 #include "tst_svgpushbutton.moc"

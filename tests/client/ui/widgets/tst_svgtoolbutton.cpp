@@ -56,5 +56,5 @@ void TestSvgToolButton::noPathNoIcon()
     QVERIFY(button.icon().isNull());
 }
 
-QTEST_MAIN(TestSvgToolButton)
+NORVEX_TEST_MAIN(TestSvgToolButton)
 #include "tst_svgtoolbutton.moc"

@@ -231,6 +231,6 @@ void TestSvgWidgetPrivate::iconsOfOneResourceDrawApart()
     QCOMPARE(later.pixmap().toImage(), first);
 }
 
-QTEST_MAIN(TestSvgWidgetPrivate)
+NORVEX_TEST_MAIN(TestSvgWidgetPrivate)
 #include "tst_svgwidgetprivate.moc"
 

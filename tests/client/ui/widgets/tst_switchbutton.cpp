@@ -126,7 +126,7 @@ void TestSwitchButton::disabledKeepsText()
     QCOMPARE(button.text(), QStringLiteral("Disabled"));
 }
 
-QTEST_MAIN(TestSwitchButton)
+NORVEX_TEST_MAIN(TestSwitchButton)
 // Panels set switches from the controller with their signals blocked, some through a base-class
 // pointer or an exclusive group: the text names the state all the same.
 void TestSwitchButton::textFollowsQuietChanges()

@@ -333,5 +333,5 @@ void TestTrackError::partialRepaintsMatchAWholePaint()
     }
 }
 
-QTEST_MAIN(TestTrackError)
+NORVEX_TEST_MAIN(TestTrackError)
 #include "tst_trackerror.moc"

@@ -90,5 +90,5 @@ void TestWindowLayout::windowCountCapped()
     }
 }
 
-QTEST_GUILESS_MAIN(TestWindowLayout)
+NORVEX_GUILESS_TEST_MAIN(TestWindowLayout)
 #include "tst_windowlayout.moc"
