@@ -1,0 +1,983 @@
+// The client's main window against the controller double behind a far, slow or stalled link,
+// logged in through the login dialog as the operator does: how long the GUI thread goes without
+// running its event loop, measured from a thread outside it, and what the operator sees
+// meanwhile. Targets: 200 ms each way, Login to every view and page loaded within 3 s and no
+// stretch over 250 ms but the operator's own Login; a list that trickles or goes silent: no
+// stretch over 250 ms, the login held, a keep-alive every second; a stall: shown within 2 s, a
+// command answered within 0.5 s, no stretch over 250 ms, all back within 2 s of its end; a stream
+// reopened every second: no call to other services.
+//
+//   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
+//
+// Scenarios (all by default): latency, cuts, trickle, silent, stall, reopen. --short runs each
+// for a fraction of its time. The double forgets a login whose keep-alives stop for the login
+// timeout (20 s unless given), as a controller lets it expire.
+#include "NetworkNamespace.h"
+
+#include "ControllerDouble.h"
+#include "DelayedLink.h"
+#include "Scheduler.h"
+
+#include "app/AppData.h"
+#include "ui/dialogs/ErrorDialog.h"
+#include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/windows/MainWindow.h"
+
+#include "common.pb.h"
+#include "designate.pb.h"
+#include "log.pb.h"
+#include "motion.pb.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
+const std::string DesignatesPath = "/Zelvorin.Norvex.Designate.GrpcService/GetDesignates";
+const std::string LogFilesPath = "/Zelvorin.Norvex.Log.GrpcService/GetFiles";
+const std::string MotionEventsPath = "/Zelvorin.Norvex.Motion.GrpcService/GetEvents";
+const std::string SetOpModePath = "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode";
+const QString NotAnswering = QStringLiteral("The controller is not answering");
+constexpr int Designates = 3;
+constexpr int LogFiles = 2;
+constexpr double StatusRateHz = 50.0;
+
+double millis(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+QString msText(double ms)
+{
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', 0);
+}
+
+QString msText(Clock::duration duration)
+{
+    return msText(millis(duration));
+}
+
+// Runs the GUI thread's events for `ms`.
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool pumpUntil(const std::function<bool()>& done, Clock::duration timeout)
+{
+    const Clock::time_point end = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() >= end)
+            return false;
+        pump(5);
+    }
+    return true;
+}
+
+// A watcher thread posts a ping to an object on the GUI thread every 10 ms, one at a time, and
+// takes the time until the GUI thread's event loop answers it: the stretches it ran nothing.
+class GuiPings
+{
+public:
+    struct Figures
+    {
+        double longestMs = 0.0;
+        double p99Ms = 0.0;
+        int pings = 0;
+    };
+
+    GuiPings()
+        : target(*this)
+    {
+    }
+
+    ~GuiPings() { stop(); }
+
+    void start()
+    {
+        quit = false;
+        thread = std::thread([this] { watch(); });
+    }
+
+    void stop()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    // The stretches that overlap [from, to], each counted only inside it; an unanswered ping
+    // counts up to now. The 99th percentile is of the pings sent inside the window.
+    Figures over(Clock::time_point from, Clock::time_point to) const
+    {
+        std::lock_guard lock(mutex);
+        Figures figures;
+        std::vector<double> latencies;
+        const auto take = [&](Clock::time_point sent, Clock::time_point answered) {
+            const Clock::time_point start = std::max(sent, from);
+            const Clock::time_point end = std::min(answered, to);
+            if (end > start)
+                figures.longestMs = std::max(figures.longestMs, millis(end - start));
+            if (sent >= from && sent <= to)
+                latencies.push_back(millis(answered - sent));
+        };
+        for (const Sample& sample : samples)
+            take(sample.sent, sample.answered);
+        if (outstanding)
+            take(outstandingSince, Clock::now());
+        figures.pings = int(latencies.size());
+        if (!latencies.empty()) {
+            std::sort(latencies.begin(), latencies.end());
+            const size_t rank = std::min(latencies.size() - 1, size_t(double(latencies.size()) * 0.99));
+            figures.p99Ms = latencies[rank];
+        }
+        return figures;
+    }
+
+private:
+    struct Sample
+    {
+        Clock::time_point sent;
+        Clock::time_point answered;
+    };
+
+    class Ping : public QEvent
+    {
+    public:
+        static Type kind()
+        {
+            static const Type registered = Type(QEvent::registerEventType());
+            return registered;
+        }
+        explicit Ping(quint64 sequence)
+            : QEvent(kind())
+            , sequence(sequence)
+        {
+        }
+        const quint64 sequence;
+    };
+
+    class Target : public QObject
+    {
+    public:
+        explicit Target(GuiPings& owner)
+            : owner(owner)
+        {
+        }
+        bool event(QEvent* event) override
+        {
+            if (event->type() != Ping::kind())
+                return QObject::event(event);
+            {
+                std::lock_guard lock(owner.mutex);
+                owner.answeredSequence = static_cast<Ping*>(event)->sequence;
+            }
+            owner.wake.notify_all();
+            return true;
+        }
+        GuiPings& owner;
+    };
+
+    void watch()
+    {
+        quint64 sequence = 0;
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            const Clock::time_point sent = Clock::now();
+            ++sequence;
+            outstanding = true;
+            outstandingSince = sent;
+            QCoreApplication::postEvent(&target, new Ping(sequence));
+            wake.wait(lock, [&] { return quit || answeredSequence == sequence; });
+            if (answeredSequence != sequence)
+                break;
+            outstanding = false;
+            samples.push_back({sent, Clock::now()});
+            wake.wait_until(lock, sent + 10ms, [&] { return quit; });
+        }
+    }
+
+    Target target;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Sample> samples;
+    quint64 answeredSequence = 0;
+    bool outstanding = false;
+    Clock::time_point outstandingSince;
+    bool quit = false;
+    std::thread thread;
+};
+
+struct Figure
+{
+    QString scenario;
+    QString name;
+    QString value;
+    QString target;
+};
+
+std::vector<Figure> table;
+
+void report(const QString& scenario, const QString& name, const QString& value, const QString& target = {})
+{
+    table.push_back({scenario, name, value, target});
+    std::fprintf(stderr, "  %s: %s\n", qPrintable(name), qPrintable(value));
+}
+
+void reportPings(const QString& scenario, const GuiPings::Figures& pings, const QString& label = {})
+{
+    report(scenario, QStringLiteral("GUI pings: longest stretch%1").arg(label), msText(pings.longestMs),
+           QStringLiteral("<= 250 ms"));
+    report(scenario, QStringLiteral("GUI pings: 99th percentile%1").arg(label), msText(pings.p99Ms));
+}
+
+// A call that loads what the window shows: anything but the login, the keep-alive and the live streams.
+bool isLoad(const std::string& method)
+{
+    if (method == KeepAlivePath || method == LoginPath)
+        return false;
+    const std::string name = method.substr(method.rfind('/') + 1);
+    return name != "GetEvents" && name != "GetStatus" && name != "GetData" && name != "Logout";
+}
+
+struct Loads
+{
+    int calls = 0;
+    int running = 0;
+    int mostAtOnce = 0;
+    std::optional<Clock::time_point> lastArrived;
+    std::optional<Clock::time_point> lastEnded;
+};
+
+Loads loadsSince(const ControllerDouble& controller, Clock::time_point from)
+{
+    Loads loads;
+    std::vector<std::pair<Clock::time_point, int>> edges;
+    for (const RecordedCall& call : controller.calls()) {
+        if (call.arrived < from || !isLoad(call.method))
+            continue;
+        ++loads.calls;
+        loads.lastArrived = std::max(loads.lastArrived.value_or(call.arrived), call.arrived);
+        edges.emplace_back(call.arrived, 1);
+        if (call.ended) {
+            loads.lastEnded = std::max(loads.lastEnded.value_or(*call.ended), *call.ended);
+            edges.emplace_back(*call.ended, -1);
+        } else {
+            ++loads.running;
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    int atOnce = 0;
+    for (const auto& [when, change] : edges) {
+        atOnce += change;
+        loads.mostAtOnce = std::max(loads.mostAtOnce, atOnce);
+    }
+    return loads;
+}
+
+struct KeepAlives
+{
+    int count = 0;
+    double longestGapMs = 0.0;
+};
+
+// Keep-alives that reached the double in [from, to], and the longest wait between two (or from
+// `from` to the first, or from the last to `to`).
+KeepAlives keepAlivesBetween(const ControllerDouble& controller, Clock::time_point from, Clock::time_point to)
+{
+    KeepAlives result;
+    Clock::time_point previous = from;
+    for (const RecordedCall& call : controller.calls(KeepAlivePath)) {
+        if (call.arrived < from || call.arrived > to)
+            continue;
+        ++result.count;
+        result.longestGapMs = std::max(result.longestGapMs, millis(call.arrived - previous));
+        previous = call.arrived;
+    }
+    result.longestGapMs = std::max(result.longestGapMs, millis(to - previous));
+    return result;
+}
+
+// "/Zelvorin.Norvex.Motion.GrpcService/GetLimit" -> "Motion.GetLimit"
+std::string shortName(const std::string& method)
+{
+    const size_t slash = method.rfind('/');
+    std::string service = method.substr(0, slash);
+    service = service.substr(service.find('.', service.find('.') + 1) + 1);
+    return service.substr(0, service.find('.')) + "." + method.substr(slash + 1);
+}
+
+// The client's warnings (each lost stream logs its end) are counted, not printed.
+int warnings = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void quietLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (type == QtWarningMsg) {
+        ++warnings;
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+template <class Dialog>
+Dialog* visibleWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// The stall notice anywhere the operator looks but an error report.
+bool showsNotAnswering()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || qobject_cast<ErrorDialog*>(window))
+            continue;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(NotAnswering))
+                return true;
+    }
+    return false;
+}
+
+QString errorReportText(const ErrorDialog& dialog)
+{
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts.join(QStringLiteral(" / "));
+}
+
+std::vector<std::shared_ptr<const google::protobuf::Message>> designates(int count)
+{
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int index = 0; index < count; ++index) {
+        auto item = std::make_shared<Norvex::Designate::Designate>();
+        item->set_guid("designate-" + std::to_string(index));
+        item->set_name("Target " + std::to_string(index));
+        item->mutable_hcs()->set_az(10.0 * index);
+        item->mutable_hcs()->set_el(20.0);
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<std::shared_ptr<const google::protobuf::Message>> logFiles(int count)
+{
+    std::vector<std::shared_ptr<const google::protobuf::Message>> items;
+    for (int index = 0; index < count; ++index) {
+        auto item = std::make_shared<Norvex::Log::GetFilesReply>();
+        item->set_id("log-" + std::to_string(index));
+        item->set_name("log" + std::to_string(index) + ".csv");
+        item->set_size(1024 * (index + 1));
+        item->set_datetime(1700000000 + index);
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The double behind the link and the main window that trusts it, as in a fresh install: its own
+// settings, the double's authority in the working directory.
+struct Session
+{
+    bool open(std::chrono::milliseconds delay, std::chrono::seconds loginTimeout)
+    {
+        if (!settings.isValid() || !directory.isValid())
+            return fail(QStringLiteral("no temporary directory"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));
+        QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        ControllerDouble::Options options;
+        options.directory = directory.path().toStdString();
+        options.accounts = {{"operator", "secret", 2}};
+        controller = std::make_unique<ControllerDouble>(options);
+        if (!controller->start())
+            return fail(QStringLiteral("the controller double did not start"));
+        controller->setLoginTimeout(loginTimeout);
+        controller->setStreamItems(DesignatesPath, designates(Designates));
+        controller->setStreamItems(LogFilesPath, logFiles(LogFiles));
+        controller->runAntenna(StatusRateHz);
+        link = std::make_unique<DelayedLink>(controller->target(), delay);
+        if (!link->start())
+            return fail(QStringLiteral("the link did not start"));
+        home = QDir::currentPath();
+        QDir::setCurrent(directory.path());
+        window = std::make_unique<MainWindow>();
+        window->show();
+        return true;
+    }
+
+    // Picks the controller behind the link in server selection and waits for the login dialog.
+    bool showLogin()
+    {
+        if (!pumpUntil([] { return visibleWindow<ServerSelectionDialog>() != nullptr; }, 10s))
+            return fail(QStringLiteral("server selection did not show"));
+        visibleWindow<ServerSelectionDialog>()->onConnectRequested(QString::fromStdString(link->target()));
+        if (!pumpUntil([] { return visibleWindow<LoginDialog>() != nullptr; }, 30s))
+            return fail(QStringLiteral("the login dialog did not show"));
+        return true;
+    }
+
+    // Types the credentials and presses Login; true once the dialog went and the streams opened.
+    bool login()
+    {
+        LoginDialog* dialog = visibleWindow<LoginDialog>();
+        if (!dialog)
+            return fail(QStringLiteral("no login dialog"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+        const size_t loginsBefore = controller->calls(LoginPath).size();
+        loginPressed = Clock::now();
+        dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+        if (!pumpUntil(
+                [&] {
+                    return visibleWindow<LoginDialog>() == nullptr && controller->openStreams({}) > 0
+                           && controller->calls(LoginPath).size() > loginsBefore;
+                },
+                60s))
+            return fail(QStringLiteral("the login did not go through"));
+        const RecordedCall call = controller->calls(LoginPath).back();
+        // Its reply reached the client one way later than the double finished it.
+        loginAnswered = call.ended ? *call.ended + link->delay() : Clock::now();
+        return true;
+    }
+
+    // The login dialog is back: the login was lost.
+    bool loginLost() const { return visibleWindow<LoginDialog>() != nullptr; }
+
+    // Waits until the calls the window made since `from` to load what it shows are answered and no
+    // new one came for `quietFor`; false after `timeout`.
+    bool settle(Clock::time_point from, Clock::duration quietFor, Clock::duration timeout)
+    {
+        Clock::time_point lastPoll{};
+        return pumpUntil(
+            [&] {
+                if (Clock::now() - lastPoll < 50ms)
+                    return false;
+                lastPoll = Clock::now();
+                return quiet(from, quietFor);
+            },
+            timeout);
+    }
+
+    // Every load call since `from` answered, and none new for `quietFor`.
+    bool quiet(Clock::time_point from, Clock::duration quietFor) const
+    {
+        const Loads loads = loadsSince(*controller, from);
+        if (loads.running > 0 || !loads.lastArrived)
+            return false;
+        const Clock::time_point last = std::max(*loads.lastArrived, loads.lastEnded.value_or(from));
+        return Clock::now() - last >= quietFor;
+    }
+
+    bool fail(const QString& why)
+    {
+        error = why;
+        return false;
+    }
+
+    ~Session()
+    {
+        if (window) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<ErrorDialog*>(widget))
+                    dialog->reject();
+            window->appData().clientChannel.disconnectFromHost();
+            QThreadPool::globalInstance()->waitForDone(30000);
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        link.reset();
+        if (controller)
+            controller->stopAntenna();
+        controller.reset();
+        if (!home.isEmpty())
+            QDir::setCurrent(home);
+    }
+
+    QTemporaryDir settings;
+    QTemporaryDir directory;
+    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<DelayedLink> link;
+    std::unique_ptr<MainWindow> window;
+    QString home;
+    QString error;
+    Clock::time_point loginPressed;
+    Clock::time_point loginAnswered;
+};
+
+struct Settings
+{
+    bool quick = false;
+    std::chrono::seconds loginTimeout{20};
+};
+
+// Far: 200 ms each way from the login on. Loaded: the designate and log file lists shown, and
+// every call the window made to load what it shows answered, the last reply one way on its way
+// back, with no new one for 2 s.
+void latency(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("latency");
+    const std::chrono::milliseconds delay = 200ms;
+    Session session;
+    if (!session.open(delay, settings.loginTimeout) || !session.showLogin() || !session.login()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    AppData& data = session.window->appData();
+    std::optional<Clock::time_point> rowsShown;
+    bool lost = false;
+    Clock::time_point lastPoll{};
+    const bool settled = pumpUntil(
+        [&] {
+            lost = lost || session.loginLost();
+            if (!rowsShown && data.designateModel.rowCount() >= Designates && data.logListModel.rowCount() >= LogFiles)
+                rowsShown = Clock::now();
+            if (!rowsShown || Clock::now() - lastPoll < 50ms)
+                return false;
+            lastPoll = Clock::now();
+            return session.quiet(session.loginPressed, 2s);
+        },
+        settings.quick ? 90s : 180s);
+    const Clock::time_point end = Clock::now();
+    const Loads loads = loadsSince(*session.controller, session.loginPressed);
+    if (settled) {
+        const Clock::time_point loaded = std::max(*rowsShown, *loads.lastEnded + delay);
+        report(name, QStringLiteral("Login to every view and page loaded"), msText(loaded - session.loginPressed),
+               QStringLiteral("<= 3000 ms"));
+    } else {
+        report(name, QStringLiteral("Login to every view and page loaded"),
+               QStringLiteral("not within %1 s").arg(millis(end - session.loginPressed) / 1000.0, 0, 'f', 0),
+               QStringLiteral("<= 3000 ms"));
+    }
+    report(name, QStringLiteral("Login's own call, press to reply"),
+           msText(session.loginAnswered - session.loginPressed));
+    report(name, QStringLiteral("load calls / most at once"),
+           QStringLiteral("%1 / %2").arg(loads.calls).arg(loads.mostAtOnce));
+    reportPings(name, pings.over(session.loginPressed, end), QStringLiteral(" (Login's own included)"));
+    reportPings(name, pings.over(session.loginAnswered, end), QStringLiteral(" after the Login reply"));
+    const KeepAlives keepAlives = keepAlivesBetween(*session.controller, session.loginAnswered, end);
+    report(name, QStringLiteral("keep-alives: count / longest gap"),
+           QStringLiteral("%1 in %2 s / %3")
+               .arg(keepAlives.count)
+               .arg(millis(end - session.loginAnswered) / 1000.0, 0, 'f', 1)
+               .arg(msText(keepAlives.longestGapMs)),
+           QStringLiteral("~1 s"));
+    report(name, QStringLiteral("login held"),
+           lost || session.loginLost() ? QStringLiteral("no") : QStringLiteral("yes"), QStringLiteral("yes"));
+}
+
+// Far, and the link cut every 30 s (down 2 s each time); the operator logs in whenever the login
+// dialog shows.
+void cuts(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("cuts");
+    Session session;
+    if (!session.open(200ms, settings.loginTimeout) || !session.showLogin() || !session.login()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    const Clock::duration length = settings.quick ? 40s : 160s;
+    const Clock::duration every = settings.quick ? 15s : 30s;
+    const Clock::time_point start = session.loginAnswered;
+    // The link keeps its own time, however long the window is frozen.
+    std::atomic_int cutCount{0};
+    Scheduler timeline;
+    for (Clock::time_point when = start + every; when < start + length; when += every)
+        timeline.at(when, [&] {
+            session.link->cut(2s);
+            ++cutCount;
+        });
+    int logins = 0;
+    Clock::time_point lastLogin{};
+    const StatusModel& model = session.window->appData().statusModel;
+    qint64 statusesBefore = model.receivedCount();
+    pumpUntil(
+        [&] {
+            const Clock::time_point now = Clock::now();
+            LoginDialog* dialog = visibleWindow<LoginDialog>();
+            // Once a second at most: a login refused while the link is down shows in the dialog.
+            if (dialog && now - lastLogin >= 1s) {
+                lastLogin = now;
+                dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+                dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+                ++logins;
+            }
+            return now - start >= length;
+        },
+        length + 120s);
+    const Clock::time_point end = Clock::now();
+    report(name, QStringLiteral("run"),
+           QStringLiteral("%1 s, %2 cuts, %3 logins again")
+               .arg(millis(end - start) / 1000.0, 0, 'f', 0)
+               .arg(cutCount.load())
+               .arg(logins));
+    reportPings(name, pings.over(start, end));
+    const KeepAlives keepAlives = keepAlivesBetween(*session.controller, start, end);
+    report(name, QStringLiteral("keep-alives: count / longest gap"),
+           QStringLiteral("%1 in %2 s / %3")
+               .arg(keepAlives.count)
+               .arg(millis(end - start) / 1000.0, 0, 'f', 0)
+               .arg(msText(keepAlives.longestGapMs)),
+           QStringLiteral("~1 s, but while cut"));
+    report(name, QStringLiteral("statuses reaching the model per second"),
+           QString::number(double(model.receivedCount() - statusesBefore) / (millis(end - start) / 1000.0), 'f', 1),
+           QStringLiteral("~%1 but while cut").arg(StatusRateHz, 0, 'f', 0));
+}
+
+// The designates and the log files arrive one item every 2 s (`silent`: 5 items, then the
+// streams stay open and send nothing).
+void slowLists(const Settings& settings, const GuiPings& pings, bool silent)
+{
+    const QString name = silent ? QStringLiteral("silent") : QStringLiteral("trickle");
+    const int count = silent ? 5 : settings.quick ? 8 : 45;
+    const std::chrono::milliseconds interval = silent ? 100ms : 2000ms;
+    const std::optional<grpc::Status> end = silent ? std::nullopt : std::optional<grpc::Status>(grpc::Status::OK);
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout)) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    session.controller->setStreamItems(DesignatesPath, designates(count), end, interval);
+    session.controller->setStreamItems(LogFilesPath, logFiles(count), end, interval);
+    if (!session.showLogin() || !session.login()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    AppData& data = session.window->appData();
+    const Clock::time_point start = session.loginAnswered;
+    // Silent lists are watched past the client's idle limit for a list (30 s) for each of them.
+    const Clock::duration watch = silent ? (settings.quick ? 40s : 75s) : count * interval * 2 + 30s;
+    std::optional<Clock::time_point> lostAt;
+    std::optional<Clock::time_point> complete;
+    pumpUntil(
+        [&] {
+            if (!lostAt && session.loginLost())
+                lostAt = Clock::now();
+            if (!complete && data.designateModel.rowCount() >= count && data.logListModel.rowCount() >= count)
+                complete = Clock::now();
+            return Clock::now() - start >= watch || (complete && Clock::now() - *complete >= 3s);
+        },
+        watch + 120s);
+    const Clock::time_point stop = Clock::now();
+    report(name, QStringLiteral("lists"),
+           QStringLiteral("%1 items %2 ms apart%3; watched %4 s")
+               .arg(count)
+               .arg(interval.count())
+               .arg(silent ? QStringLiteral(", then silent") : QString())
+               .arg(millis(stop - start) / 1000.0, 0, 'f', 0));
+    reportPings(name, pings.over(start, stop));
+    report(name, QStringLiteral("login held"),
+           lostAt ? QStringLiteral("no: the login dialog came back after %1 s")
+                        .arg(millis(*lostAt - start) / 1000.0, 0, 'f', 1)
+                  : QStringLiteral("yes"),
+           QStringLiteral("yes"));
+    const KeepAlives keepAlives = keepAlivesBetween(*session.controller, start, stop);
+    report(name, QStringLiteral("keep-alives: count / longest gap"),
+           QStringLiteral("%1 in %2 s / %3")
+               .arg(keepAlives.count)
+               .arg(millis(stop - start) / 1000.0, 0, 'f', 0)
+               .arg(msText(keepAlives.longestGapMs)),
+           QStringLiteral("~1 s"));
+    report(name, QStringLiteral("rows shown: designates / log files"),
+           QStringLiteral("%1 / %2 of %3%4")
+               .arg(data.designateModel.rowCount())
+               .arg(data.logListModel.rowCount())
+               .arg(count)
+               .arg(complete ? QStringLiteral(", all after %1 s").arg(millis(*complete - start) / 1000.0, 0, 'f', 1)
+                             : QString()));
+}
+
+// The controller stops answering (its connection and HTTP/2 pings stay) for 20 s; 3 s in, the
+// operator presses Standby (azimuth) on the mode panel.
+void stall(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("stall");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    MainWindow& window = *session.window;
+    const StatusModel& model = window.appData().statusModel;
+    QAbstractButton* standby = nullptr;
+    for (QAbstractButton* button :
+         window.findChildren<QAbstractButton*>(QStringLiteral("mode%1Axis%2").arg(int(AOM_Standby)).arg(int(Az))))
+        if (button->isVisible())
+            standby = button;
+    const Clock::duration length = settings.quick ? 15s : 20s;
+
+    // The controller keeps its own time: the release comes on time however long the window is frozen.
+    std::atomic_bool releasedFlag{false};
+    std::atomic<Clock::time_point> released{};
+    Scheduler timeline;
+    const Clock::time_point stalled = Clock::now();
+    session.controller->setStalled(true);
+    timeline.at(stalled + length, [&] {
+        released = Clock::now();
+        session.controller->setStalled(false);
+        releasedFlag = true;
+    });
+    std::optional<Clock::time_point> shown;
+    bool lost = false;
+    const auto watch = [&] {
+        if (!shown && showsNotAnswering())
+            shown = Clock::now();
+        lost = lost || session.loginLost();
+    };
+    pumpUntil(
+        [&] {
+            watch();
+            return Clock::now() - stalled >= 3s;
+        },
+        60s);
+
+    QString command;
+    if (!standby || !standby->isEnabled()) {
+        command = standby ? QStringLiteral("the Standby button is disabled") : QStringLiteral("no Standby button");
+    } else {
+        const size_t sentBefore = session.controller->calls(SetOpModePath).size();
+        const Clock::time_point pressed = Clock::now();
+        standby->click();
+        const Clock::time_point returned = Clock::now();
+        std::optional<Clock::time_point> failure;
+        QString failureText;
+        pumpUntil(
+            [&] {
+                watch();
+                if (const ErrorDialog* dialog = visibleWindow<ErrorDialog>()) {
+                    failure = Clock::now();
+                    failureText = errorReportText(*dialog);
+                    return true;
+                }
+                return Clock::now() - pressed >= 12s || releasedFlag;
+            },
+            60s);
+        const bool sent = session.controller->calls(SetOpModePath).size() > sentBefore;
+        command = QStringLiteral("click returned after %1; %2; %3")
+                      .arg(msText(returned - pressed))
+                      .arg(failure ? QStringLiteral("failure shown after %1 (\"%2\")")
+                                         .arg(msText(*failure - pressed), failureText.left(120))
+                                   : QStringLiteral("no failure shown while stalled"))
+                      .arg(sent ? QStringLiteral("sent to the controller") : QStringLiteral("not sent"));
+    }
+    pumpUntil(
+        [&] {
+            if (!releasedFlag)
+                watch();
+            return releasedFlag.load();
+        },
+        120s);
+
+    // Statuses are dropped while stalled: any that arrive from now on came after the release.
+    const qint64 statusesAtRelease = model.receivedCount();
+    std::optional<Clock::time_point> back;
+    pumpUntil(
+        [&] {
+            lost = lost || session.loginLost();
+            bool keptAlive = false;
+            for (const RecordedCall& call : session.controller->calls(KeepAlivePath))
+                keptAlive = keptAlive || (call.arrived > released.load() && call.ended);
+            if (keptAlive && model.receivedCount() > statusesAtRelease + 5 && !showsNotAnswering()
+                && !session.loginLost())
+                back = Clock::now();
+            return back.has_value() || Clock::now() - released.load() >= 15s;
+        },
+        60s);
+    const Clock::time_point end = Clock::now();
+
+    report(name, QStringLiteral("stall shown (\"The controller is not answering\")"),
+           shown ? msText(*shown - stalled)
+                 : QStringLiteral("never (watched %1 s)").arg(millis(released.load() - stalled) / 1000.0, 0, 'f', 0),
+           QStringLiteral("<= 2000 ms"));
+    report(name, QStringLiteral("Standby during the stall"), command, QStringLiteral("answered <= 500 ms"));
+    reportPings(name, pings.over(stalled, end));
+    report(name, QStringLiteral("all back after the release (keep-alive answered, statuses, notice gone)"),
+           back ? msText(*back - released.load()) : QStringLiteral("not within 15 s"), QStringLiteral("<= 2000 ms"));
+    report(name, QStringLiteral("login held"), lost ? QStringLiteral("no") : QStringLiteral("yes"),
+           QStringLiteral("yes"));
+}
+
+// The double ends Motion.GetEvents after one message each time it is opened, so the client opens
+// it again every second.
+void reopen(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("reopen");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    ControllerDouble& controller = *session.controller;
+    const Clock::duration length = settings.quick ? 10s : 60s;
+    controller.clearCalls();
+    controller.setStreamItems(MotionEventsPath, {std::make_shared<Norvex::Motion::Event>()}, grpc::Status::OK);
+    const Clock::time_point start = Clock::now();
+    controller.endStreams(MotionEventsPath);
+    pumpUntil([&] { return Clock::now() - start >= length; }, length + 120s);
+    const Clock::time_point end = Clock::now();
+    const std::map<std::string, int> counts = controller.callsByMethod();
+
+    int reopened = 0;
+    int motion = 0;
+    int others = 0;
+    std::vector<std::pair<int, std::string>> busiest;
+    for (const auto& [method, count] : counts) {
+        const std::string service = method.substr(0, method.rfind('/'));
+        if (method == MotionEventsPath)
+            reopened = count;
+        else if (method == KeepAlivePath)
+            continue;
+        else if (service == "/Zelvorin.Norvex.Motion.GrpcService")
+            motion += count;
+        else
+            others += count;
+        if (method != MotionEventsPath)
+            busiest.emplace_back(count, shortName(method));
+    }
+    std::sort(busiest.rbegin(), busiest.rend());
+    QStringList top;
+    for (size_t index = 0; index < std::min<size_t>(5, busiest.size()); ++index)
+        top << QStringLiteral("%1 x%2").arg(QString::fromStdString(busiest[index].second)).arg(busiest[index].first);
+    report(name, QStringLiteral("Motion.GetEvents opened"),
+           QStringLiteral("%1 times in %2 s").arg(reopened).arg(millis(end - start) / 1000.0, 0, 'f', 0));
+    report(name, QStringLiteral("calls to other services"), QString::number(others), QStringLiteral("0"));
+    report(name, QStringLiteral("other calls to Motion"), QString::number(motion));
+    report(name, QStringLiteral("most called"), top.join(QStringLiteral(", ")));
+    reportPings(name, pings.over(start, end));
+}
+
+void printTable()
+{
+    int widths[3] = {8, 6, 5};
+    for (const Figure& figure : table) {
+        widths[0] = std::max(widths[0], int(figure.scenario.size()));
+        widths[1] = std::max(widths[1], int(figure.name.size()));
+        widths[2] = std::max(widths[2], int(std::min<qsizetype>(60, figure.value.size())));
+    }
+    std::printf("%s\n", qPrintable(QStringLiteral("%1  %2  %3  %4")
+                                       .arg(QStringLiteral("scenario"), -widths[0])
+                                       .arg(QStringLiteral("figure"), -widths[1])
+                                       .arg(QStringLiteral("value"), -widths[2])
+                                       .arg(QStringLiteral("target"))));
+    for (const Figure& figure : table)
+        std::printf("%s\n", qPrintable(QStringLiteral("%1  %2  %3  %4")
+                                           .arg(figure.scenario, -widths[0])
+                                           .arg(figure.name, -widths[1])
+                                           .arg(figure.value, -widths[2])
+                                           .arg(figure.target)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The application data listens for beacons; keep that off the machine's interfaces.
+    const QString isolation = NetworkNamespace::isolateProcess();
+    if (!isolation.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(isolation));
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    const std::map<QString, std::function<void(const Settings&, const GuiPings&)>> scenarios = {
+        {QStringLiteral("latency"), latency},
+        {QStringLiteral("cuts"), cuts},
+        {QStringLiteral("trickle"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, false); }},
+        {QStringLiteral("silent"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, true); }},
+        {QStringLiteral("stall"), stall},
+        {QStringLiteral("reopen"), reopen},
+    };
+    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),  QStringLiteral("trickle"),
+                               QStringLiteral("silent"),  QStringLiteral("stall"), QStringLiteral("reopen")};
+    Settings settings;
+    QStringList chosen;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (int index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        bool valid = true;
+        if (argument == QStringLiteral("--short"))
+            settings.quick = true;
+        else if (argument == QStringLiteral("--login-timeout") && index + 1 < arguments.size())
+            settings.loginTimeout = std::chrono::seconds(arguments[++index].toInt(&valid));
+        else if (scenarios.count(argument))
+            chosen << argument;
+        else
+            valid = false;
+        if (!valid) {
+            std::fprintf(stderr, "usage: bench_slowlink [--short] [--login-timeout SECONDS] [%s ...]\n",
+                         qPrintable(order.join(QLatin1Char('|'))));
+            return 2;
+        }
+    }
+    if (chosen.isEmpty())
+        chosen = order;
+
+    previousHandler = qInstallMessageHandler(&quietLog);
+    GuiPings pings;
+    pings.start();
+    for (const QString& scenario : chosen) {
+        std::fprintf(stderr, "%s%s:\n", qPrintable(scenario), settings.quick ? " (short)" : "");
+        scenarios.at(scenario)(settings, pings);
+    }
+    pings.stop();
+    std::printf("login timeout of the double: %lld s%s; %d warnings logged\n",
+                static_cast<long long>(settings.loginTimeout.count()), settings.quick ? "; short run" : "", warnings);
+    printTable();
+    return 0;
+}
