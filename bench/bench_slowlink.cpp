@@ -62,7 +62,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using MonoClock = std::chrono::steady_clock;
 
 const std::string KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
 const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
@@ -75,7 +75,7 @@ constexpr int Designates = 3;
 constexpr int LogFiles = 2;
 constexpr double StatusRateHz = 50.0;
 
-double millis(Clock::duration duration)
+double millis(MonoClock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -85,7 +85,7 @@ QString msText(double ms)
     return QStringLiteral("%1 ms").arg(ms, 0, 'f', 0);
 }
 
-QString msText(Clock::duration duration)
+QString msText(MonoClock::duration duration)
 {
     return msText(millis(duration));
 }
@@ -99,11 +99,11 @@ void pump(int ms)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-bool pumpUntil(const std::function<bool()>& done, Clock::duration timeout)
+bool pumpUntil(const std::function<bool()>& done, MonoClock::duration timeout)
 {
-    const Clock::time_point end = Clock::now() + timeout;
+    const MonoClock::time_point end = MonoClock::now() + timeout;
     while (!done()) {
-        if (Clock::now() >= end)
+        if (MonoClock::now() >= end)
             return false;
         pump(5);
     }
@@ -149,14 +149,14 @@ public:
 
     // The stretches that overlap [from, to], each counted only inside it; an unanswered ping
     // counts up to now. The 99th percentile is of the pings sent inside the window.
-    Figures over(Clock::time_point from, Clock::time_point to) const
+    Figures over(MonoClock::time_point from, MonoClock::time_point to) const
     {
         std::lock_guard lock(mutex);
         Figures figures;
         std::vector<double> latencies;
-        const auto take = [&](Clock::time_point sent, Clock::time_point answered) {
-            const Clock::time_point start = std::max(sent, from);
-            const Clock::time_point end = std::min(answered, to);
+        const auto take = [&](MonoClock::time_point sent, MonoClock::time_point answered) {
+            const MonoClock::time_point start = std::max(sent, from);
+            const MonoClock::time_point end = std::min(answered, to);
             if (end > start)
                 figures.longestMs = std::max(figures.longestMs, millis(end - start));
             if (sent >= from && sent <= to)
@@ -165,7 +165,7 @@ public:
         for (const Sample& sample : samples)
             take(sample.sent, sample.answered);
         if (outstanding)
-            take(outstandingSince, Clock::now());
+            take(outstandingSince, MonoClock::now());
         figures.pings = int(latencies.size());
         if (!latencies.empty()) {
             std::sort(latencies.begin(), latencies.end());
@@ -178,8 +178,8 @@ public:
 private:
     struct Sample
     {
-        Clock::time_point sent;
-        Clock::time_point answered;
+        MonoClock::time_point sent;
+        MonoClock::time_point answered;
     };
 
     class Ping : public QEvent
@@ -224,7 +224,7 @@ private:
         quint64 sequence = 0;
         std::unique_lock lock(mutex);
         while (!quit) {
-            const Clock::time_point sent = Clock::now();
+            const MonoClock::time_point sent = MonoClock::now();
             ++sequence;
             outstanding = true;
             outstandingSince = sent;
@@ -233,7 +233,7 @@ private:
             if (answeredSequence != sequence)
                 break;
             outstanding = false;
-            samples.push_back({sent, Clock::now()});
+            samples.push_back({sent, MonoClock::now()});
             wake.wait_until(lock, sent + 10ms, [&] { return quit; });
         }
     }
@@ -244,7 +244,7 @@ private:
     std::vector<Sample> samples;
     quint64 answeredSequence = 0;
     bool outstanding = false;
-    Clock::time_point outstandingSince;
+    MonoClock::time_point outstandingSince;
     bool quit = false;
     std::thread thread;
 };
@@ -286,14 +286,14 @@ struct Loads
     int calls = 0;
     int running = 0;
     int mostAtOnce = 0;
-    std::optional<Clock::time_point> lastArrived;
-    std::optional<Clock::time_point> lastEnded;
+    std::optional<MonoClock::time_point> lastArrived;
+    std::optional<MonoClock::time_point> lastEnded;
 };
 
-Loads loadsSince(const ControllerDouble& controller, Clock::time_point from)
+Loads loadsSince(const ControllerDouble& controller, MonoClock::time_point from)
 {
     Loads loads;
-    std::vector<std::pair<Clock::time_point, int>> edges;
+    std::vector<std::pair<MonoClock::time_point, int>> edges;
     for (const RecordedCall& call : controller.calls()) {
         if (call.arrived < from || !isLoad(call.method))
             continue;
@@ -324,10 +324,10 @@ struct KeepAlives
 
 // Keep-alives that reached the double in [from, to], and the longest wait between two (or from
 // `from` to the first, or from the last to `to`).
-KeepAlives keepAlivesBetween(const ControllerDouble& controller, Clock::time_point from, Clock::time_point to)
+KeepAlives keepAlivesBetween(const ControllerDouble& controller, MonoClock::time_point from, MonoClock::time_point to)
 {
     KeepAlives result;
-    Clock::time_point previous = from;
+    MonoClock::time_point previous = from;
     for (const RecordedCall& call : controller.calls(KeepAlivePath)) {
         if (call.arrived < from || call.arrived > to)
             continue;
@@ -473,7 +473,7 @@ struct Session
         dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
         dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
         const size_t loginsBefore = controller->calls(LoginPath).size();
-        loginPressed = Clock::now();
+        loginPressed = MonoClock::now();
         dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
         if (!pumpUntil(
                 [&] {
@@ -484,7 +484,7 @@ struct Session
             return fail(QStringLiteral("the login did not go through"));
         const RecordedCall call = controller->calls(LoginPath).back();
         // Its reply reached the client one way later than the double finished it.
-        loginAnswered = call.ended ? *call.ended + link->delay() : Clock::now();
+        loginAnswered = call.ended ? *call.ended + link->delay() : MonoClock::now();
         return true;
     }
 
@@ -493,27 +493,27 @@ struct Session
 
     // Waits until the calls the window made since `from` to load what it shows are answered and no
     // new one came for `quietFor`; false after `timeout`.
-    bool settle(Clock::time_point from, Clock::duration quietFor, Clock::duration timeout)
+    bool settle(MonoClock::time_point from, MonoClock::duration quietFor, MonoClock::duration timeout)
     {
-        Clock::time_point lastPoll{};
+        MonoClock::time_point lastPoll{};
         return pumpUntil(
             [&] {
-                if (Clock::now() - lastPoll < 50ms)
+                if (MonoClock::now() - lastPoll < 50ms)
                     return false;
-                lastPoll = Clock::now();
+                lastPoll = MonoClock::now();
                 return quiet(from, quietFor);
             },
             timeout);
     }
 
     // Every load call since `from` answered, and none new for `quietFor`.
-    bool quiet(Clock::time_point from, Clock::duration quietFor) const
+    bool quiet(MonoClock::time_point from, MonoClock::duration quietFor) const
     {
         const Loads loads = loadsSince(*controller, from);
         if (loads.running > 0 || !loads.lastArrived)
             return false;
-        const Clock::time_point last = std::max(*loads.lastArrived, loads.lastEnded.value_or(from));
-        return Clock::now() - last >= quietFor;
+        const MonoClock::time_point last = std::max(*loads.lastArrived, loads.lastEnded.value_or(from));
+        return MonoClock::now() - last >= quietFor;
     }
 
     bool fail(const QString& why)
@@ -548,8 +548,8 @@ struct Session
     std::unique_ptr<MainWindow> window;
     QString home;
     QString error;
-    Clock::time_point loginPressed;
-    Clock::time_point loginAnswered;
+    MonoClock::time_point loginPressed;
+    MonoClock::time_point loginAnswered;
 };
 
 struct Settings
@@ -571,24 +571,24 @@ void latency(const Settings& settings, const GuiPings& pings)
         return;
     }
     AppData& data = session.window->appData();
-    std::optional<Clock::time_point> rowsShown;
+    std::optional<MonoClock::time_point> rowsShown;
     bool lost = false;
-    Clock::time_point lastPoll{};
+    MonoClock::time_point lastPoll{};
     const bool settled = pumpUntil(
         [&] {
             lost = lost || session.loginLost();
             if (!rowsShown && data.designateModel.rowCount() >= Designates && data.logListModel.rowCount() >= LogFiles)
-                rowsShown = Clock::now();
-            if (!rowsShown || Clock::now() - lastPoll < 50ms)
+                rowsShown = MonoClock::now();
+            if (!rowsShown || MonoClock::now() - lastPoll < 50ms)
                 return false;
-            lastPoll = Clock::now();
+            lastPoll = MonoClock::now();
             return session.quiet(session.loginPressed, 2s);
         },
         settings.quick ? 90s : 180s);
-    const Clock::time_point end = Clock::now();
+    const MonoClock::time_point end = MonoClock::now();
     const Loads loads = loadsSince(*session.controller, session.loginPressed);
     if (settled) {
-        const Clock::time_point loaded = std::max(*rowsShown, *loads.lastEnded + delay);
+        const MonoClock::time_point loaded = std::max(*rowsShown, *loads.lastEnded + delay);
         report(name, QStringLiteral("Login to every view and page loaded"), msText(loaded - session.loginPressed),
                QStringLiteral("<= 3000 ms"));
     } else {
@@ -623,24 +623,24 @@ void cuts(const Settings& settings, const GuiPings& pings)
         report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
         return;
     }
-    const Clock::duration length = settings.quick ? 40s : 160s;
-    const Clock::duration every = settings.quick ? 15s : 30s;
-    const Clock::time_point start = session.loginAnswered;
+    const MonoClock::duration length = settings.quick ? 40s : 160s;
+    const MonoClock::duration every = settings.quick ? 15s : 30s;
+    const MonoClock::time_point start = session.loginAnswered;
     // The link keeps its own time, however long the window is frozen.
     std::atomic_int cutCount{0};
     Scheduler timeline;
-    for (Clock::time_point when = start + every; when < start + length; when += every)
+    for (MonoClock::time_point when = start + every; when < start + length; when += every)
         timeline.at(when, [&] {
             session.link->cut(2s);
             ++cutCount;
         });
     int logins = 0;
-    Clock::time_point lastLogin{};
+    MonoClock::time_point lastLogin{};
     const StatusModel& model = session.window->appData().statusModel;
     qint64 statusesBefore = model.receivedCount();
     pumpUntil(
         [&] {
-            const Clock::time_point now = Clock::now();
+            const MonoClock::time_point now = MonoClock::now();
             LoginDialog* dialog = visibleWindow<LoginDialog>();
             // Once a second at most: a login refused while the link is down shows in the dialog.
             if (dialog && now - lastLogin >= 1s) {
@@ -653,7 +653,7 @@ void cuts(const Settings& settings, const GuiPings& pings)
             return now - start >= length;
         },
         length + 120s);
-    const Clock::time_point end = Clock::now();
+    const MonoClock::time_point end = MonoClock::now();
     report(name, QStringLiteral("run"),
            QStringLiteral("%1 s, %2 cuts, %3 logins again")
                .arg(millis(end - start) / 1000.0, 0, 'f', 0)
@@ -692,21 +692,21 @@ void slowLists(const Settings& settings, const GuiPings& pings, bool silent)
         return;
     }
     AppData& data = session.window->appData();
-    const Clock::time_point start = session.loginAnswered;
+    const MonoClock::time_point start = session.loginAnswered;
     // Silent lists are watched past the client's idle limit for a list (30 s) for each of them.
-    const Clock::duration watch = silent ? (settings.quick ? 40s : 75s) : count * interval * 2 + 30s;
-    std::optional<Clock::time_point> lostAt;
-    std::optional<Clock::time_point> complete;
+    const MonoClock::duration watch = silent ? (settings.quick ? 40s : 75s) : count * interval * 2 + 30s;
+    std::optional<MonoClock::time_point> lostAt;
+    std::optional<MonoClock::time_point> complete;
     pumpUntil(
         [&] {
             if (!lostAt && session.loginLost())
-                lostAt = Clock::now();
+                lostAt = MonoClock::now();
             if (!complete && data.designateModel.rowCount() >= count && data.logListModel.rowCount() >= count)
-                complete = Clock::now();
-            return Clock::now() - start >= watch || (complete && Clock::now() - *complete >= 3s);
+                complete = MonoClock::now();
+            return MonoClock::now() - start >= watch || (complete && MonoClock::now() - *complete >= 3s);
         },
         watch + 120s);
-    const Clock::time_point stop = Clock::now();
+    const MonoClock::time_point stop = MonoClock::now();
     report(name, QStringLiteral("lists"),
            QStringLiteral("%1 items %2 ms apart%3; watched %4 s")
                .arg(count)
@@ -755,30 +755,30 @@ void stall(const Settings& settings, const GuiPings& pings)
          window.findChildren<QAbstractButton*>(QStringLiteral("mode%1Axis%2").arg(int(AOM_Standby)).arg(int(Az))))
         if (button->isVisible())
             standby = button;
-    const Clock::duration length = settings.quick ? 15s : 20s;
+    const MonoClock::duration length = settings.quick ? 15s : 20s;
 
     // The controller keeps its own time: the release comes on time however long the window is frozen.
     std::atomic_bool releasedFlag{false};
-    std::atomic<Clock::time_point> released{};
+    std::atomic<MonoClock::time_point> released{};
     Scheduler timeline;
-    const Clock::time_point stalled = Clock::now();
+    const MonoClock::time_point stalled = MonoClock::now();
     session.controller->setStalled(true);
     timeline.at(stalled + length, [&] {
-        released = Clock::now();
+        released = MonoClock::now();
         session.controller->setStalled(false);
         releasedFlag = true;
     });
-    std::optional<Clock::time_point> shown;
+    std::optional<MonoClock::time_point> shown;
     bool lost = false;
     const auto watch = [&] {
         if (!shown && showsNotAnswering())
-            shown = Clock::now();
+            shown = MonoClock::now();
         lost = lost || session.loginLost();
     };
     pumpUntil(
         [&] {
             watch();
-            return Clock::now() - stalled >= 3s;
+            return MonoClock::now() - stalled >= 3s;
         },
         60s);
 
@@ -787,20 +787,20 @@ void stall(const Settings& settings, const GuiPings& pings)
         command = standby ? QStringLiteral("the Standby button is disabled") : QStringLiteral("no Standby button");
     } else {
         const size_t sentBefore = session.controller->calls(SetOpModePath).size();
-        const Clock::time_point pressed = Clock::now();
+        const MonoClock::time_point pressed = MonoClock::now();
         standby->click();
-        const Clock::time_point returned = Clock::now();
-        std::optional<Clock::time_point> failure;
+        const MonoClock::time_point returned = MonoClock::now();
+        std::optional<MonoClock::time_point> failure;
         QString failureText;
         pumpUntil(
             [&] {
                 watch();
                 if (const ErrorDialog* dialog = visibleWindow<ErrorDialog>()) {
-                    failure = Clock::now();
+                    failure = MonoClock::now();
                     failureText = errorReportText(*dialog);
                     return true;
                 }
-                return Clock::now() - pressed >= 12s || releasedFlag;
+                return MonoClock::now() - pressed >= 12s || releasedFlag;
             },
             60s);
         const bool sent = session.controller->calls(SetOpModePath).size() > sentBefore;
@@ -821,7 +821,7 @@ void stall(const Settings& settings, const GuiPings& pings)
 
     // Statuses are dropped while stalled: any that arrive from now on came after the release.
     const qint64 statusesAtRelease = model.receivedCount();
-    std::optional<Clock::time_point> back;
+    std::optional<MonoClock::time_point> back;
     pumpUntil(
         [&] {
             lost = lost || session.loginLost();
@@ -830,11 +830,11 @@ void stall(const Settings& settings, const GuiPings& pings)
                 keptAlive = keptAlive || (call.arrived > released.load() && call.ended);
             if (keptAlive && model.receivedCount() > statusesAtRelease + 5 && !showsNotAnswering()
                 && !session.loginLost())
-                back = Clock::now();
-            return back.has_value() || Clock::now() - released.load() >= 15s;
+                back = MonoClock::now();
+            return back.has_value() || MonoClock::now() - released.load() >= 15s;
         },
         60s);
-    const Clock::time_point end = Clock::now();
+    const MonoClock::time_point end = MonoClock::now();
 
     report(name, QStringLiteral("stall shown (\"The controller is not answering\")"),
            shown ? msText(*shown - stalled)
@@ -862,13 +862,13 @@ void reopen(const Settings& settings, const GuiPings& pings)
         return;
     }
     ControllerDouble& controller = *session.controller;
-    const Clock::duration length = settings.quick ? 10s : 60s;
+    const MonoClock::duration length = settings.quick ? 10s : 60s;
     controller.clearCalls();
     controller.setStreamItems(MotionEventsPath, {std::make_shared<Norvex::Motion::Event>()}, grpc::Status::OK);
-    const Clock::time_point start = Clock::now();
+    const MonoClock::time_point start = MonoClock::now();
     controller.endStreams(MotionEventsPath);
-    pumpUntil([&] { return Clock::now() - start >= length; }, length + 120s);
-    const Clock::time_point end = Clock::now();
+    pumpUntil([&] { return MonoClock::now() - start >= length; }, length + 120s);
+    const MonoClock::time_point end = MonoClock::now();
     const std::map<std::string, int> counts = controller.callsByMethod();
 
     int reopened = 0;

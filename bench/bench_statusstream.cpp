@@ -20,13 +20,13 @@
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using Norvex::Status::Status;
-using Clock = std::chrono::steady_clock;
+using MonoClock = std::chrono::steady_clock;
 
 namespace {
 
 std::int64_t now()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(MonoClock::now().time_since_epoch()).count();
 }
 
 // The same message each time, its time field set to the moment of the send on the monotonic
