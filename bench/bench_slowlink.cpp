@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -787,19 +788,29 @@ void stall(const Settings& settings, const GuiPings& pings)
         command = standby ? QStringLiteral("the Standby button is disabled") : QStringLiteral("no Standby button");
     } else {
         const size_t sentBefore = session.controller->calls(SetOpModePath).size();
+        std::optional<MonoClock::time_point> failure;
+        QString failureText;
+        // The report waits for the operator in a loop of its own: read it and close it as one would.
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (ErrorDialog* dialog = visibleWindow<ErrorDialog>()) {
+                if (!failure) {
+                    failure = MonoClock::now();
+                    failureText = errorReportText(*dialog);
+                }
+                dialog->reject();
+            }
+        });
+        closer.start();
         const MonoClock::time_point pressed = MonoClock::now();
         standby->click();
         const MonoClock::time_point returned = MonoClock::now();
-        std::optional<MonoClock::time_point> failure;
-        QString failureText;
         pumpUntil(
             [&] {
                 watch();
-                if (const ErrorDialog* dialog = visibleWindow<ErrorDialog>()) {
-                    failure = MonoClock::now();
-                    failureText = errorReportText(*dialog);
+                if (failure)
                     return true;
-                }
                 return MonoClock::now() - pressed >= 12s || releasedFlag;
             },
             60s);
