@@ -3,6 +3,7 @@
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -267,6 +268,7 @@ void TestStatusBar::namesShownAsPlainText()
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin(user));
     QVERIFY(bench->startStreams(StatusBarStatusStream));
+    QVERIFY(loadsSettle(bar));
 
     const QString host = QString::fromStdString(bench->controller->target());
     QCOMPARE(shown(bar, "system"), QStringLiteral("System:%1 (%2)").arg(system, host));
@@ -287,6 +289,7 @@ void TestStatusBar::namesFollowTheStreams()
     QVERIFY(bench->startStreams(StatusBarStatusStream));
 
     StatusBar bar(*bench->data);
+    QVERIFY(loadsSettle(bar));
     bench->data->statusModel.onStatus(timeStatus(1000, true, true));
     const QString host = QString::fromStdString(bench->controller->target());
     QCOMPARE(shown(bar, "system"), QStringLiteral("System:North (%1)").arg(host));
@@ -336,6 +339,7 @@ void TestStatusBar::systemNameFailures()
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(StatusBarStatusStream));
+    QVERIFY(loadsSettle(bar));
     if (label.contains(QLatin1String("%1")))
         label = label.arg(QString::fromStdString(bench->controller->target()));
     QCOMPARE(shown(bar, "system"), label);
