@@ -3,6 +3,7 @@
 #include "services/StatusClientService.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -151,6 +152,7 @@ void TestReceiverControlDialog::load()
     QVERIFY(login());
     bench->controller->clearCalls();
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Channel 5 Receiver Control"));
     QCOMPARE(dialog.frequencyBox()->value(), 2245.5);
     QCOMPARE(dialog.modulationBox()->currentText(), QStringLiteral("pcm/fm trellis"));
@@ -177,6 +179,7 @@ void TestReceiverControlDialog::unknownValuesShowTheFirstItem()
     bench->controller->setValues(ReceiverControlService + "SetModulation", modulation);
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.modulationBox()->currentText(), QStringLiteral("bpsk"));
     QCOMPARE(dialog.ifFilterModeBox()->currentText(), QStringLiteral("auto"));
     QCOMPARE(dialog.ifFilterBox()->currentText(), QStringLiteral("500 Hz"));
@@ -200,6 +203,7 @@ void TestReceiverControlDialog::eachMark()
     QVERIFY(login());
     for (const ReceiverMarkRow& row : rows) {
         ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(dialog));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         bench->controller->clearCalls();
         editReceiverField(dialog, row.field, row.value);
@@ -219,6 +223,7 @@ void TestReceiverControlDialog::ifFilterGating()
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Auto, 500);
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QVERIFY(!dialog.ifFilterBox()->isEnabled());
     dialog.ifFilterModeBox()->setCurrentIndex(1);
     QVERIFY(dialog.ifFilterBox()->isEnabled());
@@ -236,6 +241,7 @@ void TestReceiverControlDialog::noEditSendsNothing()
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Manual, 1500000);
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
@@ -259,6 +265,7 @@ void TestReceiverControlDialog::failuresAndRetry()
     failed.times = 1;
     bench->controller->script(ReceiverControlService + "ApplySettings", failed);
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     editReceiverField(dialog, "frequency", 9999.0);
     editReceiverField(dialog, "agcScale", 3.5);
@@ -286,6 +293,7 @@ void TestReceiverControlDialog::receiverOrChannelGone()
     QVERIFY(login());
     {
         ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(dialog));
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         dialog.onReceiverConnectedChanged(ControlledChannel + 1, false);
         dialog.onReceiverConnectedChanged(ControlledChannel, true);
@@ -294,6 +302,7 @@ void TestReceiverControlDialog::receiverOrChannelGone()
         QCOMPARE(rejected.count(), 1);
     }
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     dialog.show();
     QSignalSpy rejected(&dialog, &QDialog::rejected);
     bench->data->clientChannel.disconnectFromHost();
@@ -305,6 +314,7 @@ void TestReceiverControlDialog::zeroAgc()
 {
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
     bench->controller->clearCalls();
     {
@@ -339,6 +349,7 @@ void TestReceiverControlDialog::channelLossUnderTheWaitBox()
     for (const char* button : {"applyButton", "zeroAgcButton"}) {
         QVERIFY(bench->connectAndLogin());
         QPointer<ReceiverControlDialog> dialog = new ReceiverControlDialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(*dialog));
         connect(dialog.data(), &QDialog::rejected, dialog.data(), &QObject::deleteLater);
         dialog->show();
         editReceiverField(*dialog, "bitRate", 42.0);
@@ -369,6 +380,7 @@ void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
     for (const Row row : {Row{"viewer", false}, Row{"operator", true}}) {
         QVERIFY(bench->connectAndLogin(QString::fromLatin1(row.user)));
         ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(dialog));
         dialog.show();
         auto* notice = dialog.findChild<QLabel*>(QStringLiteral("notice"));
         QVERIFY2(bool(notice) == !row.allowed, row.user);
