@@ -10,6 +10,13 @@ namespace {
 
 // The index the editor opened on, to tell the operator's choice from no choice.
 const char* const kOpenedOn = "openedOn";
+// The text the cell showed when the editor opened.
+const char* const kShownText = "shownText";
+
+int shownChoice(const QComboBox* editor, const QString& text)
+{
+    return editor->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
 
 } // namespace
 
@@ -31,12 +38,27 @@ QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     Q_UNUSED(option);
     auto* editor = new QComboBox(parent);
     editor->setObjectName(QStringLiteral("choiceEditor"));
+    const QString text = index.data(Qt::DisplayRole).toString();
+    editor->setProperty(kShownText, text);
     addChoices(editor);
-    const int shown =
-        editor->findText(index.data(Qt::DisplayRole).toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int shown = shownChoice(editor, text);
     editor->setCurrentIndex(shown);
     editor->setProperty(kOpenedOn, shown);
     return editor;
+}
+
+void ChoiceDelegate::addLateChoices(QComboBox* editor, const QList<QPair<QString, QVariant>>& choices)
+{
+    const bool untouched = editor->currentIndex() == editor->property(kOpenedOn).toInt();
+    for (const auto& [text, value] : choices)
+        editor->addItem(text, value);
+    if (!untouched)
+        return;
+    const int shown = shownChoice(editor, editor->property(kShownText).toString());
+    if (shown < 0)
+        return;
+    editor->setCurrentIndex(shown);
+    editor->setProperty(kOpenedOn, shown);
 }
 
 void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QStyledItemDelegate>
+#include <QVariant>
 
 class QComboBox;
 
@@ -27,6 +30,9 @@ public:
 protected:
     // Adds the choices to a new editor.
     virtual void addChoices(QComboBox* editor) const = 0;
+    // Adds choices that arrived after the editor opened (text and value): it moves to the one the
+    // cell shows, unless the operator picked a choice meanwhile.
+    static void addLateChoices(QComboBox* editor, const QList<QPair<QString, QVariant>>& choices);
 };
 
 } // namespace Zelvorin

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ChannelDialog.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ReceiverControlDialog.h"
 #include "ui/settings/SettingsForm.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <array>
 
 namespace Zelvorin {
 
@@ -174,6 +177,26 @@ const Row rows[ChannelDialog::FieldCount] = {
 // clang-format on
 #undef TR
 
+// What a load found for one row.
+struct RowRead
+{
+    Core::Status status;
+    QVariant value;
+};
+
+// The dialog's loads: every row when it opens, the receiver's rows when it connects or goes.
+enum ChannelLoad { ChannelRowsLoad, ChannelReceiverLoad };
+
+struct ReceiverRead
+{
+    bool frequencyRead = false;
+    double frequency = 0.0;
+    bool scaleRead = false;
+    double scale = 0.0;
+    bool zeroRead = false;
+    double zero = 0.0;
+};
+
 // The three fields that belong to a connected receiver.
 bool receiverField(int row)
 {
@@ -246,6 +269,7 @@ ChannelDialog::ChannelDialog(AppData& data, int channel, QWidget* parent)
 {
     setObjectName(QStringLiteral("ChannelDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
+    loads = new BackgroundLoads(data, this);
     setupUi();
     connect(&data.clientChannel, &ClientChannel::channelDisconnected, this, &QDialog::reject);
     connect(&data.clientChannel, &ClientChannel::channelDisconnected, this, &QWidget::close);
@@ -325,29 +349,38 @@ QWidget* ChannelDialog::field(Field row) const
     return row >= 0 && row < FieldCount ? fields[row] : nullptr;
 }
 
+// The fields show their start values until the rows land. A field the operator edited meanwhile
+// keeps the operator's value and stays marked, so Apply sends it.
 void ChannelDialog::load()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    // The form takes what loading writes as read, never as an edit.
-    settings->load([&] {
-        for (int row = 0; row < FieldCount; ++row) {
-            QWidget* editor = fields[row];
-            QVariant value;
-            const Core::Status status = rows[row].get(*track, channel, value);
-            if (status) {
-                // What the field shows stays; it is drawn as not read and sent only once edited.
-                settings->show(editor, status, fieldValue(editor));
-                continue;
+    const int read = channel;
+    loads->run<TrackClientService>(
+        [read](TrackClientService& track) {
+            std::array<RowRead, FieldCount> found;
+            for (int row = 0; row < FieldCount; ++row)
+                found[size_t(row)].status = rows[row].get(track, read, found[size_t(row)].value);
+            return found;
+        },
+        [this](const std::array<RowRead, FieldCount>& found) {
+            for (int row = 0; row < FieldCount; ++row) {
+                QWidget* editor = fields[row];
+                if (settings->isMarked(editor))
+                    continue;
+                const RowRead& entry = found[size_t(row)];
+                if (entry.status) {
+                    // What the field shows stays; it is drawn as not read and sent only once edited.
+                    settings->show(editor, entry.status, fieldValue(editor));
+                    continue;
+                }
+                QVariant value = entry.value;
+                if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+                    const int index = combo->findData(value.toUInt());
+                    value = index >= 0 ? index : 0;
+                }
+                settings->show(editor, entry.status, value);
             }
-            if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-                const int index = combo->findData(value.toUInt());
-                value = index >= 0 ? index : 0;
-            }
-            settings->show(editor, status, value);
-        }
-    });
+        },
+        ChannelRowsLoad);
 }
 
 void ChannelDialog::onSave()
@@ -374,15 +407,32 @@ void ChannelDialog::onReceiverConnectedChanged(int changed, bool connected)
     const auto track = service<TrackClientService>(data);
     if (!track)
         return;
-    double frequency = 0.0;
-    double scale = 0.0;
-    double zero = 0.0;
-    if (!track->getFrequency(channel, frequency))
-        settings->showLive(fields[Frequency], frequency);
-    if (!track->getAgcScale(channel, scale))
-        settings->showLive(fields[AgcScale], scale);
-    if (!track->getAgcZero(channel, zero))
-        settings->showLive(fields[AgcZero], zero);
+    // The receiver's values as the controller now has them, once they land: over the operator's
+    // while the receiver owns them, else only where the operator edited nothing meanwhile.
+    const int read = channel;
+    loads->run<TrackClientService>(
+        track,
+        [read](TrackClientService& service) {
+            ReceiverRead found;
+            found.frequencyRead = !service.getFrequency(read, found.frequency);
+            found.scaleRead = !service.getAgcScale(read, found.scale);
+            found.zeroRead = !service.getAgcZero(read, found.zero);
+            return found;
+        },
+        [this](const ReceiverRead& found) {
+            const struct
+            {
+                Field row;
+                bool read;
+                double value;
+            } shown[] = {{Frequency, found.frequencyRead, found.frequency},
+                         {AgcScale, found.scaleRead, found.scale},
+                         {AgcZero, found.zeroRead, found.zero}};
+            for (const auto& entry : shown)
+                if (entry.read && (receiverConnected || !settings->isMarked(fields[entry.row])))
+                    settings->showLive(fields[entry.row], entry.value);
+        },
+        ChannelReceiverLoad);
     for (const QMetaObject::Connection& link : std::as_const(receiverLinks))
         disconnect(link);
     receiverLinks.clear();

@@ -10,6 +10,7 @@ class QWidget;
 namespace Zelvorin {
 
 class AppData;
+class BackgroundLoads;
 class SettingsForm;
 
 // The settings of one tracking channel, read once when opened and sent field by field on Apply.
@@ -67,6 +68,7 @@ private:
     void showReceiverValue(int channel, Field row, double value);
 
     AppData& data;
+    BackgroundLoads* loads = nullptr;
     int channel;
     SettingsForm* settings = nullptr;
     QPushButton* receiverControl = nullptr;

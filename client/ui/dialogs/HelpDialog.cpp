@@ -2,6 +2,7 @@
 
 #include "ClientVersion.h"
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "services/SystemClientService.h"
 #include "ui/dialogs/ModalLoop.h"
 #include "ui/tasks/UpdateFirmwareTask.h"
@@ -79,6 +80,14 @@ Version HelpDialog::clientVersion()
     return version;
 }
 
+void HelpDialog::showControllerVersion(const SystemVersion& controller)
+{
+    softwareVersionValue->setText(versionText(controller.kmcSoftware));
+    fpgaBuildValue->setText(orUnknown(controller.kmcFpgaBuild));
+    kmcCpldBuildValue->setText(orUnknown(controller.kmcCpldBuild));
+    kmmCpldBuildValue->setText(orUnknown(controller.kmmCpldBuild));
+}
+
 bool HelpDialog::openUserManual()
 {
     const QString manual =
@@ -109,14 +118,21 @@ HelpDialog::HelpDialog(AppData& data, QWidget* parent)
     , log(new QTextEdit)
 {
     setObjectName(QStringLiteral("helpDialog"));
-    SystemVersion controller;
-    if (const auto system = service<SystemClientService>(data))
-        system->getVersion(controller);
     clientVersionValue->setText(versionText(clientVersion()));
-    softwareVersionValue->setText(versionText(controller.kmcSoftware));
-    fpgaBuildValue->setText(orUnknown(controller.kmcFpgaBuild));
-    kmcCpldBuildValue->setText(orUnknown(controller.kmcCpldBuild));
-    kmmCpldBuildValue->setText(orUnknown(controller.kmmCpldBuild));
+    // The controller's versions stand empty until they land; unread, they are unknown.
+    if (const auto system = service<SystemClientService>(data)) {
+        auto* loads = new BackgroundLoads(data, this);
+        loads->run(
+            system,
+            [](SystemClientService& found) {
+                SystemVersion controller;
+                found.getVersion(controller);
+                return controller;
+            },
+            [this](const SystemVersion& controller) { showControllerVersion(controller); });
+    } else {
+        showControllerVersion(SystemVersion());
+    }
 
     setWindowTitle(tr("Help"));
     tabs->setObjectName(QStringLiteral("tabs"));

@@ -18,6 +18,7 @@ class QTextEdit;
 namespace Zelvorin {
 
 class AppData;
+struct SystemVersion;
 class UpdateFirmwareTask;
 
 // The maker's contact, the client's and the controller's versions, and the firmware update.
@@ -52,6 +53,7 @@ private:
     QWidget* buildContactTab();
     QWidget* buildVersionTab();
     QWidget* buildFirmwareTab();
+    void showControllerVersion(const SystemVersion& controller);
 
     AppData& data;
     QPushButton* closeButton;

@@ -1,9 +1,11 @@
 #include "ui/dialogs/LogSettingsDialog.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "services/LogClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -21,11 +23,37 @@ namespace Zelvorin {
 
 using namespace Norvex::Log;
 
+// What one opening reads: the tracking channels, the rates and the data items.
+struct LogSettingsRead
+{
+    int channels = LogSettingsDialog::MaxChannels;
+    QList<int32_t> rates;
+    bool rateRead = false;
+    int32_t rate = 0;
+    bool itemsRead = false;
+    QMap<int, bool> items;
+};
+
 namespace {
 
 QSpacerItem* columnSpacer()
 {
     return new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+LogSettingsRead readLogSettings(TrackClientService* track, LogClientService* log)
+{
+    LogSettingsRead read;
+    if (track)
+        track->getChannelCount(read.channels);
+    if (!log)
+        return read;
+    log->getSupportedRates(read.rates);
+    read.rateRead = !log->getRate(read.rate);
+    read.itemsRead = !log->getDataItems(read.items);
+    if (!read.itemsRead)
+        read.items.clear();
+    return read;
 }
 
 } // namespace
@@ -35,8 +63,11 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
     , data(data)
     , rate(formWidget(new QComboBox, "rate", "right"))
     , unreadNotice(new QLabel)
+    , loads(new BackgroundLoads(data, this))
+    , edits(new EditMarks(this))
 {
     setObjectName(QStringLiteral("logSettingsDialog"));
+    edits->watch(rate);
     setWindowTitle(tr("Log Settings"));
 
     auto* general = new QGroupBox(tr("General"));
@@ -117,6 +148,12 @@ LogSettingsDialog::LogSettingsDialog(AppData& data, QWidget* parent)
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &LogSettingsDialog::onStreamsStopped,
             Qt::QueuedConnection);
     rebuildChannels(MaxChannels);
+    // Nothing read yet: nothing to change or send until the first read lands.
+    for (SwitchButton* button : switches)
+        if (button)
+            button->setEnabled(false);
+    rate->setEnabled(false);
+    applyButton->setEnabled(false);
 }
 
 SwitchButton* LogSettingsDialog::itemSwitch(int item) const
@@ -131,6 +168,7 @@ SwitchButton* LogSettingsDialog::addSwitch(int item, const QString& text, QGridL
     button->setProperty("control", QStringLiteral("switchbutton"));
     grid->addWidget(button, row, column);
     switches[size_t(item)] = button;
+    edits->watch(button);
     return button;
 }
 
@@ -155,41 +193,48 @@ void LogSettingsDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+// The dialog shows what it showed until the reads land; what the operator switched or picked
+// meanwhile stays as the operator made it.
 void LogSettingsDialog::onStreamsStarted()
 {
-    int channels = MaxChannels;
-    if (const auto track = service<TrackClientService>(data))
-        track->getChannelCount(channels);
-    rebuildChannels(channels);
-
+    const auto track = service<TrackClientService>(data);
     const auto log = service<LogClientService>(data);
-    readItems.clear();
-    itemsRead = false;
-    rate->clear();
-    if (log) {
-        QList<int32_t> rates;
-        log->getSupportedRates(rates);
-        for (int32_t value : std::as_const(rates))
+    edits->clear();
+    const auto show = [this](const LogSettingsRead& read) { showRead(read); };
+    if (log)
+        loads->run(
+            log, [track](LogClientService& found) { return readLogSettings(track.data(), &found); }, show);
+    else if (track)
+        loads->run(
+            track, [](TrackClientService& found) { return readLogSettings(&found, nullptr); }, show);
+    else
+        showRead(LogSettingsRead());
+}
+
+void LogSettingsDialog::showRead(const LogSettingsRead& read)
+{
+    rebuildChannels(read.channels);
+    readItems = read.items;
+    itemsRead = read.itemsRead;
+    if (!edits->edited(rate)) {
+        const QSignalBlocker block(rate);
+        rate->clear();
+        for (int32_t value : std::as_const(read.rates))
             rate->addItem(tr("%1 Hz").arg(value), int(value));
-        int32_t current = 0;
-        if (!log->getRate(current)) {
-            const int index = rate->findData(int(current));
-            if (index >= 0)
-                rate->setCurrentIndex(index);
-        }
-        if (log->getDataItems(readItems))
-            readItems.clear();
-        else
-            itemsRead = true;
+        const int index = read.rateRead ? rate->findData(int(read.rate)) : -1;
+        if (index >= 0)
+            rate->setCurrentIndex(index);
     }
     for (int item = 0; item < ItemCount; ++item) {
         SwitchButton* button = switches[size_t(item)];
         if (!button)
             continue;
         // An item the controller did not report cannot be sent back; its switch says so.
+        button->setEnabled(readItems.contains(item));
+        if (edits->edited(button))
+            continue;
         const QSignalBlocker block(button);
         button->setChecked(readItems.value(item, false));
-        button->setEnabled(readItems.contains(item));
     }
 
     // Said when the dialog opens, not only after an Apply that could not send them.

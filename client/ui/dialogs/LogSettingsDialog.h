@@ -13,7 +13,10 @@ class QPushButton;
 namespace Zelvorin {
 
 class AppData;
+class BackgroundLoads;
+class EditMarks;
 class SwitchButton;
+struct LogSettingsRead;
 
 // The logging rate and the data items a log records. The control window keeps it, so it reads
 // the rate, the items and the tracking channels again every time it is shown. Apply sends
@@ -43,12 +46,15 @@ protected:
 private:
     SwitchButton* addSwitch(int item, const QString& text, QGridLayout* grid, int row, int column);
     void rebuildChannels(int count);
+    void showRead(const LogSettingsRead& read);
 
     AppData& data;
     QComboBox* rate;
     // Says what could not be read when the dialog opened; hidden when everything was.
     QLabel* unreadNotice;
     QPushButton* applyButton = nullptr;
+    BackgroundLoads* loads;
+    EditMarks* edits;
     QGridLayout* trackingGrid = nullptr;
     std::array<SwitchButton*, ItemCount> switches{};
     // What the last read found, by item id; empty after a failed read.

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ReceiverControlDialog.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "app/RoleGate.h"
 #include "services/ReceiverClientService.h"
 #include "ui/dialogs/ErrorReport.h"
@@ -66,11 +67,29 @@ void paintNow()
 
 } // namespace
 
+// What the dialog reads of the receiver when it opens.
+struct ReceiverControlRead
+{
+    bool frequencyRead = false;
+    double frequency = 0.0;
+    bool modulationRead = false;
+    Norvex::Receiver::Modulation modulation = Norvex::Receiver::M_Unknown;
+    bool bitRateRead = false;
+    double bitRate = 0.0;
+    bool agcScaleRead = false;
+    double agcScale = 0.0;
+    bool modeRead = false;
+    Norvex::Receiver::IfFilterMode mode = Norvex::Receiver::IFM_Unknown;
+    QList<double> bandwidths;
+    double bandwidth = 0.0;
+};
+
 ReceiverControlDialog::ReceiverControlDialog(AppData& data, int channel, QWidget* parent)
     : QDialog(parent)
     , data(data)
     , channel(channel)
     , allowed(userMay(data, Role::Operate))
+    , loads(new BackgroundLoads(data, this))
 {
     setObjectName(QStringLiteral("ReceiverControlDialog"));
     setupUi();
@@ -119,6 +138,8 @@ void ReceiverControlDialog::setupUi()
          {static_cast<QWidget*>(frequency), static_cast<QWidget*>(modulation), static_cast<QWidget*>(bitRate),
           static_cast<QWidget*>(agcScale), static_cast<QWidget*>(ifFilterMode)})
         editor->setEnabled(allowed);
+    // Until the mode is read it shows "auto", which holds the bandwidth.
+    ifFilter->setEnabled(allowed && !ifFilterAuto());
 
     form.addStretch();
     QPushButton* zero = primaryButton(tr("Zero AGC"), "zeroAgcButton");
@@ -155,38 +176,44 @@ bool ReceiverControlDialog::ifFilterAuto() const
     return ifFilterMode->currentData().toInt() == Norvex::Receiver::IFM_Auto;
 }
 
+// The fields show their start values until the reads land. A failed read keeps what the field
+// shows, and a field the operator edited meanwhile keeps the operator's value and its mark.
 void ReceiverControlDialog::load()
 {
-    const auto receiver = service<ReceiverClientService>(data);
-    if (!receiver)
-        return;
-    double frequencyValue = frequency->value();
-    Modulation modulationValue = Norvex::Receiver::M_Unknown;
-    double bitRateValue = bitRate->value();
-    double agcScaleValue = agcScale->value();
-    IfFilterMode modeValue = Norvex::Receiver::IFM_Unknown;
-    QList<double> bandwidths;
-    double bandwidth = 0.0;
-    // A failed read keeps what the field shows.
-    if (!receiver->getFrequency(channel, frequencyValue))
-        frequency->setValue(frequencyValue);
-    const bool modulationRead = !receiver->getModulation(channel, modulationValue);
-    if (!receiver->getBitRate(channel, bitRateValue))
-        bitRate->setValue(bitRateValue);
-    if (!receiver->getAgcScale(channel, agcScaleValue))
-        agcScale->setValue(agcScaleValue);
-    const bool modeRead = !receiver->getIfFilterMode(channel, modeValue);
-    receiver->getSupportedIfFilterBandwidths(channel, bandwidths);
-    receiver->getIfFilterBandwidth(channel, bandwidth);
-    if (modulationRead)
-        select(modulation, int(modulationValue));
-    if (modeRead)
-        select(ifFilterMode, int(modeValue));
+    const int read = channel;
+    loads->run<ReceiverClientService>(
+        [read](ReceiverClientService& receiver) {
+            ReceiverControlRead found;
+            found.frequencyRead = !receiver.getFrequency(read, found.frequency);
+            found.modulationRead = !receiver.getModulation(read, found.modulation);
+            found.bitRateRead = !receiver.getBitRate(read, found.bitRate);
+            found.agcScaleRead = !receiver.getAgcScale(read, found.agcScale);
+            found.modeRead = !receiver.getIfFilterMode(read, found.mode);
+            receiver.getSupportedIfFilterBandwidths(read, found.bandwidths);
+            receiver.getIfFilterBandwidth(read, found.bandwidth);
+            return found;
+        },
+        [this](const ReceiverControlRead& found) { showRead(found); });
+}
+
+void ReceiverControlDialog::showRead(const ReceiverControlRead& found)
+{
+    const auto untouched = [this](QObject* editor) { return !marks.value(editor); };
+    if (found.frequencyRead && untouched(frequency))
+        frequency->setValue(found.frequency);
+    if (found.bitRateRead && untouched(bitRate))
+        bitRate->setValue(found.bitRate);
+    if (found.agcScaleRead && untouched(agcScale))
+        agcScale->setValue(found.agcScale);
+    if (found.modulationRead && untouched(modulation))
+        select(modulation, int(found.modulation));
+    if (found.modeRead && untouched(ifFilterMode))
+        select(ifFilterMode, int(found.mode));
 
     const QSignalBlocker blocker(ifFilter);
-    for (double hertz : std::as_const(bandwidths))
+    for (double hertz : std::as_const(found.bandwidths))
         ifFilter->addItem(bandwidthText(hertz), hertz);
-    const int index = ifFilter->findData(bandwidth);
+    const int index = ifFilter->findData(found.bandwidth);
     ifFilter->setCurrentIndex(index >= 0 ? index : 0);
     ifFilter->setEnabled(allowed && !ifFilterAuto());
 }

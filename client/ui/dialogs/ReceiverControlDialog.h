@@ -11,6 +11,8 @@ class QPushButton;
 namespace Zelvorin {
 
 class AppData;
+class BackgroundLoads;
+struct ReceiverControlRead;
 
 // The external receiver that feeds one tracking channel: edited fields are sent one by one and
 // committed with one applySettings; "Zero AGC" zeroes the receiver's AGC. The opener deletes it.
@@ -43,6 +45,7 @@ public slots:
 private:
     void setupUi();
     void load();
+    void showRead(const ReceiverControlRead& found);
     void track(QObject* editor);
     bool ifFilterAuto() const;
 
@@ -51,6 +54,7 @@ private:
     int channel;
     // The role gate of the channel dialog, read once: below operate nothing is sent.
     bool allowed;
+    BackgroundLoads* loads;
     QDoubleSpinBox* frequency = nullptr;
     QComboBox* modulation = nullptr;
     QDoubleSpinBox* bitRate = nullptr;

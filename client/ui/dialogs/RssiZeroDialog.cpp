@@ -1,8 +1,10 @@
 #include "ui/dialogs/RssiZeroDialog.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -16,16 +18,60 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include <array>
+
 namespace Zelvorin {
 
 using Norvex::Track::RssiZeroMode;
+
+// The zero values of one channel at the three gains, as shown on the info tab.
+struct RssiZeroValues
+{
+    int channel = 0;
+    double high = 0.0;
+    double medium = 0.0;
+    double low = 0.0;
+};
+
+// What the dialog reads when it opens: every channel's name and frequency, the mode, and the
+// values of the channel on the info tab.
+struct RssiZeroRead
+{
+    std::array<bool, RssiZeroDialog::Channels> nameRead{};
+    std::array<QString, RssiZeroDialog::Channels> names;
+    std::array<bool, RssiZeroDialog::Channels> frequencyRead{};
+    std::array<double, RssiZeroDialog::Channels> frequencies{};
+    bool modeRead = false;
+    RssiZeroMode mode = Norvex::Track::RZM_Manual;
+    RssiZeroValues values;
+};
+
+namespace {
+
+// The dialog's loads: the opening's, and the values of a channel picked on the info tab.
+enum RssiZeroLoad { RssiZeroOpenLoad, RssiZeroInfoLoad };
+
+RssiZeroValues readZeroValues(TrackClientService& track, int channel)
+{
+    RssiZeroValues values;
+    values.channel = channel;
+    track.getRssiZero(channel, GM_High, values.high);
+    track.getRssiZero(channel, GM_Medium, values.medium);
+    track.getRssiZero(channel, GM_Low, values.low);
+    return values;
+}
+
+} // namespace
 
 RssiZeroDialog::RssiZeroDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
     , data(data)
 {
     setObjectName(QStringLiteral("RssiZeroDialog"));
+    loads = new BackgroundLoads(data, this);
+    edits = new EditMarks(this);
     setupUi();
+    edits->watch(mode);
     // Queued, so a stop that arrives while a handler of this dialog runs ends it afterwards.
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &RssiZeroDialog::onStreamsStopped,
             Qt::QueuedConnection);
@@ -169,24 +215,48 @@ QLineEdit* RssiZeroDialog::valueEdit(GainMode gainMode) const
     return gainMode >= GM_Low && gainMode <= GM_High ? values[gainMode] : nullptr;
 }
 
+// The widgets show their start values until the reads land; a failed read keeps what the widget
+// shows, and a mode the operator picked meanwhile stays.
 void RssiZeroDialog::load()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
+    edits->clear();
+    const int info = infoChannel->currentIndex();
+    loads->run<TrackClientService>(
+        [info](TrackClientService& track) {
+            RssiZeroRead read;
+            for (int channel = 0; channel < Channels; ++channel) {
+                const size_t at = size_t(channel);
+                read.nameRead[at] = !track.getName(channel, read.names[at]);
+                read.frequencyRead[at] = !track.getFrequency(channel, read.frequencies[at]);
+            }
+            read.modeRead = !track.getRssiZeroMode(read.mode);
+            if (valid(info))
+                read.values = readZeroValues(track, info);
+            return read;
+        },
+        [this, info](const RssiZeroRead& read) {
+            for (int channel = 0; channel < Channels; ++channel) {
+                const size_t at = size_t(channel);
+                if (read.nameRead[at])
+                    onChannelNameChanged(channel, read.names[at]);
+                if (read.frequencyRead[at])
+                    onChannelFrequencyChanged(channel, read.frequencies[at]);
+            }
+            if (read.modeRead && !edits->edited(mode))
+                onRssiZeroModeStatusChanged(read.mode);
+            if (valid(info))
+                showZeroValues(read.values);
+        },
+        RssiZeroOpenLoad);
+}
+
+void RssiZeroDialog::showZeroValues(const RssiZeroValues& shown)
+{
+    if (shown.channel != infoChannel->currentIndex())
         return;
-    for (int channel = 0; channel < Channels; ++channel) {
-        QString name;
-        double frequency = 0.0;
-        RssiZeroMode zeroMode = Norvex::Track::RZM_Manual;
-        // A failed read keeps what the widget shows.
-        if (!track->getName(channel, name))
-            onChannelNameChanged(channel, name);
-        if (!track->getFrequency(channel, frequency))
-            onChannelFrequencyChanged(channel, frequency);
-        if (!track->getRssiZeroMode(zeroMode))
-            onRssiZeroModeStatusChanged(zeroMode);
-    }
-    onInfoChannelChanged(infoChannel->currentIndex());
+    values[GM_High]->setText(QString::number(shown.high, 'f', 2));
+    values[GM_Medium]->setText(QString::number(shown.medium, 'f', 2));
+    values[GM_Low]->setText(QString::number(shown.low, 'f', 2));
 }
 
 void RssiZeroDialog::finishWith(bool zeroing)
@@ -260,20 +330,9 @@ void RssiZeroDialog::onInfoChannelChanged(int index)
 {
     if (!valid(index))
         return;
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    double high = 0.0;
-    double medium = 0.0;
-    double low = 0.0;
-    track->getRssiZero(index, GM_High, high);
-    track->getRssiZero(index, GM_Medium, medium);
-    track->getRssiZero(index, GM_Low, low);
-    if (index == infoChannel->currentIndex()) {
-        values[GM_High]->setText(QString::number(high, 'f', 2));
-        values[GM_Medium]->setText(QString::number(medium, 'f', 2));
-    }
-    onRssiZeroChanged(index, GM_Low, low);
+    // The values of the channel picked last land over those of an earlier pick.
+    loads->run<TrackClientService>([index](TrackClientService& track) { return readZeroValues(track, index); },
+                                   [this](const RssiZeroValues& read) { showZeroValues(read); }, RssiZeroInfoLoad);
 }
 
 } // namespace Zelvorin

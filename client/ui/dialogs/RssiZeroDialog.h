@@ -13,7 +13,10 @@ class QTabWidget;
 namespace Zelvorin {
 
 class AppData;
+class BackgroundLoads;
+class EditMarks;
 class SwitchButton;
+struct RssiZeroValues;
 
 // Picks the channels of an RSSI zeroing and sets the controller's RSSI zero mode at once. It
 // zeroes nothing itself: "Zero Selected" and "Clear Selected" accept it, and the opener reads
@@ -55,9 +58,12 @@ private:
     QWidget* configTab();
     QWidget* infoTab();
     void load();
+    void showZeroValues(const RssiZeroValues& shown);
     void finishWith(bool zeroing);
 
     AppData& data;
+    BackgroundLoads* loads = nullptr;
+    EditMarks* edits = nullptr;
     bool zero = false;
     bool clear = false;
     QList<int> selected;

@@ -9,6 +9,7 @@
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/dialogs/ModalLoop.h"
 #include "ui/tasks/DownloadFileTask.h"
+#include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -30,7 +31,45 @@
 
 namespace Zelvorin {
 
+// Whether the recorder runs and its trigger is ready; `read` only when both reads got through.
+struct RecorderState
+{
+    bool read = false;
+    bool running = false;
+    bool ready = false;
+};
+
 namespace {
+
+// The dialog's loads: its settings when the streams start, the state when the recorder says
+// it changed.
+enum RecorderLoad { RecorderSettingsLoad, RecorderStateLoad };
+
+// What a stream start reads of the recorder.
+struct RecorderSettings
+{
+    RecorderState state;
+    bool runningRead = false;
+    QList<QString> names;
+    bool activeRead = false;
+    std::int32_t active = 0;
+    QString activeName;
+    bool preRead = false;
+    std::int32_t pre = 0;
+    bool postRead = false;
+    std::int32_t post = 0;
+};
+
+// A failed running read leaves the trigger unread too.
+RecorderState readRecorderState(ScopeRecorderClientService& recorder, bool* runningRead = nullptr)
+{
+    RecorderState state;
+    const bool running = !recorder.isRecorderRunning(state.running);
+    if (runningRead)
+        *runningRead = running;
+    state.read = running && !recorder.isTriggerReady(state.ready);
+    return state;
+}
 
 const QString ScopeRecorderGeometryKey = QStringLiteral("window/scoperecorder/geometry");
 
@@ -106,13 +145,15 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
     connect(deleteButton, &QPushButton::clicked, this, &ScopeRecorderDialog::deleteSnapshots);
     connect(recorderSwitch, &QAbstractButton::clicked, this, &ScopeRecorderDialog::onEnable);
     connect(triggerSwitch, &QAbstractButton::clicked, this, &ScopeRecorderDialog::onTrigger);
-    auto* follower = new ChannelFollower(data, this);
+    edits = new EditMarks(this);
+    edits->watch({channel, preTrigger, postTrigger});
+    follower = new ChannelFollower(data, this);
     follower->follow<ScopeRecorderClientService>(
-        [this, follower](ScopeRecorderClientService& recorder) {
+        [this](ScopeRecorderClientService& recorder) {
             follower->link(&recorder, &ScopeRecorderClientService::onRunningChanged, this,
-                           &ScopeRecorderDialog::updateControls);
+                           &ScopeRecorderDialog::reloadState);
             follower->link(&recorder, &ScopeRecorderClientService::onTriggerReadyChanged, this,
-                           &ScopeRecorderDialog::updateControls);
+                           &ScopeRecorderDialog::reloadState);
             onStreamsStarted();
         },
         [this](ScopeRecorderClientService&) { onStreamsStopped(); });
@@ -130,38 +171,53 @@ ScopeRecorderDialog::~ScopeRecorderDialog()
     settings.setValue(ScopeRecorderGeometryKey, saveGeometry());
 }
 
+// The controls keep what they show until the reads land; a channel or time the operator set
+// meanwhile stays as the operator set it.
 void ScopeRecorderDialog::onStreamsStarted()
 {
-    const auto recorder = service<ScopeRecorderClientService>(data);
-    if (!recorder)
-        return;
-    bool running = false;
-    const bool runningRead = !recorder->isRecorderRunning(running);
-    QList<QString> names;
-    recorder->getChannels(names);
-    std::int32_t active = channel->currentData().toInt();
-    QString activeName;
-    const bool activeRead = !recorder->getActiveChannel(active, activeName);
-    std::int32_t pre = preTrigger->value();
-    std::int32_t post = postTrigger->value();
-    const bool preRead = !recorder->getPreTriggerTime(pre);
-    const bool postRead = !recorder->getPostTriggerTime(post);
+    edits->clear();
+    follower->load<ScopeRecorderClientService>(
+        [](ScopeRecorderClientService& recorder) {
+            RecorderSettings read;
+            read.state = readRecorderState(recorder, &read.runningRead);
+            recorder.getChannels(read.names);
+            read.activeRead = !recorder.getActiveChannel(read.active, read.activeName);
+            read.preRead = !recorder.getPreTriggerTime(read.pre);
+            read.postRead = !recorder.getPostTriggerTime(read.post);
+            return read;
+        },
+        [this](const RecorderSettings& read) {
+            if (!edits->edited(channel)) {
+                const QSignalBlocker block(channel);
+                channel->clear();
+                for (int id = 0; id < read.names.size(); ++id)
+                    channel->addItem(read.names[id], id);
+                // A value no call wrote is not applied: the control keeps what it showed.
+                if (read.activeRead)
+                    channel->setCurrentIndex(read.active);
+            }
+            if (read.runningRead)
+                recorderSwitch->setChecked(read.state.running);
+            if (read.preRead && !edits->edited(preTrigger)) {
+                const QSignalBlocker block(preTrigger);
+                preTrigger->setValue(read.pre);
+            }
+            if (read.postRead && !edits->edited(postTrigger)) {
+                const QSignalBlocker block(postTrigger);
+                postTrigger->setValue(read.post);
+            }
+            showState(read.state);
+            downloadButton->setEnabled(true);
+            deleteButton->setEnabled(true);
+        },
+        RecorderSettingsLoad);
+}
 
-    channel->clear();
-    for (int id = 0; id < names.size(); ++id)
-        channel->addItem(names[id], id);
-    if (runningRead)
-        recorderSwitch->setChecked(running);
-    // A value no call wrote is not applied: the control keeps what it showed.
-    if (activeRead)
-        channel->setCurrentIndex(active);
-    if (preRead)
-        preTrigger->setValue(pre);
-    if (postRead)
-        postTrigger->setValue(post);
-    updateControls();
-    downloadButton->setEnabled(true);
-    deleteButton->setEnabled(true);
+void ScopeRecorderDialog::reloadState()
+{
+    follower->load<ScopeRecorderClientService>(
+        [](ScopeRecorderClientService& recorder) { return readRecorderState(recorder); },
+        [this](const RecorderState& state) { showState(state); }, RecorderStateLoad);
 }
 
 void ScopeRecorderDialog::onStreamsStopped()
@@ -171,18 +227,26 @@ void ScopeRecorderDialog::onStreamsStopped()
         control->setEnabled(false);
 }
 
+// The answer to the operator's command: the controls show what the controller now says.
 void ScopeRecorderDialog::updateControls()
 {
-    bool running = false;
-    bool ready = false;
-    if (const auto recorder = service<ScopeRecorderClientService>(data)) {
-        // Unread, the recorder may be running: controls set as if stopped would send it a
-        // channel, times and a start at the next click. They stay as they are.
-        if (recorder->isRecorderRunning(running) || recorder->isTriggerReady(ready)) {
-            stateNotice->show();
-            return;
-        }
+    RecorderState state;
+    state.read = true;
+    if (const auto recorder = service<ScopeRecorderClientService>(data))
+        state = readRecorderState(*recorder);
+    showState(state);
+}
+
+void ScopeRecorderDialog::showState(const RecorderState& state)
+{
+    // Unread, the recorder may be running: controls set as if stopped would send it a channel,
+    // times and a start at the next click. They stay as they are.
+    if (!state.read) {
+        stateNotice->show();
+        return;
     }
+    const bool running = state.running;
+    const bool ready = state.ready;
     stateNotice->hide();
     for (QWidget* control : std::initializer_list<QWidget*>{channel, preTrigger, postTrigger})
         control->setEnabled(!running);

@@ -12,7 +12,10 @@ class QTableView;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
+class EditMarks;
 class SwitchButton;
+struct RecorderState;
 
 // Starts and stops the controller's scope recorder with a channel and pre- and post-trigger
 // times, fires the trigger, and lists the recorded snapshots to download or delete them.
@@ -31,13 +34,19 @@ public slots:
     void onTrigger();
     void downloadSnapshots();
     void deleteSnapshots();
+    // Reads the recorder's state and shows it at once: the answer to the operator's command.
     void updateControls();
+    // The same off the GUI thread, as the recorder's events ask.
+    void reloadState();
 
 private:
     // The selected snapshots' rows in the model, in selection order.
     QList<int> selectedRows() const;
+    void showState(const RecorderState& state);
 
     AppData& data;
+    ChannelFollower* follower = nullptr;
+    EditMarks* edits = nullptr;
     QSortFilterProxyModel* proxy;
     QTableView* table;
     QComboBox* channel;

@@ -26,6 +26,15 @@ QLabel* textLabel(const char* objectName)
     return label;
 }
 
+// The status as read, or the failure of its read.
+struct TimeStatusRead
+{
+    Core::Status status;
+    QString sources;
+    QString stats;
+    QString tracking;
+};
+
 // A tab the controller left empty says so instead of standing blank.
 void showText(QLabel* label, const QString& text, const QString& whenEmpty)
 {
@@ -52,9 +61,9 @@ TimeStatusDialog::TimeStatusDialog(AppData& data, QWidget* parent)
     layout->addWidget(tabs);
     resize(640, 240);
 
-    auto* follower = new ChannelFollower(data, this);
+    follower = new ChannelFollower(data, this);
     follower->follow<TimeClientService>(
-        [this, follower](TimeClientService& time) {
+        [this](TimeClientService& time) {
             follower->link(&time, &TimeClientService::timeStatusChanged, this, &TimeStatusDialog::onTimeStatusChanged);
             onStreamsStarted();
         },
@@ -64,18 +73,30 @@ TimeStatusDialog::TimeStatusDialog(AppData& data, QWidget* parent)
 
 void TimeStatusDialog::onStreamsStarted()
 {
-    const auto time = service<TimeClientService>(data);
-    if (!time)
+    if (!service<TimeClientService>(data))
         return;
-    QString sourcesText, statsText, trackingText;
-    if (time->getTimeStatus(sourcesText, statsText, trackingText)) {
-        // The next time event fills the tabs.
-        const QString unread = tr("The time status could not be read from the controller.");
+    // Until the first read lands the tabs stand empty rather than say that nothing was reported;
+    // later ones keep the last texts meanwhile.
+    if (!everRead)
         for (QLabel* label : {sources, stats, tracking})
-            label->setText(unread);
-        return;
-    }
-    onTimeStatusChanged(sourcesText, statsText, trackingText);
+            label->clear();
+    follower->load<TimeClientService>(
+        [](TimeClientService& time) {
+            TimeStatusRead read;
+            read.status = time.getTimeStatus(read.sources, read.stats, read.tracking);
+            return read;
+        },
+        [this](const TimeStatusRead& read) {
+            everRead = true;
+            if (read.status) {
+                // The next time event fills the tabs.
+                const QString unread = tr("The time status could not be read from the controller.");
+                for (QLabel* label : {sources, stats, tracking})
+                    label->setText(unread);
+                return;
+            }
+            onTimeStatusChanged(read.sources, read.stats, read.tracking);
+        });
 }
 
 void TimeStatusDialog::onStreamsStopped()

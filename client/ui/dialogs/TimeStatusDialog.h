@@ -7,6 +7,7 @@ class QLabel;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 
 // The controller's time synchronisation status: its sources, their statistics and the tracking
 // state of its clock, as the controller words them. Closes when the streams stop.
@@ -24,6 +25,8 @@ public slots:
 
 private:
     AppData& data;
+    ChannelFollower* follower = nullptr;
+    bool everRead = false;
     QLabel* sources;
     QLabel* stats;
     QLabel* tracking;

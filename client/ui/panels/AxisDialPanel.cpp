@@ -33,6 +33,26 @@ double readLimit(MotionClientService& motion, Axis axis, LimitType type)
     return value;
 }
 
+// What the dial reads of its axis when the streams start.
+struct DialLimits
+{
+    bool enable = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+
+// The soft limits and the system's cable wrap limits, read when the limits are switched.
+struct WrapLimits
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double wrapMinimum = 0.0;
+    double wrapMaximum = 0.0;
+};
+
+// The loads of the panel: the one of a stream start, and the one of a switch of the limits.
+enum DialLoad { DialStartLoad, DialLimitsLoad };
+
 } // namespace
 
 AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
@@ -122,8 +142,8 @@ AxisDialPanel::AxisDialPanel(AppData& data, Axis axis, QWidget* parent)
             refresh->request();
     });
 
-    auto* follower = new ChannelFollower(data, this);
-    follower->followServices<MotionClientService>([this, follower] {
+    follower = new ChannelFollower(data, this);
+    follower->followServices<MotionClientService>([this] {
         if (const auto motion = service<MotionClientService>(this->data)) {
             follower->link(motion.data(), &MotionClientService::positionLimitsEnableChanged, this,
                            &AxisDialPanel::onLimitsEnableChanged);
@@ -157,22 +177,29 @@ void AxisDialPanel::onStreamsStarted()
     command->setAngle(entry.positioncommand());
     actual->setAngle(entry.positionactual());
 
-    if (const auto motion = service<MotionClientService>(data)) {
-        bool enable = false;
-        if (motion->getLimitsEnable(axis, enable))
-            enable = false;
-        const double minimum = readLimit(*motion, axis, Norvex::Motion::SoftPositionNegative);
-        const double maximum = readLimit(*motion, axis, Norvex::Motion::SoftPositionPositive);
-        if (axis == Az) {
-            dialWidget->cableWrap()->setVisible(false);
-            if (enable)
-                dialWidget->setHasLimitIndicators(true);
-        }
-        dialWidget->setLimitsEnabled(enable);
-        dialWidget->setMinLimit(minimum);
-        dialWidget->setMaxLimit(maximum);
-        dialWidget->redraw(true);
-    }
+    // The limits land later; the dial keeps the last ones meanwhile.
+    const Axis read = axis;
+    follower->load<MotionClientService>(
+        [read](MotionClientService& motion) {
+            DialLimits limits;
+            if (motion.getLimitsEnable(read, limits.enable))
+                limits.enable = false;
+            limits.minimum = readLimit(motion, read, Norvex::Motion::SoftPositionNegative);
+            limits.maximum = readLimit(motion, read, Norvex::Motion::SoftPositionPositive);
+            return limits;
+        },
+        [this](const DialLimits& limits) {
+            if (axis == Az) {
+                dialWidget->cableWrap()->setVisible(false);
+                if (limits.enable)
+                    dialWidget->setHasLimitIndicators(true);
+            }
+            dialWidget->setLimitsEnabled(limits.enable);
+            dialWidget->setMinLimit(limits.minimum);
+            dialWidget->setMaxLimit(limits.maximum);
+            dialWidget->redraw(true);
+        },
+        DialStartLoad);
 
     onSlaveChanged(axis, entry.slavevalid(), entry.slaveposition());
     velocity->setValue(velocityText(entry.velocityactual()));
@@ -254,14 +281,25 @@ void AxisDialPanel::onLimitsEnableChanged(Axis changed, bool enable)
         return;
     if (axis == Az && enable)
         dialWidget->setHasLimitIndicators(true);
-    if (const auto motion = service<MotionClientService>(data)) {
-        dialWidget->setMinLimit(readLimit(*motion, axis, Norvex::Motion::SoftPositionNegative));
-        dialWidget->setMaxLimit(readLimit(*motion, axis, Norvex::Motion::SoftPositionPositive));
-        dialWidget->cableWrap()->setMinHwLimit(readLimit(*motion, axis, Norvex::Motion::SystemSoftPositionNegative));
-        dialWidget->cableWrap()->setMaxHwLimit(readLimit(*motion, axis, Norvex::Motion::SystemSoftPositionPositive));
-    }
     dialWidget->setLimitsEnabled(enable);
     dialWidget->redraw(true);
+    // The limits in force follow; a limit event meanwhile waits for them.
+    const Axis read = axis;
+    follower->load<MotionClientService>(
+        [read](MotionClientService& motion) {
+            return WrapLimits{readLimit(motion, read, Norvex::Motion::SoftPositionNegative),
+                              readLimit(motion, read, Norvex::Motion::SoftPositionPositive),
+                              readLimit(motion, read, Norvex::Motion::SystemSoftPositionNegative),
+                              readLimit(motion, read, Norvex::Motion::SystemSoftPositionPositive)};
+        },
+        [this](const WrapLimits& limits) {
+            dialWidget->setMinLimit(limits.minimum);
+            dialWidget->setMaxLimit(limits.maximum);
+            dialWidget->cableWrap()->setMinHwLimit(limits.wrapMinimum);
+            dialWidget->cableWrap()->setMaxHwLimit(limits.wrapMaximum);
+            dialWidget->redraw(true);
+        },
+        DialLimitsLoad);
 }
 
 void AxisDialPanel::onLimitsChanged(Axis changed, LimitType type, double value)

@@ -10,6 +10,7 @@
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 class Dial;
 class DialNeedle;
 class DialReadout;
@@ -59,6 +60,7 @@ private:
 
     AppData& data;
     Axis axis;
+    ChannelFollower* follower = nullptr;
     FrameGate* refresh;
     Dial* dialWidget;
     DialNeedle* command;

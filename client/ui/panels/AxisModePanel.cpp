@@ -96,13 +96,17 @@ AxisModePanel::AxisModePanel(AppData& data, QWidget* parent)
     connect(status, &StatusModel::modeStateChanged, this, &AxisModePanel::onModeStateChanged);
     connect(status, &StatusModel::autoAcquireEnableChanged, this, &AxisModePanel::onAcquireChanged);
 
-    auto* follower = new ChannelFollower(data, this);
-    follower->followServices<SystemClientService>([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower = new ChannelFollower(data, this);
+    follower->followServices<SystemClientService>(
+        [this] {
+            // A type announced while the read is out follows it.
+            if (const auto system = service<SystemClientService>(this->data))
+                follower->link(system.data(), &SystemClientService::systemTypeChanged, this,
+                               &AxisModePanel::onSystemTypeChanged);
+            onStreamsStarted();
+        },
+        [this] { onStreamsStopped(); });
     follower->startIfConnected();
-
-    if (const auto system = service<SystemClientService>(data))
-        connect(system.data(), &SystemClientService::systemTypeChanged, this, &AxisModePanel::onSystemTypeChanged,
-                Qt::QueuedConnection);
 
     refreshFromStatus();
 }
@@ -229,10 +233,14 @@ void AxisModePanel::refreshFromStatus()
 void AxisModePanel::onStreamsStarted()
 {
     refreshFromStatus();
-    SystemType type = Norvex::System::ST_AutoTracking;
-    if (const auto system = service<SystemClientService>(data))
-        system->getSystemType(type);
-    onSystemTypeChanged(type);
+    // The buttons keep the last type until the read lands.
+    follower->load<SystemClientService>(
+        [](SystemClientService& system) {
+            SystemType type = Norvex::System::ST_AutoTracking;
+            system.getSystemType(type);
+            return type;
+        },
+        [this](SystemType type) { onSystemTypeChanged(type); });
 }
 
 void AxisModePanel::onStreamsStopped()

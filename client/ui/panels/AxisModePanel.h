@@ -13,6 +13,7 @@ class QPushButton;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 class MotionClientService;
 class SvgPushButton;
 
@@ -82,6 +83,7 @@ private:
 
     AppData& data;
     QSharedPointer<MotionClientService> motion;
+    ChannelFollower* follower = nullptr;
     QPushButton* servoButton = nullptr;
     std::array<SvgPushButton*, 3> acquireButtons{};
     // [axis][mode - 1]

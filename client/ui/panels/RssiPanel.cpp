@@ -12,6 +12,7 @@
 #include "ui/widgets/AgcMeterButton.h"
 #include "ui/widgets/FrameGate.h"
 #include "ui/widgets/ConscanWidget.h"
+#include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/GainWidget.h"
 #include "ui/widgets/SvgPushButton.h"
@@ -37,6 +38,29 @@
 namespace Zelvorin {
 
 namespace {
+
+// The panel's loads: the channel count and auto Rx selection of a stream start, the frequency
+// of the channel made active, and one per channel, all side by side.
+enum RssiLoad { RssiStartLoad, RssiFrequencyLoad, RssiChannelLoad };
+
+struct RssiStart
+{
+    int count = 1;
+    bool selectRead = false;
+    bool select = false;
+    double threshold = 0.0;
+};
+
+// What a stream start reads of one channel; a read that failed leaves what the channel shows.
+struct RssiChannelRead
+{
+    bool nameRead = false;
+    QString name;
+    bool autoRxRead = false;
+    bool autoRx = false;
+    bool frequencyRead = false;
+    double frequency = 0.0;
+};
 
 QString rssiText(double rssi)
 {
@@ -225,9 +249,13 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
     connect(&status, &StatusModel::channelHysteresisActiveChanged, this, &RssiPanel::onChannelInHysteresisChanged);
     connect(&status, &StatusModel::channelReceiverConnectedChanged, this, &RssiPanel::onChannelRxConnectedChanged);
 
-    auto* follower = new ChannelFollower(data, this);
+    edits = new EditMarks(this);
+    edits->watch({autoRxSelectSwitch, thresholdSpin});
+    for (SwitchButton* each : autoRxSwitches)
+        edits->watch(each);
+    follower = new ChannelFollower(data, this);
     follower->follow<TrackClientService>(
-        [this, follower](TrackClientService& track) {
+        [this](TrackClientService& track) {
             follower->link(&track, &TrackClientService::onNameChanged, this, &RssiPanel::onChannelNameChanged);
             follower->link(&track, &TrackClientService::onAutoRxEnableChanged, this,
                            &RssiPanel::onChannelAutoRxEnableChanged);
@@ -243,6 +271,9 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
 
 RssiPanel::~RssiPanel()
 {
+    // The threshold box loses the focus as a shown panel goes, which reads as an edit: nothing
+    // is sent for it, and nothing reaches this half-destroyed panel.
+    disconnect(thresholdSpin, nullptr, this, nullptr);
     if (zeroSelection)
         zeroSelection->deleteLater();
     dropWaitBox();
@@ -321,55 +352,70 @@ QPushButton* RssiPanel::bankButton(int bank) const
 
 void RssiPanel::onStreamsStarted()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track || !service<SystemClientService>(data))
+    if (!service<TrackClientService>(data) || !service<SystemClientService>(data))
         return;
-    int count = 1;
-    if (track->getChannelCount(count))
-        count = 1;
-    for (int bank = 1; bank < Banks; ++bank)
-        bankButtons[bank]->setVisible(bank < count / 4);
-    // The first bank must stay reachable whenever another bank's button shows.
-    bankButtons[0]->setVisible(count / 4 > 1);
-
-    const Norvex::Status::TrackStatus status = data.statusModel.status().track();
-    for (int channel = 0; channel < count; ++channel) {
-        QString name;
-        bool autoRx = false;
-        double frequency = 0.0;
-        // A read that failed leaves what the channel shows.
-        const bool nameRead = !track->getName(channel, name);
-        const bool autoRxRead = !track->getAutoRxEnable(channel, autoRx);
-        const bool frequencyRead = !track->getFrequency(channel, frequency);
-        if (!valid(channel))
-            continue;
-        if (nameRead)
-            onChannelNameChanged(channel, name);
-        if (autoRxRead)
-            onChannelAutoRxEnableChanged(channel, autoRx);
-        if (frequencyRead)
-            onChannelFrequencyChanged(channel, frequency);
-        if (channel < status.channels_size()) {
-            const Norvex::Status::TrackChannelStatus& entry = status.channels(channel);
-            onChannelRssiChanged(channel, entry.rssi());
-            meters[channel]->setSaturated(entry.issaturated());
-            meters[channel]->setAboveThreshold(entry.isacquired());
-            meters[channel]->setInHysteresis(entry.inhysteresis());
-            meters[channel]->setReceiverConnected(entry.receiverconnected());
-        }
-    }
-    bool enable = false;
-    double threshold = 0.0;
-    if (!track->getAutoRxSelect(enable, threshold))
-        onAutoRxSelectChanged(enable, threshold);
+    // What the operator switches from here on is not undone by the reads.
+    edits->clear();
 
     // The status model only signals changes: a panel built after the status arrived takes the
-    // active channel and the auto-acquire state from its last status, as one built before would.
-    // Entries are taken by their place in the list, azimuth first, as the model reports them.
+    // channels' levels, the active channel and the auto-acquire state from its last status, as one
+    // built before would. Entries are taken by their place in the list, azimuth first, as the
+    // model reports them.
     const Norvex::Status::Status& last = data.statusModel.status();
+    const Norvex::Status::TrackStatus& status = last.track();
+    for (int channel = 0; channel < status.channels_size() && valid(channel); ++channel) {
+        const Norvex::Status::TrackChannelStatus& entry = status.channels(channel);
+        onChannelRssiChanged(channel, entry.rssi());
+        meters[channel]->setSaturated(entry.issaturated());
+        meters[channel]->setAboveThreshold(entry.isacquired());
+        meters[channel]->setInHysteresis(entry.inhysteresis());
+        meters[channel]->setReceiverConnected(entry.receiverconnected());
+    }
     for (int axis = 0; axis < last.axis_size() && axis < 2; ++axis)
         onAutoAcquireEnableChanged(Axis(axis), last.axis(axis).autoacquireenabled());
-    onActiveChannelChanged(last.track().activechannel());
+    onActiveChannelChanged(status.activechannel());
+
+    // The channels' own settings land later; each channel is read beside the others.
+    follower->load<TrackClientService>(
+        [](TrackClientService& track) {
+            RssiStart start;
+            if (track.getChannelCount(start.count))
+                start.count = 1;
+            start.selectRead = !track.getAutoRxSelect(start.select, start.threshold);
+            return start;
+        },
+        [this](const RssiStart& start) {
+            for (int bank = 1; bank < Banks; ++bank)
+                bankButtons[bank]->setVisible(bank < start.count / 4);
+            // The first bank must stay reachable whenever another bank's button shows.
+            bankButtons[0]->setVisible(start.count / 4 > 1);
+            if (start.selectRead && !edits->anyEdited({autoRxSelectSwitch, thresholdSpin}))
+                onAutoRxSelectChanged(start.select, start.threshold);
+            for (int channel = 0; channel < start.count && valid(channel); ++channel)
+                loadChannel(channel);
+        },
+        RssiStartLoad);
+}
+
+void RssiPanel::loadChannel(int channel)
+{
+    follower->load<TrackClientService>(
+        [channel](TrackClientService& track) {
+            RssiChannelRead read;
+            read.nameRead = !track.getName(channel, read.name);
+            read.autoRxRead = !track.getAutoRxEnable(channel, read.autoRx);
+            read.frequencyRead = !track.getFrequency(channel, read.frequency);
+            return read;
+        },
+        [this, channel](const RssiChannelRead& read) {
+            if (read.nameRead)
+                onChannelNameChanged(channel, read.name);
+            if (read.autoRxRead && !edits->edited(autoRxSwitches[channel]))
+                onChannelAutoRxEnableChanged(channel, read.autoRx);
+            if (read.frequencyRead)
+                onChannelFrequencyChanged(channel, read.frequency);
+        },
+        RssiChannelLoad + channel);
 }
 
 void RssiPanel::onStreamsStopped()
@@ -411,22 +457,25 @@ void RssiPanel::showChannel(int channel)
 
 void RssiPanel::onActiveChannelChanged(int channel)
 {
-    if (!valid(channel))
+    if (!valid(channel) || !service<TrackClientService>(data))
         return;
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    const bool moved = channel != shown;
-    if (moved) {
+    // The frequency of the channel before is not shown for this one; unread, the frequency of
+    // the channel shown stays.
+    if (channel != shown) {
         shown = channel;
         showChannel(channel);
-    }
-    double frequency = 0.0;
-    // Unread, the frequency of the channel shown stays; that of the one before is not shown.
-    if (!track->getFrequency(shown, frequency))
-        onChannelFrequencyChanged(shown, frequency);
-    else if (moved)
         frequencyEdit->clear();
+    }
+    follower->load<TrackClientService>(
+        [channel](TrackClientService& track) {
+            double frequency = 0.0;
+            return std::make_pair(track.getFrequency(channel, frequency).code() == 0, frequency);
+        },
+        [this, channel](const std::pair<bool, double>& read) {
+            if (read.first)
+                onChannelFrequencyChanged(channel, read.second);
+        },
+        RssiFrequencyLoad);
 }
 
 void RssiPanel::onChannelFrequencyChanged(int channel, double frequency)

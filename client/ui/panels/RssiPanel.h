@@ -18,7 +18,9 @@ namespace Zelvorin {
 class AgcMeterButton;
 class AppData;
 class ChannelDialog;
+class ChannelFollower;
 class ConscanWidget;
+class EditMarks;
 class FrameGate;
 class GainWidget;
 class RssiZeroDialog;
@@ -82,11 +84,15 @@ private:
     static bool valid(int channel) { return channel >= 0 && channel < Channels; }
     QWidget* buildSideColumn();
     void showChannel(int channel);
+    // Reads one channel's name, auto Rx switch and frequency, beside the other channels.
+    void loadChannel(int channel);
     void dropWaitBox();
     void setRssiText(int channel, const QString& text);
     void frame();
 
     AppData& data;
+    ChannelFollower* follower = nullptr;
+    EditMarks* edits = nullptr;
     FrameGate* refresh = nullptr;
     // Label texts waiting for the next frame, null where nothing waits.
     QString pendingTexts[Channels];

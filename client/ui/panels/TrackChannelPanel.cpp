@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/NotificationButton.h"
 #include "ui/widgets/SwitchButton.h"
@@ -40,6 +41,17 @@ NotificationButton* memoryButton(const QString& text, const QString& tip, const 
     button->setFlashState(QStringLiteral("active"));
     return button;
 }
+
+// The three settings as a stream start reads them.
+struct TrackSettings
+{
+    bool mpcEnable = false;
+    double angle = 0.0;
+    bool rateEnable = false;
+    int timeout = 0;
+    int filterPeriod = 0;
+    bool positionEnable = false;
+};
 
 template <class Widget, class Setter>
 void quietly(Widget* widget, Setter set)
@@ -101,9 +113,11 @@ TrackChannelPanel::TrackChannelPanel(AppData& data, QWidget* parent)
     connect(&data.statusModel, &StatusModel::positionMemoryChanged, this,
             &TrackChannelPanel::onPositionMemoryStatusChanged);
 
-    auto* follower = new ChannelFollower(data, this);
+    edits = new EditMarks(this);
+    edits->watch({mpcSwitch, mpcAngleSpin, rateMemButton, rateMemTimeSpin, rateMemFilterSpin, posMemButton});
+    follower = new ChannelFollower(data, this);
     follower->follow<TrackClientService>(
-        [this, follower](TrackClientService& track) {
+        [this](TrackClientService& track) {
             follower->link(&track, &TrackClientService::onMpcChanged, this, &TrackChannelPanel::onMpcChanged);
             follower->link(&track, &TrackClientService::onRateMemoryChanged, this,
                            &TrackChannelPanel::onRateMemoryChanged);
@@ -117,21 +131,25 @@ TrackChannelPanel::TrackChannelPanel(AppData& data, QWidget* parent)
 
 void TrackChannelPanel::onStreamsStarted()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    bool mpcEnable = false;
-    double angle = 0.0;
-    bool rateEnable = false;
-    int timeout = 0;
-    int filterPeriod = 0;
-    bool positionEnable = false;
-    track->getMpc(mpcEnable, angle);
-    track->getRateMemory(rateEnable, timeout, filterPeriod);
-    track->getPositionMemory(positionEnable);
-    onMpcChanged(mpcEnable, angle);
-    onRateMemoryChanged(rateEnable, timeout, filterPeriod);
-    onPositionMemoryChanged(positionEnable);
+    // The controls keep their values until the reads land; a setting the operator changed
+    // meanwhile was sent, and is left as the operator made it.
+    edits->clear();
+    follower->load<TrackClientService>(
+        [](TrackClientService& track) {
+            TrackSettings read;
+            track.getMpc(read.mpcEnable, read.angle);
+            track.getRateMemory(read.rateEnable, read.timeout, read.filterPeriod);
+            track.getPositionMemory(read.positionEnable);
+            return read;
+        },
+        [this](const TrackSettings& read) {
+            if (!edits->anyEdited({mpcSwitch, mpcAngleSpin}))
+                onMpcChanged(read.mpcEnable, read.angle);
+            if (!edits->anyEdited({rateMemButton, rateMemTimeSpin, rateMemFilterSpin}))
+                onRateMemoryChanged(read.rateEnable, read.timeout, read.filterPeriod);
+            if (!edits->edited(posMemButton))
+                onPositionMemoryChanged(read.positionEnable);
+        });
 }
 
 void TrackChannelPanel::onStreamsStopped()

@@ -8,6 +8,8 @@ class QSpinBox;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
+class EditMarks;
 class NotificationButton;
 class SwitchButton;
 
@@ -41,6 +43,8 @@ public slots:
 
 private:
     AppData& data;
+    ChannelFollower* follower = nullptr;
+    EditMarks* edits = nullptr;
     SwitchButton* mpcSwitch = nullptr;
     QDoubleSpinBox* mpcAngleSpin = nullptr;
     NotificationButton* rateMemButton = nullptr;

@@ -92,12 +92,17 @@ StandardView::StandardView(AppData& data, QWidget* parent)
     grid->setRowStretch(1, 1);
     grid->setRowStretch(2, 0);
 
-    // The system type event arrives on the completion-queue thread.
-    if (const auto system = service<SystemClientService>(data))
-        connect(system.data(), &SystemClientService::systemTypeChanged, this, &StandardView::onSystemTypeChanged,
-                Qt::QueuedConnection);
-    auto* follower = new ChannelFollower(data, this);
-    follower->followServices<SystemClientService>([this] { onStreamsStarted(); }, [this] { onStreamsStopped(); });
+    follower = new ChannelFollower(data, this);
+    follower->followServices<SystemClientService>(
+        [this] {
+            // The system type event arrives on the completion-queue thread; one that comes while
+            // the type is read follows the read.
+            if (const auto system = service<SystemClientService>(this->data))
+                follower->link(system.data(), &SystemClientService::systemTypeChanged, this,
+                               &StandardView::onSystemTypeChanged);
+            onStreamsStarted();
+        },
+        [this] { onStreamsStopped(); });
     follower->startIfConnected();
 }
 
@@ -176,13 +181,15 @@ int StandardView::initialSettingsPage(QWidget* axisModePanel) const
 
 void StandardView::onStreamsStarted()
 {
-    auto type = Norvex::System::ST_AutoTracking;
-    if (const auto system = service<SystemClientService>(data)) {
-        Norvex::System::SystemType read = type;
-        if (!system->getSystemType(read))
-            type = read;
-    }
-    applySystemType(type);
+    // What shows stays until the type is read; a failed read is taken as a tracking system.
+    follower->load<SystemClientService>(
+        [](SystemClientService& system) {
+            Norvex::System::SystemType read = Norvex::System::ST_AutoTracking;
+            if (system.getSystemType(read))
+                read = Norvex::System::ST_AutoTracking;
+            return read;
+        },
+        [this](Norvex::System::SystemType type) { applySystemType(type); });
 }
 
 void StandardView::onStreamsStopped()

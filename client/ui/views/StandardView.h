@@ -11,6 +11,7 @@ class QStackedWidget;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 
 // The operator's main view: the two axis dials, the tracking and RSSI panels, the axis modes
 // in the centre with the settings of the chosen mode beside them, and the input controls.
@@ -61,6 +62,7 @@ private:
     void applySystemType(Norvex::System::SystemType systemType);
 
     AppData& data;
+    ChannelFollower* follower = nullptr;
     QGroupBox* tracking = nullptr;
     QStackedWidget* rssi = nullptr;
     QStackedWidget* centre = nullptr;

@@ -199,9 +199,9 @@ StatusView::StatusView(AppData& data, QWidget* parent)
     // The optional groups show what the connected controller has; with none connected they would
     // show the last connection's values, so they start hidden until the streams start.
     onStreamsStopped();
-    auto* follower = new ChannelFollower(data, this);
+    follower = new ChannelFollower(data, this);
     follower->followServices<DehydratorClientService, LocationClientService>(
-        [this, follower] {
+        [this] {
             if (const auto dehydrator = service<DehydratorClientService>(this->data))
                 follower->link(dehydrator.data(), &DehydratorClientService::onEnableChanged, this,
                                &StatusView::showDehydrator);
@@ -344,16 +344,19 @@ QCheckBox* StatusView::indicator(Index index) const
     return static_cast<QCheckBox*>(widgets[index]);
 }
 
+// The groups stay as they are until their reads land; the two run side by side.
 void StatusView::onStreamsStarted()
 {
-    bool enable = false;
-    if (const auto dehydrator = service<DehydratorClientService>(data))
-        dehydrator->getEnable(enable);
-    QString device;
-    if (const auto location = service<LocationClientService>(data))
-        location->getDevice(device);
-    showDehydrator(enable);
-    onLocationDeviceChanged(device);
+    if (!service<DehydratorClientService>(data))
+        showDehydrator(false);
+    follower->load<DehydratorClientService>(
+        [](DehydratorClientService& dehydrator) {
+            bool enable = false;
+            dehydrator.getEnable(enable);
+            return enable;
+        },
+        [this](bool enable) { showDehydrator(enable); }, DehydratorLoad);
+    onLocationDeviceChanged(QString());
 }
 
 void StatusView::onStreamsStopped()
@@ -381,15 +384,26 @@ void StatusView::onFaultCodesChanged(int axis, QList<int> codes)
         ->setText(texts.isEmpty() ? tr("None") : texts.join(QStringLiteral(", ")));
 }
 
+// What the device offers decides the groups; a failed read offers nothing.
 void StatusView::onLocationDeviceChanged(QString /*id*/)
 {
-    QList<Norvex::Location::DeviceFeatures> features;
-    if (const auto location = service<LocationClientService>(data)) {
-        if (location->getDeviceFeatures(features))
-            features.clear();
+    if (!service<LocationClientService>(data)) {
+        locationGroup->hide();
+        attitudeGroup->hide();
+        return;
     }
-    locationGroup->setVisible(features.contains(Norvex::Location::DF_Location));
-    attitudeGroup->setVisible(features.contains(Norvex::Location::DF_Attitude));
+    follower->load<LocationClientService>(
+        [](LocationClientService& location) {
+            QList<Norvex::Location::DeviceFeatures> features;
+            if (location.getDeviceFeatures(features))
+                features.clear();
+            return features;
+        },
+        [this](const QList<Norvex::Location::DeviceFeatures>& features) {
+            locationGroup->setVisible(features.contains(Norvex::Location::DF_Location));
+            attitudeGroup->setVisible(features.contains(Norvex::Location::DF_Attitude));
+        },
+        LocationLoad);
 }
 
 void StatusView::onLocationChanged()

@@ -13,6 +13,7 @@ class QPushButton;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 
 // The system status dashboard: each axis's servo and limit lights with its fault codes, the
 // dehydrator's alarms, machines and readings, the GPS position and heading, the IMU attitude, and
@@ -74,7 +75,11 @@ private:
     QLabel* label(Index index) const;
     QCheckBox* indicator(Index index) const;
 
+    // The loads of the optional groups, side by side.
+    enum Load { DehydratorLoad, LocationLoad };
+
     AppData& data;
+    ChannelFollower* follower = nullptr;
     QList<QWidget*> rows;
     QPushButton* clearFaultsButton = nullptr;
     QGroupBox* dehydratorGroup = nullptr;

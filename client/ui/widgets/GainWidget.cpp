@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
 #include "services/TrackClientService.h"
+#include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -46,8 +47,10 @@ GainWidget::GainWidget(AppData& data, int band, QWidget* parent)
         connect(each, &QAbstractButton::toggled, this, &GainWidget::setGain);
     }
 
-    auto* follower = new ChannelFollower(data, this);
-    follower->follow<TrackClientService>([this, follower](TrackClientService& track) {
+    edits = new EditMarks(this);
+    edits->watch({hiButton, mdButton, loButton});
+    follower = new ChannelFollower(data, this);
+    follower->follow<TrackClientService>([this](TrackClientService& track) {
         follower->link(&track, &TrackClientService::onGainChanged, this, &GainWidget::onGainChanged);
         onStreamsStarted();
     });
@@ -56,13 +59,20 @@ GainWidget::GainWidget(AppData& data, int band, QWidget* parent)
 
 void GainWidget::onStreamsStarted()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    GainMode mode = GM_Low;
-    if (track->getGain(GainBand(gainBand), mode))
-        mode = GM_Low;
-    showMode(mode);
+    // The buttons keep the last mode until the read lands; the operator's pick meanwhile stays.
+    edits->clear();
+    const GainBand band = GainBand(gainBand);
+    follower->load<TrackClientService>(
+        [band](TrackClientService& track) {
+            GainMode mode = GM_Low;
+            if (track.getGain(band, mode))
+                mode = GM_Low;
+            return mode;
+        },
+        [this](GainMode mode) {
+            if (!edits->anyEdited({hiButton, mdButton, loButton}))
+                showMode(mode);
+        });
 }
 
 void GainWidget::onGainChanged(GainBand band, GainMode mode)

@@ -7,6 +7,8 @@
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
+class EditMarks;
 class SwitchButton;
 
 // The LNA gain of one feed band: "Hi", "Md" and "Lo". Follows the controller; sends only the
@@ -30,6 +32,8 @@ private:
     void showMode(int mode);
 
     AppData& data;
+    ChannelFollower* follower = nullptr;
+    EditMarks* edits = nullptr;
     int gainBand;
     int confirmed = GM_Medium;
     SwitchButton* hiButton = nullptr;

@@ -39,8 +39,7 @@ MenuBar::MenuBar(AppData& data, QWidget* parent)
     buildToolsMenu();
     buildLayout();
     connectSources();
-    if (data.clientChannel.isConnected())
-        onStreamsStarted();
+    follower->startIfConnected();
 }
 
 SvgPushButton* MenuBar::addButton(const char* name, const QString& icon, const QString& toolTip)
@@ -173,15 +172,18 @@ void MenuBar::buildLayout()
 
 void MenuBar::connectSources()
 {
-    if (const auto log = service<LogClientService>(data))
-        connect(log.data(), &LogClientService::onEnableChanged, this, &MenuBar::onLogEnableChanged,
-                Qt::QueuedConnection);
     connect(&data.statusModel, &StatusModel::warningsChanged, this, &MenuBar::onWarningOrFault);
     connect(&data.statusModel, &StatusModel::faultsChanged, this, &MenuBar::onWarningOrFault);
     connect(&data.dehydratorModel, &DehydratorModel::warningsChanged, this, &MenuBar::onWarningOrFault);
-    auto* follower = new ChannelFollower(data, this);
-    follower->followServices<AuthClientService, LogClientService>([this] { onStreamsStarted(); },
-                                                                  [this] { onStreamsStopped(); });
+    follower = new ChannelFollower(data, this);
+    follower->followServices<AuthClientService, LogClientService>(
+        [this] {
+            // Logging switched while its state is read follows the read.
+            if (const auto log = service<LogClientService>(this->data))
+                follower->link(log.data(), &LogClientService::onEnableChanged, this, &MenuBar::onLogEnableChanged);
+            onStreamsStarted();
+        },
+        [this] { onStreamsStopped(); });
 
     connect(serverButton, &QPushButton::clicked, this, &MenuBar::changeServer);
     connect(statusButton, &QPushButton::clicked, this, &MenuBar::statusClicked);
@@ -206,11 +208,14 @@ void MenuBar::connectSources()
 
 void MenuBar::onStreamsStarted()
 {
-    if (const auto log = service<LogClientService>(data)) {
-        bool enable = false;
-        log->getEnable(enable);
-        onLogEnableChanged(enable);
-    }
+    // The log button keeps its state until the controller's lands.
+    follower->load<LogClientService>(
+        [](LogClientService& log) {
+            bool enable = false;
+            log.getEnable(enable);
+            return enable;
+        },
+        [this](bool enable) { onLogEnableChanged(enable); });
     const auto auth = service<AuthClientService>(data);
     if (auth)
         applyRoleGates(auth->accessToken().role());

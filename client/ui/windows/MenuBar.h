@@ -10,6 +10,7 @@ class QMenu;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 class NotificationButton;
 class SvgPushButton;
 
@@ -68,6 +69,7 @@ private:
     QAction* addAction(QMenu* menu, const char* name, const QString& text, const QString& icon, const QString& toolTip);
 
     AppData& data;
+    ChannelFollower* follower = nullptr;
     SvgPushButton* serverButton;
     SvgPushButton* logButton;
     NotificationButton* statusButton;

@@ -75,13 +75,16 @@ void StatusBar::connectSources()
     connect(data.clientChannel.watch().get(), &ControllerWatch::answeringChanged, this, &StatusBar::onAnsweringChanged,
             Qt::QueuedConnection);
     onAnsweringChanged(!data.clientChannel.watch()->isNotAnswering());
-    auto* follower = new ChannelFollower(data, this);
-    follower->followServices<SystemClientService, AuthClientService>([this] { onStreamsStarted(); },
-                                                                     [this] { onStreamsStopped(); });
+    follower = new ChannelFollower(data, this);
+    follower->followServices<SystemClientService, AuthClientService>(
+        [this] {
+            // A name announced while the name is read follows the read.
+            if (const auto system = service<SystemClientService>(this->data))
+                follower->link(system.data(), &SystemClientService::systemNameChanged, this, &StatusBar::onNameChanged);
+            onStreamsStarted();
+        },
+        [this] { onStreamsStopped(); });
     follower->startIfConnected();
-    if (const auto system = service<SystemClientService>(data))
-        connect(system.data(), &SystemClientService::systemNameChanged, this, &StatusBar::onNameChanged,
-                Qt::QueuedConnection);
 }
 
 void StatusBar::onStreamsStarted()
@@ -89,11 +92,14 @@ void StatusBar::onStreamsStarted()
     const auto& last = data.statusModel.status();
     onTimeSynchronizedChanged(last.timesynchronized());
     onTimeValidChanged(last.timevalid());
-    if (const auto system = service<SystemClientService>(data)) {
-        QString name;
-        system->getSystemName(name);
-        onNameChanged(name);
-    }
+    // The bar keeps what it showed until the name lands.
+    follower->load<SystemClientService>(
+        [](SystemClientService& system) {
+            QString name;
+            system.getSystemName(name);
+            return name;
+        },
+        [this](const QString& name) { onNameChanged(name); });
     const auto auth = service<AuthClientService>(data);
     if (auth) {
         const QString user = QString::fromStdString(auth->accessToken().username());

@@ -7,6 +7,7 @@ class QLabel;
 namespace Zelvorin {
 
 class AppData;
+class ChannelFollower;
 class SvgPushButton;
 
 // The strip along the bottom of a control window: the controller's name and address, the
@@ -36,6 +37,7 @@ private:
     void setClockProperty(const char* name, bool value);
 
     AppData& data;
+    ChannelFollower* follower = nullptr;
     QLabel* systemLabel;
     QLabel* userLabel;
     QLabel* timeLabel;

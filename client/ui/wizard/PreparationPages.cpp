@@ -1,6 +1,7 @@
 #include "ui/wizard/PreparationPages.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "services/DesignateClientService.h"
 #include "services/TimeClientService.h"
 #include "ui/panels/AxisModePanel.h"
@@ -16,6 +17,8 @@
 #include <QSpacerItem>
 #include <QTimeZone>
 
+#include <utility>
+
 namespace Zelvorin {
 
 namespace {
@@ -26,6 +29,16 @@ QLabel* preparationValueLabel(const QString& objectName)
     label->setObjectName(objectName);
     return label;
 }
+
+// The page's two reads run side by side.
+enum PreparationLoad { PreparationTimeLoad, PreparationSunLoad };
+
+struct SunRead
+{
+    bool read = false;
+    double azimuth = 0.0;
+    double elevation = 0.0;
+};
 
 } // namespace
 
@@ -95,6 +108,7 @@ SettingsPage::SettingsPage(AppData& data, QWidget* parent)
     connect(&data.locationModel, &LocationModel::locationChanged, this, &SettingsPage::onLocationChanged);
     if (const auto designate = service<DesignateClientService>(data))
         connect(designate.data(), &DesignateClientService::sunPositionChanged, this, &SettingsPage::onSunChanged);
+    loads = new BackgroundLoads(data, this);
 }
 
 SettingsPage::~SettingsPage()
@@ -102,23 +116,33 @@ SettingsPage::~SettingsPage()
     delete settingsDialog.data();
 }
 
-// Reads that fail leave the values shown as they were: the epoch or a sun at 0, 0 would read as
-// real values.
+// The values shown stay until the reads land. Reads that fail leave them as they were: the epoch
+// or a sun at 0, 0 would read as real values.
 void SettingsPage::showEvent(QShowEvent* event)
 {
     QWizardPage::showEvent(event);
     onLocationChanged();
-    if (const auto timeService = service<TimeClientService>(data)) {
-        qint64 seconds = 0;
-        if (!timeService->getDateAndTime(seconds))
-            onDateTimeChanged(seconds * 1000);
-    }
-    if (const auto designate = service<DesignateClientService>(data)) {
-        double azimuth = 0.0;
-        double elevation = 0.0;
-        if (!designate->getSunPosition(azimuth, elevation))
-            onSunChanged(azimuth, elevation);
-    }
+    loads->run<TimeClientService>(
+        [](TimeClientService& timeService) {
+            qint64 seconds = 0;
+            return std::make_pair(timeService.getDateAndTime(seconds).code() == 0, seconds);
+        },
+        [this](const std::pair<bool, qint64>& read) {
+            if (read.first)
+                onDateTimeChanged(read.second * 1000);
+        },
+        PreparationTimeLoad);
+    loads->run<DesignateClientService>(
+        [](DesignateClientService& designate) {
+            SunRead sun;
+            sun.read = !designate.getSunPosition(sun.azimuth, sun.elevation);
+            return sun;
+        },
+        [this](const SunRead& sun) {
+            if (sun.read)
+                onSunChanged(sun.azimuth, sun.elevation);
+        },
+        PreparationSunLoad);
 }
 
 void SettingsPage::onDateTimeChanged(qint64 timestamp)

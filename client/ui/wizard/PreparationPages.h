@@ -12,6 +12,7 @@ class QLabel;
 namespace Zelvorin {
 
 class AppData;
+class BackgroundLoads;
 class SettingsDialog;
 
 // The controller's date, time and location, on which the computed sun depends, the sun itself,
@@ -35,6 +36,7 @@ protected:
 
 private:
     AppData& data;
+    BackgroundLoads* loads = nullptr;
     QPointer<SettingsDialog> settingsDialog;
     QLabel* date;
     QLabel* time;

@@ -2,11 +2,14 @@
 
 #include <QWizardPage>
 
+class QGridLayout;
 class QLabel;
+class QRadioButton;
 
 namespace Zelvorin {
 
 class AppData;
+class BackgroundLoads;
 
 class IntroPage : public QWizardPage
 {
@@ -29,10 +32,17 @@ public:
 
     // Whether the "method.gps" field exists.
     bool offersGps() const { return gpsOffered; }
+    // Not while the location device is asked for.
+    bool isComplete() const override;
 
 private:
+    QRadioButton* methodRadio(const QString& text, const QString& name);
+    void offerGps(QGridLayout* grid, bool offered);
+
     AppData& data;
     bool gpsOffered = false;
+    // Shown while the location device is asked for; null once it is known.
+    QLabel* waiting = nullptr;
 };
 
 // The offset as the controller holds it when the page is entered.
@@ -46,7 +56,10 @@ public:
     void initializePage() override;
 
 private:
+    void showOffset(bool read, double offset);
+
     AppData& data;
+    BackgroundLoads* loads = nullptr;
     QLabel* offsetLabel;
 };
 

@@ -3,6 +3,7 @@
 #include "services/ReceiverClientService.h"
 
 #include "ClientServiceFixture.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 #include "receiver.pb.h"
@@ -13,6 +14,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Zelvorin;
@@ -70,6 +72,7 @@ private slots:
     void commit();
     void withoutServiceOnlyNone();
     void failedReadOffersNone();
+    void opensWithoutWaiting();
 
 private:
     std::unique_ptr<QComboBox> open(ReceiverComboBoxDelegate& delegate, QStandardItemModel& model);
@@ -94,8 +97,12 @@ void TestReceiverComboBoxDelegate::cleanup()
 std::unique_ptr<QComboBox> TestReceiverComboBoxDelegate::open(ReceiverComboBoxDelegate& delegate,
                                                               QStandardItemModel& model)
 {
-    return std::unique_ptr<QComboBox>(
+    std::unique_ptr<QComboBox> editor(
         qobject_cast<QComboBox*>(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0))));
+    // The receivers follow the editor once their list has landed.
+    if (editor && !loadsSettle(*editor))
+        return nullptr;
+    return editor;
 }
 
 void TestReceiverComboBoxDelegate::readAtEachEditor()
@@ -119,6 +126,7 @@ void TestReceiverComboBoxDelegate::readAtEachEditor()
     bench->controller->setStreamItems(GetReceivers,
                                       {receiver("r-1", "Alpha", "10.0.0.5"), receiver("r-2", "Beta", "10.0.0.6")});
     auto second = open(delegate, model);
+    QVERIFY(second);
     const Offer after = offered(second.get());
     QCOMPARE(after.texts, QStringList({"None", "Alpha (10.0.0.5)", "Beta (10.0.0.6)"}));
     QCOMPARE(after.ids, QStringList({"", "r-1", "r-2"}));
@@ -198,6 +206,47 @@ void TestReceiverComboBoxDelegate::failedReadOffersNone()
     QCOMPARE(offer.texts, QStringList({"None", "Alpha (10.0.0.5)"}));
     QCOMPARE(offer.current, -1);
     QCOMPARE(int(bench->controller->calls(GetReceivers).size()), 1);
+}
+
+// The editor opens at once with "None" while the list is read (the controller sends it slowly);
+// the receivers follow, and the editor moves to the cell's receiver unless the operator picked
+// another choice meanwhile, which is then what a commit writes.
+void TestReceiverComboBoxDelegate::opensWithoutWaiting()
+{
+    struct Row
+    {
+        const char* tag;
+        int pickedMeanwhile; // -2: none
+        int current;
+        QString written;
+    };
+    const Row rows[] = {{"untouched", -2, 2, "Beta (10.0.0.6)"}, {"none picked meanwhile", 0, 0, ""}};
+    QVERIFY(bench->addService<ReceiverClientService>());
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin());
+    bench->controller->setStreamItems(GetReceivers,
+                                      {receiver("r-1", "Alpha", "10.0.0.5"), receiver("r-2", "Beta", "10.0.0.6")},
+                                      grpc::Status::OK, std::chrono::milliseconds(500));
+    ReceiverComboBoxDelegate delegate(*bench->data);
+    for (const Row& row : rows) {
+        bench->controller->clearCalls();
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), QStringLiteral("Beta (10.0.0.6)"));
+        std::unique_ptr<QComboBox> editor(
+            qobject_cast<QComboBox*>(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0))));
+        QVERIFY2(editor, row.tag);
+        QVERIFY2(bench->controller->waitForCalls(GetReceivers, 1, ModelBench::Timeout), row.tag);
+        QVERIFY2(offered(editor.get()).texts == QStringList{"None"}, row.tag);
+        QVERIFY2(editor->currentIndex() == -1, row.tag);
+        if (row.pickedMeanwhile != -2)
+            editor->setCurrentIndex(row.pickedMeanwhile);
+
+        QTRY_COMPARE(editor->count(), 3);
+        QVERIFY2(offered(editor.get()).ids == QStringList({"", "r-1", "r-2"}), row.tag);
+        QVERIFY2(editor->currentIndex() == row.current, row.tag);
+        delegate.setModelData(editor.get(), &model, model.index(0, 0));
+        QVERIFY2(model.data(model.index(0, 0), Qt::EditRole).toString() == row.written, row.tag);
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestReceiverComboBoxDelegate)

@@ -9,6 +9,7 @@
 #include "ui/widgets/SwitchButton.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -161,6 +162,7 @@ void TestChannelDialog::eachMark()
     const ChannelMarkRow& row = channelMarkRows()[size_t(index)];
     QVERIFY(login());
     QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    QVERIFY(loadsSettle(*dialog));
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     bench->controller->clearCalls();
     editChannelField(dialog->field(row.field), row.value);
@@ -199,6 +201,8 @@ void TestChannelDialog::loadMarksNothing()
     QVERIFY(login());
 
     auto* dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+
+    QVERIFY(loadsSettle(*dialog));
     QSignalSpy accepted(dialog, &QDialog::accepted);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Channel 3 Settings"));
     QCOMPARE(qobject_cast<QLineEdit*>(dialog->field(ChannelDialog::Name))->text(), QStringLiteral("<b>East</b>"));
@@ -247,6 +251,8 @@ void TestChannelDialog::singlePrecisionReadsAndOwnTips()
     QVERIFY(login());
 
     QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+
+    QVERIFY(loadsSettle(*dialog));
     const QString ohms = QStringLiteral("Valid range from 0 to 15,000 Ohms.");
     const QString volts = QStringLiteral("Valid range from -5.0 to +5.0 Volts.");
     QWidget* amOffset = dialog->field(ChannelDialog::AmOffset);
@@ -286,6 +292,7 @@ void TestChannelDialog::receiverConnected()
     QVERIFY(login());
     bench->data->statusModel.onStatus(trackStatus(4, -1));
     auto* dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    QVERIFY(loadsSettle(*dialog));
     QSignalSpy accepted(dialog, &QDialog::accepted);
     QWidget* frequency = dialog->field(ChannelDialog::Frequency);
     QVERIFY(frequency->isEnabled());
@@ -293,6 +300,7 @@ void TestChannelDialog::receiverConnected()
     editChannelField(dialog->field(ChannelDialog::AgcZero), -70.5);
 
     bench->data->statusModel.onStatus(trackStatus(4, EditedChannel));
+    QVERIFY(loadsSettle(*dialog));
     QVERIFY(!frequency->isEnabled());
     QVERIFY(!dialog->field(ChannelDialog::AgcScale)->isEnabled());
     QVERIFY(!dialog->field(ChannelDialog::AgcZero)->isEnabled());
@@ -330,6 +338,7 @@ void TestChannelDialog::receiverConnected()
     dialog->close();
     bench->data->statusModel.onStatus(trackStatus(4, -1));
     dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    QVERIFY(loadsSettle(*dialog));
     frequency = dialog->field(ChannelDialog::Frequency);
     QVERIFY(frequency->isEnabled());
     QVERIFY(!dialog->receiverControlButton()->isVisibleTo(dialog));
@@ -358,6 +367,7 @@ void TestChannelDialog::twoFailuresThenRetry()
     denied.times = 1;
     bench->controller->script(ChannelTrack + "SetStrobeDelay", denied);
     QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    QVERIFY(loadsSettle(*dialog));
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     editChannelField(dialog->field(ChannelDialog::StrobeDelay), 7);
     editChannelField(dialog->field(ChannelDialog::AcquireThreshold), 40.5);
@@ -393,6 +403,7 @@ void TestChannelDialog::channelLossUnderTheErrorWindow()
     refusal.description = "no";
     bench->controller->script(ChannelTrack + "SetName", refusal);
     QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    QVERIFY(loadsSettle(*dialog));
     dialog->show();
     editChannelField(dialog->field(ChannelDialog::Name), QStringLiteral("West"));
     int seen = 0;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/HelpDialog.h"
 #include "services/SystemClientService.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "TestMain.h"
@@ -137,6 +138,7 @@ void TestHelpDialog::versionsOfTheController()
             script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
         bench->controller->script(HelpSystemService + "GetVersion", script);
         HelpDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Help"));
         auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs"));
         QCOMPARE(tabs->count(), 3);

@@ -4,6 +4,7 @@
 #include "ui/widgets/SwitchButton.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "TestMain.h"
@@ -154,6 +155,7 @@ void TestLogSettingsDialog::channelSwitchesFollowTheCount()
         scriptItems(*bench, allIds());
         LogSettingsDialog dialog(*bench->data);
         dialog.show();
+        QVERIFY(loadsSettle(dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Log Settings"));
         for (int channel = 1; channel <= 16; ++channel) {
             SwitchButton* button = dialog.itemSwitch(DI_TRACK_CHANNEL1 + channel - 1);
@@ -198,6 +200,7 @@ void TestLogSettingsDialog::itemRepliesAndApply()
         scriptItems(*bench, row.ids);
         LogSettingsDialog dialog(*bench->data);
         dialog.show();
+        QVERIFY(loadsSettle(dialog));
         for (int id = 0; id < 37; ++id) {
             SwitchButton* button = dialog.itemSwitch(id);
             if (!button)
@@ -237,6 +240,7 @@ void TestLogSettingsDialog::ratesAndTheirApply()
         scriptItems(*bench, allIds());
         LogSettingsDialog dialog(*bench->data);
         dialog.show();
+        QVERIFY(loadsSettle(dialog));
         auto* rate = dialog.findChild<QComboBox*>(QStringLiteral("rate"));
         QStringList texts;
         for (int i = 0; i < rate->count(); ++i)
@@ -261,6 +265,7 @@ void TestLogSettingsDialog::failuresAreShownAndTheDialogStays()
     scriptItems(*bench, allIds(), true);
     LogSettingsDialog dialog(*bench->data);
     dialog.show();
+    QVERIFY(loadsSettle(dialog));
     for (int id : {0, 14, 34, 35})
         QVERIFY(!dialog.itemSwitch(id)->isEnabled() && !dialog.itemSwitch(id)->isChecked());
     CallScript refused;
@@ -286,6 +291,7 @@ void TestLogSettingsDialog::readsAgainAtEveryShow()
     scriptItems(*bench, allIds());
     LogSettingsDialog dialog(*bench->data);
     dialog.show();
+    QVERIFY(loadsSettle(dialog));
     QVERIFY(dialog.itemSwitch(DI_TRACK_CHANNEL2) && !dialog.itemSwitch(DI_TRACK_CHANNEL3));
     dialog.hide();
     // The controller changed meanwhile (or another one answers now).
@@ -294,6 +300,7 @@ void TestLogSettingsDialog::readsAgainAtEveryShow()
     scriptRates(*bench, {1, 2}, 2);
     scriptItems(*bench, {16, 20});
     dialog.show();
+    QVERIFY(loadsSettle(dialog));
     QVERIFY(dialog.itemSwitch(DI_TRACK_CHANNEL6) && !dialog.itemSwitch(DI_TRACK_CHANNEL7));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("rate"))->currentText(), QStringLiteral("2 Hz"));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("rate"))->count(), 2);
@@ -301,6 +308,7 @@ void TestLogSettingsDialog::readsAgainAtEveryShow()
     QCOMPARE(sentItems(*bench), expectedItems({16, 20}));
     // The streams stop: the dialog hides with result 0.
     dialog.show();
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
     bench->stopStreams();
     QTRY_COMPARE(finished.size(), 1);
@@ -342,6 +350,7 @@ void TestLogSettingsDialog::unreadStateShownOnOpen()
         scriptItems(*bench, allIds(), !row.itemsRead);
         LogSettingsDialog dialog(*bench->data);
         dialog.show();
+        QVERIFY(loadsSettle(dialog));
         auto* notice = dialog.findChild<QLabel*>(QStringLiteral("notice"));
         QVERIFY(notice);
         QString expected;

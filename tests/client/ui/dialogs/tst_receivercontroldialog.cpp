@@ -4,6 +4,7 @@
 #include "ui/widgets/FormBuilder.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -154,6 +155,7 @@ void TestReceiverControlDialog::load()
     QVERIFY(login());
     bench->controller->clearCalls();
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Channel 5 Receiver Control"));
     QCOMPARE(dialog.frequencyBox()->value(), 2245.5);
     QCOMPARE(dialog.modulationBox()->currentText(), QStringLiteral("pcm/fm trellis"));
@@ -180,6 +182,7 @@ void TestReceiverControlDialog::unknownValuesShowTheFirstItem()
     bench->controller->setValues(ReceiverControlService + "SetModulation", modulation);
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.modulationBox()->currentText(), QStringLiteral("bpsk"));
     QCOMPARE(dialog.ifFilterModeBox()->currentText(), QStringLiteral("auto"));
     QCOMPARE(dialog.ifFilterBox()->currentText(), QStringLiteral("500 Hz"));
@@ -203,6 +206,7 @@ void TestReceiverControlDialog::eachMark()
     QVERIFY(login());
     for (const ReceiverMarkRow& row : rows) {
         ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(dialog));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         bench->controller->clearCalls();
         editReceiverField(dialog, row.field, row.value);
@@ -222,6 +226,7 @@ void TestReceiverControlDialog::ifFilterGating()
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Auto, 500);
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QVERIFY(!dialog.ifFilterBox()->isEnabled());
     dialog.ifFilterModeBox()->setCurrentIndex(1);
     QVERIFY(dialog.ifFilterBox()->isEnabled());
@@ -239,6 +244,7 @@ void TestReceiverControlDialog::noEditSendsNothing()
     serveReceiver(*bench->controller, Norvex::Receiver::IFM_Manual, 1500000);
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
@@ -262,6 +268,7 @@ void TestReceiverControlDialog::failuresAndRetry()
     failed.times = 1;
     bench->controller->script(ReceiverControlService + "ApplySettings", failed);
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     editReceiverField(dialog, "frequency", 9999.0);
     editReceiverField(dialog, "agcScale", 3.5);
@@ -289,6 +296,7 @@ void TestReceiverControlDialog::receiverOrChannelGone()
     QVERIFY(login());
     {
         ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(dialog));
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         dialog.onReceiverConnectedChanged(ControlledChannel + 1, false);
         dialog.onReceiverConnectedChanged(ControlledChannel, true);
@@ -297,6 +305,7 @@ void TestReceiverControlDialog::receiverOrChannelGone()
         QCOMPARE(rejected.count(), 1);
     }
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     dialog.show();
     QSignalSpy rejected(&dialog, &QDialog::rejected);
     bench->data->clientChannel.disconnectFromHost();
@@ -308,6 +317,7 @@ void TestReceiverControlDialog::zeroAgc()
 {
     QVERIFY(login());
     ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QSignalSpy finished(&dialog, &QDialog::finished);
     bench->controller->clearCalls();
     {
@@ -342,6 +352,7 @@ void TestReceiverControlDialog::channelLossUnderTheWaitBox()
     for (const char* button : {"applyButton", "zeroAgcButton"}) {
         QVERIFY(bench->connectAndLogin());
         QPointer<ReceiverControlDialog> dialog = new ReceiverControlDialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(*dialog));
         connect(dialog.data(), &QDialog::rejected, dialog.data(), &QObject::deleteLater);
         dialog->show();
         editReceiverField(*dialog, "bitRate", 42.0);
@@ -372,6 +383,7 @@ void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
     for (const Row row : {Row{"viewer", false}, Row{"operator", true}}) {
         QVERIFY(bench->connectAndLogin(QString::fromLatin1(row.user)));
         ReceiverControlDialog dialog(*bench->data, ControlledChannel, nullptr);
+        QVERIFY(loadsSettle(dialog));
         dialog.show();
         auto* notice = dialog.findChild<QLabel*>(QStringLiteral("notice"));
         QVERIFY2(bool(notice) == !row.allowed, row.user);

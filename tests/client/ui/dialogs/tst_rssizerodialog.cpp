@@ -3,6 +3,7 @@
 #include "services/TrackClientService.h"
 #include "ui/widgets/SwitchButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -116,6 +117,7 @@ void TestRssiZeroDialog::loadsAndSendsNothing()
     bench->controller->clearCalls();
 
     RssiZeroDialog dialog(*bench->data, nullptr);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Zero RSSI"));
     QCOMPARE(dialog.channelSwitch(3)->text(), QStringLiteral("4 - <b>S</b>"));
     QCOMPARE(dialog.frequencyEdit(15)->text(), QStringLiteral("2251.6 MHz"));
@@ -172,6 +174,7 @@ void TestRssiZeroDialog::mode()
 {
     QVERIFY(login());
     RssiZeroDialog dialog(*bench->data, nullptr);
+    QVERIFY(loadsSettle(dialog));
     bench->controller->clearCalls();
     dialog.modeCombo()->setCurrentIndex(2);
     QVERIFY(bench->controller->waitForRequests(RssiZeroTrack + "SetRssiZeroMode", 1, ModelBench::Timeout));
@@ -226,9 +229,11 @@ void TestRssiZeroDialog::infoChannel()
 {
     QVERIFY(login());
     RssiZeroDialog dialog(*bench->data, nullptr);
+    QVERIFY(loadsSettle(dialog));
     bench->controller->clearCalls();
     serveZeros(*bench->controller, 7, 8, 9);
     dialog.infoChannelCombo()->setCurrentIndex(5);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.valueEdit(GM_High)->text(), QStringLiteral("7.00"));
     QCOMPARE(dialog.valueEdit(GM_Low)->text(), QStringLiteral("9.00"));
     const auto calls = bench->controller->calls(RssiZeroTrack + "GetRssiZero");
@@ -243,6 +248,7 @@ void TestRssiZeroDialog::infoChannel()
     refusal.times = 3;
     bench->controller->script(RssiZeroTrack + "GetRssiZero", refusal);
     dialog.infoChannelCombo()->setCurrentIndex(6);
+    QVERIFY(loadsSettle(dialog));
     QCOMPARE(dialog.valueEdit(GM_Medium)->text(), QStringLiteral("0.00"));
     QCOMPARE(recordedCommands(*bench->controller, RssiZeroTrack), QStringList());
 }

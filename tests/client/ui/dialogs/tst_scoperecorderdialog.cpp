@@ -4,6 +4,7 @@
 #include "ui/widgets/SwitchButton.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -130,6 +131,7 @@ private slots:
             if (row.connected)
                 QVERIFY(bench->connectAndLogin());
             ScopeRecorderDialog dialog(*bench->data);
+            QVERIFY(loadsSettle(dialog));
             auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
             QVERIFY2(dialog.findChild<QComboBox*>(QStringLiteral("channel"))->isEnabled() == row.settings,
                      row.situation);
@@ -156,6 +158,7 @@ private slots:
         serve(*bench, "SetPreTriggerTime", Zelvorin::StatusReply(), 10);
         QVERIFY(bench->connectAndLogin());
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         dialog.findChild<QComboBox*>(QStringLiteral("channel"))->setCurrentIndex(2);
         dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->setValue(0);
         const std::size_t before = bench->controller->calls().size();
@@ -197,6 +200,7 @@ private slots:
             serveState(*bench, row.running, false);
             serve(*bench, row.method, Zelvorin::StatusReply(), 3);
             ScopeRecorderDialog dialog(*bench->data);
+            QVERIFY(loadsSettle(dialog));
             auto* recorderSwitch = dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"));
             QCOMPARE(recorderSwitch->isChecked(), row.running);
             ErrorWatch errors;
@@ -214,6 +218,7 @@ private slots:
         serveState(*bench, true, false);
         QVERIFY(bench->connectAndLogin());
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         auto* recorderSwitch = dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"));
         auto* channel = dialog.findChild<QComboBox*>(QStringLiteral("channel"));
         auto* notice = dialog.findChild<QLabel*>(QStringLiteral("stateNotice"));
@@ -234,7 +239,8 @@ private slots:
             }
             bench->controller->script(Recorder + method, lost);
             // As the recorder's running event makes it.
-            dialog.updateControls();
+            dialog.reloadState();
+            QVERIFY2(loadsSettle(dialog), method);
             QVERIFY2(recorderSwitch->isChecked(), method);
             QVERIFY2(!channel->isEnabled(), method);
             QVERIFY2(!dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->isEnabled(), method);
@@ -244,7 +250,8 @@ private slots:
 
         bench->controller->clearScripts();
         serveState(*bench, false, false);
-        dialog.updateControls();
+        dialog.reloadState();
+        QVERIFY(loadsSettle(dialog));
         QVERIFY(!recorderSwitch->isChecked());
         QVERIFY(channel->isEnabled());
         QVERIFY(notice->isHidden());
@@ -259,6 +266,7 @@ private slots:
         serve(*bench, "GetPreTriggerTime", pre, 10);
         QVERIFY(bench->connectAndLogin());
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"))->value(), 15);
     }
 
@@ -267,6 +275,7 @@ private slots:
         serveState(*bench, true, true);
         QVERIFY(bench->connectAndLogin());
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
         QVERIFY(trigger->isEnabled());
         trigger->click();
@@ -286,7 +295,7 @@ private slots:
         QVERIFY(bench->connectAndLogin());
         bench->data->clientChannel.startAsyncStreams();
         ScopeRecorderDialog dialog(*bench->data);
-        QVERIFY(bench->settle());
+        QVERIFY(loadsSettle(dialog));
         auto* table = dialog.findChild<QTableView*>(QStringLiteral("snapshots"));
         QCOMPARE(table->model()->rowCount(), 2);
         table->selectRow(0); // sorted by time: "early"
@@ -317,7 +326,7 @@ private slots:
         bench->data->clientChannel.startAsyncStreams();
         QTemporaryDir target;
         ScopeRecorderDialog dialog(*bench->data);
-        QVERIFY(bench->settle());
+        QVERIFY(loadsSettle(dialog));
         auto* table = dialog.findChild<QTableView*>(QStringLiteral("snapshots"));
         table->selectAll(); // the recording one cannot be selected
         answerChooser(target.path());
@@ -345,6 +354,7 @@ private slots:
         bench->data->clientChannel.startAsyncStreams();
         bench->data->settings.setSnapshotsDir(QStringLiteral("/kept"));
         ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         dialog.findChild<QTableView*>(QStringLiteral("snapshots"))->selectAll();
         answerChooser(QString());
         dialog.findChild<QPushButton*>(QStringLiteral("downloadButton"))->click();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/TimeStatusDialog.h"
 #include "services/TimeClientService.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -61,6 +62,7 @@ private slots:
         QVERIFY(bench->connectAndLogin());
 
         TimeStatusDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         QCOMPARE(shown(dialog), (QStringList{"<b>gps</b> & pps", "<img src=x>", "Ref time (UTC)"}));
         for (QLabel* label : dialog.findChildren<QLabel*>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -79,6 +81,7 @@ private slots:
         bench->controller->script(GetTimeStatus, refusal);
         QVERIFY(bench->connectAndLogin());
         TimeStatusDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         const QString unread = QStringLiteral("The time status could not be read from the controller.");
         QCOMPARE(shown(dialog), (QStringList{unread, unread, unread}));
     }
@@ -110,12 +113,14 @@ private slots:
         bench->controller->script(GetTimeStatus, script);
         QVERIFY(bench->connectAndLogin());
         TimeStatusDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         QCOMPARE(shown(dialog), expected);
     }
 
     void notConnectedUntilTheStreamsStart()
     {
         TimeStatusDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
         QCOMPARE(shown(dialog), (QStringList{"No time sources reported.", "No source statistics reported.",
                                              "No clock tracking reported."}));
     }

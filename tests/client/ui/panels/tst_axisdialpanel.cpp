@@ -7,6 +7,7 @@
 #include "ui/widgets/DialReadout.h"
 #include "ui/widgets/FrameGate.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -300,6 +301,7 @@ void TestAxisDialPanel::loadsLimitsWhenTheStreamsStart()
     QVERIFY(bench->connectAndLogin());
     QVERIFY(!before.dial()->limitsEnabled());
     QVERIFY(bench->startStreams(AxisDialStatusStream));
+    QVERIFY(loadsSettle(before));
     QVERIFY(before.dial()->limitsEnabled());
     QCOMPARE(before.dial()->minLimit(), -270.0);
     QCOMPARE(before.dial()->maxLimit(), 275.0);
@@ -308,6 +310,7 @@ void TestAxisDialPanel::loadsLimitsWhenTheStreamsStart()
 
     // Built while connected, it loads at once.
     AxisDialPanel after(*bench->data, Az);
+    QVERIFY(loadsSettle(after));
     QCOMPARE(after.dial()->maxLimit(), 275.0);
     QVERIFY(after.dial()->hasLimitIndicators());
 
@@ -337,6 +340,7 @@ void TestAxisDialPanel::refusedReadsShowZero()
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(AxisDialStatusStream));
     AxisDialPanel panel(*bench->data, El);
+    QVERIFY(loadsSettle(panel));
     QVERIFY(!panel.dial()->limitsEnabled());
     QCOMPARE(panel.dial()->maxLimit(), 0.0);
     QCOMPARE(panel.dial()->minLimit(), 0.0);
@@ -352,6 +356,7 @@ void TestAxisDialPanel::anotherControllersLimits()
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(AxisDialStatusStream));
     AxisDialPanel panel(*bench->data, Az);
+    QVERIFY(loadsSettle(panel));
     QCOMPARE(panel.dial()->maxLimit(), 100.0);
 
     // The operator changes server: the next controller's limits show.
@@ -362,6 +367,7 @@ void TestAxisDialPanel::anotherControllersLimits()
     serveLimit(*bench->controller, Az, Norvex::Motion::SoftPositionPositive, 200);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(AxisDialStatusStream));
+    QVERIFY(loadsSettle(panel));
     QCOMPARE(panel.dial()->maxLimit(), 200.0);
 }
 

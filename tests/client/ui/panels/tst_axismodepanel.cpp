@@ -3,6 +3,7 @@
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -550,11 +551,13 @@ void TestAxisModePanel::pointerSystem()
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(AxisModeSystemEvents));
     if (builtAfterLogin) {
-        // The panel built after login reads the type at once; its spy comes after that.
+        // The panel built after login reads the type at once.
         build();
+        QVERIFY(loadsSettle(*panel));
         QCOMPARE(panel->currentSettingsId(), SettingsId(checked));
         return;
     }
+    QVERIFY(loadsSettle(*panel));
 
     QList<int> seen;
     for (const QList<QVariant>& arguments : std::as_const(*changed))

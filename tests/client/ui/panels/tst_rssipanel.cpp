@@ -8,6 +8,7 @@
 #include "ui/dialogs/RssiZeroDialog.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -139,6 +140,7 @@ void TestRssiPanel::banks()
     for (const Row& row : rows) {
         serveChannelCount(*bench->controller, row.count);
         RssiPanel panel(*bench->data);
+        QVERIFY(loadsSettle(panel));
         for (int bank = 0; bank < 4; ++bank)
             QVERIFY2(!panel.bankButton(bank)->isHidden() == row.visible[bank],
                      qPrintable(QStringLiteral("%1 channels, bank %2").arg(row.count).arg(bank + 1)));
@@ -188,6 +190,7 @@ void TestRssiPanel::click()
     RssiPanel panel(*bench->data);
     panel.resize(400, 400);
     panel.show();
+    QVERIFY(loadsSettle(panel));
     bench->controller->clearCalls();
     panel.bankButton(1)->click();
     QCOMPARE(panel.bankPages()->currentIndex(), 1);
@@ -219,6 +222,7 @@ void TestRssiPanel::loadsSendNothing()
     panel.onActiveChannelChanged(9);
     bench->data->statusModel.onStatus(rssiTrackStatus(16, 3));
     panel.onStreamsStarted();
+    QVERIFY(loadsSettle(panel));
     QTest::qWait(100);
     QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
     QCOMPARE(panel.rssiLabel(7)->text(), QStringLiteral("17.0"));
@@ -230,6 +234,7 @@ void TestRssiPanel::autoRx()
     QVERIFY(login());
     RssiPanel panel(*bench->data);
     panel.show();
+    QVERIFY(loadsSettle(panel));
     bench->controller->clearCalls();
     panel.autoRxSwitch(2)->click();
     auto* select = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
@@ -288,6 +293,7 @@ void TestRssiPanel::builtAfterStatus()
     axis->set_autoacquireenabled(true);
     bench->data->statusModel.onStatus(status);
     RssiPanel panel(*bench->data);
+    QVERIFY(loadsSettle(panel));
     QCOMPARE(panel.shownChannel(), 6);
     QVERIFY(panel.meter(6)->isChecked());
     QCOMPARE(panel.bankPages()->currentIndex(), 1);
@@ -322,6 +328,7 @@ void TestRssiPanel::autoRxTextFollowsTheController()
     QVERIFY(bench->controller->setValues(RssiTrackService + "SetAutoRxSelect", select));
     QVERIFY(login());
     RssiPanel panel(*bench->data);
+    QVERIFY(loadsSettle(panel));
     auto* selectSwitch = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
     QVERIFY(selectSwitch);
     QVERIFY(selectSwitch->isChecked());
@@ -355,6 +362,7 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
     QVERIFY(bench->controller->setValues(RssiTrackService + "SetAutoRxSelect", select));
     QVERIFY(login());
     RssiPanel panel(*bench->data);
+    QVERIFY(loadsSettle(panel));
     auto* frequencyEdit = panel.findChild<QLineEdit*>(QStringLiteral("frequency"));
     auto* selectSwitch = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
     QVERIFY(frequencyEdit && selectSwitch);
@@ -370,6 +378,7 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
         bench->controller->script(RssiTrackService + method, script);
     }
     panel.onStreamsStarted();
+    QVERIFY(loadsSettle(panel));
     QCOMPARE(panel.meter(0)->name(), QStringLiteral("1 - Telemetry"));
     QVERIFY(panel.autoRxSwitch(0)->isChecked());
     QCOMPARE(frequencyEdit->text(), QStringLiteral("2250.5 MHz"));
@@ -492,6 +501,8 @@ void TestRssiPanel::exitDuringZeroing()
     auto window = std::make_unique<QWidget>();
     auto* panel = new RssiPanel(*bench->data, window.get());
     panel->zeroRssi();
+    // Only the zeroing runs from here on.
+    QVERIFY(loadsSettle(*window));
     panel->zeroDialog()->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
     QVERIFY(bench->controller->waitForCalls(RssiTrackService + "ZeroRssi", 1, ModelBench::Timeout));
     QCOMPARE(bench->data->tasks.activeCount(), 1);

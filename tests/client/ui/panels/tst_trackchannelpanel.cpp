@@ -4,6 +4,7 @@
 #include "ui/widgets/NotificationButton.h"
 #include "ui/widgets/SwitchButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -88,6 +89,7 @@ void TestTrackChannelPanel::cleanup()
 void TestTrackChannelPanel::loadSendsNothing()
 {
     TrackChannelPanel panel(*bench->data);
+    QVERIFY(loadsSettle(panel));
     QVERIFY(panel.mpc()->isChecked());
     QCOMPARE(panel.mpcAngle()->value(), 12.5);
     QVERIFY(panel.rateMemory()->isChecked());
@@ -109,6 +111,7 @@ void TestTrackChannelPanel::edits()
 {
     TrackChannelPanel panel(*bench->data);
     panel.show();
+    QVERIFY(loadsSettle(panel));
     struct Row
     {
         const char* name;

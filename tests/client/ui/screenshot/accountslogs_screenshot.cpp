@@ -15,6 +15,7 @@
 #include "ui/dialogs/TimeStatusDialog.h"
 #include "ui/tasks/DownloadFileTask.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 
@@ -50,6 +51,8 @@ QString styleSheet()
 bool shoot(QWidget& widget, const QString& directory, const char* name)
 {
     widget.show();
+    // The dialog's reads land first, then it is drawn.
+    loadsSettle(widget);
     QTest::qWait(300);
     return widget.grab().save(QDir(directory).filePath(QString::fromLatin1(name)));
 }

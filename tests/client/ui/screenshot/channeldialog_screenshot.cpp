@@ -8,6 +8,7 @@
 #include "ui/dialogs/ReceiverControlDialog.h"
 #include "ui/dialogs/RssiZeroDialog.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 
@@ -174,6 +175,8 @@ bool pushStatus(ModelBench& bench)
 bool save(QWidget& widget, const QDir& output, const char* file)
 {
     widget.show();
+    // The dialog's reads land first, then it is drawn.
+    loadsSettle(widget);
     QTest::qWait(300);
     return widget.grab().save(output.filePath(QLatin1String(file)));
 }

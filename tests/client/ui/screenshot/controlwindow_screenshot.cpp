@@ -6,6 +6,7 @@
 #include "services/SystemClientService.h"
 #include "ui/windows/ControlWindow.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     ControlWindow window(*bench.data, 0);
     window.resize(1280, 800);
     window.show();
+    loadsSettle(window);
     QTest::qWait(3000);
 
     const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]));

@@ -13,6 +13,7 @@
 #include "ui/widgets/ConscanWidget.h"
 #include "ui/windows/ControlWindow.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "TwoAxisAntenna.h"
@@ -136,7 +137,8 @@ bool pushStatus(ModelBench& bench)
 
 bool save(QWidget* widget, const QDir& output, const char* file)
 {
-    return widget && widget->grab().save(output.filePath(QLatin1String(file)));
+    // The panel's reads land first, then it is drawn.
+    return widget && loadsSettle(*widget) && widget->grab().save(output.filePath(QLatin1String(file)));
 }
 
 } // namespace

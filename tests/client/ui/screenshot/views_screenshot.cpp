@@ -6,6 +6,7 @@
 #include "services/TrackClientService.h"
 #include "ui/windows/ControlWindow.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "TwoAxisAntenna.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
         ControlWindow window(*bench.data, shot.view);
         window.resize(1400, 900);
         window.show();
+        // What the views read lands first, then the window is drawn.
+        loadsSettle(window);
         QTest::qWait(600);
         const QString path = output.filePath(QLatin1String(shot.file));
         if (!window.grab().save(path))

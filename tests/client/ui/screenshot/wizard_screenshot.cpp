@@ -9,6 +9,7 @@
 #include "ui/windows/ControlWindow.h"
 #include "ui/wizard/TrueNorthWizard.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 
@@ -44,7 +45,8 @@ QString styleSheet()
 
 bool save(QWidget* widget, const QDir& output, const char* file)
 {
-    return widget && widget->grab().save(output.filePath(QLatin1String(file)));
+    // The page's reads land first, then it is drawn.
+    return widget && loadsSettle(*widget) && widget->grab().save(output.filePath(QLatin1String(file)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "services/ReceiverClientService.h"
 
+#include "LoadChecks.h"
 #include "SettingsBench.h"
 #include "TestMain.h"
 
@@ -219,6 +220,8 @@ void TestReceiverMissionPanel::channelMapEdits()
     map->edit(map->model()->index(row.viewRow, row.column));
     auto* editor = map->findChild<QComboBox*>(QStringLiteral("choiceEditor"));
     QVERIFY(editor);
+    // The receivers follow the editor once their list has landed.
+    QVERIFY(loadsSettle(*editor));
     QCOMPARE(editor->currentText(), QString::fromLatin1(row.openedOn));
     if (row.column == 1)
         QCOMPARE(editor->itemText(0), QStringLiteral("None"));

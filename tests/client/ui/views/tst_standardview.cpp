@@ -9,6 +9,7 @@
 #include "ui/widgets/Dial.h"
 #include "ui/widgets/DialNeedle.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -161,6 +162,7 @@ void TestStandardView::pointerSystemHidesTracking()
     QVERIFY(view.trackingBox()->isVisible());
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(StandardStatusStream));
+    QVERIFY(loadsSettle(view));
     QVERIFY(!view.trackingBox()->isVisible());
     QVERIFY(!view.rssiStack()->isVisible());
     // The other cells keep their places.
@@ -178,6 +180,7 @@ void TestStandardView::systemTypeEventShowsTrackingAgain()
     // Built while connected, it reads the type at once.
     StandardView view(*bench->data);
     view.show();
+    QVERIFY(loadsSettle(view));
     QVERIFY(!view.trackingBox()->isVisible());
 
     auto system = service<SystemClientService>(*bench->data);

@@ -4,6 +4,7 @@
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -196,6 +197,7 @@ private slots:
             QVERIFY(bench->connectAndLogin());
             StatusView view(*bench->data);
             view.show();
+            QVERIFY(loadsSettle(view));
             QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("dehydratorGroup"))->isVisible(), row.dehydrator);
             QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("locationGroup"))->isVisible(), row.gps);
             QCOMPARE(view.findChild<QGroupBox*>(QStringLiteral("attitudeGroup"))->isVisible(), row.imu);

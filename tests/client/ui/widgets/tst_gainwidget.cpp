@@ -3,6 +3,7 @@
 #include "services/TrackClientService.h"
 #include "ui/widgets/SwitchButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
@@ -80,6 +81,8 @@ void TestGainWidget::loadAndEvents()
 {
     GainWidget c(*bench->data, GB_C);
     GainWidget ls(*bench->data, GB_LS);
+    QVERIFY(loadsSettle(c));
+    QVERIFY(loadsSettle(ls));
     QCOMPARE(c.findChild<QLabel*>()->text(), QStringLiteral("C Gain"));
     QCOMPARE(ls.findChild<QLabel*>()->text(), QStringLiteral("L/S Gain"));
     QCOMPARE(c.mode(), int(GM_High));
@@ -97,6 +100,7 @@ void TestGainWidget::pick()
 {
     GainWidget c(*bench->data, GB_C);
     c.show();
+    QVERIFY(loadsSettle(c));
     button(c, "hiButton")->click(); // already checked
     button(c, "loButton")->click();
     QVERIFY(bench->controller->waitForRequests(Track + "SetGain", 1, ModelBench::Timeout));
@@ -114,6 +118,7 @@ void TestGainWidget::refusal()
     QWidget window;
     auto* c = new GainWidget(*bench->data, GB_C, &window);
     window.show();
+    QVERIFY(loadsSettle(*c));
     button(*c, "mdButton")->click();
     QMessageBox* box = nullptr;
     QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("gainErrorBox"))));

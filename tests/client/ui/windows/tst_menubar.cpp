@@ -3,6 +3,7 @@
 #include "services/StatusClientService.h"
 #include "ui/widgets/NotificationButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -251,6 +252,7 @@ void TestMenuBar::logging()
     MenuBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(MenuBarStatusStream));
+    QVERIFY(loadsSettle(bar));
     auto* button = bar.findChild<QPushButton*>(QStringLiteral("log"));
     QCOMPARE(button->isChecked(), shown);
     QCOMPARE(action(bar, "logEnable")->isChecked(), shown);
@@ -271,6 +273,7 @@ void TestMenuBar::loggingFollowsTheController()
     MenuBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(MenuBarStatusStream));
+    QVERIFY(loadsSettle(bar));
     QAction* enable = action(bar, "logEnable");
     QSignalSpy startAsked(&bar, &MenuBar::logStartClicked);
 

@@ -1,8 +1,10 @@
 #include "ui/windows/StatusBar.h"
+#include "connection/ControllerWatch.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -84,6 +86,7 @@ private slots:
     void namesFollowTheStreams();
     void systemNameFailures_data();
     void systemNameFailures();
+    void notAnsweringWhileTheKeepAliveFindsItSilent();
 
 private:
     QString isolationError;
@@ -267,6 +270,7 @@ void TestStatusBar::namesShownAsPlainText()
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin(user));
     QVERIFY(bench->startStreams(StatusBarStatusStream));
+    QVERIFY(loadsSettle(bar));
 
     const QString host = QString::fromStdString(bench->controller->target());
     QCOMPARE(shown(bar, "system"), QStringLiteral("System:%1 (%2)").arg(system, host));
@@ -287,6 +291,7 @@ void TestStatusBar::namesFollowTheStreams()
     QVERIFY(bench->startStreams(StatusBarStatusStream));
 
     StatusBar bar(*bench->data);
+    QVERIFY(loadsSettle(bar));
     bench->data->statusModel.onStatus(timeStatus(1000, true, true));
     const QString host = QString::fromStdString(bench->controller->target());
     QCOMPARE(shown(bar, "system"), QStringLiteral("System:North (%1)").arg(host));
@@ -336,10 +341,39 @@ void TestStatusBar::systemNameFailures()
     StatusBar bar(*bench->data);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(StatusBarStatusStream));
+    QVERIFY(loadsSettle(bar));
     if (label.contains(QLatin1String("%1")))
         label = label.arg(QString::fromStdString(bench->controller->target()));
     QCOMPARE(shown(bar, "system"), label);
     QCOMPARE(shown(bar, "user"), QStringLiteral("User:operator"));
+}
+
+// While the keep-alive finds the controller silent (it keeps the connection but answers nothing),
+// the bar says so; the first keep-alive answered again takes the notice away.
+void TestStatusBar::notAnsweringWhileTheKeepAliveFindsItSilent()
+{
+    StatusBar bar(*bench->data);
+    auto* notice = bar.findChild<QLabel*>(QStringLiteral("notAnswering"));
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisibleTo(&bar));
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(StatusBarStatusStream));
+    const std::string keepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+    QTRY_VERIFY_WITH_TIMEOUT(!bench->controller->calls(keepAlive).empty(), int(ModelBench::Timeout.count()));
+    QVERIFY(!notice->isVisibleTo(&bar));
+
+    CallScript silent;
+    silent.neverAnswer = true;
+    bench->controller->script(keepAlive, silent);
+    const std::shared_ptr<ControllerWatch> watch = bench->data->clientChannel.watch();
+    QTRY_VERIFY_WITH_TIMEOUT(watch->isNotAnswering(), int(ModelBench::Timeout.count()));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisibleTo(&bar), int(ModelBench::Timeout.count()));
+    QCOMPARE(notice->text(), QStringLiteral("The controller is not answering"));
+    QCOMPARE(notice->textFormat(), Qt::PlainText);
+
+    bench->controller->clearScripts();
+    QTRY_VERIFY_WITH_TIMEOUT(!watch->isNotAnswering(), int(ModelBench::Timeout.count()));
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisibleTo(&bar), int(ModelBench::Timeout.count()));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestStatusBar)

@@ -2,6 +2,7 @@
 #include "ui/wizard/TrueNorthWizard.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "TestMain.h"
 #include "WizardBench.h"
 
@@ -324,6 +325,7 @@ void TestOffsetPage::trackedBoresightShown()
     bench->data().statusModel.onStatus(manual);
     TrueNorthWizard wizard(bench->data());
     wizard.show();
+    QVERIFY(loadsSettle(wizard));
     press(wizard.page(TrueNorthWizard::Method), "boresight");
     while (wizard.currentId() != TrueNorthWizard::FindBoresight)
         QVERIFY(next(wizard));

@@ -3,6 +3,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/wizard/WizardPages.h"
 
+#include "LoadChecks.h"
 #include "TestMain.h"
 #include "WizardBench.h"
 
@@ -139,6 +140,7 @@ void TestPreparationPages::settingsRefreshOnShow()
         }
         SettingsPage page(bench->data());
         page.show();
+        QVERIFY2(loadsSettle(page), show.tag);
         QVERIFY2(child<QLabel>(&page, "date")->text() == show.date, show.tag);
         QVERIFY2(child<QLabel>(&page, "sunAz")->text() == show.sunAz, show.tag);
     }
@@ -217,6 +219,7 @@ void TestPreparationPages::finishTexts()
         if (row.lost)
             bench->controller().script(MotionService + "GetOffset", preparationLost());
         page.initializePage();
+        QVERIFY2(loadsSettle(page), row.tag);
         QVERIFY2(child<QLabel>(&page, "offset")->text() == row.text, row.tag);
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/windows/MenuBar.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "TestMain.h"
 #include "WizardBench.h"
 
@@ -139,6 +140,7 @@ private slots:
     void nextIds();
     void pages();
     void methodsOffered();
+    void methodPageWaitsForTheDevice();
     void builtBeforeAnyStatus();
     void channelLossRejects_data();
     void channelLossRejects();
@@ -210,6 +212,8 @@ void TestTrueNorthWizard::routes()
     ErrorWatch errors;
     TrueNorthWizard wizard(bench->data());
     wizard.show();
+    // The method page waits for the location device.
+    QVERIFY(loadsSettle(wizard));
     QList<int> pages;
     for (int guard = 0; guard < 12; ++guard) {
         const int id = wizard.currentId();
@@ -260,6 +264,7 @@ void TestTrueNorthWizard::routes()
     }
     QCOMPARE(pages, route.pages);
     QCOMPARE(bench->writes(), route.writes);
+    QVERIFY(loadsSettle(wizard));
     QCOMPARE(child<QLabel>(wizard.currentPage(), "offset")->text(), route.finish);
     QCOMPARE(errors.seen.shown, 0);
     QVERIFY(!wizard.button(QWizard::NextButton)->isVisible());
@@ -299,6 +304,7 @@ void TestTrueNorthWizard::nextIds()
 
     TrueNorthWizard wizard(bench->data());
     wizard.show();
+    QVERIFY(loadsSettle(wizard));
     QCOMPARE(wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps") != nullptr, choice != "unoffered");
     static const QMap<int, QString> reaching = {{2, "sun"},       {3, "boresight"}, {6, "sun"}, {7, "sun"},
                                                 {8, "boresight"}, {9, "boresight"}, {10, "gps"}};
@@ -400,6 +406,8 @@ void TestTrueNorthWizard::methodsOffered()
             script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
         bench->controller().script(LocationService + "GetDeviceFeatures", script);
         TrueNorthWizard wizard(bench->data());
+        QVERIFY(loadsSettle(wizard));
+        QVERIFY2(wizard.page(TrueNorthWizard::Method)->isComplete(), offer.tag);
         auto* gps = wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps");
         QVERIFY2((gps != nullptr) == offer.gps, offer.tag);
         QVERIFY2(!gps || gps->isChecked(), offer.tag);
@@ -407,6 +415,52 @@ void TestTrueNorthWizard::methodsOffered()
             auto* radio = wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>(name);
             QVERIFY2(radio && !radio->isChecked(), offer.tag);
         }
+    }
+}
+
+// The method page does not hold the window while the device is asked for: it says it waits and
+// lets nobody on; the answer then offers GPS, chosen unless the operator chose another meanwhile.
+void TestTrueNorthWizard::methodPageWaitsForTheDevice()
+{
+    struct Row
+    {
+        const char* tag;
+        const char* chosenMeanwhile; // empty: none
+        bool gpsChosen;
+    };
+    const Row rows[] = {{"untouched", "", true}, {"sun chosen meanwhile", "sun", false}};
+    QVERIFY(bench->bench->startServing());
+    QVERIFY(bench->bench->connectAndLogin());
+    const std::string features = LocationService + "GetDeviceFeatures";
+    for (const Row& row : rows) {
+        auto reply = std::make_shared<Norvex::Location::GetDeviceFeaturesReply>();
+        reply->add_features(Norvex::Location::DF_Location);
+        CallScript slow;
+        slow.reply = reply;
+        slow.delay = std::chrono::milliseconds(1500);
+        bench->controller().clearScripts();
+        bench->controller().clearCalls();
+        bench->controller().script(features, slow);
+        TrueNorthWizard wizard(bench->data());
+        wizard.show();
+        QVERIFY2(next(wizard), row.tag);
+        QWizardPage* method = wizard.page(TrueNorthWizard::Method);
+        QCOMPARE(wizard.currentPage(), method);
+        QVERIFY2(bench->controller().waitForCalls(features, 1, ModelBench::Timeout), row.tag);
+        QVERIFY2(!wizard.button(QWizard::NextButton)->isEnabled(), row.tag);
+        QVERIFY2(method->findChild<QLabel*>("waiting") && method->findChild<QLabel*>("waiting")->isVisible(), row.tag);
+        QVERIFY2(!method->findChild<QRadioButton*>("gps"), row.tag);
+        if (*row.chosenMeanwhile)
+            QVERIFY2(press(method, QString::fromLatin1(row.chosenMeanwhile)), row.tag);
+
+        QTRY_VERIFY2(wizard.button(QWizard::NextButton)->isEnabled(), row.tag);
+        auto* gps = method->findChild<QRadioButton*>("gps");
+        QVERIFY2(gps, row.tag);
+        QVERIFY2(gps->isChecked() == row.gpsChosen, row.tag);
+        QVERIFY2(!method->findChild<QLabel*>("waiting"), row.tag);
+        QVERIFY2(wizard.field("method.gps").toBool() == row.gpsChosen, row.tag);
+        if (*row.chosenMeanwhile)
+            QVERIFY2(wizard.field(QStringLiteral("method.%1").arg(row.chosenMeanwhile)).toBool(), row.tag);
     }
 }
 
@@ -419,6 +473,7 @@ void TestTrueNorthWizard::builtBeforeAnyStatus()
     QCOMPARE(bench->data().statusModel.status().time(), 0);
     TrueNorthWizard wizard(bench->data());
     wizard.show();
+    QVERIFY(loadsSettle(wizard));
     QVERIFY(next(wizard));
     QVERIFY(next(wizard));
     QCOMPARE(wizard.currentId(), int(TrueNorthWizard::Manual));
@@ -453,6 +508,7 @@ void TestTrueNorthWizard::channelLossRejects()
     bench->data().statusModel.onStatus(bothAxes(AOM_Manual));
     TrueNorthWizard wizard(bench->data());
     wizard.show();
+    QVERIFY(loadsSettle(wizard));
     static const QMap<int, QString> reaching = {{3, "boresight"}, {8, "boresight"}, {9, "boresight"}, {10, "gps"}};
     chooseMethod(wizard, reaching.value(page, "landmark"));
     while (wizard.currentId() != page)

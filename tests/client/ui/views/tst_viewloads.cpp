@@ -1,0 +1,134 @@
+#include "services/DehydratorClientService.h"
+#include "services/LocationClientService.h"
+#include "services/MotionClientService.h"
+#include "services/StatusClientService.h"
+#include "services/SystemClientService.h"
+#include "services/TrackClientService.h"
+#include "ui/views/StandardView.h"
+#include "ui/views/StatusView.h"
+
+#include "LoadChecks.h"
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QGroupBox>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string ViewLoadsStatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+
+QString groupShown(QWidget* view, const char* name)
+{
+    return yesNo(view->findChild<QGroupBox*>(QLatin1String(name))->isVisibleTo(view));
+}
+
+std::vector<HeldRead> viewLoadRows()
+{
+    auto pointer = std::make_shared<Norvex::System::GetSystemTypeReply>();
+    pointer->set_type(Norvex::System::ST_Pointer);
+    auto dehydrator = std::make_shared<Norvex::Dehydrator::GetEnableReply>();
+    dehydrator->set_enable(true);
+    auto location = std::make_shared<Norvex::Location::GetDeviceFeaturesReply>();
+    location->add_features(Norvex::Location::DF_Location);
+    return {
+        {"standard view system type", "/Zelvorin.Norvex.System.GrpcService/GetSystemType", pointer,
+         [](AppData& data) { return new StandardView(data); },
+         [](QWidget* w) { return yesNo(static_cast<StandardView*>(w)->trackingBox()->isVisibleTo(w)); }, "yes", "no"},
+        {"status view dehydrator", "/Zelvorin.Norvex.Dehydrator.GrpcService/GetEnable", dehydrator,
+         [](AppData& data) { return new StatusView(data); },
+         [](QWidget* w) { return groupShown(w, "dehydratorGroup"); }, "no", "yes"},
+        {"status view location device", "/Zelvorin.Norvex.Location.GrpcService/GetDeviceFeatures", location,
+         [](AppData& data) { return new StatusView(data); }, [](QWidget* w) { return groupShown(w, "locationGroup"); },
+         "no", "yes"},
+    };
+}
+
+} // namespace
+
+class TestViewLoads : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestViewLoads(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowDoesNotWait();
+    void goneWhileReading();
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+void TestViewLoads::initTestCase()
+{
+    if (!isolationError.isEmpty())
+        QSKIP(qPrintable(isolationError));
+}
+
+void TestViewLoads::init()
+{
+    bench = std::make_unique<ModelBench>();
+    QVERIFY(bench->addService<StatusClientService>());
+    QVERIFY(bench->addService<SystemClientService>());
+    QVERIFY(bench->addService<TrackClientService>());
+    QVERIFY(bench->addService<MotionClientService>());
+    QVERIFY(bench->addService<DehydratorClientService>());
+    QVERIFY(bench->addService<LocationClientService>());
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin());
+    QVERIFY(bench->startStreams(ViewLoadsStatusStream));
+}
+
+void TestViewLoads::cleanup()
+{
+    bench.reset();
+}
+
+// Built while the controller is slow to answer, a view is there at once as it was before the
+// read; the answer lands later.
+void TestViewLoads::windowDoesNotWait()
+{
+    for (const HeldRead& row : viewLoadRows()) {
+        holdRead(*bench->controller, row.method, row.reply);
+        std::unique_ptr<QWidget> view(row.open(*bench->data));
+        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
+        QVERIFY2(row.shown(view.get()) == row.before,
+                 qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(view.get()))));
+        QTRY_COMPARE_WITH_TIMEOUT(row.shown(view.get()), row.after, int(ModelBench::Timeout.count()));
+        QVERIFY2(loadsSettle(*view), row.tag);
+    }
+}
+
+// A view that goes while the controller holds its read ends the read with it; nothing lands on
+// what is gone (ASan sees any use after free).
+void TestViewLoads::goneWhileReading()
+{
+    for (const HeldRead& row : viewLoadRows()) {
+        holdRead(*bench->controller, row.method, row.reply, true);
+        std::unique_ptr<QWidget> view(row.open(*bench->data));
+        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
+        QVERIFY2(row.shown(view.get()) == row.before, row.tag);
+        QVERIFY2(pendingLoads(*view) > 0, row.tag);
+        view.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+NORVEX_ISOLATED_TEST_MAIN(TestViewLoads)
+#include "tst_viewloads.moc"
