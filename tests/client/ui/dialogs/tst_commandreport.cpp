@@ -28,6 +28,7 @@
 #include "ui/wizard/TargetPages.h"
 
 #include "ErrorWatch.h"
+#include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -347,6 +348,9 @@ const std::vector<CommandCase>& commandCases()
             {"stop logging", Log + "Stop",
              [](ModelBench& bench) {
                  auto menu = std::make_unique<MenuBar>(*bench.data);
+                 // After its own read of the logging state, which the double answers with off.
+                 if (!loadsSettle(*menu))
+                     return std::unique_ptr<MenuBar>();
                  menu->onLogEnableChanged(true);
                  return menu;
              },
@@ -456,6 +460,10 @@ void TestCommandReport::commands()
     ControllerDouble& controller = *bench->controller;
     controller.clearScripts();
     const Host host = entry.build(*bench);
+    QVERIFY(host);
+    // What the control shows before the command is what its loads read.
+    QVERIFY(loadsSettle(*host));
+    QVERIFY(bench->settle());
     const QVariant before = entry.shown ? entry.shown(*host) : QVariant();
 
     CallScript script;
