@@ -74,6 +74,7 @@ private slots:
     void reads();
     void valuesAsRead();
     void ownToolTipStays();
+    void lateLanding();
     void disconnectWhileErrorShows();
 
 private:
@@ -528,6 +529,68 @@ void TestSettingsForm::ownToolTipStays()
     QVERIFY(box->toolTip().startsWith(QStringLiteral("Valid range from -5.0 to +5.0 Volts, in steps of 0.1.")));
     loadWith(0, 0);
     QCOMPARE(box->toolTip(), QStringLiteral("Valid range from -5.0 to +5.0 Volts, in steps of 0.1."));
+}
+
+// A load that lands after it began: what happened to the field in between decides whether the
+// load's value shows, and whether Apply sends the field.
+void TestSettingsForm::lateLanding()
+{
+    enum Between { Nothing, EditBefore, Edit, Announced, EditAndApply };
+    struct Row
+    {
+        const char* what;
+        Between between;
+        double shown;       // once the load landed with 5
+        bool sentInBetween; // an Apply before the landing sent the edit
+        bool sentAfter;     // an Apply after the landing sends the field
+        const char* mark;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nothing",                            Nothing,      5, false, false, "true"},
+        {"edited before the load began",      EditBefore,   5, false, false, "true"},
+        {"edited while it was out",           Edit,         7, false, true,  "true"},
+        {"announced while it was out",        Announced,    3, false, false, "true"},
+        {"edited and applied while it was out", EditAndApply, 7, true,  false, "true"},
+    };
+    // clang-format on
+    const std::string setOffset = "/Zelvorin.Norvex.Motion.GrpcService/SetOffset";
+    QVERIFY(bench->connectAndLogin());
+    for (const Row& row : rows) {
+        QWidget page;
+        auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
+                                      QStringLiteral("Failed to set values. The following errors occurred: <br>"));
+        QDoubleSpinBox* box = form->addDouble(QStringLiteral("Value"), "value", -360, 360);
+        QPushButton* apply = form->addApply();
+        form->write(QStringLiteral("Value -"), {box},
+                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        apply->setFocus();
+        page.show();
+        form->load([&] { form->show(box, Core::Status(), 1.0); });
+        bench->controller->clearCalls();
+
+        if (row.between == EditBefore)
+            edit(box, 7.0);
+        form->beginLoad();
+        if (row.between == Edit || row.between == EditAndApply)
+            edit(box, 7.0);
+        if (row.between == Announced)
+            form->showLive(box, 3.0);
+        if (row.between == EditAndApply)
+            QVERIFY2(!applyAndRead(apply).shown, row.what);
+        QVERIFY2(bench->controller->calls(setOffset).size() == (row.sentInBetween ? 1u : 0u), row.what);
+        form->land([&] { form->show(box, Core::Status(), 5.0); });
+
+        QVERIFY2(box->value() == row.shown, qPrintable(QStringLiteral("%1: %2").arg(row.what).arg(box->value())));
+        QVERIFY2(box->property("valid").toString() == QLatin1String(row.mark), row.what);
+        QVERIFY2(form->isMarked(box) == row.sentAfter, row.what);
+        bench->controller->clearCalls();
+        QVERIFY2(!applyAndRead(apply).shown, row.what);
+        QVERIFY2(bench->controller->calls(setOffset).size() == (row.sentAfter ? 1u : 0u), row.what);
+        // The next load starts from the controller's value again.
+        form->load([&] { form->show(box, Core::Status(), 9.0); });
+        QVERIFY2(box->value() == 9.0 && !form->isMarked(box), row.what);
+    }
 }
 
 // The main window drops the settings when the channel goes, also while an Apply's error dialog
