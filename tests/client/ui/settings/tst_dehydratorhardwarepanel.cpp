@@ -118,6 +118,7 @@ void TestDehydratorHardwarePanel::loadsAndSendsInOrder()
     preload();
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Dehydrator", "Get"),
              QStringList({"GetEnable", "GetIpAddress", "GetSnmpCommunity", "GetPollRate"}));
     QCOMPARE(valuesOf(&page, DehydratorFields), QStringList({"on", "10.1.2.3", "public", "12"}));
@@ -138,6 +139,7 @@ void TestDehydratorHardwarePanel::withoutServiceShowsStartValues()
     QVERIFY(bench->connectAndLogin("admin"));
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, DehydratorFields),
              QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "5"}));
     edit(child(&page, "pollRate"), 7);
@@ -184,6 +186,7 @@ void TestDehydratorHardwarePanel::unreadValuesAreNotWrittenBack()
     }
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, {field}), QStringList({shown}));
     // A rate outside the field's range is marked as clamped, a refused read as unread.
     QCOMPARE(child(&page, field)->property("valid").toString(),
@@ -209,6 +212,7 @@ void TestDehydratorHardwarePanel::communityFromPreferences()
         DehydratorHardwarePanel page(*bench->data);
         QCOMPARE(valuesOf(&page, {"community"}), QStringList({"fjord-7"}));
         page.show();
+        QVERIFY(loadsSettled(&page));
         QCOMPARE(valuesOf(&page, {"community"}), QStringList({"fjord-7"}));
     }
     const QStringList logged = LogCapture::all();
@@ -224,6 +228,7 @@ void TestDehydratorHardwarePanel::refusedWrite()
     scriptRead(*bench, "Dehydrator", "SetIpAddress", 4);
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "address"), QStringLiteral("10.1.2.4"));
     edit(child(&page, "pollRate"), 20);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
@@ -255,6 +260,7 @@ void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
 
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList({"GetEnable"}));
     for (const QString& field : DehydratorFields)
         QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
@@ -269,6 +275,7 @@ void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
         QTest::qWait(100);
         bench->controller->clearCalls();
         page.show();
+        QVERIFY(loadsSettled(&page));
         readAll = requests(*bench, "Dehydrator", "Get").size() == 4;
         if (!readAll)
             page.hide();

@@ -25,6 +25,8 @@ struct TrackPage
     explicit TrackPage(AppData& data)
         : panel(new TrackPanel(data))
     {
+        // No field holds the focus once the window is active, so none is marked by losing it.
+        apply()->setFocus();
     }
     ~TrackPage() { delete panel.data(); }
 
@@ -141,6 +143,7 @@ void TestSettingsForm::gate()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QCOMPARE(gateOf(page.panel, page.fields(), page.apply()), gate);
     QCOMPARE(page.field<QDoubleSpinBox>("dynamicBwGain")->value(), 2.5);
     if (auto* notice = page.panel->findChild<QLabel*>(QStringLiteral("notice"))) {
@@ -160,6 +163,7 @@ void TestSettingsForm::loadOrderAndLayout()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QCOMPARE(requests(*bench, "Track", "Get"),
              QStringList({"GetDynamicBwGain", "GetDynamicBwThreshold", "GetDynamicBwCurve", "GetDynamicBwRange",
                           "GetDynamicBwSmoothing", "GetErrorFilterLength", "GetScmHighPassFilterEnable",
@@ -190,10 +194,12 @@ void TestSettingsForm::editAndLeaveReloads()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     edit(page.field("dynamicBwGain"), 7.0);
     page.panel->hide();
     bench->controller->clearCalls();
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QCOMPARE(requests(*bench, "Track", "Get").size(), 8);
     QCOMPARE(page.field<QDoubleSpinBox>("dynamicBwGain")->value(), 2.5);
     const ErrorSeen seen = applyAndRead(page.apply());
@@ -242,6 +248,7 @@ void TestSettingsForm::apply()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     for (int i = 0; i < touched.size(); ++i) {
         QWidget* field = page.field(touched[i].toLatin1().constData());
         QVERIFY2(field, qPrintable(touched[i]));
@@ -268,6 +275,7 @@ void TestSettingsForm::refusedSetter()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     CallScript refuse;
     refuse.statusCode = 10;
     refuse.description = "<b>out of range</b>";
@@ -374,6 +382,7 @@ void TestSettingsForm::reads()
                getter == QLatin1String("GetDynamicBwGain") ? reply : nullptr);
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QWidget* target = page.field(field.toLatin1().constData());
     QCOMPARE(target->property("valid").toString(), mark);
     QCOMPARE(target->toolTip().isEmpty(), mark == QLatin1String("true"));
@@ -601,6 +610,7 @@ void TestSettingsForm::disconnectWhileErrorShows()
     preload();
     auto* page = new TrackPage(*bench->data);
     page->panel->show();
+    QVERIFY(loadsSettled(page->panel));
     CallScript refuse;
     refuse.statusCode = 10;
     bench->controller->script("/Zelvorin.Norvex.Track.GrpcService/SetLoopUpdateRate", refuse);
