@@ -1,8 +1,9 @@
-// GUI-thread time of the settings pages: what each page's load on show blocks for against the
-// controller double on loopback, what the stow page adds to every status the model takes, and
+// GUI-thread time of the settings pages: what each page's show costs the GUI thread against the
+// controller double on loopback (its reads go out off the GUI thread and land between shows), what the stow page adds to every status the model takes, and
 // the feed page with a large band table: shown, and a change of channel.
 #include "NetworkNamespace.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 
 #include "services/DehydratorClientService.h"
@@ -60,7 +61,7 @@ bool ready()
     return bench->connectAndLogin(QStringLiteral("factory"));
 }
 
-// One show of the page: its getters, one after another, on the GUI thread.
+// One show of the page on the GUI thread; its load lands, untimed, before the next.
 void pageLoad(benchmark::State& state, const std::function<QWidget*(AppData&)>& make)
 {
     if (!ready()) {
@@ -71,6 +72,13 @@ void pageLoad(benchmark::State& state, const std::function<QWidget*(AppData&)>& 
     for (auto _ : state) {
         page->show();
         page->hide();
+        state.PauseTiming();
+        const bool landed = loadsSettled(page.get());
+        state.ResumeTiming();
+        if (!landed) {
+            state.SkipWithError("a load did not land");
+            break;
+        }
     }
 }
 

@@ -37,9 +37,20 @@ inline int pendingLoads(const QObject& owner)
 // Runs the event loop until every load of the owner has landed; false when one is still out
 // after `timeoutMs`. A load that landed and started another (a list, then its rows) is waited for
 // as well.
-inline bool loadsSettle(const QObject& owner, int timeoutMs = 10000)
+[[nodiscard]] inline bool loadsSettle(const QObject& owner, int timeoutMs = 10000)
 {
     return QTest::qWaitFor([&owner] { return pendingLoads(owner) == 0; }, timeoutMs);
+}
+
+// The same for an owner given by its address (the settings pages' tests).
+inline int pendingLoads(const QObject* owner)
+{
+    return pendingLoads(*owner);
+}
+
+[[nodiscard]] inline bool loadsSettled(const QObject* owner, int timeoutMs = 10000)
+{
+    return loadsSettle(*owner, timeoutMs);
 }
 
 // One owner and the read it makes when it is built or shown: the controller holds that read, and

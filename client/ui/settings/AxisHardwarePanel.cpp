@@ -53,25 +53,34 @@ AxisHardwarePanel::AxisHardwarePanel(AppData& data, int axis, QWidget* parent)
 
 void AxisHardwarePanel::load()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
+    struct Reads
+    {
+        double velocity = 0, acceleration = 0, deceleration = 0, lower = 0, upper = 0;
+        bool enable = false;
+        Core::Status velocityRead, accelerationRead, decelerationRead, lowerRead, upperRead, enableRead;
+    };
     const Axis which = Axis(axis);
-    double velocity = 0, acceleration = 0, deceleration = 0, lower = 0, upper = 0;
-    bool enable = false;
-    const Core::Status velocityRead = motion->getLimit(which, SystemMaxVelocity, velocity);
-    const Core::Status accelerationRead = motion->getLimit(which, SystemMaxAccel, acceleration);
-    const Core::Status decelerationRead = motion->getLimit(which, SystemMaxDecel, deceleration);
-    const Core::Status lowerRead = motion->getLimit(which, SystemSoftPositionNegative, lower);
-    const Core::Status upperRead = motion->getLimit(which, SystemSoftPositionPositive, upper);
-    const Core::Status enableRead = motion->getSystemPositionLimitsEnable(which, enable);
-    SettingsForm& f = form();
-    f.show(maxVelocity, velocityRead, velocity);
-    f.show(maxAcceleration, accelerationRead, acceleration);
-    f.show(maxDeceleration, decelerationRead, deceleration);
-    f.show(limitsEnable, enableRead, enable);
-    f.show(lowerLimit, lowerRead, lower);
-    f.show(upperLimit, upperRead, upper);
+    loadInto<MotionClientService>(
+        &form(),
+        [which](MotionClientService& motion) {
+            Reads r;
+            r.velocityRead = motion.getLimit(which, SystemMaxVelocity, r.velocity);
+            r.accelerationRead = motion.getLimit(which, SystemMaxAccel, r.acceleration);
+            r.decelerationRead = motion.getLimit(which, SystemMaxDecel, r.deceleration);
+            r.lowerRead = motion.getLimit(which, SystemSoftPositionNegative, r.lower);
+            r.upperRead = motion.getLimit(which, SystemSoftPositionPositive, r.upper);
+            r.enableRead = motion.getSystemPositionLimitsEnable(which, r.enable);
+            return r;
+        },
+        [this](const Reads& r) {
+            SettingsForm& f = form();
+            f.show(maxVelocity, r.velocityRead, r.velocity);
+            f.show(maxAcceleration, r.accelerationRead, r.acceleration);
+            f.show(maxDeceleration, r.decelerationRead, r.deceleration);
+            f.show(limitsEnable, r.enableRead, r.enable);
+            f.show(lowerLimit, r.lowerRead, r.lower);
+            f.show(upperLimit, r.upperRead, r.upper);
+        });
 }
 
 // The controller's own value does not count as an edit, so the next Apply does not echo it.

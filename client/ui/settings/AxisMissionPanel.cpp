@@ -5,6 +5,7 @@
 
 #include <QDoubleSpinBox>
 
+#include <array>
 #include <cmath>
 
 namespace Zelvorin {
@@ -59,47 +60,55 @@ AxisMissionPanel::AxisMissionPanel(AppData& data, int axis, QWidget* parent)
 
 void AxisMissionPanel::load()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    const Axis which = Axis(axis);
-    double offsetValue = 0, low = 0, high = 0;
-    bool enable = false;
+    // The profile's limits and the system limits that bound them.
+    static constexpr LimitType AxisLimits[] = {AxisMaxVelocity, AxisMaxAccel, AxisMaxDecel};
+    static constexpr LimitType SystemLimits[] = {SystemMaxVelocity, SystemMaxAccel, SystemMaxDecel};
     struct Profile
     {
-        QDoubleSpinBox* box;
-        LimitType axisLimit;
-        LimitType systemLimit;
         double value = 0;
         double maximum = 30;
         Core::Status valueRead;
         Core::Status maximumRead;
     };
-    Profile profiles[] = {{velocity, AxisMaxVelocity, SystemMaxVelocity},
-                          {acceleration, AxisMaxAccel, SystemMaxAccel},
-                          {deceleration, AxisMaxDecel, SystemMaxDecel}};
-
-    const Core::Status offsetRead = motion->getOffset(which, offsetValue);
-    const Core::Status enableRead = motion->getUserPositionLimitsEnable(which, enable);
-    const Core::Status lowRead = motion->getLimit(which, UserSoftPositionNegative, low);
-    const Core::Status highRead = motion->getLimit(which, UserSoftPositionPositive, high);
-    for (Profile& profile : profiles)
-        profile.valueRead = motion->getLimit(which, profile.axisLimit, profile.value);
-    for (Profile& profile : profiles)
-        profile.maximumRead = motion->getLimit(which, profile.systemLimit, profile.maximum);
-
-    SettingsForm& f = form();
-    f.show(offset, offsetRead, offsetValue);
-    f.show(softLimitsEnable, enableRead, enable);
-    f.show(softMinimum, lowRead, low);
-    f.show(softMaximum, highRead, high);
-    for (const Profile& profile : profiles) {
-        // A maximum that is not a usable bound keeps the start bound; a negative one would also
-        // drag the field's minimum down.
-        const bool bounded = profile.maximumRead.code() == 0 && std::isfinite(profile.maximum) && profile.maximum >= 0;
-        profile.box->setMaximum(bounded ? profile.maximum : 30);
-        f.showBounded(profile.box, profile.valueRead, profile.value, bounded);
-    }
+    struct Reads
+    {
+        double offset = 0, low = 0, high = 0;
+        bool enable = false;
+        Core::Status offsetRead, enableRead, lowRead, highRead;
+        std::array<Profile, 3> profiles;
+    };
+    const Axis which = Axis(axis);
+    loadInto<MotionClientService>(
+        &form(),
+        [which](MotionClientService& motion) {
+            Reads r;
+            r.offsetRead = motion.getOffset(which, r.offset);
+            r.enableRead = motion.getUserPositionLimitsEnable(which, r.enable);
+            r.lowRead = motion.getLimit(which, UserSoftPositionNegative, r.low);
+            r.highRead = motion.getLimit(which, UserSoftPositionPositive, r.high);
+            for (int index = 0; index < 3; ++index)
+                r.profiles[index].valueRead = motion.getLimit(which, AxisLimits[index], r.profiles[index].value);
+            for (int index = 0; index < 3; ++index)
+                r.profiles[index].maximumRead = motion.getLimit(which, SystemLimits[index], r.profiles[index].maximum);
+            return r;
+        },
+        [this](const Reads& r) {
+            SettingsForm& f = form();
+            f.show(offset, r.offsetRead, r.offset);
+            f.show(softLimitsEnable, r.enableRead, r.enable);
+            f.show(softMinimum, r.lowRead, r.low);
+            f.show(softMaximum, r.highRead, r.high);
+            QDoubleSpinBox* const boxes[] = {velocity, acceleration, deceleration};
+            for (int index = 0; index < 3; ++index) {
+                const Profile& profile = r.profiles[index];
+                // A maximum that is not a usable bound keeps the start bound; a negative one would
+                // also drag the field's minimum down.
+                const bool bounded =
+                    profile.maximumRead.code() == 0 && std::isfinite(profile.maximum) && profile.maximum >= 0;
+                boxes[index]->setMaximum(bounded ? profile.maximum : 30);
+                f.showBounded(boxes[index], profile.valueRead, profile.value, bounded);
+            }
+        });
 }
 
 } // namespace Zelvorin

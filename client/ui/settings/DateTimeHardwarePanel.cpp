@@ -100,29 +100,56 @@ DateTimeHardwarePanel::DateTimeHardwarePanel(AppData& data, QWidget* parent)
 
 void DateTimeHardwarePanel::load()
 {
-    clock->load([this] {
-        const auto timeService = service<TimeClientService>(data);
-        if (timeService) {
-            qint64 seconds = 0;
-            int domain = 0;
-            const Core::Status clockStatus = timeService->getDateAndTime(seconds);
-            const Core::Status domainStatus = timeService->getPtpDomain(domain);
-            loadedSeconds = seconds;
-            sinceLoad.start();
-            const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toLocalTime();
-            date->setDate(local.date());
-            time->setTime(local.time());
-            clockRead = clockStatus.code() == 0;
-            loadedDate = date->date();
-            loadedTime = time->time();
+    struct Reads
+    {
+        qint64 seconds = 0;
+        int domain = 0;
+        QList<QString> servers;
+        Core::Status clockRead, domainRead;
+        // Since the clock was read: unedited, the clock goes as it ran on from there.
+        QElapsedTimer since;
+    };
+    serversNewer = false;
+    loadInto<TimeClientService>(
+        clock,
+        [](TimeClientService& timeService) {
+            Reads r;
+            r.clockRead = timeService.getDateAndTime(r.seconds);
+            r.since.start();
+            r.domainRead = timeService.getPtpDomain(r.domain);
+            if (timeService.getNtpServers(r.servers))
+                r.servers.clear();
+            return r;
+        },
+        [this](const Reads& r) {
+            loadedSeconds = r.seconds;
+            sinceLoad = r.since;
+            clockRead = r.clockRead.code() == 0;
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(r.seconds, QTimeZone::utc()).toLocalTime();
+            // A date or time the operator edited meanwhile stays, and counts as edited.
+            if (clock->keeps(date)) {
+                loadedDate = local.date();
+            } else {
+                date->setDate(local.date());
+                loadedDate = date->date();
+            }
+            if (clock->keeps(time)) {
+                loadedTime = local.time();
+            } else {
+                time->setTime(local.time());
+                loadedTime = time->time();
+            }
             for (QWidget* edit : {static_cast<QWidget*>(date), static_cast<QWidget*>(time)}) {
+                if (clock->keeps(edit))
+                    continue;
                 edit->setProperty("valid", clockRead ? QStringLiteral("true") : QStringLiteral("false"));
                 edit->setToolTip(clockRead ? QString() : tr("The controller's clock could not be read."));
             }
-            clock->show(ptpDomain, domainStatus, domain);
-        }
-        onUpdateNtpServers();
-    });
+            clock->show(ptpDomain, r.domainRead, r.domain);
+            // A list read again after an Add or Delete is newer.
+            if (!serversNewer)
+                showNtpServers(r.servers);
+        });
 }
 
 void DateTimeHardwarePanel::onSetDateAndTime()
@@ -156,6 +183,12 @@ void DateTimeHardwarePanel::onUpdateNtpServers()
     QList<QString> names;
     if (timeService->getNtpServers(names))
         names.clear();
+    serversNewer = true;
+    showNtpServers(names);
+}
+
+void DateTimeHardwarePanel::showNtpServers(const QList<QString>& names)
+{
     QAbstractItemModel* old = servers->model();
     QItemSelectionModel* oldSelection = servers->selectionModel();
     servers->setModel(new QStringListModel(names, servers));

@@ -26,6 +26,7 @@ public:
 public slots:
     void onSetDateAndTime();
     void onSelectionChanged();
+    // Reads the server list again, after the operator added or deleted one.
     void onUpdateNtpServers();
     void onAddNtpServer();
     void onDeleteNtpServer();
@@ -34,6 +35,8 @@ protected:
     void load() override;
 
 private:
+    void showNtpServers(const QList<QString>& names);
+
     SettingsForm* clock;
     QPushButton* setDateTimeButton;
     QPushButton* addButton;
@@ -50,6 +53,8 @@ private:
     // The controller's clock as read, and the time since: unedited, the clock is sent as it runs.
     qint64 loadedSeconds = 0;
     QElapsedTimer sinceLoad;
+    // The list was read again since the load began: newer than the load's.
+    bool serversNewer = false;
 };
 
 } // namespace Zelvorin

@@ -39,25 +39,41 @@ QString DehydratorHardwarePanel::defaultAddress()
 
 void DehydratorHardwarePanel::load()
 {
-    SettingsForm& f = form();
-    bool on = false;
-    QString ip = defaultAddress();
-    QString name = data.settings.dehydratorCommunity();
-    int rate = 5;
+    struct Reads
+    {
+        bool on = false;
+        QString ip;
+        QString name;
+        int rate = 5;
+        Core::Status enableRead, addressRead, communityRead, rateRead;
+    };
+    // A read that failed shows its start value, whatever the reply carried.
+    const auto shows = [this](const Reads& r) {
+        SettingsForm& f = form();
+        f.show(enable, r.enableRead, r.enableRead.code() == 0 ? r.on : false);
+        f.show(address, r.addressRead, r.addressRead.code() == 0 ? r.ip : defaultAddress());
+        f.show(community, r.communityRead,
+               r.communityRead.code() == 0 ? r.name : this->data.settings.dehydratorCommunity());
+        f.show(pollRate, r.rateRead, r.rateRead.code() == 0 ? r.rate : 5);
+    };
+    const bool reading = loadInto<DehydratorClientService>(
+        &form(),
+        [](DehydratorClientService& dehydrator) {
+            Reads r;
+            r.enableRead = dehydrator.getEnable(r.on);
+            r.addressRead = dehydrator.getIpAddress(r.ip);
+            r.communityRead = dehydrator.getSnmpCommunity(r.name);
+            r.rateRead = dehydrator.getPollRate(r.rate);
+            return r;
+        },
+        shows);
+    if (reading)
+        return;
     // Without the service the start values show, as not read: nothing can be sent then anyway.
     const Core::Status absent(8, tr("no dehydrator service"));
-    Core::Status enableRead = absent, addressRead = absent, communityRead = absent, rateRead = absent;
-    if (const auto dehydrator = service<DehydratorClientService>(data)) {
-        enableRead = dehydrator->getEnable(on);
-        addressRead = dehydrator->getIpAddress(ip);
-        communityRead = dehydrator->getSnmpCommunity(name);
-        rateRead = dehydrator->getPollRate(rate);
-    }
-    // A read that failed shows its start value, whatever the reply carried.
-    f.show(enable, enableRead, enableRead.code() == 0 ? on : false);
-    f.show(address, addressRead, addressRead.code() == 0 ? ip : defaultAddress());
-    f.show(community, communityRead, communityRead.code() == 0 ? name : data.settings.dehydratorCommunity());
-    f.show(pollRate, rateRead, rateRead.code() == 0 ? rate : 5);
+    Reads none;
+    none.enableRead = none.addressRead = none.communityRead = none.rateRead = absent;
+    form().land([&] { shows(none); });
 }
 
 } // namespace Zelvorin

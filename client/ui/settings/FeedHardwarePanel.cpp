@@ -162,43 +162,51 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
 
 void FeedHardwarePanel::load()
 {
-    settings->load([this] {
-        const auto feeds = service<FeedClientService>(data);
-        if (!feeds)
-            return;
+    struct Reads
+    {
         bool enabled = false;
-        FeedType typeRead = FT_Unused;
-        Norvex::Feed::Mode modeRead = Norvex::Feed::M_Normal;
+        FeedType type = FT_Unused;
+        Norvex::Feed::Mode mode = Norvex::Feed::M_Normal;
         quint32 frequency = 0;
         bool swapped = false;
         bool inverted0 = false;
         bool inverted1 = false;
-        const Core::Status enableStatus = feeds->getEnable(feed, enabled);
-        const Core::Status typeStatus = feeds->getType(feed, typeRead);
-        if (typeStatus.code() == 0)
-            feedType = typeRead;
-        const Core::Status modeStatus = feeds->getMode(feed, modeRead);
-        const Core::Status frequencyStatus = feeds->getScanFrequency(feed, frequency);
-        const Core::Status swapStatus = feeds->getLinesSwap(feed, swapped);
-        const Core::Status invert0Status = feeds->getLineInvert(feed, 0, inverted0);
-        const Core::Status invert1Status = feeds->getLineInvert(feed, 1, inverted1);
+        Core::Status enableRead, typeRead, modeRead, frequencyRead, swapRead, invert0Read, invert1Read;
+    };
+    const Feed which = feed;
+    loadInto<FeedClientService>(
+        settings,
+        [which](FeedClientService& feeds) {
+            Reads r;
+            r.enableRead = feeds.getEnable(which, r.enabled);
+            r.typeRead = feeds.getType(which, r.type);
+            r.modeRead = feeds.getMode(which, r.mode);
+            r.frequencyRead = feeds.getScanFrequency(which, r.frequency);
+            r.swapRead = feeds.getLinesSwap(which, r.swapped);
+            r.invert0Read = feeds.getLineInvert(which, 0, r.inverted0);
+            r.invert1Read = feeds.getLineInvert(which, 1, r.inverted1);
+            return r;
+        },
+        [this](const Reads& r) {
+            if (r.typeRead.code() == 0)
+                feedType = r.type;
+            // Rights as the user holds them now; an administrator edits the bands of an enabled
+            // feed only.
+            setBandsAllowed(userMay(data, Role::Factory)
+                            || (userMay(data, Role::Admin) && r.enableRead.code() == 0 && r.enabled));
 
-        // Rights as the user holds them now; an administrator edits the bands of an enabled feed only.
-        setBandsAllowed(userMay(data, Role::Factory)
-                        || (userMay(data, Role::Admin) && enableStatus.code() == 0 && enabled));
-
-        settings->show(enable, enableStatus, enabled);
-        const Core::Status unknown(3, tr("unknown value"));
-        const int typeIndex = type->findData(int(feedType));
-        settings->show(type, typeIndex >= 0 ? typeStatus : unknown, typeIndex >= 0 ? typeIndex : 0);
-        onTypeChanged();
-        const int modeIndex = mode->findData(int(modeRead));
-        settings->show(mode, modeIndex >= 0 ? modeStatus : unknown, modeIndex >= 0 ? modeIndex : 0);
-        settings->show(scanFrequency, frequencyStatus, qlonglong(frequency));
-        settings->show(swapLines, swapStatus, swapped);
-        settings->show(line0Invert, invert0Status, inverted0);
-        settings->show(line1Invert, invert1Status, inverted1);
-    });
+            settings->show(enable, r.enableRead, r.enabled);
+            const Core::Status unknown(3, tr("unknown value"));
+            const int typeIndex = type->findData(int(feedType));
+            settings->show(type, typeIndex >= 0 ? r.typeRead : unknown, typeIndex >= 0 ? typeIndex : 0);
+            onTypeChanged();
+            const int modeIndex = mode->findData(int(r.mode));
+            settings->show(mode, modeIndex >= 0 ? r.modeRead : unknown, modeIndex >= 0 ? modeIndex : 0);
+            settings->show(scanFrequency, r.frequencyRead, qlonglong(r.frequency));
+            settings->show(swapLines, r.swapRead, r.swapped);
+            settings->show(line0Invert, r.invert0Read, r.inverted0);
+            settings->show(line1Invert, r.invert1Read, r.inverted1);
+        });
 }
 
 void FeedHardwarePanel::setBandsAllowed(bool allowed)

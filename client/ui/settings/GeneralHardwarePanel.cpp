@@ -39,22 +39,30 @@ GeneralHardwarePanel::GeneralHardwarePanel(AppData& data, QWidget* parent)
 
 void GeneralHardwarePanel::load()
 {
-    general->load([this] {
-        const auto system = service<SystemClientService>(data);
-        if (!system)
-            return;
-        QString read;
-        Norvex::System::SystemType typeValue = Norvex::System::SystemType(0);
-        double apertureValue = 0;
-        const Core::Status nameRead = system->getSystemName(read);
-        const Core::Status typeRead = system->getSystemType(typeValue);
-        const Core::Status apertureRead = system->getAperture(apertureValue);
-        // A failed read keeps the text shown; it is sent only once the operator changed it.
-        general->show(name, nameRead, nameRead.code() == 0 ? read : name->text());
-        const int index = type->findData(int(typeValue));
-        general->show(type, index >= 0 ? typeRead : Core::Status(3, tr("unknown system type")), index >= 0 ? index : 0);
-        general->show(aperture, apertureRead, apertureValue);
-    });
+    struct Reads
+    {
+        QString name;
+        Norvex::System::SystemType type = Norvex::System::SystemType(0);
+        double aperture = 0;
+        Core::Status nameRead, typeRead, apertureRead;
+    };
+    loadInto<SystemClientService>(
+        general,
+        [](SystemClientService& system) {
+            Reads r;
+            r.nameRead = system.getSystemName(r.name);
+            r.typeRead = system.getSystemType(r.type);
+            r.apertureRead = system.getAperture(r.aperture);
+            return r;
+        },
+        [this](const Reads& r) {
+            // A failed read keeps the text shown; it is sent only once the operator changed it.
+            general->show(name, r.nameRead, r.nameRead.code() == 0 ? r.name : name->text());
+            const int index = type->findData(int(r.type));
+            general->show(type, index >= 0 ? r.typeRead : Core::Status(3, tr("unknown system type")),
+                          index >= 0 ? index : 0);
+            general->show(aperture, r.apertureRead, r.aperture);
+        });
 }
 
 } // namespace Zelvorin

@@ -42,35 +42,45 @@ LocationHardwarePanel::LocationHardwarePanel(AppData& data, QWidget* parent)
 
 void LocationHardwarePanel::load()
 {
-    hardware->load([this] {
-        const auto location = service<LocationClientService>(data);
-        if (!location)
-            return;
+    struct Reads
+    {
         QMap<QString, QString> devices;
         bool on = false;
         QString id, ip;
-        quint16 portValue = 0;
-        double offsetValue = 0;
-        const Core::Status devicesRead = location->getSupportedDevices(devices);
-        const Core::Status enableRead = location->getDeviceEnable(on);
-        const Core::Status deviceRead = location->getDevice(id);
-        const Core::Status configRead = location->getDeviceConfig(ip, portValue);
-        const Core::Status offsetRead = location->getDeviceOffset(offsetValue);
-        if (devicesRead)
-            devices.clear();
-        // The map keeps its identifiers in order.
-        device->clear();
-        for (auto entry = devices.cbegin(); entry != devices.cend(); ++entry)
-            device->addItem(entry.value(), entry.key());
-        const int index = device->findData(id);
-        const bool known = !devicesRead && !deviceRead && index >= 0;
-        hardware->show(device, known ? Core::Status() : Core::Status(3, tr("unknown device")),
-                       known ? index : device->currentIndex());
-        hardware->show(enable, enableRead, on);
-        hardware->show(address, configRead, configRead ? QString() : ip);
-        hardware->show(port, configRead, configRead ? 0 : int(portValue));
-        hardware->show(offset, offsetRead, offsetRead ? 0.0 : offsetValue);
-    });
+        quint16 port = 0;
+        double offset = 0;
+        Core::Status devicesRead, enableRead, deviceRead, configRead, offsetRead;
+    };
+    loadInto<LocationClientService>(
+        hardware,
+        [](LocationClientService& location) {
+            Reads r;
+            r.devicesRead = location.getSupportedDevices(r.devices);
+            r.enableRead = location.getDeviceEnable(r.on);
+            r.deviceRead = location.getDevice(r.id);
+            r.configRead = location.getDeviceConfig(r.ip, r.port);
+            r.offsetRead = location.getDeviceOffset(r.offset);
+            if (r.devicesRead)
+                r.devices.clear();
+            return r;
+        },
+        [this](const Reads& r) {
+            // The map keeps its identifiers in order. A device the operator chose meanwhile stays
+            // among the devices offered before.
+            if (!hardware->keeps(device)) {
+                device->clear();
+                for (auto entry = r.devices.cbegin(); entry != r.devices.cend(); ++entry)
+                    device->addItem(entry.value(), entry.key());
+            }
+            const int index = device->findData(r.id);
+            const bool known = !r.devicesRead && !r.deviceRead && index >= 0;
+            hardware->show(device, known ? Core::Status() : Core::Status(3, tr("unknown device")),
+                           known ? index : device->currentIndex());
+            hardware->show(enable, r.enableRead, r.on);
+            hardware->show(address, r.configRead, r.configRead ? QString() : r.ip);
+            hardware->show(port, r.configRead, r.configRead ? 0 : int(r.port));
+            hardware->show(offset, r.offsetRead, r.offsetRead ? 0.0 : r.offset);
+        });
 }
 
 } // namespace Zelvorin

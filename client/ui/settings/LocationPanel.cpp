@@ -43,13 +43,21 @@ void LocationPanel::showPosition()
 
 void LocationPanel::load()
 {
-    showPosition();
-    const auto location = service<LocationClientService>(data);
-    if (!location)
-        return;
-    bool on = false;
-    const Core::Status read = location->getLocationConfig(on);
-    form().show(useDevice, read, read ? useDevice->isChecked() : on);
+    struct Reads
+    {
+        bool on = false;
+        Core::Status read;
+    };
+    // The position is the model's, at hand; the switch is the controller's.
+    loadInto<LocationClientService>(
+        &form(),
+        [](LocationClientService& location) {
+            Reads r;
+            r.read = location.getLocationConfig(r.on);
+            return r;
+        },
+        [this](const Reads& r) { form().show(useDevice, r.read, r.read ? useDevice->isChecked() : r.on); });
+    form().land([this] { showPosition(); });
 }
 
 void LocationPanel::onUseDeviceChanged(bool on)

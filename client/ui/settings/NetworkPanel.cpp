@@ -83,26 +83,44 @@ QStringList NetworkPanel::check(const QString& name, const QString& address, con
 
 void NetworkPanel::load()
 {
-    settings->load([this] {
-        const auto system = service<SystemClientService>(data);
-        if (!system)
-            return;
-        for (const Network& network : networks) {
-            QString mac, ip, mask, gateway;
-            const Core::Status read = system->getNetworkConfig(network.id, mac, ip, mask, gateway);
-            if (read)
-                mac = ip = mask = gateway = QString();
-            network.mac->setText(mac);
-            showAddress(network.address, read, ip);
-            showAddress(network.netmask, read, mask);
-            showAddress(network.gateway, read, gateway);
-        }
-    });
+    struct Address
+    {
+        QString mac, ip, mask, gateway;
+        Core::Status read;
+    };
+    QList<Norvex::System::SystemNetwork> ids;
+    for (const Network& network : std::as_const(networks))
+        ids << network.id;
+    loadInto<SystemClientService>(
+        settings,
+        [ids](SystemClientService& system) {
+            QList<Address> read;
+            for (const Norvex::System::SystemNetwork id : ids) {
+                Address address;
+                address.read = system.getNetworkConfig(id, address.mac, address.ip, address.mask, address.gateway);
+                if (address.read)
+                    address.mac = address.ip = address.mask = address.gateway = QString();
+                read << address;
+            }
+            return read;
+        },
+        [this](const QList<Address>& read) {
+            for (int index = 0; index < networks.size() && index < read.size(); ++index) {
+                const Network& network = networks.at(index);
+                const Address& address = read.at(index);
+                network.mac->setText(address.mac);
+                showAddress(network.address, address.read, address.ip);
+                showAddress(network.netmask, address.read, address.mask);
+                showAddress(network.gateway, address.read, address.gateway);
+            }
+        });
 }
 
 // The mask shows "..." for an empty text and keeps leading zeros: the same address is read.
 void NetworkPanel::showAddress(QLineEdit* edit, const Core::Status& read, const QString& text)
 {
+    if (settings->keeps(edit))
+        return;
     edit->setText(text);
     const bool same = text.isEmpty() ? typed(edit).isEmpty() : plainIpv4(edit->text()) == plainIpv4(text);
     settings->show(edit, read, same ? edit->text() : text);

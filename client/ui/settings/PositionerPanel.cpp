@@ -112,36 +112,75 @@ PositionerPanel::PositionerPanel(AppData& data, QWidget* parent)
 
 void PositionerPanel::load()
 {
-    const auto motion = service<MotionClientService>(data);
-    const auto reads = [&] {
-        if (!motion)
-            return;
+    // A load per tab, side by side: each tab lands on its own.
+    struct Comms
+    {
         QString ip;
-        quint16 portValue = 10001;
-        const Core::Status commsRead = motion->getPositionerCommSettings(ip, portValue);
-        comms->show(address, commsRead, ip);
-        comms->show(port, commsRead, portValue);
-        for (int axis = 0; axis < 2; ++axis) {
-            const Axis which = Axis(axis);
-            double velocity = 100;
-            quint16 start = 1, accel = 25, rampValue = 4;
-            const Core::Status paramsRead = motion->getPositionerParams(which, velocity, start, accel, rampValue);
-            params->show(maxVelocity[axis], paramsRead, velocity);
-            params->show(startStop[axis], paramsRead, start);
-            params->show(accelDecel[axis], paramsRead, accel);
-            params->show(ramp[axis], paramsRead, rampValue);
-            double p = 1, i = 0, l = 0, v = 0;
-            const Core::Status pidRead = motion->getPositionerPid(which, p, i, l, v);
-            pid->show(kp[axis], pidRead, p);
-            pid->show(ki[axis], pidRead, i);
-            pid->show(il[axis], pidRead, l);
-            pid->show(kvff[axis], pidRead, v);
-        }
+        quint16 port = 10001;
+        Core::Status read;
     };
-    // The reads run once; each tab's marks are cleared after them.
-    comms->load(reads);
-    params->load([] {});
-    pid->load([] {});
+    loadInto<MotionClientService>(
+        comms,
+        [](MotionClientService& motion) {
+            Comms r;
+            r.read = motion.getPositionerCommSettings(r.ip, r.port);
+            return r;
+        },
+        [this](const Comms& r) {
+            comms->show(address, r.read, r.ip);
+            comms->show(port, r.read, r.port);
+        });
+
+    struct Params
+    {
+        double velocity = 100;
+        quint16 start = 1, accel = 25, ramp = 4;
+        Core::Status read;
+    };
+    using AxisParams = std::array<Params, 2>;
+    loadInto<MotionClientService>(
+        params,
+        [](MotionClientService& motion) {
+            AxisParams r;
+            for (int axis = 0; axis < 2; ++axis) {
+                Params& p = r[axis];
+                p.read = motion.getPositionerParams(Axis(axis), p.velocity, p.start, p.accel, p.ramp);
+            }
+            return r;
+        },
+        [this](const AxisParams& r) {
+            for (int axis = 0; axis < 2; ++axis) {
+                params->show(maxVelocity[axis], r[axis].read, r[axis].velocity);
+                params->show(startStop[axis], r[axis].read, r[axis].start);
+                params->show(accelDecel[axis], r[axis].read, r[axis].accel);
+                params->show(ramp[axis], r[axis].read, r[axis].ramp);
+            }
+        });
+
+    struct Gains
+    {
+        double p = 1, i = 0, l = 0, v = 0;
+        Core::Status read;
+    };
+    using AxisGains = std::array<Gains, 2>;
+    loadInto<MotionClientService>(
+        pid,
+        [](MotionClientService& motion) {
+            AxisGains r;
+            for (int axis = 0; axis < 2; ++axis) {
+                Gains& g = r[axis];
+                g.read = motion.getPositionerPid(Axis(axis), g.p, g.i, g.l, g.v);
+            }
+            return r;
+        },
+        [this](const AxisGains& r) {
+            for (int axis = 0; axis < 2; ++axis) {
+                pid->show(kp[axis], r[axis].read, r[axis].p);
+                pid->show(ki[axis], r[axis].read, r[axis].i);
+                pid->show(il[axis], r[axis].read, r[axis].l);
+                pid->show(kvff[axis], r[axis].read, r[axis].v);
+            }
+        });
 }
 
 } // namespace Zelvorin

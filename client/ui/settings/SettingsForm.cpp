@@ -280,16 +280,40 @@ void SettingsForm::keepFailedMarksOnApply(bool keep)
     keepFailedMarks = keep;
 }
 
+void SettingsForm::beginLoad()
+{
+    for (FieldState& state : fields) {
+        state.marked = false;
+        state.newer = false;
+    }
+}
+
+void SettingsForm::land(const std::function<void()>& shows)
+{
+    const bool wasLoading = loading;
+    const bool wasLanding = landing;
+    loading = true;
+    landing = true;
+    shows();
+    loading = wasLoading;
+    landing = wasLanding;
+}
+
+bool SettingsForm::keeps(QWidget* field) const
+{
+    return fields.value(field).newer;
+}
+
 void SettingsForm::load(const std::function<void()>& reads)
 {
-    loading = true;
-    reads();
-    loading = false;
-    clearMarks();
+    beginLoad();
+    land(reads);
 }
 
 void SettingsForm::show(QWidget* field, const Core::Status& status, const QVariant& value)
 {
+    if (landing && keeps(field))
+        return;
     const bool wasLoading = loading;
     loading = true;
     setFieldValue(field, value);
@@ -306,6 +330,8 @@ void SettingsForm::show(QWidget* field, const Core::Status& status, const QVaria
 
 void SettingsForm::showBounded(QDoubleSpinBox* field, const Core::Status& status, double value, bool limitRead)
 {
+    if (landing && keeps(field))
+        return;
     show(field, status, value);
     const bool atLimit = limitRead && status.code() == 0 && std::isfinite(value) && value > field->maximum()
                          && field->value() == field->maximum();
@@ -316,6 +342,9 @@ void SettingsForm::showBounded(QDoubleSpinBox* field, const Core::Status& status
 void SettingsForm::showLive(QWidget* field, const QVariant& value)
 {
     show(field, Core::Status(), value);
+    auto found = fields.find(field);
+    if (found != fields.end())
+        found->newer = true;
 }
 
 void SettingsForm::setRead(QWidget* field, bool read)
@@ -387,8 +416,10 @@ void SettingsForm::onChanged()
     if (loading)
         return;
     auto found = fields.find(sender());
-    if (found != fields.end())
+    if (found != fields.end()) {
         found->marked = true;
+        found->newer = true;
+    }
 }
 
 bool SettingsForm::sendable(QWidget* field) const

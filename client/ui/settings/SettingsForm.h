@@ -8,7 +8,8 @@
 //     form.write(tr("Offset -"), {offset}, [this] {                                   // its setter
 //         return motion()->setOffset(axis, offset->value()); });
 //
-// and reads in its load: `double value = 0; form.show(offset, motion->getOffset(axis, value), value);`
+// and in its load shows what the load read off the GUI thread:
+// `form.show(offset, read.offsetRead, read.offset);`
 //
 // A field whose read failed (refused or not finite) is shown as not valid, and one whose value
 // lies outside the field's range is shown clamped and marked as such; either is sent only when
@@ -127,7 +128,15 @@ public:
     // the next Apply (forms that are not reloaded between two Applies).
     void keepFailedMarksOnApply(bool keep);
 
-    // Loading: `reads` runs with the marks ignored, then every mark is cleared.
+    // A load whose reads land later: beginLoad() clears the marks (a page shown again starts from
+    // the controller's values), land() runs the shows once the reads are in. A field the operator
+    // changed in between, or whose value the controller announced meanwhile (showLive), holds
+    // something newer than the load: its shows leave it as it is, its mark included.
+    void beginLoad();
+    void land(const std::function<void()>& shows);
+    // Whether the landing load leaves the field alone, for a page that writes a field itself.
+    bool keeps(QWidget* field) const;
+    // A load whose reads are at hand: begun and landed at once.
     void load(const std::function<void()>& reads);
     // One read value into its field; it counts as read when the call succeeded, the value is
     // finite and lies within the field's range (rounded to its decimals); a choice, switch or
@@ -156,6 +165,8 @@ private:
     struct FieldState
     {
         bool marked = false;
+        // Edited or announced since the load began.
+        bool newer = false;
         Reading reading = Read;
         QVariant loaded;
         // The page's own tool tip, and the one the form last gave the field.
@@ -186,6 +197,7 @@ private:
     QList<Write> writes;
     std::function<bool()> servicePresent;
     bool loading = false;
+    bool landing = false;
     bool keepMarks = false;
     bool keepFailedMarks = false;
 };

@@ -10,12 +10,14 @@ ServerSettingsPanel::ServerSettingsPanel(AppData& data, Role threshold, const QS
     : QWidget(parent)
     , data(data)
     , mainForm(new SettingsForm(data, this, threshold, permissionNotice(area), heading))
+    , loads(new BackgroundLoads(data, this))
 {
 }
 
 ServerSettingsPanel::ServerSettingsPanel(AppData& data, QWidget* parent)
     : QWidget(parent)
     , data(data)
+    , loads(new BackgroundLoads(data, this))
 {
 }
 
@@ -28,10 +30,17 @@ SettingsForm& ServerSettingsPanel::form()
 void ServerSettingsPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (mainForm)
-        mainForm->load([this] { load(); });
-    else
-        load();
+    load();
+}
+
+int ServerSettingsPanel::keyOf(SettingsForm* target)
+{
+    int key = int(loadedForms.indexOf(target));
+    if (key < 0) {
+        key = int(loadedForms.size());
+        loadedForms.append(target);
+    }
+    return key;
 }
 
 PreferencePanel::PreferencePanel(AppData& data, QWidget* parent)

@@ -1,14 +1,18 @@
 #pragma once
 
 // The two kinds of settings pages. A server page edits the controller's settings through one
-// SettingsForm (or several, for pages with tabs) and reloads every time it is shown; a preference
-// page binds each row to an AppSettings getter and setter and writes them all on Apply.
+// SettingsForm (or several, for pages with tabs) and reloads every time it is shown, off the GUI
+// thread; a preference page binds each row to an AppSettings getter and setter and writes them all
+// on Apply.
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "ui/settings/SettingsForm.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <utility>
 
 #include <functional>
 
@@ -37,15 +41,45 @@ protected:
 
     SettingsForm& form();
 
-    // Reads the controller's values into the fields; the marks are cleared afterwards.
+    // Runs on every show: the page's loads (loadInto), one per form.
     virtual void load() = 0;
+
+    // One load of `target` (null for a page without a form): its marks are cleared now, `fetch`
+    // runs off the GUI thread with the service and returns what it read, a plain value that
+    // copies what it needs of the page; `apply` gets that on the GUI thread and shows it as the
+    // form's landing, so fields the operator edited meanwhile keep the edit. A later load of the
+    // same form supersedes it. Without the service nothing is read: false.
+    template <class Service, class Fetch, class Apply>
+    bool loadInto(SettingsForm* target, Fetch fetch, Apply apply)
+    {
+        if (target)
+            target->beginLoad();
+        const auto found = service<Service>(data);
+        if (!found)
+            return false;
+        loads->run(
+            found, std::move(fetch),
+            [target, apply = std::move(apply)](auto result) mutable {
+                if (target)
+                    target->land([&] { apply(std::as_const(result)); });
+                else
+                    apply(std::as_const(result));
+            },
+            keyOf(target));
+        return true;
+    }
 
     void showEvent(QShowEvent* event) override;
 
     AppData& data;
 
 private:
+    int keyOf(SettingsForm* target);
+
     SettingsForm* mainForm = nullptr;
+    BackgroundLoads* loads;
+    // The forms loaded so far; a form's place is its loads' key.
+    QList<SettingsForm*> loadedForms;
 };
 
 // A page of the client's own preferences: no gate and no marks; Apply writes every row and

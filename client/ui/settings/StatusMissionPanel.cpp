@@ -52,46 +52,55 @@ StatusMissionPanel::StatusMissionPanel(AppData& data, QWidget* parent)
 
 void StatusMissionPanel::load()
 {
-    const auto status = service<StatusClientService>(data);
-    if (!status)
-        return;
-    QList<int> rates;
-    bool enabled = false;
-    UdpType kind = Norvex::Status::UT_Standard_V1;
-    QString ip;
-    int portValue = 9999;
-    int rateValue = 100;
-    bool littleEndian = false;
-    const Core::Status ratesRead = status->getUdpSupportedRates(rates);
-    const Core::Status enableRead = status->getUdpEnable(enabled);
-    const Core::Status typeRead = status->getUdpType(kind);
-    const Core::Status ipRead = status->getUdpIpAddress(ip);
-    const Core::Status portRead = status->getUdpPort(portValue);
-    const Core::Status rateRead = status->getUdpRate(rateValue);
-    const Core::Status endianRead = status->getUdpEndian(littleEndian);
-
+    struct Reads
     {
-        const QSignalBlocker blocker(rate);
-        rate->clear();
-        if (!ratesRead)
-            for (const int offered : std::as_const(rates))
-                rate->addItem(tr("%1 Hz").arg(offered), offered);
-    }
-    SettingsForm& f = form();
-    f.show(enable, enableRead, enabled);
-    // The one type offered; another type the controller names is not what the page shows.
-    f.show(type, kind == Norvex::Status::UT_Standard_V1 ? typeRead : NotShown, 0);
-    f.show(address, ipRead, ip);
-    {
-        const QSignalBlocker blocker(port);
-        f.show(port, portRead, portValue);
-    }
-    f.show(endian, endianRead, littleEndian);
-    const int offered = rate->findData(rateValue, Qt::UserRole, Qt::MatchExactly);
-    {
-        const QSignalBlocker blocker(rate);
-        f.show(rate, offered >= 0 ? rateRead : NotShown, std::max(offered, 0));
-    }
+        QList<int> rates;
+        bool enabled = false;
+        UdpType kind = Norvex::Status::UT_Standard_V1;
+        QString ip;
+        int port = 9999;
+        int rate = 100;
+        bool littleEndian = false;
+        Core::Status ratesRead, enableRead, typeRead, ipRead, portRead, rateRead, endianRead;
+    };
+    loadInto<StatusClientService>(
+        &form(),
+        [](StatusClientService& status) {
+            Reads r;
+            r.ratesRead = status.getUdpSupportedRates(r.rates);
+            r.enableRead = status.getUdpEnable(r.enabled);
+            r.typeRead = status.getUdpType(r.kind);
+            r.ipRead = status.getUdpIpAddress(r.ip);
+            r.portRead = status.getUdpPort(r.port);
+            r.rateRead = status.getUdpRate(r.rate);
+            r.endianRead = status.getUdpEndian(r.littleEndian);
+            return r;
+        },
+        [this](const Reads& r) {
+            SettingsForm& f = form();
+            // A rate the operator chose meanwhile stays among the rates offered before.
+            if (!f.keeps(rate)) {
+                const QSignalBlocker blocker(rate);
+                rate->clear();
+                if (!r.ratesRead)
+                    for (const int offered : std::as_const(r.rates))
+                        rate->addItem(tr("%1 Hz").arg(offered), offered);
+            }
+            f.show(enable, r.enableRead, r.enabled);
+            // The one type offered; another type the controller names is not what the page shows.
+            f.show(type, r.kind == Norvex::Status::UT_Standard_V1 ? r.typeRead : NotShown, 0);
+            f.show(address, r.ipRead, r.ip);
+            {
+                const QSignalBlocker blocker(port);
+                f.show(port, r.portRead, r.port);
+            }
+            f.show(endian, r.endianRead, r.littleEndian);
+            const int offered = rate->findData(r.rate, Qt::UserRole, Qt::MatchExactly);
+            {
+                const QSignalBlocker blocker(rate);
+                f.show(rate, offered >= 0 ? r.rateRead : NotShown, std::max(offered, 0));
+            }
+        });
 }
 
 } // namespace Zelvorin

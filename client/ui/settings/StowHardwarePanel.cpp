@@ -90,14 +90,25 @@ void StowHardwarePanel::load()
         encoderAzimuth->setValue(status.axis(0).positionencoder());
         encoderElevation->setValue(status.axis(1).positionencoder());
     }
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    double az = 0, el = 0;
-    if (motion->getStowPosition(az, el) == 0) {
-        stowAzimuth->setValue(az);
-        stowElevation->setValue(el);
-    }
+    struct Reads
+    {
+        double az = 0, el = 0;
+        Core::Status read;
+    };
+    stowAnnounced = false;
+    loadInto<MotionClientService>(
+        nullptr,
+        [](MotionClientService& motion) {
+            Reads r;
+            r.read = motion.getStowPosition(r.az, r.el);
+            return r;
+        },
+        [this](const Reads& r) {
+            if (r.read.code() != 0 || stowAnnounced)
+                return;
+            stowAzimuth->setValue(r.az);
+            stowElevation->setValue(r.el);
+        });
 }
 
 void StowHardwarePanel::onPositionActualChanged(Axis axis, double position)
@@ -118,6 +129,7 @@ void StowHardwarePanel::onPositionEncoderChanged(Axis axis, double position)
 
 void StowHardwarePanel::onStowPositionChanged(double az, double el)
 {
+    stowAnnounced = true;
     stowAzimuth->setValue(az);
     stowElevation->setValue(el);
 }

@@ -35,6 +35,8 @@ private:
     QDoubleSpinBox* stowAzimuth;
     QDoubleSpinBox* stowElevation;
     QPushButton* setButton = nullptr;
+    // The controller announced a stow position since the load began: newer than what it reads.
+    bool stowAnnounced = false;
 };
 
 } // namespace Zelvorin

@@ -46,32 +46,41 @@ TrackPanel::TrackPanel(AppData& data, QWidget* parent)
 
 void TrackPanel::load()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    SettingsForm& f = form();
-    double gainValue = 0, thresholdValue = 0, curve = 0, mix = 0, expo = 0, low = 0, high = 0;
-    int smoothingValue = 0, length = 0, rate = 0;
-    bool enable = false;
-    const Core::Status gainRead = track->getDynamicBwGain(gainValue);
-    const Core::Status thresholdRead = track->getDynamicBwThreshold(thresholdValue);
-    const Core::Status curveRead = track->getDynamicBwCurve(curve, mix, expo);
-    const Core::Status rangeRead = track->getDynamicBwRange(low, high);
-    const Core::Status smoothingRead = track->getDynamicBwSmoothing(smoothingValue);
-    const Core::Status lengthRead = track->getErrorFilterLength(length);
-    const Core::Status enableRead = track->getScmHighPassFilterEnable(enable);
-    const Core::Status rateRead = track->getLoopUpdateRate(rate);
-    f.show(gain, gainRead, gainValue);
-    f.show(threshold, thresholdRead, thresholdValue);
-    f.show(curveGain, curveRead, curve);
-    f.show(expoMix, curveRead, mix);
-    f.show(expoGain, curveRead, expo);
-    f.show(minimum, rangeRead, low);
-    f.show(maximum, rangeRead, high);
-    f.show(smoothing, smoothingRead, smoothingValue);
-    f.show(filterLength, lengthRead, length);
-    f.show(highPass, enableRead, enable);
-    f.show(loopRate, rateRead, rate);
+    struct Reads
+    {
+        double gain = 0, threshold = 0, curve = 0, mix = 0, expo = 0, low = 0, high = 0;
+        int smoothing = 0, length = 0, rate = 0;
+        bool enable = false;
+        Core::Status gainRead, thresholdRead, curveRead, rangeRead, smoothingRead, lengthRead, enableRead, rateRead;
+    };
+    loadInto<TrackClientService>(
+        &form(),
+        [](TrackClientService& track) {
+            Reads r;
+            r.gainRead = track.getDynamicBwGain(r.gain);
+            r.thresholdRead = track.getDynamicBwThreshold(r.threshold);
+            r.curveRead = track.getDynamicBwCurve(r.curve, r.mix, r.expo);
+            r.rangeRead = track.getDynamicBwRange(r.low, r.high);
+            r.smoothingRead = track.getDynamicBwSmoothing(r.smoothing);
+            r.lengthRead = track.getErrorFilterLength(r.length);
+            r.enableRead = track.getScmHighPassFilterEnable(r.enable);
+            r.rateRead = track.getLoopUpdateRate(r.rate);
+            return r;
+        },
+        [this](const Reads& r) {
+            SettingsForm& f = form();
+            f.show(gain, r.gainRead, r.gain);
+            f.show(threshold, r.thresholdRead, r.threshold);
+            f.show(curveGain, r.curveRead, r.curve);
+            f.show(expoMix, r.curveRead, r.mix);
+            f.show(expoGain, r.curveRead, r.expo);
+            f.show(minimum, r.rangeRead, r.low);
+            f.show(maximum, r.rangeRead, r.high);
+            f.show(smoothing, r.smoothingRead, r.smoothing);
+            f.show(filterLength, r.lengthRead, r.length);
+            f.show(highPass, r.enableRead, r.enable);
+            f.show(loopRate, r.rateRead, r.rate);
+        });
 }
 
 } // namespace Zelvorin

@@ -10,6 +10,7 @@
 #include "ui/dialogs/ErrorDialog.h"
 #include "ui/widgets/SwitchButton.h"
 
+#include "LoadChecks.h"
 #include "ModelBench.h"
 
 #include <QAbstractSpinBox>

@@ -102,6 +102,7 @@ void TestAxisHardwarePanel::gate()
     preload(Az);
     AxisHardwarePanel page(*bench->data, 0);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(gateOf(&page, axisHardwareFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     // Every role sees the values.
     QCOMPARE(valuesOf(&page, AxisHardwareFields), QStringList({"40", "20", "25", "on", "-5", "185"}));
@@ -113,6 +114,7 @@ void TestAxisHardwarePanel::loadAndApplyOrder()
     preload(El);
     AxisHardwarePanel page(*bench->data, 1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(child<QLabel>(&page, "lowerLimitLabel")->text(), QStringLiteral("Down System Position Limit"));
     QCOMPARE(requests(*bench, "Motion", "Get"),
              QStringList(
@@ -169,6 +171,7 @@ void TestAxisHardwarePanel::liveEvents()
     // No field holds the focus, so none is marked by losing it.
     child<QPushButton>(&page, "applyButton")->setFocus();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QSignalSpy limits(service<MotionClientService>(*bench->data).data(), &MotionClientService::limitChanged);
     QSignalSpy enables(service<MotionClientService>(*bench->data).data(),
                        &MotionClientService::systemLimitsEnableChanged);

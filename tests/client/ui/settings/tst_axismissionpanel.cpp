@@ -153,6 +153,7 @@ void TestAxisMissionPanel::loadOrder()
     preload(El);
     AxisMissionPanel page(*bench->data, 1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Motion", "Get"),
              QStringList({"GetOffset {axis: El}", "GetUserPositionLimitsEnable {axis: El}",
                           "GetLimit {type: UserSoftPositionNegative axis: El}",
@@ -214,6 +215,7 @@ void TestAxisMissionPanel::profileBounds()
     bench->controller->clearCalls();
     AxisMissionPanel page(*bench->data, 0);
     page.show();
+    QVERIFY(loadsSettled(&page));
     auto* velocity = child<QDoubleSpinBox>(&page, "profileVelocity");
     QCOMPARE(velocity->maximum(), maximum);
     QCOMPARE(velocity->minimum(), minimum);
@@ -235,6 +237,7 @@ void TestAxisMissionPanel::applyOrder()
     preload(El);
     AxisMissionPanel page(*bench->data, 1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "softLimitsEnable"), false);
     edit(child(&page, "softLimitMaximum"), 180.0);
     edit(child(&page, "softLimitMinimum"), -20.0);
@@ -255,6 +258,7 @@ void TestAxisMissionPanel::refusedSetter()
     preload(El);
     AxisMissionPanel page(*bench->data, 1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     CallScript refuse;
     refuse.statusCode = 9;
     refuse.times = 1;

@@ -160,6 +160,7 @@ void TestDateTimeHardwarePanel::clockInLocalTime()
     QElapsedTimer open;
     open.start();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(child<QDateEdit>(&page, "date")->date(), QDate(2024, 1, 1));
     QCOMPARE(child<QTimeEdit>(&page, "time")->time(), QTime(12, 0));
     QVERIFY(child<QLabel>(&page, "notice") == nullptr);
@@ -184,6 +185,7 @@ void TestDateTimeHardwarePanel::uneditedClockRunsOn()
     QElapsedTimer open;
     open.start();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QTest::qWait(2100);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "setDateTimeButton")).shown);
     const QStringList sent = requests(*bench, "Time", "Set");
@@ -206,6 +208,7 @@ void TestDateTimeHardwarePanel::unreadClockIsNotSent()
     scriptRead(*bench, "Time", "GetDateAndTime", 0, grpc::StatusCode::UNAVAILABLE);
     DateTimeHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(child(&page, "date")->property("valid").toString(), QStringLiteral("false"));
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "setDateTimeButton"));
     QVERIFY(seen.shown);
@@ -229,6 +232,7 @@ void TestDateTimeHardwarePanel::ptpDomain()
     bench->controller->clearCalls();
     DateTimeHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, {"ptpDomain"}), QStringList({"4"}));
     auto* apply = child<QPushButton>(&page, "applyButton");
     QVERIFY(!applyAndRead(apply).shown);
@@ -239,6 +243,7 @@ void TestDateTimeHardwarePanel::ptpDomain()
     QCOMPARE(requests(*bench, "Time", "Set"), QStringList({"SetPtpDomain {domain: 9}", "SetPtpDomain {domain: 9}"}));
     page.hide();
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     QVERIFY(!applyAndRead(apply).shown);
     QCOMPARE(requests(*bench, "Time", "Set"), QStringList());
@@ -259,6 +264,7 @@ void TestDateTimeHardwarePanel::unreadDomainIsNotSent()
     bench->controller->clearCalls();
     DateTimeHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, {"ptpDomain"}), QStringList({"0"}));
     touch(child(&page, "ptpDomain"));
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
@@ -272,6 +278,7 @@ void TestDateTimeHardwarePanel::deleteServer()
     serveNtpLists(*bench, {{"a.pool", "b.pool"}, {"a.pool"}});
     DateTimeHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(ntpListOf(&page), QStringList({"a.pool", "b.pool"}));
     selectNtpRow(&page, 1);
     QVERIFY(child(&page, "deleteNtpButton")->isEnabled());
@@ -288,6 +295,7 @@ void TestDateTimeHardwarePanel::refusedDelete()
     scriptRead(*bench, "Time", "DeleteNtpServer", 4);
     DateTimeHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     selectNtpRow(&page, 1);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "deleteNtpButton"));
     QVERIFY(seen.shown);
@@ -334,6 +342,7 @@ void TestDateTimeHardwarePanel::addDialog()
         scriptRead(*bench, "Time", "AddNtpServer", 4);
     DateTimeHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QPointer<NtpAddServerDialog> dialog = openNtpDialog(&page);
     QVERIFY(dialog);
     QVERIFY(dialog->isModal());

@@ -47,7 +47,7 @@ private slots:
     void unreadValuesAreNotWrittenBack();
     void communityFromPreferences();
     void refusedWrite();
-    void stalledControllerHoldsThePageOneDeadline();
+    void stalledControllerFailsReadsAtOnce();
 
 private:
     void preload();
@@ -118,6 +118,7 @@ void TestDehydratorHardwarePanel::loadsAndSendsInOrder()
     preload();
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Dehydrator", "Get"),
              QStringList({"GetEnable", "GetIpAddress", "GetSnmpCommunity", "GetPollRate"}));
     QCOMPARE(valuesOf(&page, DehydratorFields), QStringList({"on", "10.1.2.3", "public", "12"}));
@@ -138,6 +139,7 @@ void TestDehydratorHardwarePanel::withoutServiceShowsStartValues()
     QVERIFY(bench->connectAndLogin("admin"));
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, DehydratorFields),
              QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "5"}));
     edit(child(&page, "pollRate"), 7);
@@ -184,6 +186,7 @@ void TestDehydratorHardwarePanel::unreadValuesAreNotWrittenBack()
     }
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, {field}), QStringList({shown}));
     // A rate outside the field's range is marked as clamped, a refused read as unread.
     QCOMPARE(child(&page, field)->property("valid").toString(),
@@ -209,6 +212,7 @@ void TestDehydratorHardwarePanel::communityFromPreferences()
         DehydratorHardwarePanel page(*bench->data);
         QCOMPARE(valuesOf(&page, {"community"}), QStringList({"fjord-7"}));
         page.show();
+        QVERIFY(loadsSettled(&page));
         QCOMPARE(valuesOf(&page, {"community"}), QStringList({"fjord-7"}));
     }
     const QStringList logged = LogCapture::all();
@@ -224,6 +228,7 @@ void TestDehydratorHardwarePanel::refusedWrite()
     scriptRead(*bench, "Dehydrator", "SetIpAddress", 4);
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "address"), QStringLiteral("10.1.2.4"));
     edit(child(&page, "pollRate"), 20);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
@@ -235,46 +240,70 @@ void TestDehydratorHardwarePanel::refusedWrite()
              QStringList({"SetIpAddress {ip: \"10.1.2.4\"}", "SetPollRate {rate: 20}"}));
 }
 
-// A controller that keeps the connection but answers nothing, the keep-alive included: the first
-// of the page's four reads runs out its deadline, the other three fail at once without being
-// sent; once the keep-alive gets through again, the page reads all four.
-void TestDehydratorHardwarePanel::stalledControllerHoldsThePageOneDeadline()
+// A controller that keeps the connection but stops answering. The page's reads run off the GUI
+// thread: while the first one waits out its deadline the window is the operator's and the page
+// shows what it showed. That deadline, or the keep-alive's, marks the controller not answering,
+// so the other three fail at once without being sent; while the mark stands a page shown again
+// sends nothing; once a keep-alive is answered again, the page reads all four.
+void TestDehydratorHardwarePanel::stalledControllerFailsReadsAtOnce()
 {
-    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(500)});
+    ControllerWatch& watch = *bench->data->clientChannel.watch();
+    // Long enough that the keep-alive is made silent well before the first read gives up.
+    watch.setLimits({std::chrono::milliseconds(2000)});
     QVERIFY(bench->connectAndLogin("admin"));
     QVERIFY(bench->startStreams("/Zelvorin.Norvex.Dehydrator.GrpcService/GetEvents"));
     preload();
     const std::string keepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
-    // The keep-alive ticks on this thread's event loop.
     QTRY_VERIFY_WITH_TIMEOUT(!bench->controller->calls(keepAlive).empty(), 5000);
     CallScript silent;
     silent.neverAnswer = true;
-    bench->controller->script(keepAlive, silent);
+    const std::string getEnable = "/Zelvorin.Norvex.Dehydrator.GrpcService/GetEnable";
     for (const char* method : {"GetEnable", "GetIpAddress", "GetSnmpCommunity", "GetPollRate"})
         bench->controller->script(std::string("/Zelvorin.Norvex.Dehydrator.GrpcService/") + method, silent);
 
     DehydratorHardwarePanel page(*bench->data);
     page.show();
+    // The controller holds the first read while this thread goes on.
+    QVERIFY(bench->controller->waitForCalls(getEnable, 1, ModelBench::Timeout));
+    // From here no keep-alive tells that the controller answers.
+    bench->controller->script(keepAlive, silent);
+    // What the page showed before: its start values, not yet marked either way.
+    QCOMPARE(valuesOf(&page, DehydratorFields),
+             QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "1"}));
+    for (const QString& field : DehydratorFields)
+        QVERIFY2(child(&page, field)->property("valid").toString().isEmpty(), qPrintable(field));
+    QCOMPARE(pendingLoads(&page), 1);
+
+    QVERIFY(loadsSettled(&page));
+    QVERIFY(watch.isNotAnswering());
     QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList({"GetEnable"}));
+    for (const QString& field : DehydratorFields)
+        QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
+
+    // Shown again while the mark stands: every read fails at once, none is sent.
+    page.hide();
+    bench->controller->clearCalls();
+    page.show();
+    QVERIFY(loadsSettled(&page));
+    QVERIFY(watch.isNotAnswering());
+    QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList());
     for (const QString& field : DehydratorFields)
         QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
     page.hide();
 
-    // Shown again once a keep-alive has been answered, the page reads everything.
+    // Answered again: the next keep-alive clears the mark, and the page reads everything.
     bench->controller->clearScripts();
-    // Answered from here on; a loaded machine must not make the reads miss the shortened deadline.
-    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(10000)});
-    bool readAll = false;
-    for (int attempt = 0; attempt < 50 && !readAll; ++attempt) {
-        QTest::qWait(100);
-        bench->controller->clearCalls();
-        page.show();
-        readAll = requests(*bench, "Dehydrator", "Get").size() == 4;
-        if (!readAll)
-            page.hide();
-    }
-    QVERIFY(readAll);
+    // A loaded machine must not make the reads miss the deadline.
+    watch.setLimits({std::chrono::milliseconds(10000)});
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.isNotAnswering(), 10000);
+    bench->controller->clearCalls();
+    page.show();
+    QVERIFY(loadsSettled(&page));
+    QCOMPARE(requests(*bench, "Dehydrator", "Get"),
+             QStringList({"GetEnable", "GetIpAddress", "GetSnmpCommunity", "GetPollRate"}));
     QCOMPARE(valuesOf(&page, DehydratorFields), QStringList({"on", "10.1.2.3", "public", "12"}));
+    for (const QString& field : DehydratorFields)
+        QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("true"));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestDehydratorHardwarePanel)

@@ -206,6 +206,7 @@ void TestFeedHardwarePanel::gates()
     preload(true, FT_Conical_Scan);
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(feedNoticeOf(&page), notice);
     QCOMPARE(feedEnabledOf(&page, FeedFields), enabled);
     QCOMPARE(feedShownOf(&page, {"addBandButton", "editBandButton", "deleteBandButton"}), bandButtons);
@@ -241,6 +242,7 @@ void TestFeedHardwarePanel::adminFollowsTheFeedsEnable()
         QCOMPARE(feeds()->setEnable(F_Feed1, step.enabled), 0);
         page.hide();
         page.show();
+        QVERIFY(loadsSettled(&page));
         const QString context = QStringLiteral("enabled=%1").arg(step.enabled);
         QCOMPARE(feedEnabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QString::fromLatin1(step.widgets));
         QVERIFY2(feedNoticeOf(&page) == step.notice, qPrintable(context));
@@ -252,6 +254,7 @@ void TestFeedHardwarePanel::adminFollowsTheFeedsEnable()
     scriptRead(*bench, "Feed", "GetEnable", 0, grpc::StatusCode::PERMISSION_DENIED);
     page.hide();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(feedEnabledOf(&page, QStringList{"scanFrequency"} + BandWidgets), QStringLiteral("- - - - -"));
 }
 
@@ -262,6 +265,7 @@ void TestFeedHardwarePanel::loadsAndSendsInOrder()
     preload(false, FT_Standard_Escan);
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Feed", "Get"),
              QStringList({"GetEnable", "GetType", "GetMode", "GetScanFrequency", "GetLinesSwap", "GetLineInvert",
                           "GetLineInvert {line: 1}"}));
@@ -327,6 +331,7 @@ void TestFeedHardwarePanel::lineInverts()
     }
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     child<SwitchButton>(&page, edited)->click();
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QCOMPARE(seen.shown, !errors.isEmpty());
@@ -365,6 +370,7 @@ void TestFeedHardwarePanel::failedReads()
     }
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QWidget* target = child(&page, field);
     // A value outside the field's range is marked as clamped, not as unread.
     const bool clamped = QTest::currentDataTag() == QLatin1String("scan frequency clamped");
@@ -415,6 +421,7 @@ void TestFeedHardwarePanel::typeLayout()
     FeedHardwarePanel page(*bench->data, F_Feed1);
     child<QComboBox>(&page, "channel")->setCurrentIndex(1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     if (chosenIndex >= 0)
         child<QComboBox>(&page, "type")->setCurrentIndex(chosenIndex);
     QCOMPARE(feedShownOf(&page, ScanWidgets), scanRows ? ScanWidgets.join(QLatin1Char(' '))
@@ -432,6 +439,7 @@ void TestFeedHardwarePanel::onlyThisFeedSortedByLowerFrequency()
     addBands();
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(bandTableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
     FrequencyBandModel& model = bench->data->frequencyBandModel;
     model.onBandAdded(frequencyBand("x", F_Feed1, 0, "X-band", 8000));
@@ -452,6 +460,7 @@ void TestFeedHardwarePanel::refusedDelete()
     scriptRead(*bench, "Feed", "DeleteFrequencyBand", 7);
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     selectBandName(&page, "S-band");
     ErrorSeen seen;
     QPointer<QTimer> poll = readNextErrorDialog(seen);
@@ -474,6 +483,7 @@ void TestFeedHardwarePanel::deleteSendsTheSelectedBand()
     addBands();
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     child<QPushButton>(&page, "deleteBandButton")->click();
     QCOMPARE(requests(*bench, "Feed", "Delete"), QStringList());
 
@@ -501,6 +511,7 @@ void TestFeedHardwarePanel::editOpensTheSelectedBand()
     addBands();
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     // Enabled after the load, but nothing is selected: nothing opens.
     QVERIFY(child(&page, "editBandButton")->isEnabled());
     child<QPushButton>(&page, "editBandButton")->click();
@@ -529,6 +540,7 @@ void TestFeedHardwarePanel::addUsesTheShownChannel()
     preload(true, FT_Conical_Scan);
     FeedHardwarePanel page(*bench->data, F_Feed1);
     page.show();
+    QVERIFY(loadsSettled(&page));
     child<QComboBox>(&page, "channel")->setCurrentIndex(2);
     child<QPushButton>(&page, "addBandButton")->click();
     QList<FrequencyBandDialog*> open = page.findChildren<FrequencyBandDialog*>();

@@ -127,6 +127,7 @@ void TestGeneralHardwarePanel::loadsAndSendsInOrder()
     preload();
     GeneralHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "System", "Get"), QStringList({"GetSystemName", "GetSystemType", "GetAperture"}));
     QCOMPARE(valuesOf(&page, {"systemName", "aperture"}), QStringList({"Site 4", "2.4"}));
     QCOMPARE(systemTypeOf(&page), QStringLiteral("Pointer"));
@@ -150,6 +151,7 @@ void TestGeneralHardwarePanel::adminSendsTheNameOnly()
     preload();
     GeneralHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QVERIFY(!child(&page, "aperture")->isEnabled());
     QVERIFY(!child(&page, "systemType")->isEnabled());
     edit(child(&page, "systemName"), QStringLiteral("Site 6"));
@@ -194,7 +196,10 @@ void TestGeneralHardwarePanel::failedReads()
         scriptRead(*bench, "System", method, 0, grpc::StatusCode::PERMISSION_DENIED);
     }
     GeneralHardwarePanel page(*bench->data);
+    // No field holds the focus once the window is active, so none is marked by losing it.
+    child<QPushButton>(&page, "applyButton")->setFocus();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QWidget* target = child(&page, field);
     // A value outside the field's range is marked as clamped, not as unread.
     const bool clamped = QTest::currentDataTag() == QLatin1String("aperture clamped");
@@ -221,6 +226,7 @@ void TestGeneralHardwarePanel::refusedWrite()
     scriptRead(*bench, "System", "SetSystemName", 0, grpc::StatusCode::PERMISSION_DENIED);
     GeneralHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "systemName"), QStringLiteral("Site 7"));
     edit(child(&page, "aperture"), 5);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));

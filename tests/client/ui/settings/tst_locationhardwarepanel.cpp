@@ -145,6 +145,7 @@ void TestLocationHardwarePanel::loadsAndSendsInOrder()
     preload();
     LocationHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Location", "Get"), QStringList({"GetSupportedDevices", "GetDeviceEnable", "GetDevice",
                                                                "GetDeviceConfig", "GetDeviceOffset"}));
     QCOMPARE(devicesOf(&page), QStringList({"1=Alpha GPS", "2=Beta INS", "3=Gamma IMU"}));
@@ -163,6 +164,7 @@ void TestLocationHardwarePanel::loadsAndSendsInOrder()
     // Read at every load: a device the controller added shows on the next showing.
     page.hide();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(devicesOf(&page).size(), 3);
 }
 
@@ -172,6 +174,7 @@ void TestLocationHardwarePanel::portOnlySendsAddressAndPort()
     preload();
     LocationHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "port"), 5001);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Location", "Set"), QStringList({"SetDeviceConfig {ip: \"10.0.0.7\" port: 5001}"}));
@@ -218,6 +221,7 @@ void TestLocationHardwarePanel::unreadValuesAreNotWrittenBack()
     bench->controller->clearCalls();
     LocationHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QWidget* target = child(&page, field);
     // A value outside the field's range is marked as clamped, not as unread.
     const bool clamped = fault == QLatin1String("port 80") || fault == QLatin1String("offset 400");

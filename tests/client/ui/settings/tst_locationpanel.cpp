@@ -118,6 +118,7 @@ void TestLocationPanel::deviceModeFollowsTheModel()
     bench->controller->clearCalls();
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, LocationFields), QStringList({"on", "10.5", "20.25", "300"}));
     QCOMPARE(locationEnabledOf(&page), QStringLiteral("off off off"));
     bench->data->locationModel.onLocation(locationFix(11, 21, 301));
@@ -148,6 +149,7 @@ void TestLocationPanel::oneLocationOneUpdate()
     QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     auto* latitude = child<QDoubleSpinBox>(&page, "latitude");
     // Each update the page makes is counted and undone, so a second one would show again.
     int updates = 0;
@@ -179,6 +181,7 @@ void TestLocationPanel::switchOffAndEdit()
     bench->controller->clearCalls();
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "useDevice"), false);
     edit(child(&page, "latitude"), 12.125);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
@@ -195,6 +198,7 @@ void TestLocationPanel::livePositionIsRead()
     bench->data->locationModel.onLocation(locationFix(47.39774187, 8.54169732, 408.73712));
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     for (const char* name : {"latitude", "longitude", "altitude"}) {
         QCOMPARE(child(&page, name)->property("valid").toString(), QStringLiteral("true"));
         QVERIFY(child(&page, name)->toolTip().isEmpty());
@@ -220,6 +224,7 @@ void TestLocationPanel::marksKeptAfterApply()
     bench->data->locationModel.onLocation(locationFix(10.5, 20.25, 300));
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     edit(child(&page, "altitude"), 250);
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
@@ -236,6 +241,7 @@ void TestLocationPanel::viewerStaysDisabled()
     QCOMPARE(service<LocationClientService>(*bench->data)->setLocationConfig(true), 0);
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, {"useDevice"}), QStringList({"on"}));
     page.onUseDeviceChanged(false);
     QCOMPARE(locationEnabledOf(&page), QStringLiteral("off off off"));
@@ -262,6 +268,7 @@ void TestLocationPanel::unreadPosition()
     bench->data->locationModel.onLocation(locationFix(latitude, 0, 0, valid));
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     QCOMPARE(valuesOf(&page, {"latitude"}), QStringList({shown}));
     QCOMPARE(child(&page, "latitude")->property("valid").toString(),
@@ -280,6 +287,7 @@ void TestLocationPanel::refusedWrite()
     scriptRead(*bench, "Location", "SetLocation", 4);
     LocationPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "latitude"), 11);
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QVERIFY(seen.shown);

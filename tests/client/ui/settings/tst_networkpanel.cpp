@@ -148,6 +148,7 @@ void TestNetworkPanel::gates()
     serveNetworks(*bench);
     NetworkPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(gateOf(&page, networkFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     QVERIFY(!child(&page, "wanMac")->isEnabled());
     QVERIFY(!child(&page, "servoMac")->isEnabled());
@@ -185,7 +186,10 @@ void TestNetworkPanel::applyOrders()
     QVERIFY(bench->connectAndLogin("admin"));
     serveNetworks(*bench);
     NetworkPanel page(*bench->data);
+    // No field holds the focus once the window is active, so none is marked by losing it.
+    child<QPushButton>(&page, "applyButton")->setFocus();
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     for (const QString& change : edits) {
         const QStringList parts = change.split(QLatin1Char('='));
@@ -205,7 +209,10 @@ void TestNetworkPanel::noThenYes()
     QVERIFY(bench->connectAndLogin("admin"));
     serveNetworks(*bench);
     NetworkPanel page(*bench->data);
+    // No field holds the focus once the window is active, so none is marked by losing it.
+    child<QPushButton>(&page, "applyButton")->setFocus();
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     edit(child(&page, "servoGateway"), QStringLiteral("10.0.9.9"));
     int asked = 0;
@@ -228,6 +235,7 @@ void TestNetworkPanel::refusedWanKeepsServo()
     scriptRead(*bench, "System", "SetNetworkConfig", 4);
     NetworkPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     edit(child(&page, "wanGateway"), QStringLiteral("192.168.1.254"));
     edit(child(&page, "servoGateway"), QStringLiteral("10.0.0.1"));
@@ -292,6 +300,7 @@ void TestNetworkPanel::check()
     serveNetworks(*bench);
     NetworkPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     edit(child(&page, field), typed);
     int asked = 0;
@@ -329,6 +338,7 @@ void TestNetworkPanel::disconnectWhileAsking()
         dialog->deleteLater();
     });
     dialog->show();
+    QVERIFY(loadsSettled(dialog));
     QPointer<QWidget> page = dialog->settingsView()->panel(20);
     QVERIFY(qobject_cast<NetworkPanel*>(page.data()));
     edit(child(page, "wanGateway"), QStringLiteral("192.168.1.254"));
@@ -363,6 +373,7 @@ void TestNetworkPanel::disconnectWhileReporting()
         dialog->deleteLater();
     });
     dialog->show();
+    QVERIFY(loadsSettled(dialog));
     QPointer<QWidget> page = dialog->settingsView()->panel(20);
     QVERIFY(page);
     edit(child(page, "servoGateway"), QStringLiteral("10.0.0.254"));

@@ -134,6 +134,7 @@ void TestPositionerPanel::unreachableShowsDefaults()
         scriptRead(*bench, "Motion", method, 0, grpc::StatusCode::UNAVAILABLE, nullptr, -1);
     PositionerPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(valuesOf(&page, CommsFields + ParamsFields + PidFields),
              QStringList({"...", "10001", "100", "1", "25", "4", "100", "1", "25", "4", "1", "0", "0", "0", "1", "0",
                           "0", "0"}));
@@ -147,9 +148,14 @@ void TestPositionerPanel::pidOfOneAxis()
     preload();
     PositionerPanel page(*bench->data);
     page.show();
-    QCOMPARE(requests(*bench, "Motion", "Get"),
-             QStringList({"GetPositionerCommSettings", "GetPositionerParams", "GetPositionerPid",
-                          "GetPositionerParams {axis: El}", "GetPositionerPid {axis: El}"}));
+    QVERIFY(loadsSettled(&page));
+    // Each tab reads on its own, side by side with the others: azimuth, then elevation.
+    QCOMPARE(requests(*bench, "Motion", "Get").size(), 5);
+    QCOMPARE(requests(*bench, "Motion", "GetPositionerComm"), QStringList({"GetPositionerCommSettings"}));
+    QCOMPARE(requests(*bench, "Motion", "GetPositionerParams"),
+             QStringList({"GetPositionerParams", "GetPositionerParams {axis: El}"}));
+    QCOMPARE(requests(*bench, "Motion", "GetPositionerPid"),
+             QStringList({"GetPositionerPid", "GetPositionerPid {axis: El}"}));
     edit(child(&page, "elevationKi"), 0.8);
     const ErrorSeen seen = applyAndRead(positionerApplyOf(&page, "pidTab"));
     QVERIFY(!seen.shown);
@@ -164,6 +170,7 @@ void TestPositionerPanel::tabsApplyApart()
     preload();
     PositionerPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "port"), 4002);
     edit(child(&page, "azimuthRamp"), 7);
     QVERIFY(!applyAndRead(positionerApplyOf(&page, "paramsTab")).shown);
@@ -199,6 +206,7 @@ void TestPositionerPanel::address()
     preload();
     PositionerPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "address"), typed);
     const ErrorSeen seen = applyAndRead(positionerApplyOf(&page, "commsTab"));
     if (sent.isEmpty()) {
@@ -227,6 +235,7 @@ void TestPositionerPanel::unreadGainsAreNotSentUnchanged()
     scriptRead(*bench, "Motion", "GetPositionerPid", 10);
     PositionerPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     edit(child(&page, "elevationKi"), 0.8);
     const ErrorSeen seen = applyAndRead(positionerApplyOf(&page, "pidTab"));
     QVERIFY(seen.shown);

@@ -25,6 +25,8 @@ struct TrackPage
     explicit TrackPage(AppData& data)
         : panel(new TrackPanel(data))
     {
+        // No field holds the focus once the window is active, so none is marked by losing it.
+        apply()->setFocus();
     }
     ~TrackPage() { delete panel.data(); }
 
@@ -74,6 +76,7 @@ private slots:
     void reads();
     void valuesAsRead();
     void ownToolTipStays();
+    void lateLanding();
     void disconnectWhileErrorShows();
 
 private:
@@ -140,6 +143,7 @@ void TestSettingsForm::gate()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QCOMPARE(gateOf(page.panel, page.fields(), page.apply()), gate);
     QCOMPARE(page.field<QDoubleSpinBox>("dynamicBwGain")->value(), 2.5);
     if (auto* notice = page.panel->findChild<QLabel*>(QStringLiteral("notice"))) {
@@ -159,6 +163,7 @@ void TestSettingsForm::loadOrderAndLayout()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QCOMPARE(requests(*bench, "Track", "Get"),
              QStringList({"GetDynamicBwGain", "GetDynamicBwThreshold", "GetDynamicBwCurve", "GetDynamicBwRange",
                           "GetDynamicBwSmoothing", "GetErrorFilterLength", "GetScmHighPassFilterEnable",
@@ -189,10 +194,12 @@ void TestSettingsForm::editAndLeaveReloads()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     edit(page.field("dynamicBwGain"), 7.0);
     page.panel->hide();
     bench->controller->clearCalls();
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QCOMPARE(requests(*bench, "Track", "Get").size(), 8);
     QCOMPARE(page.field<QDoubleSpinBox>("dynamicBwGain")->value(), 2.5);
     const ErrorSeen seen = applyAndRead(page.apply());
@@ -241,6 +248,7 @@ void TestSettingsForm::apply()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     for (int i = 0; i < touched.size(); ++i) {
         QWidget* field = page.field(touched[i].toLatin1().constData());
         QVERIFY2(field, qPrintable(touched[i]));
@@ -267,6 +275,7 @@ void TestSettingsForm::refusedSetter()
     preload();
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     CallScript refuse;
     refuse.statusCode = 10;
     refuse.description = "<b>out of range</b>";
@@ -373,6 +382,7 @@ void TestSettingsForm::reads()
                getter == QLatin1String("GetDynamicBwGain") ? reply : nullptr);
     TrackPage page(*bench->data);
     page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
     QWidget* target = page.field(field.toLatin1().constData());
     QCOMPARE(target->property("valid").toString(), mark);
     QCOMPARE(target->toolTip().isEmpty(), mark == QLatin1String("true"));
@@ -530,6 +540,68 @@ void TestSettingsForm::ownToolTipStays()
     QCOMPARE(box->toolTip(), QStringLiteral("Valid range from -5.0 to +5.0 Volts, in steps of 0.1."));
 }
 
+// A load that lands after it began: what happened to the field in between decides whether the
+// load's value shows, and whether Apply sends the field.
+void TestSettingsForm::lateLanding()
+{
+    enum Between { Nothing, EditBefore, Edit, Announced, EditAndApply };
+    struct Row
+    {
+        const char* what;
+        Between between;
+        double shown;       // once the load landed with 5
+        bool sentInBetween; // an Apply before the landing sent the edit
+        bool sentAfter;     // an Apply after the landing sends the field
+        const char* mark;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nothing",                            Nothing,      5, false, false, "true"},
+        {"edited before the load began",      EditBefore,   5, false, false, "true"},
+        {"edited while it was out",           Edit,         7, false, true,  "true"},
+        {"announced while it was out",        Announced,    3, false, false, "true"},
+        {"edited and applied while it was out", EditAndApply, 7, true,  false, "true"},
+    };
+    // clang-format on
+    const std::string setOffset = "/Zelvorin.Norvex.Motion.GrpcService/SetOffset";
+    QVERIFY(bench->connectAndLogin());
+    for (const Row& row : rows) {
+        QWidget page;
+        auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
+                                      QStringLiteral("Failed to set values. The following errors occurred: <br>"));
+        QDoubleSpinBox* box = form->addDouble(QStringLiteral("Value"), "value", -360, 360);
+        QPushButton* apply = form->addApply();
+        form->write(QStringLiteral("Value -"), {box},
+                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        apply->setFocus();
+        page.show();
+        form->load([&] { form->show(box, Core::Status(), 1.0); });
+        bench->controller->clearCalls();
+
+        if (row.between == EditBefore)
+            edit(box, 7.0);
+        form->beginLoad();
+        if (row.between == Edit || row.between == EditAndApply)
+            edit(box, 7.0);
+        if (row.between == Announced)
+            form->showLive(box, 3.0);
+        if (row.between == EditAndApply)
+            QVERIFY2(!applyAndRead(apply).shown, row.what);
+        QVERIFY2(bench->controller->calls(setOffset).size() == (row.sentInBetween ? 1u : 0u), row.what);
+        form->land([&] { form->show(box, Core::Status(), 5.0); });
+
+        QVERIFY2(box->value() == row.shown, qPrintable(QStringLiteral("%1: %2").arg(row.what).arg(box->value())));
+        QVERIFY2(box->property("valid").toString() == QLatin1String(row.mark), row.what);
+        QVERIFY2(form->isMarked(box) == row.sentAfter, row.what);
+        bench->controller->clearCalls();
+        QVERIFY2(!applyAndRead(apply).shown, row.what);
+        QVERIFY2(bench->controller->calls(setOffset).size() == (row.sentAfter ? 1u : 0u), row.what);
+        // The next load starts from the controller's value again.
+        form->load([&] { form->show(box, Core::Status(), 9.0); });
+        QVERIFY2(box->value() == 9.0 && !form->isMarked(box), row.what);
+    }
+}
+
 // The main window drops the settings when the channel goes, also while an Apply's error dialog
 // is open over the page.
 void TestSettingsForm::disconnectWhileErrorShows()
@@ -538,6 +610,7 @@ void TestSettingsForm::disconnectWhileErrorShows()
     preload();
     auto* page = new TrackPage(*bench->data);
     page->panel->show();
+    QVERIFY(loadsSettled(page->panel));
     CallScript refuse;
     refuse.statusCode = 10;
     bench->controller->script("/Zelvorin.Norvex.Track.GrpcService/SetLoopUpdateRate", refuse);

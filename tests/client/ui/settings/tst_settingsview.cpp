@@ -156,10 +156,12 @@ void TestSettingsView::revisitReusesAndReloads()
     QWidget* track = view.panel(11);
     QVERIFY(track);
     view.setCurrentIndex(5);
+    QVERIFY(loadsSettled(&view));
     bench->controller->clearCalls();
     view.setCurrentIndex(11);
     QCOMPARE(view.panel(11), track);
     QCOMPARE(shownPage(view), track);
+    QVERIFY(loadsSettled(&view));
     QCOMPARE(requests(*bench, "Track", "Get").size(), 8);
 }
 
@@ -168,6 +170,7 @@ void TestSettingsView::sameOrUnknownIndexChangesNothing()
     SettingsView view(*bench->data, 11);
     view.show();
     QWidget* track = view.panel(11);
+    QVERIFY(loadsSettled(&view));
     bench->controller->clearCalls();
     view.setCurrentIndex(11);
     view.setCurrentIndex(22);
@@ -175,6 +178,7 @@ void TestSettingsView::sameOrUnknownIndexChangesNothing()
     QCOMPARE(viewHeaderOf(view), QStringLiteral("Mission - Track"));
     QCOMPARE(shownPage(view), track);
     QVERIFY(!view.panel(22));
+    QVERIFY(loadsSettled(&view));
     QCOMPARE(requests(*bench, "Track", "Get"), QStringList());
 }
 

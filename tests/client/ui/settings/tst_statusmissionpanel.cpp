@@ -174,6 +174,7 @@ void TestStatusMissionPanel::constructionWithoutService()
     QVERIFY(bench->connectAndLogin("operator"));
     StatusMissionPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(statusOutputShownOf(&page), QStringList({"off", "127.0.0.1", "6535", "off", "", ""}));
     const auto* type = child<QComboBox>(&page, "udpType");
     QCOMPARE(type->count(), 1);
@@ -212,6 +213,7 @@ void TestStatusMissionPanel::gates()
     serveOutput(*bench, OfferedRates, 50);
     StatusMissionPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(gateOf(&page, statusOutputFieldsOf(&page), child<QPushButton>(&page, "applyButton")), gate);
     const QLabel* notice = page.findChild<QLabel*>(QStringLiteral("notice"));
     if (notice)
@@ -239,6 +241,7 @@ void TestStatusMissionPanel::applies()
             scriptRead(*bench, "Status", method, 0, grpc::StatusCode::UNAVAILABLE);
     StatusMissionPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(requests(*bench, "Status", "Get"),
              QStringList({"GetUdpSupportedRates", "GetUdpEnable", "GetUdpType", "GetUdpIpAddress", "GetUdpPort",
                           "GetUdpRate", "GetUdpEndian"}));
@@ -283,6 +286,7 @@ void TestStatusMissionPanel::leavingDiscardsTheAddress()
     serveOutput(*bench, OfferedRates, 50);
     StatusMissionPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     auto* address = child<QLineEdit>(&page, "udpIpAddress");
     address->setFocus();
     address->end(false);
@@ -290,6 +294,7 @@ void TestStatusMissionPanel::leavingDiscardsTheAddress()
     QCOMPARE(address->text(), QStringLiteral("10.1.2.39"));
     page.hide();
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(address->text(), QStringLiteral("10.1.2.3"));
     bench->controller->clearCalls();
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
@@ -303,6 +308,7 @@ void TestStatusMissionPanel::refusedWrites()
     serveOutput(*bench, OfferedRates, 50);
     StatusMissionPanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     CallScript refused;
     refused.statusCode = 10;

@@ -81,6 +81,7 @@ void TestStowHardwarePanel::gate()
     QCOMPARE(service<MotionClientService>(*bench->data)->setStowPosition(12.5, 88), 0);
     StowHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     QCOMPARE(child(&page, "setStowButton") != nullptr, allowed);
     QCOMPARE(child(&page, "notice") != nullptr, !allowed);
     for (const QString& name : StowBoxes)
@@ -94,6 +95,7 @@ void TestStowHardwarePanel::followsTheAntenna()
     QVERIFY(bench->startStreams(StowStatusStream));
     StowHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->runAntenna(100);
     QTRY_VERIFY(child<QDoubleSpinBox>(&page, "encoderElevation")->value() != 0);
     bench->controller->stopAntenna();
@@ -110,6 +112,7 @@ void TestStowHardwarePanel::otherAxesChangeNothing()
     QVERIFY(bench->connectAndLogin("factory"));
     StowHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     page.onPositionActualChanged(Axis(2), 50);
     page.onPositionEncoderChanged(Axis(2), 50);
     page.onPositionEncoderChanged(Az, 720.5);
@@ -122,6 +125,7 @@ void TestStowHardwarePanel::setSendsTheStatusEncoders()
     QVERIFY(bench->connectAndLogin("factory"));
     StowHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     Norvex::Status::Status status;
     status.set_time(1000);
     status.add_axis()->set_positionencoder(750.1234);
@@ -139,6 +143,7 @@ void TestStowHardwarePanel::setWithoutStatusSendsNothing()
     QVERIFY(bench->connectAndLogin("factory"));
     StowHardwarePanel page(*bench->data);
     page.show();
+    QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "setStowButton"));
     QVERIFY(seen.shown);
