@@ -32,10 +32,6 @@ public:
     bool hasNews() const;
     // Whether any series changed since the last plot(), news or not.
     bool hasUndrawn() const;
-    // Replots so far (for the tests and benchmarks).
-    int replotCount() const { return replots; }
-    // Of those, the ones drawn in full rather than scrolled.
-    int fullRedrawCount() const;
 
 public slots:
     void clear();
@@ -51,7 +47,6 @@ private:
         int size = 0;
         double firstKey = 0.0;
         double lastKey = 0.0;
-        double lastValue = 0.0;
         // Where the newest point lands on the value axis, in pixels.
         double lastPixel = 0.0;
     };
@@ -65,7 +60,7 @@ private:
     QList<Shown> shown;
     QSize shownSize;
     int shownDuration = 0;
-    int replots = 0;
+    bool plotted = false;
 };
 
 } // namespace Zelvorin
