@@ -196,8 +196,9 @@ std::string ControllerDouble::caCertificatePath() const
     return options.directory.empty() ? std::string() : options.directory + "/ca.crt";
 }
 
-std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std::string()> token,
-                                                               grpc::ChannelArguments arguments) const
+std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(
+    std::function<std::string()> token, grpc::ChannelArguments arguments,
+    std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors) const
 {
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = caPem;
@@ -205,6 +206,9 @@ std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std
         grpc::SslCredentials(ssl),
         grpc::MetadataCredentialsFromPlugin(std::make_unique<TokenCredentials>(std::move(token))));
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
+    if (!interceptors.empty())
+        return grpc::experimental::CreateCustomChannelWithInterceptors(target(), credentials, arguments,
+                                                                      std::move(interceptors));
     return grpc::CreateCustomChannel(target(), credentials, arguments);
 }
 
