@@ -52,11 +52,16 @@ public:
             path.append(b);
             return;
         }
-        top = std::min({top, a.y(), b.y()});
-        bottom = std::max({bottom, a.y(), b.y()});
+        top = std::min(top, std::min(a.y(), b.y()));
+        bottom = std::max(bottom, std::max(a.y(), b.y()));
+        // Once it turned, the column is inked whole: its path no longer matters.
+        if (turns)
+            return;
         // The line turns back within the column, or starts anew after a break in it.
-        if (a.x() != out.x() || a.y() != out.y() || (direction != 0 && heading != 0 && direction != heading))
+        if (a.x() != out.x() || a.y() != out.y() || (direction != 0 && heading != 0 && direction != heading)) {
             turns = true;
+            return;
+        }
         if (heading == 0)
             heading = direction;
         out = b;
@@ -94,16 +99,18 @@ public:
     void segment(const QPointF& a, const QPointF& b)
     {
         // Most segments of a dense series lie within one column.
-        const double column = std::floor(a.x());
-        if (column == std::floor(b.x()) && column >= clip.left() && column <= clip.right()) {
-            extend(int(column), a, b);
-            return;
+        if (a.x() >= clip.left() && b.x() < clip.right() + 1.0) {
+            const int column = floorOf(a.x());
+            if (column == floorOf(b.x())) {
+                extend(column, a, b);
+                return;
+            }
         }
         const double slope = (b.y() - a.y()) / (b.x() - a.x());
         // Within one column, or so steep that its slope overflows.
         if (a.x() == b.x() || !std::isfinite(slope)) {
             if (a.x() >= clip.left() && a.x() < clip.right() + 1.0)
-                extend(int(std::floor(a.x())), a, QPointF(a.x(), b.y()));
+                extend(floorOf(a.x()), a, QPointF(a.x(), b.y()));
             return;
         }
         const double left = std::max(a.x(), double(clip.left()));
@@ -114,8 +121,8 @@ public:
         const auto valueAt = [&](double x) {
             return x - a.x() <= b.x() - x ? a.y() + (x - a.x()) * slope : b.y() - (b.x() - x) * slope;
         };
-        const int firstColumn = int(std::floor(left));
-        const int lastColumn = std::min(int(std::floor(right)), clip.right());
+        const int firstColumn = floorOf(left);
+        const int lastColumn = std::min(floorOf(right), clip.right());
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const double from = std::max(left, double(column));
             const double to = std::min(right, column + 1.0);
@@ -138,16 +145,14 @@ private:
         // Top to bottom.
         if (path.front().y() > path.back().y())
             std::reverse(path.begin(), path.end());
-        const int firstRow = int(std::floor(first));
-        const int lastRow = int(std::ceil(last)) - 1;
+        const int firstRow = floorOf(first);
+        const int lastRow = floorOf(std::ceil(last)) - 1;
+        // Half a pixel left of the line's middle at height y: it leans into columns floor(x) and
+        // the next. `piece` moves on to the piece holding y.
         qsizetype piece = 0;
-        // The piece holding the middle of a row, and half a pixel left of the line's middle there:
-        // it leans into columns floor(x) and the next.
-        const auto find = [&](double y) {
+        const auto xAt = [&](double y) {
             while (piece + 2 < path.size() && path.at(piece + 1).y() < y)
                 ++piece;
-        };
-        const auto xAt = [&](double y) {
             const QPointF& from = path.at(piece);
             const QPointF& to = path.at(piece + 1);
             return (to.y() == from.y() ? to.x() : from.x() + (y - from.y()) * (to.x() - from.x()) / (to.y() - from.y()))
@@ -155,44 +160,47 @@ private:
         };
         // The end rows, covered in part.
         for (const int row : {firstRow, lastRow}) {
-            const double y = std::clamp(row + 0.5, top, bottom);
-            piece = 0;
-            find(y);
-            const double x = xAt(y);
-            const double left = std::floor(x);
+            const double x = xAt(std::clamp(row + 0.5, top, bottom));
+            const int left = floorOf(x);
             const double covered = std::min(row + 1.0, last) - std::max(double(row), first);
-            add(int(left), row, covered * (1.0 - (x - left)));
-            add(int(left) + 1, row, covered * (x - left));
+            add(left, row, covered * (1.0 - (x - left)));
+            add(left + 1, row, covered * (x - left));
             if (lastRow == firstRow)
                 return;
         }
-        // The rows between, whole, piece by piece in steps of a 65536th of a pixel.
+        // The rows between, whole, piece by piece in steps of a 65536th of a pixel; both columns
+        // it may lean into inside the clip, or each pixel checked.
         const bool inside = column - 1 >= clip.left() && column + 1 <= clip.right();
         piece = 0;
         uchar* line = bits + qsizetype(firstRow + 1) * stride;
         for (int row = firstRow + 1; row < lastRow;) {
-            find(row + 0.5);
+            auto fixed = qint64(xAt(row + 0.5) * 65536.0 + 0.5);
+            const QPointF& from = path.at(piece);
             const double to = path.at(piece + 1).y();
             // Rows whose middle lies on this piece.
-            const int end =
-                piece + 2 < path.size() ? std::clamp(int(std::floor(to - 0.5)) + 1, row + 1, lastRow) : lastRow;
-            const QPointF& from = path.at(piece);
-            const double perRow = to == from.y() ? 0.0 : (path.at(piece + 1).x() - from.x()) / (to - from.y());
-            auto fixed = qint64(std::llround(xAt(row + 0.5) * 65536.0));
-            const auto step = qint64(std::llround(perRow * 65536.0));
+            const int end = piece + 2 < path.size() ? std::clamp(floorOf(to - 0.5) + 1, row + 1, lastRow) : lastRow;
+            const auto step =
+                qint64((to == from.y() ? 0.0 : (path.at(piece + 1).x() - from.x()) / (to - from.y())) * 65536.0);
             for (; row < end; ++row, line += stride, fixed += step) {
                 const auto left = int(fixed >> 16);
                 const auto share = int((fixed >> 8) & 0xff);
                 if (inside && left >= column - 1 && left <= column) {
                     auto* pixels = reinterpret_cast<quint32*>(line) + left;
-                    pixels[0] = shades[size_t(std::min(255, 255 - share + int(pixels[0] >> 24)))];
-                    pixels[1] = shades[size_t(std::min(255, share + int(pixels[1] >> 24)))];
+                    pixels[0] = over(pixels[0], 255 - share);
+                    pixels[1] = over(pixels[1], share);
                 } else {
                     add(left, row, (255 - share) / 255.0);
                     add(left + 1, row, share / 255.0);
                 }
             }
         }
+    }
+
+    // floor() without the library call, for what fits an int.
+    static int floorOf(double value)
+    {
+        const auto whole = int(value);
+        return value < whole ? whole - 1 : whole;
     }
 
     // Ink from `from` to `to` down one column, the end rows by how much of them it covers. Compared
@@ -203,8 +211,8 @@ private:
         to = std::min(to, clip.bottom() + 1.0);
         if (!(from < to) || column < clip.left() || column > clip.right())
             return;
-        const int first = int(std::floor(from));
-        const int last = int(std::ceil(to)) - 1;
+        const int first = floorOf(from);
+        const int last = floorOf(std::ceil(to)) - 1;
         if (first == last) {
             add(column, first, to - from);
             return;
@@ -216,17 +224,29 @@ private:
         add(column, last, to - last);
     }
 
-    // `covered` of a pixel (0 to 1) more ink. The parts of a line that meet in one pixel cover
-    // different parts of it, so their ink adds up.
+    // The pen over what is there where it covers `covered` of a pixel (0 to 1).
     void add(int column, int row, double covered)
     {
         if (column < clip.left() || column > clip.right() || row < clip.top() || row > clip.bottom())
             return;
-        const auto alpha = int(covered * 255.0 + 0.5);
-        if (alpha <= 0)
-            return;
         auto& pixel = reinterpret_cast<quint32*>(bits + qsizetype(row) * stride)[column];
-        pixel = shades[size_t(std::min(255, alpha + int(pixel >> 24)))];
+        pixel = over(pixel, int(covered * 255.0 + 0.5));
+    }
+
+    // The pen at `alpha` (0 to 255) over a premultiplied pixel.
+    quint32 over(quint32 pixel, int alpha) const
+    {
+        if (alpha >= 255)
+            return shades[255];
+        if (alpha <= 0)
+            return pixel;
+        // Two channels at a time, each times the part left of it, rounded.
+        const auto rest = quint32(255 - alpha);
+        quint32 even = (pixel & 0xff00ffu) * rest;
+        even = ((even + ((even >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+        quint32 odd = ((pixel >> 8) & 0xff00ffu) * rest;
+        odd = (odd + ((odd >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+        return shades[size_t(alpha)] + (even | odd);
     }
 
     uchar* bits;
@@ -251,7 +271,8 @@ private:
 
 bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color)
 {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    // Blended channel by channel: opaque or premultiplied pixels only.
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     double lastX = -std::numeric_limits<double>::infinity();
     for (const QPointF& point : points) {

@@ -54,14 +54,94 @@ private:
     QHash<double, QString> labels;
 };
 
-// A graph whose dense line (two points or more per pixel column, where the library would thin it
-// itself) is drawn from a digest kept as points arrive, one vertical run per pixel column, instead
-// of the library walking every point of its window and stroking each column's run twice with
-// antialiasing. Anything else it draws as the library does.
+// The chart's dense lines, drawn a pixel column at a time into one image the graphs share and
+// painted onto the chart once they all have: the graphs' own layer is below it, the axes above.
+// Clearing and blending an image as tall as the chart once a frame for each graph cost as much
+// as drawing the lines.
+class LineCanvas : public QCPLayerable
+{
+public:
+    explicit LineCanvas(QCustomPlot* chart)
+        : QCPLayerable(chart, QStringLiteral("lines"))
+    {
+        // A frame starts with nothing drawn, however the last one ended.
+        QObject::connect(chart, &QCustomPlot::beforeReplot, chart, [this] { used = false; });
+    }
+
+    // The image to draw rows `top` to `bottom` into, cleared there, for a graph that draws within
+    // `area` (in the painter's unscaled device pixels) at `ratio` device pixels to one; null when
+    // the lines drawn so far cover another area.
+    QImage* rows(const QRect& area, double ratio, int top, int bottom)
+    {
+        if (used && (area != shownArea || ratio != image.devicePixelRatio()))
+            return nullptr;
+        const QSize size = area.size() * ratio;
+        if (image.size() != size || image.devicePixelRatio() != ratio) {
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+        }
+        if (!used) {
+            used = true;
+            shownArea = area;
+            clear(top, bottom);
+            first = top;
+            last = bottom;
+            return &image;
+        }
+        if (top < first)
+            clear(top, first - 1);
+        if (bottom > last)
+            clear(last + 1, bottom);
+        first = std::min(first, top);
+        last = std::max(last, bottom);
+        return &image;
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* /*painter*/) const override {}
+
+    void draw(QCPPainter* painter) override
+    {
+        if (!used)
+            return;
+        used = false;
+        const double ratio = image.devicePixelRatio();
+        const QRect drawn(0, first, image.width(), last - first + 1);
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(QRectF(QPointF(shownArea.left(), shownArea.top() + first / ratio), QSizeF(drawn.size()) / ratio),
+                           image, QRectF(drawn));
+        painter->restore();
+    }
+
+private:
+    void clear(int top, int bottom)
+    {
+        if (bottom >= top)
+            std::memset(image.scanLine(top), 0, size_t(image.bytesPerLine()) * size_t(bottom - top + 1));
+    }
+
+    QImage image;
+    // Drawn into since the last time it was painted: the rows from `first` to `last`, the image
+    // standing at `shownArea`.
+    bool used = false;
+    int first = 0;
+    int last = -1;
+    QRect shownArea;
+};
+
+// A graph whose plain line, where it is dense (two points or more per pixel column, where the
+// library would thin it itself), is drawn antialiased a pixel column at a time from a digest kept
+// as points arrive, into the chart's line canvas: the library walked every point of its window
+// and stroked each column's run twice. Anything else it draws as the library does.
 class ColumnGraph : public QCPGraph
 {
 public:
-    using QCPGraph::QCPGraph;
+    ColumnGraph(QCPAxis* keyAxis, QCPAxis* valueAxis, LineCanvas* canvas)
+        : QCPGraph(keyAxis, valueAxis)
+        , canvas(canvas)
+    {
+    }
 
     // The value range over `keys`, as QCPGraph::getValueRange gives it, from the digest where the
     // range holds many points per column.
@@ -102,8 +182,8 @@ private:
         return pixels > 0.0 ? axis->range().size() / pixels : 0.0;
     }
 
-    // The dense line as column runs written into an image of the painter's own pixels, drawn
-    // through the painter; false, having drawn nothing, when the library is to draw it.
+    // The dense line as column runs written into the line canvas; false, having drawn nothing,
+    // when the library is to draw it.
     bool drawColumns(QCPPainter* painter)
     {
         QCPAxis* keys = keyAxis();
@@ -162,34 +242,22 @@ private:
                 high = std::max(high, at.y());
             }
         }
-        const QSize size = area.size() * ratio;
-        if (canvas.size() != size) {
-            canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            canvas.setDevicePixelRatio(ratio);
-        }
-        // Only the rows the line reaches are cleared, drawn and copied.
+        // Only the rows the line reaches are cleared, drawn and painted.
         if (!(low <= high))
             return true;
-        const int top = int(std::clamp(std::floor(low - 1.0), 0.0, double(size.height())));
-        const int bottom = int(std::clamp(std::ceil(high + 1.0), -1.0, size.height() - 1.0));
+        const int height = int(std::lround(area.height() * ratio));
+        const int top = int(std::clamp(std::floor(low - 1.0), 0.0, double(height)));
+        const int bottom = int(std::clamp(std::ceil(high + 1.0), -1.0, height - 1.0));
         if (top > bottom)
             return true;
-        const QRect rows(0, top, size.width(), bottom - top + 1);
-        std::memset(canvas.scanLine(top), 0, size_t(canvas.bytesPerLine()) * size_t(rows.height()));
-        if (!drawColumnRuns(canvas, rows, pixels, pen.color().rgb()))
-            return false;
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(QRectF(QPointF(area.left(), area.top() + top / ratio), QSizeF(rows.size()) / ratio), canvas,
-                           QRectF(rows));
-        painter->restore();
-        return true;
+        QImage* image = canvas->rows(area, ratio, top, bottom);
+        return image && drawColumnRuns(*image, QRect(0, top, image->width(), bottom - top + 1), pixels, pen.color().rgb());
     }
 
+    LineCanvas* canvas;
     SeriesDigest digest;
     QVector<QCPGraphData> thin;
     QVector<QPointF> pixels;
-    QImage canvas;
 };
 
 QCPRange valueRangeOf(QCPGraph* graph, bool& found, const QCPRange& keys)
@@ -210,6 +278,8 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
     // blended at every redraw.
     if (QCPLayer* overlay = chart->layer(QStringLiteral("overlay")))
         overlay->setMode(QCPLayer::lmLogical);
+    chart->addLayer(QStringLiteral("lines"), chart->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    lines = new LineCanvas(chart); // owned by the chart
     chart->xAxis->setTicker(timeTicker);
     chart->axisRect()->setupFullAxesBox(false);
     chart->yAxis->setLabel(label);
@@ -239,7 +309,7 @@ ScrollPlot::~ScrollPlot() = default;
 void ScrollPlot::addGraph(QString name, QColor color)
 {
     // Registers itself with the chart, as addGraph() does.
-    auto* graph = new ColumnGraph(chart->xAxis, chart->yAxis);
+    auto* graph = new ColumnGraph(chart->xAxis, chart->yAxis, static_cast<LineCanvas*>(lines));
     graph->setName(name);
     // Wider pens are far slower to draw.
     graph->setPen(QPen(color, 1));

@@ -7,6 +7,7 @@
 class QCustomPlot;
 class QCPAxisTickerDateTime;
 class QCPGraphData;
+class QCPLayerable;
 template <class DataType>
 class QCPDataContainer;
 
@@ -55,6 +56,8 @@ private:
 
     QCustomPlot* chart;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker;
+    // Where the chart's dense lines are drawn (owned by the chart).
+    QCPLayerable* lines = nullptr;
     int duration = 30;
     // What the last plot() showed.
     QList<Shown> shown;

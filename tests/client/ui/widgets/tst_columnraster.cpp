@@ -21,6 +21,7 @@ class TestColumnRaster : public QObject
 private slots:
     void runs();
     void matchesThePaintersLine();
+    void drawsOverWhatIsThere();
     void refusesWhatItCannotDraw();
 };
 
@@ -92,7 +93,8 @@ void TestColumnRaster::runs()
         // Turning back within a column: inked from its highest to its lowest point, at least a
         // pixel's height.
         {"up and down in one column", {{3.5, 2.2}, {3.5, 9.7}, {3.9, 5.0}}, all, {"3:2-9"}, 7.5},
-        {"a peak", {{2.5, 6.0}, {3.5, 4.2}, {4.5, 6.0}}, all, {"2:5-5", "3:4-5", "4:5-5"}, 2.8},
+        // Where the parts of the line meet in a pixel (the peak's), the later is drawn over the earlier.
+        {"a peak", {{2.5, 6.0}, {3.5, 4.2}, {4.5, 6.0}}, all, {"2:5-5", "3:4-5", "4:5-5"}, 2.67},
         {"level across columns", {{2.0, 4.5}, {6.0, 4.5}}, all, {"2:4-4", "3:4-4", "4:4-4", "5:4-4", "6:4-4"}, 5.0},
         // A pixel's height of ink per column, split between the two rows a flat line lies across.
         {"level between rows", {{2.0, 5.0}, {5.0, 5.0}}, all, {"2:4-5", "3:4-5", "4:4-5", "5:4-5"}, 4.0},
@@ -104,7 +106,7 @@ void TestColumnRaster::runs()
         {"the clip bounds rows and columns", {{0.5, 0.0}, {0.5, 19.0}, {9.5, 19.0}}, QRect(0, 5, 4, 10), {"0:5-14"}, 10.0},
         // The slopes still hold: 45 degrees down to (2.5, 3), straight up, then along far above.
         {"far outside the image", {{-1e300, 1e300}, {2.5, 3.0}, {2.5, -1e300}, {1e300, 10.0}}, all,
-         {"0:4-5", "1:3-4", "2:0-2"}, 5.5},
+         {"0:4-5", "1:3-4", "2:0-2"}, 5.38},
         {"nothing at all", {}, all, {}, 0.0},
     };
     // clang-format on
@@ -222,6 +224,39 @@ void TestColumnRaster::matchesThePaintersLine()
     }
 }
 
+// Drawn over what an image holds, opaque or not, a line looks as drawn on its own and laid over
+// it: two lines crossing on white, drawn straight onto it or onto a transparent image shown over
+// white.
+void TestColumnRaster::drawsOverWhatIsThere()
+{
+    QVector<QPointF> rising;
+    QVector<QPointF> wave;
+    for (int index = 0; index < 160; ++index) {
+        rising << QPointF(2.0 + index * 0.25, 38.0 - index * 0.22);
+        wave << QPointF(2.0 + index * 0.25, 20.0 + 12.0 * std::sin(index * 0.09));
+    }
+    const QRgb blue = qRgb(0, 0, 255);
+    QImage opaque(44, 40, QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QImage layer = blank(44, 40);
+    for (QImage* image : {&opaque, &layer}) {
+        QVERIFY(drawColumnRuns(*image, image->rect(), rising, Ink));
+        QVERIFY(drawColumnRuns(*image, image->rect(), wave, blue));
+    }
+    const QImage shown = overWhite(layer);
+    int inked = 0;
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x) {
+            const QRgb one = opaque.pixel(x, y);
+            const QRgb other = shown.pixel(x, y);
+            QVERIFY2(std::abs(qRed(one) - qRed(other)) <= 1 && std::abs(qGreen(one) - qGreen(other)) <= 1
+                         && std::abs(qBlue(one) - qBlue(other)) <= 1,
+                     qPrintable(QStringLiteral("pixel %1,%2: %3 against %4").arg(x).arg(y).arg(one, 8, 16).arg(other, 8, 16)));
+            inked += one != qRgb(255, 255, 255);
+        }
+    QVERIFY(inked > 80);
+}
+
 void TestColumnRaster::refusesWhatItCannotDraw()
 {
     const QVector<QPointF> line{{1.0, 1.0}, {5.0, 5.0}};
@@ -229,11 +264,6 @@ void TestColumnRaster::refusesWhatItCannotDraw()
     indexed.fill(0);
     QVERIFY(!drawColumnRuns(indexed, indexed.rect(), line, Ink));
     QCOMPARE(indexed.pixelIndex(3, 3), 0);
-    // Opaque images hold no ink to add to.
-    QImage opaque(10, 10, QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QVERIFY(!drawColumnRuns(opaque, opaque.rect(), line, Ink));
-    QCOMPARE(opaque.pixel(3, 3), qRgb(255, 255, 255));
     // x going back: not a time series.
     QImage image = blank();
     QVERIFY(!drawColumnRuns(image, image.rect(), {{5.0, 1.0}, {4.0, 2.0}}, Ink));
