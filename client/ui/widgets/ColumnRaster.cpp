@@ -158,19 +158,28 @@ private:
             return (to.y() == from.y() ? to.x() : from.x() + (y - from.y()) * (to.x() - from.x()) / (to.y() - from.y()))
                    - 0.5;
         };
+        // Both columns it may lean into inside the clip, or each pixel checked.
+        const bool inside = column - 1 >= clip.left() && column + 1 <= clip.right();
+        const auto put = [&](uchar* line, int row, int left, int ink, int share) {
+            if (inside && left >= column - 1 && left <= column) {
+                auto* pixels = reinterpret_cast<quint32*>(line) + left;
+                pixels[0] = over(pixels[0], ink - share);
+                pixels[1] = over(pixels[1], share);
+            } else {
+                add(left, row, (ink - share) / 255.0);
+                add(left + 1, row, share / 255.0);
+            }
+        };
         // The end rows, covered in part.
         for (const int row : {firstRow, lastRow}) {
             const double x = xAt(std::clamp(row + 0.5, top, bottom));
             const int left = floorOf(x);
-            const double covered = std::min(row + 1.0, last) - std::max(double(row), first);
-            add(left, row, covered * (1.0 - (x - left)));
-            add(left + 1, row, covered * (x - left));
+            const auto ink = int((std::min(row + 1.0, last) - std::max(double(row), first)) * 255.0 + 0.5);
+            put(bits + qsizetype(row) * stride, row, left, ink, int((x - left) * ink + 0.5));
             if (lastRow == firstRow)
                 return;
         }
-        // The rows between, whole, piece by piece in steps of a 65536th of a pixel; both columns
-        // it may lean into inside the clip, or each pixel checked.
-        const bool inside = column - 1 >= clip.left() && column + 1 <= clip.right();
+        // The rows between, whole, piece by piece in steps of a 65536th of a pixel.
         piece = 0;
         uchar* line = bits + qsizetype(firstRow + 1) * stride;
         for (int row = firstRow + 1; row < lastRow;) {
@@ -181,18 +190,8 @@ private:
             const int end = piece + 2 < path.size() ? std::clamp(floorOf(to - 0.5) + 1, row + 1, lastRow) : lastRow;
             const auto step =
                 qint64((to == from.y() ? 0.0 : (path.at(piece + 1).x() - from.x()) / (to - from.y())) * 65536.0);
-            for (; row < end; ++row, line += stride, fixed += step) {
-                const auto left = int(fixed >> 16);
-                const auto share = int((fixed >> 8) & 0xff);
-                if (inside && left >= column - 1 && left <= column) {
-                    auto* pixels = reinterpret_cast<quint32*>(line) + left;
-                    pixels[0] = over(pixels[0], 255 - share);
-                    pixels[1] = over(pixels[1], share);
-                } else {
-                    add(left, row, (255 - share) / 255.0);
-                    add(left + 1, row, share / 255.0);
-                }
-            }
+            for (; row < end; ++row, line += stride, fixed += step)
+                put(line, row, int(fixed >> 16), 255, int((fixed >> 8) & 0xff));
         }
     }
 
@@ -240,6 +239,9 @@ private:
             return shades[255];
         if (alpha <= 0)
             return pixel;
+        // Mostly drawn onto nothing.
+        if (pixel == 0)
+            return shades[size_t(alpha)];
         // Two channels at a time, each times the part left of it, rounded.
         const auto rest = quint32(255 - alpha);
         quint32 even = (pixel & 0xff00ffu) * rest;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace Zelvorin {
 
@@ -52,6 +53,68 @@ private:
 
     Looks looks;
     QHash<double, QString> labels;
+};
+
+// The title and the legend's entries measure their text again at every layout, which is every
+// frame: their sizes are kept while what they depend on stays.
+class KeptTitle : public QCPTextElement
+{
+public:
+    using QCPTextElement::QCPTextElement;
+
+protected:
+    QSize minimumOuterSizeHint() const override
+    {
+        refresh();
+        return minimum;
+    }
+
+    QSize maximumOuterSizeHint() const override
+    {
+        refresh();
+        return maximum;
+    }
+
+private:
+    void refresh() const
+    {
+        const auto now = std::make_tuple(text(), font(), textFlags(), margins());
+        if (measured && now == measuredFor)
+            return;
+        minimum = QCPTextElement::minimumOuterSizeHint();
+        maximum = QCPTextElement::maximumOuterSizeHint();
+        measuredFor = now;
+        measured = true;
+    }
+
+    mutable bool measured = false;
+    mutable std::tuple<QString, QFont, int, QMargins> measuredFor;
+    mutable QSize minimum;
+    mutable QSize maximum;
+};
+
+class KeptLegendItem : public QCPPlottableLegendItem
+{
+public:
+    using QCPPlottableLegendItem::QCPPlottableLegendItem;
+
+protected:
+    QSize minimumOuterSizeHint() const override
+    {
+        const auto now = std::make_tuple(mPlottable ? mPlottable->name() : QString(), getFont(),
+                                         mParentLegend->iconSize(), mParentLegend->iconTextPadding(), margins());
+        if (!measured || !(now == measuredFor)) {
+            minimum = QCPPlottableLegendItem::minimumOuterSizeHint();
+            measuredFor = now;
+            measured = true;
+        }
+        return minimum;
+    }
+
+private:
+    mutable bool measured = false;
+    mutable std::tuple<QString, QFont, QSize, int, QMargins> measuredFor;
+    mutable QSize minimum;
 };
 
 // The chart's dense lines, drawn a pixel column at a time into one image the graphs share and
@@ -287,11 +350,13 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
 
     chart->legend->setVisible(true);
     chart->legend->setSelectableParts(QCPLegend::spItems);
+    // Each graph's entry is added with the graph, one that keeps its size.
+    chart->setAutoAddPlottableToLegend(false);
     chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 
     chart->plotLayout()->insertRow(0);
     chart->plotLayout()->addElement(
-        0, 0, new QCPTextElement(chart, title, QFont(QStringLiteral("sans"), 10, QFont::Normal, false)));
+        0, 0, new KeptTitle(chart, title, QFont(QStringLiteral("sans"), 10, QFont::Normal, false)));
 
     connect(chart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), chart->xAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));
@@ -311,6 +376,7 @@ void ScrollPlot::addGraph(QString name, QColor color)
     // Registers itself with the chart, as addGraph() does.
     auto* graph = new ColumnGraph(chart->xAxis, chart->yAxis, static_cast<LineCanvas*>(lines));
     graph->setName(name);
+    chart->legend->addItem(new KeptLegendItem(chart->legend, graph));
     // Wider pens are far slower to draw.
     graph->setPen(QPen(color, 1));
 }

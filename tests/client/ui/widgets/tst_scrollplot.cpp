@@ -512,7 +512,7 @@ QImage drawnAfresh(const SawChart& chart)
 // points once shows: nothing of an earlier frame stays, whatever changed in between.
 void TestScrollPlot::liveFrameIsAFreshRedraw()
 {
-    enum class Change { None, Spike, Refill, Restyle, Resize, Jump, Duration, Scaled };
+    enum class Change { None, Spike, Refill, Restyle, Rename, Resize, Jump, Duration, Scaled };
     struct Case
     {
         const char* name;
@@ -536,6 +536,7 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
         {"a value beyond the range", 50.0, QVector<int>(20, 2), 0, Change::Spike},
         {"a series emptied and filled again", 2000.0, QVector<int>(20, 2), 0, Change::Refill},
         {"a graph restyled", 50.0, QVector<int>(20, 2), 0, Change::Restyle},
+        {"a graph renamed", 50.0, QVector<int>(20, 2), 0, Change::Rename},
         {"a new size", 2000.0, QVector<int>(20, 2), 0, Change::Resize},
         {"a jump of most of the window", 50.0, QVector<int>(20, 2), 0, Change::Jump},
         {"a shorter window", 2000.0, QVector<int>(20, 2), 0, Change::Duration},
@@ -562,6 +563,9 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
                     break;
                 case Change::Restyle:
                     plot->graph(1)->setPen(QPen(QColor(0, 160, 0), 1));
+                    break;
+                case Change::Rename:
+                    plot->graph(1)->setName(QStringLiteral("Actual position, filtered"));
                     break;
                 case Change::Resize:
                     chart.plot.resize(500, 280);
