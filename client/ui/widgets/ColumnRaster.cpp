@@ -190,8 +190,19 @@ private:
             const int end = piece + 2 < path.size() ? std::clamp(floorOf(to - 0.5) + 1, row + 1, lastRow) : lastRow;
             const auto step =
                 qint64((to == from.y() ? 0.0 : (path.at(piece + 1).x() - from.x()) / (to - from.y())) * 65536.0);
-            for (; row < end; ++row, line += stride, fixed += step)
-                put(line, row, int(fixed >> 16), 255, int((fixed >> 8) & 0xff));
+            if (!inside) {
+                for (; row < end; ++row, line += stride, fixed += step)
+                    put(line, row, int(fixed >> 16), 255, int((fixed >> 8) & 0xff));
+                continue;
+            }
+            // The line's middle stays within the column, so it leans into this column and the
+            // one before or after, all inside the clip.
+            for (; row < end; ++row, line += stride, fixed += step) {
+                auto* pixels = reinterpret_cast<quint32*>(line) + (fixed >> 16);
+                const auto share = int((fixed >> 8) & 0xff);
+                pixels[0] = over(pixels[0], 255 - share);
+                pixels[1] = over(pixels[1], share);
+            }
         }
     }
 
