@@ -208,7 +208,7 @@ std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
     if (!interceptors.empty())
         return grpc::experimental::CreateCustomChannelWithInterceptors(target(), credentials, arguments,
-                                                                      std::move(interceptors));
+                                                                       std::move(interceptors));
     return grpc::CreateCustomChannel(target(), credentials, arguments);
 }
 

@@ -172,8 +172,9 @@ protected:
         const QRect drawn(0, first, image.width(), last - first + 1);
         painter->save();
         painter->resetTransform();
-        painter->drawImage(QRectF(QPointF(shownArea.left(), shownArea.top() + first / ratio), QSizeF(drawn.size()) / ratio),
-                           image, QRectF(drawn));
+        painter->drawImage(
+            QRectF(QPointF(shownArea.left(), shownArea.top() + first / ratio), QSizeF(drawn.size()) / ratio), image,
+            QRectF(drawn));
         painter->restore();
     }
 
@@ -314,7 +315,8 @@ private:
         if (top > bottom)
             return true;
         QImage* image = canvas->rows(area, ratio, top, bottom);
-        return image && drawColumnRuns(*image, QRect(0, top, image->width(), bottom - top + 1), pixels, pen.color().rgb());
+        return image
+               && drawColumnRuns(*image, QRect(0, top, image->width(), bottom - top + 1), pixels, pen.color().rgb());
     }
 
     LineCanvas* canvas;

@@ -145,7 +145,8 @@ bool pushHistory(ModelBench& bench, int stepMs, double noise)
         clip->set_angle(5.0);
         if (bench.controller->push(StatusStream, status) != 1)
             return false;
-        if (step % 500 == 499 && !QTest::qWaitFor([&] { return bench.data->statusModel.status().time() == last; }, 10000))
+        if (step % 500 == 499
+            && !QTest::qWaitFor([&] { return bench.data->statusModel.status().time() == last; }, 10000))
             return false;
     }
     return QTest::qWaitFor([&] { return bench.data->statusModel.status().time() == last; }, 10000);

@@ -251,7 +251,8 @@ void TestColumnRaster::drawsOverWhatIsThere()
             const QRgb other = shown.pixel(x, y);
             QVERIFY2(std::abs(qRed(one) - qRed(other)) <= 1 && std::abs(qGreen(one) - qGreen(other)) <= 1
                          && std::abs(qBlue(one) - qBlue(other)) <= 1,
-                     qPrintable(QStringLiteral("pixel %1,%2: %3 against %4").arg(x).arg(y).arg(one, 8, 16).arg(other, 8, 16)));
+                     qPrintable(
+                         QStringLiteral("pixel %1,%2: %3 against %4").arg(x).arg(y).arg(one, 8, 16).arg(other, 8, 16)));
             inked += one != qRgb(255, 255, 255);
         }
     QVERIFY(inked > 80);
