@@ -1,7 +1,6 @@
 // The GUI thread blocked for 5 s under a 5 kHz status stream (a modal call that hangs, a view
 // that stalls): what waits in the thread's event queue when it looks again, and what the
-// process holds. Arg 1 is the road the status model takes (one batch per turn of the event
-// loop); arg 0 the per-message signal queued to the GUI thread, for comparison.
+// process holds, on the road the status model takes (one batch per turn of the event loop).
 #include "ResidentMemory.h"
 #include "StatusBench.h"
 
@@ -56,7 +55,6 @@ void pumpFor(std::chrono::milliseconds span)
 
 void BM_GuiThreadBlocked(benchmark::State& state)
 {
-    const bool batched = state.range(0) == 1;
     BenchController controller;
     if (!controller.started) {
         state.SkipWithError("the controller double did not start");
@@ -74,14 +72,11 @@ void BM_GuiThreadBlocked(benchmark::State& state)
     {
         StatusClientService service(&manager);
         QObject receiver;
-        if (batched)
-            QObject::connect(&service, &StatusClientService::statusesReceived, &receiver,
-                             [&](const QList<Status>& statuses, qint64 dropped) {
-                                 taken += statuses.size();
-                                 skipped += dropped;
-                             });
-        else
-            QObject::connect(&service, &StatusClientService::statusReceived, &receiver, [&] { ++taken; });
+        QObject::connect(&service, &StatusClientService::statusesReceived, &receiver,
+                         [&](const QList<Status>& statuses, qint64 dropped) {
+                             taken += statuses.size();
+                             skipped += dropped;
+                         });
         service.setChannel(controller.channel);
         service.startAsyncStreams(thread.completionQueue());
         if (!controller.double_->waitForOpenStreams(StatusPath, 1, 5s)) {
@@ -128,7 +123,7 @@ void BM_GuiThreadBlocked(benchmark::State& state)
     state.counters["skipped"] = double(skipped);
 }
 
-BENCHMARK(BM_GuiThreadBlocked)->Arg(1)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GuiThreadBlocked)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -111,17 +111,6 @@ void measureRoad(benchmark::State& state, const std::function<void(StatusClientS
         state.counters["skipped"] = double(road.skipped);
 }
 
-// One signal per status: `statusReceived`, queued to the GUI thread.
-void BM_StatusReceivedOnGuiThread(benchmark::State& state)
-{
-    measureRoad(state, [](StatusClientService& service, QObject& receiver, Road& road) {
-        QObject::connect(&service, &StatusClientService::statusReceived, &receiver, [&road](const Status& status) {
-            road.latencies.samples.push_back(now() - status.time());
-            ++road.delivered;
-        });
-    });
-}
-
 // The road the status model takes: the statuses that arrived in one event-loop turn handed to
 // the GUI thread together (`statusesReceived`), none dropped at these windows.
 void BM_StatusBatchesOnGuiThread(benchmark::State& state)
@@ -182,7 +171,6 @@ void BM_BareGrpcStream(benchmark::State& state)
 }
 
 // A window of 1 shows the latency of one message alone; 256 keeps the stream full.
-BENCHMARK(BM_StatusReceivedOnGuiThread)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusBatchesOnGuiThread)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGrpcStream)->Arg(1)->Arg(256)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,8 @@
 // The operator views idle and under the status stream: how busy the GUI thread is, how often
 // the dials and charts paint, and what one redraw costs. Targets: idle (disconnected, or
-// connected with the antenna still) at most 0.5 % busy; 50 Hz at most 3 %; 5 kHz with 30 s of
-// history at most 25 %, 30 frames a second or more and no gap between frames over 50 ms; one
-// chart's redraw with 30 s at 500 Hz at most 2 ms.
+// connected with the antenna still) at most 0.5 % busy; 50 Hz at most 6 % for each view; 5 kHz
+// with 30 s of history at most 30 %, 30 frames a second or more and no gap between frames over
+// 50 ms; one chart's full redraw with 30 s at 500 Hz at most 1 ms.
 #include "NetworkNamespace.h"
 #include "StatusBench.h"
 
@@ -181,15 +181,6 @@ struct ShownView
         busyWhileRunning(300);
     }
 
-    long long fullRedraws() const
-    {
-        long long count = 0;
-        if (widget)
-            for (const ScrollPlot* plot : widget->findChildren<ScrollPlot*>())
-                count += plot->fullRedrawCount();
-        return count;
-    }
-
     ~ShownView()
     {
         widget.reset();
@@ -244,13 +235,11 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
     long long dialFrames = 0;
     long long chartFrames = 0;
     long long replots = 0;
-    long long fullRedraws = 0;
     qint64 longestGap = 0;
     std::int64_t sequence = 0;
     for (auto _ : state) {
         const long long target = shown.delivered + count;
         const long long replotsBefore = shown.replots;
-        const long long fullBefore = shown.fullRedraws();
         shown.frames.start();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
@@ -271,7 +260,6 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
         dialFrames += shown.frames.dialFrames;
         chartFrames += shown.frames.chartFrames;
         replots += shown.replots - replotsBefore;
-        fullRedraws += shown.fullRedraws() - fullBefore;
         longestGap = std::max(longestGap, shown.frames.longestGap);
         if (failed || !reached) {
             state.SkipWithError("not every status reached the model");
@@ -286,8 +274,6 @@ void BM_ViewUnderStatusStream(benchmark::State& state)
     if (shown.charts > 0) {
         state.counters["chart_fps"] = double(chartFrames) / shown.charts / wall;
         state.counters["replots_per_s_per_chart"] = double(replots) / shown.charts / wall;
-        // Of those, the ones drawn in full rather than scrolled.
-        state.counters["full_per_s_per_chart"] = double(fullRedraws) / shown.charts / wall;
     }
     state.counters["longest_frame_gap_ms"] = double(longestGap) / 1e6;
     state.counters["skipped"] = double(shown.skipped);
@@ -376,9 +362,8 @@ void BM_PlotWithFullHistory(benchmark::State& state)
 }
 
 // One frame of a view's charts as the stream moves them on: 30 ms of statuses at the rate, then
-// every chart drawn and painted. Most frames scroll by a pair of pixels and draw the strips
-// uncovered; a new value range redraws a chart in full. Unlike the streaming cases, no thread
-// or timer shares the loop, so the figure is the frame's own cost.
+// every chart drawn and painted. Unlike the streaming cases, no thread or timer shares the loop,
+// so the figure is the frame's own cost.
 void BM_ChartFrame(benchmark::State& state)
 {
     const int view = int(state.range(0));
@@ -397,19 +382,12 @@ void BM_ChartFrame(benchmark::State& state)
     widget->show();
     QCoreApplication::processEvents();
     const QList<ScrollPlot*> charts = widget->findChildren<ScrollPlot*>();
-    long long fullBefore = 0;
-    for (const ScrollPlot* chart : charts)
-        fullBefore += chart->fullRedrawCount();
     for (auto _ : state) {
         feed(time + 30);
         for (ScrollPlot* chart : charts)
             chart->plot();
         QCoreApplication::sendPostedEvents();
     }
-    long long full = -fullBefore;
-    for (const ScrollPlot* chart : charts)
-        full += chart->fullRedrawCount();
-    state.counters["full_share"] = double(full) / double(std::max<qint64>(1, state.iterations() * charts.size()));
     state.SetLabel(viewName(view));
 }
 

@@ -250,3 +250,34 @@ function(norvex_static_grpc variable)
     list(REMOVE_DUPLICATES paths)
     set(${variable} ${paths} PARENT_SCOPE)
 endfunction()
+
+# norvex_check_qcustomplot(<major.minor>)
+# The charts derive from the plotting library's graphs and tickers and rely on how it draws and
+# buffers, which its releases change: a release line other than the one they were written for
+# stops the configure, saying what was found.
+function(norvex_check_qcustomplot wanted)
+    get_target_property(folders QCustomPlotQt6::QCustomPlotQt6 INTERFACE_INCLUDE_DIRECTORIES)
+    set(header "")
+    foreach(folder IN LISTS folders)
+        if(NOT header AND EXISTS "${folder}/qcustomplot.h")
+            set(header "${folder}/qcustomplot.h")
+        endif()
+    endforeach()
+    if(NOT header)
+        message(FATAL_ERROR "QCustomPlot: no qcustomplot.h in its include folders (${folders}); "
+            "the charts are written for QCustomPlot ${wanted}.x")
+    endif()
+    file(STRINGS "${header}" line REGEX "^[ \t]*#[ \t]*define[ \t]+QCUSTOMPLOT_VERSION_STR[ \t]")
+    string(REGEX MATCH "\"([^\"]*)\"" quoted "${line}")
+    set(found "${CMAKE_MATCH_1}")
+    if(NOT found)
+        message(FATAL_ERROR "QCustomPlot: ${header} gives no version (QCUSTOMPLOT_VERSION_STR); "
+            "the charts are written for QCustomPlot ${wanted}.x")
+    endif()
+    string(REPLACE "." "\\." pattern "${wanted}")
+    if(NOT found MATCHES "^${pattern}(\\.|$)")
+        message(FATAL_ERROR "QCustomPlot ${found} found (${header}); the charts are written for QCustomPlot "
+            "${wanted}.x. Install ${wanted}.x (Debian: libqcustomplot-dev) or point QCustomPlotQt6_DIR at it.")
+    endif()
+    message(STATUS "QCustomPlot ${found}")
+endfunction()

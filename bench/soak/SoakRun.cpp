@@ -276,13 +276,14 @@ private:
             if (operating)
                 operatingStatuses += taken;
         });
-        // The service lives as long as the window; it emits on the completion-queue thread.
-        // clang-format off
+        // What the stream handed over, on the road the model takes (the batches, those dropped
+        // counted): the service lives as long as the window.
         if (const auto service = getClientService<StatusClientService>(
                 &window->appData().serviceManager, QString::fromLatin1(ClientServiceIds::Status.id)))
-            QObject::connect(service.data(), &StatusClientService::statusReceived, window.get(),
-                             [this] { ++carried; }, Qt::DirectConnection);
-        // clang-format on
+            QObject::connect(service.data(), &StatusClientService::statusesReceived, window.get(),
+                             [this](const QList<Norvex::Status::Status>& batch, qint64 dropped) {
+                                 carried += batch.size() + dropped;
+                             });
         window->show();
 
         if (!firstLogin())
@@ -662,7 +663,7 @@ private:
     qint64 statuses = 0; // reaching the status model, counted on the GUI thread
     qint64 modelCounted = 0;
     std::atomic_int callsOut{0};
-    std::atomic<qint64> carried{0};
+    qint64 carried = 0;
     qint64 lastSampleCarried = 0;
     qint64 unseenBefore = 0;
     QElapsedTimer clock; // from the first login

@@ -46,15 +46,11 @@ void StatusClientService::setChannel(std::shared_ptr<grpc::Channel> channel)
 
 void StatusClientService::startAsyncStreams(grpc::CompletionQueue* queue)
 {
-    // The stream reuses its buffer for every read, so the signal and the batch take copies. The
-    // batch bounds what waits for the GUI thread, so the stream reads on and the newest is kept.
+    // The stream reuses its buffer for every read, so the batch takes copies. It bounds what waits
+    // for the GUI thread, so the stream reads on and the newest is kept.
     startStream(
         d->statusStream, queue, d->stub.streamFactory(&StatusStub::AsyncGetStatus),
-        [this](StatusRpc::Status& status) {
-            emit statusReceived(status);
-            d->batch.add(status);
-        },
-        QStringLiteral("Status"), 0);
+        [this](StatusRpc::Status& status) { d->batch.add(status); }, QStringLiteral("Status"), 0);
 }
 
 // What the stream carried before it stopped still reaches the receivers, before they hear of the stop.

@@ -52,8 +52,6 @@ public:
     static constexpr qsizetype BatchCapacity = 1024;
 
 signals:
-    // Emitted on the completion-queue thread, once per streamed message, with a copy of it.
-    void statusReceived(Zelvorin::Norvex::Status::Status status);
     // Emitted on the service's (GUI) thread with every status that arrived since the last
     // emission, oldest first: one posted event at a time, whatever the stream's rate. `skipped`
     // counts the older statuses dropped because the receiver fell more than a batch behind.

@@ -200,9 +200,10 @@ std::string ControllerDouble::caCertificatePath() const
     return options.directory.empty() ? std::string() : options.directory + "/ca.crt";
 }
 
-std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std::string()> token,
-                                                               grpc::ChannelArguments arguments,
-                                                               const std::string& via) const
+std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(
+    std::function<std::string()> token, grpc::ChannelArguments arguments,
+    std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors,
+    const std::string& via) const
 {
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = caPem;
@@ -210,7 +211,11 @@ std::shared_ptr<grpc::Channel> ControllerDouble::createChannel(std::function<std
         grpc::SslCredentials(ssl),
         grpc::MetadataCredentialsFromPlugin(std::make_unique<TokenCredentials>(std::move(token))));
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 200);
-    return grpc::CreateCustomChannel(via.empty() ? target() : via, credentials, arguments);
+    const std::string dialled = via.empty() ? target() : via;
+    if (!interceptors.empty())
+        return grpc::experimental::CreateCustomChannelWithInterceptors(dialled, credentials, arguments,
+                                                                       std::move(interceptors));
+    return grpc::CreateCustomChannel(dialled, credentials, arguments);
 }
 
 std::string ControllerDouble::issueToken(const std::string& username)

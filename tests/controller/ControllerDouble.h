@@ -3,6 +3,7 @@
 #include "ValueStore.h"
 
 #include <grpcpp/channel.h>
+#include <grpcpp/support/client_interceptor.h>
 #include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/support/status.h>
 
@@ -101,11 +102,12 @@ public:
     std::string caCertificatePath() const;
 
     // A client channel that trusts the double's CA and sends `token` as "accesstoken" on
-    // every call but Login.
-    // `via` is another address to dial, such as a link in front of the double.
-    std::shared_ptr<grpc::Channel> createChannel(std::function<std::string()> token = {},
-                                                 grpc::ChannelArguments arguments = {},
-                                                 const std::string& via = {}) const;
+    // every call but Login; `interceptors` see its calls on the client's side, and `via` is another
+    // address to dial, such as a link in front of the double.
+    std::shared_ptr<grpc::Channel> createChannel(
+        std::function<std::string()> token = {}, grpc::ChannelArguments arguments = {},
+        std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors = {},
+        const std::string& via = {}) const;
     // A valid token for a configured user, as Login would give it; empty for an unknown user.
     std::string issueToken(const std::string& username);
     void setRefuseLogins(bool refuse);

@@ -819,7 +819,7 @@ void TestControllerDouble::linkDelaysEachWay()
         QVERIFY2(link.start(), row.name);
         QVERIFY(link.port() > 0 && link.port() != controller->port());
         const std::string accessToken = token();
-        auto channel = controller->createChannel([accessToken] { return accessToken; }, {}, link.target());
+        auto channel = controller->createChannel([accessToken] { return accessToken; }, {}, {}, link.target());
         auto status = Norvex::Status::GrpcService::NewStub(channel);
         auto auth = Norvex::Auth::GrpcService::NewStub(channel);
         const auto roundTrip = [&] {
@@ -858,7 +858,7 @@ void TestControllerDouble::linkCutDropsAndRefuses()
     DelayedLink link(controller->target(), 20ms);
     QVERIFY(link.start());
     const std::string accessToken = token();
-    auto channel = controller->createChannel([accessToken] { return accessToken; }, {}, link.target());
+    auto channel = controller->createChannel([accessToken] { return accessToken; }, {}, {}, link.target());
     auto auth = Norvex::Auth::GrpcService::NewStub(channel);
     auto status = Norvex::Status::GrpcService::NewStub(channel);
     const auto udpPort = [&](bool waitForReady) {

@@ -71,15 +71,17 @@ public:
     }
 
     // A new channel with a token of its own, or null when the controller issues none. The token
-    // goes to `issued` when given.
-    std::shared_ptr<grpc::Channel> loggedInChannel(std::string* issued = nullptr)
+    // goes to `issued` when given; `interceptors` see its calls.
+    std::shared_ptr<grpc::Channel> loggedInChannel(
+        std::string* issued = nullptr,
+        std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors = {})
     {
         const std::string token = controller->issueToken("operator");
         if (issued)
             *issued = token;
         if (token.empty())
             return nullptr;
-        return controller->createChannel([token] { return token; });
+        return controller->createChannel([token] { return token; }, {}, std::move(interceptors));
     }
 
     // "/Zelvorin.Norvex.Location.GrpcService/GetDevice" for "GetDevice".
@@ -209,11 +211,11 @@ public:
         QVERIFY(controller->start());
     }
 
-    // A logged-in channel of the row's own.
-    void connect()
+    // A logged-in channel of the row's own, its calls seen by `interceptors`.
+    void connect(std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors = {})
     {
         std::string token;
-        unit->service->setChannel(loggedInChannel(&token));
+        unit->service->setChannel(loggedInChannel(&token, std::move(interceptors)));
         tokens.insert(token);
     }
 

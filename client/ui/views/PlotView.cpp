@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace Zelvorin {
 
 PlotView::PlotView(AppData& data, QWidget* parent)
@@ -18,7 +20,9 @@ PlotView::PlotView(AppData& data, QWidget* parent)
     connect(&data.statusModel, &StatusModel::statusReceived, gate, [this] {
         statusSinceFrame = true;
         // A status without tracking channels adds no point: nothing to draw.
-        if (isVisible() && !plots.isEmpty() && (gate->isPending() || plots.first()->hasUndrawn()))
+        if (isVisible() && (gate->isPending() || std::any_of(plots.cbegin(), plots.cend(), [](const ScrollPlot* plot) {
+                                return plot->hasUndrawn();
+                            })))
             gate->request();
     });
 }

@@ -4,28 +4,22 @@
 #include <QRect>
 #include <QRgb>
 #include <QVector>
-#include <Qt>
 
 class QImage;
 
 namespace Zelvorin {
 
-// Draws a one-pixel, opaque, aliased polyline whose x never decreases (a time series) straight
-// into an image, one vertical run per pixel column: the rows the line passes through in that
-// column. A dense series has a run as tall as the chart in every column; the painter's line
-// stroker blends each of its pixels one by one and draws every run twice (down and back up),
-// which was most of a chart's redraw. Points are in image pixels, a point at (x, y) lying in
-// the pixel (floor(x), floor(y)); a point with a NaN or infinite coordinate breaks the line.
-// Nothing is drawn outside `clip`. Returns false, having drawn nothing, when the image is not
-// 32-bit RGB or x decreases somewhere: the caller then draws the line as it would otherwise.
+// Draws a one-pixel, opaque, antialiased polyline whose x never decreases (a time series) over
+// what an RGB32 or premultiplied ARGB32 image holds, one pixel column at a time. Where the line turns back within a column (a dense series), the column is inked once
+// from its highest to its lowest point: the painter's line stroker blends each pixel of such a
+// run one by one and draws it twice (down and back up), which was most of a chart's redraw.
+// Where it only passes through, it is drawn as an antialiased line is: a pixel's height of ink
+// split between two rows where it is flat, a pixel's width split between two columns where it
+// is steep. Points are in image pixels with the pixels' centres at half-integers (as the chart's
+// painter places antialiased lines); a point with a NaN or infinite coordinate breaks the line.
+// Where two parts of it meet in a pixel, the later is drawn over the earlier. Nothing is drawn
+// outside `clip`. Returns false, having drawn nothing, when the image has another format or x
+// decreases somewhere: the caller then draws the line as it would otherwise.
 bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color);
-
-// Draws one straight grid line of one pixel into an image: along row `at` from column `from` to
-// column `to` when `direction` is horizontal, else along column `at` from row `from` to row `to`
-// (either end first). A dotted line sets every other pixel, counting from `from`, so that strips
-// drawn at different times meet without a seam. Nothing is drawn outside `clip`. Returns false,
-// having drawn nothing, when the image is not 32-bit RGB.
-bool drawGridLine(QImage& image, const QRect& clip, Qt::Orientation direction, int at, int from, int to, bool dotted,
-                  QRgb color);
 
 } // namespace Zelvorin

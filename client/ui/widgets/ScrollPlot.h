@@ -9,6 +9,7 @@
 class QCustomPlot;
 class QCPAxisTickerDateTime;
 class QCPGraphData;
+class QCPLayerable;
 template <class DataType>
 class QCPDataContainer;
 
@@ -34,10 +35,6 @@ public:
     bool hasNews() const;
     // Whether any series changed since the last plot(), news or not.
     bool hasUndrawn() const;
-    // Replots so far (for the tests and benchmarks).
-    int replotCount() const { return replots; }
-    // Of those, the ones drawn in full rather than scrolled.
-    int fullRedrawCount() const;
 
 public slots:
     void clear();
@@ -53,7 +50,6 @@ private:
         int size = 0;
         double firstKey = 0.0;
         double lastKey = 0.0;
-        double lastValue = 0.0;
         // Where the newest point lands on the value axis, in pixels.
         double lastPixel = 0.0;
     };
@@ -62,12 +58,14 @@ private:
 
     QCustomPlot* chart;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker;
+    // Where the chart's dense lines are drawn (owned by the chart).
+    QCPLayerable* lines = nullptr;
     int duration = ChartHistorySeconds;
     // What the last plot() showed.
     QList<Shown> shown;
     QSize shownSize;
     int shownDuration = 0;
-    int replots = 0;
+    bool plotted = false;
 };
 
 } // namespace Zelvorin

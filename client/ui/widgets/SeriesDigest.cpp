@@ -195,8 +195,13 @@ void SeriesDigest::thinned(const Data& data, int first, int last, QVector<QCPGra
     auto column = std::upper_bound(columns.begin(), columns.end(), left,
                                    [](qint64 index, const Column& c) { return index < c.index; });
     for (; column != columns.end() && column->index <= right; ++column) {
-        if (!column->any)
+        // A column of values the controller could not measure breaks the line, as each such
+        // point would.
+        if (!column->any) {
+            if (column->minKey <= end.key && !std::isnan(out.last().value))
+                out.append(QCPGraphData(column->minKey, qQNaN()));
             continue;
+        }
         const bool minFirst = column->minKey <= column->maxKey;
         const QCPGraphData a(minFirst ? column->minKey : column->maxKey,
                              minFirst ? column->minValue : column->maxValue);

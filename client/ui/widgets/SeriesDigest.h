@@ -33,7 +33,7 @@ public:
     bool windowRange(const Data& data, double lower, double& low, double& high);
     // About two points per column for the points from `first` to `last` (indices into `data`):
     // the first point, each inner column's extremes in time order, the last column's extremes
-    // and the last point.
+    // and the last point; a column of only NaN values is one NaN point, a break in the line.
     void thinned(const Data& data, int first, int last, QVector<QCPGraphData>& out) const;
 
     double width() const { return columnWidth; }

@@ -187,7 +187,8 @@ private slots:
         QSignalSpy stopped(&bench->data->clientChannel, &ClientChannel::streamsStopped);
         QSignalSpy lost(&bench->data->clientChannel, &ClientChannel::channelDisconnected);
         int statuses = 0;
-        connect(status, &StatusClientService::statusReceived, this, [&statuses] { ++statuses; });
+        connect(status, &StatusClientService::statusesReceived, this,
+                [&statuses](const QList<Norvex::Status::Status>& batch) { statuses += int(batch.size()); });
 
         const std::string path = kind == "event stream"    ? TimeEvents
                                  : kind == "status stream" ? FollowerStatusStream

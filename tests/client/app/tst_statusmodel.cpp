@@ -554,32 +554,21 @@ void TestStatusModel::oneTurnTakesWhatArrived_data()
     QTest::newRow("more than a batch") << batch + 200 << batch;
 }
 
-// The GUI thread does not look while the statuses arrive; its next turn hands the model all of
-// them at once (or the newest batch of them), every one a point of the plots, one report.
+// What the status stream hands over in one turn (everything that arrived since the GUI thread
+// last looked, or the newest batch of it and the count of those dropped before) is taken whole:
+// every status a point of the plots, the oldest first, one report.
 void TestStatusModel::oneTurnTakesWhatArrived()
 {
     QFETCH(int, sent);
     QFETCH(int, kept);
 
-    const auto service = Zelvorin::service<StatusClientService>(*bench->data);
-    QVERIFY(service);
-    std::atomic_int carried{0};
-    const QMetaObject::Connection counting = connect(
-        service.data(), &StatusClientService::statusReceived, this, [&carried] { ++carried; }, Qt::DirectConnection);
-    const auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
     StatusSignalLog log(*model);
     const qint64 receivedBefore = model->receivedCount();
-
     constexpr qint64 Start = 1'700'000'000'000;
-    for (int index = 0; index < sent; ++index)
-        QCOMPARE(bench->controller->push(ControllerStatusPath, tracking(Start + index, {-60.0 - index % 7}, 0)), 1);
-    QElapsedTimer waited;
-    waited.start();
-    while (carried < sent && waited.elapsed() < 4 * StatusWaitMs)
-        QThread::msleep(2);
-    QCOMPARE(int(carried), sent);
-
-    QCoreApplication::processEvents();
+    QList<ControllerStatus> batch;
+    for (int index = sent - kept; index < sent; ++index)
+        batch << tracking(Start + index, {-60.0 - index % 7}, 0);
+    model->onStatuses(batch, sent - kept);
     QCOMPARE(log.entries.count("statusReceived()"), 1);
     QCOMPARE(model->receivedCount() - receivedBefore, qint64(kept));
     QCOMPARE(model->skippedCount(), qint64(sent - kept));

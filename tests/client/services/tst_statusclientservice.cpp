@@ -2,16 +2,14 @@
 
 #include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
+#include "ReceiveGate.h"
 #include "StreamChecks.h"
 #include "status.pb.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
 #include <functional>
 
 using namespace Zelvorin;
@@ -180,9 +178,9 @@ void TestStatusClientService::init()
 {
     subject.renew();
     received.clear();
-    // Queued to this thread, as the status model takes them.
-    connect(subject.get(), &StatusClientService::statusReceived, this,
-            [this](const StatusRpc::Status& status) { received << status; });
+    // As the status model takes them: what arrived since the last turn, in one batch.
+    connect(subject.get(), &StatusClientService::statusesReceived, this,
+            [this](const QList<StatusRpc::Status>& statuses) { received << statuses; });
 }
 
 void TestStatusClientService::cleanup()
@@ -218,7 +216,7 @@ void TestStatusClientService::statusStream_data()
     QTest::newRow("a burst") << 200;
 }
 
-// One signal per message, in order, each an equal copy that later reads do not change.
+// Every message, in order, each an equal copy that later reads do not change.
 void TestStatusClientService::statusStream()
 {
     QFETCH(int, count);
@@ -274,22 +272,19 @@ void TestStatusClientService::batchesWhileNotLooking()
     QFETCH(int, skipped);
 
     const std::string path = subject.path("GetStatus");
-    subject.connect();
+    // The stream's reads are held at one more status than those sent: all of those were handed
+    // to the service, and nothing comes after them until the gate opens.
+    const auto gate = std::make_shared<ReceiveGate>(path);
+    gate->holdAt(count + 1);
+    const auto open = qScopeGuard([&gate] { gate->release(); });
+    subject.connect(gate->interceptors());
     subject->startAsyncStreams(subject.queue());
     QVERIFY(subject.controller->waitForOpenStreams(path, 1, 5s));
-    std::atomic_int carried{0};
-    const QMetaObject::Connection counting = connect(
-        subject.get(), &StatusClientService::statusReceived, this, [&carried] { ++carried; }, Qt::DirectConnection);
-    const auto disconnectCounting = qScopeGuard([&] { disconnect(counting); });
     QSignalSpy batches(subject.get(), &StatusClientService::statusesReceived);
 
-    for (int index = 0; index < count; ++index)
+    for (int index = 0; index <= count; ++index)
         QCOMPARE(subject.controller->push(path, snapshot(index)), 1);
-    QElapsedTimer waited;
-    waited.start();
-    while (carried < count && waited.elapsed() < 20000)
-        QThread::msleep(2);
-    QCOMPARE(int(carried), count);
+    QVERIFY(gate->waitUntilHeld(20s));
     QVERIFY(batches.isEmpty());
     if (stopFirst)
         subject->stopAsyncStreams();
@@ -302,9 +297,20 @@ void TestStatusClientService::batchesWhileNotLooking()
     QCOMPARE(int(batch.size()), count - skipped);
     for (int index = 0; index < int(batch.size()); ++index)
         QCOMPARE(batch.at(index).SerializeAsString(), snapshot(skipped + index).SerializeAsString());
-    // Nothing is left to come.
+    // Nothing else came meanwhile; once the gate opens, the held status comes alone, unless the
+    // stream was stopped.
     QCoreApplication::processEvents();
     QCOMPARE(batches.size(), 1);
+    gate->release();
+    if (stopFirst) {
+        QTest::qWait(50);
+        QCOMPARE(batches.size(), 1);
+    } else {
+        QTRY_COMPARE(batches.size(), 2);
+        const auto last = batches.at(1).at(0).value<QList<StatusRpc::Status>>();
+        QCOMPARE(int(last.size()), 1);
+        QCOMPARE(last.first().SerializeAsString(), snapshot(count).SerializeAsString());
+    }
 }
 
 NORVEX_GUILESS_TEST_MAIN(TestStatusClientService)

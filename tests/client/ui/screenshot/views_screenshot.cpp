@@ -1,5 +1,6 @@
 // Renders the standard, tracking and motion tuning views against the controller double, with
-// the antenna moving and 30 seconds of history, into PNGs for the docs.
+// the antenna moving and 30 seconds of history, into PNGs for the docs; the charts also with a
+// status every 2 ms and a receiver's noise, many to a pixel column.
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+
+#include <cmath>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -97,22 +100,23 @@ void move(TwoAxisAntenna& antenna, Axis axis, double position, double speed)
     antenna.command(request);
 }
 
-// 30 seconds of an antenna still moving at the end, stamped across the last 30 seconds, pushed at once.
-bool pushHistory(ModelBench& bench)
+// 30 seconds of an antenna still moving at the end, stamped across the last 30 seconds, a status
+// every `stepMs` and every so often a jitter of the errors and levels as a receiver's noise: pushed
+// at once, a batch at a time the model takes before the next.
+bool pushHistory(ModelBench& bench, int stepMs, double noise)
 {
     TwoAxisAntenna antenna;
     antenna.setTrackChannels(16);
     move(antenna, Az, 150.0, 4.0);
     move(antenna, El, 60.0, 1.5);
     const qint64 end = QDateTime::currentMSecsSinceEpoch();
-    constexpr int StepMs = 50;
-    constexpr int Steps = 30000 / StepMs;
+    const int Steps = 30000 / stepMs;
     qint64 last = 0;
     for (int step = 0; step <= Steps; ++step) {
         if (step == Steps / 2)
             move(antenna, Az, 140.0, 3.0);
-        Norvex::Status::Status status = antenna.step(std::chrono::milliseconds(StepMs));
-        last = end - qint64(Steps - step) * StepMs;
+        Norvex::Status::Status status = antenna.step(std::chrono::milliseconds(stepMs));
+        last = end - qint64(Steps - step) * stepMs;
         status.set_time(last);
         status.set_timesynchronized(true);
         status.set_timevalid(true);
@@ -131,13 +135,19 @@ bool pushHistory(ModelBench& bench)
             entry->set_isacquired(channel == 2);
             entry->set_issaturated(channel == 3);
             entry->set_inhysteresis(channel == 1);
-            entry->mutable_error()->set_az(0.18 + entry->error().az());
-            entry->mutable_error()->set_el(-0.1 + entry->error().el());
+            // Deterministic jitter: the same picture at every run.
+            const double jitter = noise * std::sin(step * 2.3 + channel) * std::cos(step * 0.71);
+            entry->mutable_error()->set_az(0.18 + entry->error().az() + jitter * 0.02);
+            entry->mutable_error()->set_el(-0.1 + entry->error().el() - jitter * 0.015);
+            entry->set_rssi(entry->rssi() + jitter);
         }
         auto* clip = status.mutable_track()->mutable_multipathclip();
         clip->set_enabled(true);
         clip->set_angle(5.0);
         if (bench.controller->push(StatusStream, status) != 1)
+            return false;
+        if (step % 500 == 499
+            && !QTest::qWaitFor([&] { return bench.data->statusModel.status().time() == last; }, 10000))
             return false;
     }
     return QTest::qWaitFor([&] { return bench.data->statusModel.status().time() == last; }, 10000);
@@ -170,17 +180,38 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("could not log in to the controller double"));
     if (!bench.startStreams(StatusStream))
         return fail(QStringLiteral("the status stream did not open"));
-    if (!pushHistory(bench))
-        return fail(QStringLiteral("the history did not reach the client"));
-
     app.setStyleSheet(styleSheet());
     struct Shot
     {
         int view;
         const char* file;
+        // A status every so many milliseconds, with this much noise.
+        int stepMs;
+        double noise;
     };
-    const Shot shots[] = {{0, "standard-view.png"}, {1, "tracking-view.png"}, {2, "motion-tuning-view.png"}};
+    // clang-format off
+    const Shot shots[] = {
+        {0, "standard-view.png", 50, 0.0},
+        {1, "tracking-view.png", 50, 0.0},
+        {2, "motion-tuning-view.png", 50, 0.0},
+        // Many statuses to a pixel column: the dense lines.
+        {1, "tracking-view-dense.png", 2, 1.5},
+        {2, "motion-tuning-view-dense.png", 2, 1.5},
+    };
+    // clang-format on
+    int historyStep = 0;
     for (const Shot& shot : shots) {
+        if (shot.stepMs != historyStep) {
+            // Once the connection went, the model's series are empty for the new history.
+            if (historyStep != 0) {
+                bench.stopStreams();
+                if (!bench.connectAndLogin() || !bench.startStreams(StatusStream))
+                    return fail(QStringLiteral("the status stream did not open again"));
+            }
+            historyStep = shot.stepMs;
+            if (!pushHistory(bench, shot.stepMs, shot.noise))
+                return fail(QStringLiteral("the history did not reach the client"));
+        }
         ControlWindow window(*bench.data, shot.view);
         window.resize(1400, 900);
         window.show();

@@ -111,6 +111,28 @@ inline void checkReplotsOnlyWhenShown(AppData& data, PlotView& view)
     QVERIFY(counts() == hidden);
 }
 
+// Every chart is asked whether it holds points not drawn yet, not only the first: a point that
+// reached only the last chart's series is drawn at the next status.
+inline void checkEveryChartAskedForUndrawn(AppData& data, PlotView& view)
+{
+    view.resize(900, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(!view.frameGate()->isPending());
+    ScrollPlot* last = view.charts().last();
+    QVERIFY(last != view.charts().first());
+    QSignalSpy replots(last->customPlot(), &QCustomPlot::afterReplot);
+    last->customPlot()->graph(0)->data()->add(QCPGraphData(1700000000.0, 1.0));
+    // A status without a tracking channel adds no point to any series.
+    Norvex::Status::Status message;
+    message.add_axis();
+    message.add_axis();
+    message.set_time(1700000000000);
+    data.statusModel.onStatus(message);
+    QTRY_VERIFY(replots.count() > 0);
+    QCOMPARE(last->customPlot()->xAxis->range().upper, 1700000000.0);
+}
+
 // The double's antenna with tracking channels fills every graph; when the streams stop the
 // model empties its series and so every chart.
 inline void checkFillsAndEmpties(ModelBench& bench, PlotView& view)

@@ -25,6 +25,7 @@ private slots:
     void chartsBoundToTheSeries();
     void elevationOnTheLeft();
     void replotsOnlyWhenShown();
+    void everyChartAskedForUndrawn();
     void fillsFromTheAntennaAndEmptiesOnStop();
 
 private:
@@ -84,6 +85,12 @@ void TestMotionTuningView::replotsOnlyWhenShown()
 {
     MotionTuningView view(*bench->data);
     checkReplotsOnlyWhenShown(*bench->data, view);
+}
+
+void TestMotionTuningView::everyChartAskedForUndrawn()
+{
+    MotionTuningView view(*bench->data);
+    checkEveryChartAskedForUndrawn(*bench->data, view);
 }
 
 void TestMotionTuningView::fillsFromTheAntennaAndEmptiesOnStop()

@@ -25,6 +25,7 @@ private slots:
     void chartsBoundToTheSeries();
     void layout();
     void replotsOnlyWhenShown();
+    void everyChartAskedForUndrawn();
     void fillsFromTheAntennaAndEmptiesOnStop();
     void noTrackingChannelLeavesChartsEmpty();
 
@@ -84,6 +85,12 @@ void TestTrackingView::replotsOnlyWhenShown()
 {
     TrackingView view(*bench->data);
     checkReplotsOnlyWhenShown(*bench->data, view);
+}
+
+void TestTrackingView::everyChartAskedForUndrawn()
+{
+    TrackingView view(*bench->data);
+    checkEveryChartAskedForUndrawn(*bench->data, view);
 }
 
 void TestTrackingView::fillsFromTheAntennaAndEmptiesOnStop()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Zelvorin;
@@ -20,8 +21,8 @@ class TestColumnRaster : public QObject
 private slots:
     void runs();
     void matchesThePaintersLine();
+    void drawsOverWhatIsThere();
     void refusesWhatItCannotDraw();
-    void gridLines();
 };
 
 namespace {
@@ -32,19 +33,26 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 
 QImage blank(int width = 20, int height = 20)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     return image;
 }
 
-// The inked rows of each column as "column:first-last" (a gap in a column shows as a second run).
+// How much ink a pixel holds, 0 to 1.
+double share(const QImage& image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y)) / 255.0;
+}
+
+// The rows of each column at least half inked, as "column:first-last" (a gap in a column shows
+// as a second run).
 QStringList inked(const QImage& image)
 {
     QStringList out;
     for (int x = 0; x < image.width(); ++x) {
         int first = -1;
         for (int y = 0; y <= image.height(); ++y) {
-            const bool ink = y < image.height() && image.pixel(x, y) == (Ink | 0xff000000u);
+            const bool ink = y < image.height() && share(image, x, y) >= 0.5;
             if (ink && first < 0)
                 first = y;
             if (!ink && first >= 0) {
@@ -53,6 +61,16 @@ QStringList inked(const QImage& image)
             }
         }
     }
+    return out;
+}
+
+// The image drawn over white, as the chart shows it.
+QImage overWhite(const QImage& image)
+{
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(0, 0, image);
     return out;
 }
 
@@ -66,89 +84,178 @@ void TestColumnRaster::runs()
         QVector<QPointF> points;
         QRect clip;
         QStringList expected;
+        // All the ink, in pixels.
+        double ink;
     };
     const QRect all(0, 0, 20, 20);
+    // clang-format off
     const Case cases[] = {
-        {"up and down in one column", {{3.5, 2.2}, {3.5, 9.7}, {3.9, 5.0}}, all, {"3:2-9"}},
-        {"level across columns", {{2.0, 4.5}, {6.0, 4.5}}, all, {"2:4-4", "3:4-4", "4:4-4", "5:4-4", "6:4-4"}},
-        // The step between two columns is shared: the top half in the first, the rest in the next.
-        {"steep step splits at the border", {{4.5, 2.0}, {5.5, 12.0}}, all, {"4:2-7", "5:7-12"}},
-        {"a NaN breaks the line",
-         {{1.5, 1.0}, {1.5, 3.0}, {NaN, 5.0}, {8.5, 6.0}, {8.5, 8.0}},
-         all,
-         {"1:1-3", "8:6-8"}},
-        {"a lone point between breaks draws nothing", {{2.5, 2.0}, {NaN, NaN}, {4.5, 4.0}, {Inf, 1.0}}, all, {}},
-        {"the clip bounds rows and columns", {{0.5, 0.0}, {0.5, 19.0}, {9.5, 19.0}}, QRect(0, 5, 4, 10), {"0:5-14"}},
+        // Turning back within a column: inked from its highest to its lowest point, at least a
+        // pixel's height.
+        {"up and down in one column", {{3.5, 2.2}, {3.5, 9.7}, {3.9, 5.0}}, all, {"3:2-9"}, 7.5},
+        // Where the parts of the line meet in a pixel (the peak's), the later is drawn over the earlier.
+        {"a peak", {{2.5, 6.0}, {3.5, 4.2}, {4.5, 6.0}}, all, {"2:5-5", "3:4-5", "4:5-5"}, 2.67},
+        {"level across columns", {{2.0, 4.5}, {6.0, 4.5}}, all, {"2:4-4", "3:4-4", "4:4-4", "5:4-4", "6:4-4"}, 5.0},
+        // A pixel's height of ink per column, split between the two rows a flat line lies across.
+        {"level between rows", {{2.0, 5.0}, {5.0, 5.0}}, all, {"2:4-5", "3:4-5", "4:4-5", "5:4-5"}, 4.0},
+        // Steep: a pixel's width per row, split between the columns the line leans into; each
+        // row of the step holds one pixel of ink.
+        {"steep step splits at the border", {{4.5, 2.0}, {5.5, 12.0}}, all, {"4:2-6", "5:7-11"}, 10.0},
+        {"a NaN breaks the line", {{1.5, 1.0}, {1.5, 3.0}, {NaN, 5.0}, {8.5, 6.0}, {8.5, 8.0}}, all, {"1:1-2", "8:6-7"}, 4.0},
+        {"a lone point between breaks draws nothing", {{2.5, 2.0}, {NaN, NaN}, {4.5, 4.0}, {Inf, 1.0}}, all, {}, 0.0},
+        {"the clip bounds rows and columns", {{0.5, 0.0}, {0.5, 19.0}, {9.5, 19.0}}, QRect(0, 5, 4, 10), {"0:5-14"}, 10.0},
         // The slopes still hold: 45 degrees down to (2.5, 3), straight up, then along far above.
-        {"far outside the image",
-         {{-1e300, 1e300}, {2.5, 3.0}, {2.5, -1e300}, {1e300, 10.0}},
-         all,
-         {"0:4-5", "1:3-4", "2:0-3"}},
-        {"nothing at all", {}, all, {}},
+        {"far outside the image", {{-1e300, 1e300}, {2.5, 3.0}, {2.5, -1e300}, {1e300, 10.0}}, all,
+         {"0:4-5", "1:3-4", "2:0-2"}, 5.38},
+        {"nothing at all", {}, all, {}, 0.0},
     };
+    // clang-format on
     for (const Case& row : cases) {
         QImage image = blank();
         QVERIFY2(drawColumnRuns(image, row.clip, row.points, Ink), row.name);
-        QCOMPARE(inked(image), row.expected);
-        // Nothing but the ink and the white it started from.
+        QVERIFY2(inked(image) == row.expected,
+                 qPrintable(QStringLiteral("%1: %2").arg(row.name, inked(image).join(' '))));
+        // Only the ink's colour, by how much of each pixel it covers, and nothing outside the clip.
+        double ink = 0.0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                QVERIFY2(image.pixel(x, y) == 0xffffffffu || image.pixel(x, y) == (Ink | 0xff000000u), row.name);
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                const int alpha = qAlpha(pixel);
+                QVERIFY2(qRed(pixel) == alpha && qGreen(pixel) == 0 && qBlue(pixel) == 0, row.name);
+                QVERIFY2(alpha == 0 || row.clip.contains(x, y), row.name);
+                ink += alpha / 255.0;
+            }
+        QVERIFY2(std::fabs(ink - row.ink) < 0.05, qPrintable(QStringLiteral("%1: %2 of ink").arg(row.name).arg(ink)));
     }
 }
 
-// A dense series, as a chart thins it (each column's extremes in time order): every column
-// covers the rows the painter's own one-pixel line covers, give or take a pixel at the ends.
+// A dense series, as a chart thins it (each column's extremes in time order), and a smooth one:
+// every column covers the rows the painter's own antialiased one-pixel line covers, give or take
+// a pixel, and holds about as much ink where the line only passes through.
 void TestColumnRaster::matchesThePaintersLine()
 {
+    struct Case
+    {
+        const char* name;
+        std::function<double(int)> value;
+        // Where the line passes only, the ink of a column against the painter's, at most.
+        double inkRatio;
+    };
+    const Case cases[] = {
+        {"dense",
+         [](int index) { return 60.0 + 50.0 * std::sin(index * 0.05) * std::cos(index * 0.013) + (index % 7) * 1.3; },
+         0.0},
+        {"smooth", [](int index) { return 60.0 + 40.0 * std::sin(index * 0.004); }, 1.35},
+        {"steep and smooth", [](int index) { return 60.0 + 55.0 * std::sin(index * 0.02); }, 1.35},
+    };
     const int width = 300;
     const int height = 120;
-    QVector<QPointF> points;
-    for (int index = 0; index < 4 * width; ++index) {
-        const double x = 10.0 + index * 0.25;
-        const double y = 60.0 + 50.0 * std::sin(index * 0.05) * std::cos(index * 0.013) + (index % 7) * 1.3;
-        points << QPointF(x, y);
-    }
-    // A gap in the data.
-    points[500].setY(NaN);
+    for (const Case& row : cases) {
+        QVector<QPointF> points;
+        for (int index = 0; index < 4 * width; ++index)
+            points << QPointF(10.0 + index * 0.25, row.value(index));
+        // A gap in the data.
+        points[500].setY(NaN);
 
-    QImage ours = blank(width, height);
-    QVERIFY(drawColumnRuns(ours, QRect(0, 0, width, height), points, Ink));
+        QImage ours = blank(width, height);
+        QVERIFY(drawColumnRuns(ours, QRect(0, 0, width, height), points, Ink));
 
-    QImage theirs = blank(width, height);
-    {
-        QPainter painter(&theirs);
-        painter.setPen(QPen(QColor(Ink), 1));
-        QVector<QPointF> part;
-        for (const QPointF& point : points) {
-            if (std::isfinite(point.y())) {
-                part << point;
-                continue;
+        QImage theirs = blank(width, height);
+        {
+            QPainter painter(&theirs);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(Ink), 1));
+            QVector<QPointF> part;
+            for (const QPointF& point : points) {
+                if (std::isfinite(point.y())) {
+                    part << point;
+                    continue;
+                }
+                painter.drawPolyline(part.constData(), int(part.size()));
+                part.clear();
             }
             painter.drawPolyline(part.constData(), int(part.size()));
-            part.clear();
         }
-        painter.drawPolyline(part.constData(), int(part.size()));
-    }
 
-    const InkRuns mine = inkRuns(ours, Ink);
-    const InkRuns painters = inkRuns(theirs, Ink);
-    int compared = 0;
-    for (int x = 0; x < width; ++x) {
-        // Only at the ends of a line, or at the gap, may a column be empty here and inked by the painter.
-        const bool end = x <= 11 || x >= width - 1 || std::abs(x - 135) <= 1;
-        if (mine[x].first < 0) {
-            QVERIFY2(end || painters[x].first < 0, qPrintable(QStringLiteral("column %1 left empty").arg(x)));
-            continue;
+        // Half-inked pixels of one against a quarter inked of the other: an antialiased line
+        // splits its ink between two pixels by where it passes, in halves or not.
+        const InkRuns mine = inkRuns(overWhite(ours), Ink, 0.5);
+        const InkRuns painters = inkRuns(overWhite(theirs), Ink, 0.5);
+        const InkRuns mineFaint = inkRuns(overWhite(ours), Ink, 0.25);
+        const InkRuns paintersFaint = inkRuns(overWhite(theirs), Ink, 0.25);
+        int compared = 0;
+        for (int x = 0; x < width; ++x) {
+            // Only at the ends of a line, or at the gap, may a column be empty here and inked by
+            // the painter.
+            const bool end = x <= 11 || x >= width - 2 || std::abs(x - 135) <= 1;
+            if (mine[x].first < 0) {
+                QVERIFY2(end || painters[x].first < 0,
+                         qPrintable(QStringLiteral("%1: column %2 left empty").arg(row.name).arg(x)));
+                continue;
+            }
+            QVERIFY2(inkWithin(mine[x], inkAround(paintersFaint, x)),
+                     qPrintable(QStringLiteral("%1: column %2 is off the painter's line: %3-%4, the painter's %5-%6")
+                                    .arg(row.name)
+                                    .arg(x)
+                                    .arg(mine[x].first)
+                                    .arg(mine[x].second)
+                                    .arg(inkAround(paintersFaint, x).first)
+                                    .arg(inkAround(paintersFaint, x).second)));
+            if (painters[x].first >= 0)
+                QVERIFY2(inkWithin(painters[x], inkAround(mineFaint, x)),
+                         qPrintable(QStringLiteral("%1: column %2 misses part of the line").arg(row.name).arg(x)));
+            ++compared;
+            if (row.inkRatio <= 0.0 || end)
+                continue;
+            double ink = 0.0;
+            double painted = 0.0;
+            for (int y = 0; y < height; ++y) {
+                ink += share(ours, x, y);
+                painted += share(theirs, x, y);
+            }
+            QVERIFY2(ink <= painted * row.inkRatio + 0.5 && painted <= ink * row.inkRatio + 0.5,
+                     qPrintable(QStringLiteral("%1: column %2 holds %3 of ink, the painter's %4")
+                                    .arg(row.name)
+                                    .arg(x)
+                                    .arg(ink)
+                                    .arg(painted)));
         }
-        QVERIFY2(inkWithin(mine[x], inkAround(painters, x)),
-                 qPrintable(QStringLiteral("column %1 is off the painter's line").arg(x)));
-        if (painters[x].first >= 0)
-            QVERIFY2(inkWithin(painters[x], inkAround(mine, x)),
-                     qPrintable(QStringLiteral("column %1 misses part of the line").arg(x)));
-        ++compared;
+        QVERIFY2(compared > 250, row.name);
     }
-    QVERIFY(compared > 250);
+}
+
+// Drawn over what an image holds, opaque or not, a line looks as drawn on its own and laid over
+// it: two lines crossing on white, drawn straight onto it or onto a transparent image shown over
+// white.
+void TestColumnRaster::drawsOverWhatIsThere()
+{
+    QVector<QPointF> rising;
+    QVector<QPointF> wave;
+    for (int index = 0; index < 160; ++index) {
+        rising << QPointF(2.0 + index * 0.25, 38.0 - index * 0.22);
+        wave << QPointF(2.0 + index * 0.25, 20.0 + 12.0 * std::sin(index * 0.09));
+    }
+    const QRgb blue = qRgb(0, 0, 255);
+    QImage opaque(44, 40, QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QImage layer = blank(44, 40);
+    for (QImage* image : {&opaque, &layer}) {
+        QVERIFY(drawColumnRuns(*image, image->rect(), rising, Ink));
+        QVERIFY(drawColumnRuns(*image, image->rect(), wave, blue));
+    }
+    const QImage shown = overWhite(layer);
+    int inked = 0;
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x) {
+            const QRgb one = opaque.pixel(x, y);
+            const QRgb other = shown.pixel(x, y);
+            QVERIFY2(std::abs(qRed(one) - qRed(other)) <= 1 && std::abs(qGreen(one) - qGreen(other)) <= 1
+                         && std::abs(qBlue(one) - qBlue(other)) <= 1,
+                     qPrintable(
+                         QStringLiteral("pixel %1,%2: %3 against %4").arg(x).arg(y).arg(one, 8, 16).arg(other, 8, 16)));
+            inked += one != qRgb(255, 255, 255);
+        }
+    QVERIFY(inked > 80);
 }
 
 void TestColumnRaster::refusesWhatItCannotDraw()
@@ -165,54 +272,6 @@ void TestColumnRaster::refusesWhatItCannotDraw()
     // Empty clip: nothing drawn, and that is not a failure.
     QVERIFY(drawColumnRuns(image, QRect(), line, Ink));
     QVERIFY(inked(image).isEmpty());
-}
-
-// Grid lines are drawn in strips at different times: a dotted line's dots are counted from its
-// start, wherever the clip cuts it, so the pieces meet as one line.
-void TestColumnRaster::gridLines()
-{
-    struct Case
-    {
-        const char* name;
-        Qt::Orientation direction;
-        int at;
-        int from;
-        int to;
-        bool dotted;
-        QRect clip;
-        QStringList expected;
-    };
-    const QRect all(0, 0, 20, 20);
-    const Case cases[] = {
-        {"solid across", Qt::Horizontal, 3, 2, 6, false, all, {"2:3-3", "3:3-3", "4:3-3", "5:3-3", "6:3-3"}},
-        {"dotted across", Qt::Horizontal, 3, 2, 7, true, all, {"2:3-3", "4:3-3", "6:3-3"}},
-        {"dotted across, cut by the clip on an off pixel", Qt::Horizontal, 3, 2, 9, true, QRect(3, 0, 5, 20),
-         {"4:3-3", "6:3-3"}},
-        {"dotted across, cut by the clip on a dot", Qt::Horizontal, 3, 2, 9, true, QRect(6, 0, 10, 20),
-         {"6:3-3", "8:3-3"}},
-        {"dotted up from the bottom", Qt::Vertical, 5, 9, 2, true, all, {"5:3-3", "5:5-5", "5:7-7", "5:9-9"}},
-        {"solid down, clipped", Qt::Vertical, 5, 0, 19, false, QRect(0, 4, 20, 3), {"5:4-6"}},
-        {"a line beside the clip draws nothing", Qt::Vertical, 12, 0, 19, false, QRect(0, 0, 10, 20), {}},
-        {"a line off the image draws nothing", Qt::Horizontal, 25, 0, 19, false, all, {}},
-        {"ends off the image are cut", Qt::Horizontal, 1, -7, 40, true, all,
-         {"1:1-1", "3:1-1", "5:1-1", "7:1-1", "9:1-1", "11:1-1", "13:1-1", "15:1-1", "17:1-1", "19:1-1"}},
-    };
-    for (const Case& row : cases) {
-        QImage image = blank();
-        QVERIFY2(drawGridLine(image, row.clip, row.direction, row.at, row.from, row.to, row.dotted, Ink), row.name);
-        QVERIFY2(inked(image) == row.expected, qPrintable(QStringLiteral("%1: %2").arg(row.name, inked(image).join(' '))));
-    }
-    // Two strips drawn apart make the line drawn whole.
-    QImage whole = blank();
-    QVERIFY(drawGridLine(whole, whole.rect(), Qt::Horizontal, 8, 1, 18, true, Ink));
-    QImage pieces = blank();
-    QVERIFY(drawGridLine(pieces, QRect(0, 0, 7, 20), Qt::Horizontal, 8, 1, 18, true, Ink));
-    QVERIFY(drawGridLine(pieces, QRect(7, 0, 13, 20), Qt::Horizontal, 8, 1, 18, true, Ink));
-    QCOMPARE(pieces, whole);
-    QImage indexed(10, 10, QImage::Format_Indexed8);
-    indexed.fill(0);
-    QVERIFY(!drawGridLine(indexed, indexed.rect(), Qt::Horizontal, 2, 0, 9, false, Ink));
-    QCOMPARE(indexed.pixelIndex(3, 2), 0);
 }
 
 NORVEX_TEST_MAIN(TestColumnRaster)

@@ -6,8 +6,10 @@
 
 #include <QScreen>
 #include <QSignalSpy>
-#include <cmath>
 #include <QTest>
+
+#include <cmath>
+#include <functional>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -25,15 +27,12 @@ private slots:
     void graphIndices();
     void boundContainerIsShared();
     void newDataTrims();
-    void drawsWithOneBufferAndPlainLines();
     void newsIsAPixelColumn();
     void longHistoryKeepsItsRange();
     void rangeOfTheWindowShown();
+    void looksAsTheLibraryDrawsIt();
     void denseLineLooksAsTheLibraryDrawsIt();
-    void frameAndGridLookAsThePainterDrawsThem();
-    void scrollsWhatIsDrawn_data();
-    void scrollsWhatIsDrawn();
-    void redrawsInFullWhenMoreThanTimeMoved();
+    void liveFrameIsAFreshRedraw();
 };
 
 namespace {
@@ -148,13 +147,24 @@ void TestScrollPlot::boundContainerIsShared()
 {
     ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
     plot.addGraph(QStringLiteral("g"), Qt::red);
+    plot.addGraph(QStringLiteral("h"), Qt::blue);
     const auto data = points({{1, 1}});
+    const auto other = points({{1, 5}, {2, 6}});
     plot.setGraphData(0, data);
-    // Whoever fills the container fills the chart; clearing the chart empties it.
+    plot.setGraphData(1, other);
+    // Whoever fills the container fills the chart; clearing the chart empties the first one, in
+    // place, and leaves the others.
     data->add(QCPGraphData(2, 2));
     QCOMPARE(plot.customPlot()->graph(0)->data()->size(), 2);
+    plot.resize(400, 200);
+    plot.show();
+    plot.plot();
     plot.clear();
     QCOMPARE(data->size(), 0);
+    QCOMPARE(plot.customPlot()->graph(0)->data(), data);
+    QCOMPARE(other->size(), 2);
+    // Emptied is news: the next frame draws it.
+    QVERIFY(plot.hasNews());
 }
 
 void TestScrollPlot::newDataTrims()
@@ -169,32 +179,6 @@ void TestScrollPlot::newDataTrims()
     QCOMPARE(data->constBegin()->key, 10.0);
 }
 
-void TestScrollPlot::drawsWithOneBufferAndPlainLines()
-{
-    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
-    plot.addGraph(QStringLiteral("g"), Qt::red);
-    QCustomPlot* chart = plot.customPlot();
-    // The overlay holds nothing: it shares the one paint buffer instead of keeping its own.
-    QCOMPARE(chart->layer(QStringLiteral("overlay"))->mode(), QCPLayer::lmLogical);
-    for (int index = 0; index < chart->layerCount(); ++index)
-        QVERIFY(chart->layer(index)->mode() == QCPLayer::lmLogical || chart->layer(index)->name() == "background");
-    QVERIFY(!chart->graph(0)->antialiased());
-    QVERIFY(chart->notAntialiasedElements().testFlag(QCP::aePlottables));
-    // The cached labels read as the library's own.
-    const auto ticker = chart->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
-    QVERIFY(ticker);
-    QCPAxisTickerDateTime plain;
-    QVector<QString> labels;
-    QVector<double> ticks;
-    QVector<QString> plainLabels;
-    QVector<double> plainTicks;
-    for (int round = 0; round < 2; ++round) {
-        ticker->generate(QCPRange(1.7e9, 1.7e9 + 30), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
-        plain.generate(QCPRange(1.7e9, 1.7e9 + 30), QLocale::c(), 'g', 6, plainTicks, nullptr, &plainLabels);
-        QCOMPARE(labels, plainLabels);
-    }
-}
-
 void TestScrollPlot::newsIsAPixelColumn()
 {
     ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
@@ -207,7 +191,7 @@ void TestScrollPlot::newsIsAPixelColumn()
     QVERIFY(plot.hasNews());
     plot.plot();
     QVERIFY(!plot.hasNews());
-    const int replots = plot.replotCount();
+    QSignalSpy replots(plot.customPlot(), &QCustomPlot::afterReplot);
     const double column = 30.0 / plot.customPlot()->axisRect()->width();
     // A point that lands in the column last drawn is no news; one a column on is.
     const double columnEnd = (std::floor(1001 / column) + 1) * column;
@@ -223,7 +207,7 @@ void TestScrollPlot::newsIsAPixelColumn()
     data->add(QCPGraphData(columnEnd + column / 2, 2.1));
     QVERIFY(plot.hasNews());
     plot.plot();
-    QCOMPARE(plot.replotCount(), replots + 2);
+    QCOMPARE(replots.count(), 2);
     QVERIFY(!plot.hasNews());
     // Emptied (the streams stopped): news.
     data->clear();
@@ -278,112 +262,180 @@ void TestScrollPlot::rangeOfTheWindowShown()
     QCOMPARE(chart->yAxis->range().upper, 7.1);
 }
 
-// A dense series is written straight into the chart's image: it must look as the library draws
-// it (here onto a pixmap, which takes the library's own line), within a pixel, and stay inside
-// the axis rectangle.
-void TestScrollPlot::denseLineLooksAsTheLibraryDrawsIt()
-{
-    ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
-    plot.addGraph(QStringLiteral("g"), QColor(255, 0, 0));
-    plot.addGraph(QStringLiteral("h"), QColor(0, 0, 255));
-    auto saw = QSharedPointer<QCPGraphDataContainer>::create();
-    auto wave = QSharedPointer<QCPGraphDataContainer>::create();
-    for (int index = 0; index < 60000; ++index) {
-        const double key = 1000 + index * 0.0005;
-        saw->add(QCPGraphData(key, (index % 100) / 10.0));
-        wave->add(QCPGraphData(key, 5.0 + 6.0 * std::sin(index * 0.0007)));
-    }
-    plot.setGraphData(0, saw);
-    plot.setGraphData(1, wave);
-    plot.resize(630, 300);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
-    plot.plot();
-    QCustomPlot* chart = plot.customPlot();
-    const QImage direct = chart->grab().toImage();
-    const QImage library = chart->toPixmap(chart->width(), chart->height()).toImage();
-    QCOMPARE(direct.size(), library.size());
-    const QRect inside = chart->axisRect()->rect();
+namespace {
 
-    for (const QRgb ink : {qRgb(255, 0, 0), qRgb(0, 0, 255)}) {
-        const InkRuns drawn = inkRuns(direct, ink);
-        const InkRuns theirs = inkRuns(library, ink);
-        int inked = 0;
-        for (int x = 0; x < direct.width(); ++x) {
-            const auto run = drawn[x];
-            if (run.first < 0)
-                continue;
-            // The legend's sample of the line sits inside the rectangle too; nothing outside.
-            QVERIFY(inside.contains(x, run.first) && inside.contains(x, run.second));
-            if (x <= inside.left() + 1 || x >= inside.right() - 1)
-                continue;
-            QVERIFY2(inkWithin(run, inkAround(theirs, x)), qPrintable(QStringLiteral("column %1").arg(x)));
-            ++inked;
-        }
-        QVERIFY(inked > inside.width() / 2);
+struct Series
+{
+    const char* name;
+    QColor color;
+    QSharedPointer<QCPGraphDataContainer> data;
+};
+
+// A chart as the plotting library draws it when set up as the scrolling plot is, with plain
+// graphs of the same points and the same ranges: what the plot is to look like.
+QImage drawnByTheLibrary(const ScrollPlot& plot, const QList<Series>& series, const QColor& background = Qt::white)
+{
+    const QCustomPlot* shown = plot.customPlot();
+    QCustomPlot chart;
+    chart.xAxis->setTicker(QSharedPointer<QCPAxisTickerDateTime>::create());
+    chart.axisRect()->setupFullAxesBox(false);
+    chart.yAxis->setLabel(shown->yAxis->label());
+    chart.legend->setVisible(true);
+    chart.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    chart.plotLayout()->insertRow(0);
+    const auto* title = qobject_cast<QCPTextElement*>(shown->plotLayout()->element(0, 0));
+    chart.plotLayout()->addElement(
+        0, 0, new QCPTextElement(&chart, title->text(), QFont(QStringLiteral("sans"), 10, QFont::Normal, false)));
+    for (const Series& each : series) {
+        QCPGraph* graph = chart.addGraph();
+        graph->setName(QLatin1String(each.name));
+        graph->setPen(QPen(each.color, 1));
+        graph->setData(each.data);
     }
+    chart.xAxis->setRange(shown->xAxis->range());
+    chart.xAxis2->setRange(shown->xAxis->range());
+    chart.yAxis->setRange(shown->yAxis->range());
+    chart.yAxis2->setRange(shown->yAxis->range());
+    chart.setBackground(background);
+    chart.setBufferDevicePixelRatio(shown->bufferDevicePixelRatio());
+    chart.resize(shown->size());
+    chart.show();
+    chart.replot();
+    return chart.grab().toImage();
 }
 
-// The grid's dots and the frame's lines and ticks are written straight into the chart's image;
-// drawn through a painter on another device (an export), they take the painter's own way. Both
-// must give the same pixels, zero line and subticks included.
-void TestScrollPlot::frameAndGridLookAsThePainterDrawsThem()
+QString firstDifference(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return QStringLiteral("sizes differ");
+    int count = 0;
+    QString first;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y) && count++ == 0)
+                first = QStringLiteral("pixel %1,%2: %3 against %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(one.pixel(x, y), 8, 16)
+                            .arg(other.pixel(x, y), 8, 16);
+    return count == 0 ? QString() : QStringLiteral("%1 pixels differ, the first %2").arg(count).arg(first);
+}
+
+} // namespace
+
+// Axes, labels, legend, grid, background and lines as few as the library draws them itself: the
+// same pixels as the library's own chart.
+void TestScrollPlot::looksAsTheLibraryDrawsIt()
 {
     struct Case
     {
         const char* name;
         QSize size;
-        double low;
-        double high;
+        int points;
+        int gapAt;
+        QColor background;
     };
+    // clang-format off
     const Case cases[] = {
-        {"range across zero", {630, 300}, -1.0, 1.0},
-        {"range above zero", {500, 260}, 3.0, 17.5},
-        {"small chart", {260, 180}, -40.0, -2.0},
+        {"no points", {630, 300}, 0, -1, QColor()},
+        {"sparse lines", {630, 300}, 300, -1, QColor()},
+        {"a gap in a sparse line", {630, 300}, 300, 150, QColor()},
+        {"a background of its own", {630, 300}, 300, -1, QColor(30, 40, 60)},
+        {"a small chart", {260, 180}, 90, -1, QColor()},
     };
+    // clang-format on
     for (const Case& row : cases) {
-        ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
-        plot.addGraph(QStringLiteral("g"), QColor(255, 0, 0));
-        auto points = QSharedPointer<QCPGraphDataContainer>::create();
-        for (int index = 0; index < 12; ++index)
-            points->add(QCPGraphData(1000 + index * 2.5, index % 2 ? row.low : row.high));
-        plot.setGraphData(0, points);
+        ScrollPlot plot(QStringLiteral("Azimuth Position"), QStringLiteral("Position [degrees]"));
+        const QList<Series> series{{"Command", QColor(255, 64, 0), QSharedPointer<QCPGraphDataContainer>::create()},
+                                   {"Actual", QColor(70, 130, 180), QSharedPointer<QCPGraphDataContainer>::create()}};
+        for (int index = 0; index < row.points; ++index) {
+            const double key = 1.7e9 + index * 30.0 / row.points;
+            series[0].data->add(QCPGraphData(key, index == row.gapAt ? qQNaN() : 5.0 + 4.0 * std::sin(index * 0.05)));
+            series[1].data->add(QCPGraphData(key, 5.0 + 3.0 * std::cos(index * 0.031)));
+        }
+        for (int index = 0; index < series.size(); ++index) {
+            plot.addGraph(QLatin1String(series[index].name), series[index].color);
+            plot.setGraphData(index, series[index].data);
+        }
+        if (row.background.isValid())
+            plot.customPlot()->setBackground(row.background);
         plot.resize(row.size);
         plot.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plot));
         plot.plot();
+        const QImage ours = plot.customPlot()->grab().toImage();
+        const QImage library =
+            drawnByTheLibrary(plot, series, row.background.isValid() ? row.background : QColor(Qt::white));
+        const QString difference = firstDifference(ours, library);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.name, difference)));
+        if (row.background.isValid())
+            QCOMPARE(ours.pixelColor(ours.width() - 2, 2), row.background);
+    }
+}
+
+// A dense line is drawn a column at a time from the points' per-column extremes: where the
+// library's own line inks a column, so does ours, give or take a pixel, and nothing outside the
+// axis rectangle.
+void TestScrollPlot::denseLineLooksAsTheLibraryDrawsIt()
+{
+    struct Case
+    {
+        const char* name;
+        std::function<double(int)> value;
+    };
+    const Case cases[] = {
+        {"saw tooth", [](int index) { return (index % 100) / 10.0; }},
+        {"wave with noise",
+         [](int index) { return 5.0 + 6.0 * std::sin(index * 0.0007) + 0.4 * std::sin(index * 0.9); }},
+        {"smooth wave", [](int index) { return 5.0 + 6.0 * std::sin(index * 0.0003); }},
+    };
+    const QColor ink(255, 0, 0);
+    for (const Case& row : cases) {
+        ScrollPlot plot(QStringLiteral("t"), QStringLiteral("l"));
+        plot.addGraph(QStringLiteral("g"), ink);
+        const QList<Series> series{{"g", ink, QSharedPointer<QCPGraphDataContainer>::create()}};
+        for (int index = 0; index < 60000; ++index)
+            series[0].data->add(QCPGraphData(1000 + index * 0.0005, row.value(index)));
+        plot.setGraphData(0, series[0].data);
+        plot.resize(630, 300);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        plot.plot();
         QCustomPlot* chart = plot.customPlot();
-        const QImage direct = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage painted =
-            chart->toPixmap(chart->width(), chart->height()).toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(direct.size(), painted.size());
-        const QRgb ink = qRgb(255, 0, 0);
-        // The frame with everything inside it but the legend: text is drawn from cached pictures
-        // on the chart's image and directly on other devices.
+        const QImage ours = chart->grab().toImage();
+        const QImage library = drawnByTheLibrary(plot, series);
+        QCOMPARE(ours.size(), library.size());
         const QRect inside = chart->axisRect()->rect();
-        const QRect frame = inside.adjusted(-1, -1, 1, 1);
-        const QRect legend = chart->legend->outerRect().adjusted(-1, -1, 1, 1);
-        int compared = 0;
-        for (int y = frame.top(); y <= frame.bottom(); ++y)
-            for (int x = frame.left(); x <= frame.right(); ++x) {
-                const QRgb one = direct.pixel(x, y);
-                const QRgb other = painted.pixel(x, y);
-                // The line itself is compared elsewhere; where it lies, what is beneath differs.
-                if (one == ink || other == ink || legend.contains(x, y))
-                    continue;
-                ++compared;
-                if (one != other)
-                    QFAIL(qPrintable(QStringLiteral("%1: pixel %2,%3 is %4 drawn directly, %5 painted")
-                                         .arg(row.name)
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(one, 8, 16)
-                                         .arg(other, 8, 16)));
-            }
-        QVERIFY(compared > frame.width() * frame.height() / 2);
-        // Not a white chart: the frame and the grid are there to compare.
-        QCOMPARE(direct.pixel(inside.right() + 1, inside.center().y()), qRgb(0, 0, 0));
-        QCOMPARE(direct.pixel(inside.center().x(), inside.top() - 1), qRgb(0, 0, 0));
+        // Half-inked pixels of one against a quarter inked of the other: an antialiased line
+        // splits its ink between two pixels by where it passes, in halves or not.
+        const InkRuns drawn = inkRuns(ours, ink.rgb(), 0.5);
+        const InkRuns theirs = inkRuns(library, ink.rgb(), 0.5);
+        const InkRuns drawnFaint = inkRuns(ours, ink.rgb(), 0.25);
+        const InkRuns theirsFaint = inkRuns(library, ink.rgb(), 0.25);
+        int inked = 0;
+        for (int x = 0; x < ours.width(); ++x) {
+            const auto run = drawn[x];
+            if (run.first < 0)
+                continue;
+            // The legend's sample of the line sits inside the rectangle too; nothing outside.
+            QVERIFY2(inside.adjusted(0, -1, 0, 0).contains(x, run.first) && inside.contains(x, run.second),
+                     qPrintable(QStringLiteral("%1: column %2").arg(row.name).arg(x)));
+            if (x <= inside.left() + 1 || x >= inside.right() - 1)
+                continue;
+            QVERIFY2(inkWithin(run, inkAround(theirsFaint, x)),
+                     qPrintable(QStringLiteral("%1: column %2 is off the library's line: %3-%4, the library's %5-%6")
+                                    .arg(row.name)
+                                    .arg(x)
+                                    .arg(run.first)
+                                    .arg(run.second)
+                                    .arg(inkAround(theirsFaint, x).first)
+                                    .arg(inkAround(theirsFaint, x).second)));
+            if (theirs[x].first >= 0)
+                QVERIFY2(inkWithin(theirs[x], inkAround(drawnFaint, x)),
+                         qPrintable(QStringLiteral("%1: column %2 misses part of the line").arg(row.name).arg(x)));
+            ++inked;
+        }
+        QVERIFY2(inked > inside.width() / 2, row.name);
     }
 }
 
@@ -437,14 +489,17 @@ struct SawChart
     ScrollPlot plot{QStringLiteral("Azimuth Position"), QStringLiteral("Position [degrees]")};
 };
 
-// The chart as a fresh, full drawing of the same points shows it.
+// The chart as a new chart drawing the same points once shows it.
 QImage drawnAfresh(const SawChart& chart)
 {
+    const QCustomPlot* shown = chart.plot.customPlot();
     ScrollPlot fresh(QStringLiteral("Azimuth Position"), QStringLiteral("Position [degrees]"));
-    fresh.addGraph(QStringLiteral("Commanded"), QColor(255, 0, 0));
-    fresh.addGraph(QStringLiteral("Actual"), QColor(0, 0, 255));
-    fresh.setGraphData(0, chart.first);
-    fresh.setGraphData(1, chart.second);
+    for (int index = 0; index < shown->graphCount(); ++index) {
+        fresh.addGraph(shown->graph(index)->name(), shown->graph(index)->pen().color());
+        fresh.setGraphData(index, shown->graph(index)->data());
+    }
+    fresh.setPlotDuration(chart.plot.plotDuration());
+    fresh.customPlot()->setBufferDevicePixelRatio(shown->bufferDevicePixelRatio());
     fresh.resize(chart.plot.size());
     fresh.show();
     fresh.plot();
@@ -453,155 +508,99 @@ QImage drawnAfresh(const SawChart& chart)
 
 } // namespace
 
-// While only time moves on, what is drawn scrolls and only the uncovered strips are drawn; the
-// chart must then look exactly as if it were drawn in full, legend, labels and axes included.
-void TestScrollPlot::scrollsWhatIsDrawn_data()
+// A chart drawn frame after frame as points arrive shows exactly what a new chart drawing the same
+// points once shows: nothing of an earlier frame stays, whatever changed in between.
+void TestScrollPlot::liveFrameIsAFreshRedraw()
 {
-    QTest::addColumn<double>("rate");
-    QTest::addColumn<QVector<int>>("columns");
-    QTest::addColumn<int>("gapEvery");
-    QTest::newRow("sparse, two columns a frame") << 5.0 << QVector<int>(40, 2) << 0;
-    QTest::newRow("sparse, uneven steps") << 7.0 << QVector<int>{4, 2, 2, 8, 6, 2, 12, 2, 30, 2} << 0;
-    QTest::newRow("dense, two columns a frame") << 2000.0 << QVector<int>(30, 2) << 0;
-    QTest::newRow("dense, uneven steps") << 2000.0 << QVector<int>{2, 10, 2, 4, 26, 2, 4} << 0;
-    QTest::newRow("past a time label") << 50.0 << QVector<int>(120, 2) << 0;
-    // What scrolled is kept wider than the chart and moved back now and then.
-    QTest::newRow("over twice the chart's width") << 5.0 << QVector<int>(600, 2) << 0;
-    QTest::newRow("gaps in a sparse line") << 5.0 << QVector<int>(40, 2) << 7;
-    QTest::newRow("gaps in a dense line") << 2000.0 << QVector<int>(30, 2) << 501;
-}
-
-void TestScrollPlot::scrollsWhatIsDrawn()
-{
-    QFETCH(double, rate);
-    QFETCH(QVector<int>, columns);
-    QFETCH(int, gapEvery);
-    SawChart chart(rate, gapEvery);
-    QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
-    chart.plot.plot();
-    // Showing the chart drew it as well.
-    const int inFull = chart.plot.fullRedrawCount();
-    QVERIFY(inFull >= 1);
-    QCustomPlot* plot = chart.plot.customPlot();
-    const double column = 30.0 / plot->axisRect()->width();
-    double end = (chart.first->constEnd() - 1)->key;
-    for (int step = 0; step < columns.size(); ++step) {
-        end += columns.at(step) * column;
-        chart.feedUntil(end);
-        chart.plot.plot();
-        // The axis keeps the exact window, whatever pixel the drawing scrolled to.
-        QCOMPARE(plot->xAxis->range().upper, (chart.first->constEnd() - 1)->key);
-        // Some frames reach the window before the next scroll, others are still waiting.
-        if (step % 3 == 0)
-            QCoreApplication::processEvents();
-    }
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull);
-    const QImage shown = plot->grab().toImage();
-    // What the window shows is what the chart holds: its pixels were moved and painted to match.
-    QCoreApplication::processEvents();
-    const QPoint at = plot->mapTo(plot->window(), QPoint(0, 0));
-    const QImage window = plot->screen()
-                              ->grabWindow(plot->window()->winId(), at.x(), at.y(), plot->width(), plot->height())
-                              .toImage()
-                              .convertToFormat(shown.format());
-    QCOMPARE(window.size(), shown.size());
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (window.pixel(x, y) != shown.pixel(x, y))
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 on screen, %4 in the chart")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(window.pixel(x, y), 8, 16)
-                                     .arg(shown.pixel(x, y), 8, 16)));
-    const QImage fresh = drawnAfresh(chart);
-    QCOMPARE(shown.size(), fresh.size());
-    // A line drawn in pieces may step to the next pixel at another place than drawn whole: where
-    // the two differ, one holds a line's ink that the other holds a pixel away. Anything
-    // else (a stale strip, a label or grid line missing or moved) differs otherwise.
-    const QList<QRgb> inks{qRgb(255, 0, 0), qRgb(0, 0, 255)};
-    const auto nearby = [](const QImage& image, int x, int y, QRgb colour) {
-        for (int row = std::max(0, y - 1); row <= std::min(image.height() - 1, y + 1); ++row)
-            for (int at = std::max(0, x - 1); at <= std::min(image.width() - 1, x + 1); ++at)
-                if (image.pixel(at, row) == colour)
-                    return true;
-        return false;
+    enum class Change { None, Spike, Refill, Restyle, Rename, Resize, Jump, Duration, Scaled };
+    struct Case
+    {
+        const char* name;
+        double rate;
+        QVector<int> columns;
+        int gapEvery;
+        // Made halfway through.
+        Change change;
     };
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) {
-            const QRgb one = shown.pixel(x, y);
-            const QRgb other = fresh.pixel(x, y);
-            if (one == other)
-                continue;
-            ++differing;
-            const bool stepped = (inks.contains(one | 0xff000000u) && nearby(fresh, x, y, one))
-                                 || (inks.contains(other | 0xff000000u) && nearby(shown, x, y, other));
-            QVERIFY2(stepped, qPrintable(QStringLiteral("pixel %1,%2: %3 shown, %4 when drawn anew")
-                                             .arg(x)
-                                             .arg(y)
-                                             .arg(one, 8, 16)
-                                             .arg(other, 8, 16)));
+    // clang-format off
+    const Case cases[] = {
+        {"sparse, two columns a frame", 5.0, QVector<int>(40, 2), 0, Change::None},
+        {"sparse, uneven steps", 7.0, {4, 2, 2, 8, 6, 2, 12, 2, 30, 2}, 0, Change::None},
+        {"dense, two columns a frame", 2000.0, QVector<int>(30, 2), 0, Change::None},
+        {"dense, uneven steps", 2000.0, {2, 10, 2, 4, 26, 2, 4}, 0, Change::None},
+        {"dense, a frame within a column", 2000.0, {1, 0, 1, 0, 0, 3}, 0, Change::None},
+        {"past a time label", 50.0, QVector<int>(120, 2), 0, Change::None},
+        {"over twice the chart's width", 5.0, QVector<int>(600, 2), 0, Change::None},
+        {"gaps in a sparse line", 5.0, QVector<int>(40, 2), 7, Change::None},
+        {"gaps in a dense line", 2000.0, QVector<int>(30, 2), 501, Change::None},
+        {"a value beyond the range", 50.0, QVector<int>(20, 2), 0, Change::Spike},
+        {"a series emptied and filled again", 2000.0, QVector<int>(20, 2), 0, Change::Refill},
+        {"a graph restyled", 50.0, QVector<int>(20, 2), 0, Change::Restyle},
+        {"a graph renamed", 50.0, QVector<int>(20, 2), 0, Change::Rename},
+        {"a new size", 2000.0, QVector<int>(20, 2), 0, Change::Resize},
+        {"a jump of most of the window", 50.0, QVector<int>(20, 2), 0, Change::Jump},
+        {"a shorter window", 2000.0, QVector<int>(20, 2), 0, Change::Duration},
+        {"a high-density screen", 2000.0, QVector<int>(20, 2), 0, Change::Scaled},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SawChart chart(row.rate, row.gapEvery);
+        QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
+        chart.plot.plot();
+        QCustomPlot* plot = chart.plot.customPlot();
+        double end = (chart.first->constEnd() - 1)->key;
+        for (int step = 0; step < row.columns.size(); ++step) {
+            if (step == row.columns.size() / 2) {
+                switch (row.change) {
+                case Change::None:
+                    break;
+                case Change::Spike:
+                    chart.first->add(QCPGraphData(chart.next, 20.0));
+                    break;
+                case Change::Refill:
+                    chart.second->clear();
+                    chart.second->add(QCPGraphData(end, 1.0));
+                    break;
+                case Change::Restyle:
+                    plot->graph(1)->setPen(QPen(QColor(0, 160, 0), 1));
+                    break;
+                case Change::Rename:
+                    plot->graph(1)->setName(QStringLiteral("Actual position, filtered"));
+                    break;
+                case Change::Resize:
+                    chart.plot.resize(500, 280);
+                    break;
+                case Change::Jump:
+                    end += 25.0;
+                    break;
+                case Change::Duration:
+                    chart.plot.setPlotDuration(10);
+                    break;
+                case Change::Scaled:
+                    plot->setBufferDevicePixelRatio(2.0);
+                    break;
+                }
+            }
+            end += row.columns.at(step) * double(chart.plot.plotDuration()) / plot->axisRect()->width();
+            chart.feedUntil(end);
+            chart.plot.plot();
+            // Some frames reach the window before the next, others are still waiting.
+            if (step % 3 == 0)
+                QCoreApplication::processEvents();
         }
-    QVERIFY2(differing < shown.width() * shown.height() / 500, qPrintable(QString::number(differing)));
-}
-
-// Anything but the window moving is drawn in full: a new value range, a series replaced or
-// emptied, a new size, a graph restyled.
-void TestScrollPlot::redrawsInFullWhenMoreThanTimeMoved()
-{
-    SawChart chart(50.0);
-    QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
-    chart.plot.plot();
-    const int inFull = chart.plot.fullRedrawCount();
-    QCustomPlot* plot = chart.plot.customPlot();
-    const double column = 30.0 / plot->axisRect()->width();
-    double end = chart.next;
-    const auto frame = [&] {
-        end += 2 * column;
-        chart.feedUntil(end);
-        chart.plot.plot();
-    };
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull);
-    // Asked to plot with nothing new: drawn in full.
-    chart.plot.plot();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 1);
-    // A value beyond the range moves the value axis.
-    chart.first->add(QCPGraphData(chart.next, 20.0));
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
-    // Its ticks are made for the new range, not kept from the old one.
-    QVERIFY2(plot->yAxis->tickVectorLabels().contains(QStringLiteral("20")),
-             qPrintable(plot->yAxis->tickVectorLabels().join(' ')));
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 2);
-    // The series emptied and refilled in between.
-    chart.second->clear();
-    chart.second->add(QCPGraphData(end, 1.0));
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 3);
-    plot->graph(1)->setPen(QPen(Qt::green, 1));
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 4);
-    chart.plot.resize(500, 300);
-    QCoreApplication::sendPostedEvents();
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 5);
-    // A jump of most of the window is drawn anew as well.
-    end += 25.0;
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 6);
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 6);
-    // On a high-density screen the image has more pixels than the chart: always in full.
-    plot->setBufferDevicePixelRatio(2.0);
-    frame();
-    frame();
-    QCOMPARE(chart.plot.fullRedrawCount(), inFull + 8);
+        const QImage shown = plot->grab().toImage();
+        // What the window shows is what the chart holds.
+        QCoreApplication::processEvents();
+        const QPoint at = plot->mapTo(plot->window(), QPoint(0, 0));
+        const QImage window = plot->screen()
+                                  ->grabWindow(plot->window()->winId(), at.x(), at.y(), plot->width(), plot->height())
+                                  .toImage()
+                                  .convertToFormat(shown.format());
+        QString difference = firstDifference(window, shown);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1, on screen: %2").arg(row.name, difference)));
+        difference = firstDifference(shown, drawnAfresh(chart));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.name, difference)));
+    }
 }
 
 NORVEX_TEST_MAIN(TestScrollPlot)

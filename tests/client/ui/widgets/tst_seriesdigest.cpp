@@ -37,6 +37,11 @@ bool exactRange(const QCPGraphDataContainer& data, double lower, double upper, d
     return found;
 }
 
+void digestThin(const SeriesDigest& digest, const QCPGraphDataContainer& data, QVector<QCPGraphData>& out)
+{
+    digest.thinned(data, 0, data.size() - 1, out);
+}
+
 void append(QCPGraphDataContainer& data, double key, double value, double window)
 {
     data.add(QCPGraphData(key, value));
@@ -163,6 +168,33 @@ void TestSeriesDigest::thinsToTheColumns()
     }
     QCOMPARE(low, -10.0);
     QCOMPARE(high, 10.0);
+
+    // A stretch the controller could not measure breaks the line, however many columns it spans:
+    // no point inside it has a value, and a break lies inside it.
+    struct Case
+    {
+        const char* name;
+        double from;
+        double to;
+    };
+    const Case gaps[] = {{"one column", 2.995, 3.105}, {"many columns", 4.0, 6.5}};
+    for (const Case& gap : gaps) {
+        QCPGraphDataContainer gapped;
+        for (int index = 0; index < 10000; ++index) {
+            const double key = index * 0.001;
+            gapped.add(QCPGraphData(key, key >= gap.from && key < gap.to ? qQNaN() : std::sin(index * 0.01)));
+        }
+        SeriesDigest thinner;
+        thinner.sync(gapped, width);
+        digestThin(thinner, gapped, thin);
+        bool broken = false;
+        for (const QCPGraphData& point : thin) {
+            const bool inside = point.key >= gap.from && point.key < gap.to;
+            QVERIFY2(!inside || std::isnan(point.value), gap.name);
+            broken = broken || (std::isnan(point.value) && point.key >= gap.from - width && point.key < gap.to);
+        }
+        QVERIFY2(broken, gap.name);
+    }
 }
 
 void TestSeriesDigest::nanValuesDoNotCount()
