@@ -232,8 +232,9 @@ void TestDesignateModel::slowListLeavesTheWindowAndTheLogin()
     QVERIFY(bench->settle());
     QCOMPARE(model.rowCount(), ends ? 8 : 3);
     // The login was kept alive while the list came: at least two keep-alives inside its 2.4 s.
+    // A list the client gave up is over for the double once it saw the cancel.
+    QTRY_VERIFY(bench->controller->calls(DesignateList).front().ended.has_value());
     const RecordedCall list = bench->controller->calls(DesignateList).front();
-    QVERIFY(list.ended);
     int during = 0;
     for (const RecordedCall& call : bench->controller->calls(keepAlive))
         during += call.arrived > list.arrived && call.arrived < *list.ended ? 1 : 0;

@@ -351,7 +351,8 @@ void TestFrequencyBandModel::typeChangedReloads()
     QCOMPARE(names(bench->data->frequencyBandModel), QStringList({"z0"}));
     QCOMPARE(bench->controller->calls(BandList).size(), size_t(2));
     pushAndWait(*bench, event);
-    QCOMPARE(bench->controller->calls(BandList).size(), size_t(3));
+    // The reload runs in the background: it may reach the controller a moment later.
+    QTRY_COMPARE(bench->controller->calls(BandList).size(), size_t(3));
 
     // Other feed events leave the list alone.
     Norvex::Feed::Event other;
