@@ -94,7 +94,6 @@ public:
     {
         loads->run<Service>(std::move(fetch), std::move(apply), key);
     }
-    BackgroundLoads& backgroundLoads() { return *loads; }
 
 private:
     // As Qt does, a slot may take the first few arguments of its signal only.
