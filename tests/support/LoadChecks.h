@@ -8,6 +8,7 @@
 #include "app/BackgroundLoad.h"
 
 #include "ControllerDouble.h"
+#include "ModelBench.h"
 
 #include <google/protobuf/message.h>
 
@@ -79,6 +80,34 @@ inline void holdRead(ControllerDouble& controller, const std::string& method,
     held.delay = std::chrono::milliseconds(1000);
     held.neverAnswer = silent;
     controller.script(method, held);
+}
+
+// The owner of `row`, opened while the controller holds its read, shows `before` at once and
+// `after` once the read lands. A failed check returns early: the caller ends on
+// QTest::currentTestFailed().
+inline void ownerDoesNotWait(ModelBench& bench, const HeldRead& row)
+{
+    holdRead(*bench.controller, row.method, row.reply);
+    std::unique_ptr<QWidget> owner(row.open(*bench.data));
+    QVERIFY2(bench.controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
+    QVERIFY2(row.shown(owner.get()) == row.before,
+             qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(owner.get()))));
+    QTRY_COMPARE_WITH_TIMEOUT(row.shown(owner.get()), row.after, int(ModelBench::Timeout.count()));
+    QVERIFY2(loadsSettle(*owner), row.tag);
+}
+
+// The owner of `row`, gone while the controller holds its read for good, ends the read with it;
+// nothing lands on what is gone (ASan sees any use after free).
+inline void ownerGoneWhileReading(ModelBench& bench, const HeldRead& row)
+{
+    holdRead(*bench.controller, row.method, row.reply, true);
+    std::unique_ptr<QWidget> owner(row.open(*bench.data));
+    QVERIFY2(bench.controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
+    QVERIFY2(row.shown(owner.get()) == row.before, row.tag);
+    QVERIFY2(pendingLoads(*owner) > 0, row.tag);
+    owner.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(bench.data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+    QCoreApplication::sendPostedEvents();
 }
 
 inline QString yesNo(bool on)

@@ -193,13 +193,9 @@ void TestDialogLoads::cleanup()
 void TestDialogLoads::windowDoesNotWait()
 {
     for (const HeldRead& row : dialogLoadRows()) {
-        holdRead(*bench->controller, row.method, row.reply);
-        std::unique_ptr<QWidget> dialog(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(dialog.get()) == row.before,
-                 qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(dialog.get()))));
-        QTRY_COMPARE_WITH_TIMEOUT(row.shown(dialog.get()), row.after, int(ModelBench::Timeout.count()));
-        QVERIFY2(loadsSettle(*dialog), row.tag);
+        ownerDoesNotWait(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -208,14 +204,9 @@ void TestDialogLoads::windowDoesNotWait()
 void TestDialogLoads::goneWhileReading()
 {
     for (const HeldRead& row : dialogLoadRows()) {
-        holdRead(*bench->controller, row.method, row.reply, true);
-        std::unique_ptr<QWidget> dialog(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(dialog.get()) == row.before, row.tag);
-        QVERIFY2(pendingLoads(*dialog) > 0, row.tag);
-        dialog.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
-        QCoreApplication::sendPostedEvents();
+        ownerGoneWhileReading(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

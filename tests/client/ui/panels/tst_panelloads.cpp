@@ -143,13 +143,9 @@ void TestPanelLoads::cleanup()
 void TestPanelLoads::windowDoesNotWait()
 {
     for (const HeldRead& row : panelLoadRows()) {
-        holdRead(*bench->controller, row.method, row.reply);
-        std::unique_ptr<QWidget> panel(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(panel.get()) == row.before,
-                 qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(panel.get()))));
-        QTRY_COMPARE_WITH_TIMEOUT(row.shown(panel.get()), row.after, int(ModelBench::Timeout.count()));
-        QVERIFY2(loadsSettle(*panel), row.tag);
+        ownerDoesNotWait(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -158,14 +154,9 @@ void TestPanelLoads::windowDoesNotWait()
 void TestPanelLoads::goneWhileReading()
 {
     for (const HeldRead& row : panelLoadRows()) {
-        holdRead(*bench->controller, row.method, row.reply, true);
-        std::unique_ptr<QWidget> panel(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(panel.get()) == row.before, row.tag);
-        QVERIFY2(pendingLoads(*panel) > 0, row.tag);
-        panel.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
-        QCoreApplication::sendPostedEvents();
+        ownerGoneWhileReading(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

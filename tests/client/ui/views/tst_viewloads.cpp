@@ -104,13 +104,9 @@ void TestViewLoads::cleanup()
 void TestViewLoads::windowDoesNotWait()
 {
     for (const HeldRead& row : viewLoadRows()) {
-        holdRead(*bench->controller, row.method, row.reply);
-        std::unique_ptr<QWidget> view(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(view.get()) == row.before,
-                 qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(view.get()))));
-        QTRY_COMPARE_WITH_TIMEOUT(row.shown(view.get()), row.after, int(ModelBench::Timeout.count()));
-        QVERIFY2(loadsSettle(*view), row.tag);
+        ownerDoesNotWait(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -119,14 +115,9 @@ void TestViewLoads::windowDoesNotWait()
 void TestViewLoads::goneWhileReading()
 {
     for (const HeldRead& row : viewLoadRows()) {
-        holdRead(*bench->controller, row.method, row.reply, true);
-        std::unique_ptr<QWidget> view(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(view.get()) == row.before, row.tag);
-        QVERIFY2(pendingLoads(*view) > 0, row.tag);
-        view.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
-        QCoreApplication::sendPostedEvents();
+        ownerGoneWhileReading(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

@@ -113,13 +113,9 @@ void TestWindowLoads::cleanup()
 void TestWindowLoads::windowDoesNotWait()
 {
     for (const HeldRead& row : windowLoadRows(host())) {
-        holdRead(*bench->controller, row.method, row.reply);
-        std::unique_ptr<QWidget> window(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(window.get()) == row.before,
-                 qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(window.get()))));
-        QTRY_COMPARE_WITH_TIMEOUT(row.shown(window.get()), row.after, int(ModelBench::Timeout.count()));
-        QVERIFY2(loadsSettle(*window), row.tag);
+        ownerDoesNotWait(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
@@ -128,14 +124,9 @@ void TestWindowLoads::windowDoesNotWait()
 void TestWindowLoads::goneWhileReading()
 {
     for (const HeldRead& row : windowLoadRows(host())) {
-        holdRead(*bench->controller, row.method, row.reply, true);
-        std::unique_ptr<QWidget> window(row.open(*bench->data));
-        QVERIFY2(bench->controller->waitForCalls(row.method, 1, ModelBench::Timeout), row.tag);
-        QVERIFY2(row.shown(window.get()) == row.before, row.tag);
-        QVERIFY2(pendingLoads(*window) > 0, row.tag);
-        window.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
-        QCoreApplication::sendPostedEvents();
+        ownerGoneWhileReading(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
