@@ -90,14 +90,25 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
     fitColumns();
     // Rows that arrive later (events, a reload) may need wider columns.
     // The accounts are read in the background: the dialog grows to them when they land.
+    // A place the operator left it in last time stays as it was; only the columns fit anew.
     const auto grow = [this] {
+        if (placed) {
+            table->resizeColumnsToContents();
+            return;
+        }
         const int needed = neededWidth();
-        if (needed > width())
-            resize(needed, height());
+        if (needed <= width())
+            return;
+        // Grown about its centre, so a dialog opened centred stays so.
+        const int left = x() - (needed - width()) / 2;
+        resize(needed, height());
+        if (isVisible())
+            move(left, y());
     };
     connect(proxy, &QAbstractItemModel::rowsInserted, this, grow);
     connect(proxy, &QAbstractItemModel::modelReset, this, grow);
-    connect(proxy, &QAbstractItemModel::dataChanged, table, &QTableView::resizeColumnsToContents);
+    connect(proxy, &QAbstractItemModel::dataChanged, this, grow);
+    connect(proxy, &QAbstractItemModel::layoutChanged, this, grow);
 
     // Without a stored place the dialog is shown centred over its window; restoring a geometry
     // taken before the first show would pin it to the screen's corner instead.
@@ -105,7 +116,7 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
     settings.beginGroup(QStringLiteral("Client"));
     const QByteArray stored = settings.value(ManageUsersGeometryKey).toByteArray();
     if (!stored.isEmpty())
-        restoreGeometry(stored);
+        placed = restoreGeometry(stored);
 }
 
 // 640 x 480, or wider where the columns need it, so no column hides behind a scroll bar.
@@ -119,8 +130,11 @@ int ManageUsersDialog::neededWidth()
 {
     table->resizeColumnsToContents();
     int columns = table->verticalHeader()->isVisible() ? table->verticalHeader()->sizeHint().width() : 0;
+    // The last section stretches to what is left, so its own contents count, not its size.
+    const QHeaderView* header = table->horizontalHeader();
+    const auto* view = static_cast<const QAbstractItemView*>(table);
     for (int column = 0; column < proxy->columnCount(); ++column)
-        columns += table->horizontalHeader()->sectionSize(column);
+        columns += std::max({header->sectionSize(column), header->sectionSizeHint(column), view->sizeHintForColumn(column)});
     const int frame = 2 * table->frameWidth();
     const int scrollBar = table->verticalScrollBar()->sizeHint().width();
     const QMargins margins = layout()->contentsMargins();

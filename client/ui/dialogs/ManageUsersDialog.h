@@ -39,6 +39,9 @@ private:
     void fitColumns();
     int neededWidth();
 
+    // Opened where a stored geometry put it.
+    bool placed = false;
+
     AppData& data;
     QSortFilterProxyModel* proxy;
     QTableView* table;

@@ -198,6 +198,8 @@ void TestDesignateModel::pushAndWait(const DesignateEvent& event)
     QCOMPARE(bench->controller->push(DesignateEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench->data->designateModel);
+    // An event that reloads runs its read in the background: wait for it to land.
+    QVERIFY(bench->settle());
 }
 
 void TestDesignateModel::slowListLeavesTheWindowAndTheLogin_data()

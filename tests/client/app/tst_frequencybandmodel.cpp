@@ -211,6 +211,8 @@ void TestFrequencyBandModel::pushAndWait(ModelBench& bench, const Norvex::Feed::
     QCOMPARE(bench.controller->push(BandEvents, event), 1);
     QTRY_COMPARE_WITH_TIMEOUT(events.load(), 1, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents(&bench.data->frequencyBandModel);
+    // An event that reloads runs its read in the background: wait for it to land.
+    QVERIFY(bench.settle());
 }
 
 void TestFrequencyBandModel::initTestCase()

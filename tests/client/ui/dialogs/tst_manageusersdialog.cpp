@@ -350,6 +350,7 @@ void TestManageUsersDialog::opensCentredWithEveryColumnShown()
     manager = new ManageUsersDialog(*bench->data, &window);
     manager->show();
     QVERIFY(QTest::qWaitForWindowExposed(manager.data()));
+    QVERIFY(bench->settle());
     const QPoint offset = manager->frameGeometry().center() - window.frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 
@@ -367,13 +368,17 @@ void TestManageUsersDialog::opensCentredWithEveryColumnShown()
                             .arg(view->viewport()->width())));
     for (int column = 0; column < header->count(); ++column)
         QVERIFY2(header->sectionSize(column) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
-                 qPrintable(QString::number(column)));
+                 qPrintable(QStringLiteral("column %1: %2 < %3")
+                                .arg(column)
+                                .arg(header->sectionSize(column))
+                                .arg(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column))));
 
     const QPoint place = manager->pos();
     delete manager.data();
     manager = new ManageUsersDialog(*bench->data, &window);
     manager->show();
     QVERIFY(QTest::qWaitForWindowExposed(manager.data()));
+    QVERIFY(bench->settle());
     QCOMPARE(manager->pos(), place);
 }
 
