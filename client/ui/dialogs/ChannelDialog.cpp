@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <array>
-
 namespace Zelvorin {
 
 namespace {
@@ -184,8 +182,9 @@ struct RowRead
     QVariant value;
 };
 
-// The dialog's loads: every row when it opens, the receiver's rows when it connects or goes.
-enum ChannelLoad { ChannelRowsLoad, ChannelReceiverLoad };
+// The dialog's loads: the receiver's rows when it connects or goes, and each row when it opens
+// (side by side: one after another they took twenty round trips).
+enum ChannelLoad { ChannelReceiverLoad, ChannelRowLoad };
 
 struct ReceiverRead
 {
@@ -354,33 +353,31 @@ QWidget* ChannelDialog::field(Field row) const
 void ChannelDialog::load()
 {
     const int read = channel;
-    loads->run<TrackClientService>(
-        [read](TrackClientService& track) {
-            std::array<RowRead, FieldCount> found;
-            for (int row = 0; row < FieldCount; ++row)
-                found[size_t(row)].status = rows[row].get(track, read, found[size_t(row)].value);
-            return found;
-        },
-        [this](const std::array<RowRead, FieldCount>& found) {
-            for (int row = 0; row < FieldCount; ++row) {
+    for (int row = 0; row < FieldCount; ++row) {
+        loads->run<TrackClientService>(
+            [read, row](TrackClientService& track) {
+                RowRead found;
+                found.status = rows[row].get(track, read, found.value);
+                return found;
+            },
+            [this, row](const RowRead& found) {
                 QWidget* editor = fields[row];
                 if (settings->isMarked(editor))
-                    continue;
-                const RowRead& entry = found[size_t(row)];
-                if (entry.status) {
+                    return;
+                if (found.status) {
                     // What the field shows stays; it is drawn as not read and sent only once edited.
-                    settings->show(editor, entry.status, fieldValue(editor));
-                    continue;
+                    settings->show(editor, found.status, fieldValue(editor));
+                    return;
                 }
-                QVariant value = entry.value;
+                QVariant value = found.value;
                 if (auto* combo = qobject_cast<QComboBox*>(editor)) {
                     const int index = combo->findData(value.toUInt());
                     value = index >= 0 ? index : 0;
                 }
-                settings->show(editor, entry.status, value);
-            }
-        },
-        ChannelRowsLoad);
+                settings->show(editor, found.status, value);
+            },
+            ChannelRowLoad + row);
+    }
 }
 
 void ChannelDialog::onSave()

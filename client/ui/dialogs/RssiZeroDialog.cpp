@@ -18,7 +18,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
-#include <array>
+#include <optional>
 
 namespace Zelvorin {
 
@@ -33,23 +33,16 @@ struct RssiZeroValues
     double low = 0.0;
 };
 
-// What the dialog reads when it opens: every channel's name and frequency, the mode, and the
-// values of the channel on the info tab.
-struct RssiZeroRead
-{
-    std::array<bool, RssiZeroDialog::Channels> nameRead{};
-    std::array<QString, RssiZeroDialog::Channels> names;
-    std::array<bool, RssiZeroDialog::Channels> frequencyRead{};
-    std::array<double, RssiZeroDialog::Channels> frequencies{};
-    bool modeRead = false;
-    RssiZeroMode mode = Norvex::Track::RZM_Manual;
-    RssiZeroValues values;
-};
-
 namespace {
 
-// The dialog's loads: the opening's, and the values of a channel picked on the info tab.
-enum RssiZeroLoad { RssiZeroOpenLoad, RssiZeroInfoLoad };
+// The dialog's loads, side by side: one after another they took 36 round trips. The mode, the
+// values of the channel on the info tab, and each channel's name and its frequency.
+enum RssiZeroLoad {
+    RssiZeroModeLoad,
+    RssiZeroInfoLoad,
+    RssiZeroNameLoad,
+    RssiZeroFrequencyLoad = RssiZeroNameLoad + RssiZeroDialog::Channels,
+};
 
 RssiZeroValues readZeroValues(TrackClientService& track, int channel)
 {
@@ -220,34 +213,39 @@ QLineEdit* RssiZeroDialog::valueEdit(GainMode gainMode) const
 void RssiZeroDialog::load()
 {
     edits->clear();
-    const int info = infoChannel->currentIndex();
+    for (int channel = 0; channel < Channels; ++channel) {
+        loads->run<TrackClientService>(
+            [channel](TrackClientService& track) {
+                QString name;
+                return track.getName(channel, name) ? std::optional<QString>() : std::optional<QString>(name);
+            },
+            [this, channel](const std::optional<QString>& name) {
+                if (name)
+                    onChannelNameChanged(channel, *name);
+            },
+            RssiZeroNameLoad + channel);
+        loads->run<TrackClientService>(
+            [channel](TrackClientService& track) {
+                double frequency = 0.0;
+                return track.getFrequency(channel, frequency) ? std::optional<double>() : std::optional<double>(frequency);
+            },
+            [this, channel](const std::optional<double>& frequency) {
+                if (frequency)
+                    onChannelFrequencyChanged(channel, *frequency);
+            },
+            RssiZeroFrequencyLoad + channel);
+    }
     loads->run<TrackClientService>(
-        [info](TrackClientService& track) {
-            RssiZeroRead read;
-            for (int channel = 0; channel < Channels; ++channel) {
-                const size_t at = size_t(channel);
-                read.nameRead[at] = !track.getName(channel, read.names[at]);
-                read.frequencyRead[at] = !track.getFrequency(channel, read.frequencies[at]);
-            }
-            read.modeRead = !track.getRssiZeroMode(read.mode);
-            if (valid(info))
-                read.values = readZeroValues(track, info);
-            return read;
+        [](TrackClientService& track) {
+            RssiZeroMode mode = Norvex::Track::RZM_Manual;
+            return track.getRssiZeroMode(mode) ? std::optional<RssiZeroMode>() : std::optional<RssiZeroMode>(mode);
         },
-        [this, info](const RssiZeroRead& read) {
-            for (int channel = 0; channel < Channels; ++channel) {
-                const size_t at = size_t(channel);
-                if (read.nameRead[at])
-                    onChannelNameChanged(channel, read.names[at]);
-                if (read.frequencyRead[at])
-                    onChannelFrequencyChanged(channel, read.frequencies[at]);
-            }
-            if (read.modeRead && !edits->edited(mode))
-                onRssiZeroModeStatusChanged(read.mode);
-            if (valid(info))
-                showZeroValues(read.values);
+        [this](const std::optional<RssiZeroMode>& mode) {
+            if (mode && !edits->edited(this->mode))
+                onRssiZeroModeStatusChanged(*mode);
         },
-        RssiZeroOpenLoad);
+        RssiZeroModeLoad);
+    onInfoChannelChanged(infoChannel->currentIndex());
 }
 
 void RssiZeroDialog::showZeroValues(const RssiZeroValues& shown)

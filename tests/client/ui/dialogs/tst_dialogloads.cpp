@@ -156,6 +156,7 @@ private slots:
     void windowDoesNotWait();
     void goneWhileReading();
     void editedFieldSurvivesALateRead();
+    void readsGoOutSideBySide();
 
 private:
     QString isolationError;
@@ -321,6 +322,57 @@ void TestDialogLoads::editedFieldSurvivesALateRead()
                  qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.edited(dialog.get()))));
         if (row.stillMarked)
             QVERIFY2(row.stillMarked(dialog.get()), row.tag);
+    }
+}
+
+// A dialog that reads many values sends its reads side by side: one after another, each a round
+// trip to a far controller, they took many seconds to fill it. The controller holds every read it
+// gets; had the dialog waited for one answer before the next read, only the first would arrive.
+void TestDialogLoads::readsGoOutSideBySide()
+{
+    const struct
+    {
+        const char* tag;
+        std::function<QWidget*(AppData&)> open;
+        int atLeast; // reads the dialog makes on opening
+    } rows[] = {
+        {"channel", [](AppData& data) { return new ChannelDialog(data, DialogLoadsChannel, nullptr); },
+         ChannelDialog::FieldCount},
+        {"rssi zero", [](AppData& data) { return new RssiZeroDialog(data, nullptr); },
+         2 * RssiZeroDialog::Channels + 4},
+    };
+    const auto trackCalls = [this] {
+        int count = 0;
+        for (const auto& [method, calls] : bench->controller->callsByMethod())
+            if (method.rfind(DialogLoadsTrack, 0) == 0)
+                count += calls;
+        return count;
+    };
+    for (const auto& row : rows) {
+        // What the dialog reads, answered.
+        bench->controller->clearScripts();
+        bench->controller->clearCalls();
+        std::unique_ptr<QWidget> dialog(row.open(*bench->data));
+        QVERIFY2(loadsSettle(*dialog), row.tag);
+        const int reads = trackCalls();
+        QVERIFY2(reads >= row.atLeast, qPrintable(QStringLiteral("%1: %2 reads").arg(row.tag).arg(reads)));
+        dialog.reset();
+
+        // The same, none answered.
+        CallScript held;
+        held.neverAnswer = true;
+        for (const auto& [method, calls] : bench->controller->callsByMethod())
+            if (method.rfind(DialogLoadsTrack, 0) == 0)
+                bench->controller->script(method, held);
+        bench->controller->clearCalls();
+        dialog.reset(row.open(*bench->data));
+        // However many threads the loads have, most of the reads are out at once.
+        QTRY_VERIFY_WITH_TIMEOUT(trackCalls() >= (reads + 1) / 2, int(ModelBench::Timeout.count()));
+        for (const RecordedCall& call : bench->controller->calls())
+            QVERIFY2(!call.ended, qPrintable(QStringLiteral("%1: %2").arg(row.tag, QString::fromStdString(call.method))));
+        dialog.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+        QCoreApplication::sendPostedEvents();
     }
 }
 
