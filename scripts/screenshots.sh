@@ -9,8 +9,9 @@ build="$root/build/release"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNORVEX_SCREENSHOTS=ON
 
-# Programs that take the picture's file name (the connecting dialog's writes two more beside it:
-# connecting-dialog-no-authority.png and login-expired.png); the others take the folder.
+# Programs that take the picture's file name (the control window's writes controller-not-answering.png
+# beside it, the connecting dialog's two more: connecting-dialog-no-authority.png and
+# login-expired.png); the others take the folder.
 single=(controlwindow:control-window.png connectingdialog:connecting-dialog.png)
 folder=(views handinput settings scope accountslogs panels designates wizard channeldialog itemdialogs simulator)
 

@@ -1,9 +1,12 @@
-// Renders the logged-in control window against the controller double into a PNG, for the docs.
+// Renders the logged-in control window against the controller double into a PNG, for the docs, and
+// beside it controller-not-answering.png: the same window once the controller stops answering its
+// keep-alives.
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/LogClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
+#include "connection/ControllerWatch.h"
 #include "ui/windows/ControlWindow.h"
 
 #include "LoadChecks.h"
@@ -11,7 +14,10 @@
 #include "NetworkNamespace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTextStream>
 
 using namespace Zelvorin;
@@ -64,7 +70,22 @@ int main(int argc, char** argv)
     loadsSettle(window);
     QTest::qWait(3000);
 
-    const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]));
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    if (!window.grab().save(output))
+        return fail(QStringLiteral("could not write %1").arg(output));
+
+    // The controller goes silent: its keep-alives are no longer answered.
+    CallScript silent;
+    silent.neverAnswer = true;
+    bench.controller->script("/Zelvorin.Norvex.Auth.GrpcService/KeepAlive", silent);
+    const std::shared_ptr<ControllerWatch> watch = bench.data->clientChannel.watch();
+    auto* notice = window.findChild<QLabel*>(QStringLiteral("notAnswering"));
+    if (!notice || !QTest::qWaitFor([&] { return watch->isNotAnswering() && notice->isVisible(); }, 10000))
+        return fail(QStringLiteral("the window did not say that the controller is not answering"));
+    QTest::qWait(500);
+    const QString silentOutput = QFileInfo(output).dir().filePath(QStringLiteral("controller-not-answering.png"));
+    const bool saved = window.grab().save(silentOutput);
+    bench.controller->clearScripts();
     bench.controller->stopAntenna();
-    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(QString::fromLocal8Bit(argv[1])));
+    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(silentOutput));
 }
