@@ -44,6 +44,25 @@ enum RssiZeroLoad {
     RssiZeroFrequencyLoad = RssiZeroNameLoad + RssiZeroDialog::Channels,
 };
 
+// One value of every channel, each read beside the others and shown once it lands; a failed
+// read shows nothing.
+template <class Value, class Show>
+void readEachChannel(BackgroundLoads& loads, Core::Status (TrackClientService::*get)(int, Value&), Show show,
+                     int firstKey)
+{
+    for (int channel = 0; channel < RssiZeroDialog::Channels; ++channel)
+        loads.run<TrackClientService>(
+            [get, channel](TrackClientService& track) {
+                Value value{};
+                return (track.*get)(channel, value) ? std::optional<Value>() : std::optional<Value>(value);
+            },
+            [show, channel](const std::optional<Value>& value) {
+                if (value)
+                    show(channel, *value);
+            },
+            firstKey + channel);
+}
+
 RssiZeroValues readZeroValues(TrackClientService& track, int channel)
 {
     RssiZeroValues values;
@@ -213,28 +232,11 @@ QLineEdit* RssiZeroDialog::valueEdit(GainMode gainMode) const
 void RssiZeroDialog::load()
 {
     edits->clear();
-    for (int channel = 0; channel < Channels; ++channel) {
-        loads->run<TrackClientService>(
-            [channel](TrackClientService& track) {
-                QString name;
-                return track.getName(channel, name) ? std::optional<QString>() : std::optional<QString>(name);
-            },
-            [this, channel](const std::optional<QString>& name) {
-                if (name)
-                    onChannelNameChanged(channel, *name);
-            },
-            RssiZeroNameLoad + channel);
-        loads->run<TrackClientService>(
-            [channel](TrackClientService& track) {
-                double frequency = 0.0;
-                return track.getFrequency(channel, frequency) ? std::optional<double>() : std::optional<double>(frequency);
-            },
-            [this, channel](const std::optional<double>& frequency) {
-                if (frequency)
-                    onChannelFrequencyChanged(channel, *frequency);
-            },
-            RssiZeroFrequencyLoad + channel);
-    }
+    readEachChannel(*loads, &TrackClientService::getName,
+                    [this](int channel, const QString& name) { onChannelNameChanged(channel, name); }, RssiZeroNameLoad);
+    readEachChannel(*loads, &TrackClientService::getFrequency,
+                    [this](int channel, double frequency) { onChannelFrequencyChanged(channel, frequency); },
+                    RssiZeroFrequencyLoad);
     loads->run<TrackClientService>(
         [](TrackClientService& track) {
             RssiZeroMode mode = Norvex::Track::RZM_Manual;
