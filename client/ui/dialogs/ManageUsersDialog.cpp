@@ -134,7 +134,8 @@ int ManageUsersDialog::neededWidth()
     const QHeaderView* header = table->horizontalHeader();
     const auto* view = static_cast<const QAbstractItemView*>(table);
     for (int column = 0; column < proxy->columnCount(); ++column)
-        columns += std::max({header->sectionSize(column), header->sectionSizeHint(column), view->sizeHintForColumn(column)});
+        columns +=
+            std::max({header->sectionSize(column), header->sectionSizeHint(column), view->sizeHintForColumn(column)});
     const int frame = 2 * table->frameWidth();
     const int scrollBar = table->verticalScrollBar()->sizeHint().width();
     const QMargins margins = layout()->contentsMargins();

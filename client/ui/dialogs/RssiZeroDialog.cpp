@@ -232,11 +232,13 @@ QLineEdit* RssiZeroDialog::valueEdit(GainMode gainMode) const
 void RssiZeroDialog::load()
 {
     edits->clear();
-    readEachChannel(*loads, &TrackClientService::getName,
-                    [this](int channel, const QString& name) { onChannelNameChanged(channel, name); }, RssiZeroNameLoad);
-    readEachChannel(*loads, &TrackClientService::getFrequency,
-                    [this](int channel, double frequency) { onChannelFrequencyChanged(channel, frequency); },
-                    RssiZeroFrequencyLoad);
+    readEachChannel(
+        *loads, &TrackClientService::getName,
+        [this](int channel, const QString& name) { onChannelNameChanged(channel, name); }, RssiZeroNameLoad);
+    readEachChannel(
+        *loads, &TrackClientService::getFrequency,
+        [this](int channel, double frequency) { onChannelFrequencyChanged(channel, frequency); },
+        RssiZeroFrequencyLoad);
     loads->run<TrackClientService>(
         [](TrackClientService& track) {
             RssiZeroMode mode = Norvex::Track::RZM_Manual;

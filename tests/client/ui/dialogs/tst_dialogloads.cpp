@@ -369,7 +369,8 @@ void TestDialogLoads::readsGoOutSideBySide()
         // However many threads the loads have, most of the reads are out at once.
         QTRY_VERIFY_WITH_TIMEOUT(trackCalls() >= (reads + 1) / 2, int(ModelBench::Timeout.count()));
         for (const RecordedCall& call : bench->controller->calls())
-            QVERIFY2(!call.ended, qPrintable(QStringLiteral("%1: %2").arg(row.tag, QString::fromStdString(call.method))));
+            QVERIFY2(!call.ended,
+                     qPrintable(QStringLiteral("%1: %2").arg(row.tag, QString::fromStdString(call.method))));
         dialog.reset();
         QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
         QCoreApplication::sendPostedEvents();
