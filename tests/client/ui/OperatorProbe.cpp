@@ -1,11 +1,12 @@
 // A Qt generic plugin the program test loads into the shipped program (QT_QPA_GENERIC_PLUGINS=
 // operatorprobe), standing in for the operator at the keyboard: it connects to the first saved
 // controller of the server selection, logs in with NORVEX_PROBE_USER and NORVEX_PROBE_PASSWORD,
-// and on the line "close" read from its standard input closes the main window and confirms the
-// exit. It says what it saw on its standard output, one word a line. It knows the program only
+// on the line "view N" read from its standard input picks the N-th view of the window's view box,
+// and on the line "close" closes the main window and confirms the exit. It says what it saw on its standard output, one word a line. It knows the program only
 // by its widgets' class and object names, so the program runs as it is.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGenericPlugin>
@@ -104,8 +105,30 @@ private:
             return;
         }
         pending.append(buffer, int(count));
-        if (!pending.contains("close\n") || closing)
-            return;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0 && !closing; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (line.startsWith("view "))
+                pickView(line.mid(5).toInt());
+            else if (line == "close")
+                close();
+        }
+    }
+
+    void pickView(int index)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->isVisible())
+                if (auto* views = window->findChild<QComboBox*>(QStringLiteral("view"));
+                    views && index >= 0 && index < views->count()) {
+                    views->setCurrentIndex(index);
+                    say("view");
+                    return;
+                }
+    }
+
+    void close()
+    {
         closing = true;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->isVisible()) {
