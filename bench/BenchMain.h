@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tls/TlsExit.h"
+
 #include <benchmark/benchmark.h>
 
 namespace Zelvorin::Testing {
@@ -7,6 +9,7 @@ namespace Zelvorin::Testing {
 // The benchmarks of the program, run once its Qt application object exists.
 inline int runBenchmarks(int argc, char** argv)
 {
+    Common::keepTlsStateUntilExit();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

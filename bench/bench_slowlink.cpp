@@ -13,6 +13,7 @@
 // for a fraction of its time. The double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
+#include "tls/TlsExit.h"
 
 #include "ControllerDouble.h"
 #include "DelayedLink.h"
@@ -936,6 +937,7 @@ void printTable()
 
 int main(int argc, char** argv)
 {
+    Zelvorin::Common::keepTlsStateUntilExit();
     // The application data listens for beacons; keep that off the machine's interfaces.
     const QString isolation = NetworkNamespace::isolateProcess();
     if (!isolation.isEmpty()) {

@@ -1,6 +1,7 @@
 // Runs the simulated controller by hand on 127.0.0.1 until Ctrl-C. See --help.
 #include "Simulator.h"
 #include "SimulatorOptions.h"
+#include "tls/TlsExit.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,7 @@ volatile std::sig_atomic_t quit = 0;
 
 int main(int argc, char* argv[])
 {
+    Zelvorin::Common::keepTlsStateUntilExit();
     // From the start, so a stop while the authority is made still ends cleanly.
     std::signal(SIGINT, [](int) { quit = 1; });
     std::signal(SIGTERM, [](int) { quit = 1; });

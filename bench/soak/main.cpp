@@ -4,6 +4,7 @@
 #include "SoakRun.h"
 
 #include "NetworkNamespace.h"
+#include "tls/TlsExit.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    Zelvorin::Common::keepTlsStateUntilExit();
     // The application data listens for beacons; keep that off the machine's interfaces.
     const QString isolation = NetworkNamespace::isolateProcess();
     if (!isolation.isEmpty()) {

@@ -1,3 +1,4 @@
+#include "tls/TlsExit.h"
 #include "ui/windows/MainWindow.h"
 #include "ui/windows/SplashScreen.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    Zelvorin::Common::keepTlsStateUntilExit();
     QApplication application(argc, argv);
     // These names decide where the preferences are stored.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvorin"));

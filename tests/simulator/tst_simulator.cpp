@@ -87,7 +87,7 @@ public:
         // An event sent before the simulator has taken the stream in is not this stream's: wait for
         // the last test's reader to be gone and this one to be open, however slow the machine.
         const std::string path = "/" + Event::descriptor()->file()->package() + ".GrpcService/GetEvents";
-        QTest::qWaitFor([&] { return controller.openStreams(path) == 0; }, 10000);
+        (void)QTest::qWaitFor([&] { return controller.openStreams(path) == 0; }, 10000);
         reader = (stub.*method)(&call, Request());
         controller.waitForOpenStreams(path, 1, 10s);
         thread = std::thread([this] {

@@ -1,6 +1,8 @@
 // The main of a test program that holds the tests of a folder; see TestSuite.h.
 #include "TestSuite.h"
 
+#include "tls/TlsExit.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -96,6 +98,7 @@ Registration::Registration(const char* file, const char* className, Run run)
 
 int main(int argc, char** argv)
 {
+    Zelvorin::Common::keepTlsStateUntilExit();
     using namespace NorvexTest;
     const std::string program = baseName(argv[0]);
     if (argc < 2)
