@@ -93,6 +93,11 @@ void TestColumnRaster::runs()
         // Turning back within a column: inked from its highest to its lowest point, at least a
         // pixel's height.
         {"up and down in one column", {{3.5, 2.2}, {3.5, 9.7}, {3.9, 5.0}}, all, {"3:2-9"}, 7.5},
+        // Columns that each turn, side by side, and a step down beside the last.
+        {"tall runs side by side", {{1.2, 2.3}, {1.5, 17.6}, {1.8, 2.3}, {2.2, 2.3}, {2.5, 17.6}, {2.8, 2.3},
+                                    {3.2, 2.3}, {3.5, 17.6}, {3.8, 2.3}, {4.2, 2.3}, {4.5, 17.6}, {4.8, 2.3},
+                                    {5.2, 2.3}, {5.5, 17.6}, {5.8, 2.3}, {6.5, 2.3}, {6.5, 12.0}},
+         all, {"1:2-17", "2:2-17", "3:2-17", "4:2-17", "5:2-17", "6:2-11"}, 5 * 15.3 + 9.7},
         // Where the parts of the line meet in a pixel (the peak's), the later is drawn over the earlier.
         {"a peak", {{2.5, 6.0}, {3.5, 4.2}, {4.5, 6.0}}, all, {"2:5-5", "3:4-5", "4:5-5"}, 2.67},
         {"level across columns", {{2.0, 4.5}, {6.0, 4.5}}, all, {"2:4-4", "3:4-4", "4:4-4", "5:4-4", "6:4-4"}, 5.0},
