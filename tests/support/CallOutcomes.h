@@ -29,7 +29,7 @@ struct OperationCase
     std::function<Core::Status(Service&, Outs&)> run;
     std::shared_ptr<const google::protobuf::Message> request;
     std::shared_ptr<const google::protobuf::Message> reply;
-    std::function<void(Outs&)> written;
+    std::function<void(Outs&)> written = {};
 };
 
 template <class Service, class Outs>
