@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zelvorin::Testing {
 
@@ -108,6 +109,25 @@ inline void ownerGoneWhileReading(ModelBench& bench, const HeldRead& row)
     owner.reset();
     QTRY_COMPARE_WITH_TIMEOUT(bench.data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents();
+}
+
+// The same for each row, up to the first that fails.
+inline void ownersDoNotWait(ModelBench& bench, const std::vector<HeldRead>& rows)
+{
+    for (const HeldRead& row : rows) {
+        ownerDoesNotWait(bench, row);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+inline void ownersGoneWhileReading(ModelBench& bench, const std::vector<HeldRead>& rows)
+{
+    for (const HeldRead& row : rows) {
+        ownerGoneWhileReading(bench, row);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 inline QString yesNo(bool on)

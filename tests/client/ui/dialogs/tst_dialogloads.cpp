@@ -193,22 +193,14 @@ void TestDialogLoads::cleanup()
 // what the controller answers lands later.
 void TestDialogLoads::windowDoesNotWait()
 {
-    for (const HeldRead& row : dialogLoadRows()) {
-        ownerDoesNotWait(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersDoNotWait(*bench, dialogLoadRows());
 }
 
 // A dialog closed while the controller holds its read ends the read with it; nothing lands on
 // what is gone (ASan sees any use after free).
 void TestDialogLoads::goneWhileReading()
 {
-    for (const HeldRead& row : dialogLoadRows()) {
-        ownerGoneWhileReading(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersGoneWhileReading(*bench, dialogLoadRows());
 }
 
 // What the operator edits while the dialog's read is out keeps the operator's value (and, where

@@ -142,22 +142,14 @@ void TestPanelLoads::cleanup()
 // before; what the controller answers lands later.
 void TestPanelLoads::windowDoesNotWait()
 {
-    for (const HeldRead& row : panelLoadRows()) {
-        ownerDoesNotWait(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersDoNotWait(*bench, panelLoadRows());
 }
 
 // A panel that goes while the controller holds its read ends the read with it; nothing lands on
 // what is gone (ASan sees any use after free).
 void TestPanelLoads::goneWhileReading()
 {
-    for (const HeldRead& row : panelLoadRows()) {
-        ownerGoneWhileReading(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersGoneWhileReading(*bench, panelLoadRows());
 }
 
 // A setting the operator changes while a read is out was sent; the read that lands later (with

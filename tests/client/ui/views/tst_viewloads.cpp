@@ -103,22 +103,14 @@ void TestViewLoads::cleanup()
 // read; the answer lands later.
 void TestViewLoads::windowDoesNotWait()
 {
-    for (const HeldRead& row : viewLoadRows()) {
-        ownerDoesNotWait(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersDoNotWait(*bench, viewLoadRows());
 }
 
 // A view that goes while the controller holds its read ends the read with it; nothing lands on
 // what is gone (ASan sees any use after free).
 void TestViewLoads::goneWhileReading()
 {
-    for (const HeldRead& row : viewLoadRows()) {
-        ownerGoneWhileReading(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersGoneWhileReading(*bench, viewLoadRows());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestViewLoads)

@@ -112,22 +112,14 @@ void TestWindowLoads::cleanup()
 // were before the read; the answer lands later.
 void TestWindowLoads::windowDoesNotWait()
 {
-    for (const HeldRead& row : windowLoadRows(host())) {
-        ownerDoesNotWait(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersDoNotWait(*bench, windowLoadRows(host()));
 }
 
 // A window that goes while the controller holds its read ends the read with it; nothing lands on
 // what is gone (ASan sees any use after free).
 void TestWindowLoads::goneWhileReading()
 {
-    for (const HeldRead& row : windowLoadRows(host())) {
-        ownerGoneWhileReading(*bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ownersGoneWhileReading(*bench, windowLoadRows(host()));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestWindowLoads)
