@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QImage>
 #include <QTimer>
 
@@ -391,6 +392,57 @@ void BM_ChartFrame(benchmark::State& state)
     state.SetLabel(viewName(view));
 }
 
+// The floor under BM_ChartFrame/2/N: four charts of the motion tuning view's size with no line,
+// their time window moved on by 30 ms a frame; what a full replot of a chart costs before a
+// line is drawn (clearing the paint buffer, layout, axes, legend, painting the buffer onto the
+// widget). 0: as the library alone builds them (title, axes box, legend with two empty graphs,
+// date-time axis); 1: the motion tuning view's own charts with empty series.
+void BM_BareChartFrame(benchmark::State& state)
+{
+    AppData data;
+    std::unique_ptr<QWidget> widget;
+    QList<QCustomPlot*> charts;
+    if (state.range(0) == 0) {
+        widget = std::make_unique<QWidget>();
+        auto* grid = new QGridLayout(widget.get());
+        for (int index = 0; index < 4; ++index) {
+            auto* chart = new QCustomPlot;
+            chart->xAxis->setTicker(QSharedPointer<QCPAxisTickerDateTime>::create());
+            chart->axisRect()->setupFullAxesBox(false);
+            chart->yAxis->setLabel(QStringLiteral("Position [degrees]"));
+            chart->yAxis->setRange(-1, 1);
+            chart->legend->setVisible(true);
+            chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+            chart->plotLayout()->insertRow(0);
+            chart->plotLayout()->addElement(
+                0, 0,
+                new QCPTextElement(chart, QStringLiteral("Azimuth Position"),
+                                   QFont(QStringLiteral("sans"), 10, QFont::Normal, false)));
+            chart->addGraph()->setName(QStringLiteral("Command"));
+            chart->addGraph()->setName(QStringLiteral("Actual"));
+            grid->addWidget(chart, index / 2, index % 2);
+            charts << chart;
+        }
+    } else {
+        widget = std::make_unique<MotionTuningView>(data);
+        for (ScrollPlot* plot : widget->findChildren<ScrollPlot*>())
+            charts << plot->customPlot();
+    }
+    widget->resize(1400, 860);
+    widget->show();
+    QCoreApplication::processEvents();
+    double end = double(wallMs()) / 1000.0;
+    for (auto _ : state) {
+        end += 0.03;
+        for (QCustomPlot* chart : charts) {
+            chart->xAxis->setRange(end, ChartHistorySeconds, Qt::AlignRight);
+            chart->replot(QCustomPlot::rpQueuedRefresh);
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+    state.SetLabel(state.range(0) == 0 ? "library alone" : "motion tuning, empty");
+}
+
 BENCHMARK(BM_ViewUnderStatusStream)
     ->ArgsProduct({{0, 1, 2}, {50, 500, 5000}})
     ->Iterations(2)
@@ -399,6 +451,7 @@ BENCHMARK(BM_ViewUnderStatusStream)
 BENCHMARK(BM_ViewIdle)->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DialRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrame)->ArgsProduct({{1, 2}, {50, 5000}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareChartFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlotWithFullHistory)->Arg(50)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
