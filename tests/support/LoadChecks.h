@@ -111,23 +111,25 @@ inline void ownerGoneWhileReading(ModelBench& bench, const HeldRead& row)
     QCoreApplication::sendPostedEvents();
 }
 
-// The same for each row, up to the first that fails.
-inline void ownersDoNotWait(ModelBench& bench, const std::vector<HeldRead>& rows)
+// `check` for each row, up to the first that fails.
+inline void eachRowUntilFailure(ModelBench& bench, const std::vector<HeldRead>& rows,
+                                void (*check)(ModelBench&, const HeldRead&))
 {
     for (const HeldRead& row : rows) {
-        ownerDoesNotWait(bench, row);
+        check(bench, row);
         if (QTest::currentTestFailed())
             return;
     }
 }
 
+inline void ownersDoNotWait(ModelBench& bench, const std::vector<HeldRead>& rows)
+{
+    eachRowUntilFailure(bench, rows, ownerDoesNotWait);
+}
+
 inline void ownersGoneWhileReading(ModelBench& bench, const std::vector<HeldRead>& rows)
 {
-    for (const HeldRead& row : rows) {
-        ownerGoneWhileReading(bench, row);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    eachRowUntilFailure(bench, rows, ownerGoneWhileReading);
 }
 
 inline QString yesNo(bool on)
