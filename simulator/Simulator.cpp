@@ -195,8 +195,16 @@ Simulator::Answer Simulator::handle(const std::string& method, const Message& re
     if (!allowed(method, request, user))
         return refusal(method, ErrorPermissionDenied, RoleRefusal);
     // The antenna follows the moves and modes; the double's store keeps them for reading back.
-    if (serviceOf(method) == "Motion" && antenna.command(request))
+    if (serviceOf(method) == "Motion" && antenna.command(request)) {
+        // An axis in Standby holds where it stands.
+        if (const auto* mode = dynamic_cast<const Norvex::Motion::SetOpModeRequest*>(&request);
+            mode && mode->mode() == AOM_Standby) {
+            for (const Zelvorin::Axis axis : {Az, El})
+                if (mode->axis() == axis || mode->axis() == AllAxes)
+                    antenna.hold(axis);
+        }
         return std::nullopt;
+    }
     if (method == path("Track", "SetActiveChannel")) {
         const int channel = static_cast<const Norvex::Track::SetActiveChannelRequest&>(request).channel();
         if (channel < 0 || channel >= settings.channels)
@@ -286,12 +294,15 @@ void Simulator::run()
         std::this_thread::sleep_until(next);
         if (settings.antenna && Clock::now() >= nextSweep) {
             for (const Zelvorin::Axis axis : {Az, El}) {
+                std::lock_guard lock(mutex);
+                // The sweep stands for an operator's moves: only an axis in Manual follows it.
+                if (antenna.mode(axis) != AOM_Manual)
+                    continue;
                 Norvex::Motion::MovePositionRequest move;
                 move.set_type(Norvex::Motion::MovePositionRequest::Absolute);
                 move.set_axis(axis);
                 move.set_velocity(axis == Az ? 4.0 : 1.5);
                 move.set_position(axis == Az ? (outward ? 120.0 : 30.0) : (outward ? 55.0 : 15.0));
-                std::lock_guard lock(mutex);
                 antenna.command(move);
             }
             outward = !outward;

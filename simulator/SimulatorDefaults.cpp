@@ -169,7 +169,7 @@ const std::vector<std::pair<std::string, std::string>>& defaultSettings()
         {path("Receiver", "SetModulation"), "channel: %c modulation: M_PcmFmSingleSymbol"},
         {path("Receiver", "SetBitRate"), "channel: %c rate: 5000000"},
         {path("Receiver", "SetIfFilterMode"), "channel: %c mode: IFM_Auto"},
-        {path("Receiver", "SetIfFilterBandwidth"), "channel: %c bandwidth: 6"},
+        {path("Receiver", "SetIfFilterBandwidth"), "channel: %c bandwidth: 6000000"},
         {path("Receiver", "SetAgcScale"), "channel: %c scale: 20"},
     };
     // clang-format on

@@ -38,7 +38,7 @@ Serves every controller service over TLS on 127.0.0.1 as a simulated controller,
                         authority kept (default: .)
   --rate HZ             status messages per second, above 0 up to 1000 (default 50)
   --name TEXT           the controller's system name (default "Simulated controller")
-  --antenna on|off      sweep the antenna between two positions (default on)
+  --antenna on|off      sweep the axes in Manual between two positions (default on)
   --channels N          tracking channels, 1 to 16 (default 4)
   --location LAT,LON    where the GPS puts the antenna, in degrees (default 47.3769,8.5417)
   --beacons WHERE       announce the controller by beacons: "loopback" (default), the name of

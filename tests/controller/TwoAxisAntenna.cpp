@@ -47,6 +47,15 @@ void TwoAxisAntenna::commandPosition(Axis& axis, bool relative, double position,
     axis.commandVelocity = speed != 0.0 ? std::fabs(speed) : DefaultSpeed;
 }
 
+void TwoAxisAntenna::hold(int axis)
+{
+    Axis& held = axes.at(axis);
+    held.velocityMode = false;
+    held.targetPosition = held.position;
+    held.commandVelocity = 0.0;
+    held.velocity = 0.0;
+}
+
 void TwoAxisAntenna::advance(Axis& axis, double seconds)
 {
     if (axis.velocityMode) {

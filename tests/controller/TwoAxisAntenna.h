@@ -22,6 +22,10 @@ public:
     // Adds a track section with this many receiving channels (none at first), the last one
     // active, whose errors, RSSI and bandwidths wander slowly so charts have something to show.
     void setTrackChannels(int count);
+    // The mode last set on an axis (AxisOpMode; AOM_Invalid until one is).
+    int mode(int axis) const { return axes.at(axis).mode; }
+    // Stops the axis where it stands.
+    void hold(int axis);
 
 private:
     struct Axis

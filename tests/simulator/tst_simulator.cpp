@@ -32,6 +32,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -152,6 +153,8 @@ private slots:
     void settingsStartInsideTheirRanges();
     void everyDefaultRowIsUsable();
     void liveData();
+    void standbyHoldsTheAxis();
+    void receiverBandwidthsInHertz();
     void settingsKeepWhatIsSet();
     void networkEditKeepsWhatItLeavesOut();
     void beaconsOnLoopback();
@@ -1164,6 +1167,7 @@ void TestSimulator::settingsStartInsideTheirRanges_data()
         {"ScopeRecorder/GetMaxSnapshots", "", "max", 1, 100},
         {"Log/GetRate", "", "rate", 1, 100},
         {"Receiver/GetBitRate", "channel: 1", "rate", 0, 5e8},
+        {"Receiver/GetIfFilterBandwidth", "channel: 1", "bandwidth", 1e3, 1e8},
     };
     // clang-format on
     for (const auto& row : rows)
@@ -1334,6 +1338,71 @@ void TestSimulator::liveData()
         QVERIFY(status.connected());
         QVERIFY(status.humidity() >= 2 && status.humidity() <= 8);
         QVERIFY(status.tankpressure() > status.outletpressure());
+    }
+}
+
+// An axis put in Standby stops where it stands, though a move was under way, and the status
+// shows it still.
+void TestSimulator::standbyHoldsTheAxis()
+{
+    auto motion = stubOf<Norvex::Motion::GrpcService::Stub>(channelAs("operator"));
+    StatusReply status;
+    Norvex::Motion::MovePositionRequest move;
+    move.set_type(Norvex::Motion::MovePositionRequest::Absolute);
+    move.set_axis(El);
+    move.set_position(80.0);
+    move.set_velocity(20.0);
+    QVERIFY(motion->MovePosition(context().get(), move, &status).ok());
+    QCOMPARE(status.code(), Success);
+    Norvex::Motion::SetOpModeRequest standby;
+    standby.set_axis(El);
+    standby.set_mode(AOM_Standby);
+    QVERIFY(motion->SetOpMode(context().get(), standby, &status).ok());
+    QCOMPARE(status.code(), Success);
+
+    // Statuses over about a second, which at 20 degrees per second would move the axis by 20.
+    auto stub = stubOf<Norvex::Status::GrpcService::Stub>(channelAs("view"));
+    auto call = context();
+    auto reader = stub->GetStatus(call.get(), Norvex::Status::StatusRequest());
+    std::vector<Norvex::Status::Status> received;
+    Norvex::Status::Status each;
+    while (received.size() < 50 && reader->Read(&each))
+        received.push_back(each);
+    call->TryCancel();
+    reader->Finish();
+    QCOMPARE(received.size(), std::size_t(50));
+    const auto elevation = [](const Norvex::Status::Status& at) { return at.axis(El); };
+    QCOMPARE(elevation(received.back()).modeactive(), AOM_Standby);
+    QCOMPARE(elevation(received.back()).modestate().standby(), AOMS_Active);
+    QCOMPARE(elevation(received.back()).positionactual(), elevation(received.front()).positionactual());
+    QCOMPARE(elevation(received.back()).velocityactual(), 0.0);
+
+    Norvex::Motion::SetOpModeRequest manual;
+    manual.set_axis(El);
+    manual.set_mode(AOM_Manual);
+    QVERIFY(motion->SetOpMode(context().get(), manual, &status).ok());
+}
+
+// The bandwidths a receiver channel offers are in Hz, as a receiver's IF filters are, and the
+// one set at start is among them.
+void TestSimulator::receiverBandwidthsInHertz()
+{
+    auto stub = stubOf<Norvex::Receiver::GrpcService::Stub>(channelAs("view"));
+    for (int channel = 0; channel < 3; ++channel) {
+        Norvex::Receiver::GetSupportedIfFilterBandwidthsRequest request;
+        request.set_channel(channel);
+        Norvex::Receiver::GetSupportedIfFilterBandwidthsReply supported;
+        QVERIFY(stub->GetSupportedIfFilterBandwidths(context().get(), request, &supported).ok());
+        QVERIFY(supported.bandwidths_size() > 1);
+        for (const double hertz : supported.bandwidths())
+            QVERIFY2(hertz >= 1e3 && hertz <= 1e8, qPrintable(QString::number(hertz)));
+        Norvex::Receiver::GetIfFilterBandwidthRequest get;
+        get.set_channel(channel);
+        Norvex::Receiver::GetIfFilterBandwidthReply current;
+        QVERIFY(stub->GetIfFilterBandwidth(context().get(), get, &current).ok());
+        QVERIFY2(std::find(supported.bandwidths().begin(), supported.bandwidths().end(), current.bandwidth())
+                     != supported.bandwidths().end(),
+                 qPrintable(QString::number(current.bandwidth())));
     }
 }
 
