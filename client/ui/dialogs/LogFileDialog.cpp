@@ -49,6 +49,8 @@ LogFileDialog::LogFileDialog(AppData& data, QWidget* parent)
     table->setModel(proxy);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSortingEnabled(true);
+    // Newest first, the arrow on the date's caption (the hidden identifier would hold it otherwise).
+    table->sortByColumn(LogListModel::DateTimeColumn, Qt::DescendingOrder);
     table->resizeColumnsToContents();
     QHeaderView* header = table->horizontalHeader();
     for (int column : {LogListModel::DateTimeColumn, LogListModel::NameColumn, LogListModel::SizeColumn})

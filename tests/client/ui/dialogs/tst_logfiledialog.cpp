@@ -1,4 +1,5 @@
 #include "ui/dialogs/LogFileDialog.h"
+#include "app/LogListModel.h"
 #include "services/LogClientService.h"
 #include "ui/dialogs/DownloadDialog.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPointer>
 #include <QTimer>
 #include <QItemSelectionModel>
@@ -56,6 +58,7 @@ private slots:
     void cleanup();
     void threeFilesThreeDownloads();
     void actionsHitTheSortedRow();
+    void newestFirstSortableByColumn();
     void cancelledChooserDownloadsNothing();
     void windowGoesWhileChoosing();
 
@@ -164,6 +167,48 @@ void TestLogFileDialog::actionsHitTheSortedRow()
     QCOMPARE(dynamic_cast<const DeleteLogFileRequest*>(deletes.at(0).requests.at(0).get())->id(), std::string("id-c"));
     QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<DownloadDialog*>().size(), 0, 10000);
     QCOMPARE(QDir(target->path()).entryList(QDir::Files), QStringList{stamp(1700000100456) + " .evilname.csv"});
+}
+
+// The files open newest first with the arrow on the date, and a click on a caption sorts by it.
+void TestLogFileDialog::newestFirstSortableByColumn()
+{
+    auto* table = dialog->findChild<QTableView*>(QStringLiteral("logTable"));
+    QHeaderView* header = table->horizontalHeader();
+    const auto names = [table] {
+        QStringList shown;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            shown << table->model()->index(row, LogListModel::NameColumn).data().toString();
+        return shown;
+    };
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), int(LogListModel::DateTimeColumn));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(names(), (QStringList{"../Evil:Name", "Run A", "Zed*?<>|"}));
+
+    struct Row
+    {
+        int column;
+        Qt::SortOrder order;
+        QStringList names;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {LogListModel::DateTimeColumn, Qt::AscendingOrder, {"Zed*?<>|", "Run A", "../Evil:Name"}},
+        {LogListModel::NameColumn, Qt::AscendingOrder, {"../Evil:Name", "Run A", "Zed*?<>|"}},
+        {LogListModel::NameColumn, Qt::DescendingOrder, {"Zed*?<>|", "Run A", "../Evil:Name"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        // A click on the caption sorts by it, and a second one turns the order.
+        const int x = header->sectionViewportPosition(row.column) + header->sectionSize(row.column) / 2;
+        for (int click = 0;
+             click < 2 && (header->sortIndicatorSection() != row.column || header->sortIndicatorOrder() != row.order);
+             ++click)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QCOMPARE(header->sortIndicatorSection(), row.column);
+        QCOMPARE(header->sortIndicatorOrder(), row.order);
+        QCOMPARE(names(), row.names);
+    }
 }
 
 void TestLogFileDialog::cancelledChooserDownloadsNothing()
