@@ -98,7 +98,7 @@ DesignateDialog::DesignateDialog(AppData& data, Designate designate, bool edit, 
     updateControls();
 
     if (edit) {
-        name->setText(QString::fromStdString(this->designate.name()));
+        prefill(name, QString::fromStdString(this->designate.name()));
         switch (this->designate.coords_case()) {
         case Designate::kHcs:
             azimuth->setValue(this->designate.hcs().az());

@@ -67,7 +67,7 @@ FrequencyBandDialog::FrequencyBandDialog(AppData& data, FrequencyBand band, QWid
         detectorGainAz->setValue(1);
         detectorGainEl->setValue(1);
     } else {
-        name->setText(this->band.name);
+        prefill(name, this->band.name);
         minFrequency->setValue(this->band.min);
         maxFrequency->setValue(this->band.max);
         beamwidth->setValue(this->band.beamwidth);

@@ -17,11 +17,12 @@ namespace Zelvorin {
 LogStartDialog::LogStartDialog(AppData& data, QWidget* parent)
     : QDialog(parent)
     , data(data)
-    , name(formWidget(new QLineEdit(data.settings.logName()), "name", "right"))
+    , name(formWidget(new QLineEdit, "name", "right"))
     , description(formWidget(new QTextEdit, "description", "bottom"))
 {
     setObjectName(QStringLiteral("logStartDialog"));
     setWindowTitle(tr("Start Logging"));
+    prefill(name, data.settings.logName());
     description->setAcceptRichText(false);
     description->setPlainText(data.settings.logDescription());
 

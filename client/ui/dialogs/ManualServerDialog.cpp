@@ -92,7 +92,7 @@ void ManualServerDialog::setServerEntry(ServerEntry entry)
     if (entry == currentEntry)
         return;
     currentEntry = entry;
-    name->setText(currentEntry.name());
+    prefill(name, currentEntry.name());
     ipAddress->setText(currentEntry.address().toString());
     port->setValue(currentEntry.port());
 }

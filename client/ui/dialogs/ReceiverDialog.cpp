@@ -19,7 +19,7 @@ ReceiverDialog::ReceiverDialog(AppData& data, Norvex::Receiver::GetReceiversRepl
     : ReceiverDialog(data, true, parent)
 {
     id = QString::fromStdString(receiver.id());
-    name->setText(QString::fromStdString(receiver.name()));
+    prefill(name, QString::fromStdString(receiver.name()));
     address->setText(QString::fromStdString(receiver.ip()));
 }
 

@@ -94,7 +94,7 @@ SlaveDialog::SlaveDialog(AppData& data, SlaveSource source, bool edit, QWidget* 
     destinationPort->setValue(1234);
     timeout->setValue(1000);
     if (edit) {
-        name->setText(QString::fromStdString(this->source.name()));
+        prefill(name, QString::fromStdString(this->source.name()));
         description->setText(QString::fromStdString(this->source.desc()));
         const QString id = QString::fromStdString(this->source.providerid());
         if (isEthernet(id)) {

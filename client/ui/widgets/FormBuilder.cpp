@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
 
@@ -34,6 +35,12 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
     for (QPushButton* button : buttons)
         row->addWidget(button);
     return row;
+}
+
+void prefill(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    edit->selectAll();
 }
 
 void showWrapped(QLabel* label, const QString& text)

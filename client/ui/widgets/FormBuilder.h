@@ -13,6 +13,7 @@
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -39,6 +40,10 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
 // Puts a message into a word-wrapped label (hidden while empty): it wraps at its window's width,
 // and the window grows until every line shows.
 void showWrapped(QLabel* label, const QString& text);
+
+// Fills a line edit with a value the operator often replaces (the last log's name, an item's
+// name): it opens selected, so typing replaces it, and a click or an arrow key keeps it.
+void prefill(QLineEdit* edit, const QString& text);
 
 // What a title bar takes beside the title: the window's icon and its three buttons, as the
 // widest title bars draw them.

@@ -118,6 +118,7 @@ void TestDesignateDialog::form()
     DesignateDialog editing(*bench->data, storedDesignate());
     QCOMPARE(editing.windowTitle(), QStringLiteral("Edit Designate"));
     QCOMPARE(editing.findChild<QLineEdit*>(QStringLiteral("name"))->text(), QStringLiteral("Mast"));
+    QCOMPARE(editing.findChild<QLineEdit*>(QStringLiteral("name"))->selectedText(), QStringLiteral("Mast"));
     QCOMPARE(designateBox(editing, "azimuth")->value(), 12.5);
     QCOMPARE(designateBox(editing, "elevation")->value(), 3.25);
 

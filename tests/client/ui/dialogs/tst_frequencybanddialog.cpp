@@ -151,6 +151,8 @@ void TestFrequencyBandDialog::formInBothModes()
         QCOMPARE(action->text(), row.action);
         QVERIFY(action->isDefault());
         QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->text(), row.name);
+        // The name an edit starts from opens selected: typing replaces it.
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("name"))->selectedText(), row.name);
         for (int i = 0; i < 7; ++i) {
             QVERIFY2(bandBox(dialog, Boxes[i]), Boxes[i]);
             QVERIFY2(qFuzzyCompare(bandBox(dialog, Boxes[i])->value(), row.values[i]), Boxes[i]);

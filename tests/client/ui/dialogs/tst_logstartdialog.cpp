@@ -6,6 +6,7 @@
 #include "NetworkNamespace.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -37,6 +38,7 @@ private slots:
     void init();
     void cleanup();
     void startSavesTheTextsFirst();
+    void typingReplacesTheLastName();
     void refusedStartIsShownAndStays();
     void closesWhenTheStreamsStop();
 
@@ -85,6 +87,24 @@ void TestLogStartDialog::startSavesTheTextsFirst()
     const auto* request = dynamic_cast<const StartRequest*>(calls.at(0).requests.at(0).get());
     QCOMPARE(request->name(), std::string("Pass 13"));
     QCOMPARE(request->description(), std::string("<b>two</b>\nlines"));
+}
+
+// The dialog opens with the last name selected, so what the operator types is the new name, not
+// an addition to the old one.
+void TestLogStartDialog::typingReplacesTheLastName()
+{
+    bench->data->settings.setLogName(QStringLiteral("viewlog"));
+    LogStartDialog dialog(*bench->data);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("name"));
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(name->selectedText(), QStringLiteral("viewlog"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("oplog1"));
+    dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    const auto calls = bench->controller->calls(LogStartService + "Start");
+    QCOMPARE(calls.size(), std::size_t(1));
+    QCOMPARE(dynamic_cast<const StartRequest*>(calls.at(0).requests.at(0).get())->name(), std::string("oplog1"));
 }
 
 void TestLogStartDialog::refusedStartIsShownAndStays()

@@ -198,6 +198,7 @@ void TestManualServerDialog::editKeepsIdentityAndHardwareId()
     dialog.show();
     ManualServerForm form(dialog);
     QCOMPARE(form.name->text(), QStringLiteral("Saved"));
+    QCOMPARE(form.name->selectedText(), QStringLiteral("Saved"));
     QCOMPARE(form.address->text(), QStringLiteral("10.0.0.1"));
     form.fill(QStringLiteral("Edited"), QStringLiteral("10.0.0.9"), 6001);
     form.save->click();
