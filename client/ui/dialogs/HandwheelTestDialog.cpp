@@ -31,9 +31,25 @@ HandwheelTestDialog::HandwheelTestDialog(AppData& data, QWidget* parent)
     }
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 0);
-    grid->addLayout(buttonRow({closeButton}), 1, 0, 1, 2);
+    grid->addLayout(closeRow(), 1, 0, 1, 2);
     connect(&data.inputManager, &InputManager::handWheelRawChanged, this, &HandwheelTestDialog::onHandwheelRawChanged);
     setMinimumSize(640, 480);
+    showDevices();
+}
+
+QString HandwheelTestDialog::missingDevices() const
+{
+    if (!data.settings.handwheelEnabled())
+        return tr("The hand wheels are switched off in the preferences.");
+    const bool azimuth = data.inputManager.hasHandWheels(Az);
+    const bool elevation = data.inputManager.hasHandWheels(El);
+    if (!azimuth && !elevation)
+        return tr("No hand wheel is connected.");
+    if (!azimuth)
+        return tr("No azimuth hand wheel is connected.");
+    if (!elevation)
+        return tr("No elevation hand wheel is connected.");
+    return QString();
 }
 
 void HandwheelTestDialog::onHandwheelRawChanged(Axis axis, ushort position)

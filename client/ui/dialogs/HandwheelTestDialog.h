@@ -17,6 +17,9 @@ public:
 public slots:
     void onHandwheelRawChanged(Zelvorin::Axis axis, ushort position);
 
+protected:
+    QString missingDevices() const override;
+
 private:
     Dial* dials[2];
 };

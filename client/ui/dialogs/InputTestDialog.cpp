@@ -3,6 +3,8 @@
 #include "app/AppData.h"
 #include "ui/widgets/FormBuilder.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace Zelvorin {
@@ -15,10 +17,29 @@ InputTestDialog::InputTestDialog(AppData& data, QWidget* parent)
     data.inputManager.setInput(Az, AIM_InputNone);
     data.inputManager.setInput(El, AIM_InputNone);
     closeButton = primaryButton(tr("Close"), "closeButton");
+    deviceNotice = new QLabel;
+    deviceNotice->setObjectName(QStringLiteral("deviceNotice"));
+    deviceNotice->setTextFormat(Qt::PlainText);
+    connect(&data.inputManager, &InputManager::hasJoystickChanged, this, &InputTestDialog::showDevices);
+    connect(&data.inputManager, &InputManager::hasHandWheelsChanged, this, &InputTestDialog::showDevices);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(this, &QDialog::accepted, this, &QObject::deleteLater);
     connect(this, &QDialog::rejected, this, &QObject::deleteLater);
+}
+
+QHBoxLayout* InputTestDialog::closeRow()
+{
+    QHBoxLayout* row = buttonRow({closeButton});
+    row->insertWidget(0, deviceNotice);
+    return row;
+}
+
+void InputTestDialog::showDevices()
+{
+    const QString missing = missingDevices();
+    deviceNotice->setText(missing);
+    deviceNotice->setVisible(!missing.isEmpty());
 }
 
 InputTestDialog::~InputTestDialog()

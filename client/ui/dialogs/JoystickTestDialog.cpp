@@ -16,11 +16,21 @@ JoystickTestDialog::JoystickTestDialog(AppData& data, QWidget* parent)
     joystickWidget->setObjectName(QStringLiteral("joystickWidget"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(joystickWidget, 1);
-    layout->addLayout(buttonRow({closeButton}));
+    layout->addLayout(closeRow());
 
     joystickWidget->setDeadzone(data.settings.joystickDeadzone());
     connect(&data.settings, &AppSettings::onJoystickDeadzoneChanged, joystickWidget, &JoystickWidget::setDeadzone);
     connect(&data.inputManager, &InputManager::joystickRawChanged, joystickWidget, &JoystickWidget::updatePosition);
+    showDevices();
+}
+
+QString JoystickTestDialog::missingDevices() const
+{
+    if (!data.settings.joystickEnabled())
+        return tr("The joystick is switched off in the preferences.");
+    if (!data.inputManager.hasJoystick())
+        return tr("No joystick is connected.");
+    return QString();
 }
 
 } // namespace Zelvorin

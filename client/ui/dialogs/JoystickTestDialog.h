@@ -14,6 +14,9 @@ class JoystickTestDialog : public InputTestDialog
 public:
     JoystickTestDialog(AppData& data, QWidget* parent);
 
+protected:
+    QString missingDevices() const override;
+
 private:
     JoystickWidget* joystickWidget;
 };

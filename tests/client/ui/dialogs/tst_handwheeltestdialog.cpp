@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void init();
     void modesSavedAndRestored();
     void needlesFollowTheirOwnWheel();
+    void saysWhichWheelIsMissing();
     void openedFromTheToolsMenu();
 
 private:
@@ -141,6 +143,52 @@ void TestHandwheelTestDialog::needlesFollowTheirOwnWheel()
     // The wheel moved nothing while the dialog is open.
     QVERIFY(bench->controller->calls(HandwheelPositionPath).empty());
     QVERIFY(bench->controller->calls(HandwheelVelocityPath).empty());
+}
+
+// Without its wheels the test says which are missing, and follows them as they come and go.
+void TestHandwheelTestDialog::saysWhichWheelIsMissing()
+{
+    struct Row
+    {
+        const char* what;
+        bool enabled;
+        bool azimuth;
+        bool elevation;
+        QString notice; // empty: hidden
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"none", true, false, false, "No hand wheel is connected."},
+        {"azimuth only", true, true, false, "No elevation hand wheel is connected."},
+        {"elevation only", true, false, true, "No azimuth hand wheel is connected."},
+        {"both", true, true, true, ""},
+        {"switched off", false, true, true, "The hand wheels are switched off in the preferences."},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        std::unique_ptr<VirtualJoystick> azimuth;
+        std::unique_ptr<VirtualJoystick> elevation;
+        if (row.azimuth)
+            azimuth = std::make_unique<VirtualJoystick>("Azimuth Hand Wheel");
+        if (row.elevation)
+            elevation = std::make_unique<VirtualJoystick>("Elevation Hand Wheel");
+        bench->data->settings.setHandwheelEnabled(row.enabled);
+        manager().handWheelsChanged();
+        manager().poll();
+        HandwheelTestDialog dialog(*bench->data, nullptr);
+        dialog.show();
+        auto* notice = dialog.findChild<QLabel*>(QStringLiteral("deviceNotice"));
+        QVERIFY2(notice, row.what);
+        QVERIFY2(notice->isVisible() == !row.notice.isEmpty(), row.what);
+        QCOMPARE(notice->text(), row.notice);
+        if (row.enabled && !row.azimuth) {
+            // A wheel plugged in while the test is open is taken in at the next poll.
+            VirtualJoystick plugged("Azimuth Hand Wheel");
+            QTRY_VERIFY2((manager().poll(), manager().hasHandWheels(Az)), row.what);
+            QVERIFY2(notice->text() != row.notice, row.what);
+        }
+    }
+    bench->data->settings.setHandwheelEnabled(true);
 }
 
 void TestHandwheelTestDialog::openedFromTheToolsMenu()

@@ -9,6 +9,7 @@
 #include "VirtualJoystick.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QApplication>
@@ -42,6 +43,7 @@ private slots:
     void modesSavedAndRestored();
     void widgetFollowsTheStickAndDeadzone();
     void disabledJoystickStaysCentred();
+    void saysWhenNoJoystickIsThere();
     void openedFromTheToolsMenu();
 
 private:
@@ -150,6 +152,44 @@ void TestJoystickTestDialog::disabledJoystickStaysCentred()
     manager().poll();
     QCOMPARE(widget->positionValue(Az), 0.0);
     QCOMPARE(widget->dotCentre(), QPoint(0, 0));
+}
+
+// Without a joystick the test says so, rather than showing a crosshair that never moves.
+void TestJoystickTestDialog::saysWhenNoJoystickIsThere()
+{
+    struct Row
+    {
+        const char* what;
+        bool enabled;
+        bool plugged;
+        QString notice; // empty: hidden
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"none", true, false, "No joystick is connected."},
+        {"plugged in", true, true, ""},
+        {"switched off", false, true, "The joystick is switched off in the preferences."},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        std::unique_ptr<VirtualJoystick> stick;
+        if (row.plugged)
+            stick = std::make_unique<VirtualJoystick>("Dialog Stick");
+        settings().setJoystickEnabled(row.enabled);
+        manager().joystickChanged();
+        JoystickTestDialog dialog(*bench->data, nullptr);
+        dialog.show();
+        auto* notice = dialog.findChild<QLabel*>(QStringLiteral("deviceNotice"));
+        QVERIFY2(notice, row.what);
+        QVERIFY2(notice->isVisible() == !row.notice.isEmpty(), row.what);
+        QCOMPARE(notice->text(), row.notice);
+        if (row.plugged) {
+            // Unplugged while the test is open: the notice comes back.
+            stick->unplug();
+            if (row.enabled)
+                QTRY_COMPARE((manager().poll(), notice->text()), QStringLiteral("No joystick is connected."));
+        }
+    }
 }
 
 void TestJoystickTestDialog::openedFromTheToolsMenu()
