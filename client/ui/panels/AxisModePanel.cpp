@@ -25,6 +25,13 @@ using Norvex::System::SystemType;
 namespace {
 
 const char* const ModeTexts[] = {"Standby", "Manual", "Slave", "Search", "Track"};
+// What the settings buttons show beside the panel, by SettingsId.
+const char* const SettingsTips[] = {
+    QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Show the designates beside this panel"),
+    QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Show the slave settings beside this panel"),
+    QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Show the search settings beside this panel"),
+    QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Show the track settings beside this panel"),
+    QT_TRANSLATE_NOOP("Zelvorin::AxisModePanel", "Show the camera beside this panel")};
 const char* const StateTexts[] = {nullptr, "inactive", "transition", "active", "acquire"};
 const char* const AxisAlign[] = {"right", "left", "center"};
 // What a refusal names: azimuth, elevation, both.
@@ -158,8 +165,10 @@ void AxisModePanel::buildForm()
         acquire->setProperty("axis", axis);
         acquire->setProperty("align", AxisAlign[axis]);
         acquire->setCheckable(true);
-        if (both)
+        if (both) {
             acquire->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);
+            acquire->setToolTip(tr("Auto-acquire on both axes"));
+        }
         grid->addWidget(acquire, AcquireRow, AxisColumn[axis]);
         connect(acquire, &QPushButton::clicked, this, &AxisModePanel::onAcquireClicked);
         acquireButtons[size_t(axis)] = acquire;
@@ -172,6 +181,8 @@ void AxisModePanel::buildForm()
             button->setProperty("align", AxisAlign[axis]);
             button->setProperty("mode", mode);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+            if (both)
+                button->setToolTip(tr("%1 on both axes").arg(tr(ModeTexts[mode - 1])));
             grid->addWidget(button, ModeRow[mode - 1], AxisColumn[axis]);
             connect(button, &QPushButton::clicked, this, &AxisModePanel::onModeClicked);
             modeButtons[size_t(axis)][size_t(mode - 1)] = button;
@@ -184,6 +195,7 @@ void AxisModePanel::buildForm()
                                                                         : QStringLiteral(":/icons/gear.svg"),
                                          QString());
         button->setObjectName(QStringLiteral("settings%1").arg(sid));
+        button->setToolTip(tr(SettingsTips[sid]));
         button->setProperty("control", "modesetting");
         button->setProperty("sid", sid);
         button->setCheckable(true);
@@ -198,6 +210,7 @@ void AxisModePanel::buildForm()
     servoButton->setObjectName(QStringLiteral("servo"));
     servoButton->setProperty("control", "servo");
     servoButton->setEnabled(false);
+    servoButton->setToolTip(tr("Switch the servo power on or off"));
     auto* servoRow = new QHBoxLayout;
     servoRow->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
     servoRow->addWidget(servoButton);

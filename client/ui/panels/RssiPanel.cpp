@@ -203,6 +203,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         autoRx->setCheckable(true);
         autoRx->setChecked(true);
         autoRx->setSvgPath(QStringLiteral(":/icons/circle-a.svg"));
+        autoRx->setToolTip(tr("Automatic receiver selection for channel %1, on or off").arg(channel + 1));
         connect(autoRx, &QPushButton::clicked, this, &RssiPanel::sendAutoRxEnableUpdate);
         page->addWidget(autoRx, 0, column);
         autoRxSwitches[channel] = autoRx;
@@ -214,6 +215,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         bar->setLevel(0);
         bar->setMaximum(100);
         bar->setChecked(channel == shown);
+        bar->setToolTip(tr("Make channel %1 the active channel; a double click opens its settings").arg(channel + 1));
         meterGroup->addButton(bar);
         connect(bar, &QAbstractButton::clicked, this, &RssiPanel::onRssiMeterClicked);
         connect(bar, &AgcMeterButton::doubleClicked, this, &RssiPanel::openSettings);
@@ -224,6 +226,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         label->setObjectName(QStringLiteral("rssi%1").arg(channel));
         label->setAlignment(Qt::AlignHCenter);
         label->setTextFormat(Qt::PlainText);
+        label->setToolTip(tr("RSSI of channel %1 in dB").arg(channel + 1));
         page->addWidget(new NumberCell(label), 2, column);
         rssiLabels[channel] = label;
 
@@ -231,6 +234,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
         gear->setObjectName(QStringLiteral("settings%1").arg(channel));
         gear->setProperty("channel", channel);
         gear->setProperty("control", QStringLiteral("channel-settings"));
+        gear->setToolTip(tr("Settings of channel %1").arg(channel + 1));
         connect(gear, &QPushButton::clicked, this, &RssiPanel::openSettings);
         page->addWidget(gear, 3, column);
         settingsButtons[channel] = gear;

@@ -67,6 +67,7 @@ private slots:
     void settingsPages();
     void modePanelSwitchesPages();
     void liveDials();
+    void iconButtonsSayWhatTheyDo();
 
 private:
     QString isolationError;
@@ -250,6 +251,24 @@ void TestStandardView::liveDials()
     QVERIFY(elevation);
     QTRY_COMPARE_WITH_TIMEOUT(elevation->actualNeedle()->angle(), 30.0, int(ModelBench::Timeout.count()));
     bench->controller->stopAntenna();
+}
+
+// A button that shows only an icon (or a painted bar) says in its tool tip what it does.
+void TestStandardView::iconButtonsSayWhatTheyDo()
+{
+    StandardView view(*bench->data);
+    view.resize(1280, 760);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    int iconOnly = 0;
+    for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&view) || !button->text().trimmed().isEmpty())
+            continue;
+        ++iconOnly;
+        QVERIFY2(!button->toolTip().trimmed().isEmpty(), qPrintable(button->objectName()));
+    }
+    // The links, the settings gears, the auto Rx switches and the bars at least.
+    QVERIFY(iconOnly >= 10);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestStandardView)
