@@ -18,6 +18,9 @@ DesignatesSettingsPanel::DesignatesSettingsPanel(AppData& data, QWidget* parent)
 {
     table()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table()->verticalHeader()->setVisible(true);
+    // Each column as wide as what it shows, as rows come and go; the details take what is left.
+    table()->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table()->horizontalHeader()->setStretchLastSection(true);
     setContent(itemList());
 }
 

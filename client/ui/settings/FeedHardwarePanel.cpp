@@ -117,8 +117,11 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
     bands->setColumnHidden(ChannelColumn, true);
     bands->setSortingEnabled(true);
     bands->sortByColumn(MinFrequencyColumn, Qt::AscendingOrder);
-    // Sized once sorting is on, so each caption keeps room for the sort arrow and its bold face.
+    // Sized once sorting is on, so each caption keeps room for the sort arrow and its bold face,
+    // and again as bands come, so none is cut; the last column takes what room is left.
     bands->resizeColumnsToContents();
+    bands->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    bands->horizontalHeader()->setStretchLastSection(true);
     settings->builder().addWide(bands);
     grid->setRowStretch(settings->builder().row() - 1, 1);
 

@@ -120,6 +120,7 @@ private slots:
     void editOpensTheSelectedBand();
     void addUsesTheShownChannel();
     void headersShowWhole();
+    void bandsArrivingLaterShowWhole();
 
 private:
     FeedClientService* feeds() const { return service<FeedClientService>(*bench->data).get(); }
@@ -602,6 +603,37 @@ void TestFeedHardwarePanel::headersShowWhole()
         QVERIFY(shown > 0);
     }
     qApp->setStyleSheet(QString());
+}
+
+// Bands that arrive after the page was built widen their columns, so a long name is not cut.
+void TestFeedHardwarePanel::bandsArrivingLaterShowWhole()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    preload(true, FT_Zelvorin_Escan);
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.resize(1400, 600);
+    page.show();
+    QVERIFY(loadsSettled(&page));
+    FrequencyBandModel& model = bench->data->frequencyBandModel;
+    model.onBandAdded(frequencyBand("l", F_Feed1, 0, "L-band telemetry, lower", 1435));
+    model.onBandAdded(frequencyBand("s", F_Feed1, 0, "S-band", 2200));
+    auto* view = child<QTableView>(&page, "bands");
+    QHeaderView* header = view->horizontalHeader();
+    int last = -1;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        last = column;
+        const auto needed = [view, column] {
+            int widest = 0;
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                widest = qMax(widest, view->sizeHintForIndex(view->model()->index(row, column)).width());
+            return widest;
+        };
+        QTRY_VERIFY2(view->columnWidth(column) >= needed(), qPrintable(QString::number(column)));
+    }
+    QVERIFY(last >= 0);
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), header->viewport()->width());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestFeedHardwarePanel)

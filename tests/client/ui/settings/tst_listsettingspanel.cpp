@@ -299,6 +299,8 @@ private slots:
     void noneOrSeveralSelected_data();
     void noneOrSeveralSelected();
     void designateWithoutCoordinates();
+    void columnsShowWhatTheyHold_data();
+    void columnsShowWhatTheyHold();
 
 private:
     // Logged in as `user`, the lists loaded and their events flowing.
@@ -508,6 +510,43 @@ void TestListSettingsPanel::designateWithoutCoordinates()
     clickListRow(&page, 3);
     QCOMPARE(view->selectionModel()->selectedRows().size(), 0);
     QCOMPARE(editRemoveOf(&page), QStringLiteral("off off"));
+}
+
+void TestListSettingsPanel::columnsShowWhatTheyHold_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const auto& [name, kind] :
+         {std::pair{"designates", ListKind::Designates}, std::pair{"receivers", ListKind::Receivers},
+          std::pair{"slaves", ListKind::Slaves}})
+        QTest::addRow("%s", name) << int(kind);
+}
+
+// On a page with room to spare no column cuts its caption or a cell, and the last one reaches
+// the table's edge.
+void TestListSettingsPanel::columnsShowWhatTheyHold()
+{
+    QFETCH(int, kind);
+    start("operator");
+    std::unique_ptr<QWidget> page(makePage(ListKind(kind), *bench->data));
+    page->resize(1100, 500);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QTableView* view = listTableOf(page.get());
+    QHeaderView* header = view->horizontalHeader();
+    int last = -1;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        last = column;
+        int needed = header->sectionSizeHint(column);
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            needed = qMax(needed, view->sizeHintForIndex(view->model()->index(row, column)).width());
+        QVERIFY2(
+            view->columnWidth(column) >= needed,
+            qPrintable(QStringLiteral("column %1: %2 < %3").arg(column).arg(view->columnWidth(column)).arg(needed)));
+    }
+    QVERIFY(last >= 0);
+    QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), header->viewport()->width());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestListSettingsPanel)
