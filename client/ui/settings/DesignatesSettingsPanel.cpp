@@ -18,9 +18,11 @@ DesignatesSettingsPanel::DesignatesSettingsPanel(AppData& data, QWidget* parent)
 {
     table()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table()->verticalHeader()->setVisible(true);
-    // Each column as wide as what it shows, as rows come and go; the details take what is left.
+    // Each column as wide as what it shows, as rows come and go; the details take what is left,
+    // and a row grows for details that wrap.
     table()->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table()->horizontalHeader()->setStretchLastSection(true);
+    table()->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setContent(itemList());
 }
 

@@ -301,6 +301,7 @@ private slots:
     void designateWithoutCoordinates();
     void columnsShowWhatTheyHold_data();
     void columnsShowWhatTheyHold();
+    void designateDetailsWrapWhole();
 
 private:
     // Logged in as `user`, the lists loaded and their events flowing.
@@ -547,6 +548,22 @@ void TestListSettingsPanel::columnsShowWhatTheyHold()
     }
     QVERIFY(last >= 0);
     QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), header->viewport()->width());
+}
+
+// On a narrow page the details wrap, and their rows grow to show every line: taller than the row
+// of the designate that has none.
+void TestListSettingsPanel::designateDetailsWrapWhole()
+{
+    start("operator");
+    DesignatesSettingsPanel page(*bench->data);
+    page.resize(420, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTableView* view = listTableOf(&page);
+    const int sun = 3;
+    QCOMPARE(view->model()->index(sun, 0).data().toString(), QStringLiteral("Sun"));
+    for (int row = 0; row < sun; ++row)
+        QTRY_VERIFY2(view->rowHeight(row) > view->rowHeight(sun), qPrintable(QString::number(row)));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestListSettingsPanel)
