@@ -7,6 +7,7 @@
 #include "services/SystemClientService.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/DesignatesPanel.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/windows/ControlWindow.h"
 
 #include "ModelBench.h"
@@ -147,5 +148,13 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("could not write designates-panel.png"));
     if (!window.grab().save(output.filePath(QStringLiteral("standard-view-designates.png"))))
         return fail(QStringLiteral("could not write standard-view-designates.png"));
+
+    // The designates settings page, whose columns hold the details whole.
+    SettingsDialog settings(*bench.data, 4);
+    settings.resize(800, 600);
+    settings.show();
+    QTest::qWait(500);
+    if (!settings.grab().save(output.filePath(QStringLiteral("settings-designates.png"))))
+        return fail(QStringLiteral("could not write settings-designates.png"));
     return 0;
 }

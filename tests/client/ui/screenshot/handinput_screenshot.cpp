@@ -118,5 +118,22 @@ int main(int argc, char** argv)
     ok = shoot(arrowPage, {560, 220}, out.filePath(QStringLiteral("arrow-key-preferences.png"))) && ok;
     ErrorMeterSettingsPanel meterPage(*bench.data);
     ok = shoot(meterPage, {560, 160}, out.filePath(QStringLiteral("error-meter-preferences.png"))) && ok;
+
+    // The two tests with every device unplugged.
+    stick.unplug();
+    azimuthWheel.unplug();
+    elevationWheel.unplug();
+    input.joystickChanged();
+    input.handWheelsChanged();
+    {
+        JoystickTestDialog dialog(*bench.data, nullptr);
+        dialog.show();
+        ok = shoot(dialog, {300, 320}, out.filePath(QStringLiteral("joystick-test-no-device.png"))) && ok;
+    }
+    {
+        HandwheelTestDialog dialog(*bench.data, nullptr);
+        dialog.show();
+        ok = shoot(dialog, {640, 480}, out.filePath(QStringLiteral("handwheel-test-no-device.png"))) && ok;
+    }
     return ok ? 0 : fail(QStringLiteral("could not write the pictures into %1").arg(out.path()));
 }

@@ -188,10 +188,14 @@ int main(int argc, char** argv)
         // A status every so many milliseconds, with this much noise.
         int stepMs;
         double noise;
+        // The window's size; empty: the size a new control window opens at.
+        QSize size = {1400, 900};
     };
     // clang-format off
     const Shot shots[] = {
         {0, "standard-view.png", 50, 0.0},
+        {0, "standard-view-new-window.png", 50, 0.0, QSize()},
+        {0, "standard-view-968x603.png", 50, 0.0, {968, 603}},
         {1, "tracking-view.png", 50, 0.0},
         {2, "motion-tuning-view.png", 50, 0.0},
         // Many statuses to a pixel column: the dense lines.
@@ -213,7 +217,7 @@ int main(int argc, char** argv)
                 return fail(QStringLiteral("the history did not reach the client"));
         }
         ControlWindow window(*bench.data, shot.view);
-        window.resize(1400, 900);
+        window.resize(shot.size.isEmpty() ? window.sizeHint() : shot.size);
         window.show();
         // What the views read lands first, then the window is drawn.
         loadsSettle(window);
