@@ -5,7 +5,7 @@
 #include "app/RoleGate.h"
 #include "services/ReceiverClientService.h"
 #include "ui/dialogs/ErrorReport.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QComboBox>

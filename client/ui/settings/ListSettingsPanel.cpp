@@ -4,7 +4,7 @@
 #include "app/RoleGate.h"
 #include "app/SortFilterProxyModel.h"
 #include "ui/dialogs/ErrorReport.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QDialog>

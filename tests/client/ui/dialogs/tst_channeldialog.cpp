@@ -5,7 +5,7 @@
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ReceiverControlDialog.h"
 #include "ui/panels/RssiPanel.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "ErrorWatch.h"

@@ -1,4 +1,4 @@
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 
 #include "ui/dialogs/ErrorReport.h"
 #include "ui/widgets/SwitchButton.h"
