@@ -4,7 +4,7 @@
 #include "app/BackgroundLoad.h"
 #include "app/RoleGate.h"
 #include "services/ReceiverClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "services/DesignateClientService.h"
 #include "services/LogClientService.h"
 #include "services/MotionClientService.h"
