@@ -330,26 +330,6 @@ QWidget* RssiPanel::buildSideColumn()
     return side;
 }
 
-AgcMeterButton* RssiPanel::meter(int channel) const
-{
-    return valid(channel) ? meters[channel] : nullptr;
-}
-
-QLabel* RssiPanel::rssiLabel(int channel) const
-{
-    return valid(channel) ? rssiLabels[channel] : nullptr;
-}
-
-SwitchButton* RssiPanel::autoRxSwitch(int channel) const
-{
-    return valid(channel) ? autoRxSwitches[channel] : nullptr;
-}
-
-QPushButton* RssiPanel::bankButton(int bank) const
-{
-    return bank >= 0 && bank < Banks ? bankButtons[bank] : nullptr;
-}
-
 void RssiPanel::onStreamsStarted()
 {
     if (!service<TrackClientService>(data) || !service<SystemClientService>(data))
@@ -638,21 +618,6 @@ void RssiPanel::openSettings()
         emit settingsRequested(int(channel));
 }
 
-RssiZeroDialog* RssiPanel::zeroDialog() const
-{
-    return zeroSelection.data();
-}
-
-QMessageBox* RssiPanel::waitBox() const
-{
-    return zeroWait.data();
-}
-
-ChannelDialog* RssiPanel::channelDialog() const
-{
-    return lastChannelDialog.data();
-}
-
 void RssiPanel::openChannelDialog(int channel)
 {
     if (!valid(channel))
@@ -663,7 +628,6 @@ void RssiPanel::openChannelDialog(int channel)
     connect(dialog, &QDialog::accepted, dialog, &QWidget::close);
     connect(dialog, &QDialog::rejected, dialog, &QWidget::close);
     dialog->show();
-    lastChannelDialog = dialog;
 }
 
 // Nothing in the client offers this; it is kept for the day a control does.

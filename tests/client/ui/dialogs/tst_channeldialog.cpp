@@ -12,6 +12,7 @@
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
+#include "RssiPanelParts.h"
 #include "TestMain.h"
 
 #include <QComboBox>
@@ -433,7 +434,7 @@ void TestChannelDialog::openedFromTheGear()
     auto* gear = panel->findChild<QPushButton*>(QStringLiteral("settings5"));
     QVERIFY(gear);
     gear->click();
-    QPointer<ChannelDialog> dialog = panel->channelDialog();
+    QPointer<ChannelDialog> dialog = Testing::RssiParts::channelDialog(*panel);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Channel 6 Settings"));
     QCOMPARE(dialog->parentWidget(), &window);
