@@ -67,26 +67,17 @@ void Simulator::addDesignateRoutes()
     };
     designates = {designate("dsg-1", "Boresight tower", "Collimation tower, 1.2 km north-east", 42.5, 1.8),
                   designate("dsg-2", "Maintenance", "Park for maintenance", 180.0, 10.0)};
-    const auto find = [this](const std::string& guid) {
-        return std::find_if(designates.begin(), designates.end(),
-                            [&](const auto& item) { return as<Nd::Designate>(item).guid() == guid; });
-    };
-    const auto nameTaken = [this](const Nd::Designate& candidate) {
-        return std::any_of(designates.begin(), designates.end(), [&](const auto& item) {
-            const auto& other = as<Nd::Designate>(item);
-            return other.name() == candidate.name() && other.guid() != candidate.guid();
-        });
-    };
+    const ListOf<Nd::Designate> list(designates, &Nd::Designate::guid, &Nd::Designate::name);
     constexpr const char* NotANumber = "The target's position is not a finite number.";
     route(path("Designate", "GetDesignates"),
           typed<Nd::GetDesignatesRequest>([this](const auto&, const auto&) { return stream(designates); }));
     // The look angles a client sends along are those it read; where the antenna looks follows the target.
-    route(path("Designate", "Create"), typed<Nd::Designate>([this, nameTaken](const auto& request, const auto&) {
+    route(path("Designate", "Create"), typed<Nd::Designate>([this, list](const auto& request, const auto&) {
               if (request.name().empty())
                   return failed<Nd::CreateReply>(ErrorInvalidArg, "A designate needs a name.");
               Nd::Designate candidate = request;
               candidate.set_guid(newId("dsg"));
-              if (nameTaken(candidate))
+              if (list.nameTaken(candidate))
                   return failed<Nd::CreateReply>(ErrorAlreadyExists, "A designate with this name already exists.");
               if (!aim(candidate))
                   return failed<Nd::CreateReply>(ErrorInvalidArg, NotANumber);
@@ -98,11 +89,11 @@ void Simulator::addDesignateRoutes()
               *reply->mutable_designate() = candidate;
               return one(reply);
           }));
-    route(path("Designate", "Update"), typed<Nd::Designate>([this, find, nameTaken](const auto& request, const auto&) {
-              const auto item = find(request.guid());
+    route(path("Designate", "Update"), typed<Nd::Designate>([this, list](const auto& request, const auto&) {
+              const auto item = list.find(request.guid());
               if (item == designates.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
-              if (nameTaken(request))
+              if (list.nameTaken(request))
                   return failed<StatusReply>(ErrorAlreadyExists, "A designate with this name already exists.");
               Nd::Designate updated = request;
               if (!aim(updated))
@@ -113,8 +104,8 @@ void Simulator::addDesignateRoutes()
               this->event("Designate", event);
               return done();
           }));
-    route(path("Designate", "Remove"), typed<Nd::Designate>([this, find](const auto& request, const auto&) {
-              const auto item = find(request.guid());
+    route(path("Designate", "Remove"), typed<Nd::Designate>([this, list](const auto& request, const auto&) {
+              const auto item = list.find(request.guid());
               if (item == designates.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               Nd::Event event;

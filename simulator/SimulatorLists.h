@@ -67,6 +67,41 @@ T& as(const std::shared_ptr<Message>& item)
     return static_cast<T&>(*item);
 }
 
+// A list of the controller's items, each a message `Item`: the item with a key, and whether
+// another item already has a candidate's name.
+template <class Item>
+class ListOf
+{
+public:
+    using Text = const std::string& (Item::*)() const;
+    using Items = std::vector<std::shared_ptr<Message>>;
+
+    ListOf(Items& items, Text key, Text name = nullptr)
+        : items(&items)
+        , key(key)
+        , name(name)
+    {
+    }
+
+    Items::iterator find(const std::string& wanted) const
+    {
+        return std::find_if(items->begin(), items->end(),
+                            [&](const std::shared_ptr<Message>& item) { return (as<Item>(item).*key)() == wanted; });
+    }
+    bool nameTaken(const Item& candidate) const
+    {
+        return std::any_of(items->begin(), items->end(), [&](const std::shared_ptr<Message>& item) {
+            const Item& other = as<Item>(item);
+            return (other.*name)() == (candidate.*name)() && (other.*key)() != (candidate.*key)();
+        });
+    }
+
+private:
+    Items* items;
+    Text key;
+    Text name;
+};
+
 inline HandledCall stream(const std::vector<std::shared_ptr<Message>>& items)
 {
     HandledCall call;

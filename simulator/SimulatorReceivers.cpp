@@ -24,10 +24,7 @@ void Simulator::addReceiverRoutes()
         }
         mappings[channel] = mapping;
     }
-    const auto find = [this](const std::string& id) {
-        return std::find_if(receivers.begin(), receivers.end(),
-                            [&](const auto& item) { return as<Nr::GetReceiversReply>(item).id() == id; });
-    };
+    const ListOf<Nr::GetReceiversReply> list(receivers, &Nr::GetReceiversReply::id);
     const auto taken = [this](const std::string& id, const std::string& name, const std::string& ip) {
         return std::any_of(receivers.begin(), receivers.end(), [&](const auto& item) {
             const auto& other = as<Nr::GetReceiversReply>(item);
@@ -73,8 +70,8 @@ void Simulator::addReceiverRoutes()
               return one(reply);
           }));
     route(path("Receiver", "UpdateReceiver"),
-          typed<Nr::UpdateReceiverRequest>([find, taken, announce, this](const auto& request, const auto&) {
-              const auto item = find(request.id());
+          typed<Nr::UpdateReceiverRequest>([list, taken, announce, this](const auto& request, const auto&) {
+              const auto item = list.find(request.id());
               if (item == receivers.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               if (taken(request.id(), request.name(), request.ip()))
@@ -87,8 +84,8 @@ void Simulator::addReceiverRoutes()
               return done();
           }));
     route(path("Receiver", "RemoveReceiver"),
-          typed<Nr::RemoveReceiverRequest>([find, announce, this](const auto& request, const auto&) {
-              const auto item = find(request.id());
+          typed<Nr::RemoveReceiverRequest>([list, announce, this](const auto& request, const auto&) {
+              const auto item = list.find(request.id());
               if (item == receivers.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               const Nr::GetReceiversReply removed = as<Nr::GetReceiversReply>(*item);
@@ -123,11 +120,11 @@ void Simulator::addReceiverRoutes()
               return one(found->second);
           }));
     route(path("Receiver", "SetChannelMapping"),
-          typed<Nr::SetChannelMappingRequest>([this, find](const auto& request, const auto&) {
+          typed<Nr::SetChannelMappingRequest>([this, list](const auto& request, const auto&) {
               const auto found = mappings.find(request.channel());
               if (found == mappings.end())
                   return failed<StatusReply>(ErrorNotFound, "No such tracking channel.");
-              if (!request.receiverid().empty() && find(request.receiverid()) == receivers.end())
+              if (!request.receiverid().empty() && list.find(request.receiverid()) == receivers.end())
                   return failed<StatusReply>(ErrorNotFound, "No receiver with this identifier.");
               auto& map = as<Nr::GetChannelMappingReply>(found->second);
               map.set_receiverid(request.receiverid());

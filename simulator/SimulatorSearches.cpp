@@ -34,10 +34,7 @@ void Simulator::addSearchRoutes()
         searches.push_back(search);
     }
     activeSearch = "spiral";
-    const auto find = [this](const std::string& uid) {
-        return std::find_if(searches.begin(), searches.end(),
-                            [&](const auto& item) { return as<Nse::Search>(item).uid() == uid; });
-    };
+    const ListOf<Nse::Search> list(searches, &Nse::Search::uid);
     const auto announce = [this](const Nse::Search& search, Nse::Event::Type type) {
         Nse::Event event;
         event.set_type(type);
@@ -46,24 +43,24 @@ void Simulator::addSearchRoutes()
     };
     route(path("Search", "GetAllSearches"),
           typed<Nse::GetAllSearchesRequest>([this](const auto&, const auto&) { return stream(searches); }));
-    route(path("Search", "GetSearch"), typed<Nse::GetSearchRequest>([this, find](const auto& request, const auto&) {
-              const auto item = find(request.uid());
+    route(path("Search", "GetSearch"), typed<Nse::GetSearchRequest>([this, list](const auto& request, const auto&) {
+              const auto item = list.find(request.uid());
               if (item == searches.end())
                   return failed<Nse::SearchReply>(ErrorNotFound, "No search with this identifier.");
               auto reply = std::make_shared<Nse::SearchReply>();
               *reply->mutable_search() = as<Nse::Search>(*item);
               return one(reply);
           }));
-    route(path("Search", "GetActiveSearch"), typed<Nse::GetActiveSearchRequest>([this, find](const auto&, const auto&) {
+    route(path("Search", "GetActiveSearch"), typed<Nse::GetActiveSearchRequest>([this, list](const auto&, const auto&) {
               auto reply = std::make_shared<Nse::SearchReply>();
-              const auto item = find(activeSearch);
+              const auto item = list.find(activeSearch);
               if (item != searches.end())
                   *reply->mutable_search() = as<Nse::Search>(*item);
               return one(reply);
           }));
     route(path("Search", "SetActiveSearch"),
-          typed<Nse::SetActiveSearchRequest>([this, find, announce](const auto& request, const auto&) {
-              const auto item = find(request.uid());
+          typed<Nse::SetActiveSearchRequest>([this, list, announce](const auto& request, const auto&) {
+              const auto item = list.find(request.uid());
               if (item == searches.end())
                   return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
               activeSearch = request.uid();
@@ -77,8 +74,8 @@ void Simulator::addSearchRoutes()
             coordinate.set_el(value);
     };
     route(path("Search", "SetSearchRadius"),
-          typed<Nse::SetSearchRadiusRequest>([find, announce, axisValue, this](const auto& request, const auto&) {
-              const auto item = find(request.uid());
+          typed<Nse::SetSearchRadiusRequest>([list, announce, axisValue, this](const auto& request, const auto&) {
+              const auto item = list.find(request.uid());
               if (item == searches.end())
                   return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
               if (!(request.radius() >= 0.0 && request.radius() < 90.0))
@@ -88,8 +85,8 @@ void Simulator::addSearchRoutes()
               return done();
           }));
     route(path("Search", "SetSearchVelocity"),
-          typed<Nse::SetSearchVelocityRequest>([find, announce, axisValue, this](const auto& request, const auto&) {
-              const auto item = find(request.uid());
+          typed<Nse::SetSearchVelocityRequest>([list, announce, axisValue, this](const auto& request, const auto&) {
+              const auto item = list.find(request.uid());
               if (item == searches.end())
                   return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
               if (!(request.velocity() > 0.0 && request.velocity() <= 100.0))
@@ -99,8 +96,8 @@ void Simulator::addSearchRoutes()
               return done();
           }));
     route(path("Search", "SetSearchSteps"),
-          typed<Nse::SetSearchStepsRequest>([find, announce, axisValue, this](const auto& request, const auto&) {
-              const auto item = find(request.uid());
+          typed<Nse::SetSearchStepsRequest>([list, announce, axisValue, this](const auto& request, const auto&) {
+              const auto item = list.find(request.uid());
               if (item == searches.end())
                   return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
               const auto& allowed = as<Nse::Search>(*item).allowablesteps().az();

@@ -16,15 +16,7 @@ void Simulator::addSlaveRoutes()
     source->mutable_ethernet()->set_timeout(2000);
     sources.push_back(source);
     activeSource = source->id();
-    const auto find = [this](const std::string& id) {
-        return std::find_if(sources.begin(), sources.end(),
-                            [&](const auto& item) { return as<Ns::Source>(item).id() == id; });
-    };
-    const auto nameTaken = [this](const Ns::Source& candidate) {
-        return std::any_of(sources.begin(), sources.end(), [&](const auto& item) {
-            return as<Ns::Source>(item).name() == candidate.name() && as<Ns::Source>(item).id() != candidate.id();
-        });
-    };
+    const ListOf<Ns::Source> list(sources, &Ns::Source::id, &Ns::Source::name);
     constexpr const char* NoProvider = "No provider with this identifier.";
     const auto announce = [this](const Ns::Source& source, Ns::Event::Type type) {
         Ns::Event event;
@@ -49,16 +41,16 @@ void Simulator::addSlaveRoutes()
               }
               return call;
           }));
-    route(path("Slave", "GetActiveSource"), typed<Ns::GetActiveSourceRequest>([this, find](const auto&, const auto&) {
+    route(path("Slave", "GetActiveSource"), typed<Ns::GetActiveSourceRequest>([this, list](const auto&, const auto&) {
               auto reply = std::make_shared<Ns::GetActiveSourceReply>();
-              const auto item = find(activeSource);
+              const auto item = list.find(activeSource);
               if (item != sources.end())
                   *reply->mutable_source() = as<Ns::Source>(*item);
               return one(reply);
           }));
     route(path("Slave", "SetActiveSource"),
-          typed<Ns::SetActiveSourceRequest>([this, find, announce](const auto& request, const auto&) {
-              const auto item = find(request.id());
+          typed<Ns::SetActiveSourceRequest>([this, list, announce](const auto& request, const auto&) {
+              const auto item = list.find(request.id());
               if (item == sources.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               activeSource = request.id();
@@ -66,7 +58,7 @@ void Simulator::addSlaveRoutes()
               return done();
           }));
     route(path("Slave", "CreateSource"),
-          typed<Ns::CreateSourceRequest>([this, nameTaken, announce](const auto& request, const auto&) {
+          typed<Ns::CreateSourceRequest>([this, list, announce](const auto& request, const auto&) {
               Ns::Source candidate = request.source();
               candidate.set_id(newId("src"));
               candidate.set_running(false);
@@ -76,7 +68,7 @@ void Simulator::addSlaveRoutes()
                   return failed<Ns::CreateSourceReply>(ErrorInvalidArg, "A source needs a name.");
               if (candidate.providerid() != EthernetProvider)
                   return failed<Ns::CreateSourceReply>(ErrorNotFound, NoProvider);
-              if (nameTaken(candidate))
+              if (list.nameTaken(candidate))
                   return failed<Ns::CreateSourceReply>(ErrorAlreadyExists, "A source with this name already exists.");
               sources.push_back(std::make_shared<Ns::Source>(candidate));
               announce(candidate, Ns::Event::SourceCreated);
@@ -85,11 +77,11 @@ void Simulator::addSlaveRoutes()
               return one(reply);
           }));
     route(path("Slave", "UpdateSource"),
-          typed<Ns::UpdateSourceRequest>([this, find, nameTaken, announce](const auto& request, const auto&) {
-              const auto item = find(request.source().id());
+          typed<Ns::UpdateSourceRequest>([this, list, announce](const auto& request, const auto&) {
+              const auto item = list.find(request.source().id());
               if (item == sources.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
-              if (nameTaken(request.source()))
+              if (list.nameTaken(request.source()))
                   return failed<StatusReply>(ErrorAlreadyExists, "A source with this name already exists.");
               if (!request.source().providerid().empty() && request.source().providerid() != EthernetProvider)
                   return failed<StatusReply>(ErrorNotFound, NoProvider);
@@ -103,8 +95,8 @@ void Simulator::addSlaveRoutes()
               return done();
           }));
     route(path("Slave", "DeleteSource"),
-          typed<Ns::DeleteSourceRequest>([this, find, announce](const auto& request, const auto&) {
-              const auto item = find(request.id());
+          typed<Ns::DeleteSourceRequest>([this, list, announce](const auto& request, const auto&) {
+              const auto item = list.find(request.id());
               if (item == sources.end())
                   return failed<StatusReply>(ErrorNotFound, NotFound);
               const Ns::Source removed = as<Ns::Source>(*item);
@@ -116,10 +108,10 @@ void Simulator::addSlaveRoutes()
           }));
     for (const bool start : {true, false}) {
         route(path("Slave", start ? "StartSource" : "StopSource"),
-              [this, find, announce, start](const Message& message, const std::string&) -> std::optional<HandledCall> {
+              [this, list, announce, start](const Message& message, const std::string&) -> std::optional<HandledCall> {
                   const std::string& id = start ? static_cast<const Ns::StartSourceRequest&>(message).id()
                                                 : static_cast<const Ns::StopSourceRequest&>(message).id();
-                  const auto item = find(id);
+                  const auto item = list.find(id);
                   if (item == sources.end())
                       return failed<StatusReply>(ErrorNotFound, NotFound);
                   as<Ns::Source>(*item).set_running(start);
