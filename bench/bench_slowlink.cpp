@@ -20,7 +20,7 @@
 #include "Scheduler.h"
 
 #include "app/AppData.h"
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/windows/MainWindow.h"

@@ -1,4 +1,5 @@
 #include "NetworkNamespace.h"
+#include "RssiPanelParts.h"
 #include "StatusBench.h"
 
 #include "app/AppData.h"
@@ -100,7 +101,7 @@ void BM_TrackingFrame(benchmark::State& state)
     Cells cells;
     QList<AgcMeterButton*> bars;
     for (int channel = 0; channel < RssiPanel::Channels; ++channel)
-        bars << cells.rssi->meter(channel);
+        bars << Testing::RssiParts::meter(*cells.rssi, channel);
     TrackError* meter = cells.error->meter();
     // Every bank's bars are painted, as if each were on screen, into one target as into one
     // backing store.

@@ -129,8 +129,8 @@ function(norvex_moc_test_sources name)
     target_include_directories(${name} PRIVATE ${dir})
 endfunction()
 
-# Every test folder is one program (tst_<folder path>, e.g. tst_client_ui_settings). CTest still
-# knows each test by its own name and runs it alone in its process: `tst_client_ui_settings
+# Every test folder is one program (tst_<folder path>, e.g. tst_client_ui_widgets). CTest still
+# knows each test by its own name and runs it alone in its process: `tst_client_ui_widgets
 # tst_settingsform` (see tests/support/TestSuite.h). The program without arguments runs all.
 
 # norvex_test_program(<var> [<program>])

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 namespace Zelvorin {
 
@@ -18,17 +19,6 @@ const QString kGroup = QStringLiteral("Client");
 constexpr quint16 DefaultPort = 50051;
 const QString DefaultServerIp = QStringLiteral("127.0.0.1");
 
-bool isAxis(Zelvorin::Axis axis)
-{
-    return axis == Zelvorin::Az || axis == Zelvorin::El;
-}
-
-template <typename T>
-T atAxis(const T (&pair)[2], Zelvorin::Axis axis)
-{
-    return isAxis(axis) ? pair[axis] : T();
-}
-
 QString documentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -36,147 +26,189 @@ QString documentsFolder()
 
 } // namespace
 
+// One stored preference: its key, its default, how a stored value is taken, and the signal that
+// announces a change (none for a silent one). Each registers with the record it is a field of, so
+// the order of the record's fields is the order in which load reads and save writes.
+struct AppSettings::Stored
+{
+    explicit Stored(std::vector<Stored*>& all) { all.push_back(this); }
+    virtual ~Stored() = default;
+    Stored(const Stored&) = delete;
+    Stored& operator=(const Stored&) = delete;
+
+    virtual void load(AppSettings& owner, const QSettings& settings) = 0;
+    virtual void save(QSettings& settings) const = 0;
+};
+
+// Named, not anonymous: the record below holds them.
+namespace Preferences {
+
+// How a stored value becomes a value: the QVariant conversion, or a check that names what it drops.
+template <typename T>
+using Read = std::function<T(const QVariant& stored, const QString& key, const T& fallback)>;
+
+template <typename T>
+T converted(const QVariant& stored, const QString&, const T&)
+{
+    return stored.value<T>();
+}
+
+// One preference of type T, written to the store as `Written`. The setter rule: store and
+// announce only a real change; a silent preference (no signal) stores every value.
+template <typename T, typename Written = T>
+class Preference final : public AppSettings::Stored
+{
+public:
+    using Announce = void (AppSettings::*)(T);
+
+    Preference(std::vector<Stored*>& all, const char* key, std::function<T()> fallback, Announce announce,
+               Read<T> read = converted<T>)
+        : Stored(all)
+        , key(QLatin1String(key))
+        , fallback(std::move(fallback))
+        , announce(announce)
+        , read(std::move(read))
+    {
+    }
+    Preference(std::vector<Stored*>& all, const char* key, T fallback, Announce announce, Read<T> read = converted<T>)
+        : Preference(all, key, std::function<T()>([fallback] { return fallback; }), announce, std::move(read))
+    {
+    }
+
+    const T& get() const { return value; }
+    void set(AppSettings& owner, const T& next)
+    {
+        if (announce && !differs(value, next))
+            return;
+        value = next;
+        if (announce)
+            emit(owner.*announce)(value);
+    }
+
+    void load(AppSettings& owner, const QSettings& settings) override
+    {
+        const T def = fallback();
+        set(owner, read(settings.value(key, QVariant::fromValue(def)), key, def));
+    }
+    void save(QSettings& settings) const override { settings.setValue(key, QVariant::fromValue(Written(value))); }
+
+private:
+    const QString key;
+    const std::function<T()> fallback;
+    const Announce announce;
+    const Read<T> read;
+    T value{};
+};
+
+bool isAxis(Zelvorin::Axis axis)
+{
+    return axis == Zelvorin::Az || axis == Zelvorin::El;
+}
+
+// A preference per axis, stored as "<key>_az" and "<key>_el" with one default; a value for any
+// other axis is nothing (read as T(), not stored).
+template <typename T>
+class AxisPreference final : public AppSettings::Stored
+{
+public:
+    using Announce = void (AppSettings::*)(Zelvorin::Axis, T);
+
+    AxisPreference(std::vector<Stored*>& all, const char* key, T fallback, Announce announce)
+        : Stored(all)
+        , keys{QLatin1String(key) + QLatin1String("_az"), QLatin1String(key) + QLatin1String("_el")}
+        , fallback(fallback)
+        , announce(announce)
+    {
+    }
+
+    T get(Zelvorin::Axis axis) const { return isAxis(axis) ? values[axis] : T(); }
+    void set(AppSettings& owner, Zelvorin::Axis axis, const T& next)
+    {
+        if (!isAxis(axis) || !differs(values[axis], next))
+            return;
+        values[axis] = next;
+        emit(owner.*announce)(axis, next);
+    }
+
+    void load(AppSettings& owner, const QSettings& settings) override
+    {
+        for (const Zelvorin::Axis axis : {Zelvorin::Az, Zelvorin::El})
+            set(owner, axis, settings.value(keys[axis], QVariant::fromValue(fallback)).template value<T>());
+    }
+    void save(QSettings& settings) const override
+    {
+        for (const Zelvorin::Axis axis : {Zelvorin::Az, Zelvorin::El})
+            settings.setValue(keys[axis], QVariant::fromValue(values[axis]));
+    }
+
+private:
+    const QString keys[2];
+    const T fallback;
+    const Announce announce;
+    T values[2] = {};
+};
+
+quint16 readPort(const QVariant& stored, const QString& key, const quint16& fallback)
+{
+    return storedPort(stored, key, fallback);
+}
+
+// A text that names no address is dropped for the default.
+QString readAddress(const QVariant& stored, const QString& key, const QString& fallback)
+{
+    return storedAddress(stored, key).isNull() ? fallback : stored.toString();
+}
+
+} // namespace Preferences
+
+// Every preference once, in the order of the store: key, default and change signal.
 struct AppSettings::Data
 {
-    bool fullscreen = false;
-    QString theme;
-    bool enableTouchScrolling = false;
-    QString serverIp;
-    quint16 serverPort = 0;
-    QString clientName;
-    bool axisDialShowSlaveNeedle = false;
-    bool errorMeterShow45Axis = false;
-    bool arrowKeysEnabled = false;
-    double arrowKeysVelocity[2] = {0.0, 0.0};
-    bool handwheelEnabled = false;
-    bool handwheelVelocityModeEnabled = false;
-    double handwheelDpt[2] = {0.0, 0.0};
-    double handwheelAccel[2] = {0.0, 0.0};
-    double handwheelDecel[2] = {0.0, 0.0};
-    double handwheelVpt[2] = {0.0, 0.0};
-    double handwheelMaxVelocity[2] = {0.0, 0.0};
-    bool joystickEnabled = false;
-    QString joystickName;
-    double joystickDeadzone = 0.0;
-    bool joystickInverted[2] = {false, false};
-    double joystickMaxVelocity[2] = {0.0, 0.0};
-    bool joystickFilterEnabled[2] = {false, false};
-    double joystickFilterBw[2] = {0.0, 0.0};
-    QString logDir;
-    QString logName;
-    QString logDescription;
-    QString snapshotsDir;
-    QString dehydratorCommunity;
-};
-
-// One stored key: its default, how a stored value is applied through the setter rule,
-// and the value save writes.
-struct AppSettings::Binding
-{
-    QString key;
-    std::function<QVariant()> defaultValue;
-    std::function<void(AppSettings&, const QVariant&)> apply;
-    std::function<QVariant(const Data&)> value;
-};
-
-const QList<AppSettings::Binding>& AppSettings::bindings()
-{
     using S = AppSettings;
-    using D = Data;
-    // clang-format off
-    const auto constant = [](QVariant value) { return [value] { return value; }; };
-    const auto flag = [&](const char* key, bool def, void (S::*set)(bool), bool D::*field) {
-        return Binding{QLatin1String(key), constant(def),
-                       [set](S& s, const QVariant& v) { (s.*set)(v.toBool()); },
-                       [field](const D& d) { return QVariant(d.*field); }};
-    };
-    const auto number = [&](const char* key, double def, void (S::*set)(double), double D::*field) {
-        return Binding{QLatin1String(key), constant(def),
-                       [set](S& s, const QVariant& v) { (s.*set)(v.toDouble()); },
-                       [field](const D& d) { return QVariant(d.*field); }};
-    };
-    const auto text = [&](const char* key, std::function<QVariant()> def, void (S::*set)(QString),
-                          QString D::*field) {
-        return Binding{QLatin1String(key), def,
-                       [set](S& s, const QVariant& v) { (s.*set)(v.toString()); },
-                       [field](const D& d) { return QVariant(d.*field); }};
-    };
-    const auto axisFlag = [&](const char* key, Axis axis, bool def, void (S::*set)(Axis, bool),
-                              bool (D::*field)[2]) {
-        return Binding{QLatin1String(key), constant(def),
-                       [set, axis](S& s, const QVariant& v) { (s.*set)(axis, v.toBool()); },
-                       [field, axis](const D& d) { return QVariant((d.*field)[axis]); }};
-    };
-    const auto axisNumber = [&](const char* key, Axis axis, double def, void (S::*set)(Axis, double),
-                                double (D::*field)[2]) {
-        return Binding{QLatin1String(key), constant(def),
-                       [set, axis](S& s, const QVariant& v) { (s.*set)(axis, v.toDouble()); },
-                       [field, axis](const D& d) { return QVariant((d.*field)[axis]); }};
-    };
-    const auto port = Binding{QStringLiteral("general/serverPort"), constant(int(DefaultPort)),
-                              [](S& s, const QVariant& v) {
-                                  s.setServerPort(storedPort(v, QStringLiteral("general/serverPort"), DefaultPort));
-                              },
-                              [](const D& d) { return QVariant(int(d.serverPort)); }};
-    // A text that names no address is dropped for the default.
-    const auto address = Binding{QStringLiteral("general/serverIp"), constant(DefaultServerIp),
-                                 [](S& s, const QVariant& v) {
-                                     const bool valid = !storedAddress(v, QStringLiteral("general/serverIp")).isNull();
-                                     s.setServerIp(valid ? v.toString() : DefaultServerIp);
-                                 },
-                                 [](const D& d) { return QVariant(d.serverIp); }};
-    // clang-format on
-    const auto empty = constant(QString());
+    template <typename T, typename Written = T>
+    using Preference = Preferences::Preference<T, Written>;
+    template <typename T>
+    using AxisPreference = Preferences::AxisPreference<T>;
+    using Flag = Preference<bool>;
+    using Text = Preference<QString>;
+    using Number = Preference<double>;
 
+    std::vector<Stored*> all;
     // clang-format off
-    static const QList<Binding> list = {
-        flag("general/fullscreen", false, &S::setFullscreen, &D::fullscreen),
-        text("general/theme", constant(QStringLiteral(":/themes/standard/standard.qss")), &S::setTheme,
-             &D::theme),
-        flag("general/enableTouchScrolling", true, &S::setEnableTouchScrolling, &D::enableTouchScrolling),
-        text("general/acuName", constant(QStringLiteral("Unnamed")), &S::setClientName, &D::clientName),
-        address,
-        port,
-        flag("dial/showslaveneedle", false, &S::setAxisDialShowSlaveNeedle, &D::axisDialShowSlaveNeedle),
-        flag("errormeter/show45axis", false, &S::setErrorMeterShow45Axis, &D::errorMeterShow45Axis),
-        flag("arrowkeys/enabled", true, &S::setArrowKeysEnabled, &D::arrowKeysEnabled),
-        axisNumber("arrowkeys/vel_az", Az, 10.0, &S::setArrowKeysVelocity, &D::arrowKeysVelocity),
-        axisNumber("arrowkeys/vel_el", El, 10.0, &S::setArrowKeysVelocity, &D::arrowKeysVelocity),
-        flag("handwheel/enabled", true, &S::setHandwheelEnabled, &D::handwheelEnabled),
-        flag("handwheel/velocity_mode_enabled", true, &S::setHandwheelVelocityModeEnabled,
-             &D::handwheelVelocityModeEnabled),
-        axisNumber("handwheel/dpt_az", Az, 10.0, &S::setHandwheelDpt, &D::handwheelDpt),
-        axisNumber("handwheel/dpt_el", El, 10.0, &S::setHandwheelDpt, &D::handwheelDpt),
-        axisNumber("handwheel/pos_accel_az", Az, 7.5, &S::setHandwheelAccel, &D::handwheelAccel),
-        axisNumber("handwheel/pos_accel_el", El, 7.5, &S::setHandwheelAccel, &D::handwheelAccel),
-        axisNumber("handwheel/pos_decel_az", Az, 30.0, &S::setHandwheelDecel, &D::handwheelDecel),
-        axisNumber("handwheel/pos_decel_el", El, 30.0, &S::setHandwheelDecel, &D::handwheelDecel),
-        axisNumber("handwheel/vpt_az", Az, 10.0, &S::setHandwheelVpt, &D::handwheelVpt),
-        axisNumber("handwheel/vpt_el", El, 10.0, &S::setHandwheelVpt, &D::handwheelVpt),
-        axisNumber("handwheel/max_vel_az", Az, 10.0, &S::setHandwheelMaxVelocity, &D::handwheelMaxVelocity),
-        axisNumber("handwheel/max_vel_el", El, 10.0, &S::setHandwheelMaxVelocity, &D::handwheelMaxVelocity),
-        flag("joystick/enabled", false, &S::setJoystickEnabled, &D::joystickEnabled),
-        text("joystick/name", empty, &S::setJoystickName, &D::joystickName),
-        number("joystick/deadzone", 5.0, &S::setJoystickDeadzone, &D::joystickDeadzone),
-        axisFlag("joystick/inverted_az", Az, false, &S::setJoystickInverted, &D::joystickInverted),
-        axisFlag("joystick/inverted_el", El, false, &S::setJoystickInverted, &D::joystickInverted),
-        axisNumber("joystick/max_vel_az", Az, 10.0, &S::setJoystickMaxVelocity, &D::joystickMaxVelocity),
-        axisNumber("joystick/max_vel_el", El, 10.0, &S::setJoystickMaxVelocity, &D::joystickMaxVelocity),
-        axisFlag("joystick/filter_en_az", Az, true, &S::setJoystickFilterEnabled, &D::joystickFilterEnabled),
-        axisFlag("joystick/filter_en_el", El, true, &S::setJoystickFilterEnabled, &D::joystickFilterEnabled),
-        axisNumber("joystick/filter_bw_az", Az, 5.0, &S::setJoystickFilterBw, &D::joystickFilterBw),
-        axisNumber("joystick/filter_bw_el", El, 5.0, &S::setJoystickFilterBw, &D::joystickFilterBw),
-        text("log/directory", [] { return QVariant(documentsFolder()); }, &S::setLogDir, &D::logDir),
-        text("log/last_name", empty, &S::setLogName, &D::logName),
-        text("log/last_description", empty, &S::setLogDescription, &D::logDescription),
-        text("datarecorder/directory", [] { return QVariant(documentsFolder()); }, &S::setSnapshotsDir,
-             &D::snapshotsDir),
-        text("dehydrator/snmp_community", constant(QStringLiteral("nadory")), &S::setDehydratorCommunity,
-             &D::dehydratorCommunity),
-    };
+    Flag fullscreen{all, "general/fullscreen", false, &S::onFullscreenChanged};
+    Text theme{all, "general/theme", QStringLiteral(":/themes/standard/standard.qss"), &S::onThemeChanged};
+    Flag enableTouchScrolling{all, "general/enableTouchScrolling", true, &S::onEnableTouchScrollingChanged};
+    Text clientName{all, "general/acuName", QStringLiteral("Unnamed"), &S::onClientNameChanged};
+    Text serverIp{all, "general/serverIp", DefaultServerIp, &S::onServerIpChanged, Preferences::readAddress};
+    Preference<quint16, int> serverPort{all, "general/serverPort", DefaultPort, &S::onServerPortChanged,
+                                         Preferences::readPort};
+    Flag axisDialShowSlaveNeedle{all, "dial/showslaveneedle", false, &S::onAxisDialShowSlaveNeedleChanged};
+    Flag errorMeterShow45Axis{all, "errormeter/show45axis", false, &S::onErrorMeterShow45AxisChanged};
+    Flag arrowKeysEnabled{all, "arrowkeys/enabled", true, &S::onArrowKeysEnabledChanged};
+    AxisPreference<double> arrowKeysVelocity{all, "arrowkeys/vel", 10.0, &S::onArrowKeysVelocityChanged};
+    Flag handwheelEnabled{all, "handwheel/enabled", true, &S::onHandwheelEnabledChanged};
+    Flag handwheelVelocityModeEnabled{all, "handwheel/velocity_mode_enabled", true,
+                                      &S::onHandwheelVelocityModeEnabledChanged};
+    AxisPreference<double> handwheelDpt{all, "handwheel/dpt", 10.0, &S::onHandwheelDptChanged};
+    AxisPreference<double> handwheelAccel{all, "handwheel/pos_accel", 7.5, &S::onHandwheelAccelChanged};
+    AxisPreference<double> handwheelDecel{all, "handwheel/pos_decel", 30.0, &S::onHandwheelDecelChanged};
+    AxisPreference<double> handwheelVpt{all, "handwheel/vpt", 10.0, &S::onHandwheelVptChanged};
+    AxisPreference<double> handwheelMaxVelocity{all, "handwheel/max_vel", 10.0, &S::onHandwheelMaxVelocityChanged};
+    Flag joystickEnabled{all, "joystick/enabled", false, &S::onJoystickEnabledChanged};
+    Text joystickName{all, "joystick/name", QString(), &S::onJoystickNameChanged};
+    Number joystickDeadzone{all, "joystick/deadzone", 5.0, &S::onJoystickDeadzoneChanged};
+    AxisPreference<bool> joystickInverted{all, "joystick/inverted", false, &S::onJoystickInvertedChanged};
+    AxisPreference<double> joystickMaxVelocity{all, "joystick/max_vel", 10.0, &S::onJoystickMaxVelocityChanged};
+    AxisPreference<bool> joystickFilterEnabled{all, "joystick/filter_en", true, &S::onJoystickFilterEnabledChanged};
+    AxisPreference<double> joystickFilterBw{all, "joystick/filter_bw", 5.0, &S::onJoystickFilterBwChanged};
+    // The folders and texts the dialogs remember: no signal, every value stored.
+    Text logDir{all, "log/directory", documentsFolder, nullptr};
+    Text logName{all, "log/last_name", QString(), nullptr};
+    Text logDescription{all, "log/last_description", QString(), nullptr};
+    Text snapshotsDir{all, "datarecorder/directory", documentsFolder, nullptr};
+    Text dehydratorCommunity{all, "dehydrator/snmp_community", QStringLiteral("nadory"), nullptr};
     // clang-format on
-    return list;
-}
+};
 
 AppSettings::AppSettings(QObject* parent)
     : QObject(parent)
@@ -191,157 +223,72 @@ void AppSettings::load()
 {
     QSettings settings;
     settings.beginGroup(kGroup);
-    for (const Binding& binding : bindings())
-        binding.apply(*this, settings.value(binding.key, binding.defaultValue()));
+    for (Stored* preference : d->all)
+        preference->load(*this, settings);
 }
 
 void AppSettings::save()
 {
     QSettings settings;
     settings.beginGroup(kGroup);
-    for (const Binding& binding : bindings())
-        settings.setValue(binding.key, binding.value(*d));
+    for (const Stored* preference : d->all)
+        preference->save(settings);
 }
 
-template <typename T, typename... Signal>
-void AppSettings::change(T& field, const T& value, void (AppSettings::*signal)(Signal...))
-{
-    if (!differs(field, value))
-        return;
-    field = value;
-    emit(this->*signal)(value);
-}
-
-template <typename T, typename... Signal>
-void AppSettings::changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value, void (AppSettings::*signal)(Signal...))
-{
-    if (!isAxis(axis) || !differs(field[axis], value))
-        return;
-    field[axis] = value;
-    emit(this->*signal)(axis, value);
-}
-
+// The accessors the callers know, each onto its preference above.
 // clang-format off
-bool AppSettings::errorMeterShow45Axis() const { return d->errorMeterShow45Axis; }
-bool AppSettings::arrowKeysEnabled() const { return d->arrowKeysEnabled; }
-double AppSettings::arrowKeysVelocity(Zelvorin::Axis axis) const { return atAxis(d->arrowKeysVelocity, axis); }
-bool AppSettings::handwheelEnabled() const { return d->handwheelEnabled; }
-bool AppSettings::handwheelVelocityModeEnabled() const { return d->handwheelVelocityModeEnabled; }
-double AppSettings::handwheelDpt(Zelvorin::Axis axis) const { return atAxis(d->handwheelDpt, axis); }
-double AppSettings::handwheelAccel(Zelvorin::Axis axis) const { return atAxis(d->handwheelAccel, axis); }
-double AppSettings::handwheelDecel(Zelvorin::Axis axis) const { return atAxis(d->handwheelDecel, axis); }
-double AppSettings::handwheelVpt(Zelvorin::Axis axis) const { return atAxis(d->handwheelVpt, axis); }
-double AppSettings::handwheelMaxVelocity(Zelvorin::Axis axis) const
-{
-    return atAxis(d->handwheelMaxVelocity, axis);
-}
-bool AppSettings::joystickEnabled() const { return d->joystickEnabled; }
-QString AppSettings::joystickName() const { return d->joystickName; }
-double AppSettings::joystickDeadzone() const { return d->joystickDeadzone; }
-bool AppSettings::joystickInverted(Zelvorin::Axis axis) const { return atAxis(d->joystickInverted, axis); }
-double AppSettings::joystickMaxVelocity(Zelvorin::Axis axis) const
-{
-    return atAxis(d->joystickMaxVelocity, axis);
-}
-bool AppSettings::joystickFilterEnabled(Zelvorin::Axis axis) const
-{
-    return atAxis(d->joystickFilterEnabled, axis);
-}
-double AppSettings::joystickFilterBw(Zelvorin::Axis axis) const { return atAxis(d->joystickFilterBw, axis); }
-QString AppSettings::logDir() const { return d->logDir; }
-QString AppSettings::logName() const { return d->logName; }
-QString AppSettings::logDescription() const { return d->logDescription; }
-QString AppSettings::snapshotsDir() const { return d->snapshotsDir; }
-QString AppSettings::dehydratorCommunity() const { return d->dehydratorCommunity; }
+bool AppSettings::errorMeterShow45Axis() const { return d->errorMeterShow45Axis.get(); }
+bool AppSettings::arrowKeysEnabled() const { return d->arrowKeysEnabled.get(); }
+double AppSettings::arrowKeysVelocity(Zelvorin::Axis axis) const { return d->arrowKeysVelocity.get(axis); }
+bool AppSettings::handwheelEnabled() const { return d->handwheelEnabled.get(); }
+bool AppSettings::handwheelVelocityModeEnabled() const { return d->handwheelVelocityModeEnabled.get(); }
+double AppSettings::handwheelDpt(Zelvorin::Axis axis) const { return d->handwheelDpt.get(axis); }
+double AppSettings::handwheelAccel(Zelvorin::Axis axis) const { return d->handwheelAccel.get(axis); }
+double AppSettings::handwheelDecel(Zelvorin::Axis axis) const { return d->handwheelDecel.get(axis); }
+double AppSettings::handwheelVpt(Zelvorin::Axis axis) const { return d->handwheelVpt.get(axis); }
+double AppSettings::handwheelMaxVelocity(Zelvorin::Axis axis) const { return d->handwheelMaxVelocity.get(axis); }
+bool AppSettings::joystickEnabled() const { return d->joystickEnabled.get(); }
+QString AppSettings::joystickName() const { return d->joystickName.get(); }
+double AppSettings::joystickDeadzone() const { return d->joystickDeadzone.get(); }
+bool AppSettings::joystickInverted(Zelvorin::Axis axis) const { return d->joystickInverted.get(axis); }
+double AppSettings::joystickMaxVelocity(Zelvorin::Axis axis) const { return d->joystickMaxVelocity.get(axis); }
+bool AppSettings::joystickFilterEnabled(Zelvorin::Axis axis) const { return d->joystickFilterEnabled.get(axis); }
+double AppSettings::joystickFilterBw(Zelvorin::Axis axis) const { return d->joystickFilterBw.get(axis); }
+QString AppSettings::logDir() const { return d->logDir.get(); }
+QString AppSettings::logName() const { return d->logName.get(); }
+QString AppSettings::logDescription() const { return d->logDescription.get(); }
+QString AppSettings::snapshotsDir() const { return d->snapshotsDir.get(); }
+QString AppSettings::dehydratorCommunity() const { return d->dehydratorCommunity.get(); }
 
-void AppSettings::setFullscreen(bool fullscreen) { change(d->fullscreen, fullscreen, &AppSettings::onFullscreenChanged); }
-void AppSettings::setClientName(QString name) { change(d->clientName, name, &AppSettings::onClientNameChanged); }
-void AppSettings::setTheme(QString theme) { change(d->theme, theme, &AppSettings::onThemeChanged); }
-void AppSettings::setEnableTouchScrolling(bool enable)
-{
-    change(d->enableTouchScrolling, enable, &AppSettings::onEnableTouchScrollingChanged);
-}
-void AppSettings::setServerIp(QString ip) { change(d->serverIp, ip, &AppSettings::onServerIpChanged); }
-void AppSettings::setServerPort(ushort port) { change(d->serverPort, quint16(port), &AppSettings::onServerPortChanged); }
-// clang-format on
-void AppSettings::setAxisDialShowSlaveNeedle(bool enable)
-{
-    change(d->axisDialShowSlaveNeedle, enable, &AppSettings::onAxisDialShowSlaveNeedleChanged);
-}
-void AppSettings::setErrorMeterShow45Axis(bool enable)
-{
-    change(d->errorMeterShow45Axis, enable, &AppSettings::onErrorMeterShow45AxisChanged);
-}
-void AppSettings::setArrowKeysEnabled(bool enable)
-{
-    change(d->arrowKeysEnabled, enable, &AppSettings::onArrowKeysEnabledChanged);
-}
-void AppSettings::setArrowKeysVelocity(Zelvorin::Axis axis, double vel)
-{
-    changeAxis(d->arrowKeysVelocity, axis, vel, &AppSettings::onArrowKeysVelocityChanged);
-}
-void AppSettings::setHandwheelEnabled(bool enable)
-{
-    change(d->handwheelEnabled, enable, &AppSettings::onHandwheelEnabledChanged);
-}
-void AppSettings::setHandwheelVelocityModeEnabled(bool enable)
-{
-    change(d->handwheelVelocityModeEnabled, enable, &AppSettings::onHandwheelVelocityModeEnabledChanged);
-}
-void AppSettings::setHandwheelDpt(Zelvorin::Axis axis, double dpt)
-{
-    changeAxis(d->handwheelDpt, axis, dpt, &AppSettings::onHandwheelDptChanged);
-}
-void AppSettings::setHandwheelAccel(Zelvorin::Axis axis, double accel)
-{
-    changeAxis(d->handwheelAccel, axis, accel, &AppSettings::onHandwheelAccelChanged);
-}
-void AppSettings::setHandwheelDecel(Zelvorin::Axis axis, double decel)
-{
-    changeAxis(d->handwheelDecel, axis, decel, &AppSettings::onHandwheelDecelChanged);
-}
-void AppSettings::setHandwheelVpt(Zelvorin::Axis axis, double vpt)
-{
-    changeAxis(d->handwheelVpt, axis, vpt, &AppSettings::onHandwheelVptChanged);
-}
-void AppSettings::setHandwheelMaxVelocity(Zelvorin::Axis axis, double velocity)
-{
-    changeAxis(d->handwheelMaxVelocity, axis, velocity, &AppSettings::onHandwheelMaxVelocityChanged);
-}
-void AppSettings::setJoystickEnabled(bool enable)
-{
-    change(d->joystickEnabled, enable, &AppSettings::onJoystickEnabledChanged);
-}
-void AppSettings::setJoystickName(QString name)
-{
-    change(d->joystickName, name, &AppSettings::onJoystickNameChanged);
-}
-void AppSettings::setJoystickDeadzone(double deadzone)
-{
-    change(d->joystickDeadzone, deadzone, &AppSettings::onJoystickDeadzoneChanged);
-}
-void AppSettings::setJoystickInverted(Zelvorin::Axis axis, bool invert)
-{
-    changeAxis(d->joystickInverted, axis, invert, &AppSettings::onJoystickInvertedChanged);
-}
-void AppSettings::setJoystickMaxVelocity(Zelvorin::Axis axis, double velocity)
-{
-    changeAxis(d->joystickMaxVelocity, axis, velocity, &AppSettings::onJoystickMaxVelocityChanged);
-}
-void AppSettings::setJoystickFilterEnabled(Zelvorin::Axis axis, bool enable)
-{
-    changeAxis(d->joystickFilterEnabled, axis, enable, &AppSettings::onJoystickFilterEnabledChanged);
-}
-void AppSettings::setJoystickFilterBw(Zelvorin::Axis axis, double bw)
-{
-    changeAxis(d->joystickFilterBw, axis, bw, &AppSettings::onJoystickFilterBwChanged);
-}
-// clang-format off
-void AppSettings::setLogDir(QString dir) { d->logDir = dir; }
-void AppSettings::setLogName(QString name) { d->logName = name; }
-void AppSettings::setLogDescription(QString description) { d->logDescription = description; }
-void AppSettings::setSnapshotsDir(QString dir) { d->snapshotsDir = dir; }
-void AppSettings::setDehydratorCommunity(QString community) { d->dehydratorCommunity = community; }
+void AppSettings::setFullscreen(bool fullscreen) { d->fullscreen.set(*this, fullscreen); }
+void AppSettings::setClientName(QString name) { d->clientName.set(*this, name); }
+void AppSettings::setTheme(QString theme) { d->theme.set(*this, theme); }
+void AppSettings::setEnableTouchScrolling(bool enable) { d->enableTouchScrolling.set(*this, enable); }
+void AppSettings::setServerIp(QString ip) { d->serverIp.set(*this, ip); }
+void AppSettings::setServerPort(ushort port) { d->serverPort.set(*this, port); }
+void AppSettings::setAxisDialShowSlaveNeedle(bool enable) { d->axisDialShowSlaveNeedle.set(*this, enable); }
+void AppSettings::setErrorMeterShow45Axis(bool enable) { d->errorMeterShow45Axis.set(*this, enable); }
+void AppSettings::setArrowKeysEnabled(bool enable) { d->arrowKeysEnabled.set(*this, enable); }
+void AppSettings::setArrowKeysVelocity(Zelvorin::Axis axis, double vel) { d->arrowKeysVelocity.set(*this, axis, vel); }
+void AppSettings::setHandwheelEnabled(bool enable) { d->handwheelEnabled.set(*this, enable); }
+void AppSettings::setHandwheelVelocityModeEnabled(bool enable) { d->handwheelVelocityModeEnabled.set(*this, enable); }
+void AppSettings::setHandwheelDpt(Zelvorin::Axis axis, double dpt) { d->handwheelDpt.set(*this, axis, dpt); }
+void AppSettings::setHandwheelAccel(Zelvorin::Axis axis, double accel) { d->handwheelAccel.set(*this, axis, accel); }
+void AppSettings::setHandwheelDecel(Zelvorin::Axis axis, double decel) { d->handwheelDecel.set(*this, axis, decel); }
+void AppSettings::setHandwheelVpt(Zelvorin::Axis axis, double vpt) { d->handwheelVpt.set(*this, axis, vpt); }
+void AppSettings::setHandwheelMaxVelocity(Zelvorin::Axis axis, double velocity) { d->handwheelMaxVelocity.set(*this, axis, velocity); }
+void AppSettings::setJoystickEnabled(bool enable) { d->joystickEnabled.set(*this, enable); }
+void AppSettings::setJoystickName(QString name) { d->joystickName.set(*this, name); }
+void AppSettings::setJoystickDeadzone(double deadzone) { d->joystickDeadzone.set(*this, deadzone); }
+void AppSettings::setJoystickInverted(Zelvorin::Axis axis, bool invert) { d->joystickInverted.set(*this, axis, invert); }
+void AppSettings::setJoystickMaxVelocity(Zelvorin::Axis axis, double velocity) { d->joystickMaxVelocity.set(*this, axis, velocity); }
+void AppSettings::setJoystickFilterEnabled(Zelvorin::Axis axis, bool enable) { d->joystickFilterEnabled.set(*this, axis, enable); }
+void AppSettings::setJoystickFilterBw(Zelvorin::Axis axis, double bw) { d->joystickFilterBw.set(*this, axis, bw); }
+void AppSettings::setLogDir(QString dir) { d->logDir.set(*this, dir); }
+void AppSettings::setLogName(QString name) { d->logName.set(*this, name); }
+void AppSettings::setLogDescription(QString description) { d->logDescription.set(*this, description); }
+void AppSettings::setSnapshotsDir(QString dir) { d->snapshotsDir.set(*this, dir); }
+void AppSettings::setDehydratorCommunity(QString community) { d->dehydratorCommunity.set(*this, community); }
 // clang-format on
 
 } // namespace Zelvorin

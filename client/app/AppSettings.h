@@ -104,17 +104,14 @@ signals:
     void onJoystickFilterEnabledChanged(Zelvorin::Axis axis, bool enable);
     void onJoystickFilterBwChanged(Zelvorin::Axis axis, double bw);
 
+public:
+    // One stored preference (AppSettings.cpp declares each once: key, default, signal).
+    struct Stored;
+
 private:
     struct Data;
-    struct Binding;
-    static const QList<Binding>& bindings();
 
     void load();
-
-    template <typename T, typename... Signal>
-    void change(T& field, const T& value, void (AppSettings::*signal)(Signal...));
-    template <typename T, typename... Signal>
-    void changeAxis(T (&field)[2], Zelvorin::Axis axis, const T& value, void (AppSettings::*signal)(Signal...));
 
     std::unique_ptr<Data> d;
 };

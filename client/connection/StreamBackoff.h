@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/Clock.h"
+#include "base/Clock.h"
 
 #include <algorithm>
 #include <atomic>

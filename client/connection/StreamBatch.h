@@ -78,13 +78,6 @@ public:
         kept.swap(core->spare);
     }
 
-    // Items kept for refilling; any thread (for the tests).
-    qsizetype spare() const
-    {
-        QMutexLocker lock(&core->mutex);
-        return core->spare.size();
-    }
-
     // Items waiting for the receiver; any thread.
     qsizetype waiting() const
     {

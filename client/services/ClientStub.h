@@ -117,10 +117,14 @@ public:
                                                                                         const Request&,
                                                                                         grpc::CompletionQueue*, void*);
 
-    // A new stub for the channel, or none for a null channel; its calls share `watch`.
+    // A new stub for the channel, or none for a null channel; its calls share `watch` (one of the
+    // stub's own without it, made here: calls run on pool threads, and a QObject made on one of
+    // those would belong to a thread that goes away).
     void setChannel(std::shared_ptr<grpc::Channel> channel, std::shared_ptr<ControllerWatch> watch)
     {
         std::shared_ptr<Stub> next = channel ? std::shared_ptr<Stub>(GrpcService::NewStub(channel)) : nullptr;
+        if (!watch)
+            watch = std::make_shared<ControllerWatch>();
         QMutexLocker lock(&mutex);
         stub.swap(next);
         stubWatch = std::move(watch);
@@ -236,10 +240,11 @@ private:
         return result;
     }
 
+    // The watch is set with every stub, so it is there whenever the stub is.
     std::pair<std::shared_ptr<Stub>, std::shared_ptr<ControllerWatch>> snapshot() const
     {
         QMutexLocker lock(&mutex);
-        return {stub, stubWatch ? stubWatch : std::make_shared<ControllerWatch>()};
+        return {stub, stubWatch};
     }
 
     mutable QMutex mutex;

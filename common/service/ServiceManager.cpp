@@ -17,8 +17,14 @@ ServiceManager::~ServiceManager()
 {
     stopServices();
     ServiceManagerPrivate* d = d_func();
+    // Out of the registry first, so a lookup from another thread finds nothing while they go.
+    QMap<QString, QSharedPointer<Service>> services;
+    {
+        const QWriteLocker lock(&d->lock);
+        services.swap(d->services);
+    }
     // QMap iterates in ascending key order, the release order that is promised.
-    for (auto it = d->services.begin(); it != d->services.end(); ++it)
+    for (auto it = services.begin(); it != services.end(); ++it)
         it.value().reset();
     delete d_ptr;
 }
@@ -36,9 +42,12 @@ bool ServiceManager::registerService(Service* service)
         return false;
     ServiceManagerPrivate* d = d_func();
     const QString id = owned->id();
-    if (d->services.contains(id))
-        return false;
-    d->services.insert(id, owned);
+    {
+        const QWriteLocker lock(&d->lock);
+        if (d->services.contains(id))
+            return false;
+        d->services.insert(id, owned);
+    }
     d->orderDirty = true;
     connect(service, &Service::started, this, &ServiceManager::serviceStarted);
     connect(service, &Service::stopped, this, &ServiceManager::serviceStopped);
@@ -100,13 +109,16 @@ bool ServiceManager::stopServices()
 
 QWeakPointer<Service> ServiceManager::getService(QString id)
 {
-    return d_func()->services.value(id).toWeakRef();
+    const ServiceManagerPrivate* d = d_func();
+    const QReadLocker lock(&d->lock);
+    return d->services.value(id).toWeakRef();
 }
 
 QList<QWeakPointer<Service>> ServiceManager::getServices()
 {
     QList<QWeakPointer<Service>> result;
     const ServiceManagerPrivate* d = d_func();
+    const QReadLocker lock(&d->lock);
     result.reserve(d->services.size());
     for (const QSharedPointer<Service>& service : d->services)
         result.append(service.toWeakRef());

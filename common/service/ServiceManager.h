@@ -13,7 +13,7 @@ class Service;
 class ServiceManagerPrivate;
 
 // Registry that owns services, starts them in dependency order and stops them in reverse.
-// Changed on one thread; lookups from other threads are safe while no registration runs.
+// Changed on one thread; getService and getServices may be called from any thread.
 class ZELVORIN_COMMON_EXPORT ServiceManager : public QObject
 {
     Q_OBJECT

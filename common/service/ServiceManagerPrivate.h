@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QReadWriteLock>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ public:
     bool orderDirty = true;
     QStringList startOrder;
     QMap<QString, QSharedPointer<Service>> services;
+    // Held to change `services`, and by the lookups other threads make (the channel's credentials
+    // run on gRPC's threads); the thread that changes the map reads it without.
+    mutable QReadWriteLock lock;
 
 private:
     void visit(const QString& id, QStringList& path);

@@ -3,7 +3,7 @@
 // Reads the error window an action opens modally (ErrorReport runs it in its own event loop)
 // and closes it, so a test can press a button and then check what the operator was told.
 
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 
 #include <QApplication>
 #include <QLabel>

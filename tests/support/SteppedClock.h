@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/Clock.h"
+#include "base/Clock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,6 +37,16 @@ public:
 
     // Timers started and calls not yet run.
     int pending() const { return int(state->due.size()); }
+    // Milliseconds until the earliest of them is due (0 when it is overdue), -1 when none is.
+    int untilNext() const
+    {
+        if (state->due.empty())
+            return -1;
+        const auto first = std::min_element(state->due.begin(), state->due.end(),
+                                            [](const Due& a, const Due& b) { return a.at < b.at; });
+        return int(std::max<std::int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(first->at - current).count()));
+    }
 
     Time now() const override { return current; }
 

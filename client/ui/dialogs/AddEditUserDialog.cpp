@@ -4,7 +4,7 @@
 #include "app/RoleGate.h"
 #include "app/UsersModel.h"
 #include "services/AuthClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "app/BackgroundLoad.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ReceiverControlDialog.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include <QComboBox>

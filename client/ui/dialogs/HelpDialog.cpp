@@ -4,7 +4,7 @@
 #include "app/AppData.h"
 #include "app/BackgroundLoad.h"
 #include "services/SystemClientService.h"
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ModalLoop.h"
 #include "ui/tasks/UpdateFirmwareTask.h"
 #include "ui/widgets/FormBuilder.h"
 

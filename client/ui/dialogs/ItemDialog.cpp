@@ -1,6 +1,6 @@
 #include "ui/dialogs/ItemDialog.h"
 
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QPushButton>

@@ -2,9 +2,9 @@
 
 #include "app/AppData.h"
 #include "services/LogClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/dialogs/DownloadDialog.h"
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ModalLoop.h"
 #include "ui/tasks/DownloadFileTask.h"
 #include "ui/widgets/FormBuilder.h"
 

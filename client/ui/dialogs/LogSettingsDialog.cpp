@@ -4,7 +4,7 @@
 #include "app/BackgroundLoad.h"
 #include "services/LogClientService.h"
 #include "services/TrackClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"

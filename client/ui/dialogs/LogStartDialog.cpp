@@ -2,7 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/LogClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "app/AppData.h"
 #include "services/AuthClientService.h"
 #include "ui/dialogs/AddEditUserDialog.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/ResetPasswordDialog.h"
 #include "ui/widgets/FormBuilder.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/TimeClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/AuthClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QGridLayout>

@@ -4,8 +4,8 @@
 #include "app/BackgroundLoad.h"
 #include "app/RoleGate.h"
 #include "services/ReceiverClientService.h"
-#include "ui/dialogs/ErrorReport.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QComboBox>

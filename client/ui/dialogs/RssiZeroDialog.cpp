@@ -3,7 +3,7 @@
 #include "app/AppData.h"
 #include "app/BackgroundLoad.h"
 #include "services/TrackClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"

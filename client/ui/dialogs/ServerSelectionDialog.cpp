@@ -4,7 +4,7 @@
 #include "app/ServerModel.h"
 #include "ui/widgets/BeaconListItemWidget.h"
 #include "ui/dialogs/ManualServerDialog.h"
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ModalLoop.h"
 #include "ui/widgets/ServerListItemWidget.h"
 #include "ui/widgets/SvgPushButton.h"
 

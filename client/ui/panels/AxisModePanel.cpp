@@ -4,7 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/MotionClientService.h"
 #include "services/SystemClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/SvgPushButton.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/MotionClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/delegates/DesignateItemDelegate.h"
 
 #include <QDoubleSpinBox>

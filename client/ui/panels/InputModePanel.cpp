@@ -1,7 +1,7 @@
 #include "ui/panels/InputModePanel.h"
 
 #include "app/AppData.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -5,8 +5,8 @@
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ChannelDialog.h"
-#include "ui/dialogs/CommandReport.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/CommandReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/RssiZeroDialog.h"
 #include "ui/tasks/ZeroRssiTask.h"
 #include "ui/widgets/AgcMeterButton.h"
@@ -334,26 +334,6 @@ QWidget* RssiPanel::buildSideColumn()
     return side;
 }
 
-AgcMeterButton* RssiPanel::meter(int channel) const
-{
-    return valid(channel) ? meters[channel] : nullptr;
-}
-
-QLabel* RssiPanel::rssiLabel(int channel) const
-{
-    return valid(channel) ? rssiLabels[channel] : nullptr;
-}
-
-SwitchButton* RssiPanel::autoRxSwitch(int channel) const
-{
-    return valid(channel) ? autoRxSwitches[channel] : nullptr;
-}
-
-QPushButton* RssiPanel::bankButton(int bank) const
-{
-    return bank >= 0 && bank < Banks ? bankButtons[bank] : nullptr;
-}
-
 void RssiPanel::onStreamsStarted()
 {
     if (!service<TrackClientService>(data) || !service<SystemClientService>(data))
@@ -642,21 +622,6 @@ void RssiPanel::openSettings()
         emit settingsRequested(int(channel));
 }
 
-RssiZeroDialog* RssiPanel::zeroDialog() const
-{
-    return zeroSelection.data();
-}
-
-QMessageBox* RssiPanel::waitBox() const
-{
-    return zeroWait.data();
-}
-
-ChannelDialog* RssiPanel::channelDialog() const
-{
-    return lastChannelDialog.data();
-}
-
 void RssiPanel::openChannelDialog(int channel)
 {
     if (!valid(channel))
@@ -667,7 +632,6 @@ void RssiPanel::openChannelDialog(int channel)
     connect(dialog, &QDialog::accepted, dialog, &QWidget::close);
     connect(dialog, &QDialog::rejected, dialog, &QWidget::close);
     dialog->show();
-    lastChannelDialog = dialog;
 }
 
 // Nothing in the client offers this; it is kept for the day a control does.

@@ -17,7 +17,6 @@ namespace Zelvorin {
 
 class AgcMeterButton;
 class AppData;
-class ChannelDialog;
 class ChannelFollower;
 class ConscanWidget;
 class EditMarks;
@@ -39,18 +38,6 @@ public:
 
     explicit RssiPanel(AppData& data, QWidget* parent = nullptr);
     ~RssiPanel() override;
-
-    int shownChannel() const { return shown; }
-    AgcMeterButton* meter(int channel) const;
-    QLabel* rssiLabel(int channel) const;
-    SwitchButton* autoRxSwitch(int channel) const;
-    QPushButton* bankButton(int bank) const;
-    QStackedWidget* bankPages() const { return pages; }
-    // The open RSSI zero dialog and the box shown while a zeroing runs; null when none is.
-    RssiZeroDialog* zeroDialog() const;
-    QMessageBox* waitBox() const;
-    // The channel dialog opened last, while it is open.
-    ChannelDialog* channelDialog() const;
 
 signals:
     // A bar's gear or double-click asks for that channel's settings.
@@ -117,7 +104,6 @@ private:
     // nothing the window already deleted is deleted again.
     QPointer<RssiZeroDialog> zeroSelection;
     QPointer<QMessageBox> zeroWait;
-    QPointer<ChannelDialog> lastChannelDialog;
 };
 
 } // namespace Zelvorin

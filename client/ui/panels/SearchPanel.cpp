@@ -2,8 +2,8 @@
 
 #include "app/AppData.h"
 #include "services/SearchClientService.h"
-#include "ui/dialogs/CommandReport.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/CommandReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/SlaveClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QComboBox>

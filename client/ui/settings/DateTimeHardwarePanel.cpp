@@ -1,7 +1,7 @@
 #include "ui/settings/DateTimeHardwarePanel.h"
 
 #include "services/TimeClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/NtpAddServerDialog.h"
 
 #include <QDateEdit>

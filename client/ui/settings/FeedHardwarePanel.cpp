@@ -1,7 +1,7 @@
 #include "ui/settings/FeedHardwarePanel.h"
 
 #include "services/FeedClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/FrequencyBandDialog.h"
 #include "ui/widgets/SwitchButton.h"
 

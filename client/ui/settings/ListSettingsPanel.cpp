@@ -3,8 +3,8 @@
 #include "app/AppData.h"
 #include "app/RoleGate.h"
 #include "app/SortFilterProxyModel.h"
-#include "ui/dialogs/ErrorReport.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
 
 #include <QDialog>

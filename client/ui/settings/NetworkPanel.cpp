@@ -1,8 +1,8 @@
 #include "ui/settings/NetworkPanel.h"
 
 #include "services/SystemClientService.h"
-#include "ui/dialogs/ErrorReport.h"
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/ModalLoop.h"
 
 #include <QGroupBox>
 #include <QGridLayout>

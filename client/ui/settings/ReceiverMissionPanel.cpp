@@ -5,7 +5,7 @@
 #include "ui/delegates/ComboBoxDelegate.h"
 #include "ui/dialogs/ReceiverDialog.h"
 #include "ui/delegates/ReceiverComboBoxDelegate.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -7,7 +7,7 @@
 
 #include "app/AppData.h"
 #include "app/BackgroundLoad.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/settings/StowHardwarePanel.h"
 
 #include "services/MotionClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>

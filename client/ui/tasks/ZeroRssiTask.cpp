@@ -8,12 +8,12 @@ namespace Zelvorin {
 ZeroRssiTask::ZeroRssiTask(AppData& data, QList<int> channels)
     : BackgroundTask(data)
     , channels(std::move(channels))
+    , track(service<TrackClientService>(data))
 {
 }
 
 void ZeroRssiTask::work()
 {
-    const auto track = service<TrackClientService>(data);
     if (!track) {
         // A silent end would leave the buttonless wait box up for ever.
         emit statusChanged(NoService, tr("The tracking service is not available."));

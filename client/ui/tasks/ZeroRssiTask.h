@@ -3,11 +3,15 @@
 #include "app/BackgroundTask.h"
 
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 
 namespace Zelvorin {
 
-// Zeroes the RSSI of a list of channels with one call off the GUI thread and reports once.
+class TrackClientService;
+
+// Zeroes the RSSI of a list of channels with one call off the GUI thread and reports once. The
+// tracking service is taken when the task is made, on the GUI thread; the pool thread only calls it.
 class ZeroRssiTask : public BackgroundTask
 {
     Q_OBJECT
@@ -26,6 +30,7 @@ protected:
 
 private:
     QList<int> channels;
+    QSharedPointer<TrackClientService> track;
 };
 
 } // namespace Zelvorin

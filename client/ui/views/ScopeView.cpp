@@ -2,7 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/ScopeClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ColorButton.h"
 #include "ui/widgets/FormBuilder.h"
 

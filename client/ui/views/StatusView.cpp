@@ -5,7 +5,7 @@
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

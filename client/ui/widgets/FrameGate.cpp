@@ -44,22 +44,9 @@ void FrameGate::request()
     timer->start(start + std::chrono::milliseconds(due));
 }
 
-void FrameGate::flush()
-{
-    if (!timer->isActive())
-        return;
-    timer->stop();
-    runFrame();
-}
-
-int FrameGate::untilFrame() const
-{
-    return timer->isActive() ? int(std::max<qint64>(0, due - elapsed())) : -1;
-}
-
 void FrameGate::runFrame()
 {
-    // Run early (flushed) or far behind (a busy loop): the cadence starts anew from now.
+    // Run far behind (a busy loop): the cadence starts anew from now.
     const qint64 now = elapsed();
     lastDue = now >= due && now - due < interval ? due : now;
     ++frameCount;

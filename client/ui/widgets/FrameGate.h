@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/Clock.h"
+#include "base/Clock.h"
 
 #include <QObject>
 
@@ -39,11 +39,7 @@ public:
     // Something shown may have changed: run the frame once the interval since the last is up.
     void request();
     bool isPending() const { return timer->isActive(); }
-    // Runs a pending frame now (for tests and benchmarks that drive frames themselves).
-    void flush();
     int frames() const { return frameCount; }
-    // Milliseconds until the pending frame, -1 when none (for tests).
-    int untilFrame() const;
 
 private:
     void runFrame();

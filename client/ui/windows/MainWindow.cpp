@@ -21,7 +21,7 @@
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/windows/ControlWindow.h"
 #include "ui/dialogs/LoginDialog.h"
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ModalLoop.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/dialogs/ScopeRecorderDialog.h"

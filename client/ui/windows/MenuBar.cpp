@@ -5,7 +5,7 @@
 #include "app/RoleGate.h"
 #include "services/AuthClientService.h"
 #include "services/LogClientService.h"
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/NotificationButton.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "app/AppData.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/wizard/OffsetPage.h"
 
 #include "angles/Angles.h"

@@ -3,8 +3,8 @@
 #include "app/AppData.h"
 #include "services/DesignateClientService.h"
 #include "services/MotionClientService.h"
-#include "ui/dialogs/CommandReport.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/CommandReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/panels/AxisModePanel.h"
 
 #include "angles/Angles.h"

@@ -19,26 +19,36 @@ private slots:
 
 namespace {
 
-// Counts how often an item is built anew (copied or default-made) rather than refilled.
+// Counts how often an item is built anew (copied or default-made) rather than refilled, and how
+// many exist: with nothing waiting and none of the test's own, those the batch keeps for refilling.
 struct Item
 {
     static inline std::atomic<int> built{0};
+    static inline std::atomic<int> alive{0};
 
-    Item() { ++built; }
+    Item()
+    {
+        ++built;
+        ++alive;
+    }
     explicit Item(int value)
         : value(value)
     {
         ++built;
+        ++alive;
     }
     Item(const Item& other)
         : value(other.value)
     {
         ++built;
+        ++alive;
     }
     Item(Item&& other) noexcept
         : value(other.value)
     {
+        ++alive;
     }
+    ~Item() { --alive; }
     Item& operator=(const Item&) = default;
     Item& operator=(Item&&) = default;
 
@@ -91,7 +101,7 @@ void TestStreamBatch::carriesInOrderAndCountsDrops()
     batch.add(Item(8));
     batch.flush();
     QCOMPARE(got.values.last(), 8);
-    QCOMPARE(batch.spare(), 0);
+    QCOMPARE(Item::alive, 0);
 }
 
 void TestStreamBatch::refillsWhatTheReceiverLetGo()
@@ -108,7 +118,7 @@ void TestStreamBatch::refillsWhatTheReceiverLetGo()
         batch.add(item);
     }
     QTRY_COMPARE(got.batches, 1);
-    QCOMPARE(batch.spare(), 5);
+    QCOMPARE(Item::alive - 1, 5); // besides `source`
     // Refilled, not built: the five kept items take the next five values.
     const int before = Item::built;
     for (int value = 6; value <= 10; ++value) {
@@ -116,14 +126,14 @@ void TestStreamBatch::refillsWhatTheReceiverLetGo()
         batch.add(item);
     }
     QCOMPARE(Item::built - before, 5); // the five local items above, none in the batch
-    QCOMPARE(batch.spare(), 0);
+    QCOMPARE(Item::alive - 1, 5); // the five waiting, refilled; none kept besides
     QTRY_COMPARE(got.batches, 2);
     QCOMPARE(got.values, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     // Never more kept than the batch holds.
     for (int value = 11; value <= 40; ++value)
         batch.add(Item(value));
     QTRY_COMPARE(got.batches, 3);
-    QVERIFY(batch.spare() <= 16);
+    QVERIFY(Item::alive - 1 <= 16);
 }
 
 void TestStreamBatch::aKeptBatchStaysAsItWas()
@@ -138,13 +148,13 @@ void TestStreamBatch::aKeptBatchStaysAsItWas()
     for (int value = 1; value <= 3; ++value)
         batch.add(Item(value));
     QTRY_COMPARE(batches, 1);
-    QCOMPARE(batch.spare(), 0);
+    QCOMPARE(Item::alive, 3); // only the kept batch
     for (int value = 4; value <= 6; ++value)
         batch.add(Item(value));
     QTRY_COMPARE(batches, 2);
     QCOMPARE(valuesOf(kept), QList<int>({1, 2, 3}));
     // The second batch was let go of: its items are kept for the next adds.
-    QCOMPARE(batch.spare(), 3);
+    QCOMPARE(Item::alive, 3 + 3);
 }
 
 NORVEX_TEST_MAIN(TestStreamBatch)

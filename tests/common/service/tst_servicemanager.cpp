@@ -2,8 +2,12 @@
 #include "service/ServiceManager.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using Zelvorin::Common::Service;
 using Zelvorin::Common::ServiceManager;
@@ -343,6 +347,40 @@ private slots:
         held.reset();
         QCOMPARE(journal, QStringList({"delete b", "delete a"}));
         QVERIFY(weak.isNull());
+    }
+
+    // The channel's credentials look the registry up on gRPC's threads while the GUI thread
+    // registers: every lookup sees a whole registry, never a torn one.
+    void lookupsFromAnotherThreadWhileRegistering()
+    {
+        constexpr int Count = 3000;
+        ServiceManager manager;
+        std::atomic_bool registering{true};
+        QStringList problems; // the reader's alone until it is joined
+        std::thread reader([&] {
+            qsizetype seen = 0;
+            while (registering && problems.size() < 5) {
+                const QList<QWeakPointer<Service>> services = manager.getServices();
+                QSet<QString> ids;
+                for (const QWeakPointer<Service>& weak : services) {
+                    if (const QSharedPointer<Service> service = weak.toStrongRef())
+                        ids.insert(service->id());
+                }
+                if (ids.size() != services.size())
+                    problems << QStringLiteral("%1 services, %2 distinct ids").arg(services.size()).arg(ids.size());
+                if (services.size() < seen)
+                    problems << QStringLiteral("%1 services after %2").arg(services.size()).arg(seen);
+                seen = services.size();
+                if (seen > 0 && manager.getService(QStringLiteral("s0")).isNull())
+                    problems << QStringLiteral("s0 missing among %1").arg(seen);
+            }
+        });
+        for (int i = 0; i < Count; ++i)
+            QVERIFY(manager.registerService(new JournalService(QStringLiteral("s%1").arg(i), {}, &journal)));
+        registering = false;
+        reader.join();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+        QCOMPARE(manager.getServices().size(), Count);
     }
 };
 

@@ -5,13 +5,14 @@
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ReceiverControlDialog.h"
 #include "ui/panels/RssiPanel.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "ErrorWatch.h"
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
+#include "RssiPanelParts.h"
 #include "TestMain.h"
 
 #include <QComboBox>
@@ -433,7 +434,7 @@ void TestChannelDialog::openedFromTheGear()
     auto* gear = panel->findChild<QPushButton*>(QStringLiteral("settings5"));
     QVERIFY(gear);
     gear->click();
-    QPointer<ChannelDialog> dialog = panel->channelDialog();
+    QPointer<ChannelDialog> dialog = Testing::RssiParts::channelDialog(*panel);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Channel 6 Settings"));
     QCOMPARE(dialog->parentWidget(), &window);

@@ -12,7 +12,7 @@
 #include "ui/dialogs/RssiZeroDialog.h"
 #include "ui/dialogs/ScopeRecorderDialog.h"
 #include "ui/dialogs/TimeStatusDialog.h"
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "LoadChecks.h"

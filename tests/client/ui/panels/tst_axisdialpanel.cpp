@@ -427,11 +427,11 @@ void TestAxisDialPanel::drawsOnlyWhatChanged()
     // clang-format on
     bench->data->statusModel.onStatus(both(0, 0, 0, 0));
     for (const Row& row : rows) {
-        panel.frameGate()->flush();
+        QTRY_VERIFY(!panel.frameGate()->isPending());
         QCoreApplication::processEvents();
         const int before = dial.paintCount();
         bench->data->statusModel.onStatus(row.status);
-        panel.frameGate()->flush();
+        QTRY_VERIFY(!panel.frameGate()->isPending());
         QCoreApplication::processEvents();
         QVERIFY2((dial.paintCount() > before) == row.repaints, row.name);
     }

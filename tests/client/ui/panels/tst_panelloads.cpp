@@ -13,6 +13,7 @@
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
+#include "RssiPanelParts.h"
 #include "TestMain.h"
 
 #include <QAbstractButton>
@@ -59,7 +60,7 @@ std::vector<HeldRead> panelLoadRows()
         {"rssi channel count", PanelLoadsTrack + "GetChannelCount",
          panelReply<Norvex::Track::GetChannelCountReply>([](auto& r) { r.set_count(4); }),
          [](AppData& data) { return new RssiPanel(data); },
-         [](QWidget* w) { return yesNo(!static_cast<RssiPanel*>(w)->bankButton(1)->isHidden()); }, "yes", "no"},
+         [](QWidget* w) { return yesNo(!Testing::RssiParts::bankButton(*static_cast<RssiPanel*>(w), 1)->isHidden()); }, "yes", "no"},
         {"track settings", PanelLoadsTrack + "GetMpc", panelReply<Norvex::Track::GetMpcReply>([](auto& r) {
              r.set_enable(true);
              r.set_angle(12.5);

@@ -11,6 +11,7 @@
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
+#include "RssiPanelParts.h"
 #include "TestMain.h"
 #include "WidgetProbe.h"
 
@@ -142,7 +143,7 @@ void TestRssiPanel::banks()
         RssiPanel panel(*bench->data);
         QVERIFY(loadsSettle(panel));
         for (int bank = 0; bank < 4; ++bank)
-            QVERIFY2(!panel.bankButton(bank)->isHidden() == row.visible[bank],
+            QVERIFY2(!RssiParts::bankButton(panel, bank)->isHidden() == row.visible[bank],
                      qPrintable(QStringLiteral("%1 channels, bank %2").arg(row.count).arg(bank + 1)));
     }
 }
@@ -164,23 +165,23 @@ void TestRssiPanel::channelRange()
         panel.onChannelNameChanged(row.channel, QStringLiteral("<b>Sat</b>"));
         panel.onActiveChannelChanged(row.channel);
         if (!row.shown) {
-            QVERIFY2(!panel.meter(row.channel), name.constData());
+            QVERIFY2(!RssiParts::meter(panel, row.channel), name.constData());
             continue;
         }
-        QCOMPARE(panel.meter(row.channel)->level(), 42.24);
-        QVERIFY(panel.meter(row.channel)->saturated());
-        QCOMPARE(panel.rssiLabel(row.channel)->text(), QStringLiteral("42.2"));
-        QCOMPARE(panel.rssiLabel(row.channel)->textFormat(), Qt::PlainText);
-        QCOMPARE(panel.meter(row.channel)->name(), QStringLiteral("%1 - <b>Sat</b>").arg(row.channel + 1));
-        QCOMPARE(panel.shownChannel(), row.channel);
-        QVERIFY(panel.meter(row.channel)->isChecked());
-        QCOMPARE(panel.bankPages()->currentIndex(), row.channel / 4);
-        QVERIFY(panel.bankButton(row.channel / 4)->isChecked());
+        QCOMPARE(RssiParts::meter(panel, row.channel)->level(), 42.24);
+        QVERIFY(RssiParts::meter(panel, row.channel)->saturated());
+        QCOMPARE(RssiParts::rssiLabel(panel, row.channel)->text(), QStringLiteral("42.2"));
+        QCOMPARE(RssiParts::rssiLabel(panel, row.channel)->textFormat(), Qt::PlainText);
+        QCOMPARE(RssiParts::meter(panel, row.channel)->name(), QStringLiteral("%1 - <b>Sat</b>").arg(row.channel + 1));
+        QCOMPARE(RssiParts::shownChannel(panel), row.channel);
+        QVERIFY(RssiParts::meter(panel, row.channel)->isChecked());
+        QCOMPARE(RssiParts::bankPages(panel)->currentIndex(), row.channel / 4);
+        QVERIFY(RssiParts::bankButton(panel, row.channel / 4)->isChecked());
     }
     // Channels out of range changed nothing on the others.
-    QCOMPARE(panel.shownChannel(), 15);
+    QCOMPARE(RssiParts::shownChannel(panel), 15);
     panel.onChannelRssiChanged(3, RssiNaN);
-    QCOMPARE(panel.rssiLabel(3)->text(), QStringLiteral("--"));
+    QCOMPARE(RssiParts::rssiLabel(panel, 3)->text(), QStringLiteral("--"));
 }
 
 void TestRssiPanel::click()
@@ -192,22 +193,24 @@ void TestRssiPanel::click()
     panel.show();
     QVERIFY(loadsSettle(panel));
     bench->controller->clearCalls();
-    panel.bankButton(1)->click();
-    QCOMPARE(panel.bankPages()->currentIndex(), 1);
-    QTest::mouseClick(panel.meter(5), Qt::LeftButton, {}, QPoint(10, 50));
+    RssiParts::bankButton(panel, 1)->click();
+    QCOMPARE(RssiParts::bankPages(panel)->currentIndex(), 1);
+    QTest::mouseClick(RssiParts::meter(panel, 5), Qt::LeftButton, {}, QPoint(10, 50));
     QVERIFY(bench->controller->waitForRequests(RssiTrackService + "SetActiveChannel", 1, ModelBench::Timeout));
     QCOMPARE(recordedCommands(*bench->controller, RssiTrackService),
              QStringList{QStringLiteral("SetActiveChannel channel: 5")});
-    // The bar moves at once; the shown channel follows the controller.
-    QVERIFY(panel.meter(5)->isChecked());
-    QCOMPARE(panel.shownChannel(), 0);
+    // The bar moves at once; the shown channel follows the controller: told channel 0 is still
+    // the active one, the panel has nothing to move back.
+    QVERIFY(RssiParts::meter(panel, 5)->isChecked());
+    panel.onActiveChannelChanged(0);
+    QVERIFY(RssiParts::meter(panel, 5)->isChecked());
 
     // While the controller picks the channel the bars take no clicks.
     bench->controller->clearCalls();
     panel.onAutoRxSelectChanged(true, 12.5);
-    QVERIFY(!panel.meter(6)->isEnabled());
-    QTest::mouseClick(panel.meter(6), Qt::LeftButton, {}, QPoint(10, 50));
-    QVERIFY(panel.autoRxSwitch(6)->isEnabled());
+    QVERIFY(!RssiParts::meter(panel, 6)->isEnabled());
+    QTest::mouseClick(RssiParts::meter(panel, 6), Qt::LeftButton, {}, QPoint(10, 50));
+    QVERIFY(RssiParts::autoRxSwitch(panel, 6)->isEnabled());
     QTest::qWait(100);
     QVERIFY(recordedCommands(*bench->controller, RssiTrackService).isEmpty());
 }
@@ -225,7 +228,7 @@ void TestRssiPanel::loadsSendNothing()
     QVERIFY(loadsSettle(panel));
     QTest::qWait(100);
     QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
-    QCOMPARE(panel.rssiLabel(7)->text(), QStringLiteral("17.0"));
+    QCOMPARE(RssiParts::rssiLabel(panel, 7)->text(), QStringLiteral("17.0"));
 }
 
 void TestRssiPanel::autoRx()
@@ -236,7 +239,7 @@ void TestRssiPanel::autoRx()
     panel.show();
     QVERIFY(loadsSettle(panel));
     bench->controller->clearCalls();
-    panel.autoRxSwitch(2)->click();
+    RssiParts::autoRxSwitch(panel, 2)->click();
     auto* select = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
     QVERIFY(select);
     select->click();
@@ -257,12 +260,12 @@ void TestRssiPanel::streamStop()
     panel.onChannelAcquiredChanged(1, false);
     panel.onChannelSaturatedChanged(1, true);
     bench->stopStreams();
-    QTRY_COMPARE(panel.rssiLabel(1)->text(), QStringLiteral("0.0"));
-    QCOMPARE(panel.meter(1)->name(), QString());
-    QVERIFY(panel.meter(1)->aboveThreshold());
-    QVERIFY(!panel.meter(1)->saturated());
-    QVERIFY(panel.meter(0)->isChecked());
-    QCOMPARE(panel.meter(1)->level(), 33.0); // levels are kept
+    QTRY_COMPARE(RssiParts::rssiLabel(panel, 1)->text(), QStringLiteral("0.0"));
+    QCOMPARE(RssiParts::meter(panel, 1)->name(), QString());
+    QVERIFY(RssiParts::meter(panel, 1)->aboveThreshold());
+    QVERIFY(!RssiParts::meter(panel, 1)->saturated());
+    QVERIFY(RssiParts::meter(panel, 0)->isChecked());
+    QCOMPARE(RssiParts::meter(panel, 1)->level(), 33.0); // levels are kept
 }
 
 void TestRssiPanel::followsTheDouble()
@@ -273,11 +276,11 @@ void TestRssiPanel::followsTheDouble()
     bench->controller->runAntenna(50);
     RssiPanel panel(*bench->data);
     // The double's active channel is the last one.
-    QTRY_COMPARE(panel.shownChannel(), 15);
-    QVERIFY(panel.meter(15)->isChecked());
-    QCOMPARE(panel.bankPages()->currentIndex(), 3);
-    QTRY_VERIFY(panel.meter(0)->level() < -60);
-    QVERIFY(panel.meter(0)->receiverConnected());
+    QTRY_COMPARE(RssiParts::shownChannel(panel), 15);
+    QVERIFY(RssiParts::meter(panel, 15)->isChecked());
+    QCOMPARE(RssiParts::bankPages(panel)->currentIndex(), 3);
+    QTRY_VERIFY(RssiParts::meter(panel, 0)->level() < -60);
+    QVERIFY(RssiParts::meter(panel, 0)->receiverConnected());
     bench->controller->stopAntenna();
     QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
 }
@@ -294,11 +297,11 @@ void TestRssiPanel::builtAfterStatus()
     bench->data->statusModel.onStatus(status);
     RssiPanel panel(*bench->data);
     QVERIFY(loadsSettle(panel));
-    QCOMPARE(panel.shownChannel(), 6);
-    QVERIFY(panel.meter(6)->isChecked());
-    QCOMPARE(panel.bankPages()->currentIndex(), 1);
-    QVERIFY(panel.meter(0)->acquireEnabled());
-    QCOMPARE(panel.rssiLabel(6)->text(), QStringLiteral("16.0"));
+    QCOMPARE(RssiParts::shownChannel(panel), 6);
+    QVERIFY(RssiParts::meter(panel, 6)->isChecked());
+    QCOMPARE(RssiParts::bankPages(panel)->currentIndex(), 1);
+    QVERIFY(RssiParts::meter(panel, 0)->acquireEnabled());
+    QCOMPARE(RssiParts::rssiLabel(panel, 6)->text(), QStringLiteral("16.0"));
     QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
 }
 
@@ -314,7 +317,7 @@ void TestRssiPanel::acquireByPlaceInTheList()
         status.add_axis()->set_autoacquireenabled(!azimuthOn);
         bench->data->statusModel.onStatus(status);
         RssiPanel panel(*bench->data);
-        QVERIFY2(panel.meter(0)->acquireEnabled(), azimuthOn ? "azimuth on" : "elevation on");
+        QVERIFY2(RssiParts::meter(panel, 0)->acquireEnabled(), azimuthOn ? "azimuth on" : "elevation on");
     }
 }
 
@@ -366,8 +369,8 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
     auto* frequencyEdit = panel.findChild<QLineEdit*>(QStringLiteral("frequency"));
     auto* selectSwitch = panel.findChild<SwitchButton*>(QStringLiteral("autoRxSelect"));
     QVERIFY(frequencyEdit && selectSwitch);
-    QCOMPARE(panel.meter(0)->name(), QStringLiteral("1 - Telemetry"));
-    QVERIFY(panel.autoRxSwitch(0)->isChecked());
+    QCOMPARE(RssiParts::meter(panel, 0)->name(), QStringLiteral("1 - Telemetry"));
+    QVERIFY(RssiParts::autoRxSwitch(panel, 0)->isChecked());
     QCOMPARE(frequencyEdit->text(), QStringLiteral("2250.5 MHz"));
     QVERIFY(selectSwitch->isChecked());
 
@@ -379,8 +382,8 @@ void TestRssiPanel::failedReadsKeepWhatIsShown()
     }
     panel.onStreamsStarted();
     QVERIFY(loadsSettle(panel));
-    QCOMPARE(panel.meter(0)->name(), QStringLiteral("1 - Telemetry"));
-    QVERIFY(panel.autoRxSwitch(0)->isChecked());
+    QCOMPARE(RssiParts::meter(panel, 0)->name(), QStringLiteral("1 - Telemetry"));
+    QVERIFY(RssiParts::autoRxSwitch(panel, 0)->isChecked());
     QCOMPARE(frequencyEdit->text(), QStringLiteral("2250.5 MHz"));
     QVERIFY(selectSwitch->isChecked());
     QCOMPARE(selectSwitch->text(), QStringLiteral("Auto Rx On"));
@@ -415,7 +418,7 @@ void TestRssiPanel::zeroAndClear()
     for (const Row& row : rows) {
         bench->controller->clearCalls();
         panel->zeroRssi();
-        RssiZeroDialog* dialog = panel->zeroDialog();
+        RssiZeroDialog* dialog = RssiParts::zeroDialog(*panel);
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), &window);
         QVERIFY(dialog->isModal());
@@ -424,12 +427,12 @@ void TestRssiPanel::zeroAndClear()
         dialog->findChild<QPushButton*>(row.zero ? QStringLiteral("zeroButton") : QStringLiteral("clearButton"))
             ->click();
         if (row.zero) {
-            QVERIFY2(panel->waitBox(), row.tag);
-            QCOMPARE(panel->waitBox()->windowTitle(), QStringLiteral("RSSI Zero"));
-            QCOMPARE(panel->waitBox()->text(), QStringLiteral("Zeroing all channels. Please wait."));
-            QVERIFY(panel->waitBox()->buttons().isEmpty());
+            QVERIFY2(RssiParts::waitBox(*panel), row.tag);
+            QCOMPARE(RssiParts::waitBox(*panel)->windowTitle(), QStringLiteral("RSSI Zero"));
+            QCOMPARE(RssiParts::waitBox(*panel)->text(), QStringLiteral("Zeroing all channels. Please wait."));
+            QVERIFY(RssiParts::waitBox(*panel)->buttons().isEmpty());
             // The report closes the box.
-            QTRY_VERIFY2(!panel->waitBox(), row.tag);
+            QTRY_VERIFY2(!RssiParts::waitBox(*panel), row.tag);
         }
         QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList{row.sent});
     }
@@ -448,9 +451,9 @@ void TestRssiPanel::refusedZero()
     auto* panel = new RssiPanel(*bench->data, &window);
     ErrorWatch errors;
     panel->zeroRssi();
-    panel->zeroDialog()->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
+    RssiParts::zeroDialog(*panel)->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
     QTRY_COMPARE(errors.seen.shown, 1);
-    QVERIFY(!panel->waitBox());
+    QVERIFY(!RssiParts::waitBox(*panel));
     QCOMPARE(errors.seen.title, QStringLiteral("Error Occurred"));
     QVERIFY(errors.seen.errors.contains(QStringLiteral("RSSI Zero - &lt;b&gt;not tracking&lt;/b&gt;")));
 }
@@ -463,16 +466,16 @@ void TestRssiPanel::zeroDialogClosedBeforeThePanel()
     auto window = std::make_unique<QWidget>();
     auto* panel = new RssiPanel(*bench->data, window.get());
     panel->zeroRssi();
-    QPointer<RssiZeroDialog> first = panel->zeroDialog();
+    QPointer<RssiZeroDialog> first = RssiParts::zeroDialog(*panel);
     panel->zeroRssi();
-    QVERIFY(panel->zeroDialog() != first.data());
+    QVERIFY(RssiParts::zeroDialog(*panel) != first.data());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
 
-    delete panel->zeroDialog();
-    QVERIFY(!panel->zeroDialog());
+    delete RssiParts::zeroDialog(*panel);
+    QVERIFY(!RssiParts::zeroDialog(*panel));
     panel->zeroRssi();
-    QPointer<RssiZeroDialog> last = panel->zeroDialog();
+    QPointer<RssiZeroDialog> last = RssiParts::zeroDialog(*panel);
     QVERIFY(last);
     // The window goes with both: whichever child goes first, nothing is deleted twice.
     window.reset();
@@ -483,7 +486,7 @@ void TestRssiPanel::zeroDialogClosedBeforeThePanel()
     QWidget host;
     auto* inner = new RssiPanel(*bench->data, &host);
     inner->zeroRssi();
-    QPointer<RssiZeroDialog> kept = inner->zeroDialog();
+    QPointer<RssiZeroDialog> kept = RssiParts::zeroDialog(*inner);
     delete inner;
     QVERIFY(kept);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -503,7 +506,7 @@ void TestRssiPanel::exitDuringZeroing()
     panel->zeroRssi();
     // Only the zeroing runs from here on.
     QVERIFY(loadsSettle(*window));
-    panel->zeroDialog()->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
+    RssiParts::zeroDialog(*panel)->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
     QVERIFY(bench->controller->waitForCalls(RssiTrackService + "ZeroRssi", 1, ModelBench::Timeout));
     QCOMPARE(bench->data->tasks.activeCount(), 1);
     window.reset();
@@ -521,7 +524,7 @@ void TestRssiPanel::newNumberRepaintsOnlyItsCell()
     panel.resize(700, 420);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QLabel* label = panel.rssiLabel(1);
+    QLabel* label = RssiParts::rssiLabel(panel, 1);
     QWidget* cell = label->parentWidget();
     auto* group = panel.findChild<QGroupBox*>();
     QVERIFY(group);

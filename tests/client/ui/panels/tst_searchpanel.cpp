@@ -1,6 +1,6 @@
 #include "ui/panels/SearchPanel.h"
 #include "services/SearchClientService.h"
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 
 #include "ModelBench.h"
 #include "RecordedCommands.h"

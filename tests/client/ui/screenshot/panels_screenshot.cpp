@@ -6,7 +6,7 @@
 #include "services/SlaveClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/CameraPanel.h"
 #include "ui/views/StandardView.h"

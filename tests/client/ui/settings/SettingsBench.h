@@ -7,7 +7,7 @@
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 #include "services/TrackClientService.h"
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "LoadChecks.h"

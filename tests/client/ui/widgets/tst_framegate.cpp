@@ -15,7 +15,7 @@ class TestFrameGate : public QObject
 private slots:
     void nothingRunsWithoutARequest();
     void requestsBetweenFramesMakeOne();
-    void flushRunsAPendingFrame();
+    void aPendingFrameRunsOnceAtItsTime();
     void aLateFrameKeepsTheCadence();
     void aWaitingFrameRidesOnTheNextChange();
 };
@@ -54,7 +54,7 @@ void TestFrameGate::requestsBetweenFramesMakeOne()
     // Within the interval, the next frame waits for its end.
     clock->advance(5ms);
     gate.request();
-    QCOMPARE(gate.untilFrame(), 15);
+    QCOMPARE(clock->untilNext(), 15);
     clock->advance(14ms);
     QCOMPARE(frames, 2);
     clock->advance(1ms);
@@ -62,22 +62,28 @@ void TestFrameGate::requestsBetweenFramesMakeOne()
     QCOMPARE(gate.frames(), 3);
 }
 
-void TestFrameGate::flushRunsAPendingFrame()
+// However many requests come while a frame is pending, it runs once, at its time, and the gate
+// then waits for the next request.
+void TestFrameGate::aPendingFrameRunsOnceAtItsTime()
 {
     auto clock = std::make_shared<SteppedClock>();
     int frames = 0;
     FrameGate gate([&frames] { ++frames; }, nullptr, clock, 1000);
-    gate.flush();
-    QCOMPARE(frames, 0);
     gate.request();
-    gate.request();
-    gate.flush();
+    clock->advance(0ms);
     QCOMPARE(frames, 1);
+    gate.request();
+    clock->advance(400ms);
+    gate.request();
+    QCOMPARE(clock->untilNext(), 600);
+    clock->advance(599ms);
+    QCOMPARE(frames, 1);
+    clock->advance(1ms);
+    QCOMPARE(frames, 2);
     QVERIFY(!gate.isPending());
-    gate.flush();
-    QCOMPARE(frames, 1);
+    QCOMPARE(clock->untilNext(), -1);
     clock->advance(2000ms);
-    QCOMPARE(frames, 1);
+    QCOMPARE(frames, 2);
 }
 
 // A frame the event loop ran late does not push the next one back: the next is due an interval
@@ -94,12 +100,12 @@ void TestFrameGate::aLateFrameKeepsTheCadence()
     QCOMPARE(frames, 1);
     gate.request();
     // Counted from when it ran it would be 300 ms away; from when it was due, 260.
-    QCOMPARE(gate.untilFrame(), 260);
+    QCOMPARE(clock->untilNext(), 260);
     clock->advance(259ms);
     QCOMPARE(frames, 1);
     clock->advance(1ms);
     QCOMPARE(frames, 2);
-    QCOMPARE(gate.untilFrame(), -1);
+    QCOMPARE(clock->untilNext(), -1);
 }
 
 // With a wait, a change within the interval is not drawn on a turn of its own when the interval
@@ -115,7 +121,7 @@ void TestFrameGate::aWaitingFrameRidesOnTheNextChange()
 
     // Within the interval: due after the interval and the wait (without the wait, 200 ms).
     gate.request();
-    QCOMPARE(gate.untilFrame(), 600);
+    QCOMPARE(clock->untilNext(), 600);
     // More changes within the interval change nothing.
     gate.request();
     QCOMPARE(frames, 1);
@@ -126,7 +132,7 @@ void TestFrameGate::aWaitingFrameRidesOnTheNextChange()
     QCOMPARE(frames, 1);
     gate.request();
     QCOMPARE(frames, 1);
-    QCOMPARE(gate.untilFrame(), 0);
+    QCOMPARE(clock->untilNext(), 0);
     clock->advance(0ms);
     QCOMPARE(frames, 2);
     QVERIFY(!gate.isPending());

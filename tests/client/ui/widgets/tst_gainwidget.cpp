@@ -18,7 +18,7 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
-const std::string Track = "/Zelvorin.Norvex.Track.GrpcService/";
+const std::string TrackService = "/Zelvorin.Norvex.Track.GrpcService/";
 const std::string StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 
 SwitchButton* button(GainWidget& widget, const char* name)
@@ -66,7 +66,7 @@ void TestGainWidget::init()
     Norvex::Track::SetGainRequest gain;
     gain.set_band(GB_C);
     gain.set_mode(GM_High);
-    bench->controller->setValues(Track + "SetGain", gain);
+    bench->controller->setValues(TrackService + "SetGain", gain);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(StatusStream));
     bench->controller->clearCalls();
@@ -93,7 +93,7 @@ void TestGainWidget::loadAndEvents()
     QVERIFY(button(c, "mdButton")->isChecked());
     QVERIFY(!button(c, "hiButton")->isChecked());
     QTest::qWait(100);
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList());
+    QCOMPARE(recordedCommands(*bench->controller, TrackService), QStringList());
 }
 
 void TestGainWidget::pick()
@@ -103,9 +103,9 @@ void TestGainWidget::pick()
     QVERIFY(loadsSettle(c));
     button(c, "hiButton")->click(); // already checked
     button(c, "loButton")->click();
-    QVERIFY(bench->controller->waitForRequests(Track + "SetGain", 1, ModelBench::Timeout));
+    QVERIFY(bench->controller->waitForRequests(TrackService + "SetGain", 1, ModelBench::Timeout));
     QTest::qWait(100);
-    QCOMPARE(recordedCommands(*bench->controller, Track), QStringList{QStringLiteral("SetGain band: GB_C")});
+    QCOMPARE(recordedCommands(*bench->controller, TrackService), QStringList{QStringLiteral("SetGain band: GB_C")});
     QCOMPARE(c.mode(), int(GM_Low));
 }
 
@@ -114,7 +114,7 @@ void TestGainWidget::refusal()
     CallScript script;
     script.statusCode = 3;
     script.description = "<b>LNA</b> busy";
-    bench->controller->script(Track + "SetGain", script);
+    bench->controller->script(TrackService + "SetGain", script);
     QWidget window;
     auto* c = new GainWidget(*bench->data, GB_C, &window);
     window.show();

@@ -2,7 +2,7 @@
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "services/LogClientService.h"
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 #include "ui/dialogs/HelpDialog.h"
 #include "ui/dialogs/LogFileDialog.h"
 #include "ui/dialogs/LogSettingsDialog.h"

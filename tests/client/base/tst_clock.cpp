@@ -1,4 +1,4 @@
-#include "connection/Clock.h"
+#include "base/Clock.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 
 #include <QPointer>
 #include <QString>

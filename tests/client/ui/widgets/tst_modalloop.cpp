@@ -1,4 +1,4 @@
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ModalLoop.h"
 
 #include <QAbstractButton>
 #include <QApplication>

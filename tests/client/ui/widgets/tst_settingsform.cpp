@@ -1,7 +1,7 @@
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/settings/TrackPanel.h"
 
-#include "SettingsBench.h"
+#include "../settings/SettingsBench.h"
 #include "TestMain.h"
 
 #include "motion.pb.h"

@@ -1,6 +1,6 @@
-#include "ui/settings/SettingsForm.h"
+#include "ui/widgets/SettingsForm.h"
 
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include <QAbstractButton>

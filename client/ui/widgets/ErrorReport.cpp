@@ -1,7 +1,7 @@
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorReport.h"
 
-#include "ui/dialogs/ErrorDialog.h"
-#include "ui/dialogs/ModalLoop.h"
+#include "ui/widgets/ErrorDialog.h"
+#include "ui/widgets/ModalLoop.h"
 
 namespace Zelvorin {
 

@@ -1,4 +1,4 @@
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,5 +1,5 @@
-#include "ui/dialogs/ErrorDialog.h"
-#include "ui/dialogs/ErrorReport.h"
+#include "ui/widgets/ErrorDialog.h"
+#include "ui/widgets/ErrorReport.h"
 
 #include "app/AppData.h"
 

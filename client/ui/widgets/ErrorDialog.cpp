@@ -1,4 +1,4 @@
-#include "ui/dialogs/ErrorDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

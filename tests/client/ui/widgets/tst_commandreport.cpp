@@ -1,4 +1,4 @@
-#include "ui/dialogs/CommandReport.h"
+#include "ui/widgets/CommandReport.h"
 #include "services/DesignateClientService.h"
 #include "services/LogClientService.h"
 #include "services/MotionClientService.h"
@@ -30,6 +30,7 @@
 #include "ErrorWatch.h"
 #include "LoadChecks.h"
 #include "ModelBench.h"
+#include "RssiPanelParts.h"
 #include "TestMain.h"
 
 #include <QAction>
@@ -332,8 +333,8 @@ const std::vector<CommandCase>& commandCases()
              [](QWidget& host) {
                  auto& panel = static_cast<RssiPanel&>(host);
                  panel.zeroRssi();
-                 child<QAbstractButton>(*panel.zeroDialog(), "channel1")->click();
-                 child<QAbstractButton>(*panel.zeroDialog(), "clearButton")->click();
+                 child<QAbstractButton>(*Testing::RssiParts::zeroDialog(panel), "channel1")->click();
+                 child<QAbstractButton>(*Testing::RssiParts::zeroDialog(panel), "clearButton")->click();
              },
              "Failed to clear RSSI zero.", {"RSSI Zero -"}},
             {"rssi zero mode", Track + "SetRssiZeroMode",
