@@ -28,6 +28,16 @@ using namespace Zelvorin::Testing;
 
 namespace {
 
+// Presses the dialog's Apply and waits until its answer landed: the button is busy while the
+// setters are out.
+void applyChannel(QWidget* dialog)
+{
+    const QPointer<QPushButton> apply = dialog->findChild<QPushButton*>(QStringLiteral("applyButton"));
+    QVERIFY(apply);
+    apply->click();
+    QVERIFY(QTest::qWaitFor([&] { return !apply || apply->isEnabled(); }, 30000));
+}
+
 const std::string ChannelTrack = "/Zelvorin.Norvex.Track.GrpcService/";
 constexpr int EditedChannel = 2;
 
@@ -167,10 +177,12 @@ void TestChannelDialog::eachMark()
     bench->controller->clearCalls();
     editChannelField(dialog->field(row.field), row.value);
     QVERIFY(dialog->form()->isMarked(dialog->field(row.field)));
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList{row.sent});
     QCOMPARE(accepted.count(), 1);
-    dialog->close();
+    // Accepted as the answer landed, it may be gone already.
+    if (dialog)
+        dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!dialog);
 }
@@ -221,7 +233,7 @@ void TestChannelDialog::loadMarksNothing()
     for (int row = 0; row < ChannelDialog::FieldCount; ++row)
         QVERIFY2(!dialog->form()->isMarked(dialog->field(ChannelDialog::Field(row))), qPrintable(QString::number(row)));
     bench->controller->clearCalls();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList());
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!dialog->receiverControlButton()->isVisibleTo(dialog));
@@ -276,7 +288,7 @@ void TestChannelDialog::singlePrecisionReadsAndOwnTips()
     ErrorWatch watch;
     bench->controller->clearCalls();
     emit qobject_cast<QDoubleSpinBox*>(amOffset)->editingFinished();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(watch.seen.shown, 0);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack),
              QStringList{QStringLiteral("SetAmOffsetVoltage channel: 2 offset: 0.1")});
@@ -329,7 +341,7 @@ void TestChannelDialog::receiverConnected()
     control->reject();
 
     bench->controller->clearCalls();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList());
     QCOMPARE(accepted.count(), 1);
 
@@ -375,7 +387,7 @@ void TestChannelDialog::twoFailuresThenRetry()
     bench->controller->clearCalls();
     {
         ErrorWatch errors;
-        dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        applyChannel(dialog);
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.message,
                  QStringLiteral("Failed to set channel settings. The following errors occurred: <br>"));
@@ -387,11 +399,12 @@ void TestChannelDialog::twoFailuresThenRetry()
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack).size(), 3);
 
     bench->controller->clearCalls();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack),
              QStringList({R"(SetName channel: 2 name: "West")", "SetStrobeDelay channel: 2 delay: 7"}));
     QCOMPARE(accepted.count(), 1);
-    dialog->close();
+    if (dialog)
+        dialog->close();
 }
 
 // The controller goes while the operator reads the failures: the dialog closes, nothing breaks.
@@ -419,7 +432,7 @@ void TestChannelDialog::channelLossUnderTheErrorWindow()
             }
     });
     poll.start(5);
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QVERIFY(seen > 0);
     QTRY_VERIFY(!dialog);
 }

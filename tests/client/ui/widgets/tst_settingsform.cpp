@@ -462,11 +462,10 @@ void TestSettingsForm::valuesAsRead()
         auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
                                       QStringLiteral("Failed to set values. The following errors occurred: <br>"));
         QDoubleSpinBox* box =
-            form->addDouble(QStringLiteral("Value"), "value", row.minimum, row.maximum, 1, QString(), row.decimals);
+            form->add(Rows::Number{QStringLiteral("Value"), "value", row.minimum, row.maximum, 1, QString(), row.decimals});
         QPushButton* apply = form->addApply();
         // The form does not care which setter carries the value.
-        form->write(QStringLiteral("Value -"), {box},
-                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        form->sends(QStringLiteral("Value -"), keys(Az), &MotionClientService::setOffset, box);
         page.show();
         form->load([&] { form->show(box, Core::Status(row.code, QString()), row.value); });
 
@@ -514,7 +513,7 @@ void TestSettingsForm::ownToolTipStays()
     QWidget page;
     auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
                                   QStringLiteral("Failed to set values. The following errors occurred: <br>"));
-    QDoubleSpinBox* box = form->addDouble(QStringLiteral("AM Offset"), "amOffset", -5, 5, 0.1, QStringLiteral(" V"));
+    QDoubleSpinBox* box = form->add(Rows::Number{QStringLiteral("AM Offset"), "amOffset", -5, 5, 0.1, QStringLiteral(" V")});
     const QString own = QStringLiteral("Valid range from -5.0 to +5.0 Volts.");
     box->setToolTip(own);
     page.show();
@@ -569,12 +568,13 @@ void TestSettingsForm::lateLanding()
         QWidget page;
         auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
                                       QStringLiteral("Failed to set values. The following errors occurred: <br>"));
-        QDoubleSpinBox* box = form->addDouble(QStringLiteral("Value"), "value", -360, 360);
+        QDoubleSpinBox* box = form->add(Rows::Number{QStringLiteral("Value"), "value", -360, 360});
         QPushButton* apply = form->addApply();
-        form->write(QStringLiteral("Value -"), {box},
-                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        form->sends(QStringLiteral("Value -"), keys(Az), &MotionClientService::setOffset, box);
         apply->setFocus();
         page.show();
+        // Active before the Apply is out, so the focus stays on the button while it is busy.
+        QVERIFY(QTest::qWaitForWindowActive(&page));
         form->load([&] { form->show(box, Core::Status(), 1.0); });
         bench->controller->clearCalls();
 
@@ -622,7 +622,7 @@ void TestSettingsForm::disconnectWhileErrorShows()
         panel->deleteLater();
     });
     page->apply()->click();
-    QVERIFY(seen.shown);
+    QTRY_VERIFY(seen.shown);
     QTRY_VERIFY(panel.isNull());
     delete page;
 }
