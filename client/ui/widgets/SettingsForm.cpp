@@ -1,7 +1,6 @@
 #include "ui/widgets/SettingsForm.h"
 
-#include "app/BackgroundTask.h"
-#include "services/CallCancel.h"
+#include "app/BackgroundCommand.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -12,7 +11,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -160,13 +158,6 @@ void repolish(QWidget* widget)
 
 } // namespace
 
-// Where a finished Apply is handed; emptied when the form goes, so no task posts to it then.
-struct SettingsForm::Relay
-{
-    QMutex mutex;
-    SettingsForm* form = nullptr;
-};
-
 // One setting of a press: sent (its job's result lands in order), or not sent and why.
 struct SettingsForm::Step
 {
@@ -176,41 +167,6 @@ struct SettingsForm::Step
     bool sent = false;
 };
 
-namespace {
-
-// The jobs of one Apply, one after another on a pool thread; `post` hands their results back.
-class ApplyTask : public BackgroundTask
-{
-public:
-    using Post = std::function<void(QList<Core::Status>)>;
-
-    ApplyTask(AppData& data, QList<SettingsForm::Job> jobs, Post post)
-        : BackgroundTask(data)
-        , jobs(std::move(jobs))
-        , post(std::move(post))
-    {
-    }
-
-protected:
-    void work() override
-    {
-        const CallCancel::Scope scope(&calls);
-        QList<Core::Status> results;
-        for (const SettingsForm::Job& job : std::as_const(jobs))
-            results << (!job ? Core::Status() : isCancelled() ? Core::Status(1, SettingsForm::tr("Cancelled")) : job());
-        post(std::move(results));
-    }
-
-    void cancelling() override { calls.cancel(); }
-
-private:
-    QList<SettingsForm::Job> jobs;
-    Post post;
-    CallCancel calls;
-};
-
-} // namespace
-
 SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText,
                            const QString& heading)
     : QObject(host)
@@ -219,18 +175,11 @@ SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const Q
     , form(host, 1)
     , permitted(userMay(data, threshold))
     , heading(heading)
-    , relay(std::make_shared<Relay>())
+    , commands(new BackgroundCommands(data, this))
 {
-    relay->form = this;
     form.grid()->setVerticalSpacing(6);
     if (!permitted)
         noticeLabel = form.setNotice(noticeText);
-}
-
-SettingsForm::~SettingsForm()
-{
-    QMutexLocker lock(&relay->mutex);
-    relay->form = nullptr;
 }
 
 bool SettingsForm::allowed() const
@@ -763,13 +712,15 @@ void SettingsForm::landApply(const QList<Step>& steps, const QList<Core::Status>
 
 void SettingsForm::send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed)
 {
-    auto post = [relay = relay, landed = std::move(landed)](QList<Core::Status> results) mutable {
-        QMutexLocker lock(&relay->mutex);
-        if (relay->form)
-            QMetaObject::invokeMethod(
-                relay->form, [landed = std::move(landed), results] { landed(results); }, Qt::QueuedConnection);
-    };
-    data.tasks.start(new ApplyTask(data, std::move(jobs), std::move(post)));
+    commands->runCall(
+        button,
+        [jobs = std::move(jobs)] {
+            QList<Core::Status> results;
+            for (const Job& job : jobs)
+                results << (job ? job() : Core::Status());
+            return results;
+        },
+        std::move(landed));
 }
 
 } // namespace Zelvorin

@@ -51,6 +51,8 @@ class QPushButton;
 
 namespace Zelvorin {
 
+class BackgroundCommands;
+
 // "You do not have permission to edit or change <area>." in the red of the notices.
 QString permissionNotice(const QString& area);
 // "Permissions Limited - You may only edit <what>." in the same red.
@@ -262,7 +264,6 @@ public:
     // the role the notice `noticeText` takes row 0, fields are disabled and Apply is hidden.
     // `heading` opens the error dialog of an Apply.
     SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText, const QString& heading);
-    ~SettingsForm() override;
 
     bool allowed() const;
     FormBuilder& builder();
@@ -460,7 +461,6 @@ private:
         QString shownTip;
     };
     struct Step;
-    struct Relay;
 
     Entry& addEntry(const QString& label, QList<QWidget*> fields);
     Setting handle(Entry& entry);
@@ -508,8 +508,8 @@ private:
     bool sendable(QWidget* field) const;
     void setBusy(bool out);
     void landApply(const QList<Step>& steps, const QList<Core::Status>& results);
-    // Where an Apply's jobs go out: in order, off the GUI thread; `landed` gets their results on
-    // the GUI thread, once, while the form lives.
+    // Where an Apply's jobs go out: on the command road, in order, off the GUI thread; `landed`
+    // gets their results on the GUI thread, once, while the form lives.
     void send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed);
 
     AppData& data;
@@ -525,7 +525,7 @@ private:
     QList<Entry*> writes;
     std::function<QSharedPointer<QObject>()> lookup;
     std::function<bool()> servicePresent;
-    std::shared_ptr<Relay> relay;
+    BackgroundCommands* commands;
     bool loading = false;
     bool landing = false;
     bool keepMarks = false;
