@@ -81,7 +81,7 @@ struct Number
     double minimum;
     double maximum;
     double step = 1;
-    QString suffix;
+    QString suffix = {};
     int decimals = 2;
 };
 struct Integer
@@ -91,21 +91,21 @@ struct Integer
     int minimum;
     int maximum;
     int step = 1;
-    QString suffix;
+    QString suffix = {};
 };
 // Without texts a switch reads "Enabled" and "Disabled".
 struct Switch
 {
     QString caption;
     const char* name;
-    QString on;
-    QString off;
+    QString on = {};
+    QString off = {};
 };
 struct Line
 {
     QString caption;
     const char* name;
-    QString inputMask;
+    QString inputMask = {};
 };
 // A choice of the controller's values: the field shows the item of the value read and sends the
 // chosen item's value.
@@ -113,7 +113,7 @@ struct Choice
 {
     QString caption;
     const char* name;
-    QList<std::pair<QString, QVariant>> items;
+    QList<std::pair<QString, QVariant>> items = {};
 };
 } // namespace Rows
 
