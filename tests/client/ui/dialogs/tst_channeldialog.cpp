@@ -18,6 +18,8 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <chrono>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -128,6 +130,7 @@ private slots:
     void receiverConnected();
     void twoFailuresThenRetry();
     void channelLossUnderTheErrorWindow();
+    void waitsForTheAnswer();
     void openedFromTheGear();
 
 private:
@@ -434,6 +437,31 @@ void TestChannelDialog::channelLossUnderTheErrorWindow()
     poll.start(5);
     applyChannel(dialog);
     QVERIFY(seen > 0);
+    QTRY_VERIFY(!dialog);
+}
+
+// Apply at a controller that answers late: the dialog stays, its Apply busy and the window
+// running, and closes once the answer lands.
+void TestChannelDialog::waitsForTheAnswer()
+{
+    QVERIFY(login());
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    dialog->show();
+    QVERIFY(loadsSettle(*dialog));
+    CallScript late;
+    late.delay = std::chrono::milliseconds(500);
+    late.times = 1;
+    bench->controller->script(ChannelTrack + "SetStrobeDelay", late);
+    QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+    editChannelField(dialog->field(ChannelDialog::StrobeDelay), 7);
+    QPointer<QPushButton> apply = dialog->findChild<QPushButton*>(QStringLiteral("applyButton"));
+    apply->click();
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(bench->controller->waitForCalls(ChannelTrack + "SetStrobeDelay", 1, ModelBench::Timeout));
+    QVERIFY(dialog && dialog->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 30000);
     QTRY_VERIFY(!dialog);
 }
 
