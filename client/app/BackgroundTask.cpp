@@ -53,6 +53,11 @@ TaskRunner::TaskRunner()
 {
     loadPool.setMaxThreadCount(LoadThreads);
     loadPool.setObjectName(QStringLiteral("Loads"));
+    // One thread: the commands of the channel keep the operator's order.
+    commandPool.setMaxThreadCount(1);
+    commandPool.setObjectName(QStringLiteral("Commands"));
+    handInputPool.setMaxThreadCount(2);
+    handInputPool.setObjectName(QStringLiteral("Hand input"));
 }
 
 void TaskRunner::start(BackgroundTask* task)
@@ -63,6 +68,16 @@ void TaskRunner::start(BackgroundTask* task)
 void TaskRunner::startLoad(BackgroundTask* task)
 {
     run(task, &loadPool);
+}
+
+void TaskRunner::startCommand(BackgroundTask* task)
+{
+    run(task, &commandPool);
+}
+
+void TaskRunner::startHandInput(BackgroundTask* task)
+{
+    run(task, &handInputPool);
 }
 
 void TaskRunner::run(BackgroundTask* task, QThreadPool* pool)

@@ -65,6 +65,12 @@ public:
     // The same for a read that mostly waits on the controller: loads run on a pool of their own,
     // wide enough that the loads of every owner go out side by side over a slow link.
     void startLoad(BackgroundTask* task);
+    // The same for an operator's command: commands run one at a time, in the order given, so a
+    // Stop given after a Go reaches the controller after it.
+    void startCommand(BackgroundTask* task);
+    // The same for what hand input sends: a thread per axis of its own, so neither waits behind
+    // the other or behind the operator's commands.
+    void startHandInput(BackgroundTask* task);
     void cancelAll();
     // Waits until no task runs; false when `msecs` passed first (-1 waits for ever).
     bool waitForDone(int msecs = -1);
@@ -81,6 +87,8 @@ private:
     QSet<BackgroundTask*> running;
     QSet<BackgroundTask*> owned;
     QThreadPool loadPool;
+    QThreadPool commandPool;
+    QThreadPool handInputPool;
 };
 
 } // namespace Zelvorin

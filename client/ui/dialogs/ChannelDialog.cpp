@@ -315,15 +315,16 @@ void ChannelDialog::setupUi()
         groupGrids[entry.group]->addWidget(editor, entry.place, 1);
         // Tracked after its start value is set, so the start marks nothing.
         fields[row] = settings->track(editor);
-        settings->write(tr(entry.errorLabel), {editor}, [this, row, editor] {
+        // The value is taken at the press; the call goes out with it.
+        settings->write(tr(entry.errorLabel), {editor}, [this, row, editor]() -> SettingsForm::Job {
             const auto track = service<TrackClientService>(data);
             // The receiver's own fields are not ours to send while it is connected.
             if (!track || (receiverField(row) && receiverConnected))
-                return Core::Status();
+                return {};
             QVariant value = fieldValue(editor);
             if (auto* combo = qobject_cast<QComboBox*>(editor))
                 value = combo->currentData();
-            return rows[row].set(*track, channel, value);
+            return [track, sent = channel, row, value] { return rows[row].set(*track, sent, value); };
         });
     }
 
@@ -334,7 +335,17 @@ void ChannelDialog::setupUi()
     QPushButton* apply = primaryButton(tr("Apply"), "applyButton");
     apply->setAutoDefault(true);
     apply->setDefault(true);
-    connect(apply, &QPushButton::clicked, this, &ChannelDialog::onSave);
+    settings->useApply(apply);
+    connect(settings, &SettingsForm::busyChanged, this, [this](bool out) {
+        if (out)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    });
+    connect(settings, &SettingsForm::applied, this, [this](bool stored) {
+        if (stored)
+            accept();
+    });
     QPushButton* cancel = primaryButton(tr("Cancel"), "cancelButton");
     connect(cancel, &QPushButton::clicked, this, &ChannelDialog::onCancel);
     QHBoxLayout* buttons = settings->builder().addButtons({apply, cancel});
@@ -380,13 +391,11 @@ void ChannelDialog::load()
     }
 }
 
+// The dialog stays, its Apply busy, until the answers land: closed when every setting was
+// stored, else open with the failures shown.
 void ChannelDialog::onSave()
 {
-    // A lost channel can close and delete the dialog while the error window is up.
-    const QPointer<ChannelDialog> alive(this);
-    const bool stored = settings->apply();
-    if (alive && stored)
-        accept();
+    settings->apply();
 }
 
 void ChannelDialog::onCancel()

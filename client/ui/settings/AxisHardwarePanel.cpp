@@ -19,68 +19,33 @@ AxisHardwarePanel::AxisHardwarePanel(AppData& data, int axis, QWidget* parent)
     const bool elevation = axis == 1;
     const double lowest = elevation ? -30 : -3600;
     const double highest = elevation ? 210 : 3600;
+    using Motion = MotionClientService;
     SettingsForm& f = form();
-    maxVelocity = f.addDouble(tr("Max. Velocity"), "maxVelocity", 0, 100, 1, tr(" °/s"));
-    maxAcceleration = f.addDouble(tr("Max. Acceleration"), "maxAcceleration", 0, 100, 1, tr(" °/s²"));
-    maxDeceleration = f.addDouble(tr("Max. Deceleration"), "maxDeceleration", 0, 100, 1, tr(" °/s²"));
-    limitsEnable = f.track(f.builder().addRow(tr("Enable System Limits:"), new SwitchButton, "systemLimitsEnable"));
-    lowerLimit = f.addDouble(elevation ? tr("Down System Position Limit") : tr("CCW System Position Limit"),
-                             "lowerLimit", lowest, highest, 1, tr(" °"));
-    upperLimit = f.addDouble(elevation ? tr("Up System Position Limit") : tr("CW System Position Limit"), "upperLimit",
-                             lowest, highest, 1, tr(" °"));
+    const auto limit = [&](const QString& label, LimitType type, auto row) {
+        f.pair(label, keys(Axis(axis), type), &Motion::getLimit, &Motion::setLimit, row);
+    };
+    limit(tr("Max Velocity -"), SystemMaxVelocity, Rows::Number{tr("Max. Velocity"), "maxVelocity", 0, 100, 1, tr(" °/s")});
+    limit(tr("Max Accel -"), SystemMaxAccel,
+          Rows::Number{tr("Max. Acceleration"), "maxAcceleration", 0, 100, 1, tr(" °/s²")});
+    limit(tr("Max Decel -"), SystemMaxDecel,
+          Rows::Number{tr("Max. Deceleration"), "maxDeceleration", 0, 100, 1, tr(" °/s²")});
+    // Laid out above the limits it enables, read and sent after them.
+    limitsEnable = f.add(Rows::Switch{tr("Enable System Limits:"), "systemLimitsEnable"});
+    lowerLimit = f.add(Rows::Number{elevation ? tr("Down System Position Limit") : tr("CCW System Position Limit"),
+                                    "lowerLimit", lowest, highest, 1, tr(" °")});
+    upperLimit = f.add(Rows::Number{elevation ? tr("Up System Position Limit") : tr("CW System Position Limit"),
+                                    "upperLimit", lowest, highest, 1, tr(" °")});
+    limit(tr("Soft Limit Minimum -"), SystemSoftPositionNegative, lowerLimit);
+    limit(tr("Soft Limit Maximum -"), SystemSoftPositionPositive, upperLimit);
+    f.pair(tr("Soft Limit Enable -"), keys(Axis(axis)), &Motion::getSystemPositionLimitsEnable,
+           &Motion::setSystemPositionLimitsEnable, limitsEnable);
     f.addApply();
 
-    needs<MotionClientService>(f);
-    const Axis which = Axis(axis);
-    auto motion = [this] { return service<MotionClientService>(this->data); };
-    auto limit = [=](LimitType type, QDoubleSpinBox* box) {
-        return [=] { return motion()->setLimit(which, type, box->value()); };
-    };
-    f.write(tr("Max Velocity -"), {maxVelocity}, limit(SystemMaxVelocity, maxVelocity));
-    f.write(tr("Max Accel -"), {maxAcceleration}, limit(SystemMaxAccel, maxAcceleration));
-    f.write(tr("Max Decel -"), {maxDeceleration}, limit(SystemMaxDecel, maxDeceleration));
-    f.write(tr("Soft Limit Minimum -"), {lowerLimit}, limit(SystemSoftPositionNegative, lowerLimit));
-    f.write(tr("Soft Limit Maximum -"), {upperLimit}, limit(SystemSoftPositionPositive, upperLimit));
-    f.write(tr("Soft Limit Enable -"), {limitsEnable},
-            [=] { return motion()->setSystemPositionLimitsEnable(which, limitsEnable->isChecked()); });
-
-    if (const auto service = motion()) {
-        connect(service.data(), &MotionClientService::systemLimitsEnableChanged, this,
+    if (const auto motion = service<MotionClientService>(data)) {
+        connect(motion.data(), &MotionClientService::systemLimitsEnableChanged, this,
                 &AxisHardwarePanel::onSystemLimitsEnableChanged);
-        connect(service.data(), &MotionClientService::limitChanged, this, &AxisHardwarePanel::onLimitChanged);
+        connect(motion.data(), &MotionClientService::limitChanged, this, &AxisHardwarePanel::onLimitChanged);
     }
-}
-
-void AxisHardwarePanel::load()
-{
-    struct Reads
-    {
-        double velocity = 0, acceleration = 0, deceleration = 0, lower = 0, upper = 0;
-        bool enable = false;
-        Core::Status velocityRead, accelerationRead, decelerationRead, lowerRead, upperRead, enableRead;
-    };
-    const Axis which = Axis(axis);
-    loadInto<MotionClientService>(
-        &form(),
-        [which](MotionClientService& motion) {
-            Reads r;
-            r.velocityRead = motion.getLimit(which, SystemMaxVelocity, r.velocity);
-            r.accelerationRead = motion.getLimit(which, SystemMaxAccel, r.acceleration);
-            r.decelerationRead = motion.getLimit(which, SystemMaxDecel, r.deceleration);
-            r.lowerRead = motion.getLimit(which, SystemSoftPositionNegative, r.lower);
-            r.upperRead = motion.getLimit(which, SystemSoftPositionPositive, r.upper);
-            r.enableRead = motion.getSystemPositionLimitsEnable(which, r.enable);
-            return r;
-        },
-        [this](const Reads& r) {
-            SettingsForm& f = form();
-            f.show(maxVelocity, r.velocityRead, r.velocity);
-            f.show(maxAcceleration, r.accelerationRead, r.acceleration);
-            f.show(maxDeceleration, r.decelerationRead, r.deceleration);
-            f.show(limitsEnable, r.enableRead, r.enable);
-            f.show(lowerLimit, r.lowerRead, r.lower);
-            f.show(upperLimit, r.upperRead, r.upper);
-        });
 }
 
 // The controller's own value does not count as an edit, so the next Apply does not echo it.

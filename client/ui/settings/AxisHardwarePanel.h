@@ -24,14 +24,8 @@ public slots:
     void onSystemLimitsEnableChanged(Zelvorin::Axis axis, bool enable);
     void onLimitChanged(Zelvorin::Axis axis, Zelvorin::Norvex::Motion::LimitType type, double value);
 
-protected:
-    void load() override;
-
 private:
     int axis;
-    QDoubleSpinBox* maxVelocity;
-    QDoubleSpinBox* maxAcceleration;
-    QDoubleSpinBox* maxDeceleration;
     SwitchButton* limitsEnable;
     QDoubleSpinBox* lowerLimit;
     QDoubleSpinBox* upperLimit;

@@ -2,11 +2,7 @@
 
 #include "ui/settings/SettingsPanel.h"
 
-class QDoubleSpinBox;
-
 namespace Zelvorin {
-
-class SwitchButton;
 
 // One axis's mission settings: the offset, the user's soft limits and the motion profile, whose
 // bounds are the system limits the controller holds.
@@ -16,19 +12,6 @@ class AxisMissionPanel : public ServerSettingsPanel
 
 public:
     AxisMissionPanel(AppData& data, int axis, QWidget* parent = nullptr);
-
-protected:
-    void load() override;
-
-private:
-    int axis;
-    QDoubleSpinBox* offset;
-    SwitchButton* softLimitsEnable;
-    QDoubleSpinBox* softMinimum;
-    QDoubleSpinBox* softMaximum;
-    QDoubleSpinBox* velocity;
-    QDoubleSpinBox* acceleration;
-    QDoubleSpinBox* deceleration;
 };
 
 } // namespace Zelvorin

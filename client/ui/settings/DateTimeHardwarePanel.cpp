@@ -33,8 +33,8 @@ QGroupBox* group(const QString& title, const char* name)
 DateTimeHardwarePanel::DateTimeHardwarePanel(AppData& data, QWidget* parent)
     : ServerSettingsPanel(data, parent)
 {
-    clock = new SettingsForm(data, this, Role::Admin, permissionNotice(tr("date and time settings")),
-                             tr("Failed to set PTP domain. The following error occurred: <br>"));
+    clock = addForm(this, Role::Admin, permissionNotice(tr("date and time settings")),
+                    tr("Failed to set PTP domain. The following error occurred: <br>"));
     const bool allowed = clock->allowed();
 
     QGroupBox* manual = group(tr("Manual Date && Time"), "manualGroup");
@@ -55,14 +55,14 @@ DateTimeHardwarePanel::DateTimeHardwarePanel(AppData& data, QWidget* parent)
     clock->builder().addWide(ptp);
     FormBuilder ptpRows(ptp);
     ptpRows.grid()->setVerticalSpacing(6);
-    ptpDomain = clock->track(ptpRows.addRow(tr("PTP Domain:"), integerBox(0, 255), "ptpDomain"));
+    QSpinBox* ptpDomain = clock->track(ptpRows.addRow(tr("PTP Domain:"), integerBox(0, 255), "ptpDomain"));
     ptpDomain->setVisible(allowed);
     QPushButton* apply = primaryButton(tr("Set PTP Domain"), "applyButton");
     apply->setAutoDefault(true);
     ptpRows.addButtons({apply});
     apply->setVisible(allowed);
     apply->setEnabled(allowed);
-    connect(apply, &QPushButton::clicked, clock, &SettingsForm::apply);
+    clock->useApply(apply);
 
     QGroupBox* ntp = group(tr("NTP Servers"), "ntpGroup");
     clock->builder().addWide(ntp);
@@ -91,65 +91,56 @@ DateTimeHardwarePanel::DateTimeHardwarePanel(AppData& data, QWidget* parent)
         connect(deleteButton, &QPushButton::clicked, this, &DateTimeHardwarePanel::onDeleteNtpServer);
     }
 
-    needs<TimeClientService>(*clock);
+    // The clock, the domain and the servers, read in that order.
+    clock->read<TimeClientService>(
+        [](TimeClientService& timeService) {
+            ClockRead read;
+            read.status = timeService.getDateAndTime(read.seconds);
+            read.since.start();
+            return read;
+        },
+        [this](const ClockRead& read) { showClock(read); });
+    clock->pair(QString(), &TimeClientService::getPtpDomain, &TimeClientService::setPtpDomain, ptpDomain);
+    clock->read(&TimeClientService::getNtpServers, [this](const Core::Status& read, const QList<QString>& names) {
+        // A list read again after an Add or Delete is newer.
+        if (!serversNewer)
+            showNtpServers(read.code() == 0 ? names : QList<QString>());
+    });
     // Once edited, the domain goes with every press until the page is shown again.
     clock->keepMarksOnApply(true);
-    clock->write(QString(), {ptpDomain},
-                 [this] { return service<TimeClientService>(this->data)->setPtpDomain(ptpDomain->value()); });
 }
 
 void DateTimeHardwarePanel::load()
 {
-    struct Reads
-    {
-        qint64 seconds = 0;
-        int domain = 0;
-        QList<QString> servers;
-        Core::Status clockRead, domainRead;
-        // Since the clock was read: unedited, the clock goes as it ran on from there.
-        QElapsedTimer since;
-    };
     serversNewer = false;
-    loadInto<TimeClientService>(
-        clock,
-        [](TimeClientService& timeService) {
-            Reads r;
-            r.clockRead = timeService.getDateAndTime(r.seconds);
-            r.since.start();
-            r.domainRead = timeService.getPtpDomain(r.domain);
-            if (timeService.getNtpServers(r.servers))
-                r.servers.clear();
-            return r;
-        },
-        [this](const Reads& r) {
-            loadedSeconds = r.seconds;
-            sinceLoad = r.since;
-            clockRead = r.clockRead.code() == 0;
-            const QDateTime local = QDateTime::fromSecsSinceEpoch(r.seconds, QTimeZone::utc()).toLocalTime();
-            // A date or time the operator edited meanwhile stays, and counts as edited.
-            if (clock->keeps(date)) {
-                loadedDate = local.date();
-            } else {
-                date->setDate(local.date());
-                loadedDate = date->date();
-            }
-            if (clock->keeps(time)) {
-                loadedTime = local.time();
-            } else {
-                time->setTime(local.time());
-                loadedTime = time->time();
-            }
-            for (QWidget* edit : {static_cast<QWidget*>(date), static_cast<QWidget*>(time)}) {
-                if (clock->keeps(edit))
-                    continue;
-                edit->setProperty("valid", clockRead ? QStringLiteral("true") : QStringLiteral("false"));
-                edit->setToolTip(clockRead ? QString() : tr("The controller's clock could not be read."));
-            }
-            clock->show(ptpDomain, r.domainRead, r.domain);
-            // A list read again after an Add or Delete is newer.
-            if (!serversNewer)
-                showNtpServers(r.servers);
-        });
+    ServerSettingsPanel::load();
+}
+
+void DateTimeHardwarePanel::showClock(const ClockRead& read)
+{
+    loadedSeconds = read.seconds;
+    sinceLoad = read.since;
+    clockRead = read.status.code() == 0;
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(read.seconds, QTimeZone::utc()).toLocalTime();
+    // A date or time the operator edited meanwhile stays, and counts as edited.
+    if (clock->keeps(date)) {
+        loadedDate = local.date();
+    } else {
+        date->setDate(local.date());
+        loadedDate = date->date();
+    }
+    if (clock->keeps(time)) {
+        loadedTime = local.time();
+    } else {
+        time->setTime(local.time());
+        loadedTime = time->time();
+    }
+    for (QWidget* edit : {static_cast<QWidget*>(date), static_cast<QWidget*>(time)}) {
+        if (clock->keeps(edit))
+            continue;
+        edit->setProperty("valid", clockRead ? QStringLiteral("true") : QStringLiteral("false"));
+        edit->setToolTip(clockRead ? QString() : tr("The controller's clock could not be read."));
+    }
 }
 
 void DateTimeHardwarePanel::onSetDateAndTime()

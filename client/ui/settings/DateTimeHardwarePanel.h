@@ -9,7 +9,6 @@
 class QDateEdit;
 class QListView;
 class QPushButton;
-class QSpinBox;
 class QTimeEdit;
 
 namespace Zelvorin {
@@ -35,6 +34,14 @@ protected:
     void load() override;
 
 private:
+    // The controller's clock as a load read it, and the time since.
+    struct ClockRead
+    {
+        qint64 seconds = 0;
+        Core::Status status;
+        QElapsedTimer since;
+    };
+    void showClock(const ClockRead& read);
     void showNtpServers(const QList<QString>& names);
 
     SettingsForm* clock;
@@ -44,7 +51,6 @@ private:
     QListView* servers;
     QDateEdit* date;
     QTimeEdit* time;
-    QSpinBox* ptpDomain;
     // What the last load showed and whether the clock was read: an unread clock is sent only
     // once the operator changed the date or the time.
     bool clockRead = false;

@@ -2,12 +2,7 @@
 
 #include "ui/settings/SettingsPanel.h"
 
-class QLineEdit;
-class QSpinBox;
-
 namespace Zelvorin {
-
-class SwitchButton;
 
 // The air dehydrator the controller polls over SNMP: whether it is watched, its address, the
 // community and the polling interval.
@@ -20,15 +15,6 @@ public:
 
     // Where the dehydrator answers unless the controller says otherwise.
     static QString defaultAddress();
-
-protected:
-    void load() override;
-
-private:
-    SwitchButton* enable;
-    QLineEdit* address;
-    QLineEdit* community;
-    QSpinBox* pollRate;
 };
 
 } // namespace Zelvorin

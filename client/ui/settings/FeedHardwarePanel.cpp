@@ -43,30 +43,46 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
 {
     const bool admin = userMay(data, Role::Admin);
     // The form is the factory's; an administrator keeps the scan frequency and the bands.
-    settings = new SettingsForm(data, this, Role::Factory,
-                                admin ? limitedNotice(tr("the scan rate and detector gain table"))
-                                      : permissionNotice(tr("feed settings")),
-                                tr("Failed to set feed settings. The following errors occurred: <br>"));
+    settings = addForm(this, Role::Factory,
+                       admin ? limitedNotice(tr("the scan rate and detector gain table"))
+                             : permissionNotice(tr("feed settings")),
+                       tr("Failed to set feed settings. The following errors occurred: <br>"));
     QGridLayout* grid = settings->builder().grid();
     grid->setHorizontalSpacing(0);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 2);
 
-    enable = settings->addSwitch(tr("Enable:"), "enable");
-    type = settings->addChoice(tr("Type:"), "type", {});
-    type->addItem(tr("Zelvorin SCM"), int(FT_Zelvorin_Escan));
-    type->addItem(tr("Standard SCM"), int(FT_Standard_Escan));
-    type->addItem(tr("Conical Scan"), int(FT_Conical_Scan));
-    mode = settings->addChoice(tr("Mode:"), "mode", {});
-    mode->addItem(tr("Normal"), int(Norvex::Feed::M_Normal));
-    mode->addItem(tr("Freeze Sum"), int(Norvex::Feed::M_FreezeSum));
-    mode->addItem(tr("Freeze Az"), int(Norvex::Feed::M_FreezeAz));
-    mode->addItem(tr("Freeze El"), int(Norvex::Feed::M_FreezeEl));
-    scanFrequency = settings->addInteger(tr("Scan Frequency:"), "scanFrequency", 100, 2000, 1, tr(" Hz"));
+    using Feeds = FeedClientService;
+    const auto of = keys(feed);
+    enable = settings->add(Rows::Switch{tr("Enable:"), "enable"});
+    settings->pair(tr("Enable -"), of, &Feeds::getEnable, &Feeds::setEnable, enable);
+    type = settings->add(Rows::Choice{tr("Type:"),
+                                      "type",
+                                      {{tr("Zelvorin SCM"), int(FT_Zelvorin_Escan)},
+                                       {tr("Standard SCM"), int(FT_Standard_Escan)},
+                                       {tr("Conical Scan"), int(FT_Conical_Scan)}}});
+    settings->pair(tr("Type -"), of, &Feeds::getType, &Feeds::setType, type);
+    QComboBox* mode = settings->add(Rows::Choice{tr("Mode:"),
+                                                 "mode",
+                                                 {{tr("Normal"), int(Norvex::Feed::M_Normal)},
+                                                  {tr("Freeze Sum"), int(Norvex::Feed::M_FreezeSum)},
+                                                  {tr("Freeze Az"), int(Norvex::Feed::M_FreezeAz)},
+                                                  {tr("Freeze El"), int(Norvex::Feed::M_FreezeEl)}}});
+    settings->pair(tr("Mode -"), of, &Feeds::getMode, &Feeds::setMode, mode);
+    scanFrequency = settings->add(Rows::Integer{tr("Scan Frequency:"), "scanFrequency", 100, 2000, 1, tr(" Hz")});
     settings->gate(scanFrequency, Role::Admin);
-    swapLines = settings->addSwitch(tr("Swap Lines:"), "swapLines", tr("Swapped"), tr("Normal"));
-    line0Invert = settings->addSwitch(tr("Line 0 Invert:"), "line0Invert", tr("Inverted"), tr("Non-inverted"));
-    line1Invert = settings->addSwitch(tr("Line 1 Invert:"), "line1Invert", tr("Inverted"), tr("Non-inverted"));
+    settings->pair(tr("Scan Frequency -"), of, &Feeds::getScanFrequency, &Feeds::setScanFrequency, scanFrequency);
+    SwitchButton* swapLines = settings->add(Rows::Switch{tr("Swap Lines:"), "swapLines", tr("Swapped"), tr("Normal")});
+    settings->pair(tr("Line Swap -"), of, &Feeds::getLinesSwap, &Feeds::setLinesSwap, swapLines);
+    SwitchButton* line0Invert =
+        settings->add(Rows::Switch{tr("Line 0 Invert:"), "line0Invert", tr("Inverted"), tr("Non-inverted")});
+    SwitchButton* line1Invert =
+        settings->add(Rows::Switch{tr("Line 1 Invert:"), "line1Invert", tr("Inverted"), tr("Non-inverted")});
+    // The two lines go together, line 0 first, whichever was edited.
+    settings->pair(tr("Line 0 Invert -"), keys(feed, 0), &Feeds::getLineInvert, &Feeds::setLineInvert, line0Invert)
+        .alongside({line1Invert});
+    settings->pair(tr("Line 1 Invert -"), keys(feed, 1), &Feeds::getLineInvert, &Feeds::setLineInvert, line1Invert)
+        .alongside({line0Invert});
     for (QWidget* field :
          {static_cast<QWidget*>(mode), static_cast<QWidget*>(scanFrequency), static_cast<QWidget*>(swapLines),
           static_cast<QWidget*>(line0Invert), static_cast<QWidget*>(line1Invert)}) {
@@ -143,73 +159,19 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
                 &FeedHardwarePanel::onSelectionChanged);
     }
 
-    needs<FeedClientService>(*settings);
-    auto feeds = [this] { return service<FeedClientService>(this->data); };
-    settings->write(tr("Enable -"), {enable}, [=] { return feeds()->setEnable(feed, enable->isChecked()); });
-    settings->write(tr("Type -"), {type},
-                    [=] { return feeds()->setType(feed, FeedType(type->currentData().toInt())); });
-    settings->write(tr("Mode -"), {mode},
-                    [=] { return feeds()->setMode(feed, Norvex::Feed::Mode(mode->currentData().toInt())); });
-    settings->write(tr("Scan Frequency -"), {scanFrequency},
-                    [=] { return feeds()->setScanFrequency(feed, quint32(scanFrequency->value())); });
-    settings->write(tr("Line Swap -"), {swapLines},
-                    [=] { return feeds()->setLinesSwap(feed, swapLines->isChecked()); });
-    // The two lines go together, line 0 first, whichever was edited.
-    settings->write(tr("Line 0 Invert -"), {line0Invert},
-                    [=] { return feeds()->setLineInvert(feed, 0, line0Invert->isChecked()); }, {line1Invert});
-    settings->write(tr("Line 1 Invert -"), {line1Invert},
-                    [=] { return feeds()->setLineInvert(feed, 1, line1Invert->isChecked()); }, {line0Invert});
-
     onTypeChanged();
 }
 
 void FeedHardwarePanel::load()
 {
-    struct Reads
-    {
-        bool enabled = false;
-        FeedType type = FT_Unused;
-        Norvex::Feed::Mode mode = Norvex::Feed::M_Normal;
-        quint32 frequency = 0;
-        bool swapped = false;
-        bool inverted0 = false;
-        bool inverted1 = false;
-        Core::Status enableRead, typeRead, modeRead, frequencyRead, swapRead, invert0Read, invert1Read;
-    };
-    const Feed which = feed;
-    loadInto<FeedClientService>(
-        settings,
-        [which](FeedClientService& feeds) {
-            Reads r;
-            r.enableRead = feeds.getEnable(which, r.enabled);
-            r.typeRead = feeds.getType(which, r.type);
-            r.modeRead = feeds.getMode(which, r.mode);
-            r.frequencyRead = feeds.getScanFrequency(which, r.frequency);
-            r.swapRead = feeds.getLinesSwap(which, r.swapped);
-            r.invert0Read = feeds.getLineInvert(which, 0, r.inverted0);
-            r.invert1Read = feeds.getLineInvert(which, 1, r.inverted1);
-            return r;
-        },
-        [this](const Reads& r) {
-            if (r.typeRead.code() == 0)
-                feedType = r.type;
-            // Rights as the user holds them now; an administrator edits the bands of an enabled
-            // feed only.
-            setBandsAllowed(userMay(data, Role::Factory)
-                            || (userMay(data, Role::Admin) && r.enableRead.code() == 0 && r.enabled));
-
-            settings->show(enable, r.enableRead, r.enabled);
-            const Core::Status unknown(3, tr("unknown value"));
-            const int typeIndex = type->findData(int(feedType));
-            settings->show(type, typeIndex >= 0 ? r.typeRead : unknown, typeIndex >= 0 ? typeIndex : 0);
-            onTypeChanged();
-            const int modeIndex = mode->findData(int(r.mode));
-            settings->show(mode, modeIndex >= 0 ? r.modeRead : unknown, modeIndex >= 0 ? modeIndex : 0);
-            settings->show(scanFrequency, r.frequencyRead, qlonglong(r.frequency));
-            settings->show(swapLines, r.swapRead, r.swapped);
-            settings->show(line0Invert, r.invert0Read, r.inverted0);
-            settings->show(line1Invert, r.invert1Read, r.inverted1);
-        });
+    loadForm(*settings, [this](const SettingsForm::Reads& reads) {
+        // Rights as the user holds them now; an administrator edits the bands of an enabled feed
+        // only.
+        const auto [read, enabled] = settings->found(reads, enable);
+        setBandsAllowed(userMay(data, Role::Factory)
+                        || (userMay(data, Role::Admin) && read.code() == 0 && enabled.toBool()));
+        onTypeChanged();
+    });
 }
 
 void FeedHardwarePanel::setBandsAllowed(bool allowed)

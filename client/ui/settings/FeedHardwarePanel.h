@@ -47,16 +47,11 @@ private:
 
     SettingsForm* settings;
     Feed feed;
-    FeedType feedType = FT_Unused;
     // Rows 3 to 7, labels and fields: shown for the scan types only.
     QList<QWidget*> scanWidgets;
     SwitchButton* enable;
     QComboBox* type;
-    QComboBox* mode;
     QSpinBox* scanFrequency;
-    SwitchButton* swapLines;
-    SwitchButton* line0Invert;
-    SwitchButton* line1Invert;
     QComboBox* channel;
     QTableView* bands;
     QPushButton* addButton;

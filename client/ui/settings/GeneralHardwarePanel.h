@@ -2,10 +2,6 @@
 
 #include "ui/settings/SettingsPanel.h"
 
-class QComboBox;
-class QDoubleSpinBox;
-class QLineEdit;
-
 namespace Zelvorin {
 
 // The controller's system name, system type and acquisition-aid aperture. Factory users edit all
@@ -16,15 +12,6 @@ class GeneralHardwarePanel : public ServerSettingsPanel
 
 public:
     explicit GeneralHardwarePanel(AppData& data, QWidget* parent = nullptr);
-
-protected:
-    void load() override;
-
-private:
-    SettingsForm* general;
-    QLineEdit* name;
-    QComboBox* type;
-    QDoubleSpinBox* aperture;
 };
 
 } // namespace Zelvorin

@@ -2,14 +2,7 @@
 
 #include "ui/settings/SettingsPanel.h"
 
-class QComboBox;
-class QDoubleSpinBox;
-class QLineEdit;
-class QSpinBox;
-
 namespace Zelvorin {
-
-class SwitchButton;
 
 // The GPS/IMU device the controller takes its position and heading from: whether it is used,
 // which one, where it answers and how it is mounted. Factory users edit all of it,
@@ -20,17 +13,6 @@ class LocationHardwarePanel : public ServerSettingsPanel
 
 public:
     explicit LocationHardwarePanel(AppData& data, QWidget* parent = nullptr);
-
-protected:
-    void load() override;
-
-private:
-    SettingsForm* hardware;
-    SwitchButton* enable;
-    QComboBox* device;
-    QLineEdit* address;
-    QSpinBox* port;
-    QDoubleSpinBox* offset;
 };
 
 } // namespace Zelvorin

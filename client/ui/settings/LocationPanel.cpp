@@ -11,11 +11,17 @@ LocationPanel::LocationPanel(AppData& data, QWidget* parent)
     : ServerSettingsPanel(data, Role::Operate, tr("location settings"),
                           tr("Failed to set location. The following errors occurred: <br>"), parent)
 {
+    using Location = LocationClientService;
     SettingsForm& f = form();
-    useDevice = f.addSwitch(tr("Use GPS/IMU Device:"), "useDevice");
-    latitude = f.addDouble(tr("Latitude:"), "latitude", -90, 90, 1, tr(" °"), 6);
-    longitude = f.addDouble(tr("Longitude:"), "longitude", -180, 180, 1, tr(" °"), 6);
-    altitude = f.addDouble(tr("Altitude:"), "altitude", -1000000, 1000000, 1, tr(" m"), 3);
+    // A failed read keeps the switch as it was.
+    useDevice = f.add(Rows::Switch{tr("Use GPS/IMU Device:"), "useDevice"});
+    f.pair(tr("Use Device -"), &Location::getLocationConfig, &Location::setLocationConfig, useDevice)
+        .whenUnread(SettingsForm::KeepsShown);
+    // The position is the model's: shown from it, not read.
+    latitude = f.add(Rows::Number{tr("Latitude:"), "latitude", -90, 90, 1, tr(" °"), 6});
+    longitude = f.add(Rows::Number{tr("Longitude:"), "longitude", -180, 180, 1, tr(" °"), 6});
+    altitude = f.add(Rows::Number{tr("Altitude:"), "altitude", -1000000, 1000000, 1, tr(" m"), 3});
+    f.sends(tr("Position: "), &Location::setLocation, latitude, longitude, altitude);
     f.addApply();
     // Until the page is shown again, every Apply sends what was edited.
     f.keepMarksOnApply(true);
@@ -24,12 +30,6 @@ LocationPanel::LocationPanel(AppData& data, QWidget* parent)
     if (const auto location = service<LocationClientService>(data))
         connect(location.data(), &LocationClientService::locationConfigChanged, this,
                 &LocationPanel::onUseDeviceChanged);
-
-    needs<LocationClientService>(f);
-    auto service = [this] { return Zelvorin::service<LocationClientService>(this->data); };
-    f.write(tr("Use Device -"), {useDevice}, [=] { return service()->setLocationConfig(useDevice->isChecked()); });
-    f.write(tr("Position: "), {latitude, longitude, altitude},
-            [=] { return service()->setLocation(latitude->value(), longitude->value(), altitude->value()); });
 }
 
 void LocationPanel::showPosition()
@@ -43,20 +43,8 @@ void LocationPanel::showPosition()
 
 void LocationPanel::load()
 {
-    struct Reads
-    {
-        bool on = false;
-        Core::Status read;
-    };
-    // The position is the model's, at hand; the switch is the controller's.
-    loadInto<LocationClientService>(
-        &form(),
-        [](LocationClientService& location) {
-            Reads r;
-            r.read = location.getLocationConfig(r.on);
-            return r;
-        },
-        [this](const Reads& r) { form().show(useDevice, r.read, r.read ? useDevice->isChecked() : r.on); });
+    // The switch is the controller's, the position the model's, at hand.
+    loadForm(form());
     form().land([this] { showPosition(); });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/settings/NetworkPanel.h"
 
+#include "app/BackgroundCommand.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/ModalLoop.h"
@@ -165,24 +166,44 @@ void NetworkPanel::onApply()
         != QMessageBox::Yes)
         return;
     const auto system = service<SystemClientService>(data);
-    if (!system)
+    QPushButton* apply = settings->applyButton();
+    if (!system || !apply->isEnabled())
         return;
 
-    ErrorReport report(data, this, tr("Failed to set settings. The following errors occurred: <br>"));
-    bool failed = false;
-    for (const Network& network : edited) {
-        // After a failure the rest stays edited and marked for another Apply.
-        if (failed)
-            break;
-        // As typed: the controller judges the addresses.
-        failed =
-            bool(report.add(network.label, system->setNetworkConfig(network.id, typed(network.address),
-                                                                    typed(network.netmask), typed(network.gateway))));
-        clearMarks(network);
-    }
-    if (!failed)
-        report.add(tr("Failed to apply network changes - "), system->applyNetworkChanges());
-    report.finish();
+    // As typed: the controller judges the addresses. Taken now; the calls go out on the command
+    // road, and after a failure the rest stays edited and marked for another Apply.
+    struct Sent
+    {
+        Norvex::System::SystemNetwork id;
+        QString address, netmask, gateway;
+    };
+    QList<Sent> sent;
+    for (const Network& network : std::as_const(edited))
+        sent << Sent{network.id, typed(network.address), typed(network.netmask), typed(network.gateway)};
+    apply->setEnabled(false);
+    BackgroundCommands::of(data, this).runCall(
+        apply,
+        [system, sent] {
+            QList<Core::Status> results;
+            for (const Sent& network : sent) {
+                results << system->setNetworkConfig(network.id, network.address, network.netmask, network.gateway);
+                if (results.last())
+                    return results;
+            }
+            results << system->applyNetworkChanges();
+            return results;
+        },
+        [this, apply, edited](const QList<Core::Status>& results) {
+            apply->setEnabled(true);
+            ErrorReport report(data, this, tr("Failed to set settings. The following errors occurred: <br>"));
+            for (int index = 0; index < edited.size() && index < results.size(); ++index) {
+                report.add(edited.at(index).label, results.at(index));
+                clearMarks(edited.at(index));
+            }
+            if (results.size() > edited.size())
+                report.add(tr("Failed to apply network changes - "), results.last());
+            report.finish();
+        });
 }
 
 } // namespace Zelvorin

@@ -50,137 +50,60 @@ PositionerPanel::PositionerPanel(AppData& data, QWidget* parent)
     grid->addWidget(tabs, 0, 0);
     const QString heading = tr("Failed to set settings. The following errors occurred: <br>");
 
+    using Motion = MotionClientService;
     auto* commsTab = new QWidget;
     commsTab->setObjectName(QStringLiteral("commsTab"));
     tabs->addTab(commsTab, tr("Comm. Settings"));
-    comms = new SettingsForm(data, commsTab, Role::Admin, permissionNotice(tr("communication settings")), heading);
-    address = comms->addLine(tr("IP Address:"), "address", QStringLiteral("000.000.000.000"));
-    port = comms->addInteger(tr("Port:"), "port", 1, 65535);
+    SettingsForm* comms = addForm(commsTab, Role::Admin, permissionNotice(tr("communication settings")), heading);
+    QLineEdit* address = comms->add(Rows::Line{tr("IP Address:"), "address", QStringLiteral("000.000.000.000")});
+    QSpinBox* port = comms->add(Rows::Integer{tr("Port:"), "port", 1, 65535});
     port->setValue(10001);
+    // A masked edit lets "300.1.2.3" or "..." through; only a real address goes out.
+    comms->pair(tr("Comm Settings -"), &Motion::getPositionerCommSettings, &Motion::setPositionerCommSettings, address,
+                port)
+        .startingAt({QVariant(), 10001})
+        .checkedBy([](QVariantList& values) {
+            const QString ip = plainIpv4(values.at(0).toString());
+            if (ip.isEmpty())
+                return Core::Status(3, tr("\"%1\" is not an IPv4 address.").arg(values.at(0).toString()));
+            values[0] = ip;
+            return Core::Status();
+        });
     comms->addApply();
 
     auto* paramsTab = new QWidget;
     paramsTab->setObjectName(QStringLiteral("paramsTab"));
     tabs->addTab(paramsTab, tr("Parameters"));
-    params = new SettingsForm(data, paramsTab, Role::Factory, permissionNotice(tr("positioner parameters")), heading);
+    SettingsForm* params =
+        addForm(paramsTab, Role::Factory, permissionNotice(tr("positioner parameters")), heading);
     auto* pidTab = new QWidget;
     pidTab->setObjectName(QStringLiteral("pidTab"));
     tabs->addTab(pidTab, tr("Position PID"));
-    pid = new SettingsForm(data, pidTab, Role::Factory, permissionNotice(tr("PID parameters")), heading);
+    SettingsForm* pid = addForm(pidTab, Role::Factory, permissionNotice(tr("PID parameters")), heading);
+    // Each row is laid out before its pair takes it, in the order of the getter's values.
     for (int axis = 0; axis < 2; ++axis) {
         FormBuilder rows = axisGroup(*params, axis);
-        maxVelocity[axis] = axisRow(*params, rows, tr("Max Velocity:"), doubleBox(1, 100), axis, "MaxVelocity");
-        startStop[axis] = axisRow(*params, rows, tr("Start/Stop:"), integerBox(0, 255), axis, "StartStop");
-        accelDecel[axis] = axisRow(*params, rows, tr("Accel/Decel:"), integerBox(0, 255), axis, "AccelDecel");
-        ramp[axis] = axisRow(*params, rows, tr("Ramp:"), integerBox(0, 255), axis, "Ramp");
+        QDoubleSpinBox* velocity = axisRow(*params, rows, tr("Max Velocity:"), doubleBox(1, 100), axis, "MaxVelocity");
+        QSpinBox* start = axisRow(*params, rows, tr("Start/Stop:"), integerBox(0, 255), axis, "StartStop");
+        QSpinBox* accel = axisRow(*params, rows, tr("Accel/Decel:"), integerBox(0, 255), axis, "AccelDecel");
+        QSpinBox* ramp = axisRow(*params, rows, tr("Ramp:"), integerBox(0, 255), axis, "Ramp");
+        params
+            ->pair(axis == 0 ? tr("Az Parameters -") : tr("El Parameters -"), keys(Axis(axis)),
+                   &Motion::getPositionerParams, &Motion::setPositionerParams, velocity, start, accel, ramp)
+            .startingAt({100, 1, 25, 4});
     }
     for (int axis = 0; axis < 2; ++axis) {
         FormBuilder rows = axisGroup(*pid, axis);
-        kp[axis] = axisRow(*pid, rows, tr("Kp:"), doubleBox(0, 100), axis, "Kp");
-        ki[axis] = axisRow(*pid, rows, tr("Ki:"), doubleBox(0, 100), axis, "Ki");
-        il[axis] = axisRow(*pid, rows, tr("Il:"), doubleBox(0, 100), axis, "Il");
-        kvff[axis] = axisRow(*pid, rows, tr("Kvff:"), doubleBox(0, 100), axis, "Kvff");
+        QDoubleSpinBox* kp = axisRow(*pid, rows, tr("Kp:"), doubleBox(0, 100), axis, "Kp");
+        QDoubleSpinBox* ki = axisRow(*pid, rows, tr("Ki:"), doubleBox(0, 100), axis, "Ki");
+        QDoubleSpinBox* il = axisRow(*pid, rows, tr("Il:"), doubleBox(0, 100), axis, "Il");
+        QDoubleSpinBox* kvff = axisRow(*pid, rows, tr("Kvff:"), doubleBox(0, 100), axis, "Kvff");
+        pid->pair(axis == 0 ? tr("Az PID -") : tr("El PID -"), keys(Axis(axis)), &Motion::getPositionerPid,
+                  &Motion::setPositionerPid, kp, ki, il, kvff)
+            .startingAt({1});
     }
     params->addApply();
     pid->addApply();
-
-    needs<MotionClientService>(*comms);
-    needs<MotionClientService>(*params);
-    needs<MotionClientService>(*pid);
-    auto motion = [this] { return service<MotionClientService>(this->data); };
-    // A masked edit lets "300.1.2.3" or "..." through; only a real address goes out.
-    comms->write(tr("Comm Settings -"), {address, port}, [=]() -> Core::Status {
-        const QString ip = plainIpv4(address->text());
-        if (ip.isEmpty())
-            return Core::Status(3, tr("\"%1\" is not an IPv4 address.").arg(address->text()));
-        return motion()->setPositionerCommSettings(ip, quint16(port->value()));
-    });
-    for (int axis = 0; axis < 2; ++axis) {
-        const Axis which = Axis(axis);
-        params->write(axis == 0 ? tr("Az Parameters -") : tr("El Parameters -"),
-                      {maxVelocity[axis], startStop[axis], accelDecel[axis], ramp[axis]}, [=] {
-                          return motion()->setPositionerParams(
-                              which, maxVelocity[axis]->value(), quint16(startStop[axis]->value()),
-                              quint16(accelDecel[axis]->value()), quint16(ramp[axis]->value()));
-                      });
-        pid->write(axis == 0 ? tr("Az PID -") : tr("El PID -"), {kp[axis], ki[axis], il[axis], kvff[axis]}, [=] {
-            return motion()->setPositionerPid(which, kp[axis]->value(), ki[axis]->value(), il[axis]->value(),
-                                              kvff[axis]->value());
-        });
-    }
-}
-
-void PositionerPanel::load()
-{
-    // A load per tab, side by side: each tab lands on its own.
-    struct Comms
-    {
-        QString ip;
-        quint16 port = 10001;
-        Core::Status read;
-    };
-    loadInto<MotionClientService>(
-        comms,
-        [](MotionClientService& motion) {
-            Comms r;
-            r.read = motion.getPositionerCommSettings(r.ip, r.port);
-            return r;
-        },
-        [this](const Comms& r) {
-            comms->show(address, r.read, r.ip);
-            comms->show(port, r.read, r.port);
-        });
-
-    struct Params
-    {
-        double velocity = 100;
-        quint16 start = 1, accel = 25, ramp = 4;
-        Core::Status read;
-    };
-    using AxisParams = std::array<Params, 2>;
-    loadInto<MotionClientService>(
-        params,
-        [](MotionClientService& motion) {
-            AxisParams r;
-            for (int axis = 0; axis < 2; ++axis) {
-                Params& p = r[axis];
-                p.read = motion.getPositionerParams(Axis(axis), p.velocity, p.start, p.accel, p.ramp);
-            }
-            return r;
-        },
-        [this](const AxisParams& r) {
-            for (int axis = 0; axis < 2; ++axis) {
-                params->show(maxVelocity[axis], r[axis].read, r[axis].velocity);
-                params->show(startStop[axis], r[axis].read, r[axis].start);
-                params->show(accelDecel[axis], r[axis].read, r[axis].accel);
-                params->show(ramp[axis], r[axis].read, r[axis].ramp);
-            }
-        });
-
-    struct Gains
-    {
-        double p = 1, i = 0, l = 0, v = 0;
-        Core::Status read;
-    };
-    using AxisGains = std::array<Gains, 2>;
-    loadInto<MotionClientService>(
-        pid,
-        [](MotionClientService& motion) {
-            AxisGains r;
-            for (int axis = 0; axis < 2; ++axis) {
-                Gains& g = r[axis];
-                g.read = motion.getPositionerPid(Axis(axis), g.p, g.i, g.l, g.v);
-            }
-            return r;
-        },
-        [this](const AxisGains& r) {
-            for (int axis = 0; axis < 2; ++axis) {
-                pid->show(kp[axis], r[axis].read, r[axis].p);
-                pid->show(ki[axis], r[axis].read, r[axis].i);
-                pid->show(il[axis], r[axis].read, r[axis].l);
-                pid->show(kvff[axis], r[axis].read, r[axis].v);
-            }
-        });
 }
 
 } // namespace Zelvorin

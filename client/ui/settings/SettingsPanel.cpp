@@ -10,6 +10,7 @@ ServerSettingsPanel::ServerSettingsPanel(AppData& data, Role threshold, const QS
     : QWidget(parent)
     , data(data)
     , mainForm(new SettingsForm(data, this, threshold, permissionNotice(area), heading))
+    , forms({mainForm})
     , loads(new BackgroundLoads(data, this))
 {
 }
@@ -25,6 +26,43 @@ SettingsForm& ServerSettingsPanel::form()
 {
     Q_ASSERT(mainForm);
     return *mainForm;
+}
+
+SettingsForm* ServerSettingsPanel::addForm(QWidget* host, Role threshold, const QString& noticeText,
+                                           const QString& heading)
+{
+    auto* added = new SettingsForm(data, host, threshold, noticeText, heading);
+    forms.append(added);
+    return added;
+}
+
+void ServerSettingsPanel::load()
+{
+    for (SettingsForm* each : std::as_const(forms))
+        loadForm(*each);
+}
+
+bool ServerSettingsPanel::loadForm(SettingsForm& target, std::function<void(const SettingsForm::Reads&)> after)
+{
+    if (!target.declaresReads())
+        return false;
+    target.beginLoad();
+    const QSharedPointer<QObject> found = target.declaredService();
+    if (!found) {
+        target.showWithoutService();
+        return false;
+    }
+    loads->run(
+        found, target.fetcher(),
+        [form = &target, after = std::move(after)](const SettingsForm::Reads& reads) {
+            form->land([&] {
+                form->showReads(reads);
+                if (after)
+                    after(reads);
+            });
+        },
+        keyOf(&target));
+    return true;
 }
 
 void ServerSettingsPanel::showEvent(QShowEvent* event)

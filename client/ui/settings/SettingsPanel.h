@@ -32,17 +32,18 @@ protected:
     // A page that lays out forms of its own (tabs) and runs their loads in load().
     ServerSettingsPanel(AppData& data, QWidget* parent = nullptr);
 
-    // Apply and the load need this service; without it nothing is read or sent.
-    template <class Service>
-    void needs(SettingsForm& target)
-    {
-        target.setServiceCheck([this] { return bool(service<Service>(data)); });
-    }
-
     SettingsForm& form();
+    // Another form of the page (a tab, a part with other rights), on `host`; its declared
+    // settings load with the page's.
+    SettingsForm* addForm(QWidget* host, Role threshold, const QString& noticeText, const QString& heading);
 
-    // Runs on every show: the page's loads (loadInto), one per form.
-    virtual void load() = 0;
+    // Runs on every show: by default each form's declared settings (loadForm), side by side.
+    virtual void load();
+
+    // The load of a form's declared settings: its marks are cleared now, the getters run off the
+    // GUI thread, and the values land as the form's shows; `after` runs with what was read once
+    // they are shown. Without the service nothing is read: false.
+    bool loadForm(SettingsForm& target, std::function<void(const SettingsForm::Reads&)> after = {});
 
     // One load of `target` (null for a page without a form): its marks are cleared now, `fetch`
     // runs off the GUI thread with the service and returns what it read, a plain value that
@@ -77,6 +78,7 @@ private:
     int keyOf(SettingsForm* target);
 
     SettingsForm* mainForm = nullptr;
+    QList<SettingsForm*> forms;
     BackgroundLoads* loads;
     // The forms loaded so far; a form's place is its loads' key.
     QList<SettingsForm*> loadedForms;

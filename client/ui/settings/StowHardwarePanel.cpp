@@ -11,6 +11,8 @@
 #include <QSpacerItem>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace Zelvorin {
 
@@ -90,24 +92,21 @@ void StowHardwarePanel::load()
         encoderAzimuth->setValue(status.axis(0).positionencoder());
         encoderElevation->setValue(status.axis(1).positionencoder());
     }
-    struct Reads
-    {
-        double az = 0, el = 0;
-        Core::Status read;
-    };
     stowAnnounced = false;
+    using Stow = std::optional<std::pair<double, double>>;
     loadInto<MotionClientService>(
         nullptr,
-        [](MotionClientService& motion) {
-            Reads r;
-            r.read = motion.getStowPosition(r.az, r.el);
-            return r;
+        [](MotionClientService& motion) -> Stow {
+            double az = 0, el = 0;
+            if (motion.getStowPosition(az, el).code() != 0)
+                return std::nullopt;
+            return std::pair(az, el);
         },
-        [this](const Reads& r) {
-            if (r.read.code() != 0 || stowAnnounced)
+        [this](const Stow& stow) {
+            if (!stow || stowAnnounced)
                 return;
-            stowAzimuth->setValue(r.az);
-            stowElevation->setValue(r.el);
+            stowAzimuth->setValue(stow->first);
+            stowElevation->setValue(stow->second);
         });
 }
 

@@ -1,14 +1,17 @@
 #include "ui/widgets/SettingsForm.h"
 
+#include "app/BackgroundCommand.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -155,6 +158,15 @@ void repolish(QWidget* widget)
 
 } // namespace
 
+// One setting of a press: sent (its job's result lands in order), or not sent and why.
+struct SettingsForm::Step
+{
+    QString label;
+    QList<QWidget*> fields;
+    QString notSent;
+    bool sent = false;
+};
+
 SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText,
                            const QString& heading)
     : QObject(host)
@@ -163,6 +175,7 @@ SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const Q
     , form(host, 1)
     , permitted(userMay(data, threshold))
     , heading(heading)
+    , commands(new BackgroundCommands(data, this))
 {
     form.grid()->setVerticalSpacing(6);
     if (!permitted)
@@ -189,37 +202,38 @@ QPushButton* SettingsForm::applyButton() const
     return button;
 }
 
-QDoubleSpinBox* SettingsForm::addDouble(const QString& caption, const char* name, double minimum, double maximum,
-                                        double step, const QString& suffix, int decimals)
+QDoubleSpinBox* SettingsForm::add(const Rows::Number& row)
 {
-    return track(form.addRow(caption, doubleBox(minimum, maximum, step, suffix, decimals), name));
+    return track(form.addRow(row.caption, doubleBox(row.minimum, row.maximum, row.step, row.suffix, row.decimals),
+                             row.name));
 }
 
-QSpinBox* SettingsForm::addInteger(const QString& caption, const char* name, int minimum, int maximum, int step,
-                                   const QString& suffix)
+QSpinBox* SettingsForm::add(const Rows::Integer& row)
 {
-    return track(form.addRow(caption, integerBox(minimum, maximum, step, suffix), name));
+    return track(form.addRow(row.caption, integerBox(row.minimum, row.maximum, row.step, row.suffix), row.name));
 }
 
-SwitchButton* SettingsForm::addSwitch(const QString& caption, const char* name, const QString& onLabel,
-                                      const QString& offLabel)
+SwitchButton* SettingsForm::add(const Rows::Switch& row)
 {
-    return track(form.addRow(caption, new SwitchButton(onLabel, offLabel), name));
+    auto* toggle = row.on.isEmpty() && row.off.isEmpty() ? new SwitchButton(tr("Enabled"), tr("Disabled"))
+                                                         : new SwitchButton(row.on, row.off);
+    return track(form.addRow(row.caption, toggle, row.name));
 }
 
-QLineEdit* SettingsForm::addLine(const QString& caption, const char* name, const QString& inputMask)
+QLineEdit* SettingsForm::add(const Rows::Line& row)
 {
     auto* edit = new QLineEdit;
-    if (!inputMask.isEmpty())
-        edit->setInputMask(inputMask);
-    return track(form.addRow(caption, edit, name));
+    if (!row.inputMask.isEmpty())
+        edit->setInputMask(row.inputMask);
+    return track(form.addRow(row.caption, edit, row.name));
 }
 
-QComboBox* SettingsForm::addChoice(const QString& caption, const char* name, const QStringList& items)
+QComboBox* SettingsForm::add(const Rows::Choice& row)
 {
     auto* combo = new QComboBox;
-    combo->addItems(items);
-    return track(form.addRow(caption, combo, name));
+    for (const auto& [text, value] : row.items)
+        combo->addItem(text, value);
+    return track(form.addRow(row.caption, combo, row.name));
 }
 
 void SettingsForm::registerField(QWidget* field, bool kindSignal)
@@ -247,22 +261,76 @@ void SettingsForm::gate(QWidget* field, Role threshold)
 QPushButton* SettingsForm::addApply()
 {
     form.addStretch();
-    button = form.addApply();
-    button->setVisible(permitted);
-    button->setEnabled(permitted);
+    QPushButton* added = form.addApply();
+    added->setVisible(permitted);
+    added->setEnabled(permitted);
+    return useApply(added);
+}
+
+QPushButton* SettingsForm::useApply(QPushButton* apply)
+{
+    button = apply;
     connect(button, &QPushButton::clicked, this, &SettingsForm::apply);
     return button;
 }
 
-void SettingsForm::write(const QString& label, std::initializer_list<QWidget*> sent, Send send)
+SettingsForm::Entry& SettingsForm::addEntry(const QString& label, QList<QWidget*> sent)
 {
-    writes.append(Write{label, QList<QWidget*>(sent), std::move(send), {}});
+    entries.push_back(std::make_unique<Entry>());
+    Entry& entry = *entries.back();
+    entry.label = label;
+    entry.fields = std::move(sent);
+    if (!entry.fields.isEmpty())
+        writes.append(&entry);
+    return entry;
 }
 
-void SettingsForm::write(const QString& label, std::initializer_list<QWidget*> sent, Send send,
-                         std::initializer_list<QWidget*> alongside)
+SettingsForm::Setting SettingsForm::handle(Entry& entry)
 {
-    writes.append(Write{label, QList<QWidget*>(sent), std::move(send), QList<QWidget*>(alongside)});
+    Setting setting;
+    setting.entry = &entry;
+    setting.form = this;
+    return setting;
+}
+
+SettingsForm::Setting SettingsForm::write(const QString& label, std::initializer_list<QWidget*> sent, Prepare prepare)
+{
+    Entry& entry = addEntry(label, QList<QWidget*>(sent));
+    entry.prepare = std::move(prepare);
+    return handle(entry);
+}
+
+const SettingsForm::Setting& SettingsForm::Setting::startingAt(const QVariantList& values) const
+{
+    for (int index = 0; index < values.size() && index < entry->starts.size(); ++index)
+        if (values.at(index).isValid())
+            entry->starts[index] = values.at(index);
+    return *this;
+}
+
+const SettingsForm::Setting& SettingsForm::Setting::whenUnread(WhenUnread shows) const
+{
+    entry->unread = shows;
+    return *this;
+}
+
+const SettingsForm::Setting& SettingsForm::Setting::sentAfter(const Setting& other) const
+{
+    form->writes.removeOne(entry);
+    form->writes.insert(form->writes.indexOf(other.entry) + 1, entry);
+    return *this;
+}
+
+const SettingsForm::Setting& SettingsForm::Setting::alongside(std::initializer_list<QWidget*> partners) const
+{
+    entry->alongside = QList<QWidget*>(partners);
+    return *this;
+}
+
+const SettingsForm::Setting& SettingsForm::Setting::checkedBy(Check check) const
+{
+    entry->check = std::move(check);
+    return *this;
 }
 
 void SettingsForm::setServiceCheck(std::function<bool()> present)
@@ -278,6 +346,93 @@ void SettingsForm::keepMarksOnApply(bool keep)
 void SettingsForm::keepFailedMarksOnApply(bool keep)
 {
     keepFailedMarks = keep;
+}
+
+void SettingsForm::boundByLimit(QDoubleSpinBox* field, bool read)
+{
+    auto found = fields.find(field);
+    if (found != fields.end())
+        found->limitRead = read;
+}
+
+bool SettingsForm::declaresReads() const
+{
+    return std::any_of(entries.begin(), entries.end(), [](const auto& entry) { return bool(entry->read); });
+}
+
+QSharedPointer<QObject> SettingsForm::declaredService() const
+{
+    return lookup ? lookup() : nullptr;
+}
+
+SettingsForm::Fetch SettingsForm::fetcher() const
+{
+    // Copies, so the load runs on what the form declared and touches nothing of it.
+    QList<std::pair<std::function<Found(QObject&, const QVariantList&)>, QVariantList>> reads;
+    for (const auto& entry : entries)
+        reads.emplaceBack(entry->read, entry->starts);
+    return [reads](QObject& service) {
+        Reads found;
+        for (const auto& [read, starts] : reads)
+            found.append(read ? read(service, starts) : Found());
+        return found;
+    };
+}
+
+void SettingsForm::showReads(const Reads& reads)
+{
+    const auto count = std::min(entries.size(), std::size_t(reads.size()));
+    // What a field offers and where it ends come first, so its value shows within them.
+    for (std::size_t index = 0; index < count; ++index)
+        if (entries[index]->use)
+            entries[index]->use(reads.at(int(index)));
+    for (std::size_t index = 0; index < count; ++index)
+        if (entries[index]->read && !entries[index]->use)
+            showFound(*entries[index], reads.at(int(index)));
+}
+
+void SettingsForm::showWithoutService()
+{
+    const Core::Status absent(8, tr("The service is not available."));
+    land([&] {
+        for (const auto& entry : entries)
+            if (entry->read && !entry->use && entry->unread == ShowsStart)
+                showFound(*entry, Found{absent, entry->starts, {}});
+    });
+}
+
+std::pair<Core::Status, QVariant> SettingsForm::found(const Reads& reads, QWidget* field) const
+{
+    for (std::size_t index = 0; index < entries.size() && int(index) < reads.size(); ++index) {
+        const int place = int(entries[index]->fields.indexOf(field));
+        if (place >= 0 && entries[index]->read)
+            return {reads.at(int(index)).status, reads.at(int(index)).values.value(place)};
+    }
+    return {Core::Status(1), QVariant()};
+}
+
+// A choice shows the item of the value read; a value none of its items holds is not read.
+void SettingsForm::showFound(const Entry& entry, const Found& read)
+{
+    for (int index = 0; index < entry.fields.size(); ++index) {
+        QWidget* field = entry.fields.at(index);
+        Core::Status status = read.status;
+        QVariant value = read.values.value(index);
+        if (status.code() != 0 && entry.unread == KeepsShown) {
+            show(field, status, fieldValue(field));
+            continue;
+        }
+        if (status.code() != 0 && entry.unread == ShowsStart)
+            value = entry.starts.value(index);
+        auto* combo = qobject_cast<QComboBox*>(field);
+        if (combo && (combo->count() == 0 || combo->itemData(0).isValid())) {
+            const int item = combo->findData(value);
+            if (item < 0 && status.code() == 0)
+                status = Core::Status(3, tr("The controller's value is none of the choices."));
+            value = std::max(item, 0);
+        }
+        show(field, status, value);
+    }
 }
 
 void SettingsForm::beginLoad()
@@ -326,16 +481,10 @@ void SettingsForm::show(QWidget* field, const Core::Status& status, const QVaria
         setRead(field, Unread);
     else
         setRead(field, Read);
-}
-
-void SettingsForm::showBounded(QDoubleSpinBox* field, const Core::Status& status, double value, bool limitRead)
-{
-    if (landing && keeps(field))
-        return;
-    show(field, status, value);
-    const bool atLimit = limitRead && status.code() == 0 && std::isfinite(value) && value > field->maximum()
-                         && field->value() == field->maximum();
-    if (atLimit)
+    // Above a limit the controller gave, the field shows that limit on purpose.
+    const auto* box = qobject_cast<const QDoubleSpinBox*>(field);
+    if (box && fields.value(field).limitRead && status.code() == 0 && finite(value)
+        && value.toDouble() > box->maximum() && box->value() == box->maximum())
         setRead(field, Read);
 }
 
@@ -428,52 +577,150 @@ bool SettingsForm::sendable(QWidget* field) const
     return state.reading == Read || fieldValue(field) != state.loaded;
 }
 
-bool SettingsForm::apply()
+bool SettingsForm::busy() const
 {
+    return sending;
+}
+
+void SettingsForm::setBusy(bool out)
+{
+    if (sending == out)
+        return;
+    sending = out;
+    if (button) {
+        if (out) {
+            buttonWasEnabled = button->isEnabled();
+            // Disabled with the focus, the button would hand it to a field, which then counts as
+            // edited when the next press takes it away again.
+            buttonHadFocus = button->hasFocus();
+            if (buttonHadFocus)
+                button->clearFocus();
+        }
+        button->setEnabled(!out && buttonWasEnabled);
+        if (!out && buttonHadFocus && !QApplication::focusWidget())
+            button->setFocus();
+    }
+    emit busyChanged(out);
+}
+
+// The combo box's value for a setter is its item's value, where its items carry one.
+QVariant SettingsForm::sentValue(const QWidget* field) const
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(field))
+        if (combo->currentData().isValid())
+            return combo->currentData();
+    return fieldValue(field);
+}
+
+void SettingsForm::apply()
+{
+    // A second press while the first is out is not queued.
+    if (sending)
+        return;
     if (servicePresent && !servicePresent())
-        return false;
-    ErrorReport report(data, host, heading);
-    QList<QWidget*> refused;
+        return;
+    QList<Step> steps;
+    QList<Job> jobs;
     const auto marked = [this](QWidget* f) { return isMarked(f); };
-    for (const Write& setting : writes) {
-        const bool own = std::any_of(setting.fields.begin(), setting.fields.end(), marked);
-        if (!own && std::none_of(setting.alongside.begin(), setting.alongside.end(), marked))
+    for (const Entry* setting : std::as_const(writes)) {
+        const bool own = std::any_of(setting->fields.begin(), setting->fields.end(), marked);
+        if (!own && std::none_of(setting->alongside.begin(), setting->alongside.end(), marked))
             continue;
-        if (!std::all_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) { return sendable(f); })) {
+        Step step{setting->label, setting->fields, {}, false};
+        if (!std::all_of(setting->fields.begin(), setting->fields.end(), [this](QWidget* f) { return sendable(f); })) {
             // An unread partner the operator left alone stays as the controller has it.
             if (!own)
                 continue;
-            QString what = setting.label.trimmed();
+            QString what = setting->label.trimmed();
             if (what.endsWith(QLatin1Char('-')))
                 what = what.chopped(1).trimmed();
-            const bool unread = std::any_of(setting.fields.begin(), setting.fields.end(), [this](QWidget* f) {
+            const bool unread = std::any_of(setting->fields.begin(), setting->fields.end(), [this](QWidget* f) {
                 return !sendable(f) && fields.value(f).reading == Unread;
             });
             if (unread)
-                report.addError(what.isEmpty() ? tr("Not sent: the value could not be read.")
-                                               : tr("%1 not sent: the value could not be read.").arg(what));
+                step.notSent = what.isEmpty() ? tr("Not sent: the value could not be read.")
+                                              : tr("%1 not sent: the value could not be read.").arg(what);
             else
-                report.addError(
-                    what.isEmpty() ? tr("Not sent: the controller's value is outside the field's range.")
-                                   : tr("%1 not sent: the controller's value is outside the field's range.").arg(what));
-            refused << setting.fields;
+                step.notSent = what.isEmpty()
+                                   ? tr("Not sent: the controller's value is outside the field's range.")
+                                   : tr("%1 not sent: the controller's value is outside the field's range.").arg(what);
+            steps << step;
             continue;
         }
-        if (report.add(setting.label, setting.send()).code() == 0) {
-            // The controller now holds what the fields show.
-            for (QWidget* field : setting.fields)
-                setRead(field, true);
+        Job job;
+        if (setting->prepare) {
+            job = setting->prepare();
+        } else if (setting->makeJob) {
+            QVariantList values;
+            for (QWidget* field : setting->fields)
+                values << sentValue(field);
+            const Core::Status checked = setting->check ? setting->check(values) : Core::Status();
+            if (checked.code() != 0) {
+                const Core::Status refused = checked;
+                job = [refused] { return refused; };
+            } else {
+                job = setting->makeJob(values);
+            }
+        }
+        step.sent = true;
+        steps << step;
+        jobs << job;
+    }
+    // The values went with the press; an edit made while the answers are out is a new one.
+    if (!keepMarks)
+        clearMarks();
+    // Nothing to send (only lines that were not sent, or setters with nothing to say): answered now.
+    if (std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return bool(job); })) {
+        landApply(steps, QList<Core::Status>(jobs.size(), Core::Status()));
+        return;
+    }
+    setBusy(true);
+    send(std::move(jobs), [this, steps](const QList<Core::Status>& results) { landApply(steps, results); });
+}
+
+void SettingsForm::landApply(const QList<Step>& steps, const QList<Core::Status>& results)
+{
+    setBusy(false);
+    ErrorReport report(data, host, heading);
+    QList<QWidget*> refused;
+    int next = 0;
+    for (const Step& step : steps) {
+        if (!step.sent) {
+            report.addError(step.notSent);
+            refused << step.fields;
+            continue;
+        }
+        const Core::Status result = results.value(next++, Core::Status(1));
+        if (report.add(step.label, result).code() == 0) {
+            // The controller now holds what the fields sent.
+            for (QWidget* field : step.fields)
+                if (fields.contains(field))
+                    setRead(field, true);
         } else {
-            refused << setting.fields;
+            refused << step.fields;
         }
     }
-    if (!keepMarks) {
-        clearMarks();
-        if (keepFailedMarks)
-            for (QWidget* field : std::as_const(refused))
+    if (!keepMarks && keepFailedMarks)
+        for (QWidget* field : std::as_const(refused))
+            if (fields.contains(field))
                 fields[field].marked = true;
-    }
-    return report.finish();
+    const QPointer<SettingsForm> alive(this);
+    const bool stored = report.finish();
+    if (alive)
+        emit applied(stored);
+}
+
+void SettingsForm::send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed)
+{
+    commands->runCall(
+        button,
+        [jobs = std::move(jobs)] {
+            QList<Core::Status> results;
+            for (const Job& job : jobs)
+                results << (job ? job() : Core::Status());
+            return results;
+        },
+        std::move(landed));
 }
 
 } // namespace Zelvorin

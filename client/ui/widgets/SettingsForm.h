@@ -2,48 +2,56 @@
 
 // One gated form of a settings page that edits the controller's settings: the role gate and its
 // red notice, the edit marks, what each load could read, and the Apply step that sends one setter
-// per edited setting and reports the failures once. A page declares each row once:
+// per edited setting off the GUI thread and reports the failures once. A page declares each
+// getter/setter pair once, with the rows of the values it carries, in the order Apply sends them:
 //
-//     offset = form.addDouble(tr("Offset"), "offset", -360, 360, 1, tr(" °"));        // the field
-//     form.write(tr("Offset -"), {offset}, [this] {                                   // its setter
-//         return motion()->setOffset(axis, offset->value()); });
+//     form.pair(tr("Offset -"), keys(axis), &MotionClientService::getOffset, &MotionClientService::setOffset,
+//               Rows::Number{tr("Offset"), "offset", -360, 360, 1, tr(" °")});
 //
-// and in its load shows what the load read off the GUI thread:
-// `form.show(offset, read.offsetRead, read.offset);`
+// The form lays the rows out, runs every getter in a load (off the GUI thread, see
+// ServerSettingsPanel::loadForm), shows each value with what its read found, and on Apply sends
+// each setter whose fields were edited, with the values they held at the press.
 //
 // A field whose read failed (refused or not finite) is shown as not valid, and one whose value
 // lies outside the field's range is shown clamped and marked as such; either is sent only when
 // the operator changed its value, so a start value or a clamped one never overwrites the
 // controller's setting. A value the field only rounds to its decimals counts as read.
 
+#include "app/AppData.h"
 #include "app/RoleGate.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/SwitchButton.h"
 
 #include "Zelvorin/Core/Status.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHash>
+#include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QSharedPointer>
+#include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <any>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
-class QComboBox;
-class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSpinBox;
-class QWidget;
 
 namespace Zelvorin {
 
-class AppData;
-class SwitchButton;
+class BackgroundCommands;
 
 // "You do not have permission to edit or change <area>." in the red of the notices.
 QString permissionNotice(const QString& area);
@@ -64,14 +72,193 @@ QDoubleSpinBox* doubleBox(double minimum, double maximum, double step = 1, const
                           int decimals = 2);
 QSpinBox* integerBox(int minimum, int maximum, int step = 1, const QString& suffix = {});
 
+// The rows a form lays out: caption, object name, and what the editor holds.
+namespace Rows {
+struct Number
+{
+    QString caption;
+    const char* name;
+    double minimum;
+    double maximum;
+    double step = 1;
+    QString suffix = {};
+    int decimals = 2;
+};
+struct Integer
+{
+    QString caption;
+    const char* name;
+    int minimum;
+    int maximum;
+    int step = 1;
+    QString suffix = {};
+};
+// Without texts a switch reads "Enabled" and "Disabled".
+struct Switch
+{
+    QString caption;
+    const char* name;
+    QString on = {};
+    QString off = {};
+};
+struct Line
+{
+    QString caption;
+    const char* name;
+    QString inputMask = {};
+};
+// A choice of the controller's values: the field shows the item of the value read and sends the
+// chosen item's value.
+struct Choice
+{
+    QString caption;
+    const char* name;
+    QList<std::pair<QString, QVariant>> items = {};
+};
+} // namespace Rows
+
+// The arguments a getter and its setter take before their values (an axis, a limit's type).
+template <class... Key>
+std::tuple<std::decay_t<Key>...> keys(Key&&... key)
+{
+    return std::tuple<std::decay_t<Key>...>(std::forward<Key>(key)...);
+}
+
+namespace FormDetail {
+
+template <std::size_t Skip, class Tuple, class Sequence>
+struct TailOf;
+template <std::size_t Skip, class... T, std::size_t... I>
+struct TailOf<Skip, std::tuple<T...>, std::index_sequence<I...>>
+{
+    using type = std::tuple<std::decay_t<std::tuple_element_t<Skip + I, std::tuple<T...>>>...>;
+};
+// The parameters after the keys, as plain values.
+template <std::size_t Skip, class... T>
+using Tail = typename TailOf<Skip, std::tuple<T...>, std::make_index_sequence<sizeof...(T) - Skip>>::type;
+
+template <class T>
+QVariant toVariant(const T& value)
+{
+    if constexpr (std::is_enum_v<T>)
+        return int(value);
+    else if constexpr (std::is_same_v<T, bool>)
+        return value;
+    else if constexpr (std::is_integral_v<T>)
+        return qlonglong(value);
+    else
+        return QVariant::fromValue(value);
+}
+
+template <class T>
+T fromVariant(const QVariant& value)
+{
+    if constexpr (std::is_enum_v<T>)
+        return T(value.toInt());
+    else if constexpr (std::is_same_v<T, bool>)
+        return value.toBool();
+    else if constexpr (std::is_integral_v<T>)
+        return T(value.toLongLong());
+    else if constexpr (std::is_floating_point_v<T>)
+        return T(value.toDouble());
+    else
+        return value.value<T>();
+}
+
+// Each element from the value at its place, where the list holds one.
+template <class Tuple, std::size_t... I>
+void assignFrom(Tuple& values, const QVariantList& from, std::index_sequence<I...>)
+{
+    ((I < std::size_t(from.size()) && from.at(int(I)).isValid()
+          ? void(std::get<I>(values) = fromVariant<std::tuple_element_t<I, Tuple>>(from.at(int(I))))
+          : void()),
+     ...);
+}
+
+template <class Tuple>
+Tuple tupleFrom(const QVariantList& from)
+{
+    Tuple values{};
+    assignFrom(values, from, std::make_index_sequence<std::tuple_size_v<Tuple>>());
+    return values;
+}
+
+template <class Tuple>
+QVariantList listFrom(const Tuple& values)
+{
+    return std::apply([](const auto&... value) { return QVariantList{toVariant(value)...}; }, values);
+}
+
+} // namespace FormDetail
+
 class SettingsForm : public QObject
 {
     Q_OBJECT
 
 public:
-    using Send = std::function<Core::Status()>;
     // What a load found for a field: the value, no value, or one the field could only clamp.
     enum Reading { Read, Unread, Clamped };
+    // What a field shows when its getter failed: what the getter left (its start value unless
+    // the reply carried one), the start value whatever the reply carried, or what it showed.
+    enum WhenUnread { ShowsLeft, ShowsStart, KeepsShown };
+
+    // A setter's call, taken at the press with the values it sends; runs off the GUI thread and
+    // touches no widget. Empty: nothing to send, taken as stored.
+    using Job = std::function<Core::Status()>;
+    // Makes the job on the GUI thread at the press.
+    using Prepare = std::function<Job()>;
+    // At the press, before a pair's job is made: may rewrite the values; a failure is reported as
+    // the setter's own and nothing is sent.
+    using Check = std::function<Core::Status(QVariantList& values)>;
+
+    // What one load read, entry by entry in the order they were declared.
+    struct Found
+    {
+        Core::Status status;
+        QVariantList values;
+        std::any extra;
+    };
+    using Reads = QList<Found>;
+    using Fetch = std::function<Reads(QObject& service)>;
+
+private:
+    // A declared setting, as the form keeps it.
+    struct Entry
+    {
+        QString label;
+        QList<QWidget*> fields;
+        QList<QWidget*> alongside;
+        QVariantList starts;
+        WhenUnread unread = ShowsLeft;
+        // The getter (null for a setter alone), what a read that fills no field gives its result
+        // to, and the setter: a job made from the values at the press.
+        std::function<Found(QObject&, const QVariantList&)> read;
+        std::function<void(const Found&)> use;
+        std::function<Job(const QVariantList&)> makeJob;
+        Prepare prepare;
+        Check check;
+    };
+
+public:
+    // A declared setting, to give it what its row cannot say.
+    class Setting
+    {
+    public:
+        // The getter's out-values before it runs (its start values), in the order of its fields.
+        const Setting& startingAt(const QVariantList& values) const;
+        const Setting& whenUnread(WhenUnread shows) const;
+        // Sent right after `other` (a page whose Apply order differs from its reading order).
+        const Setting& sentAfter(const Setting& other) const;
+        // Also sent when one of `fields` is marked (settings that go together); sent that way it
+        // is skipped without a line when its own fields hold a value that could not be read.
+        const Setting& alongside(std::initializer_list<QWidget*> fields) const;
+        const Setting& checkedBy(Check check) const;
+
+    private:
+        friend class SettingsForm;
+        Entry* entry = nullptr;
+        SettingsForm* form = nullptr;
+    };
 
     // Lays the form out on `host` (a grid with vertical spacing 6, fields from row 1). Without
     // the role the notice `noticeText` takes row 0, fields are disabled and Apply is hidden.
@@ -83,15 +270,12 @@ public:
     QLabel* notice() const;
     QPushButton* applyButton() const;
 
-    // Rows, in the page's order; each field is gated, marked by its change signal and tracked.
-    QDoubleSpinBox* addDouble(const QString& caption, const char* name, double minimum, double maximum, double step = 1,
-                              const QString& suffix = {}, int decimals = 2);
-    QSpinBox* addInteger(const QString& caption, const char* name, int minimum, int maximum, int step = 1,
-                         const QString& suffix = {});
-    SwitchButton* addSwitch(const QString& caption, const char* name, const QString& onLabel = tr("Enabled"),
-                            const QString& offLabel = tr("Disabled"));
-    QLineEdit* addLine(const QString& caption, const char* name, const QString& inputMask = {});
-    QComboBox* addChoice(const QString& caption, const char* name, const QStringList& items);
+    // A row, in the page's order; each field is gated, marked by its change signal and tracked.
+    QDoubleSpinBox* add(const Rows::Number& row);
+    QSpinBox* add(const Rows::Integer& row);
+    SwitchButton* add(const Rows::Switch& row);
+    QLineEdit* add(const Rows::Line& row);
+    QComboBox* add(const Rows::Choice& row);
     // A field the page placed itself (in a group box): gated, marked and tracked the same way.
     template <class Widget>
     Widget* track(Widget* field)
@@ -112,14 +296,96 @@ public:
     void gate(QWidget* field, Role threshold);
     // The stretch row and the Apply row, last; Apply runs apply().
     QPushButton* addApply();
+    // An Apply button the page placed itself: it runs apply() and shows the form busy.
+    QPushButton* useApply(QPushButton* apply);
 
-    // A setter, in the order Apply sends them: sent when any of `fields` is marked, with the
-    // label its error line carries ("Offset -").
-    void write(const QString& label, std::initializer_list<QWidget*> fields, Send send);
-    // The same, also sent when one of `alongside` is marked (two settings that go together); sent
-    // that way it is skipped without a line when `fields` hold a value that could not be read.
-    void write(const QString& label, std::initializer_list<QWidget*> fields, Send send,
-               std::initializer_list<QWidget*> alongside);
+    // One getter/setter pair and the fields of its values, each a row to add now (Rows::…) or a
+    // field already tracked. The getter is read in every load, the setter sent when a field was
+    // edited, with the label its error line carries ("Offset -").
+    template <class Service, class... Get, class... Set, class... Fields>
+    Setting pair(const QString& label, Core::Status (Service::*get)(Get...), Core::Status (Service::*set)(Set...),
+                 Fields&&... rows)
+    {
+        return pair(label, std::tuple<>(), get, set, std::forward<Fields>(rows)...);
+    }
+    template <class Service, class... Key, class... Get, class... Set, class... Fields>
+    Setting pair(const QString& label, std::tuple<Key...> keys, Core::Status (Service::*get)(Get...),
+                 Core::Status (Service::*set)(Set...), Fields&&... rows)
+    {
+        static_assert(sizeof...(Get) == sizeof...(Key) + sizeof...(Fields), "one field per value of the getter");
+        const Setting setting = sends(label, keys, set, std::forward<Fields>(rows)...);
+        setting.entry->read = reader(keys, get);
+        return setting;
+    }
+    // A setter whose fields are shown from elsewhere (no getter).
+    template <class Service, class... Set, class... Fields>
+    Setting sends(const QString& label, Core::Status (Service::*set)(Set...), Fields&&... rows)
+    {
+        return sends(label, std::tuple<>(), set, std::forward<Fields>(rows)...);
+    }
+    template <class Service, class... Key, class... Set, class... Fields>
+    Setting sends(const QString& label, std::tuple<Key...> keys, Core::Status (Service::*set)(Set...),
+                  Fields&&... rows)
+    {
+        static_assert(sizeof...(Set) == sizeof...(Key) + sizeof...(Fields), "one field per value of the setter");
+        using Values = FormDetail::Tail<sizeof...(Key), Set...>;
+        uses<Service>();
+        AppData* const app = &data;
+        Entry& entry = addEntry(label, {place(std::forward<Fields>(rows))...});
+        entry.starts = FormDetail::listFrom(Values{});
+        entry.makeJob = [app, keys, set](const QVariantList& values) -> Job {
+            const QSharedPointer<Service> found = service<Service>(*app);
+            if (!found)
+                return {};
+            return [found, keys, set, sent = FormDetail::tupleFrom<Values>(values)] {
+                return std::apply(
+                    [&](const auto&... key) {
+                        return std::apply([&](const auto&... value) { return ((*found).*set)(key..., value...); },
+                                          sent);
+                    },
+                    keys);
+            };
+        };
+        return handle(entry);
+    }
+    // A setter of the page's own making, sent when any of `fields` is marked.
+    Setting write(const QString& label, std::initializer_list<QWidget*> fields, Prepare prepare);
+
+    // A read of the load that fills no field (the choices a field offers, a field's bound): in the
+    // declared place among the getters; `use` gets the result on the GUI thread before the
+    // fields are shown.
+    template <class Service, class... Key, class... Get, class Use>
+    void read(std::tuple<Key...> keys, Core::Status (Service::*get)(Get...), Use use)
+    {
+        static_assert(sizeof...(Get) == sizeof...(Key) + 1, "one value read");
+        using Value = std::tuple_element_t<0, FormDetail::Tail<sizeof...(Key), Get...>>;
+        uses<Service>();
+        Entry& entry = addEntry(QString(), {});
+        entry.read = reader(keys, get);
+        entry.use = [use = std::move(use)](const Found& found) {
+            use(found.status, FormDetail::fromVariant<Value>(found.values.value(0)));
+        };
+    }
+    template <class Service, class Get, class Use>
+    void read(Core::Status (Service::*get)(Get&), Use use)
+    {
+        read(std::tuple<>(), get, std::move(use));
+    }
+    // The same for a read of the page's own making: `fetch(service)` returns a plain value.
+    template <class Service, class FetchOne, class Use>
+    void read(FetchOne fetch, Use use)
+    {
+        using Value = std::decay_t<std::invoke_result_t<FetchOne&, Service&>>;
+        uses<Service>();
+        Entry& entry = addEntry(QString(), {});
+        entry.read = [fetch](QObject& target, const QVariantList&) {
+            Found found;
+            found.extra = fetch(static_cast<Service&>(target));
+            return found;
+        };
+        entry.use = [use = std::move(use)](const Found& found) { use(std::any_cast<const Value&>(found.extra)); };
+    }
+
     // Apply does nothing (no call, no dialog, marks kept) while this says the service is absent.
     void setServiceCheck(std::function<bool()> present);
     // Apply leaves the marks set: an edited setting goes again with every Apply until the next load.
@@ -127,6 +393,20 @@ public:
     // Apply clears only the marks of settings the controller took: a refused one goes again with
     // the next Apply (forms that are not reloaded between two Applies).
     void keepFailedMarksOnApply(bool keep);
+    // A field above its maximum shows the maximum as read when `read`: the maximum is a limit
+    // the controller gave, and the value lies beyond it on purpose.
+    void boundByLimit(QDoubleSpinBox* field, bool read);
+
+    // The declared reads: the service they need (looked up now; null without it), what runs off
+    // the GUI thread (it copies what it needs and touches nothing of the page), and the shows of
+    // its result. Without the service a field whose unread value is its start value shows it.
+    bool declaresReads() const;
+    QSharedPointer<QObject> declaredService() const;
+    Fetch fetcher() const;
+    void showReads(const Reads& reads);
+    void showWithoutService();
+    // What the declared reads found for one field.
+    std::pair<Core::Status, QVariant> found(const Reads& reads, QWidget* field) const;
 
     // A load whose reads land later: beginLoad() clears the marks (a page shown again starts from
     // the controller's values), land() runs the shows once the reads are in. A field the operator
@@ -142,9 +422,6 @@ public:
     // finite and lies within the field's range (rounded to its decimals); a choice, switch or
     // text counts as read when the field shows it.
     void show(QWidget* field, const Core::Status& status, const QVariant& value);
-    // The same for a field bounded by a limit the controller gave: a value above a limit that
-    // was read is shown at that limit on purpose and still counts as read.
-    void showBounded(QDoubleSpinBox* field, const Core::Status& status, double value, bool limitRead);
     // A value the controller announced: shown without marking the field.
     void showLive(QWidget* field, const QVariant& value);
 
@@ -153,13 +430,21 @@ public:
     Reading reading(QWidget* field) const;
     void clearMarks();
     void unmark(QWidget* field);
+    // An Apply is out: its button is disabled and another press is not taken.
+    bool busy() const;
+
+signals:
+    void busyChanged(bool busy);
+    // An Apply's answer landed and was reported: true when every setter was stored. Not emitted
+    // for a press that sent nothing because the service was absent or an Apply was out.
+    void applied(bool stored);
 
 public slots:
     void onChanged();
-    // Sends the marked settings in order and shows the failures once; nothing of the form is
-    // touched after the error dialog, which may outlive the page. True when nothing failed; false
-    // too when the service is absent and nothing was sent.
-    bool apply();
+    // Takes the marked settings' values, sends their setters in order off the GUI thread and
+    // shows the failures once when the answers land; nothing of the form is touched after the
+    // error dialog, which may outlive the page.
+    void apply();
 
 private:
     struct FieldState
@@ -169,22 +454,63 @@ private:
         bool newer = false;
         Reading reading = Read;
         QVariant loaded;
+        // A value above the maximum shows it as read (the maximum is the controller's limit).
+        bool limitRead = false;
         // The page's own tool tip, and the one the form last gave the field.
         QString ownTip;
         QString shownTip;
     };
-    struct Write
+    struct Step;
+
+    Entry& addEntry(const QString& label, QList<QWidget*> fields);
+    Setting handle(Entry& entry);
+    template <class Service>
+    void uses()
     {
-        QString label;
-        QList<QWidget*> fields;
-        Send send;
-        QList<QWidget*> alongside;
-    };
+        if (lookup)
+            return;
+        AppData* const app = &data;
+        lookup = [app] { return QSharedPointer<QObject>(service<Service>(*app)); };
+        if (!servicePresent)
+            servicePresent = [app] { return bool(service<Service>(*app)); };
+    }
+    template <class... Key, class Service, class... Get>
+    static std::function<Found(QObject&, const QVariantList&)> reader(std::tuple<Key...> keys,
+                                                                       Core::Status (Service::*get)(Get...))
+    {
+        using Values = FormDetail::Tail<sizeof...(Key), Get...>;
+        return [keys, get](QObject& target, const QVariantList& starts) {
+            Values values = FormDetail::tupleFrom<Values>(starts);
+            Found found;
+            found.status = std::apply(
+                [&](const auto&... key) {
+                    return std::apply(
+                        [&](auto&... value) { return (static_cast<Service&>(target).*get)(key..., value...); },
+                        values);
+                },
+                keys);
+            found.values = FormDetail::listFrom(values);
+            return found;
+        };
+    }
+    QWidget* place(QWidget* field) { return field; }
+    template <class Row, class = decltype(std::declval<Row>().caption)>
+    QWidget* place(const Row& row)
+    {
+        return add(row);
+    }
+    void showFound(const Entry& entry, const Found& found);
+    QVariant sentValue(const QWidget* field) const;
 
     void registerField(QWidget* field, bool kindSignal = true);
     void setRead(QWidget* field, bool read);
     void setRead(QWidget* field, Reading reading, const QVariant& value = {});
     bool sendable(QWidget* field) const;
+    void setBusy(bool out);
+    void landApply(const QList<Step>& steps, const QList<Core::Status>& results);
+    // Where an Apply's jobs go out: on the command road, in order, off the GUI thread; `landed`
+    // gets their results on the GUI thread, once, while the form lives.
+    void send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed);
 
     AppData& data;
     QWidget* host;
@@ -194,12 +520,19 @@ private:
     QPushButton* button = nullptr;
     QString heading;
     QHash<QObject*, FieldState> fields;
-    QList<Write> writes;
+    // In the order they are read; `writes` in the order Apply sends them.
+    std::vector<std::unique_ptr<Entry>> entries;
+    QList<Entry*> writes;
+    std::function<QSharedPointer<QObject>()> lookup;
     std::function<bool()> servicePresent;
+    BackgroundCommands* commands;
     bool loading = false;
     bool landing = false;
     bool keepMarks = false;
     bool keepFailedMarks = false;
+    bool sending = false;
+    bool buttonWasEnabled = false;
+    bool buttonHadFocus = false;
 };
 
 } // namespace Zelvorin

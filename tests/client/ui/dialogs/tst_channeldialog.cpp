@@ -19,6 +19,8 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <chrono>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -28,6 +30,16 @@ using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 
 namespace {
+
+// Presses the dialog's Apply and waits until its answer landed: the button is busy while the
+// setters are out.
+void applyChannel(QWidget* dialog)
+{
+    const QPointer<QPushButton> apply = dialog->findChild<QPushButton*>(QStringLiteral("applyButton"));
+    QVERIFY(apply);
+    apply->click();
+    QVERIFY(QTest::qWaitFor([&] { return !apply || apply->isEnabled(); }, 30000));
+}
 
 const std::string ChannelTrack = "/Zelvorin.Norvex.Track.GrpcService/";
 constexpr int EditedChannel = 2;
@@ -119,6 +131,7 @@ private slots:
     void receiverConnected();
     void twoFailuresThenRetry();
     void channelLossUnderTheErrorWindow();
+    void waitsForTheAnswer();
     void openedFromTheGear();
 
 private:
@@ -168,10 +181,12 @@ void TestChannelDialog::eachMark()
     bench->controller->clearCalls();
     editChannelField(dialog->field(row.field), row.value);
     QVERIFY(dialog->form()->isMarked(dialog->field(row.field)));
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList{row.sent});
     QCOMPARE(accepted.count(), 1);
-    dialog->close();
+    // Accepted as the answer landed, it may be gone already.
+    if (dialog)
+        dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!dialog);
 }
@@ -222,7 +237,7 @@ void TestChannelDialog::loadMarksNothing()
     for (int row = 0; row < ChannelDialog::FieldCount; ++row)
         QVERIFY2(!dialog->form()->isMarked(dialog->field(ChannelDialog::Field(row))), qPrintable(QString::number(row)));
     bench->controller->clearCalls();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList());
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!dialog->receiverControlButton()->isVisibleTo(dialog));
@@ -277,7 +292,7 @@ void TestChannelDialog::singlePrecisionReadsAndOwnTips()
     ErrorWatch watch;
     bench->controller->clearCalls();
     emit qobject_cast<QDoubleSpinBox*>(amOffset)->editingFinished();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(watch.seen.shown, 0);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack),
              QStringList{QStringLiteral("SetAmOffsetVoltage channel: 2 offset: 0.1")});
@@ -330,7 +345,7 @@ void TestChannelDialog::receiverConnected()
     control->reject();
 
     bench->controller->clearCalls();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack), QStringList());
     QCOMPARE(accepted.count(), 1);
 
@@ -376,7 +391,7 @@ void TestChannelDialog::twoFailuresThenRetry()
     bench->controller->clearCalls();
     {
         ErrorWatch errors;
-        dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        applyChannel(dialog);
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.message,
                  QStringLiteral("Failed to set channel settings. The following errors occurred: <br>"));
@@ -388,11 +403,12 @@ void TestChannelDialog::twoFailuresThenRetry()
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack).size(), 3);
 
     bench->controller->clearCalls();
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QCOMPARE(recordedCommands(*bench->controller, ChannelTrack),
              QStringList({R"(SetName channel: 2 name: "West")", "SetStrobeDelay channel: 2 delay: 7"}));
     QCOMPARE(accepted.count(), 1);
-    dialog->close();
+    if (dialog)
+        dialog->close();
 }
 
 // The controller goes while the operator reads the failures: the dialog closes, nothing breaks.
@@ -420,8 +436,33 @@ void TestChannelDialog::channelLossUnderTheErrorWindow()
             }
     });
     poll.start(5);
-    dialog->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    applyChannel(dialog);
     QVERIFY(seen > 0);
+    QTRY_VERIFY(!dialog);
+}
+
+// Apply at a controller that answers late: the dialog stays, its Apply busy and the window
+// running, and closes once the answer lands.
+void TestChannelDialog::waitsForTheAnswer()
+{
+    QVERIFY(login());
+    QPointer<ChannelDialog> dialog = new ChannelDialog(*bench->data, EditedChannel, nullptr);
+    dialog->show();
+    QVERIFY(loadsSettle(*dialog));
+    CallScript late;
+    late.delay = std::chrono::milliseconds(500);
+    late.times = 1;
+    bench->controller->script(ChannelTrack + "SetStrobeDelay", late);
+    QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+    editChannelField(dialog->field(ChannelDialog::StrobeDelay), 7);
+    QPointer<QPushButton> apply = dialog->findChild<QPushButton*>(QStringLiteral("applyButton"));
+    apply->click();
+    QVERIFY(!apply->isEnabled());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(bench->controller->waitForCalls(ChannelTrack + "SetStrobeDelay", 1, ModelBench::Timeout));
+    QVERIFY(dialog && dialog->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, 30000);
     QTRY_VERIFY(!dialog);
 }
 

@@ -148,15 +148,26 @@ inline QPointer<QTimer> readNextErrorDialog(ErrorSeen& seen, std::function<void(
     return poll;
 }
 
-// Presses Apply; returns what the error dialog showed, if one opened.
+// Waits until an Apply pressed on `apply` is answered: its button is busy (disabled) while the
+// setters are out, and the error dialog runs as the answers land.
+inline bool applyLanded(QPushButton* apply, bool wasEnabled)
+{
+    const QPointer<QPushButton> button(apply);
+    return !wasEnabled || QTest::qWaitFor([&] { return !button || button->isEnabled(); }, 30000);
+}
+
+// Presses Apply and waits for its answer; returns what the error dialog showed, if one opened.
 inline ErrorSeen applyAndRead(QPushButton* apply)
 {
     ErrorSeen seen;
     QPointer<QTimer> poll = readNextErrorDialog(seen);
     // A click moves the focus to the button, so no field loses it while the dialog shows.
     apply->setFocus();
+    const bool enabled = apply->isEnabled();
     apply->click();
-    // The dialog runs inside the click; a poll still waiting saw none.
+    if (!applyLanded(apply, enabled))
+        seen.errors = QStringLiteral("the Apply was not answered");
+    // The dialog runs as the answers land; a poll still waiting saw none.
     delete poll.data();
     return seen;
 }

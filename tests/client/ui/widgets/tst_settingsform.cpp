@@ -8,7 +8,11 @@
 
 #include <QDoubleSpinBox>
 #include <QPointer>
+#include <QSet>
 #include <QSpinBox>
+#include <QTimer>
+
+#include <chrono>
 
 #include <cmath>
 #include <limits>
@@ -49,6 +53,31 @@ struct TrackPage
     QPointer<TrackPanel> panel;
 };
 
+// Every error dialog that opens while it lives, read and closed: how many and what each said.
+struct ErrorDialogs
+{
+    ErrorDialogs()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<ErrorDialog*>(QApplication::activeModalWidget());
+            if (!dialog || seen.contains(dialog))
+                return;
+            seen.insert(dialog);
+            windowModal = windowModal && dialog->windowModality() == Qt::WindowModal;
+            texts << dialog->findChild<QLabel*>(QStringLiteral("errorsLabel"))->text();
+            dialog->close();
+        });
+        poll.start(10);
+    }
+
+    QTimer poll;
+    QSet<const QObject*> seen;
+    QStringList texts;
+    bool windowModal = true;
+};
+
+const char* const SetTrack = "/Zelvorin.Norvex.Track.GrpcService/";
+
 } // namespace
 
 class TestSettingsForm : public QObject
@@ -78,6 +107,9 @@ private slots:
     void ownToolTipStays();
     void lateLanding();
     void disconnectWhileErrorShows();
+    void applyAtAStall();
+    void refusedLinesOnce();
+    void pageGoneWhileApplying();
 
 private:
     // Values the controller holds before the page first shows.
@@ -462,11 +494,10 @@ void TestSettingsForm::valuesAsRead()
         auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
                                       QStringLiteral("Failed to set values. The following errors occurred: <br>"));
         QDoubleSpinBox* box =
-            form->addDouble(QStringLiteral("Value"), "value", row.minimum, row.maximum, 1, QString(), row.decimals);
+            form->add(Rows::Number{QStringLiteral("Value"), "value", row.minimum, row.maximum, 1, QString(), row.decimals});
         QPushButton* apply = form->addApply();
         // The form does not care which setter carries the value.
-        form->write(QStringLiteral("Value -"), {box},
-                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        form->sends(QStringLiteral("Value -"), keys(Az), &MotionClientService::setOffset, box);
         page.show();
         form->load([&] { form->show(box, Core::Status(row.code, QString()), row.value); });
 
@@ -514,7 +545,7 @@ void TestSettingsForm::ownToolTipStays()
     QWidget page;
     auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
                                   QStringLiteral("Failed to set values. The following errors occurred: <br>"));
-    QDoubleSpinBox* box = form->addDouble(QStringLiteral("AM Offset"), "amOffset", -5, 5, 0.1, QStringLiteral(" V"));
+    QDoubleSpinBox* box = form->add(Rows::Number{QStringLiteral("AM Offset"), "amOffset", -5, 5, 0.1, QStringLiteral(" V")});
     const QString own = QStringLiteral("Valid range from -5.0 to +5.0 Volts.");
     box->setToolTip(own);
     page.show();
@@ -569,12 +600,13 @@ void TestSettingsForm::lateLanding()
         QWidget page;
         auto* form = new SettingsForm(*bench->data, &page, Role::Operate, permissionNotice(QStringLiteral("values")),
                                       QStringLiteral("Failed to set values. The following errors occurred: <br>"));
-        QDoubleSpinBox* box = form->addDouble(QStringLiteral("Value"), "value", -360, 360);
+        QDoubleSpinBox* box = form->add(Rows::Number{QStringLiteral("Value"), "value", -360, 360});
         QPushButton* apply = form->addApply();
-        form->write(QStringLiteral("Value -"), {box},
-                    [this, box] { return service<MotionClientService>(*bench->data)->setOffset(Az, box->value()); });
+        form->sends(QStringLiteral("Value -"), keys(Az), &MotionClientService::setOffset, box);
         apply->setFocus();
         page.show();
+        // Active before the Apply is out, so the focus stays on the button while it is busy.
+        QVERIFY(QTest::qWaitForWindowActive(&page));
         form->load([&] { form->show(box, Core::Status(), 1.0); });
         bench->controller->clearCalls();
 
@@ -622,9 +654,131 @@ void TestSettingsForm::disconnectWhileErrorShows()
         panel->deleteLater();
     });
     page->apply()->click();
-    QVERIFY(seen.shown);
+    QTRY_VERIFY(seen.shown);
     QTRY_VERIFY(panel.isNull());
     delete page;
+}
+
+// An Apply of several setters at a controller that stopped answering: the press returns at once
+// and the window runs on (a timer ticks) while they are out, busy; a press meanwhile sends
+// nothing; the failures come in one report, a line each.
+void TestSettingsForm::applyAtAStall()
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    // The first call runs out its deadline within the test's patience; the rest then fail at once.
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(2000)});
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    edit(page.field("dynamicBwGain"), 3.5);
+    edit(page.field("dynamicBwThreshold"), 0.75);
+    edit(page.field("loopUpdateRate"), 60);
+    bench->controller->setStalled(true);
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    ErrorDialogs errors;
+    page.apply()->click();
+    QVERIFY(!page.apply()->isEnabled());
+    QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwGain", 1, ModelBench::Timeout));
+    QTRY_VERIFY(ticks >= 20);
+    QVERIFY(errors.texts.isEmpty());
+    QVERIFY(!page.apply()->isEnabled());
+    // An edit and a press while the Apply is out: the press is not taken, the edit stays marked.
+    edit(page.field("dynamicEstSmoothing"), 20);
+    QVERIFY(QMetaObject::invokeMethod(page.panel->findChild<SettingsForm*>(), "apply"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(errors.texts.size(), 1, 30000);
+    QTRY_VERIFY(page.apply()->isEnabled());
+    bench->controller->setStalled(false);
+    const QString& lines = errors.texts.first();
+    for (const char* label : {"Dynamic Bw Gain -", "Dynamic Bw Threshold -", "Loop Update Rate -"})
+        QVERIFY2(lines.count(QLatin1String(label)) == 1, qPrintable(lines));
+    QVERIFY2(!lines.contains(QStringLiteral("Smoothing")), qPrintable(lines));
+    QVERIFY(errors.windowModal);
+    auto* smoothing = page.field("dynamicEstSmoothing");
+    QVERIFY(page.panel->findChild<SettingsForm*>()->isMarked(smoothing));
+    QCOMPARE(errors.texts.size(), 1);
+}
+
+// Setters the controller refuses, beside one it takes: the press returns before the answers,
+// and every refused line shows once, in one window-modal report; the taken one has none.
+void TestSettingsForm::refusedLinesOnce()
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    CallScript refuse;
+    refuse.statusCode = 10;
+    refuse.description = "out of range";
+    refuse.delay = std::chrono::milliseconds(200);
+    bench->controller->script(std::string(SetTrack) + "SetDynamicBwThreshold", refuse);
+    CallScript denied;
+    denied.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
+    bench->controller->script(std::string(SetTrack) + "SetDynamicBwRange", denied);
+    CallScript busy;
+    busy.statusCode = 4;
+    bench->controller->script(std::string(SetTrack) + "SetLoopUpdateRate", busy);
+    edit(page.field("dynamicBwThreshold"), 0.75);
+    edit(page.field("dynamicBwMax"), 25.0);
+    edit(page.field("dynamicBwGain"), 3.5);
+    edit(page.field("loopUpdateRate"), 60);
+
+    ErrorDialogs errors;
+    page.apply()->click();
+    QVERIFY(!page.apply()->isEnabled());
+    QVERIFY(errors.texts.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(errors.texts.size(), 1, 30000);
+    QTRY_VERIFY(page.apply()->isEnabled());
+    const QString& lines = errors.texts.first();
+    QCOMPARE(lines.count(QStringLiteral("<br/>")), 2);
+    for (const char* label : {"Dynamic Bw Threshold - out of range", "Dynamic Bw Range - Permission Denied!",
+                              "Loop Update Rate -"})
+        QVERIFY2(lines.count(QLatin1String(label)) == 1, qPrintable(lines));
+    QVERIFY2(!lines.contains(QStringLiteral("Gain")), qPrintable(lines));
+    QVERIFY(errors.windowModal);
+    QCOMPARE(requests(*bench, "Track", "Set"),
+             QStringList({"SetDynamicBwGain {gain: 3.5}", "SetDynamicBwThreshold {threshold: 0.75}",
+                          "SetDynamicBwRange {bnMax: 25 bnMin: 5}", "SetLoopUpdateRate {rate: 60}"}));
+    // The one that was taken now shows as the controller's; a second Apply sends nothing.
+    QCOMPARE(page.field("dynamicBwGain")->property("valid").toString(), QStringLiteral("true"));
+    bench->controller->clearCalls();
+    QVERIFY(!applyAndRead(page.apply()).shown);
+    QCOMPARE(requests(*bench, "Track", "Set"), QStringList());
+    QCOMPARE(errors.texts.size(), 1);
+}
+
+// The page goes while its setters are out: they still reach the controller, nothing lands on
+// what is gone and no report opens.
+void TestSettingsForm::pageGoneWhileApplying()
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(3000)});
+    auto* page = new TrackPage(*bench->data);
+    page->panel->show();
+    QVERIFY(loadsSettled(page->panel));
+    CallScript silent;
+    silent.neverAnswer = true;
+    silent.times = 1;
+    bench->controller->script(std::string(SetTrack) + "SetDynamicBwGain", silent);
+    edit(page->field("dynamicBwGain"), 3.5);
+    edit(page->field("loopUpdateRate"), 60);
+    ErrorDialogs errors;
+    page->apply()->click();
+    QVERIFY(!page->apply()->isEnabled());
+    QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwGain", 1, ModelBench::Timeout));
+    delete page;
+    QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, 30000);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(errors.texts.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestSettingsForm)

@@ -1,0 +1,54 @@
+#include "app/BackgroundCommand.h"
+
+#include <QWidget>
+
+namespace Zelvorin {
+
+BackgroundCommands::BackgroundCommands(AppData& data, QObject* owner)
+    : QObject(owner)
+    , data(data)
+{
+    relay->commands = this;
+}
+
+BackgroundCommands::~BackgroundCommands()
+{
+    QMutexLocker lock(&relay->mutex);
+    relay->commands = nullptr;
+}
+
+BackgroundCommands& BackgroundCommands::of(AppData& data, QObject* owner)
+{
+    if (auto* found = owner->findChild<BackgroundCommands*>(QString(), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new BackgroundCommands(data, owner);
+}
+
+bool BackgroundCommands::busy(const QWidget* control) const
+{
+    for (const QPointer<QWidget>& giver : outstanding)
+        if (giver == control)
+            return true;
+    return false;
+}
+
+void BackgroundCommands::given(quint64 serial, QWidget* control)
+{
+    const bool wasBusy = busy();
+    if (control && !busy(control))
+        control->setCursor(Qt::BusyCursor);
+    outstanding.insert(serial, control);
+    if (!wasBusy)
+        emit busyChanged(true);
+}
+
+void BackgroundCommands::finished(quint64 serial)
+{
+    const QPointer<QWidget> control = outstanding.take(serial);
+    if (control && !busy(control))
+        control->unsetCursor();
+    if (outstanding.isEmpty())
+        emit busyChanged(false);
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,172 @@
+#include "app/BackgroundCommand.h"
+#include "services/MotionClientService.h"
+
+#include "motion.pb.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+namespace {
+
+const std::string CommandMode = "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode";
+const std::string CommandClear = "/Zelvorin.Norvex.Motion.GrpcService/ClearFaults";
+
+Core::Status clearFaults(MotionClientService& motion)
+{
+    return motion.clearFaults();
+}
+
+} // namespace
+
+class TestBackgroundCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestBackgroundCommand(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+    }
+    void init()
+    {
+        bench = std::make_unique<ModelBench>();
+        QVERIFY(bench->addService<MotionClientService>());
+        QVERIFY(bench->startServing());
+        QVERIFY(bench->connectAndLogin());
+    }
+    void cleanup()
+    {
+        if (bench)
+            bench->controller->setStalled(false);
+        bench.reset();
+    }
+
+    // Commands given by two owners in turn reach the controller in the order given, and each
+    // answer lands once, in that order too.
+    void commandsKeepTheOrderTheyWereGiven()
+    {
+        QObject first;
+        QObject second;
+        auto* one = new BackgroundCommands(*bench->data, &first);
+        auto* other = new BackgroundCommands(*bench->data, &second);
+        constexpr int Count = 100;
+        QList<int> landed;
+        for (int index = 0; index < Count; ++index) {
+            const AxisOpMode mode = index % 2 ? AOM_Standby : AOM_Manual;
+            (index % 3 ? one : other)
+                ->run<MotionClientService>([mode](MotionClientService& motion) { return motion.setOpMode(Az, mode); },
+                                           [&landed, index](Core::Status status) {
+                                               QCOMPARE(status.code(), 0);
+                                               landed << index;
+                                           });
+        }
+        QTRY_COMPARE(landed.size(), Count);
+        const std::vector<RecordedCall> calls = bench->controller->calls(CommandMode);
+        QCOMPARE(int(calls.size()), Count);
+        for (int index = 0; index < Count; ++index) {
+            QCOMPARE(landed.at(index), index);
+            const auto& request = dynamic_cast<const Norvex::Motion::SetOpModeRequest&>(*calls[index].requests.at(0));
+            QCOMPARE(int(request.mode()), int(index % 2 ? AOM_Standby : AOM_Manual));
+        }
+        QVERIFY(!one->busy());
+        QVERIFY(!other->busy());
+    }
+
+    // A command the stalled controller holds leaves the GUI thread running; its answer lands
+    // when the call ends.
+    void theWindowRunsWhileACommandIsOut()
+    {
+        bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(1500), std::chrono::seconds(30)});
+        bench->controller->setStalled(true);
+        QObject owner;
+        auto* commands = new BackgroundCommands(*bench->data, &owner);
+        QSignalSpy busy(commands, &BackgroundCommands::busyChanged);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        std::optional<Core::Status> answer;
+        commands->run<MotionClientService>(clearFaults, [&answer](Core::Status status) { answer = status; });
+        QVERIFY(commands->busy());
+        QTRY_VERIFY(!bench->controller->calls(CommandClear).empty());
+        const int before = ticks;
+        QTRY_VERIFY(ticks > before + 5);
+        QVERIFY(!answer);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QVERIFY(answer->code() != 0);
+        QVERIFY(!commands->busy());
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.at(0).at(0).toBool(), true);
+        QCOMPARE(busy.at(1).at(0).toBool(), false);
+    }
+
+    // An owner that goes while its command is out: the command still reaches the controller,
+    // its answer reaches nothing.
+    void anOwnerGoneWhileItsCommandIsOut()
+    {
+        bench->controller->setStalled(true);
+        int landed = 0;
+        auto* owner = new QObject;
+        auto* commands = new BackgroundCommands(*bench->data, owner);
+        commands->run<MotionClientService>(clearFaults, [&landed](Core::Status) { ++landed; });
+        QTRY_VERIFY(!bench->controller->calls(CommandClear).empty());
+        delete owner;
+        bench->controller->setStalled(false);
+        QTRY_VERIFY(bench->controller->calls(CommandClear).front().ended.has_value());
+        QVERIFY(bench->settle());
+        QCOMPARE(landed, 0);
+    }
+
+    // A second press of a control whose command is out sends nothing; the control shows that it
+    // waits, and is free again once its answer landed.
+    void aSecondPressWhileBusySendsNothing()
+    {
+        bench->controller->setStalled(true);
+        QWidget owner;
+        auto* button = new QPushButton(&owner);
+        auto* commands = new BackgroundCommands(*bench->data, &owner);
+        int landed = 0;
+        auto press = [&] {
+            return commands->runFrom<MotionClientService>(button, clearFaults, [&landed](Core::Status) { ++landed; });
+        };
+        QVERIFY(press());
+        QVERIFY(commands->busy(button));
+        QCOMPARE(button->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(!press());
+        QTRY_VERIFY(!bench->controller->calls(CommandClear).empty());
+        bench->controller->setStalled(false);
+        QTRY_COMPARE(landed, 1);
+        QVERIFY(!commands->busy(button));
+        QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(bench->settle());
+        QCOMPARE(int(bench->controller->calls(CommandClear).size()), 1);
+        QCOMPARE(landed, 1);
+        // Free again, the control sends.
+        QVERIFY(press());
+        QTRY_COMPARE(landed, 2);
+        QCOMPARE(int(bench->controller->calls(CommandClear).size()), 2);
+    }
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestBackgroundCommand)
+#include "tst_backgroundcommand.moc"
