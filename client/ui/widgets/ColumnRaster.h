@@ -18,7 +18,8 @@ namespace Zelvorin {
 // is steep. Points are in image pixels with the pixels' centres at half-integers (as the chart's
 // painter places antialiased lines); a point with a NaN or infinite coordinate breaks the line.
 // Where two parts of it meet in a pixel, the later is drawn over the earlier. Nothing is drawn
-// outside `clip`. Returns false, having drawn nothing, when the image has another format or x
+// outside `clip`, and what is drawn inside it is what drawing the whole image would put there, so
+// a strip of columns can be drawn again on its own. Returns false, having drawn nothing, when the image has another format or x
 // decreases somewhere: the caller then draws the line as it would otherwise.
 bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color);
 
