@@ -416,8 +416,8 @@ void LineCanvas::draw(QCPPainter* painter)
         const Line& was = kept.at(index);
         const Line& is = taken.at(index);
         anew = was.graph != is.graph || !(was.place == is.place) || was.color != is.color
-               || was.data != is.data || was.renewals != is.renewals || is.lastKey < was.lastKey
-               || is.firstKey < was.firstKey;
+               || was.data != is.data || was.renewals != is.renewals || !(is.lastKey >= was.lastKey)
+               || !(is.firstKey >= was.firstKey) || !std::isfinite(is.firstKey) || !std::isfinite(is.lastKey);
     }
     const double shift = anew ? 0.0 : place.start - kept.first().place.start;
     if (!anew && !(shift >= 0.0 && shift < size.width()))
@@ -456,8 +456,16 @@ void LineCanvas::draw(QCPPainter* painter)
     painter->restore();
 }
 
+// The image column at `x`, no further off the image than a strip's margin and one more (a key far
+// off the window).
+int imageColumn(double x, int width)
+{
+    return int(std::clamp(std::floor(x), -StripMargin - 1.0, double(width + StripMargin + 1)));
+}
+
 // The columns whose line changed since the last frame, the image scrolled by `shift` columns: at
 // the end, from the newest point drawn on; at the start, where points were dropped.
+
 QVector<LineCanvas::Strip> LineCanvas::strips(int shift)
 {
     const int width = image.width();
@@ -467,9 +475,9 @@ QVector<LineCanvas::Strip> LineCanvas::strips(int shift)
         const Line& was = kept.at(index);
         const Line& is = taken.at(index);
         if (is.size != was.size || is.lastKey != was.lastKey)
-            right = std::min(right, int(std::floor(is.place.x(was.lastKey))) - StripMargin);
+            right = std::min(right, imageColumn(is.place.x(was.lastKey), width) - StripMargin);
         if (is.firstKey != was.firstKey)
-            left = std::max(left, int(std::floor(is.place.x(is.firstKey))) + StripMargin);
+            left = std::max(left, imageColumn(is.place.x(is.firstKey), width) + StripMargin);
     }
     // What scrolled in is drawn with the end.
     if (shift > 0)
@@ -645,42 +653,69 @@ bool ScrollPlot::hasUndrawn() const
     return false;
 }
 
+int ScrollPlot::bufferPixels() const
+{
+    return int(std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
+}
+
+void ScrollPlot::moveWindow()
+{
+    const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
+    if (points->isEmpty())
+        return;
+    // The window's end snapped to the paint buffer's whole pixels, up from the newest point: from
+    // frame to frame the lines then move by whole pixels, and what was drawn of them is scrolled
+    // rather than drawn again.
+    const double last = (points->constEnd() - 1)->key;
+    const int pixels = bufferPixels();
+    const double column = pixels > 0 && duration > 0 ? double(duration) / pixels : 0.0;
+    const double end = column > 0.0 ? std::ceil(last / column) : 0.0;
+    if (column > 0.0 && std::isfinite(end) && std::fabs(end) < 1e15) {
+        static_cast<LineCanvas*>(lines)->follow(column, end, pixels);
+        chart->xAxis->setRange((end - pixels) * column, end * column);
+    } else {
+        chart->xAxis->setRange(last, duration, Qt::AlignRight);
+    }
+}
+
+void ScrollPlot::fitValues()
+{
+    const QCPRange keys = chart->xAxis->range();
+    bool found = false;
+    QCPRange values = valueRangeOf(chart->graph(0), found, keys);
+    double lower = values.lower;
+    double upper = values.upper;
+    for (int index = 1; index < chart->graphCount(); ++index) {
+        bool more = false;
+        const QCPRange range = valueRangeOf(chart->graph(index), more, keys);
+        if (more) {
+            lower = std::min(lower, range.lower);
+            upper = std::max(upper, range.upper);
+        }
+    }
+    chart->yAxis->setRange(lower - 0.1, upper + 0.1);
+}
+
 void ScrollPlot::plot()
 {
     if (chart->graphCount() > 0) {
         // The window first, then the values it shows: a chart redrawn only when something
         // changed must not keep the range of where its window was before.
-        const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
-        if (!points->isEmpty()) {
-            // The window's end snapped to the paint buffer's whole pixels, up from the newest
-            // point: from frame to frame the lines then move by whole pixels, and what was drawn
-            // of them is scrolled rather than drawn again.
-            const double last = (points->constEnd() - 1)->key;
-            const auto pixels = int(std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
-            const double column = pixels > 0 && duration > 0 ? double(duration) / pixels : 0.0;
-            const double end = column > 0.0 ? std::ceil(last / column) : 0.0;
-            if (column > 0.0 && std::isfinite(end) && std::fabs(end) < 1e15) {
-                static_cast<LineCanvas*>(lines)->follow(column, end, pixels);
-                chart->xAxis->setRange((end - pixels) * column, end * column);
-            } else {
-                chart->xAxis->setRange(last, duration, Qt::AlignRight);
+        const QCPRange valuesBefore = chart->yAxis->range();
+        moveWindow();
+        fitValues();
+        // New values may give the value axis labels of another width, and so the window another
+        // width in pixels: laid out now, the window is snapped to the pixels it is drawn on.
+        if (chart->yAxis->range() != valuesBefore || chart->size() != shownSize) {
+            const int pixels = bufferPixels();
+            for (const auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins,
+                                     QCPLayoutElement::upLayout})
+                chart->plotLayout()->update(phase);
+            if (bufferPixels() != pixels) {
+                moveWindow();
+                fitValues();
             }
         }
-        const QCPRange keys = chart->xAxis->range();
-
-        bool found = false;
-        QCPRange values = valueRangeOf(chart->graph(0), found, keys);
-        double lower = values.lower;
-        double upper = values.upper;
-        for (int index = 1; index < chart->graphCount(); ++index) {
-            bool more = false;
-            const QCPRange range = valueRangeOf(chart->graph(index), more, keys);
-            if (more) {
-                lower = std::min(lower, range.lower);
-                upper = std::max(upper, range.upper);
-            }
-        }
-        chart->yAxis->setRange(lower - 0.1, upper + 0.1);
     }
     shown = current();
     shownSize = chart->size();

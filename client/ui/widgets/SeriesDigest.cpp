@@ -239,7 +239,10 @@ void SeriesDigest::thinnedFrom(const Data& data, double from, int last, QVector<
     if (last < 0 || last >= data.size() || columnWidth <= 0.0)
         return;
     const QCPGraphData& end = *(data.constBegin() + last);
-    appendColumns(columnOf(from), end, out);
+    // The line comes into the first column from the column with points before it.
+    auto first = std::lower_bound(columns.begin(), columns.end(), columnOf(from),
+                                  [](const Column& c, qint64 index) { return c.index < index; });
+    appendColumns(first == columns.begin() ? columnOf(from) : (first - 1)->index, end, out);
     if (out.isEmpty() || out.last().key != end.key || !(out.last().value == end.value))
         out.append(end);
 }

@@ -37,8 +37,8 @@ public:
     // and the last point; a column of only NaN values is one NaN point, a break in the line.
     void thinned(const Data& data, int first, int last, QVector<QCPGraphData>& out) const;
     // As thinned, but every column from the one holding `from` on as its extremes, the first
-    // included, then the point `last`: a line drawn from there is, past its first column, the one
-    // drawn from any earlier start.
+    // included, after the last column with points before it (where the line comes from), then the
+    // point `last`: a line drawn from there is, from `from` on, the one drawn from any earlier start.
     void thinnedFrom(const Data& data, double from, int last, QVector<QCPGraphData>& out) const;
 
     double width() const { return columnWidth; }

@@ -91,8 +91,13 @@ void TestScrollPlot::flatValues()
     plot.plot();
     QCOMPARE(chart->yAxis->range().lower, 4.9);
     QCOMPARE(chart->yAxis->range().upper, 5.1);
-    // The window ends at the newest point and spans the duration.
-    QCOMPARE(chart->xAxis->range(), QCPRange(990, 1020));
+    // The window ends on the first whole pixel column at or after the newest point and spans
+    // the duration.
+    const QCPRange window = chart->xAxis->range();
+    const double column = 30.0 / std::max(1L, std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
+    QVERIFY2(window.upper >= 1020 - column * 1e-6 && window.upper < 1020 + column,
+             qPrintable(QString::number(window.upper, 'f', 6)));
+    QCOMPARE(window.size(), 30.0);
     QCOMPARE(chart->graph(0)->pen().width(), 1);
 }
 
@@ -264,7 +269,7 @@ void TestScrollPlot::rangeOfTheWindowShown()
     // The window's end on the first whole pixel column at or after the newest point.
     const QCPRange window = chart->xAxis->range();
     const double column = 30.0 / std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio());
-    QVERIFY2(window.upper >= 1010 && window.upper < 1010 + column, qPrintable(QString::number(window.upper, 'f', 6)));
+    QVERIFY2(window.upper >= 1010 - column * 1e-6 && window.upper < 1010 + column, qPrintable(QString::number(window.upper, 'f', 6)));
     QVERIFY(std::fabs(window.upper / column - std::round(window.upper / column)) < 1e-6);
     QCOMPARE(window.size(), 30.0);
     QCOMPARE(chart->yAxis->range().lower, 2.9);
