@@ -520,14 +520,18 @@ struct SawChart
             add(next);
             next = Start + double(count + 1) / rate;
         }
-        add(end);
+        if (pointAtEnd)
+            add(end);
     }
 
     void add(double key)
     {
-        first->add(QCPGraphData(key, (count % 100) / 10.0 + climb * double(count)));
+        // A square wave from 0 to 9.9 and back keeps the value axis put at any rate.
+        const double saw = pointAtEnd ? (count % 100) / 10.0 : double(count % 2) * 9.9;
+        const double other = pointAtEnd ? ((count + 37) % 100) / 10.0 : double((count + 1) % 3) * 4.95;
+        first->add(QCPGraphData(key, saw + climb * double(count)));
         const bool gap = gapEvery > 0 && count % gapEvery == 0;
-        second->add(QCPGraphData(key, gap ? qQNaN() : ((count + 37) % 100) / 10.0));
+        second->add(QCPGraphData(key, gap ? qQNaN() : other));
         first->removeBefore(key - 30.0);
         second->removeBefore(key - 30.0);
     }
@@ -537,6 +541,9 @@ struct SawChart
     const int gapEvery;
     // Added to the first series' values per point: its range changes as it comes.
     double climb = 0.0;
+    // The newest point at the end of each feed, as well as those at the rate; without, the values
+    // go up and down a square wave.
+    bool pointAtEnd = true;
     QSharedPointer<QCPGraphDataContainer> first = QSharedPointer<QCPGraphDataContainer>::create();
     QSharedPointer<QCPGraphDataContainer> second = QSharedPointer<QCPGraphDataContainer>::create();
     double next = Start;
@@ -567,7 +574,7 @@ QImage drawnAfresh(const SawChart& chart)
 // points once shows: nothing of an earlier frame stays, whatever changed in between.
 void TestScrollPlot::liveFrameIsAFreshRedraw()
 {
-    enum class Change { None, Spike, Refill, Restyle, Rename, Resize, Jump, Duration, Scaled, Silence, Climb };
+    enum class Change { None, Spike, Refill, Restyle, Rename, Resize, Jump, Duration, Scaled, Silence, Climb, RateOnly };
     struct Case
     {
         const char* name;
@@ -599,6 +606,7 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
         {"steps through the start of the window", 50.0, QVector<int>(400, 2), 0, Change::None},
         {"dense, steps through the start of the window", 500.0, QVector<int>(300, 2), 0, Change::None},
         {"a column a frame", 50.0, QVector<int>(80, 1), 0, Change::None},
+        {"points many columns apart", 1.0, QVector<int>(80, 2), 0, Change::RateOnly},
         {"a silence in the data", 50.0, QVector<int>(30, 2), 0, Change::Silence},
         {"a silence in a dense line", 2000.0, QVector<int>(30, 2), 0, Change::Silence},
         {"a value range that changes each frame", 50.0, QVector<int>(30, 3), 0, Change::Climb},
@@ -647,6 +655,10 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
                     break;
                 case Change::Climb:
                     chart.climb = 0.02;
+                    break;
+                case Change::RateOnly:
+                    // Points at the rate only, none at each frame's end, steps from one to the next.
+                    chart.pointAtEnd = false;
                     break;
                 }
             }

@@ -359,6 +359,9 @@ void TestSeriesDigest::laterStartDrawsTheSameLine()
         }
         // Before the column it starts in, only the last column with points before it.
         const double startColumn = std::floor(from / width) * width;
+        // The line comes in from the last column with points before it, however far off.
+        if (whole.first().key < startColumn)
+            QVERIFY2(part.first().key < startColumn, qPrintable(QString::number(from)));
         for (const QCPGraphData& point : std::as_const(part))
             if (point.key < startColumn)
                 QCOMPARE(std::floor(point.key / width), std::floor(part.first().key / width));
