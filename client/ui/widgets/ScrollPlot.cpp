@@ -381,8 +381,8 @@ private:
         place.start = place.whole ? std::round(keyRange.lower / place.column) : keyRange.lower;
         place.base = (values->coordToPixel(valueRange.lower) - origin.y()) * ratio;
         place.valueLower = valueRange.lower;
-        place.perValue =
-            (values->coordToPixel(valueRange.upper) - values->coordToPixel(valueRange.lower)) * ratio / valueRange.size();
+        place.perValue = (values->coordToPixel(valueRange.upper) - values->coordToPixel(valueRange.lower)) * ratio
+                         / valueRange.size();
         return canvas->take(this, place);
     }
 
@@ -410,14 +410,14 @@ void LineCanvas::draw(QCPPainter* painter)
     }
     // Scrolled when only the window moved, by whole columns, and the series only grew at their
     // end or lost points at their start.
-    bool anew = image.size() != size || image.devicePixelRatio() != place.ratio || !place.whole
-                || kept.size() != taken.size();
+    bool anew =
+        image.size() != size || image.devicePixelRatio() != place.ratio || !place.whole || kept.size() != taken.size();
     for (int index = 0; !anew && index < taken.size(); ++index) {
         const Line& was = kept.at(index);
         const Line& is = taken.at(index);
-        anew = was.graph != is.graph || !(was.place == is.place) || was.color != is.color
-               || was.data != is.data || was.renewals != is.renewals || !(is.lastKey >= was.lastKey)
-               || !(is.firstKey >= was.firstKey) || !std::isfinite(is.firstKey) || !std::isfinite(is.lastKey);
+        anew = was.graph != is.graph || !(was.place == is.place) || was.color != is.color || was.data != is.data
+               || was.renewals != is.renewals || !(is.lastKey >= was.lastKey) || !(is.firstKey >= was.firstKey)
+               || !std::isfinite(is.firstKey) || !std::isfinite(is.lastKey);
     }
     const double shift = anew ? 0.0 : place.start - kept.first().place.start;
     if (!anew && !(shift >= 0.0 && shift < size.width()))
@@ -451,8 +451,9 @@ void LineCanvas::draw(QCPPainter* painter)
     const QRect drawn(0, inkTop, image.width(), inkBottom - inkTop + 1);
     painter->save();
     painter->resetTransform();
-    painter->drawImage(QRectF(QPointF(place.area.left(), place.area.top() + inkTop / ratio), QSizeF(drawn.size()) / ratio),
-                       image, QRectF(drawn));
+    painter->drawImage(
+        QRectF(QPointF(place.area.left(), place.area.top() + inkTop / ratio), QSizeF(drawn.size()) / ratio), image,
+        QRectF(drawn));
     painter->restore();
 }
 
@@ -708,8 +709,8 @@ void ScrollPlot::plot()
         // width in pixels: laid out now, the window is snapped to the pixels it is drawn on.
         if (chart->yAxis->range() != valuesBefore || chart->size() != shownSize) {
             const int pixels = bufferPixels();
-            for (const auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins,
-                                     QCPLayoutElement::upLayout})
+            for (const auto phase :
+                 {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
                 chart->plotLayout()->update(phase);
             if (bufferPixels() != pixels) {
                 moveWindow();

@@ -94,7 +94,8 @@ void TestScrollPlot::flatValues()
     // The window ends on the first whole pixel column at or after the newest point and spans
     // the duration.
     const QCPRange window = chart->xAxis->range();
-    const double column = 30.0 / std::max(1L, std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
+    const double column =
+        30.0 / std::max(1L, std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
     QVERIFY2(window.upper >= 1020 - column * 1e-6 && window.upper < 1020 + column,
              qPrintable(QString::number(window.upper, 'f', 6)));
     QCOMPARE(window.size(), 30.0);
@@ -269,7 +270,8 @@ void TestScrollPlot::rangeOfTheWindowShown()
     // The window's end on the first whole pixel column at or after the newest point.
     const QCPRange window = chart->xAxis->range();
     const double column = 30.0 / std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio());
-    QVERIFY2(window.upper >= 1010 - column * 1e-6 && window.upper < 1010 + column, qPrintable(QString::number(window.upper, 'f', 6)));
+    QVERIFY2(window.upper >= 1010 - column * 1e-6 && window.upper < 1010 + column,
+             qPrintable(QString::number(window.upper, 'f', 6)));
     QVERIFY(std::fabs(window.upper / column - std::round(window.upper / column)) < 1e-6);
     QCOMPARE(window.size(), 30.0);
     QCOMPARE(chart->yAxis->range().lower, 2.9);
@@ -574,7 +576,20 @@ QImage drawnAfresh(const SawChart& chart)
 // points once shows: nothing of an earlier frame stays, whatever changed in between.
 void TestScrollPlot::liveFrameIsAFreshRedraw()
 {
-    enum class Change { None, Spike, Refill, Restyle, Rename, Resize, Jump, Duration, Scaled, Silence, Climb, RateOnly };
+    enum class Change {
+        None,
+        Spike,
+        Refill,
+        Restyle,
+        Rename,
+        Resize,
+        Jump,
+        Duration,
+        Scaled,
+        Silence,
+        Climb,
+        RateOnly
+    };
     struct Case
     {
         const char* name;
