@@ -351,10 +351,21 @@ void BM_PlotWithFullHistory(benchmark::State& state)
     QCoreApplication::processEvents();
     const QList<ScrollPlot*> charts = view.charts();
     // Only posted events (the paints) are delivered inside the loop: the view's own timers and
-    // frames never run there, so each iteration is exactly one redraw of every chart.
+    // frames never run there, so each iteration is exactly one redraw of every chart. A chart
+    // keeps its lines while nothing changed; a pen of another shade each time draws them whole.
+    QList<QColor> shades;
+    for (ScrollPlot* chart : charts)
+        shades << chart->customPlot()->graph(0)->pen().color();
+    bool other = false;
     for (auto _ : state) {
-        for (ScrollPlot* chart : charts)
-            chart->plot();
+        other = !other;
+        for (int index = 0; index < charts.size(); ++index) {
+            QColor shade = shades.at(index);
+            if (other)
+                shade.setBlue(shade.blue() ^ 1);
+            charts.at(index)->customPlot()->graph(0)->setPen(QPen(shade, 1));
+            charts.at(index)->plot();
+        }
         QCoreApplication::sendPostedEvents();
     }
     state.counters["points_per_series"] = double(data.statusModel.plotData(0)->size());

@@ -26,6 +26,7 @@ public:
         : bits(image.bits())
         , stride(image.bytesPerLine())
         , clip(clip)
+        , reach(clip.adjusted(-1, 0, 1, 0))
     {
         for (int alpha = 0; alpha < 256; ++alpha) {
             const auto part = [alpha](int channel) { return uint((channel * alpha + 127) / 255); };
@@ -99,7 +100,7 @@ public:
     void segment(const QPointF& a, const QPointF& b)
     {
         // Most segments of a dense series lie within one column.
-        if (a.x() >= clip.left() && b.x() < clip.right() + 1.0) {
+        if (a.x() >= reach.left() && b.x() < reach.right() + 1.0) {
             const int column = floorOf(a.x());
             if (column == floorOf(b.x())) {
                 extend(column, a, b);
@@ -109,20 +110,20 @@ public:
         const double slope = (b.y() - a.y()) / (b.x() - a.x());
         // Within one column, or so steep that its slope overflows.
         if (a.x() == b.x() || !std::isfinite(slope)) {
-            if (a.x() >= clip.left() && a.x() < clip.right() + 1.0)
+            if (a.x() >= reach.left() && a.x() < reach.right() + 1.0)
                 extend(floorOf(a.x()), a, QPointF(a.x(), b.y()));
             return;
         }
-        const double left = std::max(a.x(), double(clip.left()));
-        const double right = std::min(b.x(), clip.right() + 1.0);
-        if (left > right || left >= clip.right() + 1.0)
+        const double left = std::max(a.x(), double(reach.left()));
+        const double right = std::min(b.x(), reach.right() + 1.0);
+        if (left > right || left >= reach.right() + 1.0)
             return;
         // From the nearer end: with an end far off the image the other would lose all precision.
         const auto valueAt = [&](double x) {
             return x - a.x() <= b.x() - x ? a.y() + (x - a.x()) * slope : b.y() - (b.x() - x) * slope;
         };
         const int firstColumn = floorOf(left);
-        const int lastColumn = std::min(floorOf(right), clip.right());
+        const int lastColumn = std::min(floorOf(right), reach.right());
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const double from = std::max(left, double(column));
             const double to = std::min(right, column + 1.0);
@@ -265,6 +266,8 @@ private:
     uchar* bits;
     qsizetype stride;
     QRect clip;
+    // The columns traced: the clip's and one on either side.
+    QRect reach;
     // The pen's colour premultiplied by each alpha.
     std::array<quint32, 256> shades{};
     int current = NoColumn;

@@ -117,87 +117,127 @@ private:
     mutable QSize minimum;
 };
 
-// The chart's dense lines, drawn a pixel column at a time into one image the graphs share and
-// painted onto the chart once they all have: the graphs' own layer is below it, the axes above.
-// Clearing and blending an image as tall as the chart once a frame for each graph cost as much
-// as drawing the lines.
+class ColumnGraph;
+
+// Columns beyond a strip drawn again whose line decides how it enters the strip and leans into it
+// (a column beside and the digest's slices within it), and beyond a changed end of a series.
+constexpr int StripMargin = 3;
+
+// Where a graph's points land in the line image, in the image's pixels (the pixels' centres at
+// half-integers, as the chart's painter places antialiased lines).
+struct LinePlace
+{
+    QRect area;
+    double ratio = 1.0;
+    double left = 0.0;
+    // Seconds a pixel column.
+    double column = 0.0;
+    // On whole columns (the window's start at column `start` counted from key 0, so a window
+    // moved by whole columns moves every point by exactly as many pixels), or the key the window
+    // starts at.
+    bool whole = false;
+    double start = 0.0;
+    double base = 0.0;
+    double valueLower = 0.0;
+    double perValue = 0.0;
+
+    double x(double key) const { return whole ? left + (key / column - start) : left + (key - start) / column; }
+    double key(double x) const { return whole ? (x - left + start) * column : start + (x - left) * column; }
+    bool operator==(const LinePlace& other) const
+    {
+        return area == other.area && ratio == other.ratio && left == other.left && column == other.column
+               && whole == other.whole && base == other.base && valueLower == other.valueLower
+               && perValue == other.perValue;
+    }
+};
+
+// The chart's lines, drawn a pixel column at a time into one image the graphs share and painted
+// onto the chart once they all have: the graphs' own layer is below it, the axes above. The image
+// is kept from frame to frame: when the window moved on by whole columns it is scrolled and only
+// the columns whose line changed are drawn again; anything else that changes what it shows (the
+// size, the value range, a pen, the duration) draws it anew.
 class LineCanvas : public QCPLayerable
 {
 public:
     explicit LineCanvas(QCustomPlot* chart)
         : QCPLayerable(chart, QStringLiteral("lines"))
     {
-        // A frame starts with nothing drawn, however the last one ended.
-        QObject::connect(chart, &QCustomPlot::beforeReplot, chart, [this] { used = false; });
+        // A frame starts with nothing asked for, however the last one ended.
+        QObject::connect(chart, &QCustomPlot::beforeReplot, chart, [this] { taken.clear(); });
     }
 
-    // The image to draw rows `top` to `bottom` into, cleared there, for a graph that draws within
-    // `area` (in the painter's unscaled device pixels) at `ratio` device pixels to one; null when
-    // the lines drawn so far cover another area.
-    QImage* rows(const QRect& area, double ratio, int top, int bottom)
+    // The window stands on whole pixel columns of `column` seconds, its end at column `end` of
+    // the time since key 0, `pixels` columns wide.
+    void follow(double column, double end, int pixels)
     {
-        if (used && (area != shownArea || ratio != image.devicePixelRatio()))
-            return nullptr;
-        const QSize size = area.size() * ratio;
-        if (image.size() != size || image.devicePixelRatio() != ratio) {
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-        }
-        if (!used) {
-            used = true;
-            shownArea = area;
-            clear(top, bottom);
-            first = top;
-            last = bottom;
-            return &image;
-        }
-        if (top < first)
-            clear(top, first - 1);
-        if (bottom > last)
-            clear(last + 1, bottom);
-        first = std::min(first, top);
-        last = std::max(last, bottom);
-        return &image;
+        followed = column;
+        followedEnd = end;
+        followedPixels = pixels;
+    }
+
+    // Seconds a column when `keys` shows the window followed, else 0.
+    double followedColumn(const QCPAxis* keys, int pixels) const
+    {
+        if (!(followed > 0.0) || pixels != followedPixels)
+            return 0.0;
+        const QCPRange range = keys->range();
+        const bool on = std::fabs(range.lower / followed - (followedEnd - pixels)) < 1e-3
+                        && std::fabs(range.upper / followed - followedEnd) < 1e-3;
+        return on ? followed : 0.0;
+    }
+
+    // A graph to be drawn this frame; false when lines of another area or scale were asked for.
+    bool take(ColumnGraph* graph, const LinePlace& place)
+    {
+        if (!taken.isEmpty() && (place.area != taken.first().place.area || place.ratio != taken.first().place.ratio))
+            return false;
+        taken.append(Line{graph, place});
+        return true;
     }
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* /*painter*/) const override {}
-
-    void draw(QCPPainter* painter) override
-    {
-        if (!used)
-            return;
-        used = false;
-        const double ratio = image.devicePixelRatio();
-        const QRect drawn(0, first, image.width(), last - first + 1);
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(
-            QRectF(QPointF(shownArea.left(), shownArea.top() + first / ratio), QSizeF(drawn.size()) / ratio), image,
-            QRectF(drawn));
-        painter->restore();
-    }
+    void draw(QCPPainter* painter) override;
 
 private:
-    void clear(int top, int bottom)
+    // Columns from `from` to `to` of the image.
+    struct Strip
     {
-        if (bottom >= top)
-            std::memset(image.scanLine(top), 0, size_t(image.bytesPerLine()) * size_t(bottom - top + 1));
-    }
+        int from;
+        int to;
+    };
 
+    // What a graph drew: where, with which pen, from which points.
+    struct Line
+    {
+        ColumnGraph* graph = nullptr;
+        LinePlace place;
+        QRgb color = 0;
+        const void* data = nullptr;
+        int size = 0;
+        double firstKey = 0.0;
+        double lastKey = 0.0;
+        int renewals = 0;
+    };
+
+    QVector<Strip> strips(int shift);
+    void scroll(int shift);
+    void clearColumns(const Strip& strip);
+
+    QVector<Line> taken;
+    QVector<Line> kept;
     QImage image;
-    // Drawn into since the last time it was painted: the rows from `first` to `last`, the image
-    // standing at `shownArea`.
-    bool used = false;
-    int first = 0;
-    int last = -1;
-    QRect shownArea;
+    // Rows that may hold ink.
+    int inkTop = 0;
+    int inkBottom = -1;
+    double followed = 0.0;
+    double followedEnd = 0.0;
+    int followedPixels = 0;
 };
 
-// A graph whose plain line, where it is dense (two points or more per pixel column, where the
-// library would thin it itself), is drawn antialiased a pixel column at a time from a digest kept
-// as points arrive, into the chart's line canvas: the library walked every point of its window
-// and stroked each column's run twice. Anything else it draws as the library does.
+// A graph whose plain line is drawn antialiased a pixel column at a time from a digest kept as
+// points arrive, into the chart's line canvas: the library walked every point of its window and
+// stroked each column's run twice. Anything else it draws as the library does.
 class ColumnGraph : public QCPGraph
 {
 public:
@@ -216,7 +256,7 @@ public:
         // extremes are kept as points come and go.
         if (width > 0.0 && keys != QCPRange() && !mDataContainer->isEmpty()
             && (mDataContainer->constEnd() - 1)->key <= keys.upper) {
-            digest.sync(*mDataContainer, width);
+            syncDigest(width);
             double low = 0.0;
             double high = 0.0;
             found = digest.windowRange(*mDataContainer, keys.lower, low, high);
@@ -225,30 +265,79 @@ public:
         return getValueRange(found, QCP::sdBoth, keys);
     }
 
+    const QCPGraphDataContainer* points() const { return mDataContainer.data(); }
+    int renewals() const { return renewCount; }
+
+    // The part of the line that inks the image's columns of `strip` (and no other), drawn into
+    // them; the rows it reached widen `top` to `bottom`.
+    void drawStrip(QImage& into, const LinePlace& place, int from, int to, int& top, int& bottom)
+    {
+        const auto last =
+            int(mDataContainer->findEnd(place.key(to + StripMargin + 1.0)) - mDataContainer->constBegin()) - 1;
+        digest.thinnedFrom(*mDataContainer, place.key(from - StripMargin), last, thin);
+        pixels.resize(thin.size());
+        double low = qInf();
+        double high = -qInf();
+        for (int index = 0; index < thin.size(); ++index) {
+            const QCPGraphData& point = thin.at(index);
+            const QPointF at(place.x(point.key), place.base + (point.value - place.valueLower) * place.perValue);
+            pixels[index] = at;
+            if (std::isfinite(at.y())) {
+                low = std::min(low, at.y());
+                high = std::max(high, at.y());
+            }
+        }
+        if (!(low <= high))
+            return;
+        const int height = into.height();
+        const int first = int(std::clamp(std::floor(low - 1.0), 0.0, double(height)));
+        const int final = int(std::clamp(std::ceil(high + 1.0), -1.0, height - 1.0));
+        if (first > final)
+            return;
+        drawColumnRuns(into, QRect(from, first, to - from + 1, final - first + 1), pixels, pen().color().rgb());
+        top = std::min(top, first);
+        bottom = std::max(bottom, final);
+    }
+
 protected:
     void draw(QCPPainter* painter) override
     {
-        if (!drawColumns(painter))
+        if (!takeToCanvas(painter))
             QCPGraph::draw(painter);
     }
 
 private:
+    static constexpr int SlicesPerPixel = 4;
+
+    int bufferPixels() const
+    {
+        const QCPAxis* axis = keyAxis();
+        return axis ? int(std::lround(axis->axisRect()->width() * mParentPlot->bufferDevicePixelRatio())) : 0;
+    }
+
     // The digest's columns: a quarter of the paint buffer's pixel, in seconds (0 before the chart
     // has a size). Its columns stand still in time while the pixels move on with the window, so
     // each pixel is drawn from the extremes of the slices within it, and a slice as wide as the
     // pixel would lend its extremes to the pixel beside as often as not.
     double columnWidth() const
     {
-        constexpr int SlicesPerPixel = 4;
         const QCPAxis* axis = keyAxis();
-        const double pixels =
-            axis ? axis->axisRect()->width() * mParentPlot->bufferDevicePixelRatio() * SlicesPerPixel : 0.0;
-        return pixels > 0.0 ? axis->range().size() / pixels : 0.0;
+        const int pixels = bufferPixels();
+        if (!axis || pixels <= 0)
+            return 0.0;
+        // Fixed while the window moves by whole columns: a width that changes reads the series anew.
+        const double followed = canvas->followedColumn(axis, pixels);
+        return (followed > 0.0 ? followed : axis->range().size() / pixels) / SlicesPerPixel;
     }
 
-    // The dense line as column runs written into the line canvas; false, having drawn nothing,
-    // when the library is to draw it.
-    bool drawColumns(QCPPainter* painter)
+    void syncDigest(double width)
+    {
+        if (digest.sync(*mDataContainer, width))
+            ++renewCount;
+    }
+
+    // Hands the line to the line canvas; false, having done nothing, when the library is to draw it.
+    bool takeToCanvas(QCPPainter* painter)
     {
         QCPAxis* keys = keyAxis();
         QCPAxis* values = valueAxis();
@@ -258,7 +347,8 @@ private:
             || keys->orientation() != Qt::Horizontal || keys->rangeReversed() || values->rangeReversed()
             || keys->scaleType() != QCPAxis::stLinear || values->scaleType() != QCPAxis::stLinear
             || pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255
-            || pen.widthF() > 1.0 || painter->modes().testFlag(QCPPainter::pmVectorized) || !painter->device())
+            || pen.widthF() > 1.0 || !adaptiveSampling() || painter->modes().testFlag(QCPPainter::pmVectorized)
+            || !painter->device())
             return false;
         // Drawn pixel for pixel onto the painter's device, antialiased as the library draws the
         // line (its painter then stands half a pixel off, on the pixels' centres), or not at all.
@@ -267,63 +357,163 @@ private:
         if (!painter->antialiasing() || transform.type() > QTransform::TxTranslate
             || ratio != mParentPlot->bufferDevicePixelRatio())
             return false;
-        const auto begin = mDataContainer->findBegin(keys->range().lower);
-        const auto end = mDataContainer->findEnd(keys->range().upper);
-        // Thinned where the library's adaptive sampling would thin it.
-        const double span = std::fabs(keys->coordToPixel(begin->key) - keys->coordToPixel((end - 1)->key));
-        if (!adaptiveSampling() || !(end - begin >= 2 * span + 2))
-            return false;
-
         // Where the painter may draw, in the device's unscaled pixels.
         const QRect whole(QPoint(), mParentPlot->viewport().size());
         const QRect area =
             painter->hasClipping() ? transform.mapRect(painter->clipBoundingRect()).toAlignedRect() & whole : whole;
         if (area.isEmpty())
             return true;
-        digest.sync(*mDataContainer, columnWidth());
-        digest.thinned(*mDataContainer, int(begin - mDataContainer->constBegin()),
-                       int(end - mDataContainer->constBegin()) - 1, thin);
+        const double width = columnWidth();
+        if (!(width > 0.0))
+            return false;
+        syncDigest(width);
         // In the image's pixels, the area's corner at its origin; both axes are linear.
         const QPointF origin = QPointF(area.topLeft()) - QPointF(transform.dx(), transform.dy());
         const QCPRange keyRange = keys->range();
         const QCPRange valueRange = values->range();
-        const double left = (keys->coordToPixel(keyRange.lower) - origin.x()) * ratio;
-        const double perKey =
-            (keys->coordToPixel(keyRange.upper) - keys->coordToPixel(keyRange.lower)) * ratio / keyRange.size();
-        const double base = (values->coordToPixel(valueRange.lower) - origin.y()) * ratio;
-        const double perValue = (values->coordToPixel(valueRange.upper) - values->coordToPixel(valueRange.lower))
-                                * ratio / valueRange.size();
-        pixels.resize(thin.size());
-        double low = qInf();
-        double high = -qInf();
-        for (int index = 0; index < thin.size(); ++index) {
-            const QCPGraphData& point = thin.at(index);
-            const QPointF at(left + (point.key - keyRange.lower) * perKey,
-                             base + (point.value - valueRange.lower) * perValue);
-            pixels[index] = at;
-            if (std::isfinite(at.y())) {
-                low = std::min(low, at.y());
-                high = std::max(high, at.y());
-            }
-        }
-        // Only the rows the line reaches are cleared, drawn and painted.
-        if (!(low <= high))
-            return true;
-        const int height = int(std::lround(area.height() * ratio));
-        const int top = int(std::clamp(std::floor(low - 1.0), 0.0, double(height)));
-        const int bottom = int(std::clamp(std::ceil(high + 1.0), -1.0, height - 1.0));
-        if (top > bottom)
-            return true;
-        QImage* image = canvas->rows(area, ratio, top, bottom);
-        return image
-               && drawColumnRuns(*image, QRect(0, top, image->width(), bottom - top + 1), pixels, pen.color().rgb());
+        LinePlace place;
+        place.area = area;
+        place.ratio = ratio;
+        place.left = (keys->coordToPixel(keyRange.lower) - origin.x()) * ratio;
+        place.column = width * SlicesPerPixel;
+        place.whole = canvas->followedColumn(keys, bufferPixels()) > 0.0
+                      && int(std::lround(area.width() * ratio)) == bufferPixels();
+        place.start = place.whole ? std::round(keyRange.lower / place.column) : keyRange.lower;
+        place.base = (values->coordToPixel(valueRange.lower) - origin.y()) * ratio;
+        place.valueLower = valueRange.lower;
+        place.perValue = (values->coordToPixel(valueRange.upper) - values->coordToPixel(valueRange.lower)) * ratio
+                         / valueRange.size();
+        return canvas->take(this, place);
     }
 
     LineCanvas* canvas;
     SeriesDigest digest;
+    int renewCount = 0;
     QVector<QCPGraphData> thin;
     QVector<QPointF> pixels;
 };
+
+void LineCanvas::draw(QCPPainter* painter)
+{
+    if (taken.isEmpty())
+        return;
+    const LinePlace& place = taken.first().place;
+    const QSize size = place.area.size() * place.ratio;
+    for (Line& line : taken) {
+        const QCPGraphDataContainer* points = line.graph->points();
+        line.color = line.graph->pen().color().rgb();
+        line.data = points;
+        line.size = points->size();
+        line.firstKey = points->isEmpty() ? 0.0 : points->constBegin()->key;
+        line.lastKey = points->isEmpty() ? 0.0 : (points->constEnd() - 1)->key;
+        line.renewals = line.graph->renewals();
+    }
+    // Scrolled when only the window moved, by whole columns, and the series only grew at their
+    // end or lost points at their start.
+    bool anew =
+        image.size() != size || image.devicePixelRatio() != place.ratio || !place.whole || kept.size() != taken.size();
+    for (int index = 0; !anew && index < taken.size(); ++index) {
+        const Line& was = kept.at(index);
+        const Line& is = taken.at(index);
+        anew = was.graph != is.graph || !(was.place == is.place) || was.color != is.color || was.data != is.data
+               || was.renewals != is.renewals || !(is.lastKey >= was.lastKey) || !(is.firstKey >= was.firstKey)
+               || !std::isfinite(is.firstKey) || !std::isfinite(is.lastKey);
+    }
+    const double shift = anew ? 0.0 : place.start - kept.first().place.start;
+    if (!anew && !(shift >= 0.0 && shift < size.width()))
+        anew = true;
+    QVector<Strip> redrawn;
+    if (anew) {
+        if (image.size() != size || image.devicePixelRatio() != place.ratio) {
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(place.ratio);
+            image.fill(0);
+        } else if (inkBottom >= inkTop) {
+            std::memset(image.scanLine(inkTop), 0, size_t(image.bytesPerLine()) * size_t(inkBottom - inkTop + 1));
+        }
+        inkTop = size.height();
+        inkBottom = -1;
+        redrawn.append(Strip{0, size.width() - 1});
+    } else {
+        scroll(int(shift));
+        redrawn = strips(int(shift));
+    }
+    for (const Strip& strip : std::as_const(redrawn))
+        clearColumns(strip);
+    for (const Line& line : std::as_const(taken))
+        for (const Strip& strip : std::as_const(redrawn))
+            line.graph->drawStrip(image, line.place, strip.from, strip.to, inkTop, inkBottom);
+    kept = taken;
+    taken.clear();
+    if (inkBottom < inkTop)
+        return;
+    const double ratio = image.devicePixelRatio();
+    const QRect drawn(0, inkTop, image.width(), inkBottom - inkTop + 1);
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(
+        QRectF(QPointF(place.area.left(), place.area.top() + inkTop / ratio), QSizeF(drawn.size()) / ratio), image,
+        QRectF(drawn));
+    painter->restore();
+}
+
+// The image column at `x`, no further off the image than a strip's margin and one more (a key far
+// off the window).
+int imageColumn(double x, int width)
+{
+    return int(std::clamp(std::floor(x), -StripMargin - 1.0, double(width + StripMargin + 1)));
+}
+
+// The columns whose line changed since the last frame, the image scrolled by `shift` columns: at
+// the end, from the newest point drawn on; at the start, where points were dropped.
+
+QVector<LineCanvas::Strip> LineCanvas::strips(int shift)
+{
+    const int width = image.width();
+    int left = -1;
+    int right = width;
+    for (int index = 0; index < taken.size(); ++index) {
+        const Line& was = kept.at(index);
+        const Line& is = taken.at(index);
+        if (is.size != was.size || is.lastKey != was.lastKey)
+            right = std::min(right, imageColumn(is.place.x(was.lastKey), width) - StripMargin);
+        if (is.firstKey != was.firstKey)
+            left = std::max(left, imageColumn(is.place.x(is.firstKey), width) + StripMargin);
+    }
+    // What scrolled in is drawn with the end.
+    if (shift > 0)
+        right = std::min(right, width - shift);
+    right = std::max(right, 0);
+    left = std::min(left, width - 1);
+    QVector<Strip> list;
+    if (left >= 0 && left + 1 >= right)
+        return {Strip{0, width - 1}};
+    if (left >= 0)
+        list.append(Strip{0, left});
+    if (right < width)
+        list.append(Strip{right, width - 1});
+    return list;
+}
+
+void LineCanvas::scroll(int shift)
+{
+    if (shift <= 0 || inkBottom < inkTop)
+        return;
+    const auto kept = size_t(image.width() - shift) * 4;
+    for (int row = inkTop; row <= inkBottom; ++row) {
+        uchar* line = image.scanLine(row);
+        std::memmove(line, line + size_t(shift) * 4, kept);
+        std::memset(line + kept, 0, size_t(shift) * 4);
+    }
+}
+
+void LineCanvas::clearColumns(const Strip& strip)
+{
+    const auto from = size_t(std::max(strip.from, 0)) * 4;
+    const auto bytes = size_t(std::min(strip.to, image.width() - 1) - std::max(strip.from, 0) + 1) * 4;
+    for (int row = inkTop; row <= inkBottom; ++row)
+        std::memset(image.scanLine(row) + from, 0, bytes);
+}
 
 QCPRange valueRangeOf(QCPGraph* graph, bool& found, const QCPRange& keys)
 {
@@ -464,29 +654,69 @@ bool ScrollPlot::hasUndrawn() const
     return false;
 }
 
+int ScrollPlot::bufferPixels() const
+{
+    return int(std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
+}
+
+void ScrollPlot::moveWindow()
+{
+    const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
+    if (points->isEmpty())
+        return;
+    // The window's end snapped to the paint buffer's whole pixels, up from the newest point: from
+    // frame to frame the lines then move by whole pixels, and what was drawn of them is scrolled
+    // rather than drawn again.
+    const double last = (points->constEnd() - 1)->key;
+    const int pixels = bufferPixels();
+    const double column = pixels > 0 && duration > 0 ? double(duration) / pixels : 0.0;
+    const double end = column > 0.0 ? std::ceil(last / column) : 0.0;
+    if (column > 0.0 && std::isfinite(end) && std::fabs(end) < 1e15) {
+        static_cast<LineCanvas*>(lines)->follow(column, end, pixels);
+        chart->xAxis->setRange((end - pixels) * column, end * column);
+    } else {
+        chart->xAxis->setRange(last, duration, Qt::AlignRight);
+    }
+}
+
+void ScrollPlot::fitValues()
+{
+    const QCPRange keys = chart->xAxis->range();
+    bool found = false;
+    QCPRange values = valueRangeOf(chart->graph(0), found, keys);
+    double lower = values.lower;
+    double upper = values.upper;
+    for (int index = 1; index < chart->graphCount(); ++index) {
+        bool more = false;
+        const QCPRange range = valueRangeOf(chart->graph(index), more, keys);
+        if (more) {
+            lower = std::min(lower, range.lower);
+            upper = std::max(upper, range.upper);
+        }
+    }
+    chart->yAxis->setRange(lower - 0.1, upper + 0.1);
+}
+
 void ScrollPlot::plot()
 {
     if (chart->graphCount() > 0) {
         // The window first, then the values it shows: a chart redrawn only when something
         // changed must not keep the range of where its window was before.
-        const QSharedPointer<QCPGraphDataContainer> points = chart->graph(0)->data();
-        if (!points->isEmpty())
-            chart->xAxis->setRange((points->constEnd() - 1)->key, duration, Qt::AlignRight);
-        const QCPRange keys = chart->xAxis->range();
-
-        bool found = false;
-        QCPRange values = valueRangeOf(chart->graph(0), found, keys);
-        double lower = values.lower;
-        double upper = values.upper;
-        for (int index = 1; index < chart->graphCount(); ++index) {
-            bool more = false;
-            const QCPRange range = valueRangeOf(chart->graph(index), more, keys);
-            if (more) {
-                lower = std::min(lower, range.lower);
-                upper = std::max(upper, range.upper);
+        const QCPRange valuesBefore = chart->yAxis->range();
+        moveWindow();
+        fitValues();
+        // New values may give the value axis labels of another width, and so the window another
+        // width in pixels: laid out now, the window is snapped to the pixels it is drawn on.
+        if (chart->yAxis->range() != valuesBefore || chart->size() != shownSize) {
+            const int pixels = bufferPixels();
+            for (const auto phase :
+                 {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+                chart->plotLayout()->update(phase);
+            if (bufferPixels() != pixels) {
+                moveWindow();
+                fitValues();
             }
         }
-        chart->yAxis->setRange(lower - 0.1, upper + 0.1);
     }
     shown = current();
     shownSize = chart->size();

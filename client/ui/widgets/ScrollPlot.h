@@ -55,6 +55,11 @@ private:
     };
 
     QList<Shown> current() const;
+    // The axis rectangle's width in the paint buffer's pixels.
+    int bufferPixels() const;
+    // The time window to the newest point of the first graph, and the value range to what it shows.
+    void moveWindow();
+    void fitValues();
 
     QCustomPlot* chart;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker;

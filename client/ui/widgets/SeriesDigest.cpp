@@ -117,11 +117,12 @@ void SeriesDigest::rebuild(const Data& data)
         add(it->key, it->value);
 }
 
-void SeriesDigest::sync(const Data& data, double width)
+bool SeriesDigest::sync(const Data& data, double width)
 {
     if (data.isEmpty() || !(width > 0.0) || !std::isfinite(width)) {
+        const bool had = knownSize != 0;
         clear();
-        return;
+        return had;
     }
     const double first = data.constBegin()->key;
     const double last = (data.constEnd() - 1)->key;
@@ -144,11 +145,48 @@ void SeriesDigest::sync(const Data& data, double width)
         const qint64 oldest = columnOf(first);
         while (!columns.empty() && columns.front().index < oldest)
             columns.pop_front();
+        if (first != firstKey)
+            retakeOldest(data);
     }
     lastKey = last;
     atLastKey = int(data.constEnd() - lowerBound(data, last));
     firstKey = first;
     knownSize = data.size();
+    return fresh;
+}
+
+// Points trimmed from the start may have been the extremes of the oldest column left: it is read
+// again from the points it still holds, as a digest made now would hold it.
+void SeriesDigest::retakeOldest(const Data& data)
+{
+    if (columns.empty())
+        return;
+    const qint64 index = columns.front().index;
+    Column column{index, false, 0.0, 0.0, 0.0, 0.0};
+    bool started = false;
+    for (auto it = data.constBegin(); it != data.constEnd() && columnOf(it->key) <= index; ++it) {
+        if (!std::isfinite(it->key) || columnOf(it->key) != index)
+            continue;
+        if (!started) {
+            column.minKey = column.maxKey = it->key;
+            started = true;
+        }
+        if (std::isnan(it->value))
+            continue;
+        if (!column.any || it->value < column.minValue) {
+            column.minKey = it->key;
+            column.minValue = it->value;
+        }
+        if (!column.any || it->value > column.maxValue) {
+            column.maxKey = it->key;
+            column.maxValue = it->value;
+        }
+        column.any = true;
+    }
+    if (started)
+        columns.front() = column;
+    else
+        columns.pop_front();
 }
 
 bool SeriesDigest::valueRange(const Data& data, double lower, double upper, double& low, double& high) const
@@ -190,15 +228,37 @@ void SeriesDigest::thinned(const Data& data, int first, int last, QVector<QCPGra
     const QCPGraphData& begin = *(data.constBegin() + first);
     const QCPGraphData& end = *(data.constBegin() + last);
     out.append(begin);
-    const qint64 left = columnOf(begin.key);
+    appendColumns(columnOf(begin.key) + 1, end, out);
+    if (last != first)
+        out.append(end);
+}
+
+void SeriesDigest::thinnedFrom(const Data& data, double from, int last, QVector<QCPGraphData>& out) const
+{
+    out.clear();
+    if (last < 0 || last >= data.size() || columnWidth <= 0.0)
+        return;
+    const QCPGraphData& end = *(data.constBegin() + last);
+    // The line comes into the first column from the column with points before it.
+    auto first = std::lower_bound(columns.begin(), columns.end(), columnOf(from),
+                                  [](const Column& c, qint64 index) { return c.index < index; });
+    appendColumns(first == columns.begin() ? columnOf(from) : (first - 1)->index, end, out);
+    if (out.isEmpty() || out.last().key != end.key || !(out.last().value == end.value))
+        out.append(end);
+}
+
+// Each column from `from` up to the one holding `end`, as its extremes in time order, those after
+// `end` left out.
+void SeriesDigest::appendColumns(qint64 from, const QCPGraphData& end, QVector<QCPGraphData>& out) const
+{
     const qint64 right = columnOf(end.key);
-    auto column = std::upper_bound(columns.begin(), columns.end(), left,
-                                   [](qint64 index, const Column& c) { return index < c.index; });
+    auto column = std::lower_bound(columns.begin(), columns.end(), from,
+                                   [](const Column& c, qint64 index) { return c.index < index; });
     for (; column != columns.end() && column->index <= right; ++column) {
         // A column of values the controller could not measure breaks the line, as each such
         // point would.
         if (!column->any) {
-            if (column->minKey <= end.key && !std::isnan(out.last().value))
+            if (column->minKey <= end.key && (out.isEmpty() || !std::isnan(out.last().value)))
                 out.append(QCPGraphData(column->minKey, qQNaN()));
             continue;
         }
@@ -213,8 +273,6 @@ void SeriesDigest::thinned(const Data& data, int first, int last, QVector<QCPGra
         if (b.key <= end.key && (b.key != a.key || b.value != a.value))
             out.append(b);
     }
-    if (last != first)
-        out.append(end);
 }
 
 } // namespace Zelvorin

@@ -21,8 +21,9 @@ class SeriesDigest
 public:
     using Data = QCPDataContainer<QCPGraphData>;
 
-    // Takes in what was added to `data` since the last call; starts over when `width` changed.
-    void sync(const Data& data, double width);
+    // Takes in what was added to `data` since the last call; starts over when `width` changed or
+    // the series changed otherwise, and then returns true.
+    bool sync(const Data& data, double width);
     // The extremes of the values with keys in [lower, upper], exact at both edges; false when
     // none (NaN values do not count).
     bool valueRange(const Data& data, double lower, double upper, double& low, double& high) const;
@@ -35,6 +36,10 @@ public:
     // the first point, each inner column's extremes in time order, the last column's extremes
     // and the last point; a column of only NaN values is one NaN point, a break in the line.
     void thinned(const Data& data, int first, int last, QVector<QCPGraphData>& out) const;
+    // As thinned, but every column from the one holding `from` on as its extremes, the first
+    // included, after the last column with points before it (where the line comes from), then the
+    // point `last`: a line drawn from there is, from `from` on, the one drawn from any earlier start.
+    void thinnedFrom(const Data& data, double from, int last, QVector<QCPGraphData>& out) const;
 
     double width() const { return columnWidth; }
     int columnCount() const { return int(columns.size()); }
@@ -62,6 +67,8 @@ private:
     void add(double key, double value);
     void keep(double key, double value);
     void rebuild(const Data& data);
+    void retakeOldest(const Data& data);
+    void appendColumns(qint64 from, const QCPGraphData& end, QVector<QCPGraphData>& out) const;
     void clear();
 
     std::deque<Column> columns;

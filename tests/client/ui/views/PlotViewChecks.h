@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace Zelvorin::Testing {
@@ -111,6 +112,15 @@ inline void checkReplotsOnlyWhenShown(AppData& data, PlotView& view)
     QVERIFY(counts() == hidden);
 }
 
+// The chart's time window ends on the first whole pixel column (of its paint buffer) at or after
+// `key`.
+inline bool windowEndsAt(const QCustomPlot& chart, double key)
+{
+    const QCPRange window = chart.xAxis->range();
+    const double column = window.size() / std::lround(chart.axisRect()->width() * chart.bufferDevicePixelRatio());
+    return window.upper >= key - column * 1e-6 && window.upper < key + column;
+}
+
 // Every chart is asked whether it holds points not drawn yet, not only the first: a point that
 // reached only the last chart's series is drawn at the next status.
 inline void checkEveryChartAskedForUndrawn(AppData& data, PlotView& view)
@@ -130,7 +140,7 @@ inline void checkEveryChartAskedForUndrawn(AppData& data, PlotView& view)
     message.set_time(1700000000000);
     data.statusModel.onStatus(message);
     QTRY_VERIFY(replots.count() > 0);
-    QCOMPARE(last->customPlot()->xAxis->range().upper, 1700000000.0);
+    QVERIFY(windowEndsAt(*last->customPlot(), 1700000000.0));
 }
 
 // The double's antenna with tracking channels fills every graph; when the streams stop the
@@ -153,8 +163,7 @@ inline void checkFillsAndEmpties(ModelBench& bench, PlotView& view)
     bench.controller->stopAntenna();
     // The time window follows the newest point.
     for (ScrollPlot* plot : view.charts()) {
-        QTRY_COMPARE(plot->customPlot()->xAxis->range().upper,
-                     (plot->customPlot()->graph(0)->data()->constEnd() - 1)->key);
+        QTRY_VERIFY(windowEndsAt(*plot->customPlot(), (plot->customPlot()->graph(0)->data()->constEnd() - 1)->key));
         QCOMPARE(plot->customPlot()->xAxis->range().size(), 30.0);
     }
 

@@ -91,8 +91,14 @@ void TestScrollPlot::flatValues()
     plot.plot();
     QCOMPARE(chart->yAxis->range().lower, 4.9);
     QCOMPARE(chart->yAxis->range().upper, 5.1);
-    // The window ends at the newest point and spans the duration.
-    QCOMPARE(chart->xAxis->range(), QCPRange(990, 1020));
+    // The window ends on the first whole pixel column at or after the newest point and spans
+    // the duration.
+    const QCPRange window = chart->xAxis->range();
+    const double column =
+        30.0 / std::max(1L, std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio()));
+    QVERIFY2(window.upper >= 1020 - column * 1e-6 && window.upper < 1020 + column,
+             qPrintable(QString::number(window.upper, 'f', 6)));
+    QCOMPARE(window.size(), 30.0);
     QCOMPARE(chart->graph(0)->pen().width(), 1);
 }
 
@@ -255,9 +261,19 @@ void TestScrollPlot::rangeOfTheWindowShown()
     plot.addGraph(QStringLiteral("g"), Qt::red);
     plot.setGraphData(0, points({{1000, 3}, {1010, 7}}));
     QCustomPlot* chart = plot.customPlot();
+    plot.resize(630, 300);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.plot();
     chart->xAxis->setRange(0, 30); // far from the points
     plot.plot();
-    QCOMPARE(chart->xAxis->range(), QCPRange(980, 1010));
+    // The window's end on the first whole pixel column at or after the newest point.
+    const QCPRange window = chart->xAxis->range();
+    const double column = 30.0 / std::lround(chart->axisRect()->width() * chart->bufferDevicePixelRatio());
+    QVERIFY2(window.upper >= 1010 - column * 1e-6 && window.upper < 1010 + column,
+             qPrintable(QString::number(window.upper, 'f', 6)));
+    QVERIFY(std::fabs(window.upper / column - std::round(window.upper / column)) < 1e-6);
+    QCOMPARE(window.size(), 30.0);
     QCOMPARE(chart->yAxis->range().lower, 2.9);
     QCOMPARE(chart->yAxis->range().upper, 7.1);
 }
@@ -321,10 +337,40 @@ QString firstDifference(const QImage& one, const QImage& other)
     return count == 0 ? QString() : QStringLiteral("%1 pixels differ, the first %2").arg(count).arg(first);
 }
 
+// Where `one` differs from `other` away from the lines: a pixel may differ only within a pixel of
+// where `other` differs from `bare`, the same chart with no line drawn.
+QString differenceBesideTheLines(const QImage& one, const QImage& other, const QImage& bare)
+{
+    if (one.size() != other.size() || other.size() != bare.size())
+        return QStringLiteral("sizes differ");
+    const auto nearLine = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px >= 0 && py >= 0 && px < bare.width() && py < bare.height()
+                    && other.pixel(px, py) != bare.pixel(px, py))
+                    return true;
+            }
+        return false;
+    };
+    int count = 0;
+    QString first;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            if (one.pixel(x, y) != other.pixel(x, y) && !nearLine(x, y) && count++ == 0)
+                first = QStringLiteral("pixel %1,%2: %3 against %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(one.pixel(x, y), 8, 16)
+                            .arg(other.pixel(x, y), 8, 16);
+    return count == 0 ? QString() : QStringLiteral("%1 pixels differ, the first %2").arg(count).arg(first);
+}
+
 } // namespace
 
-// Axes, labels, legend, grid, background and lines as few as the library draws them itself: the
-// same pixels as the library's own chart.
+// Axes, labels, legend, grid and background as the library draws them itself: the same pixels as
+// the library's own chart; its lines, which the chart draws itself, within a pixel of the library's.
 void TestScrollPlot::looksAsTheLibraryDrawsIt()
 {
     struct Case
@@ -364,10 +410,19 @@ void TestScrollPlot::looksAsTheLibraryDrawsIt()
         QVERIFY(QTest::qWaitForWindowExposed(&plot));
         plot.plot();
         const QImage ours = plot.customPlot()->grab().toImage();
-        const QImage library =
-            drawnByTheLibrary(plot, series, row.background.isValid() ? row.background : QColor(Qt::white));
-        const QString difference = firstDifference(ours, library);
+        const QColor background = row.background.isValid() ? row.background : QColor(Qt::white);
+        const QImage library = drawnByTheLibrary(plot, series, background);
+        QList<Series> unlined = series;
+        for (Series& each : unlined)
+            each.data = QSharedPointer<QCPGraphDataContainer>::create();
+        const QImage bare = drawnByTheLibrary(plot, unlined, background);
+        QString difference = differenceBesideTheLines(ours, library, bare);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.name, difference)));
+        // And the other way: where the library draws a line, so does the chart.
+        difference = differenceBesideTheLines(library, ours, bare);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1, lines missing: %2").arg(row.name, difference)));
+        if (row.points == 0)
+            QVERIFY2(firstDifference(ours, library).isEmpty(), row.name);
         if (row.background.isValid())
             QCOMPARE(ours.pixelColor(ours.width() - 2, 2), row.background);
     }
@@ -467,14 +522,18 @@ struct SawChart
             add(next);
             next = Start + double(count + 1) / rate;
         }
-        add(end);
+        if (pointAtEnd)
+            add(end);
     }
 
     void add(double key)
     {
-        first->add(QCPGraphData(key, (count % 100) / 10.0));
+        // A square wave from 0 to 9.9 and back keeps the value axis put at any rate.
+        const double saw = pointAtEnd ? (count % 100) / 10.0 : double(count % 2) * 9.9;
+        const double other = pointAtEnd ? ((count + 37) % 100) / 10.0 : double((count + 1) % 3) * 4.95;
+        first->add(QCPGraphData(key, saw + climb * double(count)));
         const bool gap = gapEvery > 0 && count % gapEvery == 0;
-        second->add(QCPGraphData(key, gap ? qQNaN() : ((count + 37) % 100) / 10.0));
+        second->add(QCPGraphData(key, gap ? qQNaN() : other));
         first->removeBefore(key - 30.0);
         second->removeBefore(key - 30.0);
     }
@@ -482,6 +541,11 @@ struct SawChart
     static constexpr double Start = 1.7e9 + 0.3183;
     const double rate;
     const int gapEvery;
+    // Added to the first series' values per point: its range changes as it comes.
+    double climb = 0.0;
+    // The newest point at the end of each feed, as well as those at the rate; without, the values
+    // go up and down a square wave.
+    bool pointAtEnd = true;
     QSharedPointer<QCPGraphDataContainer> first = QSharedPointer<QCPGraphDataContainer>::create();
     QSharedPointer<QCPGraphDataContainer> second = QSharedPointer<QCPGraphDataContainer>::create();
     double next = Start;
@@ -512,7 +576,20 @@ QImage drawnAfresh(const SawChart& chart)
 // points once shows: nothing of an earlier frame stays, whatever changed in between.
 void TestScrollPlot::liveFrameIsAFreshRedraw()
 {
-    enum class Change { None, Spike, Refill, Restyle, Rename, Resize, Jump, Duration, Scaled };
+    enum class Change {
+        None,
+        Spike,
+        Refill,
+        Restyle,
+        Rename,
+        Resize,
+        Jump,
+        Duration,
+        Scaled,
+        Silence,
+        Climb,
+        RateOnly
+    };
     struct Case
     {
         const char* name;
@@ -541,6 +618,13 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
         {"a jump of most of the window", 50.0, QVector<int>(20, 2), 0, Change::Jump},
         {"a shorter window", 2000.0, QVector<int>(20, 2), 0, Change::Duration},
         {"a high-density screen", 2000.0, QVector<int>(20, 2), 0, Change::Scaled},
+        {"steps through the start of the window", 50.0, QVector<int>(400, 2), 0, Change::None},
+        {"dense, steps through the start of the window", 500.0, QVector<int>(300, 2), 0, Change::None},
+        {"a column a frame", 50.0, QVector<int>(80, 1), 0, Change::None},
+        {"points many columns apart", 1.0, QVector<int>(80, 2), 0, Change::RateOnly},
+        {"a silence in the data", 50.0, QVector<int>(30, 2), 0, Change::Silence},
+        {"a silence in a dense line", 2000.0, QVector<int>(30, 2), 0, Change::Silence},
+        {"a value range that changes each frame", 50.0, QVector<int>(30, 3), 0, Change::Climb},
     };
     // clang-format on
     for (const Case& row : cases) {
@@ -578,6 +662,18 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
                     break;
                 case Change::Scaled:
                     plot->setBufferDevicePixelRatio(2.0);
+                    break;
+                case Change::Silence:
+                    // No point for three seconds, then the points come again.
+                    end += 3.0;
+                    chart.next = end;
+                    break;
+                case Change::Climb:
+                    chart.climb = 0.02;
+                    break;
+                case Change::RateOnly:
+                    // Points at the rate only, none at each frame's end, steps from one to the next.
+                    chart.pointAtEnd = false;
                     break;
                 }
             }

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,6 +23,8 @@ private slots:
     void thinsToTheColumns();
     void nanValuesDoNotCount();
     void windowRangeFollowsTheWindow();
+    void trimmedSeriesIsAsIfReadAnew();
+    void laterStartDrawsTheSameLine();
 };
 
 namespace {
@@ -277,6 +280,92 @@ void TestSeriesDigest::windowRangeFollowsTheWindow()
     QCOMPARE(high, -2.0);
     // Nothing from the start on.
     QVERIFY(!digest.windowRange(data, 100.0, low, high));
+}
+
+// Points trimmed from the start within the oldest column: the digest kept as they went is the one
+// made from what is left, its oldest column included, and says it was not read anew.
+void TestSeriesDigest::trimmedSeriesIsAsIfReadAnew()
+{
+    struct Case
+    {
+        const char* name;
+        int perColumn;
+        // Every so many points a NaN.
+        int nanEvery;
+    };
+    const Case cases[] = {
+        {"many points a column", 40, 0},
+        {"a point or two a column", 2, 0},
+        {"NaN values among them", 25, 7},
+    };
+    const double width = 0.01;
+    for (const Case& row : cases) {
+        QCPGraphDataContainer data;
+        SeriesDigest kept;
+        QRandomGenerator random(11);
+        const double step = width / row.perColumn;
+        for (int index = 0; index < 4000; ++index) {
+            const bool nan = row.nanEvery > 0 && index % row.nanEvery == 0;
+            append(data, 1000.0 + index * step, nan ? qQNaN() : random.generateDouble() * 10.0, 2000 * step);
+            QVERIFY2(!kept.sync(data, width) || index == 0, row.name);
+            if (index % 97 != 0)
+                continue;
+            SeriesDigest fresh;
+            QVERIFY(fresh.sync(data, width));
+            QVector<QCPGraphData> ours;
+            QVector<QCPGraphData> theirs;
+            kept.thinnedFrom(data, data.constBegin()->key, data.size() - 1, ours);
+            fresh.thinnedFrom(data, data.constBegin()->key, data.size() - 1, theirs);
+            QCOMPARE(ours.size(), theirs.size());
+            for (int at = 0; at < ours.size(); ++at) {
+                QCOMPARE(ours.at(at).key, theirs.at(at).key);
+                QVERIFY2(ours.at(at).value == theirs.at(at).value
+                             || (std::isnan(ours.at(at).value) && std::isnan(theirs.at(at).value)),
+                         qPrintable(QStringLiteral("%1: point %2 at %3").arg(row.name).arg(at).arg(index)));
+            }
+        }
+    }
+}
+
+// A line thinned from a later start is, past the column it starts in, the line thinned from an
+// earlier one: a strip of a chart drawn again matches the chart drawn whole.
+void TestSeriesDigest::laterStartDrawsTheSameLine()
+{
+    QCPGraphDataContainer data;
+    QRandomGenerator random(5);
+    for (int index = 0; index < 5000; ++index)
+        data.add(QCPGraphData(1000.0 + index * 0.003 + (index > 2500 ? 2.0 : 0.0),
+                              index % 301 == 0 ? qQNaN() : random.generateDouble()));
+    SeriesDigest digest;
+    const double width = 0.02;
+    digest.sync(data, width);
+    QVector<QCPGraphData> whole;
+    digest.thinnedFrom(data, 900.0, data.size() - 1, whole);
+    QVERIFY(whole.size() > 100);
+    for (const double from : {1001.0, 1004.567, 1008.5 /* in the gap */, 1012.0, 1016.9}) {
+        QVector<QCPGraphData> part;
+        digest.thinnedFrom(data, from, data.size() - 1, part);
+        const double firstColumnEnd = (std::floor(from / width) + 1.0) * width;
+        // The same points from the second column on.
+        auto wholeAt = std::find_if(whole.cbegin(), whole.cend(),
+                                    [&](const QCPGraphData& point) { return point.key >= firstColumnEnd; });
+        auto partAt = std::find_if(part.cbegin(), part.cend(),
+                                   [&](const QCPGraphData& point) { return point.key >= firstColumnEnd; });
+        QVERIFY(partAt != part.cend());
+        QCOMPARE(whole.cend() - wholeAt, part.cend() - partAt);
+        for (; partAt != part.cend(); ++partAt, ++wholeAt) {
+            QCOMPARE(partAt->key, wholeAt->key);
+            QVERIFY(partAt->value == wholeAt->value || (std::isnan(partAt->value) && std::isnan(wholeAt->value)));
+        }
+        // Before the column it starts in, only the last column with points before it.
+        const double startColumn = std::floor(from / width) * width;
+        // The line comes in from the last column with points before it, however far off.
+        if (whole.first().key < startColumn)
+            QVERIFY2(part.first().key < startColumn, qPrintable(QString::number(from)));
+        for (const QCPGraphData& point : std::as_const(part))
+            if (point.key < startColumn)
+                QCOMPARE(std::floor(point.key / width), std::floor(part.first().key / width));
+    }
 }
 
 NORVEX_TEST_MAIN(TestSeriesDigest)
