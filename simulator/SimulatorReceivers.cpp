@@ -147,7 +147,8 @@ void Simulator::addReceiverRoutes()
           typed<Nr::GetSupportedIfFilterBandwidthsRequest>([](const auto& request, const auto&) {
               auto reply = std::make_shared<Nr::GetSupportedIfFilterBandwidthsReply>();
               reply->set_channel(request.channel());
-              for (const double bandwidth : {0.5, 1.0, 2.0, 6.0, 10.0, 20.0})
+              // In Hz, as a telemetry receiver's IF filters go: 500 kHz to 20 MHz.
+              for (const double bandwidth : {500e3, 1e6, 2e6, 6e6, 10e6, 20e6})
                   reply->add_bandwidths(bandwidth);
               return one(reply);
           }));
