@@ -5,11 +5,14 @@
 // stretch over 250 ms but the operator's own Login; a list that trickles or goes silent: no
 // stretch over 250 ms, the login held, a keep-alive every second; a stall: shown within 2 s, a
 // command answered within 0.5 s, no stretch over 250 ms, all back within 2 s of its end; a stream
-// reopened every second: no call to other services.
+// reopened every second: no call to other services; cut every 30 s with quiet event streams: every
+// stream open again within 1.5 s of READY, each opened once per connection; a list silent after 5 of
+// 30: the incomplete state shown within the idle limit, a second try, all 30 rows once it answers.
 //
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
-// Scenarios (all by default): latency, cuts, trickle, silent, stall, reopen. --short runs each
+// Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
+// reopen. --short runs each
 // for a fraction of its time. The double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
@@ -20,6 +23,8 @@
 #include "Scheduler.h"
 
 #include "app/AppData.h"
+#include "connection/ClientChannel.h"
+#include "ui/widgets/ListReadNotice.h"
 #include "ui/dialogs/ErrorDialog.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
@@ -674,6 +679,179 @@ void cuts(const Settings& settings, const GuiPings& pings)
            QStringLiteral("~%1 but while cut").arg(StatusRateHz, 0, 'f', 0));
 }
 
+// A stream that reads live: the event and status streams.
+bool isLiveStream(const std::string& method)
+{
+    const std::string name = method.substr(method.rfind('/') + 1);
+    return name == "GetEvents" || name == "GetStatus";
+}
+
+// Near, and the link cut every 30 s for 3 minutes (down 2 s each time) while the event streams
+// carry nothing; the operator logs in whenever the login dialog shows. After each cut: from the
+// channel's READY (as its poll sees it, or the link's return when it never saw the loss) until
+// every stream open before is open again, and how often each stream was opened per connection.
+void quietCuts(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("quiet-cuts");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    ControllerDouble& controller = *session.controller;
+    std::set<std::string> streams;
+    for (const auto& [method, count] : controller.openStreamsByMethod())
+        if (isLiveStream(method))
+            streams.insert(method);
+    const MonoClock::duration length = settings.quick ? 45s : 180s;
+    const MonoClock::duration every = settings.quick ? 15s : 30s;
+    const MonoClock::time_point start = MonoClock::now();
+    std::mutex cutMutex;
+    std::vector<MonoClock::time_point> cutsAt;
+    Scheduler timeline;
+    for (MonoClock::time_point when = start + every; when < start + length; when += every)
+        timeline.at(when, [&] {
+            session.link->cut(2s);
+            std::lock_guard lock(cutMutex);
+            cutsAt.push_back(MonoClock::now());
+        });
+    std::vector<MonoClock::time_point> readyAt;
+    QObject watcher;
+    QObject::connect(&session.window->appData().clientChannel, &ClientChannel::channelConnected, &watcher,
+                     [&readyAt] { readyAt.push_back(MonoClock::now()); });
+    size_t handled = 0;
+    std::vector<double> backMs;
+    int notBack = 0;
+    MonoClock::time_point lastLogin{};
+    pumpUntil(
+        [&] {
+            const MonoClock::time_point now = MonoClock::now();
+            if (LoginDialog* dialog = visibleWindow<LoginDialog>(); dialog && now - lastLogin >= 1s) {
+                lastLogin = now;
+                dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+                dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+            }
+            std::vector<MonoClock::time_point> cuts;
+            {
+                std::lock_guard lock(cutMutex);
+                cuts = cutsAt;
+            }
+            if (handled < cuts.size()) {
+                const MonoClock::time_point cut = cuts[handled];
+                const std::map<std::string, int> open = controller.openStreamsByMethod();
+                const bool allOpen = std::all_of(streams.begin(), streams.end(), [&](const std::string& method) {
+                    const auto found = open.find(method);
+                    return found != open.end() && found->second > 0;
+                });
+                // Every stream ended with the cut: none is open before the link is back.
+                const bool linkBack = now - cut >= 2s;
+                if (allOpen && linkBack) {
+                    MonoClock::time_point ready = cut + 2s;
+                    for (const MonoClock::time_point seen : readyAt)
+                        if (seen > cut) {
+                            ready = seen;
+                            break;
+                        }
+                    backMs.push_back(millis(now - ready));
+                    ++handled;
+                } else if (now - cut >= every - 1s) {
+                    ++notBack;
+                    ++handled;
+                }
+            }
+            return now - start >= length && handled >= cuts.size();
+        },
+        length + 120s);
+    const MonoClock::time_point end = MonoClock::now();
+    std::vector<MonoClock::time_point> cuts;
+    {
+        std::lock_guard lock(cutMutex);
+        cuts = cutsAt;
+    }
+    // Opens of each stream between two cuts (a connection each).
+    int mostOpens = 0;
+    std::vector<MonoClock::time_point> edges = {start};
+    edges.insert(edges.end(), cuts.begin(), cuts.end());
+    edges.push_back(end);
+    for (size_t index = 1; index + 1 < edges.size(); ++index)
+        for (const std::string& method : streams) {
+            int opens = 0;
+            for (const RecordedCall& call : controller.calls(method))
+                opens += call.arrived >= edges[index] && call.arrived < edges[index + 1] ? 1 : 0;
+            mostOpens = std::max(mostOpens, opens);
+        }
+    const double longest = backMs.empty() ? 0.0 : *std::max_element(backMs.begin(), backMs.end());
+    QStringList each;
+    for (const double ms : backMs)
+        each << QString::number(ms / 1000.0, 'f', 1);
+    report(name, QStringLiteral("run"),
+           QStringLiteral("%1 s, %2 cuts, %3 streams").arg(millis(end - start) / 1000.0, 0, 'f', 0).arg(cuts.size())
+               .arg(streams.size()));
+    report(name, QStringLiteral("READY to every stream open, per cut (s)"),
+           each.join(QStringLiteral(", ")) + (notBack ? QStringLiteral("; %1 not back").arg(notBack) : QString()));
+    report(name, QStringLiteral("READY to every stream open, longest"), msText(longest), QStringLiteral("<= 1500 ms"));
+    report(name, QStringLiteral("opens per stream per connection, most"), QString::number(mostOpens),
+           QStringLiteral("1"));
+    reportPings(name, pings.over(start, end));
+}
+
+// The designate list stops after 5 of 30 (the call stays open and silent); the second read gets
+// all 30.
+void silentRetry(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("silent-retry");
+    constexpr int count = 30;
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout)) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    const auto all = designates(count);
+    session.controller->setStreamItems(DesignatesPath, all);
+    session.controller->setStreamItemsFor(1, DesignatesPath, {all.begin(), all.begin() + 5}, std::nullopt);
+    if (!session.showLogin() || !session.login()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    const AppData& data = session.window->appData();
+    const MonoClock::time_point start = session.loginAnswered;
+    std::optional<MonoClock::time_point> shown;
+    std::optional<MonoClock::time_point> filled;
+    int partlyShown = 0;
+    pumpUntil(
+        [&] {
+            const int rows = data.designateModel.rowCount();
+            if (rows > 0 && rows < count)
+                partlyShown = std::max(partlyShown, rows);
+            if (!shown)
+                for (const ListReadNotice* notice : session.window->findChildren<ListReadNotice*>())
+                    if (notice->isVisible() && !notice->text().isEmpty())
+                        shown = MonoClock::now();
+            if (!filled && rows == count)
+                filled = MonoClock::now();
+            return filled.has_value();
+        },
+        settings.quick ? 60s : 90s);
+    const MonoClock::time_point stop = MonoClock::now();
+    report(name, QStringLiteral("incomplete state shown"),
+           shown ? QStringLiteral("after %1").arg(msText(*shown - start)) : QStringLiteral("never"),
+           QStringLiteral("within the idle limit (30 s)"));
+    report(name, QStringLiteral("designate reads asked"),
+           QString::number(session.controller->calls(DesignatesPath).size()), QStringLiteral(">= 2"));
+    report(name, QStringLiteral("rows shown"),
+           QStringLiteral("%1 of %2%3%4")
+               .arg(data.designateModel.rowCount())
+               .arg(count)
+               .arg(filled ? QStringLiteral(", all after %1").arg(msText(*filled - start)) : QString())
+               .arg(partlyShown ? QStringLiteral("; %1 shown as the list meanwhile").arg(partlyShown) : QString()),
+           QStringLiteral("30, never 5"));
+    reportPings(name, pings.over(start, stop));
+}
+
 // The designates and the log files arrive one item every 2 s (`silent`: 5 items, then the
 // streams stay open and send nothing).
 void slowLists(const Settings& settings, const GuiPings& pings, bool silent)
@@ -951,13 +1129,16 @@ int main(int argc, char** argv)
     const std::map<QString, std::function<void(const Settings&, const GuiPings&)>> scenarios = {
         {QStringLiteral("latency"), latency},
         {QStringLiteral("cuts"), cuts},
+        {QStringLiteral("quiet-cuts"), quietCuts},
+        {QStringLiteral("silent-retry"), silentRetry},
         {QStringLiteral("trickle"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, false); }},
         {QStringLiteral("silent"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, true); }},
         {QStringLiteral("stall"), stall},
         {QStringLiteral("reopen"), reopen},
     };
-    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),  QStringLiteral("trickle"),
-                               QStringLiteral("silent"),  QStringLiteral("stall"), QStringLiteral("reopen")};
+    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),         QStringLiteral("quiet-cuts"),
+                               QStringLiteral("trickle"), QStringLiteral("silent"),       QStringLiteral("silent-retry"),
+                               QStringLiteral("stall"),   QStringLiteral("reopen")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -1,16 +1,35 @@
 #pragma once
 
+#include "Zelvorin/Core/Status.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace Zelvorin {
 
 class AppData;
 class ChannelFollower;
+
+// What one load of a list model read: its value, and whether every list in it came to its end.
+template <class Value>
+struct ListRead
+{
+    Value value{};
+    Core::Status status{0};
+
+    // Keeps the first failure among the reads of the load.
+    void took(const Core::Status& read)
+    {
+        if (read && !status)
+            status = read;
+    }
+};
 
 // What every list model that follows a client service shares, apart from its record type: the
 // application data, the channel follower its derived class tells which service to follow, and
@@ -18,9 +37,38 @@ class ChannelFollower;
 class ServiceListModel : public QAbstractListModel
 {
     Q_OBJECT
+    Q_PROPERTY(bool incomplete READ isIncomplete NOTIFY incompleteChanged)
+    Q_PROPERTY(QString incompleteText READ incompleteText CONSTANT)
+
+public:
+    // How often a list read that did not come to its end is made in a row before the next stream
+    // start tries again.
+    static constexpr int ListTries = 3;
+
+    // The last read of the list ended before the controller had sent all of it (the idle limit, a
+    // cut, a cancel, a refusal): the rows are still those from before that read, or none.
+    bool isIncomplete() const { return incomplete; }
+    // What the owner shows meanwhile: "The list of designates could not be read completely."
+    QString incompleteText() const { return unreadText; }
+
+signals:
+    void incompleteChanged(bool incomplete);
 
 protected:
     ServiceListModel(AppData& data, QObject* parent);
+
+    // Set by the model's constructor.
+    void setIncompleteText(const QString& text) { unreadText = text; }
+
+    // Reads the list off the GUI thread. `fetch(service)` returns a ListRead; `apply` gets its
+    // value only when every list in it came to its end. One that did not is not shown as the
+    // list: the rows stay, the model says it is incomplete, and the read is made again after a
+    // back-off, at most ListTries times in all; the next stream start reads afresh.
+    template <class Service, class Fetch, class Apply>
+    void loadList(Fetch fetch, Apply apply)
+    {
+        loadListTry<Service>(std::move(fetch), std::move(apply), 1);
+    }
 
     // Another controller's streams start: nothing of the last one may stay. Models with more
     // state extend this.
@@ -29,6 +77,34 @@ protected:
     AppData& appData;
     // Links the service's events (follower->link(...)) and loads when the streams start.
     ChannelFollower* follower;
+
+private:
+    // `Follower` is the follower's class, known where a model loads (its header includes this one).
+    template <class Service, class Fetch, class Apply, class Follower = ChannelFollower>
+    void loadListTry(Fetch fetch, Apply apply, int attempt)
+    {
+        retry.stop();
+        static_cast<Follower*>(follower)->template load<Service>(fetch, [this, fetch, apply, attempt](auto read) mutable {
+            if (!read.status) {
+                setIncomplete(false);
+                apply(std::move(read.value));
+                return;
+            }
+            setIncomplete(true);
+            if (attempt < ListTries)
+                retryAfter(attempt, [this, fetch, apply, attempt] { loadListTry<Service>(fetch, apply, attempt + 1); });
+        });
+    }
+
+    void setIncomplete(bool next);
+    // Runs `again` after the wait of a stream the controller keeps ending: the first, doubled
+    // with each try.
+    void retryAfter(int attempt, std::function<void()> again);
+
+    bool incomplete = false;
+    QString unreadText = tr("The list could not be read completely.");
+    QTimer retry;
+    std::function<void()> retryRead;
 };
 
 // A list of the controller's records, one row each, held by value in the order loaded or added,

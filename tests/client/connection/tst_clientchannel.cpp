@@ -1,4 +1,5 @@
 #include "connection/ClientChannel.h"
+#include "connection/ControllerWatch.h"
 
 #include "AuthControllerFixture.h"
 #include "TestCertificates.h"
@@ -18,6 +19,22 @@ namespace {
 constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 // Long enough for several state polls and gRPC's reconnection back-off.
 constexpr int ConnectTimeoutMs = 10000;
+
+// How a stream ends over and over while the channel stays READY.
+struct RepeatedEndCase
+{
+    const char* tag;
+    bool cut;       // UNAVAILABLE, as a transport that went; otherwise the controller ends it with OK
+    int openForMs;  // how long each open stream carries nothing before it ends
+    bool backsOff;  // each wait twice the one before; otherwise every wait the first
+};
+
+const RepeatedEndCase repeatedEndCases[] = {
+    {"a quiet stream cut again and again", true, 900, false},
+    {"a quiet stream the controller ends after a while, again and again", false, 900, false},
+    {"a stream the controller ends as soon as it opens", false, 0, true},
+    {"a stream cut as soon as it opens", true, 0, true},
+};
 
 } // namespace
 
@@ -42,6 +59,8 @@ private slots:
     void streamEndedWhileReadyIsReopenedAlone_data();
     void streamEndedWhileReadyIsReopenedAlone();
     void ownRestartIsNoLoss();
+    void repeatedEnds_data();
+    void repeatedEnds();
     void reasonProbeCallsASchemaMethod();
 
 private:
@@ -341,6 +360,61 @@ void TestClientChannel::streamEndedWhileReadyIsReopenedAlone()
     QVERIFY(channel->isConnected());
     QVERIFY(!session.auth->accessToken().token().empty());
     QCOMPARE(logouts(), 0);
+}
+
+void TestClientChannel::repeatedEnds_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(repeatedEndCases)); ++i)
+        QTest::addRow("%s", repeatedEndCases[i].tag) << i;
+}
+
+// An event stream is quiet by nature: one that stayed open a while has shown that it works, so
+// ends do not add up over the cuts; only a stream the controller ends at once keeps waiting longer.
+// Each end opens the stream once again, no more.
+void TestClientChannel::repeatedEnds()
+{
+    QFETCH(int, index);
+    const RepeatedEndCase& row = repeatedEndCases[index];
+    constexpr auto first = 250ms;
+    constexpr int ends = 5;
+    makeChannel();
+    CallLimits limits;
+    limits.streamRetryFirst = first;
+    limits.streamProven = 600ms;
+    channel->watch()->setLimits(limits);
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QSignalSpy reopened(channel.get(), &ClientChannel::streamReopened);
+    std::vector<std::chrono::milliseconds> waits;
+    for (int end = 0; end < ends; ++end) {
+        QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+        if (row.openForMs > 0)
+            QTest::qWait(row.openForMs);
+        const auto ended = std::chrono::steady_clock::now();
+        if (row.cut)
+            QCOMPARE(session.controller->cutStreams(), 1);
+        else
+            QCOMPARE(session.controller->endStreams(EventsPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(session.controller->calls(EventsPath).size()), end + 2, 20000);
+        const auto again = session.controller->calls(EventsPath).back().arrived;
+        waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(again - ended));
+    }
+    QStringList shown;
+    for (const std::chrono::milliseconds wait : waits)
+        shown << QString::number(wait.count());
+    const QByteArray text = shown.join(QStringLiteral(" ms, ")).toLatin1();
+    for (int end = 0; end < ends; ++end) {
+        // Timers run at most a twentieth early (coarse Qt timers): a back-off is about its wait.
+        if (row.backsOff)
+            QVERIFY2(waits[size_t(end)] >= first * (1 << end) * 9 / 10, text.constData());
+        else
+            QVERIFY2(waits[size_t(end)] >= first * 9 / 10 && waits[size_t(end)] < first * 8, text.constData());
+    }
+    QTRY_COMPARE(reopened.count(), ends);
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), ends + 1);
+    QVERIFY(channel->isConnected());
 }
 
 // Streams the client stops itself end without news: a restart of the streams keeps the login.
