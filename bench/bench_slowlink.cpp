@@ -819,6 +819,7 @@ void silentRetry(const Settings& settings, const GuiPings& pings)
     }
     const AppData& data = session.window->appData();
     const MonoClock::time_point start = session.loginAnswered;
+    std::optional<MonoClock::time_point> marked;
     std::optional<MonoClock::time_point> shown;
     std::optional<MonoClock::time_point> filled;
     int partlyShown = 0;
@@ -827,6 +828,8 @@ void silentRetry(const Settings& settings, const GuiPings& pings)
             const int rows = data.designateModel.rowCount();
             if (rows > 0 && rows < count)
                 partlyShown = std::max(partlyShown, rows);
+            if (!marked && data.designateModel.isIncomplete())
+                marked = MonoClock::now();
             if (!shown)
                 for (const ListReadNotice* notice : session.window->findChildren<ListReadNotice*>())
                     if (notice->isVisible() && !notice->text().isEmpty())
@@ -837,9 +840,12 @@ void silentRetry(const Settings& settings, const GuiPings& pings)
         },
         settings.quick ? 60s : 90s);
     const MonoClock::time_point stop = MonoClock::now();
-    report(name, QStringLiteral("incomplete state shown"),
-           shown ? QStringLiteral("after %1").arg(msText(*shown - start)) : QStringLiteral("never"),
+    report(name, QStringLiteral("list marked incomplete"),
+           marked ? QStringLiteral("after %1").arg(msText(*marked - start)) : QStringLiteral("never"),
            QStringLiteral("within the idle limit (30 s)"));
+    // The standard view shows its designates panel only in designate mode.
+    report(name, QStringLiteral("notice on a visible list"),
+           shown ? QStringLiteral("after %1").arg(msText(*shown - start)) : QStringLiteral("none visible"));
     report(name, QStringLiteral("designate reads asked"),
            QString::number(session.controller->calls(DesignatesPath).size()), QStringLiteral(">= 2"));
     report(name, QStringLiteral("rows shown"),
