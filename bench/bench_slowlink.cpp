@@ -688,8 +688,8 @@ bool isLiveStream(const std::string& method)
 
 // Near, and the link cut every 30 s for 3 minutes (down 2 s each time) while the event streams
 // carry nothing; the operator logs in whenever the login dialog shows. After each cut: from the
-// channel's READY (as its poll sees it, or the link's return when it never saw the loss) until
-// every stream open before is open again, and how often each stream was opened per connection.
+// channel's new connection through the link (READY follows its handshake) until every stream open
+// before is open again, and how often each stream was opened per connection.
 void quietCuts(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("quiet-cuts");
@@ -709,23 +709,27 @@ void quietCuts(const Settings& settings, const GuiPings& pings)
     const MonoClock::duration length = settings.quick ? 45s : 180s;
     const MonoClock::duration every = settings.quick ? 15s : 30s;
     const MonoClock::time_point start = MonoClock::now();
+    struct Cut
+    {
+        MonoClock::time_point at;
+        int accepted = 0; // connections the link had accepted before it
+    };
     std::mutex cutMutex;
-    std::vector<MonoClock::time_point> cutsAt;
+    std::vector<Cut> cutsAt;
     Scheduler timeline;
     for (MonoClock::time_point when = start + every; when < start + length; when += every)
         timeline.at(when, [&] {
+            const int accepted = session.link->acceptedConnections();
             session.link->cut(2s);
             std::lock_guard lock(cutMutex);
-            cutsAt.push_back(MonoClock::now());
+            cutsAt.push_back({MonoClock::now(), accepted});
         });
-    std::vector<MonoClock::time_point> readyAt;
-    QObject watcher;
-    QObject::connect(&session.window->appData().clientChannel, &ClientChannel::channelConnected, &watcher,
-                     [&readyAt] { readyAt.push_back(MonoClock::now()); });
     size_t handled = 0;
+    std::optional<MonoClock::time_point> linkBack;
     std::vector<double> backMs;
     int notBack = 0;
     MonoClock::time_point lastLogin{};
+    int logins = 0;
     pumpUntil(
         [&] {
             const MonoClock::time_point now = MonoClock::now();
@@ -734,43 +738,43 @@ void quietCuts(const Settings& settings, const GuiPings& pings)
                 dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
                 dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
                 dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+                ++logins;
             }
-            std::vector<MonoClock::time_point> cuts;
+            std::optional<Cut> cut;
             {
                 std::lock_guard lock(cutMutex);
-                cuts = cutsAt;
+                if (handled < cutsAt.size())
+                    cut = cutsAt[handled];
             }
-            if (handled < cuts.size()) {
-                const MonoClock::time_point cut = cuts[handled];
+            if (cut) {
+                // The channel's new connection: READY follows its handshake, a few ms on this link.
+                if (!linkBack && session.link->acceptedConnections() > cut->accepted)
+                    linkBack = now;
                 const std::map<std::string, int> open = controller.openStreamsByMethod();
                 const bool allOpen = std::all_of(streams.begin(), streams.end(), [&](const std::string& method) {
                     const auto found = open.find(method);
                     return found != open.end() && found->second > 0;
                 });
-                // Every stream ended with the cut: none is open before the link is back.
-                const bool linkBack = now - cut >= 2s;
-                if (allOpen && linkBack) {
-                    MonoClock::time_point ready = cut + 2s;
-                    for (const MonoClock::time_point seen : readyAt)
-                        if (seen > cut) {
-                            ready = seen;
-                            break;
-                        }
-                    backMs.push_back(millis(now - ready));
+                if (linkBack && allOpen) {
+                    backMs.push_back(millis(now - *linkBack));
                     ++handled;
-                } else if (now - cut >= every - 1s) {
+                    linkBack.reset();
+                } else if (now - cut->at >= every - 1s) {
                     ++notBack;
                     ++handled;
+                    linkBack.reset();
                 }
             }
-            return now - start >= length && handled >= cuts.size();
+            std::lock_guard lock(cutMutex);
+            return now - start >= length && handled >= cutsAt.size();
         },
         length + 120s);
     const MonoClock::time_point end = MonoClock::now();
     std::vector<MonoClock::time_point> cuts;
     {
         std::lock_guard lock(cutMutex);
-        cuts = cutsAt;
+        for (const Cut& cut : cutsAt)
+            cuts.push_back(cut.at);
     }
     // Opens of each stream between two cuts (a connection each).
     int mostOpens = 0;
@@ -789,8 +793,11 @@ void quietCuts(const Settings& settings, const GuiPings& pings)
     for (const double ms : backMs)
         each << QString::number(ms / 1000.0, 'f', 1);
     report(name, QStringLiteral("run"),
-           QStringLiteral("%1 s, %2 cuts, %3 streams").arg(millis(end - start) / 1000.0, 0, 'f', 0).arg(cuts.size())
-               .arg(streams.size()));
+           QStringLiteral("%1 s, %2 cuts, %3 streams, %4 logins again")
+               .arg(millis(end - start) / 1000.0, 0, 'f', 0)
+               .arg(cuts.size())
+               .arg(streams.size())
+               .arg(logins));
     report(name, QStringLiteral("READY to every stream open, per cut (s)"),
            each.join(QStringLiteral(", ")) + (notBack ? QStringLiteral("; %1 not back").arg(notBack) : QString()));
     report(name, QStringLiteral("READY to every stream open, longest"), msText(longest), QStringLiteral("<= 1500 ms"));

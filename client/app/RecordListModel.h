@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Zelvorin/Core/Status.h"
+#include "common.pb.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -21,12 +22,14 @@ template <class Value>
 struct ListRead
 {
     Value value{};
+    // The first read of the load that ended before its end; success when none did.
     Core::Status status{0};
 
-    // Keeps the first failure among the reads of the load.
+    // A read the transport ended (the idle limit, a cut, a cancel) is short; one the controller
+    // ended with an error of its own in a reply is its answer, with the items before it.
     void took(const Core::Status& read)
     {
-        if (read && !status)
+        if (read == ErrorGrpc && !status)
             status = read;
     }
 };
@@ -46,7 +49,7 @@ public:
     static constexpr int ListTries = 3;
 
     // The last read of the list ended before the controller had sent all of it (the idle limit, a
-    // cut, a cancel, a refusal): the rows are still those from before that read, or none.
+    // cut, a cancel): the rows are still those from before that read, or none.
     bool isIncomplete() const { return incomplete; }
     // What the owner shows meanwhile: "The list of designates could not be read completely."
     QString incompleteText() const { return unreadText; }
