@@ -2,6 +2,7 @@
 #include "connection/ControllerWatch.h"
 
 #include "AuthControllerFixture.h"
+#include "DelayedLink.h"
 #include "TestCertificates.h"
 #include "LogCapture.h"
 
@@ -20,20 +21,28 @@ constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 // Long enough for several state polls and gRPC's reconnection back-off.
 constexpr int ConnectTimeoutMs = 10000;
 
-// How a stream ends over and over while the channel stays READY.
+// How a stream ends over and over.
+enum class StreamEnd
+{
+    ControllerEnds, // with OK, while the channel stays READY
+    ControllerCuts, // UNAVAILABLE, as a transport that went, while the channel stays READY
+    LinkCut,        // the link drops the connection and takes a new one at once
+};
+
 struct RepeatedEndCase
 {
     const char* tag;
-    bool cut;       // UNAVAILABLE, as a transport that went; otherwise the controller ends it with OK
-    int openForMs;  // how long each open stream carries nothing before it ends
-    bool backsOff;  // each wait twice the one before; otherwise every wait the first
+    StreamEnd end;
+    int openForMs; // how long each open stream carries nothing before it ends
+    bool backsOff; // each wait twice the one before; otherwise every wait the first, none for the link
 };
 
 const RepeatedEndCase repeatedEndCases[] = {
-    {"a quiet stream cut again and again", true, 900, false},
-    {"a quiet stream the controller ends after a while, again and again", false, 900, false},
-    {"a stream the controller ends as soon as it opens", false, 0, true},
-    {"a stream cut as soon as it opens", true, 0, true},
+    {"a quiet stream cut again and again", StreamEnd::ControllerCuts, 900, false},
+    {"a quiet stream the controller ends after a while, again and again", StreamEnd::ControllerEnds, 900, false},
+    {"a stream the controller ends as soon as it opens", StreamEnd::ControllerEnds, 0, true},
+    {"a stream cut as soon as it opens", StreamEnd::ControllerCuts, 0, true},
+    {"a quiet stream whose link is cut again and again", StreamEnd::LinkCut, 900, false},
 };
 
 } // namespace
@@ -383,36 +392,62 @@ void TestClientChannel::repeatedEnds()
     limits.streamRetryFirst = first;
     limits.streamProven = 600ms;
     channel->watch()->setLimits(limits);
-    QVERIFY(connectAndLogin());
+    DelayedLink link(session.controller->target());
+    const bool viaLink = row.end == StreamEnd::LinkCut;
+    QVERIFY(link.start());
+    channel->connectToHost(QString::fromStdString(viaLink ? link.target() : session.controller->target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
     channel->startAsyncStreams();
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QSignalSpy reopened(channel.get(), &ClientChannel::streamReopened);
     std::vector<std::chrono::milliseconds> waits;
+    int lossesSeen = 0;
     for (int end = 0; end < ends; ++end) {
         QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
         if (row.openForMs > 0)
             QTest::qWait(row.openForMs);
+        const size_t opens = session.controller->calls(EventsPath).size();
+        const int disconnects = int(signalsSeen.count("channelDisconnected"));
         const auto ended = std::chrono::steady_clock::now();
-        if (row.cut)
+        if (row.end == StreamEnd::LinkCut)
+            link.cut();
+        else if (row.end == StreamEnd::ControllerCuts)
             QCOMPARE(session.controller->cutStreams(), 1);
         else
             QCOMPARE(session.controller->endStreams(EventsPath), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(int(session.controller->calls(EventsPath).size()), end + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(EventsPath).size() > opens
+                                     || signalsSeen.count("channelDisconnected") > disconnects,
+                                 20000);
+        if (signalsSeen.count("channelDisconnected") > disconnects) {
+            // The state poll saw the link go: a new login starts the streams, as after any loss.
+            ++lossesSeen;
+            QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+            QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+            channel->startAsyncStreams();
+            continue;
+        }
+        QCOMPARE(session.controller->calls(EventsPath).size(), opens + 1);
         const auto again = session.controller->calls(EventsPath).back().arrived;
         waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(again - ended));
     }
     QStringList shown;
     for (const std::chrono::milliseconds wait : waits)
         shown << QString::number(wait.count());
-    const QByteArray text = shown.join(QStringLiteral(" ms, ")).toLatin1();
-    for (int end = 0; end < ends; ++end) {
+    const QByteArray text = (shown.join(QStringLiteral(" ms, ")) + QStringLiteral(" ms; %1 losses seen").arg(lossesSeen))
+                                .toLatin1();
+    // Only the link's cuts may go past the state poll's eyes; the others always come back alone.
+    QVERIFY2(viaLink ? lossesSeen < ends : lossesSeen == 0, text.constData());
+    for (size_t end = 0; end < waits.size(); ++end) {
         // Timers run at most a twentieth early (coarse Qt timers): a back-off is about its wait.
         if (row.backsOff)
-            QVERIFY2(waits[size_t(end)] >= first * (1 << end) * 9 / 10, text.constData());
+            QVERIFY2(waits[end] >= first * (1 << end) * 9 / 10, text.constData());
+        else if (viaLink)
+            QVERIFY2(waits[end] < first * 4, text.constData());
         else
-            QVERIFY2(waits[size_t(end)] >= first * 9 / 10 && waits[size_t(end)] < first * 8, text.constData());
+            QVERIFY2(waits[end] >= first * 9 / 10 && waits[end] < first * 8, text.constData());
     }
-    QTRY_COMPARE(reopened.count(), ends);
+    QTRY_COMPARE(reopened.count(), int(waits.size()));
     QCOMPARE(int(session.controller->calls(EventsPath).size()), ends + 1);
     QVERIFY(channel->isConnected());
 }
