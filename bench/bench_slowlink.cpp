@@ -686,10 +686,10 @@ bool isLiveStream(const std::string& method)
     return name == "GetEvents" || name == "GetStatus";
 }
 
-// Near, and the link cut every 30 s for 3 minutes (down 2 s each time) while the event streams
-// carry nothing; the operator logs in whenever the login dialog shows. After each cut: from the
-// channel's new connection through the link (READY follows its handshake) until every stream open
-// before is open again, and how often each stream was opened per connection.
+// Near, and the link cut every 30 s for 3 minutes (dropped and taken back at once) while the event
+// streams carry nothing; the operator logs in whenever the login dialog shows. After each cut:
+// from the channel's new connection through the link (READY follows its handshake) until every
+// stream open before is open again, and how often each stream was opened per connection.
 void quietCuts(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("quiet-cuts");
@@ -720,8 +720,10 @@ void quietCuts(const Settings& settings, const GuiPings& pings)
     for (MonoClock::time_point when = start + every; when < start + length; when += every)
         timeline.at(when, [&] {
             const int accepted = session.link->acceptedConnections();
-            session.link->cut(2s);
             std::lock_guard lock(cutMutex);
+            // A drop the link takes back at once, so the channel is back inside its one-second
+            // state poll (the `cuts` scenario keeps it down 2 s).
+            session.link->cut(0s);
             cutsAt.push_back({MonoClock::now(), accepted});
         });
     size_t handled = 0;
@@ -798,9 +800,10 @@ void quietCuts(const Settings& settings, const GuiPings& pings)
                .arg(cuts.size())
                .arg(streams.size())
                .arg(logins));
-    report(name, QStringLiteral("READY to every stream open, per cut (s)"),
+    report(name, QStringLiteral("new connection to every stream open, per cut (s)"),
            each.join(QStringLiteral(", ")) + (notBack ? QStringLiteral("; %1 not back").arg(notBack) : QString()));
-    report(name, QStringLiteral("READY to every stream open, longest"), msText(longest), QStringLiteral("<= 1500 ms"));
+    report(name, QStringLiteral("new connection to every stream open, longest"), msText(longest),
+           QStringLiteral("<= 1500 ms"));
     report(name, QStringLiteral("opens per stream per connection, most"), QString::number(mostOpens),
            QStringLiteral("1"));
     reportPings(name, pings.over(start, end));
@@ -1149,8 +1152,8 @@ int main(int argc, char** argv)
         {QStringLiteral("stall"), stall},
         {QStringLiteral("reopen"), reopen},
     };
-    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),         QStringLiteral("quiet-cuts"),
-                               QStringLiteral("trickle"), QStringLiteral("silent"),       QStringLiteral("silent-retry"),
+    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),   QStringLiteral("quiet-cuts"),
+                               QStringLiteral("trickle"), QStringLiteral("silent"), QStringLiteral("silent-retry"),
                                QStringLiteral("stall"),   QStringLiteral("reopen")};
     Settings settings;
     QStringList chosen;

@@ -82,12 +82,13 @@ protected:
     ChannelFollower* follower;
 
 private:
-    // `Follower` is the follower's class, known where a model loads (its header includes this one).
+    // `Follower` is the follower's class, complete where a model's source loads (it includes
+    // ChannelFollower.h, which this header cannot: the application data holds the models).
     template <class Service, class Fetch, class Apply, class Follower = ChannelFollower>
     void loadListTry(Fetch fetch, Apply apply, int attempt)
     {
         retry.stop();
-        static_cast<Follower*>(follower)->template load<Service>(fetch, [this, fetch, apply, attempt](auto read) mutable {
+        const auto land = [this, fetch, apply, attempt](auto read) mutable {
             if (!read.status) {
                 setIncomplete(false);
                 apply(std::move(read.value));
@@ -96,7 +97,8 @@ private:
             setIncomplete(true);
             if (attempt < ListTries)
                 retryAfter(attempt, [this, fetch, apply, attempt] { loadListTry<Service>(fetch, apply, attempt + 1); });
-        });
+        };
+        static_cast<Follower*>(follower)->template load<Service>(fetch, land);
     }
 
     void setIncomplete(bool next);

@@ -434,8 +434,8 @@ void TestClientChannel::repeatedEnds()
     QStringList shown;
     for (const std::chrono::milliseconds wait : waits)
         shown << QString::number(wait.count());
-    const QByteArray text = (shown.join(QStringLiteral(" ms, ")) + QStringLiteral(" ms; %1 losses seen").arg(lossesSeen))
-                                .toLatin1();
+    const QString losses = QStringLiteral(" ms; %1 losses seen").arg(lossesSeen);
+    const QByteArray text = (shown.join(QStringLiteral(" ms, ")) + losses).toLatin1();
     // Only the link's cuts may go past the state poll's eyes; the others always come back alone.
     QVERIFY2(viaLink ? lossesSeen < ends : lossesSeen == 0, text.constData());
     for (size_t end = 0; end < waits.size(); ++end) {
