@@ -59,12 +59,14 @@ public:
     }
 
     // GUI thread, when the stream ended with the link: the next wait is what it was, or 1 s for
-    // a stream that had proved itself.
-    void cut()
+    // a stream that had proved itself. Tells whether it had.
+    bool cut()
     {
-        if (proved())
+        const bool had = proved();
+        if (had)
             wait = limits.first;
         wasOpened = false;
+        return had;
     }
 
     const std::shared_ptr<Clock>& timeSource() const { return clock; }

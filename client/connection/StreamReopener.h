@@ -82,7 +82,8 @@ private:
         if (readAhead > 0)
             stream->setReadWindow(readAhead);
         QObject* timers = context.get();
-        const auto ended = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload) {
+        const auto ended = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload,
+                                                                                                  bool unavailable) {
             const void* key = &stream;
             if (!stillEnded(key, backoff))
                 return;
@@ -96,6 +97,14 @@ private:
             if (canReopen && !canReopen()) {
                 backoff->cut();
                 whenReady(key, backoff, reopen);
+                return;
+            }
+            // A working stream whose transport went: the channel may not have told yet that it
+            // left READY; it is looked at again shortly, and the stream opens once it is READY.
+            if (unavailable && backoff->cut()) {
+                const std::shared_ptr<Clock>& clock = backoff->timeSource();
+                clock->callAt(clock->now() + ReadyPoll, context.get(),
+                              [this, key, backoff, reopen] { whenReady(key, backoff, reopen); });
                 return;
             }
             backoff->waitThen(context.get(), [this, key, backoff, reopen] {
@@ -112,8 +121,9 @@ private:
             if (code == grpc::StatusCode::UNAUTHENTICATED && watch)
                 watch->reportUnauthenticated();
             const bool refused = code == grpc::StatusCode::UNIMPLEMENTED || code == grpc::StatusCode::PERMISSION_DENIED;
+            const bool unavailable = code == grpc::StatusCode::UNAVAILABLE;
             QMetaObject::invokeMethod(
-                timers, [ended, refused] { ended(!refused); }, Qt::QueuedConnection);
+                timers, [ended, refused, unavailable] { ended(!refused, unavailable); }, Qt::QueuedConnection);
         });
         if (!stream->start()) {
             stream.reset();

@@ -34,15 +34,21 @@ struct RepeatedEndCase
     const char* tag;
     StreamEnd end;
     int openForMs; // how long each open stream carries nothing before it ends
-    bool backsOff; // each wait twice the one before; otherwise every wait the first, none for the link
+    enum Wait
+    {
+        AtOnce,   // no back-off: open again as soon as the channel is READY
+        First,    // every wait the first
+        Doubling, // each wait twice the one before
+    } wait;
 };
 
 const RepeatedEndCase repeatedEndCases[] = {
-    {"a quiet stream cut again and again", StreamEnd::ControllerCuts, 900, false},
-    {"a quiet stream the controller ends after a while, again and again", StreamEnd::ControllerEnds, 900, false},
-    {"a stream the controller ends as soon as it opens", StreamEnd::ControllerEnds, 0, true},
-    {"a stream cut as soon as it opens", StreamEnd::ControllerCuts, 0, true},
-    {"a quiet stream whose link is cut again and again", StreamEnd::LinkCut, 900, false},
+    {"a quiet stream cut again and again", StreamEnd::ControllerCuts, 900, RepeatedEndCase::AtOnce},
+    {"a quiet stream the controller ends after a while, again and again", StreamEnd::ControllerEnds, 900,
+     RepeatedEndCase::First},
+    {"a stream the controller ends as soon as it opens", StreamEnd::ControllerEnds, 0, RepeatedEndCase::Doubling},
+    {"a stream cut as soon as it opens", StreamEnd::ControllerCuts, 0, RepeatedEndCase::Doubling},
+    {"a quiet stream whose link is cut again and again", StreamEnd::LinkCut, 900, RepeatedEndCase::AtOnce},
 };
 
 } // namespace
@@ -379,7 +385,8 @@ void TestClientChannel::repeatedEnds_data()
 }
 
 // An event stream is quiet by nature: one that stayed open a while has shown that it works, so
-// ends do not add up over the cuts; only a stream the controller ends at once keeps waiting longer.
+// ends do not add up over the cuts, and one whose transport went opens again without a wait; only a
+// stream the controller ends at once keeps waiting longer.
 // Each end opens the stream once again, no more.
 void TestClientChannel::repeatedEnds()
 {
@@ -440,9 +447,9 @@ void TestClientChannel::repeatedEnds()
     QVERIFY2(viaLink ? lossesSeen < ends : lossesSeen == 0, text.constData());
     for (size_t end = 0; end < waits.size(); ++end) {
         // Timers run at most a twentieth early (coarse Qt timers): a back-off is about its wait.
-        if (row.backsOff)
+        if (row.wait == RepeatedEndCase::Doubling)
             QVERIFY2(waits[end] >= first * (1 << end) * 9 / 10, text.constData());
-        else if (viaLink)
+        else if (row.wait == RepeatedEndCase::AtOnce)
             QVERIFY2(waits[end] < first * 4, text.constData());
         else
             QVERIFY2(waits[end] >= first * 9 / 10 && waits[end] < first * 8, text.constData());
