@@ -5,11 +5,14 @@
 // stretch over 250 ms but the operator's own Login; a list that trickles or goes silent: no
 // stretch over 250 ms, the login held, a keep-alive every second; a stall: shown within 2 s, a
 // command answered within 0.5 s, no stretch over 250 ms, all back within 2 s of its end; a stream
-// reopened every second: no call to other services.
+// reopened every second: no call to other services; cut every 30 s with quiet event streams: every
+// stream open again within 1.5 s of READY, each opened once per connection; a list silent after 5 of
+// 30: the incomplete state shown within the idle limit, a second try, all 30 rows once it answers.
 //
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
-// Scenarios (all by default): latency, cuts, trickle, silent, stall, reopen. --short runs each
+// Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
+// reopen. --short runs each
 // for a fraction of its time. The double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
@@ -20,7 +23,9 @@
 #include "Scheduler.h"
 
 #include "app/AppData.h"
+#include "connection/ClientChannel.h"
 #include "ui/widgets/ErrorDialog.h"
+#include "ui/widgets/ListReadNotice.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
 #include "ui/windows/MainWindow.h"
@@ -674,6 +679,195 @@ void cuts(const Settings& settings, const GuiPings& pings)
            QStringLiteral("~%1 but while cut").arg(StatusRateHz, 0, 'f', 0));
 }
 
+// A stream that reads live: the event and status streams.
+bool isLiveStream(const std::string& method)
+{
+    const std::string name = method.substr(method.rfind('/') + 1);
+    return name == "GetEvents" || name == "GetStatus";
+}
+
+// Near, and the link cut every 30 s for 3 minutes (dropped and taken back at once) while the event
+// streams carry nothing; the operator logs in whenever the login dialog shows. After each cut:
+// from the channel's new connection through the link (READY follows its handshake) until every
+// stream open before is open again, and how often each stream was opened per connection.
+void quietCuts(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("quiet-cuts");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    ControllerDouble& controller = *session.controller;
+    std::set<std::string> streams;
+    for (const auto& [method, count] : controller.openStreamsByMethod())
+        if (isLiveStream(method))
+            streams.insert(method);
+    const MonoClock::duration length = settings.quick ? 45s : 180s;
+    const MonoClock::duration every = settings.quick ? 15s : 30s;
+    const MonoClock::time_point start = MonoClock::now();
+    struct Cut
+    {
+        MonoClock::time_point at;
+        int accepted = 0; // connections the link had accepted before it
+    };
+    std::mutex cutMutex;
+    std::vector<Cut> cutsAt;
+    Scheduler timeline;
+    for (MonoClock::time_point when = start + every; when < start + length; when += every)
+        timeline.at(when, [&] {
+            const int accepted = session.link->acceptedConnections();
+            std::lock_guard lock(cutMutex);
+            // A drop the link takes back at once, so the channel is back inside its one-second
+            // state poll (the `cuts` scenario keeps it down 2 s).
+            session.link->cut(0s);
+            cutsAt.push_back({MonoClock::now(), accepted});
+        });
+    size_t handled = 0;
+    std::optional<MonoClock::time_point> linkBack;
+    std::vector<double> backMs;
+    int notBack = 0;
+    MonoClock::time_point lastLogin{};
+    int logins = 0;
+    pumpUntil(
+        [&] {
+            const MonoClock::time_point now = MonoClock::now();
+            if (LoginDialog* dialog = visibleWindow<LoginDialog>(); dialog && now - lastLogin >= 1s) {
+                lastLogin = now;
+                dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+                dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+                ++logins;
+            }
+            std::optional<Cut> cut;
+            {
+                std::lock_guard lock(cutMutex);
+                if (handled < cutsAt.size())
+                    cut = cutsAt[handled];
+            }
+            if (cut) {
+                // The channel's new connection: READY follows its handshake, a few ms on this link.
+                if (!linkBack && session.link->acceptedConnections() > cut->accepted)
+                    linkBack = now;
+                const std::map<std::string, int> open = controller.openStreamsByMethod();
+                const bool allOpen = std::all_of(streams.begin(), streams.end(), [&](const std::string& method) {
+                    const auto found = open.find(method);
+                    return found != open.end() && found->second > 0;
+                });
+                if (linkBack && allOpen) {
+                    backMs.push_back(millis(now - *linkBack));
+                    ++handled;
+                    linkBack.reset();
+                } else if (now - cut->at >= every - 1s) {
+                    ++notBack;
+                    ++handled;
+                    linkBack.reset();
+                }
+            }
+            std::lock_guard lock(cutMutex);
+            return now - start >= length && handled >= cutsAt.size();
+        },
+        length + 120s);
+    const MonoClock::time_point end = MonoClock::now();
+    std::vector<MonoClock::time_point> cuts;
+    {
+        std::lock_guard lock(cutMutex);
+        for (const Cut& cut : cutsAt)
+            cuts.push_back(cut.at);
+    }
+    // Opens of each stream between two cuts (a connection each).
+    int mostOpens = 0;
+    std::vector<MonoClock::time_point> edges = {start};
+    edges.insert(edges.end(), cuts.begin(), cuts.end());
+    edges.push_back(end);
+    for (size_t index = 1; index + 1 < edges.size(); ++index)
+        for (const std::string& method : streams) {
+            int opens = 0;
+            for (const RecordedCall& call : controller.calls(method))
+                opens += call.arrived >= edges[index] && call.arrived < edges[index + 1] ? 1 : 0;
+            mostOpens = std::max(mostOpens, opens);
+        }
+    const double longest = backMs.empty() ? 0.0 : *std::max_element(backMs.begin(), backMs.end());
+    QStringList each;
+    for (const double ms : backMs)
+        each << QString::number(ms / 1000.0, 'f', 1);
+    report(name, QStringLiteral("run"),
+           QStringLiteral("%1 s, %2 cuts, %3 streams, %4 logins again")
+               .arg(millis(end - start) / 1000.0, 0, 'f', 0)
+               .arg(cuts.size())
+               .arg(streams.size())
+               .arg(logins));
+    report(name, QStringLiteral("new connection to every stream open, per cut (s)"),
+           each.join(QStringLiteral(", ")) + (notBack ? QStringLiteral("; %1 not back").arg(notBack) : QString()));
+    report(name, QStringLiteral("new connection to every stream open, longest"), msText(longest),
+           QStringLiteral("<= 1500 ms"));
+    report(name, QStringLiteral("opens per stream per connection, most"), QString::number(mostOpens),
+           QStringLiteral("1"));
+    reportPings(name, pings.over(start, end));
+}
+
+// The designate list stops after 5 of 30 (the call stays open and silent); the second read gets
+// all 30.
+void silentRetry(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("silent-retry");
+    constexpr int count = 30;
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout)) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    const auto all = designates(count);
+    session.controller->setStreamItems(DesignatesPath, all);
+    session.controller->setStreamItemsFor(1, DesignatesPath, {all.begin(), all.begin() + 5}, std::nullopt);
+    if (!session.showLogin() || !session.login()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    const AppData& data = session.window->appData();
+    const MonoClock::time_point start = session.loginAnswered;
+    std::optional<MonoClock::time_point> marked;
+    std::optional<MonoClock::time_point> shown;
+    std::optional<MonoClock::time_point> filled;
+    int partlyShown = 0;
+    pumpUntil(
+        [&] {
+            const int rows = data.designateModel.rowCount();
+            if (rows > 0 && rows < count)
+                partlyShown = std::max(partlyShown, rows);
+            if (!marked && data.designateModel.isIncomplete())
+                marked = MonoClock::now();
+            if (!shown)
+                for (const ListReadNotice* notice : session.window->findChildren<ListReadNotice*>())
+                    if (notice->isVisible() && !notice->text().isEmpty())
+                        shown = MonoClock::now();
+            if (!filled && rows == count)
+                filled = MonoClock::now();
+            return filled.has_value();
+        },
+        settings.quick ? 60s : 90s);
+    const MonoClock::time_point stop = MonoClock::now();
+    report(name, QStringLiteral("list marked incomplete"),
+           marked ? QStringLiteral("after %1").arg(msText(*marked - start)) : QStringLiteral("never"),
+           QStringLiteral("within the idle limit (30 s)"));
+    // The standard view shows its designates panel only in designate mode.
+    report(name, QStringLiteral("notice on a visible list"),
+           shown ? QStringLiteral("after %1").arg(msText(*shown - start)) : QStringLiteral("none visible"));
+    report(name, QStringLiteral("designate reads asked"),
+           QString::number(session.controller->calls(DesignatesPath).size()), QStringLiteral(">= 2"));
+    report(name, QStringLiteral("rows shown"),
+           QStringLiteral("%1 of %2%3%4")
+               .arg(data.designateModel.rowCount())
+               .arg(count)
+               .arg(filled ? QStringLiteral(", all after %1").arg(msText(*filled - start)) : QString())
+               .arg(partlyShown ? QStringLiteral("; %1 shown as the list meanwhile").arg(partlyShown) : QString()),
+           QStringLiteral("30, never 5"));
+    reportPings(name, pings.over(start, stop));
+}
+
 // The designates and the log files arrive one item every 2 s (`silent`: 5 items, then the
 // streams stay open and send nothing).
 void slowLists(const Settings& settings, const GuiPings& pings, bool silent)
@@ -951,13 +1145,16 @@ int main(int argc, char** argv)
     const std::map<QString, std::function<void(const Settings&, const GuiPings&)>> scenarios = {
         {QStringLiteral("latency"), latency},
         {QStringLiteral("cuts"), cuts},
+        {QStringLiteral("quiet-cuts"), quietCuts},
+        {QStringLiteral("silent-retry"), silentRetry},
         {QStringLiteral("trickle"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, false); }},
         {QStringLiteral("silent"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, true); }},
         {QStringLiteral("stall"), stall},
         {QStringLiteral("reopen"), reopen},
     };
-    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),  QStringLiteral("trickle"),
-                               QStringLiteral("silent"),  QStringLiteral("stall"), QStringLiteral("reopen")};
+    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),   QStringLiteral("quiet-cuts"),
+                               QStringLiteral("trickle"), QStringLiteral("silent"), QStringLiteral("silent-retry"),
+                               QStringLiteral("stall"),   QStringLiteral("reopen")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -12,6 +12,7 @@ DesignateModel::DesignateModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &Designate::guid, 5,
                       {tr("Name"), tr("Azimuth"), tr("Elevation"), tr("Type"), tr("Details")})
 {
+    setIncompleteText(tr("The list of designates could not be read completely."));
     follower->follow<DesignateClientService>([this](DesignateClientService& service) {
         follower->link(&service, &DesignateClientService::onReloaded, this, &DesignateModel::load);
         follower->link(&service, &DesignateClientService::onCreated, this, &DesignateModel::addDesignate);
@@ -33,11 +34,10 @@ Qt::ItemFlags DesignateModel::flags(const QModelIndex& index) const
 
 void DesignateModel::load()
 {
-    // A failed read shows what arrived before it.
-    follower->load<DesignateClientService>(
+    loadList<DesignateClientService>(
         [](DesignateClientService& designates) {
-            QList<Designate> read;
-            designates.getDesignates(read);
+            ListRead<QList<Designate>> read;
+            read.took(designates.getDesignates(read.value));
             return read;
         },
         [this](QList<Designate> read) { replaceRows(std::move(read)); });

@@ -23,6 +23,7 @@ FrequencyBandModel::FrequencyBandModel(AppData& data, QObject* parent)
                        tr("3 dB Beamwidth [\u00B0]"), tr("Det. Gain Az [\u00B0/V]"), tr("Det. Gain El [\u00B0/V]"),
                        tr("Alignment Angle [\u00B0]"), tr("El Shear Angle [\u00B0]")})
 {
+    setIncompleteText(tr("The list of frequency bands could not be read completely."));
     follower->follow<FeedClientService>([this](FeedClientService& service) {
         follower->link(&service, &FeedClientService::frequencyBandAdded, this, &FrequencyBandModel::onBandAdded);
         follower->link(&service, &FeedClientService::frequencyBandUpdated, this, &FrequencyBandModel::onBandUpdated);
@@ -35,10 +36,10 @@ FrequencyBandModel::FrequencyBandModel(AppData& data, QObject* parent)
 
 void FrequencyBandModel::load()
 {
-    follower->load<FeedClientService>(
+    loadList<FeedClientService>(
         [](FeedClientService& feed) {
-            QList<FrequencyBand> bands;
-            feed.getFrequencyBands(F_FeedAll, bands);
+            ListRead<QList<FrequencyBand>> bands;
+            bands.took(feed.getFrequencyBands(F_FeedAll, bands.value));
             return bands;
         },
         [this](QList<FrequencyBand> bands) { replaceRows(std::move(bands)); });

@@ -32,6 +32,7 @@ LogListModel::LogListModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &GetFilesReply::id, ColumnCount,
                       {tr("Id"), tr("Date & Time"), tr("Name"), tr("Description"), tr("Size")})
 {
+    setIncompleteText(tr("The list of log files could not be read completely."));
     follower->follow<LogClientService>([this](LogClientService& service) {
         follower->link(&service, &LogClientService::onFileDeleted, this, &LogListModel::onLogFileDeleted);
         follower->link(&service, &LogClientService::onLoggingStarted, this, &LogListModel::onLoggingStarted);
@@ -62,10 +63,10 @@ QVariant LogListModel::cell(const GetFilesReply& file, int column, int role) con
 
 void LogListModel::load()
 {
-    follower->load<LogClientService>(
+    loadList<LogClientService>(
         [](LogClientService& log) {
-            QList<GetFilesReply> files;
-            log.getFiles(files);
+            ListRead<QList<GetFilesReply>> files;
+            files.took(log.getFiles(files.value));
             return files;
         },
         [this](QList<GetFilesReply> files) { replaceRows(std::move(files)); });

@@ -24,6 +24,7 @@ ReceiverChannelModel::ReceiverChannelModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, [](const GetChannelMappingReply& map) { return std::to_string(map.channel()); }, 3,
                       {tr("Tracking Channel"), tr("Receiver Name"), tr("Receiver Channel")})
 {
+    setIncompleteText(tr("The list of channel mappings could not be read completely."));
     follower->follow<ReceiverClientService>([this](ReceiverClientService& service) {
         follower->link(&service, &ReceiverClientService::channelMapChanged, this,
                        &ReceiverChannelModel::onChannelMapChanged);
@@ -71,11 +72,11 @@ void ReceiverChannelModel::load()
         QList<GetReceiversReply> receivers;
         QList<GetChannelMappingReply> mappings;
     };
-    follower->load<ReceiverClientService>(
+    loadList<ReceiverClientService>(
         [](ReceiverClientService& service) {
-            Read read;
-            service.getReceivers(read.receivers);
-            service.getAllChannelMappings(read.mappings);
+            ListRead<Read> read;
+            read.took(service.getReceivers(read.value.receivers));
+            read.took(service.getAllChannelMappings(read.value.mappings));
             return read;
         },
         [this](Read read) {

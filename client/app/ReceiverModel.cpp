@@ -11,6 +11,7 @@ using Norvex::Receiver::GetReceiversReply;
 ReceiverModel::ReceiverModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &GetReceiversReply::id, 3, {tr("Id"), tr("Name"), tr("Address")})
 {
+    setIncompleteText(tr("The list of receivers could not be read completely."));
     follower->follow<ReceiverClientService>([this](ReceiverClientService& service) {
         follower->link(&service, &ReceiverClientService::detectedReceiverAdded, this,
                        &ReceiverModel::onDetectedReceiverAdded);
@@ -31,10 +32,10 @@ bool ReceiverModel::setData(const QModelIndex&, const QVariant&, int)
 
 void ReceiverModel::load()
 {
-    follower->load<ReceiverClientService>(
+    loadList<ReceiverClientService>(
         [](ReceiverClientService& service) {
-            QList<GetReceiversReply> receivers;
-            service.getReceivers(receivers);
+            ListRead<QList<GetReceiversReply>> receivers;
+            receivers.took(service.getReceivers(receivers.value));
             return receivers;
         },
         [this](QList<GetReceiversReply> receivers) { replaceRows(std::move(receivers)); });

@@ -2,6 +2,10 @@
 
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
+#include "connection/ClientChannel.h"
+#include "connection/ControllerWatch.h"
+
+#include <algorithm>
 
 namespace Zelvorin {
 
@@ -12,7 +16,40 @@ ServiceListModel::ServiceListModel(AppData& data, QObject* parent)
 {
     // Kept over a lost channel and a return to server selection until the next load replaces
     // them; another controller never shows these rows.
-    follower->onControllerChange([this] { forget(); });
+    follower->onControllerChange([this] {
+        setIncomplete(false);
+        forget();
+    });
+    retry.setSingleShot(true);
+    connect(&retry, &QTimer::timeout, this, [this] {
+        if (const std::function<void()> again = std::exchange(retryRead, {}))
+            again();
+    });
+    // The next stream start reads afresh.
+    const auto dropRetry = [this] {
+        retry.stop();
+        retryRead = {};
+    };
+    connect(&data.clientChannel, &ClientChannel::streamsStopped, this, dropRetry);
+    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, dropRetry);
+}
+
+void ServiceListModel::setIncomplete(bool next)
+{
+    if (incomplete == next)
+        return;
+    incomplete = next;
+    emit incompleteChanged(incomplete);
+}
+
+void ServiceListModel::retryAfter(int attempt, std::function<void()> again)
+{
+    const CallLimits limits = appData.clientChannel.watch()->limits();
+    std::chrono::milliseconds wait = limits.streamRetryFirst;
+    for (int tried = 1; tried < attempt; ++tried)
+        wait = std::min(wait * 2, limits.streamRetryLongest);
+    retryRead = std::move(again);
+    retry.start(wait);
 }
 
 } // namespace Zelvorin

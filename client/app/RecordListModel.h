@@ -1,16 +1,38 @@
 #pragma once
 
+#include "Zelvorin/Core/Status.h"
+#include "common.pb.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace Zelvorin {
 
 class AppData;
 class ChannelFollower;
+
+// What one load of a list model read: its value, and whether every list in it came to its end.
+template <class Value>
+struct ListRead
+{
+    Value value{};
+    // The first read of the load that ended before its end; success when none did.
+    Core::Status status{0};
+
+    // A read the transport ended (the idle limit, a cut, a cancel) is short; one the controller
+    // ended with an error of its own in a reply is its answer, with the items before it.
+    void took(const Core::Status& read)
+    {
+        if (read == ErrorGrpc && !status)
+            status = read;
+    }
+};
 
 // What every list model that follows a client service shares, apart from its record type: the
 // application data, the channel follower its derived class tells which service to follow, and
@@ -18,9 +40,38 @@ class ChannelFollower;
 class ServiceListModel : public QAbstractListModel
 {
     Q_OBJECT
+    Q_PROPERTY(bool incomplete READ isIncomplete NOTIFY incompleteChanged)
+    Q_PROPERTY(QString incompleteText READ incompleteText CONSTANT)
+
+public:
+    // How often a list read that did not come to its end is made in a row before the next stream
+    // start tries again.
+    static constexpr int ListTries = 3;
+
+    // The last read of the list ended before the controller had sent all of it (the idle limit, a
+    // cut, a cancel): the rows are still those from before that read, or none.
+    bool isIncomplete() const { return incomplete; }
+    // What the owner shows meanwhile: "The list of designates could not be read completely."
+    QString incompleteText() const { return unreadText; }
+
+signals:
+    void incompleteChanged(bool incomplete);
 
 protected:
     ServiceListModel(AppData& data, QObject* parent);
+
+    // Set by the model's constructor.
+    void setIncompleteText(const QString& text) { unreadText = text; }
+
+    // Reads the list off the GUI thread. `fetch(service)` returns a ListRead; `apply` gets its
+    // value only when every list in it came to its end. One that did not is not shown as the
+    // list: the rows stay, the model says it is incomplete, and the read is made again after a
+    // back-off, at most ListTries times in all; the next stream start reads afresh.
+    template <class Service, class Fetch, class Apply>
+    void loadList(Fetch fetch, Apply apply)
+    {
+        loadListTry<Service>(std::move(fetch), std::move(apply), 1);
+    }
 
     // Another controller's streams start: nothing of the last one may stay. Models with more
     // state extend this.
@@ -29,6 +80,36 @@ protected:
     AppData& appData;
     // Links the service's events (follower->link(...)) and loads when the streams start.
     ChannelFollower* follower;
+
+private:
+    // `Follower` is the follower's class, complete where a model's source loads (it includes
+    // ChannelFollower.h, which this header cannot: the application data holds the models).
+    template <class Service, class Fetch, class Apply, class Follower = ChannelFollower>
+    void loadListTry(Fetch fetch, Apply apply, int attempt)
+    {
+        retry.stop();
+        const auto land = [this, fetch, apply, attempt](auto read) mutable {
+            if (!read.status) {
+                setIncomplete(false);
+                apply(std::move(read.value));
+                return;
+            }
+            setIncomplete(true);
+            if (attempt < ListTries)
+                retryAfter(attempt, [this, fetch, apply, attempt] { loadListTry<Service>(fetch, apply, attempt + 1); });
+        };
+        static_cast<Follower*>(follower)->template load<Service>(fetch, land);
+    }
+
+    void setIncomplete(bool next);
+    // Runs `again` after the wait of a stream the controller keeps ending: the first, doubled
+    // with each try.
+    void retryAfter(int attempt, std::function<void()> again);
+
+    bool incomplete = false;
+    QString unreadText = tr("The list could not be read completely.");
+    QTimer retry;
+    std::function<void()> retryRead;
 };
 
 // A list of the controller's records, one row each, held by value in the order loaded or added,

@@ -15,6 +15,7 @@ ScopeRecorderModel::ScopeRecorderModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &GetSnapshotsReply::id, 6,
                       {tr("Id"), tr("Date & Time"), tr("Name"), tr("Description"), tr("Size"), tr("Status")})
 {
+    setIncompleteText(tr("The list of snapshots could not be read completely."));
     follower->follow<ScopeRecorderClientService>([this](ScopeRecorderClientService& recorder) {
         follower->link(&recorder, &ScopeRecorderClientService::onSnapshotCreated, this,
                        &ScopeRecorderModel::onSnapshotCreated);
@@ -64,10 +65,10 @@ Qt::ItemFlags ScopeRecorderModel::flags(const QModelIndex& index) const
 
 void ScopeRecorderModel::load()
 {
-    follower->load<ScopeRecorderClientService>(
+    loadList<ScopeRecorderClientService>(
         [](ScopeRecorderClientService& recorder) {
-            QList<GetSnapshotsReply> snapshots;
-            recorder.getSnapshots(snapshots);
+            ListRead<QList<GetSnapshotsReply>> snapshots;
+            snapshots.took(recorder.getSnapshots(snapshots.value));
             return snapshots;
         },
         [this](QList<GetSnapshotsReply> snapshots) { replaceRows(std::move(snapshots)); });

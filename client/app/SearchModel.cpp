@@ -23,6 +23,7 @@ const char* const RoleNames[SearchModel::Columns] = {
 SearchModel::SearchModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &Search::uid, Columns, {tr("Name")})
 {
+    setIncompleteText(tr("The list of search patterns could not be read completely."));
     follower->follow<SearchClientService>([this](SearchClientService& service) {
         follower->link(&service, &SearchClientService::onActiveSearchChanged, this,
                        &SearchModel::onActiveSearchChanged);
@@ -47,12 +48,11 @@ void SearchModel::load()
         Search active;
         bool activeRead = false;
     };
-    follower->load<SearchClientService>(
+    loadList<SearchClientService>(
         [](SearchClientService& service) {
-            // A failed read keeps what arrived before it.
-            Read read;
-            service.getAllSearches(read.searches);
-            read.activeRead = !service.getActiveSearch(read.active);
+            ListRead<Read> read;
+            read.took(service.getAllSearches(read.value.searches));
+            read.value.activeRead = !service.getActiveSearch(read.value.active);
             return read;
         },
         [this](Read read) {

@@ -12,6 +12,7 @@ using Norvex::Slave::Source;
 SlaveModel::SlaveModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &Source::id, 3, {tr("Name"), tr("Provider"), tr("Description")})
 {
+    setIncompleteText(tr("The list of slave sources could not be read completely."));
     follower->follow<SlaveClientService>([this](SlaveClientService& service) {
         follower->link(&service, &SlaveClientService::activeSourceChanged, this, &SlaveModel::onActiveSourceChanged);
         follower->link(&service, &SlaveClientService::sourceCreated, this, &SlaveModel::onSourceCreated);
@@ -37,13 +38,12 @@ void SlaveModel::load()
         Source active;
         bool activeRead = false;
     };
-    follower->load<SlaveClientService>(
+    loadList<SlaveClientService>(
         [](SlaveClientService& service) {
-            // Failed reads keep what arrived before them.
-            Read read;
-            service.getProviders(read.providers);
-            service.getSources(read.sources);
-            read.activeRead = !service.getActiveSource(read.active);
+            ListRead<Read> read;
+            read.took(service.getProviders(read.value.providers));
+            read.took(service.getSources(read.value.sources));
+            read.value.activeRead = !service.getActiveSource(read.value.active);
             return read;
         },
         [this](Read read) {

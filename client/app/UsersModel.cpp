@@ -26,6 +26,7 @@ UsersModel::UsersModel(AppData& data, QObject* parent)
         data, parent, &UserAccount::username, ColumnCount,
         {tr("Username"), tr("First Name"), tr("Last Name"), tr("Role"), tr("Last Password Change"), tr("Last Login")})
 {
+    setIncompleteText(tr("The list of user accounts could not be read completely."));
     follower->follow<AuthClientService>([this](AuthClientService& service) {
         follower->link(&service, &AuthClientService::userCreated, this, &UsersModel::userCreated);
         follower->link(&service, &AuthClientService::userUpdated, this, &UsersModel::userUpdated);
@@ -86,10 +87,10 @@ Qt::ItemFlags UsersModel::flags(const QModelIndex& /*index*/) const
 
 void UsersModel::load()
 {
-    follower->load<AuthClientService>(
+    loadList<AuthClientService>(
         [](AuthClientService& auth) {
-            QList<UserAccount> accounts;
-            auth.getUserAccounts(accounts);
+            ListRead<QList<UserAccount>> accounts;
+            accounts.took(auth.getUserAccounts(accounts.value));
             return accounts;
         },
         [this](QList<UserAccount> accounts) { replaceRows(std::move(accounts)); });

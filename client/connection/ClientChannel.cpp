@@ -263,7 +263,8 @@ void ClientChannel::linkServices()
     d->forEachClientService([this](IClientService& client, Common::Service& service) {
         IClientService::ChannelLink link;
         link.watch = d->watch;
-        link.mayReopen = [this] { return d->channel && d->channel->GetState(false) == GRPC_CHANNEL_READY; };
+        // Asking wakes an idle channel: a stream that went with the link waits for it.
+        link.mayReopen = [this] { return d->channel && d->channel->GetState(true) == GRPC_CHANNEL_READY; };
         link.reopened = [this, id = service.id()] { emit streamReopened(id); };
         client.setLink(std::move(link));
     });

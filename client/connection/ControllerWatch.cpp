@@ -9,18 +9,26 @@ namespace Zelvorin {
 ControllerWatch::ControllerWatch(CallLimits limits)
     : unaryDeadline(limits.unaryDeadline.count())
     , streamIdle(limits.streamIdle.count())
+    , streamRetryFirst(limits.streamRetryFirst.count())
+    , streamRetryLongest(limits.streamRetryLongest.count())
+    , streamProven(limits.streamProven.count())
 {
 }
 
 CallLimits ControllerWatch::limits() const
 {
-    return {std::chrono::milliseconds(unaryDeadline.load()), std::chrono::milliseconds(streamIdle.load())};
+    using std::chrono::milliseconds;
+    return {milliseconds(unaryDeadline.load()), milliseconds(streamIdle.load()), milliseconds(streamRetryFirst.load()),
+            milliseconds(streamRetryLongest.load()), milliseconds(streamProven.load())};
 }
 
 void ControllerWatch::setLimits(CallLimits next)
 {
     unaryDeadline.store(next.unaryDeadline.count());
     streamIdle.store(next.streamIdle.count());
+    streamRetryFirst.store(next.streamRetryFirst.count());
+    streamRetryLongest.store(next.streamRetryLongest.count());
+    streamProven.store(next.streamProven.count());
 }
 
 void ControllerWatch::markNotAnswering()

@@ -16,6 +16,11 @@ struct CallLimits
     // A list read or a file transfer without a message: they have no total deadline, as a
     // transfer may take minutes as long as it keeps arriving.
     std::chrono::milliseconds streamIdle{30000};
+    // A stream the controller keeps ending waits this long before it opens again, doubled at each
+    // end up to the longest; one that stayed open `streamProven` long starts over.
+    std::chrono::milliseconds streamRetryFirst{1000};
+    std::chrono::milliseconds streamRetryLongest{30000};
+    std::chrono::milliseconds streamProven{10000};
 };
 
 // What single calls of one channel learn about the controller, for every other call of that
@@ -54,6 +59,9 @@ private:
     std::atomic<quint64> stalls{0};
     std::atomic<std::chrono::milliseconds::rep> unaryDeadline;
     std::atomic<std::chrono::milliseconds::rep> streamIdle;
+    std::atomic<std::chrono::milliseconds::rep> streamRetryFirst;
+    std::atomic<std::chrono::milliseconds::rep> streamRetryLongest;
+    std::atomic<std::chrono::milliseconds::rep> streamProven;
 };
 
 } // namespace Zelvorin

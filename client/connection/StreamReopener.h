@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,13 +17,16 @@ class CompletionQueue;
 
 namespace Zelvorin {
 
-// Opens a service's server streams and opens again, after a back-off, each one the controller
-// ends, until it is stopped. GUI thread only.
+// Opens a service's server streams and opens again each one that ends, until it is stopped: one
+// the controller ended while the channel stays READY after a back-off, one that went with the
+// link as soon as the channel is READY again. GUI thread only.
 class StreamReopener
 {
 public:
     // Messages a stream reads ahead of the GUI thread; the controller waits beyond that.
     static constexpr int ReadAhead = 256;
+    // How often a stream that went with the link looks whether the channel is READY again.
+    static constexpr std::chrono::milliseconds ReadyPoll{100};
 
     // Whether the channel is READY (a stream is opened again only then), and what runs once a
     // stream that carried something is open again.
@@ -46,7 +50,7 @@ public:
         if (!queue || stream)
             return;
         open(stream, queue, std::move(factory), std::move(onMessage), name,
-             std::make_shared<Grpc::StreamBackoff>(backoffClock), readAhead);
+             std::make_shared<Grpc::StreamBackoff>(backoffClock, backoffLimits()), readAhead);
     }
 
     // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
@@ -78,47 +82,79 @@ private:
         if (readAhead > 0)
             stream->setReadWindow(readAhead);
         QObject* timers = context.get();
-        const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload) {
-            later(&stream, backoff, [this, &stream, queue, factory, onMessage, name, backoff, readAhead, reload] {
+        const auto ended = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload,
+                                                                                                  bool unavailable) {
+            const void* key = &stream;
+            if (!stillEnded(key, backoff))
+                return;
+            const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead, reload] {
                 stop(stream);
                 open(stream, queue, factory, onMessage, name, backoff, readAhead);
                 if (stream && reload && onReopened)
                     onReopened();
+            };
+            // The channel is not READY: the stream went with the link, not by the controller's doing.
+            if (canReopen && !canReopen()) {
+                backoff->cut();
+                whenReady(key, backoff, reopen);
+                return;
+            }
+            // A working stream whose transport went: the channel may not have told yet that it
+            // left READY; it is looked at again shortly, and the stream opens once it is READY.
+            if (unavailable && backoff->cut()) {
+                const std::shared_ptr<Clock>& clock = backoff->timeSource();
+                clock->callAt(clock->now() + ReadyPoll, context.get(),
+                              [this, key, backoff, reopen] { whenReady(key, backoff, reopen); });
+                return;
+            }
+            backoff->waitThen(context.get(), [this, key, backoff, reopen] {
+                if (stillEnded(key, backoff))
+                    whenReady(key, backoff, reopen);
             });
         };
         // The queue thread hands the end over; a stop waits for this handler, so it never runs
         // once the owner is gone. A stream the controller refuses (one it does not serve, or not
         // to this user) carried nothing, so its followers have nothing to reload; reloading at
         // every retry would also reset what an operator is editing.
-        stream->setEndHandler([timers, reopen, watch = watch](const grpc::Status& status) {
+        stream->setEndHandler([timers, ended, watch = watch](const grpc::Status& status) {
             const grpc::StatusCode code = status.error_code();
             if (code == grpc::StatusCode::UNAUTHENTICATED && watch)
                 watch->reportUnauthenticated();
             const bool refused = code == grpc::StatusCode::UNIMPLEMENTED || code == grpc::StatusCode::PERMISSION_DENIED;
+            const bool unavailable = code == grpc::StatusCode::UNAVAILABLE;
             QMetaObject::invokeMethod(
-                timers, [reopen, refused] { reopen(!refused); }, Qt::QueuedConnection);
+                timers, [ended, refused, unavailable] { ended(!refused, unavailable); }, Qt::QueuedConnection);
         });
         if (!stream->start()) {
             stream.reset();
             backoffs.erase(&stream);
+            return;
         }
+        backoff->opened();
     }
 
-    // Opens the stream again after its back-off, unless it was stopped or started afresh
-    // meanwhile; waits on while the channel is not READY.
-    void later(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff, std::function<void()> reopen)
+    // Opens the stream again at once when the channel is READY, or as soon as it is, unless it
+    // was stopped or started afresh meanwhile.
+    void whenReady(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff, std::function<void()> reopen)
     {
         if (!stillEnded(key, backoff))
             return;
-        backoff->waitThen(context.get(), [this, key, backoff, reopen] {
-            if (!stillEnded(key, backoff))
-                return;
-            if (canReopen && !canReopen()) {
-                later(key, backoff, reopen);
-                return;
-            }
+        if (!canReopen || canReopen()) {
             reopen();
-        });
+            return;
+        }
+        const std::shared_ptr<Clock>& clock = backoff->timeSource();
+        clock->callAt(clock->now() + ReadyPoll, context.get(),
+                      [this, key, backoff, reopen] { whenReady(key, backoff, reopen); });
+    }
+
+    // The channel's figures, so that a test shortens them on its own channel.
+    Grpc::StreamBackoff::Limits backoffLimits() const
+    {
+        if (!watch)
+            return {};
+        const CallLimits limits = watch->limits();
+        return {limits.streamRetryFirst, limits.streamRetryLongest, limits.streamProven};
     }
 
     bool stillEnded(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff) const

@@ -290,6 +290,17 @@ void ControllerDouble::setStreamItems(const std::string& method, std::vector<std
     streamItems[method] = {std::move(bytes), std::move(end), interval};
 }
 
+void ControllerDouble::setStreamItemsFor(int calls, const std::string& method,
+                                         std::vector<std::shared_ptr<const Message>> items,
+                                         std::optional<grpc::Status> end, std::chrono::milliseconds interval)
+{
+    std::vector<std::string> bytes;
+    for (const auto& item : items)
+        bytes.push_back(serialized(*item));
+    std::lock_guard lock(mutex);
+    streamItemsOnce[method] = {StreamItems{std::move(bytes), std::move(end), interval}, calls};
+}
+
 int ControllerDouble::push(const std::string& method, const Message& message)
 {
     std::lock_guard lock(mutex);
@@ -864,6 +875,12 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
     if (script && script->neverAnswer) {
         live[id].open = true;
         changed.notify_all();
+        return;
+    }
+    if (const auto once = streamItemsOnce.find(path); once != streamItemsOnce.end() && once->second.second > 0) {
+        --once->second.second;
+        const StreamItems served = once->second.first;
+        respondSlowly(id, served);
         return;
     }
     const auto items = streamItems.find(path);

@@ -133,6 +133,11 @@ public:
     void setStreamItems(const std::string& method, std::vector<std::shared_ptr<const google::protobuf::Message>> items,
                         std::optional<grpc::Status> end = grpc::Status::OK,
                         std::chrono::milliseconds interval = std::chrono::milliseconds(0));
+    // The same for the next `calls` calls of the method only; then what was set before serves again.
+    void setStreamItemsFor(int calls, const std::string& method,
+                           std::vector<std::shared_ptr<const google::protobuf::Message>> items,
+                           std::optional<grpc::Status> end = grpc::Status::OK,
+                           std::chrono::milliseconds interval = std::chrono::milliseconds(0));
     // Sends `message` on every open stream of the method; returns how many got it.
     int push(const std::string& method, const google::protobuf::Message& message);
     // Ends every open stream of the method with `status`; returns how many.
@@ -281,6 +286,8 @@ private:
     std::map<std::string, std::vector<CallScript>> scripts;
     CallHandler handler;
     std::map<std::string, StreamItems> streamItems;
+    // Items for the next few calls of a method, and how many calls they still serve.
+    std::map<std::string, std::pair<StreamItems, int>> streamItemsOnce;
     grpc::Status tokenRefusal{grpc::StatusCode::PERMISSION_DENIED, "no valid access token"};
     int firmwareChunks = 0;
     std::vector<std::string> firmwareEpilogue;

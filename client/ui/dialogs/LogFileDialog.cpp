@@ -7,6 +7,7 @@
 #include "ui/widgets/ModalLoop.h"
 #include "ui/tasks/DownloadFileTask.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -61,6 +62,7 @@ LogFileDialog::LogFileDialog(AppData& data, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(actions);
     layout->addWidget(table, 1);
+    layout->addWidget(new ListReadNotice(&data.logListModel));
     layout->addLayout(buttonRow({closeButton}));
 
     connect(downloadButton, &QPushButton::clicked, this, &LogFileDialog::downloadLogs);

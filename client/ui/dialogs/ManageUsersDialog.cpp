@@ -6,6 +6,7 @@
 #include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/ResetPasswordDialog.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,7 +72,8 @@ ManageUsersDialog::ManageUsersDialog(AppData& data, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->addLayout(actions, 0, 0);
     grid->addWidget(table, 1, 0);
-    grid->addLayout(closeRow, 2, 0);
+    grid->addWidget(new ListReadNotice(&data.usersModel), 2, 0);
+    grid->addLayout(closeRow, 3, 0);
     grid->setRowStretch(1, 1);
 
     connect(addButton, &QPushButton::clicked, this, &ManageUsersDialog::onAdd);

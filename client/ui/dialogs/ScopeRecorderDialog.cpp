@@ -12,6 +12,7 @@
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -115,6 +116,7 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
     form.grid()->addLayout(actions, 3, 0, 1, 2);
     form.grid()->addWidget(table, 4, 0, 1, 2);
     form.grid()->setRowStretch(4, 1);
+    form.grid()->addWidget(new ListReadNotice(&data.scopeRecorderModel), 5, 0, 1, 2);
     auto* switches = new QHBoxLayout;
     switches->setSpacing(6);
     switches->addWidget(recorderSwitch);

@@ -4,6 +4,7 @@
 #include "services/MotionClientService.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/delegates/DesignateItemDelegate.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -112,6 +113,7 @@ DesignatesPanel::DesignatesPanel(AppData& data, bool showClose, QWidget* parent)
     designates->setProperty("control", QStringLiteral("designates"));
     QScroller::grabGesture(designates->viewport(), QScroller::LeftMouseButtonGesture);
     column->addWidget(designates, 1);
+    column->addWidget(new ListReadNotice(&data.designateModel));
 
     StatusModel* status = &data.statusModel;
     connect(status, &StatusModel::activeModeChanged, this, &DesignatesPanel::onActiveModeChanged);

@@ -6,6 +6,7 @@
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -59,6 +60,7 @@ ListSettingsPanel::ListSettingsPanel(AppData& data, QAbstractItemModel* model, b
     buttons->addItem(new QSpacerItem(1, 1, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
     rows->addLayout(buttons, 0, 0);
     rows->addWidget(view, 1, 0);
+    rows->addWidget(new ListReadNotice(model), 2, 0);
 
     view->setObjectName(QStringLiteral("table"));
     if (sorted) {

@@ -149,6 +149,7 @@ private slots:
     void lostChannelKeepsChangeOfControllerEmpties();
     void slowListLeavesTheWindowAndTheLogin_data();
     void slowListLeavesTheWindowAndTheLogin();
+    void listCutShortKeepsTheRowsItHadAndTriesAgain();
 
 private:
     bool loadOver(const std::vector<Designate>& designates);
@@ -232,7 +233,9 @@ void TestDesignateModel::slowListLeavesTheWindowAndTheLogin()
     QTRY_COMPARE(int(bench->controller->calls(DesignateList).size()), 1);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(bench->settle());
-    QCOMPARE(model.rowCount(), ends ? 8 : 3);
+    // What came before the silence is not the list: nothing is shown as if it were.
+    QTRY_COMPARE(model.isIncomplete(), !ends);
+    QCOMPARE(model.rowCount(), ends ? 8 : 0);
     // The login was kept alive while the list came: at least two keep-alives inside its 2.4 s.
     // A list the client gave up is over for the double once it saw the cancel.
     QTRY_VERIFY(bench->controller->calls(DesignateList).front().ended.has_value());
@@ -241,8 +244,44 @@ void TestDesignateModel::slowListLeavesTheWindowAndTheLogin()
     for (const RecordedCall& call : bench->controller->calls(keepAlive))
         during += call.arrived > list.arrived && call.arrived < *list.ended ? 1 : 0;
     QVERIFY2(during >= 2, qPrintable(QString::number(during)));
-    QCOMPARE(resets.count() + inserted.count(), 1);
+    QCOMPARE(resets.count() + inserted.count(), ends ? 1 : 0);
     QVERIFY(!bench->auth->accessToken().token().empty());
+}
+
+// The controller stops sending after 5 of 30 designates: the model keeps the two rows it had, says
+// the list could not be read completely, and reads it again after a back-off; answered in full
+// the second time, it shows all 30.
+void TestDesignateModel::listCutShortKeepsTheRowsItHadAndTriesAgain()
+{
+    CallLimits limits;
+    limits.streamIdle = std::chrono::milliseconds(1000);
+    limits.streamRetryFirst = std::chrono::milliseconds(300);
+    bench->data->clientChannel.watch()->setLimits(limits);
+    QVERIFY(loadOver({hcs("a", "Alpha", 1, 2), hcs("b", "Beta", 3, 4)}));
+    QVERIFY(bench->settle());
+    DesignateModel& model = bench->data->designateModel;
+    QCOMPARE(names(model), QStringList({"Alpha", "Beta"}));
+    QVERIFY(!model.isIncomplete());
+
+    std::vector<std::shared_ptr<const google::protobuf::Message>> all;
+    for (int i = 0; i < 30; ++i)
+        all.push_back(std::make_shared<Designate>(hcs("n" + std::to_string(i), "New " + std::to_string(i), i, 5)));
+    bench->controller->setStreamItems(DesignateList, all);
+    bench->controller->setStreamItemsFor(1, DesignateList, {all.begin(), all.begin() + 5}, std::nullopt);
+    QSignalSpy incomplete(&model, &ServiceListModel::incompleteChanged);
+    const size_t callsBefore = bench->controller->calls(DesignateList).size();
+    bench->data->clientChannel.restartAsyncStreams();
+
+    QTRY_COMPARE_WITH_TIMEOUT(incomplete.count(), 1, 15000);
+    QVERIFY(model.isIncomplete());
+    QCOMPARE(names(model), QStringList({"Alpha", "Beta"}));
+    QCOMPARE(model.incompleteText(), QStringLiteral("The list of designates could not be read completely."));
+
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 30, 15000);
+    QVERIFY(!model.isIncomplete());
+    QCOMPARE(incomplete.count(), 2);
+    QCOMPARE(model.data(model.index(29, 0)).toString(), QStringLiteral("New 29"));
+    QCOMPARE(bench->controller->calls(DesignateList).size(), callsBefore + 2);
 }
 
 void TestDesignateModel::cells_data()

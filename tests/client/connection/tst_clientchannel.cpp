@@ -1,6 +1,8 @@
 #include "connection/ClientChannel.h"
+#include "connection/ControllerWatch.h"
 
 #include "AuthControllerFixture.h"
+#include "DelayedLink.h"
 #include "TestCertificates.h"
 #include "LogCapture.h"
 
@@ -18,6 +20,36 @@ namespace {
 constexpr const char* LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 // Long enough for several state polls and gRPC's reconnection back-off.
 constexpr int ConnectTimeoutMs = 10000;
+
+// How a stream ends over and over.
+enum class StreamEnd
+{
+    ControllerEnds, // with OK, while the channel stays READY
+    ControllerCuts, // UNAVAILABLE, as a transport that went, while the channel stays READY
+    LinkCut,        // the link drops the connection and takes a new one at once
+};
+
+struct RepeatedEndCase
+{
+    const char* tag;
+    StreamEnd end;
+    int openForMs; // how long each open stream carries nothing before it ends
+    enum Wait
+    {
+        AtOnce,   // no back-off: open again as soon as the channel is READY
+        First,    // every wait the first
+        Doubling, // each wait twice the one before
+    } wait;
+};
+
+const RepeatedEndCase repeatedEndCases[] = {
+    {"a quiet stream cut again and again", StreamEnd::ControllerCuts, 900, RepeatedEndCase::AtOnce},
+    {"a quiet stream the controller ends after a while, again and again", StreamEnd::ControllerEnds, 900,
+     RepeatedEndCase::First},
+    {"a stream the controller ends as soon as it opens", StreamEnd::ControllerEnds, 0, RepeatedEndCase::Doubling},
+    {"a stream cut as soon as it opens", StreamEnd::ControllerCuts, 0, RepeatedEndCase::Doubling},
+    {"a quiet stream whose link is cut again and again", StreamEnd::LinkCut, 900, RepeatedEndCase::AtOnce},
+};
 
 } // namespace
 
@@ -42,6 +74,8 @@ private slots:
     void streamEndedWhileReadyIsReopenedAlone_data();
     void streamEndedWhileReadyIsReopenedAlone();
     void ownRestartIsNoLoss();
+    void repeatedEnds_data();
+    void repeatedEnds();
     void reasonProbeCallsASchemaMethod();
 
 private:
@@ -341,6 +375,88 @@ void TestClientChannel::streamEndedWhileReadyIsReopenedAlone()
     QVERIFY(channel->isConnected());
     QVERIFY(!session.auth->accessToken().token().empty());
     QCOMPARE(logouts(), 0);
+}
+
+void TestClientChannel::repeatedEnds_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(repeatedEndCases)); ++i)
+        QTest::addRow("%s", repeatedEndCases[i].tag) << i;
+}
+
+// An event stream is quiet by nature: one that stayed open a while has shown that it works, so
+// ends do not add up over the cuts, and one whose transport went opens again without a wait; only a
+// stream the controller ends at once keeps waiting longer.
+// Each end opens the stream once again, no more.
+void TestClientChannel::repeatedEnds()
+{
+    QFETCH(int, index);
+    const RepeatedEndCase& row = repeatedEndCases[index];
+    constexpr auto first = 250ms;
+    constexpr int ends = 5;
+    makeChannel();
+    CallLimits limits;
+    limits.streamRetryFirst = first;
+    limits.streamProven = 600ms;
+    channel->watch()->setLimits(limits);
+    DelayedLink link(session.controller->target());
+    const bool viaLink = row.end == StreamEnd::LinkCut;
+    QVERIFY(link.start());
+    channel->connectToHost(QString::fromStdString(viaLink ? link.target() : session.controller->target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    QSignalSpy reopened(channel.get(), &ClientChannel::streamReopened);
+    std::vector<std::chrono::milliseconds> waits;
+    int lossesSeen = 0;
+    for (int end = 0; end < ends; ++end) {
+        QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+        if (row.openForMs > 0)
+            QTest::qWait(row.openForMs);
+        const size_t opens = session.controller->calls(EventsPath).size();
+        const int disconnects = int(signalsSeen.count("channelDisconnected"));
+        const auto ended = std::chrono::steady_clock::now();
+        if (row.end == StreamEnd::LinkCut)
+            link.cut();
+        else if (row.end == StreamEnd::ControllerCuts)
+            QCOMPARE(session.controller->cutStreams(), 1);
+        else
+            QCOMPARE(session.controller->endStreams(EventsPath), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(EventsPath).size() > opens
+                                     || signalsSeen.count("channelDisconnected") > disconnects,
+                                 20000);
+        if (signalsSeen.count("channelDisconnected") > disconnects) {
+            // The state poll saw the link go: a new login starts the streams, as after any loss.
+            ++lossesSeen;
+            QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+            QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+            channel->startAsyncStreams();
+            continue;
+        }
+        QCOMPARE(session.controller->calls(EventsPath).size(), opens + 1);
+        const auto again = session.controller->calls(EventsPath).back().arrived;
+        waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(again - ended));
+    }
+    QStringList shown;
+    for (const std::chrono::milliseconds wait : waits)
+        shown << QString::number(wait.count());
+    const QString losses = QStringLiteral(" ms; %1 losses seen").arg(lossesSeen);
+    const QByteArray text = (shown.join(QStringLiteral(" ms, ")) + losses).toLatin1();
+    // Only the link's cuts may go past the state poll's eyes; the others always come back alone.
+    QVERIFY2(viaLink ? lossesSeen < ends : lossesSeen == 0, text.constData());
+    for (size_t end = 0; end < waits.size(); ++end) {
+        // Timers run at most a twentieth early (coarse Qt timers): a back-off is about its wait.
+        if (row.wait == RepeatedEndCase::Doubling)
+            QVERIFY2(waits[end] >= first * (1 << end) * 9 / 10, text.constData());
+        else if (row.wait == RepeatedEndCase::AtOnce)
+            QVERIFY2(waits[end] < first * 4, text.constData());
+        else
+            QVERIFY2(waits[end] >= first * 9 / 10 && waits[end] < first * 8, text.constData());
+    }
+    QTRY_COMPARE(reopened.count(), int(waits.size()));
+    QCOMPARE(int(session.controller->calls(EventsPath).size()), ends + 1);
+    QVERIFY(channel->isConnected());
 }
 
 // Streams the client stops itself end without news: a restart of the streams keeps the login.

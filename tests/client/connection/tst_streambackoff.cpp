@@ -14,7 +14,10 @@ namespace {
 struct Row
 {
     const char* name;
-    const char* steps; // per end: '.' an end without a message before it, 'm' one after a message
+    // per end: '.' an end without a message before it, 'm' one after a message, 'p' one after the
+    // stream stayed open 10 s; 'c' an end with the link after a short open, 'P' one after 10 s
+    // open (neither waits)
+    const char* steps;
     std::vector<std::chrono::milliseconds> waits;
 };
 
@@ -25,7 +28,8 @@ class TestStreamBackoff : public QObject
     Q_OBJECT
 
 private slots:
-    // 1 s, doubled at each end that came without a message, at most 30 s; a message starts over.
+    // 1 s, doubled at each end that came without a message, at most 30 s; a message, or 10 s
+    // open, starts over; an end with the link neither waits nor counts.
     void waits()
     {
         // clang-format off
@@ -36,6 +40,11 @@ private slots:
             {"a message starts over", "...m..", {1s, 2s, 4s, 1s, 2s, 4s}},
             {"a message after the longest", "......m", {1s, 2s, 4s, 8s, 16s, 30s, 1s}},
             {"a message every time", "mmm", {1s, 1s, 1s}},
+            {"open 10 s starts over", "....p.", {1s, 2s, 4s, 8s, 1s, 2s}},
+            {"open 10 s every time", "ppp", {1s, 1s, 1s}},
+            {"cuts with the link count nothing", "..c.c.", {1s, 2s, 4s, 8s}},
+            {"a cut after 10 s open starts over", "....P.", {1s, 2s, 4s, 8s, 1s}},
+            {"quiet streams cut again and again", "PPPPP.", {1s}},
         };
         // clang-format on
         for (const Row& row : rows) {
@@ -44,6 +53,17 @@ private slots:
             QObject context;
             std::vector<std::chrono::milliseconds> waits;
             for (const char* step = row.steps; *step; ++step) {
+                if (*step == 'p' || *step == 'P') {
+                    backoff.opened();
+                    clock->advance(BackoffLimits().proven);
+                } else if (*step == 'c') {
+                    backoff.opened();
+                    clock->advance(1s);
+                }
+                if (*step == 'c' || *step == 'P') {
+                    backoff.cut();
+                    continue;
+                }
                 if (*step == 'm')
                     backoff.received();
                 const Clock::Time ended = clock->now();

@@ -2,6 +2,8 @@
 #include "services/DesignateClientService.h"
 #include "services/MotionClientService.h"
 #include "ui/delegates/DesignateItemDelegate.h"
+#include "ui/widgets/ListReadNotice.h"
+#include "connection/ControllerWatch.h"
 
 #include "ModelBench.h"
 #include "RecordedCommands.h"
@@ -118,6 +120,7 @@ private slots:
     void oneAxisStatus();
     void showOverwrites();
     void goWithoutMotionService();
+    void listCutShortIsSaid();
 
 private:
     void pick(DesignatesPanel& panel, int row);
@@ -163,6 +166,11 @@ void TestDesignatesPanel::form()
     QCOMPARE(panel.findChild<QGroupBox*>()->title(), QStringLiteral("Designates"));
     QStringList labels;
     for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        // Shown only while the list could not be read completely.
+        if (qobject_cast<const ListReadNotice*>(label)) {
+            QVERIFY(label->isHidden());
+            continue;
+        }
         labels << label->text();
         QCOMPARE(label->property("control").toString(), QStringLiteral("form"));
         QCOMPARE(label->property("align").toString(), QStringLiteral("top"));
@@ -427,6 +435,33 @@ void TestDesignatesPanel::goWithoutMotionService()
     QCOMPARE(panel.azimuthBox()->value(), 100.0);
     panel.goButton()->click();
     QVERIFY(moves().isEmpty());
+}
+
+// The controller stops the list after one designate: the panel keeps its rows and says the list
+// could not be read completely, until a read comes to its end.
+void TestDesignatesPanel::listCutShortIsSaid()
+{
+    CallLimits limits;
+    limits.streamIdle = std::chrono::milliseconds(800);
+    limits.streamRetryFirst = std::chrono::milliseconds(200);
+    bench->data->clientChannel.watch()->setLimits(limits);
+    DesignatesPanel panel(*bench->data, false);
+    panel.show();
+    const auto* notice = panel.findChild<ListReadNotice*>();
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+    const int rows = bench->data->designateModel.rowCount();
+    bench->controller->setStreamItemsFor(ServiceListModel::ListTries, DesignateList,
+                                         {std::make_shared<Designate>(pointed("only", 1, 2))}, std::nullopt);
+    bench->data->clientChannel.restartAsyncStreams();
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 15000);
+    QCOMPARE(notice->text(), QStringLiteral("The list of designates could not be read completely."));
+    QCOMPARE(bench->data->designateModel.rowCount(), rows);
+    // After its tries the list waits for the next start, which reads it whole.
+    QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(DesignateList).size()), ServiceListModel::ListTries, 15000);
+    bench->data->clientChannel.restartAsyncStreams();
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 15000);
+    QCOMPARE(bench->data->designateModel.rowCount(), rows);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestDesignatesPanel)
