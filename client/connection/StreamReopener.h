@@ -5,6 +5,7 @@
 #include "connection/StreamBackoff.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -58,9 +59,9 @@ public:
     template <class Stream>
     void stop(std::unique_ptr<Stream>& stream)
     {
-        backoffs.erase(&stream);
         if (!stream)
             return;
+        backoffs.erase(stream->name());
         stream->stop();
         stream.reset();
     }
@@ -73,7 +74,7 @@ private:
               std::shared_ptr<Grpc::StreamBackoff> backoff, int readAhead)
     {
         using Stream = Grpc::AsyncClientStream<Request, Reply>;
-        backoffs[&stream] = backoff;
+        backoffs[name] = backoff;
         const auto handler = [backoff, onMessage](Reply& reply) {
             backoff->received();
             onMessage(reply);
@@ -84,7 +85,7 @@ private:
         QObject* timers = context.get();
         const auto ended = [this, &stream, queue, factory, onMessage, name, backoff, readAhead](bool reload,
                                                                                                   bool unavailable) {
-            const void* key = &stream;
+            const QString& key = name;
             if (!stillEnded(key, backoff))
                 return;
             const auto reopen = [this, &stream, queue, factory, onMessage, name, backoff, readAhead, reload] {
@@ -127,7 +128,7 @@ private:
         });
         if (!stream->start()) {
             stream.reset();
-            backoffs.erase(&stream);
+            backoffs.erase(name);
             return;
         }
         backoff->opened();
@@ -135,7 +136,7 @@ private:
 
     // Opens the stream again at once when the channel is READY, or as soon as it is, unless it
     // was stopped or started afresh meanwhile.
-    void whenReady(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff, std::function<void()> reopen)
+    void whenReady(const QString& key, const std::shared_ptr<Grpc::StreamBackoff>& backoff, std::function<void()> reopen)
     {
         if (!stillEnded(key, backoff))
             return;
@@ -157,7 +158,7 @@ private:
         return {limits.streamRetryFirst, limits.streamRetryLongest, limits.streamProven};
     }
 
-    bool stillEnded(const void* key, const std::shared_ptr<Grpc::StreamBackoff>& backoff) const
+    bool stillEnded(const QString& key, const std::shared_ptr<Grpc::StreamBackoff>& backoff) const
     {
         const auto found = backoffs.find(key);
         return found != backoffs.end() && found->second == backoff;
@@ -167,8 +168,8 @@ private:
     std::function<void()> onReopened;
     std::shared_ptr<ControllerWatch> watch;
     std::shared_ptr<Clock> backoffClock = std::make_shared<SteadyClock>();
-    // The back-off of each open stream, by the address of the owner's pointer to it.
-    std::map<const void*, std::shared_ptr<Grpc::StreamBackoff>> backoffs;
+    // The back-off of each open stream, by the stream's name (one stream of a name per service).
+    std::map<QString, std::shared_ptr<Grpc::StreamBackoff>> backoffs;
     // Timers and handed-over ends die with it, so none reaches an owner that is gone.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 };
