@@ -2,12 +2,15 @@
 
 #include "ui/widgets/SwitchButton.h"
 
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSpacerItem>
+
+#include <algorithm>
 
 namespace Zelvorin {
 
@@ -139,6 +142,12 @@ QPushButton* FormBuilder::addApply(const QString& text)
     apply->setDefault(true);
     addButtons({apply});
     return apply;
+}
+
+bool showsValue(const QDoubleSpinBox* spin, double value)
+{
+    const double clamped = std::clamp(value, spin->minimum(), spin->maximum());
+    return spin->value() == QString::number(clamped, 'f', spin->decimals()).toDouble();
 }
 
 } // namespace Zelvorin

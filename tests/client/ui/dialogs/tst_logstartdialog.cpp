@@ -74,6 +74,7 @@ void TestLogStartDialog::startSavesTheTextsFirst()
     description->setPlainText(QStringLiteral("<b>two</b>\nlines"));
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 1);
     QSettings stored;
@@ -103,6 +104,7 @@ void TestLogStartDialog::refusedStartIsShownAndStays()
     QCOMPARE(watch.seen.errors, QStringLiteral("Start - disk full"));
     QCOMPARE(finished.size(), 0);
     dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(finished.size(), 1);
 }
 

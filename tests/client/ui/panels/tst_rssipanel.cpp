@@ -431,6 +431,7 @@ void TestRssiPanel::zeroAndClear()
             // The report closes the box.
             QTRY_VERIFY2(!panel->waitBox(), row.tag);
         }
+        QVERIFY(bench->settle());
         QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList{row.sent});
     }
     QCOMPARE(errors.seen.shown, 0);
