@@ -1026,9 +1026,8 @@ void loginStall(const Settings& settings, const GuiPings& pings)
     reportPings(name, pings.over(pressed, answered));
 }
 
-// 100 mode commands, Standby and Manual in turn, pressed one right after the other: those that go
-// out reach the controller in the order pressed; a press of a button whose command is still out
-// sends nothing.
+// 100 mode commands, Standby and Manual in turn, pressed one right after the other: every one
+// reaches the controller, in the order pressed.
 void order(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("order");
@@ -1083,7 +1082,7 @@ void order(const Settings& settings, const GuiPings& pings)
         alternates = alternates && modes[index] != modes[index - 1];
     report(name, QStringLiteral("100 presses returned after"), msText(returned - start));
     report(name, QStringLiteral("commands that reached the controller"),
-           QStringLiteral("%1 (the others pressed while their button's command was out)").arg(modes.size()));
+           QString::number(modes.size()), QStringLiteral("100"));
     report(name, QStringLiteral("in the order pressed, alternating"),
            QStringLiteral("%1, %2").arg(inOrder ? QStringLiteral("yes") : QStringLiteral("no"),
                                         alternates ? QStringLiteral("yes") : QStringLiteral("no")),
