@@ -627,8 +627,6 @@ void TestCommandReport::commandsLeaveTheWindowLive()
 
     ErrorWatch watch;
     entry.act(*host);
-    if (entry.tag.startsWith("wizard"))
-        QEXPECT_FAIL("", "the true-north wizard's moves still wait for the controller on the GUI thread", Abort);
     for (const RecordedCall& call : controller.calls(entry.method))
         QVERIFY2(!call.ended, "the press waited for the controller's answer");
     QCOMPARE(watch.seen.shown, 0);

@@ -254,6 +254,7 @@ void TestTrueNorthWizard::routes()
             break;
         case TrueNorthWizard::Gps:
             QVERIFY(press(page, "apply"));
+            QVERIFY(bench->bench->settle());
             break;
         default:
             break;
