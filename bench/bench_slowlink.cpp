@@ -611,6 +611,17 @@ void latency(const Settings& settings, const GuiPings& pings)
            msText(session.loginAnswered - session.loginPressed));
     report(name, QStringLiteral("load calls / most at once"),
            QStringLiteral("%1 / %2").arg(loads.calls).arg(loads.mostAtOnce));
+    // Loads that went out a round trip or more after the login's reply waited for another's answer.
+    QStringList late;
+    for (const RecordedCall& call : session.controller->calls()) {
+        if (call.arrived < session.loginPressed || !isLoad(call.method))
+            continue;
+        const double after = millis(call.arrived - delay - session.loginAnswered);
+        if (after >= millis(2 * delay) - 50)
+            late << QStringLiteral("%1 +%2").arg(QString::fromStdString(shortName(call.method))).arg(after, 0, 'f', 0);
+    }
+    report(name, QStringLiteral("loads sent a round trip or more after the Login reply"),
+           late.isEmpty() ? QStringLiteral("none") : late.join(QStringLiteral(", ")));
     reportPings(name, pings.over(session.loginPressed, end), QStringLiteral(" (Login's own included)"));
     reportPings(name, pings.over(session.loginAnswered, end), QStringLiteral(" after the Login reply"));
     const KeepAlives keepAlives = keepAlivesBetween(*session.controller, session.loginAnswered, end);
