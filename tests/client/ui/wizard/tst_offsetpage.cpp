@@ -356,6 +356,7 @@ void TestOffsetPage::noMotionService()
     TrueNorthWizard wizard(bench->data());
     for (int id : {5, 6, 7, 8, 9})
         QVERIFY(press(wizard.page(id), "setOffset"));
+    QVERIFY(bench->bench->settle());
     QCOMPARE(bench->controller().calls().size() > 0, true);
     QCOMPARE(bench->writes(), QStringList());
     QCOMPARE(errors.seen.shown, 0);
