@@ -8,14 +8,20 @@
 // reopened every second: no call to other services; cut every 30 s with quiet event streams: every
 // stream open again within 1.5 s of READY, each opened once per connection; a list silent after 5 of
 // 30: the incomplete state shown within the idle limit, a second try, all 30 rows once it answers.
+// The operator's own commands: a command pressed 50 ms into a stall, no stretch over 100 ms and its
+// report within 2 s; Login pressed at a silent controller, no stretch over 100 ms and the dialog
+// saying it waits; 100 alternating mode commands pressed at once reach the controller in that
+// order; a joystick held for 10 s over 200 ms each way, no stretch over 50 ms, at most one velocity
+// per axis out, the released stick's stop the last velocity within 0.5 s.
 //
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
-// reopen. --short runs each
-// for a fraction of its time. The double forgets a login whose keep-alives stop for the login
+// reopen, press, loginstall, order, joystick. --short runs each for a fraction of its time. The
+// double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
+#include "VirtualJoystick.h"
 #include "tls/TlsExit.h"
 
 #include "ControllerDouble.h"
@@ -23,6 +29,7 @@
 #include "Scheduler.h"
 
 #include "app/AppData.h"
+#include "app/InputManager.h"
 #include "connection/ClientChannel.h"
 #include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/ListReadNotice.h"
@@ -52,6 +59,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -77,6 +85,7 @@ const std::string DesignatesPath = "/Zelvorin.Norvex.Designate.GrpcService/GetDe
 const std::string LogFilesPath = "/Zelvorin.Norvex.Log.GrpcService/GetFiles";
 const std::string MotionEventsPath = "/Zelvorin.Norvex.Motion.GrpcService/GetEvents";
 const std::string SetOpModePath = "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode";
+const std::string MoveVelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
 const QString NotAnswering = QStringLiteral("The controller is not answering");
 constexpr int Designates = 3;
 constexpr int LogFiles = 2;
@@ -607,6 +616,17 @@ void latency(const Settings& settings, const GuiPings& pings)
            msText(session.loginAnswered - session.loginPressed));
     report(name, QStringLiteral("load calls / most at once"),
            QStringLiteral("%1 / %2").arg(loads.calls).arg(loads.mostAtOnce));
+    // Loads that went out a round trip or more after the login's reply waited for another's answer.
+    QStringList late;
+    for (const RecordedCall& call : session.controller->calls()) {
+        if (call.arrived < session.loginPressed || !isLoad(call.method))
+            continue;
+        const double after = millis(call.arrived - delay - session.loginAnswered);
+        if (after >= millis(2 * delay) - 50)
+            late << QStringLiteral("%1 +%2").arg(QString::fromStdString(shortName(call.method))).arg(after, 0, 'f', 0);
+    }
+    report(name, QStringLiteral("loads sent a round trip or more after the Login reply"),
+           late.isEmpty() ? QStringLiteral("none") : late.join(QStringLiteral(", ")));
     reportPings(name, pings.over(session.loginPressed, end), QStringLiteral(" (Login's own included)"));
     reportPings(name, pings.over(session.loginAnswered, end), QStringLiteral(" after the Login reply"));
     const KeepAlives keepAlives = keepAlivesBetween(*session.controller, session.loginAnswered, end);
@@ -1106,6 +1126,262 @@ void reopen(const Settings& settings, const GuiPings& pings)
     reportPings(name, pings.over(start, end));
 }
 
+// Reads and closes every error window as the operator would, keeping the first one's time and text.
+struct ReportCatcher
+{
+    ReportCatcher()
+    {
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (ErrorDialog* dialog = visibleWindow<ErrorDialog>()) {
+                if (!first) {
+                    first = MonoClock::now();
+                    text = errorReportText(*dialog);
+                }
+                ++count;
+                dialog->reject();
+            }
+        });
+        closer.start();
+    }
+    QTimer closer;
+    std::optional<MonoClock::time_point> first;
+    QString text;
+    int count = 0;
+};
+
+QAbstractButton* modeButton(MainWindow& window, int mode, Axis axis)
+{
+    for (QAbstractButton* button :
+         window.findChildren<QAbstractButton*>(QStringLiteral("mode%1Axis%2").arg(mode).arg(int(axis))))
+        if (button->isVisible() && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+// The controller stalls; 50 ms later the operator presses Standby (azimuth).
+void press(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("press");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az);
+    if (!standby) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: no Standby button enabled"));
+        return;
+    }
+    ReportCatcher reports;
+    const MonoClock::time_point stalled = MonoClock::now();
+    session.controller->setStalled(true);
+    pumpUntil([&] { return MonoClock::now() - stalled >= 50ms; }, 10s);
+    const MonoClock::time_point pressed = MonoClock::now();
+    standby->click();
+    const MonoClock::time_point returned = MonoClock::now();
+    pumpUntil([&] { return reports.first.has_value(); }, settings.quick ? 15s : 20s);
+    const MonoClock::time_point end = MonoClock::now();
+    session.controller->setStalled(false);
+    report(name, QStringLiteral("click returned after"), msText(returned - pressed));
+    report(name, QStringLiteral("report after the press"),
+           reports.first ? QStringLiteral("%1 (\"%2\")").arg(msText(*reports.first - pressed), reports.text.left(100))
+                         : QStringLiteral("none within %1 s").arg(millis(end - pressed) / 1000.0, 0, 'f', 0),
+           QStringLiteral("<= 2000 ms, not answering"));
+    reportPings(name, pings.over(stalled, end));
+    pumpUntil([&] { return !showsNotAnswering(); }, 15s);
+}
+
+// Login pressed at a controller that keeps the connection but answers nothing.
+void loginStall(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("loginstall");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    LoginDialog* dialog = visibleWindow<LoginDialog>();
+    dialog->findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("secret"));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("labelError"));
+    session.controller->setStalled(true);
+    const MonoClock::time_point pressed = MonoClock::now();
+    dialog->findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    const MonoClock::time_point returned = MonoClock::now();
+    const QString waiting = label->text();
+    // A click that returned with the failure already shown waited for it.
+    const bool answeredInClick = waiting.startsWith(QStringLiteral("<b>Error"));
+    if (!answeredInClick)
+        pumpUntil([&] { return label->text() != waiting; }, 30s);
+    const MonoClock::time_point answered = answeredInClick ? returned : MonoClock::now();
+    const QString shown = label->text();
+    session.controller->setStalled(false);
+    report(name, QStringLiteral("click returned after"), msText(returned - pressed));
+    report(name, QStringLiteral("dialog while waiting"),
+           answeredInClick ? QStringLiteral("(no wait: the click returned with the answer)")
+                           : (waiting.isEmpty() ? QStringLiteral("(nothing)") : waiting),
+           QStringLiteral("says it waits"));
+    report(name, QStringLiteral("failure shown after"),
+           QStringLiteral("%1 (\"%2\")").arg(msText(answered - pressed), shown.left(80)),
+           QStringLiteral("the login's deadline"));
+    reportPings(name, pings.over(pressed, answered));
+}
+
+// 100 mode commands, Standby and Manual in turn, pressed one right after the other: every one
+// reaches the controller, in the order pressed.
+void order(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("order");
+    Session session;
+    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    QAbstractButton* buttons[] = {modeButton(*session.window, AOM_Standby, Az),
+                                  modeButton(*session.window, AOM_Manual, Az)};
+    if (!buttons[0] || !buttons[1]) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: Standby or Manual not enabled"));
+        return;
+    }
+    ReportCatcher reports;
+    session.controller->clearCalls();
+    const MonoClock::time_point start = MonoClock::now();
+    std::vector<int> pressed;
+    for (int index = 0; index < 100; ++index) {
+        buttons[index % 2]->click();
+        pressed.push_back(index % 2 ? AOM_Manual : AOM_Standby);
+    }
+    const MonoClock::time_point returned = MonoClock::now();
+    size_t arrived = 0;
+    pumpUntil(
+        [&] {
+            const size_t now = session.controller->calls(SetOpModePath).size();
+            const bool still = now != arrived;
+            arrived = now;
+            return !still && now > 0 && MonoClock::now() - start > 2s;
+        },
+        30s);
+    std::vector<int> modes;
+    for (const RecordedCall& call : session.controller->calls(SetOpModePath))
+        for (const auto& message : call.requests)
+            if (auto* request = dynamic_cast<const Norvex::Motion::SetOpModeRequest*>(message.get()))
+                modes.push_back(request->mode());
+    // In order: what arrived is what was pressed with the presses of busy buttons left out.
+    size_t next = 0;
+    bool inOrder = true;
+    for (int mode : modes) {
+        while (next < pressed.size() && pressed[next] != mode)
+            ++next;
+        inOrder = inOrder && next < pressed.size();
+        ++next;
+    }
+    bool alternates = true;
+    for (size_t index = 1; index < modes.size(); ++index)
+        alternates = alternates && modes[index] != modes[index - 1];
+    report(name, QStringLiteral("100 presses returned after"), msText(returned - start));
+    report(name, QStringLiteral("commands that reached the controller"),
+           QString::number(modes.size()), QStringLiteral("100"));
+    report(name, QStringLiteral("in the order pressed, alternating"),
+           QStringLiteral("%1, %2").arg(inOrder ? QStringLiteral("yes") : QStringLiteral("no"),
+                                        alternates ? QStringLiteral("yes") : QStringLiteral("no")),
+           QStringLiteral("yes"));
+    report(name, QStringLiteral("refusals shown"), QString::number(reports.count), QStringLiteral("0"));
+    reportPings(name, pings.over(start, MonoClock::now()));
+}
+
+// 200 ms each way; the azimuth in Manual under the joystick, held and moved for 10 s, then released.
+void joystick(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("joystick");
+    const std::chrono::milliseconds delay = 200ms;
+    SdlJoysticks sdl;
+    const QByteArray stickName("Bench Stick");
+    VirtualJoystick stick(stickName);
+    Session session;
+    if (!sdl.ready || !stick.attached()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: no SDL virtual joystick"));
+        return;
+    }
+    if (!session.open(delay, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 60s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    AppData& data = session.window->appData();
+    Norvex::Motion::SetOpModeRequest manual;
+    manual.set_axis(Az);
+    manual.set_mode(AOM_Manual);
+    session.controller->commandAntenna(manual);
+    data.settings.setJoystickEnabled(true);
+    data.settings.setJoystickName(QString::fromLatin1(stickName));
+    data.settings.setJoystickFilterEnabled(Az, false);
+    data.inputManager.openDevices();
+    data.inputManager.joystickChanged();
+    data.inputManager.setInput(Az, AIM_JoystickVel);
+    const bool ready = pumpUntil(
+        [&] {
+            const auto& status = data.statusModel.status();
+            return data.inputManager.hasJoystick() && status.axis_size() > 0
+                   && status.axis(0).modeactive() == AOM_Manual;
+        },
+        10s);
+    if (!ready) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: no joystick or no Manual mode"));
+        return;
+    }
+    pump(1000);
+    session.controller->clearCalls();
+    const MonoClock::time_point start = MonoClock::now();
+    const MonoClock::duration held = settings.quick ? 5s : 10s;
+    // A new deflection every 20 ms, as a hand moves the stick.
+    QTimer mover;
+    mover.setInterval(20);
+    int step = 0;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        ++step;
+        stick.setAxis(0, Sint16(12000 + 8000 * std::sin(step * 0.1)));
+    });
+    mover.start();
+    pumpUntil([&] { return MonoClock::now() - start >= held; }, held + 10s);
+    mover.stop();
+    stick.setAxis(0, 0);
+    const MonoClock::time_point release = MonoClock::now();
+    pumpUntil([&] { return MonoClock::now() - release >= 2s; }, 10s);
+    const MonoClock::time_point end = MonoClock::now();
+
+    std::vector<RecordedCall> calls = session.controller->calls(MoveVelocityPath);
+    int overlaps = 0;
+    for (size_t index = 1; index < calls.size(); ++index)
+        if (!calls[index - 1].ended || calls[index].arrived < *calls[index - 1].ended)
+            ++overlaps;
+    std::optional<double> last;
+    std::optional<MonoClock::time_point> lastArrived;
+    for (const RecordedCall& call : calls)
+        for (const auto& message : call.requests)
+            if (auto* request = dynamic_cast<const Norvex::Motion::MoveVelocityRequest*>(message.get())) {
+                last = request->velocity();
+                lastArrived = call.arrived;
+            }
+    report(name, QStringLiteral("velocities sent while held / polls"),
+           QStringLiteral("%1 / %2").arg(calls.size()).arg(step));
+    report(name, QStringLiteral("velocities of the axis out at once"),
+           overlaps == 0 ? QStringLiteral("1 at most") : QStringLiteral("%1 overlapping").arg(overlaps),
+           QStringLiteral("1 at most"));
+    report(name, QStringLiteral("last velocity, arrived after the release"),
+           last ? QStringLiteral("%1, %2").arg(*last).arg(msText(*lastArrived - release)) : QStringLiteral("none"),
+           QStringLiteral("0, <= 500 ms"));
+    reportPings(name, pings.over(start, end));
+}
+
 void printTable()
 {
     int widths[3] = {8, 6, 5};
@@ -1151,10 +1427,16 @@ int main(int argc, char** argv)
         {QStringLiteral("silent"), [](const Settings& s, const GuiPings& p) { slowLists(s, p, true); }},
         {QStringLiteral("stall"), stall},
         {QStringLiteral("reopen"), reopen},
+        {QStringLiteral("press"), press},
+        {QStringLiteral("loginstall"), loginStall},
+        {QStringLiteral("order"), order},
+        {QStringLiteral("joystick"), joystick},
     };
-    const QStringList order = {QStringLiteral("latency"), QStringLiteral("cuts"),   QStringLiteral("quiet-cuts"),
-                               QStringLiteral("trickle"), QStringLiteral("silent"), QStringLiteral("silent-retry"),
-                               QStringLiteral("stall"),   QStringLiteral("reopen")};
+    const QStringList names = {
+        QStringLiteral("latency"), QStringLiteral("cuts"),       QStringLiteral("quiet-cuts"),
+        QStringLiteral("trickle"), QStringLiteral("silent"),     QStringLiteral("silent-retry"),
+        QStringLiteral("stall"),   QStringLiteral("reopen"),     QStringLiteral("press"),
+        QStringLiteral("loginstall"), QStringLiteral("order"),   QStringLiteral("joystick")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -1171,12 +1453,12 @@ int main(int argc, char** argv)
             valid = false;
         if (!valid) {
             std::fprintf(stderr, "usage: bench_slowlink [--short] [--login-timeout SECONDS] [%s ...]\n",
-                         qPrintable(order.join(QLatin1Char('|'))));
+                         qPrintable(names.join(QLatin1Char('|'))));
             return 2;
         }
     }
     if (chosen.isEmpty())
-        chosen = order;
+        chosen = names;
 
     previousHandler = qInstallMessageHandler(&quietLog);
     GuiPings pings;

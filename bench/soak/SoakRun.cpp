@@ -450,8 +450,9 @@ private:
     }
 
     // The calls that may go unanswered are the ones made off the GUI thread: the keep-alive on the
-    // queue thread, which has its own deadline, and a worker's call, which has none and waits for
-    // the controller to go. The statuses must go on meanwhile.
+    // queue thread, which has its own deadline, and a worker's call, which the keep-alive's miss
+    // ends as "not answering" (code 8) long before its own deadline. The statuses must go on
+    // meanwhile.
     void noAnswer(Cycle& cycle)
     {
         CallScript silent;
@@ -464,9 +465,10 @@ private:
                                                                    QString::fromLatin1(ClientServiceIds::Status.id));
         if (service) {
             ++callsOut;
+            lastCallCode = -1;
             QThreadPool::globalInstance()->start([this, service] {
                 int port = 0;
-                service->getUdpPort(port);
+                lastCallCode = service->getUdpPort(port).code();
                 --callsOut;
             });
         }
@@ -476,9 +478,10 @@ private:
             cycle.faultHandled = false;
             cycle.note += QStringLiteral("statuses stalled while calls hung; ");
         }
-        if (service && callsOut == 0) {
+        if (service && (callsOut != 0 || lastCallCode != 8)) {
             cycle.faultHandled = false;
-            cycle.note += QStringLiteral("the unanswered call returned before the controller went; ");
+            cycle.note += QStringLiteral("the unanswered call did not end at the keep-alive's miss (code %1); ")
+                              .arg(lastCallCode.load());
         }
         controller->stop();
         waitForLoss();
@@ -663,6 +666,7 @@ private:
     qint64 statuses = 0; // reaching the status model, counted on the GUI thread
     qint64 modelCounted = 0;
     std::atomic_int callsOut{0};
+    std::atomic_int lastCallCode{-1};
     qint64 carried = 0;
     qint64 lastSampleCarried = 0;
     qint64 unseenBefore = 0;

@@ -32,6 +32,12 @@ bool BackgroundCommands::busy(const QWidget* control) const
     return false;
 }
 
+bool BackgroundCommands::repeats(const QWidget* control) const
+{
+    const auto last = outstanding.constFind(lastSerial);
+    return last != outstanding.cend() && last.value() == control;
+}
+
 void BackgroundCommands::given(quint64 serial, QWidget* control)
 {
     const bool wasBusy = busy();

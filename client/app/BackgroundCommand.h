@@ -51,11 +51,13 @@ public:
     }
 
     // The command of one control: the control shows a wait cursor while it is out, and a press
-    // while it is out sends nothing (false), so a second press is not queued behind the first.
+    // that repeats the last command given while that one is out sends nothing (false), so a second
+    // press is not queued behind the first; a press of another control in between (Go, Stop, Go)
+    // goes out in its turn.
     template <class Service, class Send, class Land>
     bool runFrom(QWidget* control, QSharedPointer<Service> service, Send send, Land land)
     {
-        if (!service || (control && busy(control)))
+        if (!service || (control && repeats(control)))
             return false;
         start(std::move(service), std::move(send), std::move(land), control);
         return true;
@@ -78,6 +80,8 @@ public:
     bool busy() const { return !outstanding.isEmpty(); }
     // A command of this control is out.
     bool busy(const QWidget* control) const;
+    // The last command given is this control's and is still out.
+    bool repeats(const QWidget* control) const;
 
 signals:
     void busyChanged(bool busy);

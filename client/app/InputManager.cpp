@@ -1,9 +1,11 @@
 #include "app/InputManager.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundTask.h"
 #include "app/Handwheel.h"
 #include "app/Joystick.h"
 #include "app/SdlLibrary.h"
+#include "services/CallCancel.h"
 #include "services/MotionClientService.h"
 
 #include "angles/Angles.h"
@@ -22,8 +24,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Zelvorin {
+
+struct HandMove
+{
+    bool velocity = true; // a velocity, or a relative step
+    double value = 0.0;
+    double accel = 0.0;
+    double decel = 0.0;
+    std::function<void(Core::Status)> sent; // on the GUI thread, once sent
+};
+
+// The move of one axis that waits to go out, and whether a sender runs for the axis.
+struct HandMoveSlot
+{
+    QMutex mutex;
+    std::optional<HandMove> pending;
+    bool running = false;
+};
 
 namespace {
 
@@ -41,6 +61,56 @@ double within(double value, double low, double high, double fallback)
         return fallback;
     return std::clamp(value, low, high);
 }
+
+// Sends the moves of one axis one after another until none waits; started when one waits and
+// none runs.
+class HandMoveSender : public BackgroundTask
+{
+public:
+    HandMoveSender(AppData& data, QSharedPointer<MotionClientService> motion, std::shared_ptr<HandMoveSlot> slot,
+                   Axis axis, QObject* receiver)
+        : BackgroundTask(data)
+        , motion(std::move(motion))
+        , slot(std::move(slot))
+        , axis(axis)
+        , receiver(receiver)
+    {
+    }
+
+protected:
+    void work() override
+    {
+        const CallCancel::Scope scope(&calls);
+        for (;;) {
+            HandMove move;
+            {
+                QMutexLocker lock(&slot->mutex);
+                if (!slot->pending || isCancelled()) {
+                    slot->running = false;
+                    return;
+                }
+                move = std::move(*slot->pending);
+                slot->pending.reset();
+            }
+            const Core::Status status = move.velocity
+                                            ? motion->moveVelocity(axis, move.value, 0.0, 0.0)
+                                            : motion->movePositionRelative(axis, move.value, 0.0, move.accel, move.decel);
+            // The manager outlives every task of the application's data.
+            if (move.sent)
+                QMetaObject::invokeMethod(
+                    receiver, [sent = std::move(move.sent), status] { sent(status); }, Qt::QueuedConnection);
+        }
+    }
+
+    void cancelling() override { calls.cancel(); }
+
+private:
+    QSharedPointer<MotionClientService> motion;
+    std::shared_ptr<HandMoveSlot> slot;
+    Axis axis;
+    QObject* receiver;
+    CallCancel calls;
+};
 
 } // namespace
 
@@ -192,15 +262,59 @@ double InputManager::handWheelPosition(Axis axis) const
     return handwheels[axis]->value();
 }
 
-Core::Status InputManager::sendVelocity(Axis axis, double velocity)
+void InputManager::sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent)
 {
-    return motion ? motion->moveVelocity(axis, velocity, 0.0, 0.0) : Core::Status(0);
+    HandMove move;
+    move.value = velocity;
+    move.sent = std::move(sent);
+    send(axis, std::move(move));
 }
 
-Core::Status InputManager::setInput(Axis axis, AxisInputMode input)
+void InputManager::sendStep(Axis axis, double step, double accel, double decel)
 {
-    if (!isStickAxis(axis) || input == inputMode[axis])
-        return Core::Status(0);
+    HandMove move;
+    move.velocity = false;
+    move.value = step;
+    move.accel = accel;
+    move.decel = decel;
+    send(axis, std::move(move));
+}
+
+void InputManager::send(Axis axis, HandMove move)
+{
+    if (!motion) {
+        if (move.sent)
+            move.sent(Core::Status(0));
+        return;
+    }
+    std::shared_ptr<HandMoveSlot>& slot = moves[axis];
+    if (!slot)
+        slot = std::make_shared<HandMoveSlot>();
+    {
+        QMutexLocker lock(&slot->mutex);
+        if (slot->pending) {
+            // Steps not yet sent add up; anything else the newer move replaces. Whoever waits for
+            // the replaced one learns the fate of its replacement.
+            if (!slot->pending->velocity && !move.velocity)
+                move.value += slot->pending->value;
+            if (!move.sent)
+                move.sent = std::move(slot->pending->sent);
+        }
+        slot->pending = std::move(move);
+        if (slot->running)
+            return;
+        slot->running = true;
+    }
+    data.tasks.startHandInput(new HandMoveSender(data, motion, slot, axis, this));
+}
+
+void InputManager::setInput(Axis axis, AxisInputMode input, std::function<void(Core::Status)> stopped)
+{
+    if (!isStickAxis(axis) || input == inputMode[axis]) {
+        if (stopped)
+            stopped(Core::Status(0));
+        return;
+    }
     inputMode[axis] = input;
     for (const Axis each : {Az, El}) {
         joystickFilter[each].reset();
@@ -211,11 +325,10 @@ Core::Status InputManager::setInput(Axis axis, AxisInputMode input)
     }
     wheelPrimed[axis] = false;
     wheelVelocity[axis] = 0.0;
-    const Core::Status stopped = sendVelocity(axis, 0.0);
+    sendVelocity(axis, 0.0, std::move(stopped));
     // The stop just sent is now the last command.
     joystickCommand[axis] = 0.0;
     emit inputModeChanged(axis);
-    return stopped;
 }
 
 void InputManager::enableArrowKeys(Axis axis, bool enable)
@@ -356,9 +469,8 @@ void InputManager::handWheelChanged(Axis axis, short position)
     const auto& settings = data.settings;
     if (mode == AIM_HandwheelPos) {
         const double step = delta * within(settings.handwheelDpt(axis), 0.0, 360.0, 10.0) / 360.0;
-        if (motion)
-            motion->movePositionRelative(axis, step, 0.0, within(settings.handwheelAccel(axis), 0.0, 50.0, 7.5),
-                                         within(settings.handwheelDecel(axis), 0.0, 50.0, 30.0));
+        sendStep(axis, step, within(settings.handwheelAccel(axis), 0.0, 50.0, 7.5),
+                 within(settings.handwheelDecel(axis), 0.0, 50.0, 30.0));
     } else {
         const double step = delta * within(settings.handwheelVpt(axis), 0.0, 360.0, 10.0) / 360.0;
         const double m = within(settings.handwheelMaxVelocity(axis), 0.0, 50.0, 10.0);

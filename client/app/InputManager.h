@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -19,13 +20,18 @@ class AppData;
 class Handwheel;
 class Joystick;
 class MotionClientService;
+struct HandMove;
+struct HandMoveSlot;
 
 // Turns the joystick, the two hand wheels and the arrow keys into velocity and position
 // commands for the two axes. Owns SDL's joystick subsystem and the devices, polls them every
 // 20 ms on the GUI thread while one is open (every 500 ms while only waiting for one to be
 // plugged in, never while none is enabled) and watches the application's key events. What the
-// devices and keys send is not reported (a refusal would come at every poll): the live status
-// shows what the antenna does. A change of input mode returns the result of the stop it sends.
+// devices and keys send goes out off the GUI thread, at most one move per axis at a time: a move
+// not yet sent is replaced by the newer one (wheel steps add up), so a slow link builds no
+// backlog, and a released stick stops the axis one round trip later. It is not reported (a
+// refusal would come at every poll): the live status shows what the antenna does. A change of
+// input mode hands the result of the stop it sends to its caller.
 class InputManager : public QObject
 {
     Q_OBJECT
@@ -55,8 +61,10 @@ public slots:
     bool hasHandWheels(Zelvorin::Axis axis);
     void onHandwheelsOpened();
     Zelvorin::AxisInputMode input(Zelvorin::Axis axis);
-    // Stops the axis as it changes mode: the result of that stop, a success when nothing was sent.
-    Zelvorin::Core::Status setInput(Zelvorin::Axis axis, Zelvorin::AxisInputMode input);
+    // Stops the axis as it changes mode; `stopped` gets the result of that stop on the GUI thread
+    // once it was sent (a success at once when nothing is sent).
+    void setInput(Zelvorin::Axis axis, Zelvorin::AxisInputMode input,
+                  std::function<void(Zelvorin::Core::Status)> stopped = {});
     void enableArrowKeys(Zelvorin::Axis axis, bool enable);
     void joystickChanged();
     void handWheelsChanged();
@@ -78,7 +86,9 @@ private:
     };
     using Filter = std::unique_ptr<filter_biquad_s, FilterRelease>;
 
-    Core::Status sendVelocity(Axis axis, double velocity);
+    void sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent = {});
+    void sendStep(Axis axis, double step, double accel, double decel);
+    void send(Axis axis, HandMove move);
     void resetMotionState();
     void joystickLost();
     void handWheelClosed(Axis axis);
@@ -104,6 +114,8 @@ private:
     QTimer* pollTimer = nullptr;
     bool devicesOpened = false;
     bool sdlReady = false;
+    // The move of each axis that waits or is out.
+    std::shared_ptr<HandMoveSlot> moves[2];
 };
 
 } // namespace Zelvorin

@@ -4,6 +4,10 @@
 
 #include <QDebug>
 
+#include <grpcpp/client_context.h>
+
+#include <algorithm>
+
 namespace Zelvorin {
 
 ControllerWatch::ControllerWatch(CallLimits limits)
@@ -34,6 +38,15 @@ void ControllerWatch::setLimits(CallLimits next)
 void ControllerWatch::markNotAnswering()
 {
     ++stalls;
+    {
+        const std::lock_guard lock(flightMutex);
+        for (InFlight* flight : flights) {
+            if (!flight->wasCut) {
+                flight->wasCut = true;
+                flight->call->TryCancel();
+            }
+        }
+    }
     if (!notAnswering.exchange(true)) {
         qCWarning(lcConnection, "The controller is not answering; calls fail at once until a keep-alive gets through");
         emit answeringChanged(false);
@@ -59,6 +72,31 @@ void ControllerWatch::reset()
 void ControllerWatch::reportUnauthenticated()
 {
     emit loginExpired();
+}
+
+ControllerWatch::InFlight::InFlight(ControllerWatch& watch, grpc::ClientContext* call, bool gated)
+    : watch(watch)
+    , call(call)
+{
+    const std::lock_guard lock(watch.flightMutex);
+    watch.flights.push_back(this);
+    // Marked between the caller's check and here.
+    if (gated && watch.isNotAnswering()) {
+        wasCut = true;
+        call->TryCancel();
+    }
+}
+
+ControllerWatch::InFlight::~InFlight()
+{
+    const std::lock_guard lock(watch.flightMutex);
+    watch.flights.erase(std::find(watch.flights.begin(), watch.flights.end(), this));
+}
+
+bool ControllerWatch::InFlight::cut() const
+{
+    const std::lock_guard lock(watch.flightMutex);
+    return wasCut;
 }
 
 } // namespace Zelvorin

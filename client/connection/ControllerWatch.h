@@ -4,6 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace grpc {
+class ClientContext;
+}
 
 namespace Zelvorin {
 
@@ -49,6 +55,27 @@ public:
     // A call was refused as unauthenticated: emits loginExpired.
     void reportUnauthenticated();
 
+    // A unary call out on the channel while it lives: the mark of the controller as not answering
+    // ends it at once, so a call already waiting when the keep-alive misses does not wait out its
+    // deadline. A gated call (every one but the login) that starts after the mark ends at once too.
+    class InFlight
+    {
+    public:
+        InFlight(ControllerWatch& watch, grpc::ClientContext* call, bool gated);
+        ~InFlight();
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+
+        // The mark ended the call.
+        bool cut() const;
+
+    private:
+        friend class ControllerWatch;
+        ControllerWatch& watch;
+        grpc::ClientContext* call;
+        bool wasCut = false; // under the watch's mutex
+    };
+
 signals:
     // Both are emitted on the thread that learnt it; receivers on the GUI thread get them queued.
     void loginExpired();
@@ -62,6 +89,8 @@ private:
     std::atomic<std::chrono::milliseconds::rep> streamRetryFirst;
     std::atomic<std::chrono::milliseconds::rep> streamRetryLongest;
     std::atomic<std::chrono::milliseconds::rep> streamProven;
+    mutable std::mutex flightMutex;
+    std::vector<InFlight*> flights;
 };
 
 } // namespace Zelvorin

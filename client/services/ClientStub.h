@@ -140,7 +140,7 @@ public:
     // answer, overridden by a transport failure (an unanswered call ends at the deadline as
     // code 8); `onReply` sees the reply only when the call got through, whatever the server answered.
     // After a call ran out its deadline, calls fail at once as unavailable until the keep-alive
-    // gets through again.
+    // gets through again; a call out when the controller is found not answering ends at once so.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status call(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply = OnReply()) const
     {
@@ -228,8 +228,11 @@ private:
         grpc::ClientContext context;
         context.set_deadline(std::chrono::system_clock::now() + watch->limits().unaryDeadline);
         const CallCancel::Guard cancelled(CallCancel::current(), &context);
+        const ControllerWatch::InFlight flight(*watch, &context, gated);
         Reply reply;
-        const grpc::Status status = ((*current).*method)(&context, request, &reply);
+        grpc::Status status = ((*current).*method)(&context, request, &reply);
+        if (flight.cut() && status.error_code() == grpc::StatusCode::CANCELLED)
+            status = notAnsweringStatus();
         // The login refused as unauthenticated is the answer to that login, not one that expired.
         if (gated || status.error_code() != grpc::StatusCode::UNAUTHENTICATED)
             Detail::reportOutcome(*watch, status);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,12 +62,15 @@ struct WindowSession
     std::unique_ptr<MainWindow> window;
 };
 
-// The operator types the credentials into the login dialog and presses its button.
+// The operator types the credentials into the login dialog and presses its button; returns once
+// the answer landed (the button is free again, or the dialog went).
 inline void submitLogin(LoginDialog& dialog, const QString& password)
 {
     dialog.findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
     dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(password);
-    dialog.findChild<QPushButton*>(QStringLiteral("loginButton"))->click();
+    const QPointer<QPushButton> button = dialog.findChild<QPushButton*>(QStringLiteral("loginButton"));
+    button->click();
+    QTest::qWaitFor([&button] { return !button || button->isEnabled(); }, 20000);
 }
 
 } // namespace Zelvorin::Testing

@@ -4,6 +4,7 @@
 #include "app/RoleGate.h"
 #include "app/UsersModel.h"
 #include "services/AuthClientService.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -110,32 +111,60 @@ int AddEditUserDialog::chosenRole() const
 
 void AddEditUserDialog::addUser()
 {
-    const auto auth = service<AuthClientService>(data);
-    if (!auth)
-        return;
-    ErrorReport report(data, this, tr("Failed to create user. The following errors occurred: <br>"));
-    const Core::Status created =
-        report.add(tr("Create Account - "),
-                   auth->createUser(username->text(), firstName->text(), lastName->text(), UserRole(chosenRole())));
-    // The first password goes out only for an account that now exists.
-    if (!created)
-        report.add(tr("Password - "), auth->resetPassword(username->text(), password->text(), confirmPassword->text()));
-    if (report.finish())
-        accept();
+    struct Account
+    {
+        QString user, first, last, password, confirmed;
+        int role;
+        QString createLabel, passwordLabel;
+    };
+    const Account given{username->text(),        firstName->text(), lastName->text(),        password->text(),
+                        confirmPassword->text(), chosenRole(),      tr("Create Account - "), tr("Password - ")};
+    sendWrites(
+        data, this, this, service<AuthClientService>(data),
+        tr("Failed to create user. The following errors occurred: <br>"),
+        [given](AuthClientService& auth) {
+            CommandLines lines{
+                {given.createLabel, auth.createUser(given.user, given.first, given.last, UserRole(given.role))}};
+            // The first password goes out only for an account that now exists.
+            if (!lines.front().second)
+                lines.append({given.passwordLabel, auth.resetPassword(given.user, given.password, given.confirmed)});
+            return lines;
+        },
+        [this](bool stored) {
+            if (stored)
+                accept();
+        });
 }
 
 void AddEditUserDialog::updateUser()
 {
-    const auto auth = service<AuthClientService>(data);
-    if (!auth)
-        return;
-    const QString name = QString::fromStdString(account.username());
-    ErrorReport report(data, this, tr("Failed to update user. The following errors occurred: <br>"));
-    report.add(tr("Name - "), auth->updateUserName(name, firstName->text(), lastName->text()));
-    if (chosenRole() != int(account.role()))
-        report.add(tr("Role - "), auth->updateUserRole(name, UserRole(chosenRole())));
-    if (report.finish())
-        accept();
+    struct Update
+    {
+        QString user, first, last;
+        bool roleChanged;
+        int role;
+        QString nameLabel, roleLabel;
+    };
+    const Update given{QString::fromStdString(account.username()),
+                       firstName->text(),
+                       lastName->text(),
+                       chosenRole() != int(account.role()),
+                       chosenRole(),
+                       tr("Name - "),
+                       tr("Role - ")};
+    sendWrites(
+        data, this, this, service<AuthClientService>(data),
+        tr("Failed to update user. The following errors occurred: <br>"),
+        [given](AuthClientService& auth) {
+            CommandLines lines{{given.nameLabel, auth.updateUserName(given.user, given.first, given.last)}};
+            if (given.roleChanged)
+                lines.append({given.roleLabel, auth.updateUserRole(given.user, UserRole(given.role))});
+            return lines;
+        },
+        [this](bool stored) {
+            if (stored)
+                accept();
+        });
 }
 
 } // namespace Zelvorin

@@ -180,13 +180,15 @@ void DesignateDialog::writeFields()
     }
 }
 
-std::optional<Core::Status> DesignateDialog::send()
+std::function<Core::Status()> DesignateDialog::send()
 {
     writeFields();
     const auto designates = service<DesignateClientService>(data);
     if (!designates)
-        return std::nullopt;
-    return edit ? designates->updateDesignate(designate) : designates->createDesignate(designate);
+        return {};
+    return [designates, designate = designate, edit = edit]() mutable {
+        return edit ? designates->updateDesignate(designate) : designates->createDesignate(designate);
+    };
 }
 
 } // namespace Zelvorin

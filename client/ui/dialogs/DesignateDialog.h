@@ -35,7 +35,7 @@ public slots:
     void onUseCurrentPosition();
 
 protected:
-    std::optional<Core::Status> send() override;
+    std::function<Core::Status()> send() override;
 
 private:
     DesignateDialog(AppData& data, Norvex::Designate::Designate designate, bool edit, QWidget* parent);

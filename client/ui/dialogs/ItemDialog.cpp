@@ -1,5 +1,6 @@
 #include "ui/dialogs/ItemDialog.h"
 
+#include "app/BackgroundCommand.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -25,13 +26,24 @@ ItemDialog::ItemDialog(AppData& data, bool edit, const QString& item, const QStr
 void ItemDialog::accept()
 {
     const QString label = tr("%1 %2 -").arg(edit ? tr("Edit") : tr("Add"), item);
-    ErrorReport report(data, this, tr("Failed to save. The following errors occurred: <br>"));
-    if (const std::optional<Core::Status> result = send())
-        report.add(label, *result);
-    else
+    const QString heading = tr("Failed to save. The following errors occurred: <br>");
+    BackgroundCommands& road = BackgroundCommands::of(data, this);
+    // Return pressed again while the call is out sends nothing more.
+    if (road.busy(this))
+        return;
+    std::function<Core::Status()> call = send();
+    if (!call) {
+        ErrorReport report(data, this, heading);
         report.addError(tr("%1 Not connected to the controller's service.").arg(label));
-    if (report.finish())
-        QDialog::accept();
+        report.finish();
+        return;
+    }
+    road.runCall(this, std::move(call), [this, label, heading](const Core::Status& result) {
+        ErrorReport report(data, this, heading);
+        report.add(label, result);
+        if (report.finish())
+            QDialog::accept();
+    });
 }
 
 } // namespace Zelvorin

@@ -96,9 +96,6 @@ QList<int> LogFileDialog::selectedSourceRows() const
 
 void LogFileDialog::deleteLogs()
 {
-    const auto log = service<LogClientService>(data);
-    if (!log)
-        return;
     // Ids first: a deletion event may change the rows while we go. A row goes when the
     // controller reports the deletion.
     QList<std::pair<QString, QString>> files;
@@ -106,10 +103,17 @@ void LogFileDialog::deleteLogs()
         const auto file = data.logListModel.get(row);
         files.append({QString::fromStdString(file.id()), QString::fromStdString(file.name())});
     }
-    CommandReport report(data, this, tr("Failed to delete log files. The following errors occurred: <br>"));
+    QStringList labels;
     for (const auto& [id, name] : std::as_const(files))
-        report.add(tr("%1 -").arg(name.isEmpty() ? id : name), log->deleteLogFile(id));
-    report.finish();
+        labels << tr("%1 -").arg(name.isEmpty() ? id : name);
+    sendCommands(data, this, deleteButton, service<LogClientService>(data),
+                 tr("Failed to delete log files. The following errors occurred: <br>"),
+                 [files, labels](LogClientService& log) {
+                     CommandLines lines;
+                     for (int index = 0; index < files.size(); ++index)
+                         lines.append({labels[index], log.deleteLogFile(files[index].first)});
+                     return lines;
+                 });
 }
 
 void LogFileDialog::downloadLogs()

@@ -1,5 +1,6 @@
 #include "ui/dialogs/LogSettingsDialog.h"
 
+#include "ui/widgets/CommandReport.h"
 #include "app/AppData.h"
 #include "app/BackgroundLoad.h"
 #include "services/LogClientService.h"
@@ -261,21 +262,35 @@ void LogSettingsDialog::onApply()
         done(1);
         return;
     }
-    ErrorReport report(data, this, tr("Failed to apply log settings. The following errors occurred: <br>"));
-    if (rate->currentIndex() >= 0)
-        report.add(tr("Rate -"), log->setRate(rate->currentData().toInt()));
     if (readItems.isEmpty()) {
+        // Nothing may go out before the operator learns the items were never read.
+        ErrorReport report(data, this, tr("Failed to apply log settings. The following errors occurred: <br>"));
+        if (rate->currentIndex() >= 0)
+            report.add(tr("Rate -"), log->setRate(rate->currentData().toInt()));
         report.addError(tr("Data Items - not read from the controller, so not sent."));
-    } else {
-        QMap<int, bool> items = readItems;
-        for (auto it = items.begin(); it != items.end(); ++it) {
-            if (const SwitchButton* button = switches[size_t(it.key())])
-                it.value() = button->isChecked();
-        }
-        report.add(tr("Data Items -"), log->setDataItems(items));
+        report.finish();
+        return;
     }
-    if (report.finish())
-        done(1);
+    QMap<int, bool> items = readItems;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (const SwitchButton* button = switches[size_t(it.key())])
+            it.value() = button->isChecked();
+    }
+    const bool sendRate = rate->currentIndex() >= 0;
+    sendWrites(
+        data, this, this, log, tr("Failed to apply log settings. The following errors occurred: <br>"),
+        [sendRate, chosenRate = rate->currentData().toInt(), items, rateLabel = tr("Rate -"),
+         itemsLabel = tr("Data Items -")](LogClientService& found) {
+            CommandLines lines;
+            if (sendRate)
+                lines.append({rateLabel, found.setRate(chosenRate)});
+            lines.append({itemsLabel, found.setDataItems(items)});
+            return lines;
+        },
+        [this](bool stored) {
+            if (stored)
+                done(1);
+        });
 }
 
 } // namespace Zelvorin

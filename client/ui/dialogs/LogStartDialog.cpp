@@ -1,5 +1,6 @@
 #include "ui/dialogs/LogStartDialog.h"
 
+#include "ui/widgets/CommandReport.h"
 #include "app/AppData.h"
 #include "services/LogClientService.h"
 #include "ui/widgets/ErrorReport.h"
@@ -60,10 +61,15 @@ void LogStartDialog::onStart()
     data.settings.setLogName(name->text());
     data.settings.setLogDescription(description->toPlainText());
     data.settings.save();
-    ErrorReport report(data, this, tr("Failed to start logging. The following errors occurred: <br>"));
-    report.add(tr("Start -"), log->startLogging(name->text(), description->toPlainText()));
-    if (report.finish())
-        done(1);
+    sendWrites(
+        data, this, this, log, tr("Failed to start logging. The following errors occurred: <br>"),
+        [label = tr("Start -"), logName = name->text(), text = description->toPlainText()](LogClientService& found) {
+            return CommandLines{{label, found.startLogging(logName, text)}};
+        },
+        [this](bool stored) {
+            if (stored)
+                done(1);
+        });
 }
 
 void LogStartDialog::onStreamsStopped()

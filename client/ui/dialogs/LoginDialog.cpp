@@ -3,6 +3,7 @@
 #include "ui/widgets/FormBuilder.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundCommand.h"
 #include "services/AuthClientService.h"
 
 #include "common.pb.h"
@@ -53,6 +54,7 @@ LoginDialog::LoginDialog(AppData& data, QWidget* parent)
     , password(formWidget(new QLineEdit, "password", "right"))
     , loginButton(primaryButton(tr("Login"), "loginButton"))
     , cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
+    , logins(new BackgroundCommands(data, this))
 {
     setWindowIcon(QIcon(QStringLiteral(":/images/logo-z.svg")));
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
@@ -108,12 +110,26 @@ void LoginDialog::buildForm()
 
 void LoginDialog::accept()
 {
+    // Return pressed again while the login is out sends nothing more.
+    if (logins->busy())
+        return;
     const QSharedPointer<AuthClientService> auth = service<AuthClientService>(data);
     if (!auth) {
         done(QDialog::Rejected);
         return;
     }
-    const Core::Status status = auth->login(username->text(), password->text());
+    setLoggingIn(true);
+    logins->run(
+        auth,
+        [user = username->text(), secret = password->text()](AuthClientService& service) {
+            return service.login(user, secret);
+        },
+        [this](const Core::Status& status) { landLogin(status); });
+}
+
+void LoginDialog::landLogin(const Core::Status& status)
+{
+    setLoggingIn(false);
     if (status != Success) {
         showFailure(status);
         return;
@@ -124,8 +140,29 @@ void LoginDialog::accept()
     emit onSuccess();
 }
 
+void LoginDialog::setLoggingIn(bool loggingIn)
+{
+    loginButton->setEnabled(!loggingIn);
+    username->setReadOnly(loggingIn);
+    password->setReadOnly(loggingIn);
+    if (loggingIn) {
+        shownBeforeLogin = labelError->text();
+        labelError->setText(tr("Logging in..."));
+        setCursor(Qt::BusyCursor);
+    } else {
+        labelError->setText(shownBeforeLogin);
+        unsetCursor();
+    }
+}
+
 void LoginDialog::reject()
 {
+    // A login still out is abandoned: its answer reaches nothing.
+    if (logins->busy()) {
+        setLoggingIn(false);
+        delete logins;
+        logins = new BackgroundCommands(data, this);
+    }
     username->clear();
     password->clear();
     done(QDialog::Rejected);

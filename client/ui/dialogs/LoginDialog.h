@@ -12,9 +12,11 @@ class QPushButton;
 namespace Zelvorin {
 
 class AppData;
+class BackgroundCommands;
 
-// Asks for the user's credentials once the channel is connected and logs in. Cancel, Escape
-// and a lost channel all drop the host.
+// Asks for the user's credentials once the channel is connected and logs in, off the GUI thread:
+// while the login is out the dialog says so and keeps its fields. Cancel, Escape and a lost
+// channel all drop the host and abandon a login that is out.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -40,6 +42,8 @@ protected:
 private:
     void buildForm();
     void showFailure(const Core::Status& status);
+    void landLogin(const Core::Status& status);
+    void setLoggingIn(bool loggingIn);
 
     AppData& data;
     QPixmap logo;
@@ -49,6 +53,10 @@ private:
     QLineEdit* password;
     QPushButton* loginButton;
     QPushButton* cancelButton;
+    // The road of the login that is out; replaced when the dialog ends, so an abandoned login
+    // never lands.
+    BackgroundCommands* logins = nullptr;
+    QString shownBeforeLogin;
 };
 
 } // namespace Zelvorin

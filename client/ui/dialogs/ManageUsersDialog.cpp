@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/AuthClientService.h"
 #include "ui/dialogs/AddEditUserDialog.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/ResetPasswordDialog.h"
 #include "ui/widgets/FormBuilder.h"
@@ -203,12 +204,11 @@ void ManageUsersDialog::onDelete()
     const auto account = selectedAccount();
     if (!account)
         return;
-    const auto auth = service<AuthClientService>(data);
-    if (!auth)
-        return;
-    ErrorReport report(data, this, tr("Failed to delete user(s). The following errors occurred: <br>"));
-    report.add(QString(), auth->deleteUser(QString::fromStdString(account->username())));
-    report.finish();
+    sendWrites(data, this, qobject_cast<QWidget*>(sender()), service<AuthClientService>(data),
+               tr("Failed to delete user(s). The following errors occurred: <br>"),
+               [user = QString::fromStdString(account->username())](AuthClientService& auth) {
+                   return CommandLines{{QString(), auth.deleteUser(user)}};
+               });
 }
 
 } // namespace Zelvorin

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/AuthClientService.h"
+#include "app/BackgroundCommand.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 
@@ -46,6 +47,13 @@ void PasswordDialog::build(const QString& firstCaption, QLineEdit* first, const 
     form.addButtons({applyButton, cancelButton})->setSpacing(6);
 }
 
+void PasswordDialog::send(const QString& heading, std::function<Core::Status()> call)
+{
+    BackgroundCommands::of(data, this).runCall(this, std::move(call), [this, heading](const Core::Status& result) {
+        finish(heading, result);
+    });
+}
+
 void PasswordDialog::finish(const QString& heading, const Core::Status& result)
 {
     if (!result) {
@@ -70,9 +78,10 @@ void ChangePasswordDialog::apply()
     const auto auth = service<AuthClientService>(data);
     if (!auth)
         return;
-    const QString username = QString::fromStdString(auth->accessToken().username());
-    finish(tr("Failed to change password with error:<br>"),
-           auth->changePassword(username, currentPassword->text(), newPassword->text(), confirmPassword->text()));
+    send(tr("Failed to change password with error:<br>"),
+         [auth, username = QString::fromStdString(auth->accessToken().username()), current = currentPassword->text(),
+          next = newPassword->text(),
+          confirmed = confirmPassword->text()] { return auth->changePassword(username, current, next, confirmed); });
 }
 
 } // namespace Zelvorin

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 
@@ -26,7 +28,9 @@ protected:
 
     // Builds the form with `first` (caption and field) in row 0.
     void build(const QString& firstCaption, QLineEdit* first, const char* firstName);
-    // Accepts on success; otherwise lists the failure under `heading` and stays open.
+    // Runs `call` off the GUI thread while the dialog waits, busy; then accepts on success, or
+    // lists the failure under `heading` and stays open.
+    void send(const QString& heading, std::function<Core::Status()> call);
     void finish(const QString& heading, const Core::Status& result);
     static QLineEdit* passwordEdit();
 

@@ -4,6 +4,7 @@
 #include "app/BackgroundLoad.h"
 #include "app/RoleGate.h"
 #include "services/ReceiverClientService.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
@@ -21,6 +22,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <optional>
 
 namespace Zelvorin {
 
@@ -57,12 +59,6 @@ void select(QComboBox* combo, const QVariant& value)
     const QSignalBlocker blocker(combo);
     const int index = combo->findData(value);
     combo->setCurrentIndex(index >= 0 ? index : 0);
-}
-
-// Runs the event loop once, so a box shown just now is painted before the blocking calls.
-void paintNow()
-{
-    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -241,78 +237,116 @@ void ReceiverControlDialog::onCancel()
     reject();
 }
 
-// Marks stay after a Save: a failed one sends every edited field again, then applySettings.
+// Marks stay after a Save: a failed one sends every edited field again, then applySettings. The
+// calls go out off the GUI thread under a window-modal wait box, so the dialog cannot be used
+// again while they run; it closes or reports when they all answered.
 void ReceiverControlDialog::onSave()
 {
     const auto receiver = service<ReceiverClientService>(data);
-    if (!receiver || !allowed)
+    BackgroundCommands& road = BackgroundCommands::of(data, this);
+    if (!receiver || !allowed || road.busy(this))
         return;
-    // A lost channel may close and delete the dialog whenever the event loop runs.
-    const QPointer<ReceiverControlDialog> alive(this);
+    struct Writes
+    {
+        int channel;
+        std::optional<double> frequency;
+        std::optional<Modulation> modulation;
+        std::optional<double> bitRate;
+        std::optional<double> agcScale;
+        std::optional<IfFilterMode> ifFilterMode;
+        std::optional<double> ifFilter;
+        bool apply;
+        QStringList labels;
+    };
+    Writes writes{channel,
+                  {},
+                  {},
+                  {},
+                  {},
+                  {},
+                  {},
+                  false,
+                  {tr("Frequency -"), tr("Modulation -"), tr("Bit Rate -"), tr("AGC Scale -"), tr("IF Filter Mode -"),
+                   tr("IF Filter -")}};
+    if (marks.value(frequency))
+        writes.frequency = frequency->value();
+    if (marks.value(modulation))
+        writes.modulation = Modulation(modulation->currentData().toInt());
+    if (marks.value(bitRate))
+        writes.bitRate = bitRate->value();
+    if (marks.value(agcScale))
+        writes.agcScale = agcScale->value();
+    if (marks.value(ifFilterMode))
+        writes.ifFilterMode = IfFilterMode(ifFilterMode->currentData().toInt());
+    // An empty list leaves nothing to pick, so nothing is sent.
+    if (!ifFilterAuto() && marks.value(ifFilter) && ifFilter->currentIndex() >= 0)
+        writes.ifFilter = ifFilter->currentData().toDouble();
+    writes.apply = std::any_of(marks.cbegin(), marks.cend(), [](bool marked) { return marked; });
+
     QPointer<QMessageBox> wait = new QMessageBox(this);
     wait->setObjectName(QStringLiteral("applyWaitBox"));
     wait->setWindowTitle(tr("Apply Settings"));
     wait->setText(tr("Applying settings to receiver. Please Wait."));
     wait->setStandardButtons(QMessageBox::NoButton);
-    wait->show();
-    paintNow();
-    if (!alive)
-        return;
+    wait->open();
 
-    ErrorReport report(data, this, tr("Failed to set receiver settings. The following errors occurred: <br>"));
-    if (marks.value(frequency))
-        report.add(tr("Frequency -"), receiver->setFrequency(channel, frequency->value()));
-    if (marks.value(modulation))
-        report.add(tr("Modulation -"), receiver->setModulation(channel, Modulation(modulation->currentData().toInt())));
-    if (marks.value(bitRate))
-        report.add(tr("Bit Rate -"), receiver->setBitRate(channel, bitRate->value()));
-    if (marks.value(agcScale))
-        report.add(tr("AGC Scale -"), receiver->setAgcScale(channel, agcScale->value()));
-    if (marks.value(ifFilterMode))
-        report.add(tr("IF Filter Mode -"),
-                   receiver->setIfFilterMode(channel, IfFilterMode(ifFilterMode->currentData().toInt())));
-    // An empty list leaves nothing to pick, so nothing is sent.
-    if (!ifFilterAuto() && marks.value(ifFilter) && ifFilter->currentIndex() >= 0)
-        report.add(tr("IF Filter -"), receiver->setIfFilterBandwidth(channel, ifFilter->currentData().toDouble()));
-    if (std::any_of(marks.cbegin(), marks.cend(), [](bool marked) { return marked; }))
-        report.add(QString(), receiver->applySettings(channel));
-
-    if (wait) {
-        wait->close();
-        wait->deleteLater();
-    }
-    paintNow();
-    if (!alive)
-        return;
-    if (report.finish() && alive)
-        accept();
+    road.runFrom(
+        this, receiver,
+        [writes](ReceiverClientService& found) {
+            const int channel = writes.channel;
+            CommandLines lines;
+            if (writes.frequency)
+                lines.append({writes.labels[0], found.setFrequency(channel, *writes.frequency)});
+            if (writes.modulation)
+                lines.append({writes.labels[1], found.setModulation(channel, *writes.modulation)});
+            if (writes.bitRate)
+                lines.append({writes.labels[2], found.setBitRate(channel, *writes.bitRate)});
+            if (writes.agcScale)
+                lines.append({writes.labels[3], found.setAgcScale(channel, *writes.agcScale)});
+            if (writes.ifFilterMode)
+                lines.append({writes.labels[4], found.setIfFilterMode(channel, *writes.ifFilterMode)});
+            if (writes.ifFilter)
+                lines.append({writes.labels[5], found.setIfFilterBandwidth(channel, *writes.ifFilter)});
+            if (writes.apply)
+                lines.append({QString(), found.applySettings(channel)});
+            return lines;
+        },
+        [this, wait](const CommandLines& lines) {
+            if (wait) {
+                wait->close();
+                wait->deleteLater();
+            }
+            ErrorReport report(data, this, tr("Failed to set receiver settings. The following errors occurred: <br>"));
+            for (const auto& [label, status] : lines)
+                report.add(label, status);
+            if (report.finish())
+                accept();
+        });
 }
 
 void ReceiverControlDialog::onZeroAgc()
 {
     const auto receiver = service<ReceiverClientService>(data);
-    if (!receiver || !allowed)
+    BackgroundCommands& road = BackgroundCommands::of(data, this);
+    if (!receiver || !allowed || road.busy(this))
         return;
-    const QPointer<ReceiverControlDialog> alive(this);
-    ErrorReport report(data, this, tr("Failed to zero AGC. The following errors occurred: <br>"));
     QPointer<QMessageBox> wait = new QMessageBox(this);
     wait->setObjectName(QStringLiteral("zeroWaitBox"));
     wait->setWindowTitle(tr("Zero AGC"));
     wait->setText(tr("Zeroing receiver AGC. Please Wait."));
     wait->setStandardButtons(QMessageBox::NoButton);
     wait->open();
-    paintNow();
-    if (!alive)
-        return;
-    report.add(QString(), receiver->zeroAgc(channel));
-    if (wait) {
-        wait->close();
-        wait->deleteLater();
-    }
-    paintNow();
-    if (!alive)
-        return;
-    report.finish();
+    road.runFrom(
+        this, receiver, [channel = channel](ReceiverClientService& found) { return found.zeroAgc(channel); },
+        [this, wait](const Core::Status& result) {
+            if (wait) {
+                wait->close();
+                wait->deleteLater();
+            }
+            ErrorReport report(data, this, tr("Failed to zero AGC. The following errors occurred: <br>"));
+            report.add(QString(), result);
+            report.finish();
+        });
 }
 
 } // namespace Zelvorin

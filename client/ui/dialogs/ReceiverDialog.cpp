@@ -37,15 +37,17 @@ ReceiverDialog::ReceiverDialog(AppData& data, bool edit, QWidget* parent)
     form.addButtons({saveButton, cancelButton})->setSpacing(6);
 }
 
-std::optional<Core::Status> ReceiverDialog::send()
+std::function<Core::Status()> ReceiverDialog::send()
 {
     const auto receivers = service<ReceiverClientService>(data);
     if (!receivers)
-        return std::nullopt;
-    if (edit)
-        return receivers->updateReceiver(id, name->text(), address->text());
-    QString added;
-    return receivers->addReceiver(name->text(), address->text(), added);
+        return {};
+    return [receivers, id = id, name = name->text(), address = address->text(), edit = edit] {
+        if (edit)
+            return receivers->updateReceiver(id, name, address);
+        QString added;
+        return receivers->addReceiver(name, address, added);
+    };
 }
 
 } // namespace Zelvorin

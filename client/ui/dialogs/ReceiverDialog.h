@@ -21,7 +21,7 @@ public:
     ReceiverDialog(AppData& data, Norvex::Receiver::GetReceiversReply receiver, QWidget* parent = nullptr);
 
 protected:
-    std::optional<Core::Status> send() override;
+    std::function<Core::Status()> send() override;
 
 private:
     ReceiverDialog(AppData& data, bool edit, QWidget* parent);

@@ -22,9 +22,9 @@ void ResetPasswordDialog::apply()
     const auto auth = service<AuthClientService>(data);
     if (!auth)
         return;
-    finish(
-        tr("Failed to reset password with error:<br>"),
-        auth->resetPassword(QString::fromStdString(account.username()), newPassword->text(), confirmPassword->text()));
+    send(tr("Failed to reset password with error:<br>"),
+         [auth, user = QString::fromStdString(account.username()), next = newPassword->text(),
+          confirmed = confirmPassword->text()] { return auth->resetPassword(user, next, confirmed); });
 }
 
 } // namespace Zelvorin

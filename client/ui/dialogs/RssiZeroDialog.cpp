@@ -303,14 +303,16 @@ void RssiZeroDialog::onChannelFrequencyChanged(int channel, double frequency)
 void RssiZeroDialog::rssiZeroModeChanged(int)
 {
     // The controller's next mode event shows what it took; a refused choice, what it kept.
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    CommandReport report(data, this, tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"));
-    report.add(tr("%1 -").arg(mode->currentText()), track->setRssiZeroMode(RssiZeroMode(mode->currentData().toUInt())));
-    if (report.hasErrors())
-        onRssiZeroModeStatusChanged(RssiZeroMode(reportedMode));
-    report.finish();
+    sendCommand(
+        data, this, nullptr, service<TrackClientService>(data),
+        tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"), tr("%1 -").arg(mode->currentText()),
+        [chosen = RssiZeroMode(mode->currentData().toUInt())](TrackClientService& track) {
+            return track.setRssiZeroMode(chosen);
+        },
+        [this](bool carriedOut) {
+            if (!carriedOut)
+                onRssiZeroModeStatusChanged(RssiZeroMode(reportedMode));
+        });
 }
 
 void RssiZeroDialog::onRssiZeroModeStatusChanged(RssiZeroMode zeroMode)

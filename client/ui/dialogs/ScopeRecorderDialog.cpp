@@ -262,37 +262,50 @@ void ScopeRecorderDialog::showState(const RecorderState& state)
 
 void ScopeRecorderDialog::onEnable()
 {
-    const auto recorder = service<ScopeRecorderClientService>(data);
-    if (!recorder)
-        return;
-    ErrorReport report(data, this, tr("Failed to control the scope recorder. The following errors occurred: <br>"));
-    if (recorderSwitch->isChecked()) {
-        report.add(tr("Channel -"), recorder->setActiveChannel(channel->currentData().toInt()));
-        report.add(tr("Pre-trigger Time -"), recorder->setPreTriggerTime(preTrigger->value()));
-        report.add(tr("Post-trigger Time -"), recorder->setPostTriggerTime(postTrigger->value()));
-        report.add(tr("Start -"), recorder->startRecorder());
-    } else {
-        report.add(tr("Stop -"), recorder->stopRecorder());
-    }
+    struct Start
+    {
+        bool start;
+        int channel;
+        int preTrigger, postTrigger;
+        QStringList labels;
+    };
+    const Start given{recorderSwitch->isChecked(),
+                      channel->currentData().toInt(),
+                      preTrigger->value(),
+                      postTrigger->value(),
+                      {tr("Channel -"), tr("Pre-trigger Time -"), tr("Post-trigger Time -"), tr("Start -"), tr("Stop -")}};
     // After a refusal the switch shows what the controller says, not what the click made it.
-    if (report.hasErrors())
-        updateControls();
-    report.finish();
+    sendWrites(
+        data, this, nullptr, service<ScopeRecorderClientService>(data),
+        tr("Failed to control the scope recorder. The following errors occurred: <br>"),
+        [given](ScopeRecorderClientService& recorder) {
+            if (!given.start)
+                return CommandLines{{given.labels[4], recorder.stopRecorder()}};
+            return CommandLines{{given.labels[0], recorder.setActiveChannel(given.channel)},
+                                {given.labels[1], recorder.setPreTriggerTime(given.preTrigger)},
+                                {given.labels[2], recorder.setPostTriggerTime(given.postTrigger)},
+                                {given.labels[3], recorder.startRecorder()}};
+        },
+        {},
+        [this](bool stored) {
+            if (!stored)
+                updateControls();
+        });
 }
 
 void ScopeRecorderDialog::onTrigger()
 {
-    const auto recorder = service<ScopeRecorderClientService>(data);
-    if (!recorder)
-        return;
-    CommandReport report(data, this, tr("Failed to control the scope recorder. The following errors occurred: <br>"));
-    if (report.add(tr("Trigger -"), recorder->trigger()) == 0) {
-        triggerSwitch->setChecked(false);
-        triggerSwitch->setEnabled(false);
-    } else {
-        updateControls();
-    }
-    report.finish();
+    sendCommand(data, this, triggerSwitch, service<ScopeRecorderClientService>(data),
+                tr("Failed to control the scope recorder. The following errors occurred: <br>"), tr("Trigger -"),
+                [](ScopeRecorderClientService& recorder) { return recorder.trigger(); },
+                [this](bool carriedOut) {
+                    if (carriedOut) {
+                        triggerSwitch->setChecked(false);
+                        triggerSwitch->setEnabled(false);
+                    } else {
+                        updateControls();
+                    }
+                });
 }
 
 QList<int> ScopeRecorderDialog::selectedRows() const
@@ -305,19 +318,23 @@ QList<int> ScopeRecorderDialog::selectedRows() const
 
 void ScopeRecorderDialog::deleteSnapshots()
 {
-    const auto recorder = service<ScopeRecorderClientService>(data);
-    if (!recorder)
-        return;
     // Ids first: a deletion event may change the rows while we go. A row goes when the
     // controller reports the deletion.
     const ScopeRecorderModel& model = data.scopeRecorderModel;
     QStringList ids;
-    for (int row : selectedRows())
+    QStringList labels;
+    for (int row : selectedRows()) {
         ids << model.index(row, 0).data().toString();
-    CommandReport report(data, this, tr("Failed to delete snapshots. The following errors occurred: <br>"));
-    for (const QString& id : std::as_const(ids))
-        report.add(tr("%1 -").arg(id), recorder->deleteSnapshot(id));
-    report.finish();
+        labels << tr("%1 -").arg(ids.back());
+    }
+    sendCommands(data, this, deleteButton, service<ScopeRecorderClientService>(data),
+                 tr("Failed to delete snapshots. The following errors occurred: <br>"),
+                 [ids, labels](ScopeRecorderClientService& recorder) {
+                     CommandLines lines;
+                     for (int index = 0; index < ids.size(); ++index)
+                         lines.append({labels[index], recorder.deleteSnapshot(ids[index])});
+                     return lines;
+                 });
 }
 
 void ScopeRecorderDialog::downloadSnapshots()

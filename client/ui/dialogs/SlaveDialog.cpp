@@ -137,13 +137,15 @@ void SlaveDialog::writeFields()
     }
 }
 
-std::optional<Core::Status> SlaveDialog::send()
+std::function<Core::Status()> SlaveDialog::send()
 {
     writeFields();
     const auto slaves = service<SlaveClientService>(data);
     if (!slaves)
-        return std::nullopt;
-    return edit ? slaves->updateSource(source) : slaves->createSource(source);
+        return {};
+    return [slaves, source = source, edit = edit]() mutable {
+        return edit ? slaves->updateSource(source) : slaves->createSource(source);
+    };
 }
 
 } // namespace Zelvorin

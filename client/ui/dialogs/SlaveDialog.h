@@ -32,7 +32,7 @@ public slots:
     void updateControls();
 
 protected:
-    std::optional<Core::Status> send() override;
+    std::function<Core::Status()> send() override;
 
 private:
     SlaveDialog(AppData& data, Norvex::Slave::Source source, bool edit, QWidget* parent);

@@ -431,8 +431,10 @@ void AxisModePanel::onServoClicked()
     if (mode != SM_Off && mode != SM_On)
         return;
     const bool on = mode == SM_Off;
-    reportCommand(data, this, tr("Failed to switch the servo power. The following errors occurred: <br>"),
-                  on ? tr("Servo On -") : tr("Servo Off -"), motion->enableServoPower(on));
+    sendCommand(data, this, servoButton, motion,
+                tr("Failed to switch the servo power. The following errors occurred: <br>"),
+                on ? tr("Servo On -") : tr("Servo Off -"),
+                [on](MotionClientService& service) { return service.enableServoPower(on); });
 }
 
 void AxisModePanel::onModeClicked()
@@ -444,9 +446,9 @@ void AxisModePanel::onModeClicked()
     const int mode = button->property("mode").toInt();
     if (axis < 0 || axis > Both || mode < AOM_Standby || mode > AOM_Track)
         return;
-    reportCommand(data, this, tr("Failed to set the mode. The following errors occurred: <br>"),
-                  tr("%1 %2 -").arg(tr(AxisNames[axis]), tr(ModeTexts[mode - 1])),
-                  motion->setOpMode(Axis(axis), AxisOpMode(mode)));
+    sendCommand(data, this, button, motion, tr("Failed to set the mode. The following errors occurred: <br>"),
+                tr("%1 %2 -").arg(tr(AxisNames[axis]), tr(ModeTexts[mode - 1])),
+                [axis, mode](MotionClientService& service) { return service.setOpMode(Axis(axis), AxisOpMode(mode)); });
 }
 
 void AxisModePanel::onAcquireClicked()
@@ -465,17 +467,18 @@ void AxisModePanel::onAcquireClicked()
     }
     if (!motion)
         return;
-    CommandReport report(data, this, tr("Failed to set auto acquire. The following errors occurred: <br>"));
-    report.add(checked ? tr("%1 Acquire On -").arg(tr(AxisNames[axis]))
-                       : tr("%1 Acquire Off -").arg(tr(AxisNames[axis])),
-               motion->setAutoAcquire(Axis(axis), checked));
     // Refused, nothing changes on the controller and no status would put the marks back.
-    if (report.hasErrors()) {
-        const Norvex::Status::Status& status = data.statusModel.status();
-        onAcquireChanged(Az, axisOf(status, Az).autoacquireenabled());
-        onAcquireChanged(El, axisOf(status, El).autoacquireenabled());
-    }
-    report.finish();
+    sendCommand(
+        data, this, button, motion, tr("Failed to set auto acquire. The following errors occurred: <br>"),
+        checked ? tr("%1 Acquire On -").arg(tr(AxisNames[axis])) : tr("%1 Acquire Off -").arg(tr(AxisNames[axis])),
+        [axis, checked](MotionClientService& service) { return service.setAutoAcquire(Axis(axis), checked); },
+        [this](bool carriedOut) {
+            if (carriedOut)
+                return;
+            const Norvex::Status::Status& status = data.statusModel.status();
+            onAcquireChanged(Az, axisOf(status, Az).autoacquireenabled());
+            onAcquireChanged(El, axisOf(status, El).autoacquireenabled());
+        });
 }
 
 void AxisModePanel::onModeSettingsClicked()

@@ -164,15 +164,25 @@ void DesignatesPanel::designateChanged(const QModelIndex&)
 
 void DesignatesPanel::onGoClicked()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    CommandReport report(data, this, tr("Failed to go to the position. The following errors occurred: <br>"));
-    if (isManual(Az))
-        report.add(tr("Azimuth -"), motion->movePositionAbsolute(Az, azimuth->value(), 0.0, 0.0, 0.0));
-    if (isManual(El))
-        report.add(tr("Elevation -"), motion->movePositionAbsolute(El, elevation->value(), 0.0, 0.0, 0.0));
-    report.finish();
+    struct Move
+    {
+        bool azimuth, elevation;
+        double azimuthTo, elevationTo;
+        QString azimuthLabel, elevationLabel;
+    };
+    const Move move{isManual(Az), isManual(El), azimuth->value(), elevation->value(), tr("Azimuth -"),
+                    tr("Elevation -")};
+    sendCommands(data, this, go, service<MotionClientService>(data),
+                 tr("Failed to go to the position. The following errors occurred: <br>"),
+                 [move](MotionClientService& motion) {
+                     CommandLines lines;
+                     if (move.azimuth)
+                         lines.append({move.azimuthLabel, motion.movePositionAbsolute(Az, move.azimuthTo, 0.0, 0.0, 0.0)});
+                     if (move.elevation)
+                         lines.append(
+                             {move.elevationLabel, motion.movePositionAbsolute(El, move.elevationTo, 0.0, 0.0, 0.0)});
+                     return lines;
+                 });
 }
 
 void DesignatesPanel::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #include "ui/widgets/CommandReport.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 
 namespace Zelvorin {
@@ -46,8 +47,12 @@ InputModePanel::InputModePanel(AppData& data, Axis axis, QWidget* parent)
 void InputModePanel::changeInputMode(AxisInputMode mode, const QString& text)
 {
     const QString label = axis == Az ? tr("Azimuth %1 -").arg(text) : tr("Elevation %1 -").arg(text);
-    reportCommand(data, this, tr("Failed to change the input mode. The following errors occurred: <br>"), label,
-                  data.inputManager.setInput(axis, mode));
+    // The stop goes out with the axis's hand input, after what it had not sent yet.
+    data.inputManager.setInput(axis, mode, [panel = QPointer<InputModePanel>(this), label](Core::Status stopped) {
+        if (panel)
+            reportCommand(panel->data, panel,
+                          tr("Failed to change the input mode. The following errors occurred: <br>"), label, stopped);
+    });
 }
 
 void InputModePanel::inputModeChanged(Axis changed)

@@ -570,15 +570,15 @@ void RssiPanel::onRssiMeterClicked()
     const int channel = bar->property("channel").toInt(&converts);
     if (!converts || !valid(channel))
         return;
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
     // Taken, the live status shows the new channel; refused, the bar of the one shown is marked again.
-    CommandReport report(data, this, tr("Failed to set the active channel. The following errors occurred: <br>"));
-    report.add(tr("Channel %1 -").arg(channel + 1), track->setActiveChannel(channel));
-    if (report.hasErrors())
-        meters[shown]->setChecked(true);
-    report.finish();
+    sendCommand(
+        data, this, nullptr, service<TrackClientService>(data),
+        tr("Failed to set the active channel. The following errors occurred: <br>"), tr("Channel %1 -").arg(channel + 1),
+        [channel](TrackClientService& track) { return track.setActiveChannel(channel); },
+        [this](bool carriedOut) {
+            if (!carriedOut)
+                meters[shown]->setChecked(true);
+        });
 }
 
 void RssiPanel::sendAutoRxEnableUpdate()
@@ -590,16 +590,16 @@ void RssiPanel::sendAutoRxEnableUpdate()
     const int channel = button->property("channel").toInt(&converts);
     if (!converts)
         return;
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
     const bool enable = button->isChecked();
-    CommandReport report(data, this, tr("Failed to set auto Rx. The following errors occurred: <br>"));
-    report.add(tr("Channel %1 -").arg(channel + 1), track->setAutoRxEnable(channel, enable));
     // The click turned the switch: refused, it shows the controller's state again.
-    if (report.hasErrors())
-        onChannelAutoRxEnableChanged(channel, !enable);
-    report.finish();
+    sendCommand(
+        data, this, nullptr, service<TrackClientService>(data),
+        tr("Failed to set auto Rx. The following errors occurred: <br>"), tr("Channel %1 -").arg(channel + 1),
+        [channel, enable](TrackClientService& track) { return track.setAutoRxEnable(channel, enable); },
+        [this, channel, enable](bool carriedOut) {
+            if (!carriedOut)
+                onChannelAutoRxEnableChanged(channel, !enable);
+        });
 }
 
 void RssiPanel::sendAutoRxUpdate()
@@ -607,11 +607,21 @@ void RssiPanel::sendAutoRxUpdate()
     const auto track = service<TrackClientService>(data);
     if (!track)
         return;
-    CommandReport report(data, this, tr("Failed to set auto Rx selection. The following errors occurred: <br>"));
-    report.add(tr("Auto Rx Select -"), track->setAutoRxSelect(autoRxSelectSwitch->isChecked(), thresholdSpin->value()));
-    if (report.hasErrors())
-        onAutoRxSelectChanged(reportedAutoRxSelect, reportedThreshold);
-    report.finish();
+    const bool enable = autoRxSelectSwitch->isChecked();
+    const double threshold = thresholdSpin->value();
+    auto send = [enable, threshold](TrackClientService& found) { return found.setAutoRxSelect(enable, threshold); };
+    // The threshold goes out at every focus loss, also unchanged: that one is sent quietly, so a
+    // refusal is shown once, for the value the operator changed.
+    if (enable == reportedAutoRxSelect && showsValue(thresholdSpin, reportedThreshold)) {
+        BackgroundCommands::of(data, this).run(track, send, [](const Core::Status&) {});
+        return;
+    }
+    sendCommand(data, this, nullptr, track,
+                tr("Failed to set auto Rx selection. The following errors occurred: <br>"), tr("Auto Rx Select -"),
+                send, [this](bool carriedOut) {
+                    if (!carriedOut)
+                        onAutoRxSelectChanged(reportedAutoRxSelect, reportedThreshold);
+                });
 }
 
 void RssiPanel::openSettings()
@@ -664,13 +674,12 @@ void RssiPanel::onZeroOrClearRssi()
         connect(task, &ZeroRssiTask::statusChanged, this, &RssiPanel::onZeroRssiStatus, Qt::QueuedConnection);
         data.tasks.start(task);
     } else if (zeroSelection->clearRequested()) {
-        if (const auto track = service<TrackClientService>(data)) {
-            QList<int32_t> list;
-            for (int channel : channels)
-                list << int32_t(channel);
-            reportCommand(data, window(), tr("Failed to clear RSSI zero. The following errors occurred: <br>"),
-                          tr("RSSI Zero -"), track->clearRssiZero(list));
-        }
+        QList<int32_t> list;
+        for (int channel : channels)
+            list << int32_t(channel);
+        sendCommand(data, window(), nullptr, service<TrackClientService>(data),
+                    tr("Failed to clear RSSI zero. The following errors occurred: <br>"), tr("RSSI Zero -"),
+                    [list](TrackClientService& track) { return track.clearRssiZero(list); });
     }
 }
 

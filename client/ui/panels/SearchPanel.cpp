@@ -173,26 +173,42 @@ void SearchPanel::onSearchChanged(int index)
 void SearchPanel::setActiveSearch()
 {
     const Search search = data.searchModel.get(searchCombo->currentIndex());
-    if (const auto found = service<SearchClientService>(data))
-        reportCommand(data, this, tr("Failed to set search settings. The following errors occurred: <br>"),
-                      tr("Active Search -"), found->setActiveSearch(QString::fromStdString(search.uid())));
+    sendCommand(data, this, nullptr, service<SearchClientService>(data),
+                tr("Failed to set search settings. The following errors occurred: <br>"), tr("Active Search -"),
+                [uid = QString::fromStdString(search.uid())](SearchClientService& found) {
+                    return found.setActiveSearch(uid);
+                });
 }
 
 void SearchPanel::onApply()
 {
-    const auto found = service<SearchClientService>(data);
-    if (!found)
-        return;
-    const QString uid = QString::fromStdString(data.searchModel.get(searchCombo->currentIndex()).uid());
-    ErrorReport report(data, this, tr("Failed to set search settings. The following errors occurred: <br>"));
-    report.add(tr("Active Search -"), found->setActiveSearch(uid));
-    report.add(tr("Az Velocity -"), found->setSearchVelocity(uid, Az, azimuthVelocity->value()));
-    report.add(tr("El Velocity -"), found->setSearchVelocity(uid, El, elevationVelocity->value()));
-    report.add(tr("Az Radius -"), found->setSearchRadius(uid, Az, azimuthRadius->value()));
-    report.add(tr("El Radius -"), found->setSearchRadius(uid, El, elevationRadius->value()));
-    report.add(tr("Az Steps -"), found->setSearchSteps(uid, Az, stepsOf(azimuthSteps)));
-    report.add(tr("El Steps -"), found->setSearchSteps(uid, El, stepsOf(elevationSteps)));
-    report.finish();
+    struct Values
+    {
+        QString uid;
+        double azimuthVelocity, elevationVelocity, azimuthRadius, elevationRadius;
+        int azimuthSteps, elevationSteps;
+    };
+    const Values values{QString::fromStdString(data.searchModel.get(searchCombo->currentIndex()).uid()),
+                        azimuthVelocity->value(),
+                        elevationVelocity->value(),
+                        azimuthRadius->value(),
+                        elevationRadius->value(),
+                        stepsOf(azimuthSteps),
+                        stepsOf(elevationSteps)};
+    const QStringList labels{tr("Active Search -"), tr("Az Velocity -"), tr("El Velocity -"), tr("Az Radius -"),
+                             tr("El Radius -"),     tr("Az Steps -"),    tr("El Steps -")};
+    sendWrites(data, this, qobject_cast<QWidget*>(sender()), service<SearchClientService>(data),
+               tr("Failed to set search settings. The following errors occurred: <br>"),
+               [values, labels](SearchClientService& found) {
+                   const QString& uid = values.uid;
+                   return CommandLines{{labels[0], found.setActiveSearch(uid)},
+                                       {labels[1], found.setSearchVelocity(uid, Az, values.azimuthVelocity)},
+                                       {labels[2], found.setSearchVelocity(uid, El, values.elevationVelocity)},
+                                       {labels[3], found.setSearchRadius(uid, Az, values.azimuthRadius)},
+                                       {labels[4], found.setSearchRadius(uid, El, values.elevationRadius)},
+                                       {labels[5], found.setSearchSteps(uid, Az, values.azimuthSteps)},
+                                       {labels[6], found.setSearchSteps(uid, El, values.elevationSteps)}};
+               });
 }
 
 } // namespace Zelvorin

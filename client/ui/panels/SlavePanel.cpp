@@ -62,14 +62,15 @@ void SlavePanel::onPicked(int row)
 void SlavePanel::setActiveSource()
 {
     const Norvex::Slave::Source source = data.slaveModel.get(sourceCombo->currentIndex());
-    const auto found = service<SlaveClientService>(data);
-    if (!found)
-        return;
-    CommandReport report(data, this, tr("Failed to set the slave source. The following errors occurred: <br>"));
-    report.add(tr("%1 -").arg(QString::fromStdString(source.name())), found->setActiveSource(source));
-    if (report.hasErrors())
-        onActiveSourceChanged(data.slaveModel.activeSourceRow());
-    report.finish();
+    sendCommand(
+        data, this, nullptr, service<SlaveClientService>(data),
+        tr("Failed to set the slave source. The following errors occurred: <br>"),
+        tr("%1 -").arg(QString::fromStdString(source.name())),
+        [source](SlaveClientService& found) { return found.setActiveSource(source); },
+        [this](bool carriedOut) {
+            if (!carriedOut)
+                onActiveSourceChanged(data.slaveModel.activeSourceRow());
+        });
 }
 
 } // namespace Zelvorin

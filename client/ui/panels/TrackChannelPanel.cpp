@@ -192,42 +192,56 @@ void TrackChannelPanel::onPositionMemoryStatusChanged(bool, bool active)
     posMemButton->setFlashing(active);
 }
 
-// A refused setting goes back to what the controller holds: no event would follow it.
+// A refused setting goes back to what the controller holds: no event would follow it. A spin box
+// sends its value at every focus loss, also unchanged: that one is sent quietly, so a refusal is
+// shown once, for the value the operator changed.
 void TrackChannelPanel::sendMpcUpdate()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    CommandReport report(data, this, tr("Failed to set MPC. The following errors occurred: <br>"));
-    report.add(tr("MPC -"), track->setMpc(mpcSwitch->isChecked(), mpcAngleSpin->value()));
-    if (report.hasErrors())
-        onMpcChanged(reported.mpc, reported.mpcAngle);
-    report.finish();
+    const bool enable = mpcSwitch->isChecked();
+    const double angle = mpcAngleSpin->value();
+    const bool changed = enable != reported.mpc || !showsValue(mpcAngleSpin, reported.mpcAngle);
+    sendTrack(changed, tr("Failed to set MPC. The following errors occurred: <br>"), tr("MPC -"),
+              [enable, angle](TrackClientService& track) { return track.setMpc(enable, angle); },
+              [this] { onMpcChanged(reported.mpc, reported.mpcAngle); });
 }
 
 void TrackChannelPanel::sendRateMemUpdate()
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    CommandReport report(data, this, tr("Failed to set rate memory. The following errors occurred: <br>"));
-    report.add(tr("Rate Memory -"),
-               track->setRateMemory(rateMemButton->isChecked(), rateMemTimeSpin->value(), rateMemFilterSpin->value()));
-    if (report.hasErrors())
-        onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter);
-    report.finish();
+    const bool enable = rateMemButton->isChecked();
+    const int time = rateMemTimeSpin->value();
+    const int filter = rateMemFilterSpin->value();
+    const bool changed =
+        enable != reported.rateMemory || time != reported.rateMemoryTime || filter != reported.rateMemoryFilter;
+    sendTrack(changed, tr("Failed to set rate memory. The following errors occurred: <br>"), tr("Rate Memory -"),
+              [enable, time, filter](TrackClientService& track) { return track.setRateMemory(enable, time, filter); },
+              [this] {
+                  onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter);
+              });
 }
 
 void TrackChannelPanel::sendPosMemUpdate()
 {
+    const bool enable = posMemButton->isChecked();
+    sendTrack(true, tr("Failed to set position memory. The following errors occurred: <br>"),
+              tr("Position Memory -"), [enable](TrackClientService& track) { return track.setPositionMemory(enable); },
+              [this] { onPositionMemoryChanged(reported.positionMemory); });
+}
+
+void TrackChannelPanel::sendTrack(bool changed, const QString& heading, const QString& label,
+                                  std::function<Core::Status(TrackClientService&)> send, std::function<void()> restore)
+{
     const auto track = service<TrackClientService>(data);
     if (!track)
         return;
-    CommandReport report(data, this, tr("Failed to set position memory. The following errors occurred: <br>"));
-    report.add(tr("Position Memory -"), track->setPositionMemory(posMemButton->isChecked()));
-    if (report.hasErrors())
-        onPositionMemoryChanged(reported.positionMemory);
-    report.finish();
+    if (!changed) {
+        BackgroundCommands::of(data, this).run(track, std::move(send), [](const Core::Status&) {});
+        return;
+    }
+    // Every edit goes out, in order: the last one is what the operator means.
+    sendCommand(data, this, nullptr, track, heading, label, std::move(send), [restore](bool carriedOut) {
+        if (!carriedOut)
+            restore();
+    });
 }
 
 } // namespace Zelvorin

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Zelvorin/Core/Status.h"
+
 #include <QWidget>
+
+#include <functional>
 
 class QDoubleSpinBox;
 class QSpinBox;
@@ -12,6 +16,7 @@ class ChannelFollower;
 class EditMarks;
 class NotificationButton;
 class SwitchButton;
+class TrackClientService;
 
 // The "Track" settings: multipath clip and its angle, rate memory with its time-out and filter
 // period, position memory. The memory buttons flash while the controller reports them active.
@@ -42,6 +47,10 @@ public slots:
     void sendPosMemUpdate();
 
 private:
+    // Sends a setting; a refused one the operator changed is reported and `restore` shows the
+    // controller's value again; an unchanged one goes out quietly.
+    void sendTrack(bool changed, const QString& heading, const QString& label,
+                   std::function<Core::Status(TrackClientService&)> send, std::function<void()> restore);
     AppData& data;
     ChannelFollower* follower = nullptr;
     EditMarks* edits = nullptr;

@@ -70,53 +70,52 @@ QWidget* MotionTestView::buildGroup(const QString& title, const char* name, Move
 // one gave, and a refusal of either is reported once.
 void MotionTestView::onGoPositionClicked()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    CommandReport report(data, this, tr("Failed to move to the position. The following errors occurred: <br>"));
-    report.add(tr("Azimuth -"), motion->movePositionAbsolute(Az, position.azimuth->value(), 0.0, 0.0, 0.0));
-    report.add(tr("Elevation -"), motion->movePositionAbsolute(El, position.elevation->value(), 0.0, 0.0, 0.0));
-    report.finish();
+    sendCommands(data, this, position.go, service<MotionClientService>(data),
+                 tr("Failed to move to the position. The following errors occurred: <br>"),
+                 [azimuth = position.azimuth->value(), elevation = position.elevation->value(), az = tr("Azimuth -"),
+                  el = tr("Elevation -")](MotionClientService& motion) {
+                     return CommandLines{{az, motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
+                                         {el, motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
+                 });
 }
 
 void MotionTestView::onGoPositionDeltaClicked()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    CommandReport report(data, this, tr("Failed to move by the distance. The following errors occurred: <br>"));
-    report.add(tr("Azimuth -"), motion->movePositionRelative(Az, relative.azimuth->value(), 0.0, 0.0, 0.0));
-    report.add(tr("Elevation -"), motion->movePositionRelative(El, relative.elevation->value(), 0.0, 0.0, 0.0));
-    report.finish();
+    sendCommands(data, this, relative.go, service<MotionClientService>(data),
+                 tr("Failed to move by the distance. The following errors occurred: <br>"),
+                 [azimuth = relative.azimuth->value(), elevation = relative.elevation->value(), az = tr("Azimuth -"),
+                  el = tr("Elevation -")](MotionClientService& motion) {
+                     return CommandLines{{az, motion.movePositionRelative(Az, azimuth, 0.0, 0.0, 0.0)},
+                                         {el, motion.movePositionRelative(El, elevation, 0.0, 0.0, 0.0)}};
+                 });
 }
 
 void MotionTestView::onGoVelocityClicked()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    CommandReport report(data, this, tr("Failed to move at the velocity. The following errors occurred: <br>"));
-    report.add(tr("Azimuth -"), motion->moveVelocity(Az, velocity.azimuth->value(), 0.0, 0.0));
-    report.add(tr("Elevation -"), motion->moveVelocity(El, velocity.elevation->value(), 0.0, 0.0));
-    report.finish();
+    sendCommands(data, this, velocity.go, service<MotionClientService>(data),
+                 tr("Failed to move at the velocity. The following errors occurred: <br>"),
+                 [azimuth = velocity.azimuth->value(), elevation = velocity.elevation->value(), az = tr("Azimuth -"),
+                  el = tr("Elevation -")](MotionClientService& motion) {
+                     return CommandLines{{az, motion.moveVelocity(Az, azimuth, 0.0, 0.0)},
+                                         {el, motion.moveVelocity(El, elevation, 0.0, 0.0)}};
+                 });
 }
 
 void MotionTestView::onStopClicked()
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    CommandReport report(data, this, tr("Failed to stop the movement. The following errors occurred: <br>"));
-    report.add(tr("Azimuth -"), motion->moveVelocity(Az, 0.0, 0.0, 0.0));
-    report.add(tr("Elevation -"), motion->moveVelocity(El, 0.0, 0.0, 0.0));
-    report.finish();
+    sendCommands(data, this, stopButton, service<MotionClientService>(data),
+                 tr("Failed to stop the movement. The following errors occurred: <br>"),
+                 [az = tr("Azimuth -"), el = tr("Elevation -")](MotionClientService& motion) {
+                     return CommandLines{{az, motion.moveVelocity(Az, 0.0, 0.0, 0.0)},
+                                         {el, motion.moveVelocity(El, 0.0, 0.0, 0.0)}};
+                 });
 }
 
 void MotionTestView::onClearFaultsClicked()
 {
-    if (const auto motion = service<MotionClientService>(data))
-        reportCommand(data, this, tr("Failed to clear faults. The following errors occurred: <br>"),
-                      tr("Clear Faults -"), motion->clearFaults());
+    sendCommand(data, this, clearFaultsButton, service<MotionClientService>(data),
+                tr("Failed to clear faults. The following errors occurred: <br>"), tr("Clear Faults -"),
+                [](MotionClientService& motion) { return motion.clearFaults(); });
 }
 
 } // namespace Zelvorin

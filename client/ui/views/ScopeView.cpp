@@ -286,16 +286,16 @@ void ScopeView::onChannelsChanged()
 // The buttons change only when the controller reports the new state.
 void ScopeView::onStartClicked()
 {
-    if (const auto scope = service<ScopeClientService>(data))
-        reportCommand(data, this, tr("Failed to start the scope. The following errors occurred: <br>"), tr("Start -"),
-                      scope->StartSampling());
+    sendCommand(data, this, startButton, service<ScopeClientService>(data),
+                tr("Failed to start the scope. The following errors occurred: <br>"), tr("Start -"),
+                [](ScopeClientService& scope) { return scope.StartSampling(); });
 }
 
 void ScopeView::onStopClicked()
 {
-    if (const auto scope = service<ScopeClientService>(data))
-        reportCommand(data, this, tr("Failed to stop the scope. The following errors occurred: <br>"), tr("Stop -"),
-                      scope->StopSampling());
+    sendCommand(data, this, stopButton, service<ScopeClientService>(data),
+                tr("Failed to stop the scope. The following errors occurred: <br>"), tr("Stop -"),
+                [](ScopeClientService& scope) { return scope.StopSampling(); });
 }
 
 void ScopeView::onRunningChanged()
@@ -309,14 +309,19 @@ void ScopeView::onRunningChanged()
 // the box back on it.
 void ScopeView::onChannelChanged()
 {
-    const auto scope = service<ScopeClientService>(data);
-    if (!scope || channelCombo->currentIndex() < 0)
+    if (channelCombo->currentIndex() < 0)
         return;
-    CommandReport report(data, this, tr("Failed to set the scope channel. The following errors occurred: <br>"));
-    report.add(tr("Channel -"), scope->setActiveChannel(channelCombo->currentData().toInt()));
-    if (report.hasErrors())
-        selectQuietly(channelCombo, data.scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt());
-    report.finish();
+    // Every choice goes out, in order: the last one is what the operator means.
+    sendCommand(
+        data, this, nullptr, service<ScopeClientService>(data),
+        tr("Failed to set the scope channel. The following errors occurred: <br>"), tr("Channel -"),
+        [channel = channelCombo->currentData().toInt()](ScopeClientService& scope) {
+            return scope.setActiveChannel(channel);
+        },
+        [this](bool carriedOut) {
+            if (!carriedOut)
+                selectQuietly(channelCombo, data.scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt());
+        });
 }
 
 void ScopeView::onTimeSpanChanged()

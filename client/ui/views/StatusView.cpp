@@ -368,9 +368,9 @@ void StatusView::onStreamsStopped()
 
 void StatusView::onClearFaultsClicked()
 {
-    if (const auto motion = service<MotionClientService>(data))
-        reportCommand(data, this, tr("Failed to clear faults. The following errors occurred: <br>"),
-                      tr("Clear Faults -"), motion->clearFaults());
+    sendCommand(data, this, clearFaultsButton, service<MotionClientService>(data),
+                tr("Failed to clear faults. The following errors occurred: <br>"), tr("Clear Faults -"),
+                [](MotionClientService& motion) { return motion.clearFaults(); });
 }
 
 void StatusView::onFaultCodesChanged(int axis, QList<int> codes)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/BackgroundCommand.h"
 #include "ui/widgets/ErrorReport.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
+#include <functional>
+#include <utility>
 
 namespace Zelvorin {
 
@@ -45,5 +50,69 @@ private:
 // A command of one call: its failure as one line under `heading`; true when it was carried out.
 bool reportCommand(AppData& data, QWidget* host, const QString& heading, const QString& label,
                    const Core::Status& status);
+
+// What the calls of one command answered, with the label of each, carried to the GUI thread.
+using CommandLines = QList<QPair<QString, Core::Status>>;
+
+namespace Detail {
+
+template <class Report, class Service, class Send>
+bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
+                  const QString& heading, Send send, std::function<void(bool)> after,
+                  std::function<void(bool)> reported)
+{
+    return BackgroundCommands::of(data, host)
+        .runFrom(control, std::move(service), std::move(send),
+                 [&data, host, heading, after = std::move(after),
+                  reported = std::move(reported)](const CommandLines& lines) {
+                     Report report(data, host, heading);
+                     for (const auto& [label, status] : lines)
+                         report.add(label, status);
+                     if (after)
+                         after(!report.hasErrors());
+                     const bool done = report.finish();
+                     if (reported)
+                         reported(done);
+                 });
+}
+
+} // namespace Detail
+
+// Sends a command of `host` (a panel, view or dialog) on its command road from `control` (nothing
+// while that control's command is out; false then) and, when it lands while the host lives,
+// reports it as CommandReport does under `heading`; `after(carriedOut)` runs before the report
+// shows. `send(service)` returns the CommandLines of its calls.
+template <class Service, class Send>
+bool sendCommands(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
+                  const QString& heading, Send send, std::function<void(bool)> after = {})
+{
+    return Detail::sendReported<CommandReport>(data, host, control, std::move(service), heading, std::move(send),
+                                               std::move(after), {});
+}
+
+// The same for a command of one call, `send(service)` returning its status, reported under `label`.
+template <class Service, class Send>
+bool sendCommand(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
+                 const QString& heading, const QString& label, Send send, std::function<void(bool)> after = {})
+{
+    return sendCommands(
+        data, host, control, std::move(service), heading,
+        [label, send = std::move(send)](Service& found) mutable {
+            return CommandLines{{label, send(found)}};
+        },
+        std::move(after));
+}
+
+// The writes of an Apply, OK or Save on the command road, reported as one ErrorReport; once the
+// report was shown (or nothing was to show) `reported(everythingStored)` runs, false also when
+// the host went meanwhile: a dialog closes there. `after(everythingStored)` runs before the
+// report shows.
+template <class Service, class Send>
+bool sendWrites(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service, const QString& heading,
+                Send send, std::function<void(bool)> reported = {}, std::function<void(bool)> after = {})
+{
+    return Detail::sendReported<ErrorReport>(data, host, control, std::move(service), heading, std::move(send),
+                                             std::move(after), std::move(reported));
+}
 
 } // namespace Zelvorin

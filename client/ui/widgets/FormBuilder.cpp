@@ -2,6 +2,7 @@
 
 #include "ui/widgets/SwitchButton.h"
 
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
+
+#include <algorithm>
 
 namespace Zelvorin {
 
@@ -146,6 +149,12 @@ QPushButton* FormBuilder::addApply(const QString& text)
     apply->setDefault(true);
     addButtons({apply});
     return apply;
+}
+
+bool showsValue(const QDoubleSpinBox* spin, double value)
+{
+    const double clamped = std::clamp(value, spin->minimum(), spin->maximum());
+    return spin->value() == QString::number(clamped, 'f', spin->decimals()).toDouble();
 }
 
 } // namespace Zelvorin

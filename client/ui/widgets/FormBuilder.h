@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+class QDoubleSpinBox;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -36,6 +37,10 @@ QPushButton* primaryButton(const QString& text, const char* objectName);
 
 // The dialog's buttons, kept to the right.
 QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
+
+// True when the spin box shows `value` as it would once set to it (clamped to its range, rounded
+// to its decimals): an edit that ends on it changed nothing.
+bool showsValue(const QDoubleSpinBox* spin, double value);
 
 // Puts a message into a word-wrapped label (hidden while empty): it wraps at its window's width,
 // and the window grows until every line shows.

@@ -1,5 +1,6 @@
 #include "ui/windows/ControlWindow.h"
 
+#include "ui/widgets/CommandReport.h"
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/ErrorReport.h"
@@ -267,12 +268,16 @@ void ControlWindow::confirmAndCall(const QString& question, const QString& headi
     if (askBox(this, box) != QMessageBox::Yes)
         return;
 
-    ErrorReport report(data, this, heading);
-    if (const auto system = service<SystemClientService>(data))
-        report.add(QString(), ((*system).*call)());
-    else
+    const auto system = service<SystemClientService>(data);
+    if (!system) {
+        ErrorReport report(data, this, heading);
         report.addError(tr("Failed to get system service."));
-    report.finish();
+        report.finish();
+        return;
+    }
+    sendWrites(data, this, nullptr, system, heading, [call](SystemClientService& found) {
+        return CommandLines{{QString(), (found.*call)()}};
+    });
 }
 
 // A new dialog each time, over the window that holds this one (none for an extra window).

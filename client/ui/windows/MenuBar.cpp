@@ -255,10 +255,12 @@ void MenuBar::onLogEnable(bool enable)
         return;
     if (!enable) {
         // Refused, logging runs on: the menu shows it so.
-        CommandReport report(data, this, tr("Failed to stop data logging. The following errors occurred: <br>"));
-        if (report.add(tr("Stop -"), log->stopLogging()))
-            onLogEnableChanged(true);
-        report.finish();
+        sendCommand(data, this, nullptr, log, tr("Failed to stop data logging. The following errors occurred: <br>"),
+                    tr("Stop -"), [](LogClientService& service) { return service.stopLogging(); },
+                    [this](bool carriedOut) {
+                        if (!carriedOut)
+                            onLogEnableChanged(true);
+                    });
         return;
     }
     // Checked again by the controller's event once logging runs.

@@ -1,5 +1,6 @@
 #include "ui/wizard/GpsPage.h"
 
+#include "ui/widgets/CommandReport.h"
 #include "app/AppData.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
@@ -135,11 +136,23 @@ void GpsPage::onApply()
     // Adding 0 turns the -0 of a heading of 0 into 0.
     const double offset = wrapTo(-location.heading(), -180.0, 180.0) + 0.0;
 
-    ErrorReport report(data, this, tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
-    report.add(tr("Set Location -"),
-               locationService->setLocation(location.latitude(), location.longitude(), location.altitude()));
-    report.add(tr("Set Azimuth Offset -"), motion->setOffset(Az, offset));
-    report.finish();
+    // Two services: the call holds both.
+    BackgroundCommands::of(data, this)
+        .runCall(
+            qobject_cast<QWidget*>(sender()),
+            [locationService, motion, offset, latitude = location.latitude(), longitude = location.longitude(),
+             altitude = location.altitude(), locationLabel = tr("Set Location -"),
+             offsetLabel = tr("Set Azimuth Offset -")] {
+                return CommandLines{{locationLabel, locationService->setLocation(latitude, longitude, altitude)},
+                                    {offsetLabel, motion->setOffset(Az, offset)}};
+            },
+            [this](const CommandLines& lines) {
+                ErrorReport report(data, this,
+                                   tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
+                for (const auto& [label, status] : lines)
+                    report.add(label, status);
+                report.finish();
+            });
 }
 
 } // namespace Zelvorin

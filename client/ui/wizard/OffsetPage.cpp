@@ -38,54 +38,72 @@ bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& tar
     if (!motion || (target.sun && !designate))
         return false;
 
-    ErrorReport report(data, parent,
-                       ErrorReport::tr("Failed to set the true north offset. The following errors occurred: <br>"));
+    const QString heading = ErrorReport::tr("Failed to set the true north offset. The following errors occurred: <br>");
     // Nothing is sent unless every input was read and is a number: a guessed 0 would overwrite
     // the controller's offset with a wrong one.
-    const Norvex::Status::Status status = data.statusModel.status();
     if (!hasAzimuth(data.statusModel)) {
+        ErrorReport report(data, parent, heading);
         report.addError(ErrorReport::tr("No azimuth position has been received from the system yet."));
         return report.finish();
     }
-    const double command = status.axis(0).positioncommand();
+    const double command = data.statusModel.status().axis(0).positioncommand();
 
-    double offset = 0.0;
-    if (report.add(ErrorReport::tr("Get Azimuth Offset -"), motion->getOffset(Az, offset)))
-        return report.finish();
-
-    double azimuth = target.azimuth;
-    if (target.sun) {
-        double elevation = 0.0;
-        if (report.add(ErrorReport::tr("Get Sun Position -"), designate->getSunPosition(azimuth, elevation)))
-            return report.finish();
-    }
-
-    if (!std::isfinite(command))
-        report.addError(ErrorReport::tr("The commanded azimuth is not a number."));
-    if (!std::isfinite(offset))
-        report.addError(ErrorReport::tr("The azimuth offset read is not a number."));
-    if (!std::isfinite(azimuth))
-        report.addError(ErrorReport::tr("The target azimuth is not a number."));
-    const double next = wrapTo(offset + command - azimuth, -180.0, 180.0);
-    if (!report.hasErrors() && !std::isfinite(next))
-        report.addError(ErrorReport::tr("The new azimuth offset is not a number."));
-    if (report.hasErrors())
-        return report.finish();
-
-    report.add(ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next));
-    return report.finish();
+    // The reads and the write go out together, off the GUI thread; what failed lands as lines.
+    struct Outcome
+    {
+        CommandLines lines;
+        QStringList errors;
+    };
+    BackgroundCommands::of(data, parent).runCall(
+        parent,
+        [motion, designate, target, command] {
+            Outcome outcome;
+            double offset = 0.0;
+            const Core::Status read = motion->getOffset(Az, offset);
+            outcome.lines.append({ErrorReport::tr("Get Azimuth Offset -"), read});
+            if (read)
+                return outcome;
+            double azimuth = target.azimuth;
+            if (target.sun) {
+                double elevation = 0.0;
+                const Core::Status sun = designate->getSunPosition(azimuth, elevation);
+                outcome.lines.append({ErrorReport::tr("Get Sun Position -"), sun});
+                if (sun)
+                    return outcome;
+            }
+            if (!std::isfinite(command))
+                outcome.errors << ErrorReport::tr("The commanded azimuth is not a number.");
+            if (!std::isfinite(offset))
+                outcome.errors << ErrorReport::tr("The azimuth offset read is not a number.");
+            if (!std::isfinite(azimuth))
+                outcome.errors << ErrorReport::tr("The target azimuth is not a number.");
+            const double next = wrapTo(offset + command - azimuth, -180.0, 180.0);
+            if (outcome.errors.isEmpty() && !std::isfinite(next))
+                outcome.errors << ErrorReport::tr("The new azimuth offset is not a number.");
+            if (outcome.errors.isEmpty())
+                outcome.lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next)});
+            return outcome;
+        },
+        [&data, parent, heading](const Outcome& outcome) {
+            ErrorReport report(data, parent, heading);
+            for (const auto& [label, status] : outcome.lines)
+                report.add(label, status);
+            for (const QString& error : outcome.errors)
+                report.addError(error);
+            report.finish();
+        });
+    return true;
 }
 
 void moveAntenna(AppData& data, QWidget* parent, double azimuth, double elevation)
 {
-    const auto motion = service<MotionClientService>(data);
-    if (!motion)
-        return;
-    CommandReport report(data, parent,
-                         ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"));
-    report.add(ErrorReport::tr("Azimuth -"), motion->movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0));
-    report.add(ErrorReport::tr("Elevation -"), motion->movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0));
-    report.finish();
+    sendCommands(data, parent, nullptr, service<MotionClientService>(data),
+                 ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"),
+                 [azimuth, elevation, az = ErrorReport::tr("Azimuth -"),
+                  el = ErrorReport::tr("Elevation -")](MotionClientService& motion) {
+                     return CommandLines{{az, motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
+                                         {el, motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
+                 });
 }
 
 QDoubleSpinBox* angleSpinBox(double minimum, double maximum, const char* align, const QString& objectName)

@@ -22,7 +22,8 @@ struct OffsetTarget
 // The one offset rule of the wizard: with O the azimuth offset in force, C the commanded
 // azimuth of the last status and T the target, sends N = wrapTo(O + C - T, -180, 180).
 // A failed or non-finite read sends nothing, and every refusal or failure is shown to the
-// operator in one error window over `parent`; true when the offset was set.
+// operator in one error window over `parent`. The calls go out off the GUI thread; false when
+// nothing could be sent (a service missing).
 bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& target);
 
 // Moves both axes to absolute positions, azimuth first; a refusal of either is shown over

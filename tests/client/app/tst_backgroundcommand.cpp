@@ -163,6 +163,38 @@ private slots:
         QCOMPARE(int(bench->controller->calls(CommandClear).size()), 2);
     }
 
+    // Presses of two controls in turn all go out, in order, though each control's last command is
+    // still out; only a press that repeats the last command while it is out is dropped.
+    void pressesOfAnotherControlInBetweenGoOut()
+    {
+        bench->controller->setStalled(true);
+        QWidget owner;
+        auto* go = new QPushButton(&owner);
+        auto* stop = new QPushButton(&owner);
+        auto* commands = new BackgroundCommands(*bench->data, &owner);
+        int landed = 0;
+        auto press = [&](QPushButton* button) {
+            const AxisOpMode mode = button == go ? AOM_Manual : AOM_Standby;
+            return commands->runFrom<MotionClientService>(
+                button, [mode](MotionClientService& motion) { return motion.setOpMode(Az, mode); },
+                [&landed](Core::Status) { ++landed; });
+        };
+        QVERIFY(press(go));
+        QVERIFY(press(stop));
+        QVERIFY(press(go));
+        QVERIFY(!press(go));
+        QVERIFY(press(stop));
+        bench->controller->setStalled(false);
+        QTRY_COMPARE(landed, 4);
+        const std::vector<RecordedCall> calls = bench->controller->calls(CommandMode);
+        QCOMPARE(int(calls.size()), 4);
+        const AxisOpMode expected[] = {AOM_Manual, AOM_Standby, AOM_Manual, AOM_Standby};
+        for (int index = 0; index < 4; ++index) {
+            const auto& request = dynamic_cast<const Norvex::Motion::SetOpModeRequest&>(*calls[index].requests.at(0));
+            QCOMPARE(int(request.mode()), int(expected[index]));
+        }
+    }
+
 private:
     QString isolationError;
     std::unique_ptr<ModelBench> bench;

@@ -101,6 +101,7 @@ private slots:
 
     void joystickVelocities();
     void joystickSendsOnlyChanges();
+    void aSlowControllerGetsOnlyTheLatestVelocity();
     void joystickWaitsForManual();
     void joystickPreferencesOutOfRange();
     void joystickUnpluggedWhileDeflected();
@@ -134,6 +135,12 @@ private:
     void useWheels(Axis axis, AxisInputMode mode);
     void turn(VirtualJoystick& wheel, int degrees);
     void pollTwice();
+    // A poll, and what it sent answered: hand input sends off the GUI thread.
+    void pollOnce();
+    // What hand input still had to send has gone out; then the double forgets every call.
+    void clearCalls();
+    // Waits until what hand input sends has gone out and been answered.
+    void settle() const;
 
     QString isolationError;
     std::unique_ptr<SdlJoysticks> sdl;
@@ -187,7 +194,7 @@ void TestInputManager::init()
     settings().setJoystickName(QString::fromLatin1(StickName));
     pushStatus({}, {});
     SdlJoysticks::flushEvents();
-    bench->controller->clearCalls();
+    clearCalls();
 }
 
 void TestInputManager::cleanup()
@@ -217,6 +224,7 @@ void TestInputManager::pushStatus(AxisState az, AxisState el)
 
 std::vector<Velocity> TestInputManager::velocities() const
 {
+    settle();
     std::vector<Velocity> list;
     for (const RecordedCall& call : bench->controller->calls(VelocityPath))
         for (const auto& message : call.requests)
@@ -238,6 +246,7 @@ double TestInputManager::lastVelocity() const
 
 std::vector<MovePositionRequest> TestInputManager::positions() const
 {
+    settle();
     std::vector<MovePositionRequest> list;
     for (const RecordedCall& call : bench->controller->calls(PositionPath))
         for (const auto& message : call.requests)
@@ -252,7 +261,7 @@ void TestInputManager::useJoystick(Axis axis)
     manager().joystickChanged();
     QVERIFY(manager().hasJoystick());
     manager().setInput(axis, AIM_JoystickVel);
-    bench->controller->clearCalls();
+    clearCalls();
 }
 
 void TestInputManager::useWheels(Axis axis, AxisInputMode mode)
@@ -261,7 +270,7 @@ void TestInputManager::useWheels(Axis axis, AxisInputMode mode)
     manager().handWheelsChanged();
     QVERIFY(manager().hasHandWheels(axis));
     manager().setInput(axis, mode);
-    bench->controller->clearCalls();
+    clearCalls();
 }
 
 // Sets the wheel to an angle in whole degrees and lets the manager read it.
@@ -269,13 +278,31 @@ void TestInputManager::turn(VirtualJoystick& wheel, int degrees)
 {
     // The middle of the degree, so the reading is exact.
     wheel.setAxis(0, Sint16(std::lround((degrees + 0.5) / 360.0 * 65536.0 - 32768.0)));
-    manager().poll();
+    pollOnce();
 }
 
 void TestInputManager::pollTwice()
 {
+    pollOnce();
+    pollOnce();
+}
+
+void TestInputManager::pollOnce()
+{
     manager().poll();
-    manager().poll();
+    settle();
+}
+
+void TestInputManager::clearCalls()
+{
+    settle();
+    bench->controller->clearCalls();
+}
+
+// Without running the event loop: the manager's own poll timer would read the devices meanwhile.
+void TestInputManager::settle() const
+{
+    QVERIFY(bench->data->tasks.waitForDone(InputWaitMs));
 }
 
 void TestInputManager::joystickVelocities()
@@ -299,7 +326,7 @@ void TestInputManager::joystickVelocities()
     for (const Row& row : rows) {
         settings().setJoystickInverted(Az, row.inverted);
         stick.setAxis(0, row.raw);
-        manager().poll();
+        pollOnce();
         const auto sent = velocities();
         QVERIFY2(!sent.empty(), qPrintable(QString::number(row.raw)));
         QCOMPARE(sent.back().axis, Az);
@@ -317,12 +344,46 @@ void TestInputManager::joystickSendsOnlyChanges()
     stick.setAxis(1, 20000);
     stick.setAxis(0, 30000); // Az is not in joystick mode
     for (int poll = 0; poll < 5; ++poll)
-        manager().poll();
+        pollOnce();
     QCOMPARE(velocities().size(), size_t(1));
     QCOMPARE(velocities()[0].axis, El);
     stick.setAxis(1, 20001);
     pollTwice();
     QCOMPARE(velocities().size(), size_t(2));
+}
+
+// The controller answers each velocity late: polls do not wait for it, a velocity not yet sent is
+// replaced by the newer one, one velocity of the axis is out at a time, and the released stick's
+// stop is the last one sent.
+void TestInputManager::aSlowControllerGetsOnlyTheLatestVelocity()
+{
+    VirtualJoystick stick(StickName);
+    useJoystick(Az);
+    pushStatus({AOM_Manual});
+    CallScript late;
+    late.delay = std::chrono::milliseconds(300);
+    bench->controller->script(VelocityPath, late);
+    clearCalls();
+    constexpr int Polls = 12;
+    for (int step = 1; step <= Polls; ++step) {
+        stick.setAxis(0, Sint16(step * 2500));
+        manager().poll();
+    }
+    stick.setAxis(0, 0);
+    manager().poll();
+    // Not one answer came back while the stick moved: nothing waited for one.
+    for (const RecordedCall& call : bench->controller->calls(VelocityPath))
+        QVERIFY(!call.ended);
+    const auto sent = velocities();
+    bench->controller->clearScripts();
+    QVERIFY2(sent.size() >= 2 && sent.size() <= 3, qPrintable(QString::number(sent.size())));
+    QCOMPARE(sent.back().axis, Az);
+    QCOMPARE(sent.back().velocity, 0.0);
+    const std::vector<RecordedCall> calls = bench->controller->calls(VelocityPath);
+    for (size_t index = 1; index < calls.size(); ++index) {
+        QVERIFY(calls[index - 1].ended);
+        QVERIFY(calls[index].arrived >= *calls[index - 1].ended);
+    }
 }
 
 void TestInputManager::joystickWaitsForManual()
@@ -377,7 +438,7 @@ void TestInputManager::joystickPreferencesOutOfRange()
         // From a stopped axis each time.
         manager().setInput(Az, AIM_InputNone);
         manager().setInput(Az, AIM_JoystickVel);
-        bench->controller->clearCalls();
+        clearCalls();
         stick.setAxis(0, row.raw);
         pollTwice();
         const auto sent = velocities();
@@ -385,7 +446,7 @@ void TestInputManager::joystickPreferencesOutOfRange()
             QVERIFY2(sent.empty(), row.name);
             continue;
         }
-        QVERIFY2(sent.size() == 1, row.name);
+        QVERIFY2(sent.size() == 1, qPrintable(QStringLiteral("%1: %2 sent, last %3").arg(QLatin1String(row.name)).arg(sent.size()).arg(sent.empty() ? 0.0 : sent.back().velocity)));
         QVERIFY2(std::abs(sent[0].velocity - row.velocity) < 0.001, row.name);
     }
 }
@@ -398,10 +459,10 @@ void TestInputManager::joystickUnpluggedWhileDeflected()
     QSignalSpy has(&manager(), &InputManager::hasJoystickChanged);
     stick->setAxis(0, -32768);
     pollTwice();
-    bench->controller->clearCalls();
+    clearCalls();
     stick.reset();
     for (int poll = 0; poll < 5; ++poll)
-        manager().poll();
+        pollOnce();
     QVERIFY(!manager().hasJoystick());
     QVERIFY(!has.isEmpty());
     // Only the axis it drove is stopped, once.
@@ -436,10 +497,10 @@ void TestInputManager::joystickFilterSettlesAndStaysFinite()
         // The filter is built at a mode change.
         manager().setInput(Az, AIM_InputNone);
         manager().setInput(Az, AIM_JoystickVel);
-        bench->controller->clearCalls();
+        clearCalls();
         stick.setAxis(0, 32767);
         for (int poll = 0; poll < 50; ++poll)
-            manager().poll();
+            pollOnce();
         // A cut-off of 0 Hz passes nothing; whatever is sent is finite and within the maximum.
         const auto sent = velocities();
         for (const Velocity& each : sent)
@@ -453,7 +514,7 @@ void TestInputManager::joystickFilterSettlesAndStaysFinite()
         }
         stick.setAxis(0, 0);
         for (int poll = 0; poll < 50; ++poll)
-            manager().poll();
+            pollOnce();
     }
 }
 
@@ -462,7 +523,7 @@ void TestInputManager::joystickRawReadingsReported()
     VirtualJoystick stick(StickName);
     useJoystick(Az);
     manager().setInput(Az, AIM_InputNone);
-    bench->controller->clearCalls();
+    clearCalls();
     QSignalSpy raw(&manager(), &InputManager::joystickRawChanged);
     stick.setAxis(0, -1234);
     stick.setAxis(1, 32767);
@@ -555,7 +616,7 @@ void TestInputManager::wheelVelocitySteps()
     pushStatus({}, {});
     turn(wheel, 110);
     QCOMPARE(lastVelocity(), 1.0);
-    bench->controller->clearCalls();
+    clearCalls();
     manager().setInput(El, AIM_HandwheelPos);
     QCOMPARE(velocities().size(), size_t(1));
     QCOMPARE(velocities()[0].velocity, 0.0);
@@ -571,10 +632,10 @@ void TestInputManager::wheelUnpluggedInVelocityMode()
     turn(*wheel, 10);
     turn(*wheel, 82);
     QCOMPARE(lastVelocity(), 2.0);
-    bench->controller->clearCalls();
+    clearCalls();
     wheel.reset();
     for (int poll = 0; poll < 5; ++poll)
-        manager().poll();
+        pollOnce();
     QVERIFY(!manager().hasHandWheels(Az));
     QCOMPARE(has.size(), 1);
     QCOMPARE(velocities().size(), size_t(1));
@@ -611,10 +672,11 @@ void TestInputManager::garbageWheelReadingsFolded()
 {
     // The slot itself, as a wheel would call it, with readings no wheel gives.
     manager().setInput(El, AIM_HandwheelPos);
-    bench->controller->clearCalls();
+    clearCalls();
     manager().handWheelChanged(El, 359);
     manager().handWheelChanged(El, 361); // one turn on: 1 degree, +2 from 359
-    manager().handWheelChanged(El, -1);  // 359, -2
+    settle();
+    manager().handWheelChanged(El, -1); // 359, -2
     manager().handWheelChanged(AllAxes, 20);
     const auto moves = positions();
     QCOMPARE(moves.size(), size_t(2));
@@ -660,8 +722,9 @@ void TestInputManager::arrowKeysMoveArmedAxes()
     const Row rows[] = {
         {Qt::Key_Left, Az, -10.0}, {Qt::Key_Right, Az, 10.0}, {Qt::Key_Up, El, 4.0}, {Qt::Key_Down, El, -4.0}};
     for (const Row& row : rows) {
-        bench->controller->clearCalls();
+        clearCalls();
         QTest::simulateEvent(window, true, row.key, Qt::ShiftModifier, QString(), false);
+        settle();
         QTest::simulateEvent(window, false, row.key, Qt::ShiftModifier, QString(), true);
         QTest::simulateEvent(window, true, row.key, Qt::ShiftModifier, QString(), true);
         QTest::simulateEvent(window, false, row.key, Qt::ShiftModifier, QString(), false);
@@ -679,7 +742,7 @@ void TestInputManager::arrowKeysMoveArmedAxes()
 
     // Disabled in the preferences: consumed, nothing sent.
     settings().setArrowKeysEnabled(false);
-    bench->controller->clearCalls();
+    clearCalls();
     QTest::keyClick(window, Qt::Key_Left);
     QVERIFY(velocities().empty());
     QCOMPARE(target.presses, 1);
@@ -694,6 +757,7 @@ void TestInputManager::arrowKeysLeftThenRight()
     QWindow* window = target.windowHandle();
     manager().enableArrowKeys(Az, true);
     QTest::keyPress(window, Qt::Key_Left);
+    settle();
     QTest::keyPress(window, Qt::Key_Right);
     QTest::keyRelease(window, Qt::Key_Right);
     QTest::keyRelease(window, Qt::Key_Left);
@@ -772,11 +836,14 @@ void TestInputManager::arrowReleaseAfterDisarmingStops()
     QWindow* window = target.windowHandle();
     manager().enableArrowKeys(Az, true);
     QTest::keyPress(window, Qt::Key_Right);
+    settle();
     manager().enableArrowKeys(Az, false);
     QTest::keyRelease(window, Qt::Key_Right);
+    settle();
     // Armed again, the next press moves.
     manager().enableArrowKeys(Az, true);
     QTest::keyPress(window, Qt::Key_Left);
+    settle();
     QTest::keyRelease(window, Qt::Key_Left);
     const auto sent = velocities();
     QCOMPARE(sent.size(), size_t(4));
@@ -897,7 +964,7 @@ void TestInputManager::pollRateFollowsOpenDevices()
         // Unplugged, the wait for the next device is slow again.
         device.reset();
         for (int poll = 0; poll < 5; ++poll)
-            manager().poll();
+            pollOnce();
         QVERIFY2(!manager().hasJoystick() && !manager().hasHandWheels(Az) && !manager().hasHandWheels(El), row.name);
         QVERIFY2(manager().pollInterval() == row.beforePlug, row.name);
     }

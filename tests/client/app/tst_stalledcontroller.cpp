@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 
@@ -87,6 +90,38 @@ private slots:
         bench->data->designateModel.load();
         QVERIFY(bench->settle());
         QCOMPARE(bench->controller->calls(StallList).size(), read + 1);
+    }
+
+    // A command already out when the keep-alive finds the stall ends then, with the reason, not
+    // at its own deadline a minute later.
+    void aCallOutWhenTheStallIsFoundEndsAtOnce()
+    {
+        ControllerWatch& watch = *bench->data->clientChannel.watch();
+        watch.setLimits({std::chrono::seconds(60), std::chrono::seconds(60)});
+        QTRY_VERIFY(!bench->controller->calls(StallKeepAlive).empty());
+        bench->controller->setStalled(true);
+        const auto designates = service<DesignateClientService>(*bench->data);
+        std::atomic_bool done{false};
+        Core::Status result;
+        std::thread caller([&] {
+            Norvex::Designate::Designate created;
+            created.set_name("held");
+            result = designates->createDesignate(created);
+            done = true;
+        });
+        QTRY_VERIFY(!bench->controller->calls(StallCreate).empty());
+        QVERIFY(!done);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNotAnswering(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        caller.join();
+        QCOMPARE(result.code(), 8);
+        QCOMPARE(result.message(), QStringLiteral("The controller is not answering"));
+        // Answering again, calls go through as before.
+        bench->controller->setStalled(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isNotAnswering(), 5000);
+        Norvex::Designate::Designate after;
+        after.set_name("after");
+        QCOMPARE(designates->createDesignate(after).code(), 0);
     }
 
 private:

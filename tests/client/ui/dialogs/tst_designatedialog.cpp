@@ -197,6 +197,7 @@ void TestDesignateDialog::save()
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     ErrorWatch watch;
     designateButton(*dialog, "saveButton")->click();
+    QVERIFY(bench->settle());
 
     const auto calls = bench->controller->calls(DesignateService + method);
     if (how == SaveOutcome::NoService) {
@@ -296,6 +297,7 @@ void TestDesignateDialog::kinds()
         for (int pick : row.picks)
             typeBox(dialog)->setCurrentIndex(pick);
         designateButton(dialog, "saveButton")->click();
+        QVERIFY(bench->settle());
         const auto calls = bench->controller->calls(DesignateService + "Update");
         const auto* sent = onlyRequest<Designate>(calls);
         QVERIFY2(sent, row.what);
@@ -371,6 +373,7 @@ void TestDesignateDialog::retryAfterRefusalIsAgainACreate()
     }
     QCOMPARE(accepted.size(), 0);
     designateButton(dialog, "saveButton")->click();
+    QVERIFY(bench->settle());
     QCOMPARE(accepted.size(), 1);
     const auto calls = bench->controller->calls(DesignateService + "Create");
     QCOMPARE(int(calls.size()), 2);

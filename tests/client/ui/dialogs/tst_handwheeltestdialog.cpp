@@ -84,6 +84,8 @@ void TestHandwheelTestDialog::init()
 {
     bench->data->settings.setHandwheelEnabled(true);
     manager().handWheelsChanged();
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
 }
 
@@ -91,6 +93,8 @@ void TestHandwheelTestDialog::modesSavedAndRestored()
 {
     manager().setInput(Az, AIM_InputNone);
     manager().setInput(El, AIM_HandwheelVel);
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
     QPointer<HandwheelTestDialog> dialog = new HandwheelTestDialog(*bench->data, nullptr);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Handwheel Test"));
@@ -103,6 +107,7 @@ void TestHandwheelTestDialog::modesSavedAndRestored()
     QCOMPARE(manager().input(Az), AIM_InputNone);
     QCOMPARE(manager().input(El), AIM_HandwheelVel);
     // El stopped when it left its mode and when it came back; Az, already off, saw nothing.
+    QVERIFY(bench->data->tasks.waitForDone(10000));
     const auto calls = bench->controller->calls(HandwheelVelocityPath);
     QCOMPARE(calls.size(), size_t(2));
     for (const auto& call : calls) {
@@ -130,6 +135,10 @@ void TestHandwheelTestDialog::needlesFollowTheirOwnWheel()
     QCOMPARE(azDial->needle(0)->angle(), 42.0);
     QCOMPARE(elDial->needle(0)->angle(), 0.0);
     QCOMPARE(azDial->needle(0)->color(), QColor(255, 0, 0));
+
+    // What hand input still sends goes out first.
+
+    bench->data->tasks.waitForDone(10000);
 
     bench->controller->clearCalls();
     azimuth.setAxis(0, rawFor(300));

@@ -79,6 +79,8 @@ void TestJoystickTestDialog::init()
     settings().setJoystickEnabled(true);
     settings().setJoystickDeadzone(5.0);
     manager().joystickChanged();
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
 }
 
@@ -86,6 +88,8 @@ void TestJoystickTestDialog::modesSavedAndRestored()
 {
     manager().setInput(Az, AIM_HandwheelVel);
     manager().setInput(El, AIM_InputNone);
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
     QPointer<JoystickTestDialog> dialog = new JoystickTestDialog(*bench->data, nullptr);
     QCOMPARE(manager().input(Az), AIM_InputNone);
@@ -101,6 +105,7 @@ void TestJoystickTestDialog::modesSavedAndRestored()
     QCOMPARE(manager().input(Az), AIM_HandwheelVel);
     QCOMPARE(manager().input(El), AIM_InputNone);
     // A stop when Az left its mode and one when it came back; El, already off, saw nothing.
+    QVERIFY(bench->data->tasks.waitForDone(10000));
     const auto calls = bench->controller->calls(JoystickVelocityPath);
     QCOMPARE(calls.size(), size_t(2));
     for (const auto& call : calls) {
@@ -135,6 +140,8 @@ void TestJoystickTestDialog::widgetFollowsTheStickAndDeadzone()
     settings().setJoystickDeadzone(20.0);
     QCOMPARE(widget->deadzoneValue(), 20.0);
     // Nothing moves while the dialog is there.
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
     stick.setAxis(0, -32768);
     manager().poll();

@@ -160,6 +160,7 @@ void TestLogFileDialog::actionsHitTheSortedRow()
     table->sortByColumn(1, Qt::AscendingOrder);
     select({0});
     dialog->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+    QVERIFY(bench->settle());
     select({2});
     dialog->findChild<QPushButton*>(QStringLiteral("downloadButton"))->click();
     const auto deletes = bench->controller->calls(LogFileService + "DeleteLogFile");

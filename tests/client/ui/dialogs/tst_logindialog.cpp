@@ -1,6 +1,7 @@
 #include "ModelBench.h"
 #include "TestMain.h"
 
+#include "connection/ControllerWatch.h"
 #include "ui/dialogs/LoginDialog.h"
 
 #include "auth.pb.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -43,6 +45,8 @@ private slots:
     void endsAndDropsTheHost_data();
     void endsAndDropsTheHost();
     void withoutAuthServiceKeepsTheHost();
+    void aSilentControllerLeavesTheWindowLive();
+    void cancelWhileLoggingInAbandonsIt();
 
 private:
     template <class Widget>
@@ -51,6 +55,8 @@ private:
         return dialog.findChild<Widget*>(QString::fromLatin1(name));
     }
     void type(LoginDialog& dialog, const QString& user, const QString& password);
+    // Presses Login and waits for the answer to land.
+    void press(LoginDialog& dialog);
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -88,6 +94,13 @@ void TestLoginDialog::type(LoginDialog& dialog, const QString& user, const QStri
 {
     child<QLineEdit>(dialog, "username")->setText(user);
     child<QLineEdit>(dialog, "password")->setText(password);
+}
+
+void TestLoginDialog::press(LoginDialog& dialog)
+{
+    auto* button = child<QPushButton>(dialog, "loginButton");
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
 }
 
 void TestLoginDialog::form()
@@ -152,7 +165,7 @@ void TestLoginDialog::login()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     type(dialog, QStringLiteral("operator"), password);
-    child<QPushButton>(dialog, "loginButton")->click();
+    press(dialog);
 
     const auto calls = bench->controller->calls(LoginPath);
     QCOMPARE(calls.size(), size_t(1));
@@ -179,11 +192,11 @@ void TestLoginDialog::retryAfterAFailure()
     QSignalSpy success(&dialog, &LoginDialog::onSuccess);
     dialog.show();
     type(dialog, QStringLiteral("operator"), QStringLiteral("wrong"));
-    child<QPushButton>(dialog, "loginButton")->click();
+    press(dialog);
     QCOMPARE(child<QLabel>(dialog, "labelError")->text(), InvalidLogin);
     QVERIFY(dialog.isVisible());
     child<QLineEdit>(dialog, "password")->setText(QStringLiteral("secret"));
-    child<QPushButton>(dialog, "loginButton")->click();
+    press(dialog);
     QCOMPARE(success.count(), 1);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -238,6 +251,68 @@ void TestLoginDialog::withoutAuthServiceKeepsTheHost()
     QCOMPARE(hostDisconnected.count(), 0);
     QVERIFY(!bare.clientChannel.host().isEmpty());
     QVERIFY(bench->controller->calls(LoginPath).empty());
+}
+
+// A controller that keeps the connection but answers nothing: the window keeps running while the
+// login is out, the dialog says it is logging in and keeps the fields, a second press sends
+// nothing more, and the login's deadline ends in a failure shown in the dialog.
+void TestLoginDialog::aSilentControllerLeavesTheWindowLive()
+{
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(2000), std::chrono::seconds(30)});
+    bench->controller->setStalled(true);
+    LoginDialog dialog(*bench->data);
+    QSignalSpy success(&dialog, &LoginDialog::onSuccess);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    type(dialog, QStringLiteral("operator"), QStringLiteral("secret"));
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    auto* button = child<QPushButton>(dialog, "loginButton");
+    button->click();
+    // The press returned before any answer: the timer ticks while the login is out.
+    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), QStringLiteral("Logging in..."));
+    QVERIFY(!button->isEnabled());
+    QTRY_VERIFY(!bench->controller->calls(LoginPath).empty());
+    const int before = ticks;
+    QTRY_VERIFY(ticks > before + 10);
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(child<QLineEdit>(dialog, "username")->text(), QStringLiteral("operator"));
+    QCOMPARE(child<QLineEdit>(dialog, "password")->text(), QStringLiteral("secret"));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
+    QCOMPARE(bench->controller->calls(LoginPath).size(), size_t(1));
+    const QString shown = child<QLabel>(dialog, "labelError")->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("<b>Error:</b> ")) && shown != InvalidLogin, qPrintable(shown));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(success.count(), 0);
+    bench->controller->setStalled(false);
+}
+
+// Cancel while the login is out ends the dialog and drops the host at once; the late answer
+// changes nothing.
+void TestLoginDialog::cancelWhileLoggingInAbandonsIt()
+{
+    bench->controller->setStalled(true);
+    LoginDialog dialog(*bench->data);
+    QSignalSpy success(&dialog, &LoginDialog::onSuccess);
+    QSignalSpy hostDisconnected(&bench->data->clientChannel, &ClientChannel::hostDisconnected);
+    dialog.show();
+    type(dialog, QStringLiteral("operator"), QStringLiteral("secret"));
+    child<QPushButton>(dialog, "loginButton")->click();
+    QTRY_VERIFY(!bench->controller->calls(LoginPath).empty());
+    child<QPushButton>(dialog, "cancelButton")->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(hostDisconnected.count(), 1);
+    bench->controller->setStalled(false);
+    QTRY_VERIFY(bench->controller->calls(LoginPath).front().ended.has_value());
+    QTest::qWait(200);
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(child<QLabel>(dialog, "labelError")->text(), QString());
+    QVERIFY(child<QPushButton>(dialog, "loginButton")->isEnabled());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestLoginDialog)

@@ -176,6 +176,7 @@ void TestLogSettingsDialog::channelSwitchesFollowTheCount()
             QVERIFY(!dialog.itemSwitch(switchless));
         // Switchless items, channels beyond the count among them, go back as read.
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(sentItems(*bench), expectedItems(allIds()));
     }
 }
@@ -214,6 +215,7 @@ void TestLogSettingsDialog::itemRepliesAndApply()
         dialog.itemSwitch(DI_STATUS_FLAGS)->click();
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(finished.size(), 1);
         QVERIFY2(sentItems(*bench) == expectedItems(row.ids, {{34, true}}), qPrintable(sentItems(*bench).join(' ')));
     }
@@ -248,6 +250,7 @@ void TestLogSettingsDialog::ratesAndTheirApply()
         QCOMPARE(texts, row.texts);
         const std::size_t before = bench->controller->calls(LogSettingsService + "SetRate").size();
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        QVERIFY(bench->settle());
         const auto calls = bench->controller->calls(LogSettingsService + "SetRate");
         if (row.sent < 0) {
             QVERIFY2(calls.size() == before, row.what);
@@ -305,6 +308,7 @@ void TestLogSettingsDialog::readsAgainAtEveryShow()
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("rate"))->currentText(), QStringLiteral("2 Hz"));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("rate"))->count(), 2);
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(sentItems(*bench), expectedItems({16, 20}));
     // The streams stop: the dialog hides with result 0.
     dialog.show();

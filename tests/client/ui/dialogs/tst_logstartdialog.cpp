@@ -76,6 +76,7 @@ void TestLogStartDialog::startSavesTheTextsFirst()
     description->setPlainText(QStringLiteral("<b>two</b>\nlines"));
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 1);
     QSettings stored;
@@ -123,6 +124,7 @@ void TestLogStartDialog::refusedStartIsShownAndStays()
     QCOMPARE(watch.seen.errors, QStringLiteral("Start - disk full"));
     QCOMPARE(finished.size(), 0);
     dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(finished.size(), 1);
 }
 

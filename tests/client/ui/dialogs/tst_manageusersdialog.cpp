@@ -167,6 +167,7 @@ void TestManageUsersDialog::listsSortedAndActsOnTheShownRow()
 
     ErrorWatch watch;
     usersButton(*manager, "deleteButton")->click();
+    QVERIFY(bench->settle());
     const auto deletes = bench->controller->calls(UsersAuthService + "DeleteUser");
     QCOMPARE(deletes.size(), std::size_t(1));
     QCOMPARE(dynamic_cast<const DeleteUserRequest*>(deletes.at(0).requests.at(0).get())->username(),
@@ -215,6 +216,7 @@ void TestManageUsersDialog::createSendsThePasswordOnlyAfterTheAccount()
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         ErrorWatch watch;
         usersButton(dialog, "actionButton")->click();
+        QVERIFY(bench->settle());
         QCoreApplication::processEvents();
         QVERIFY2(accepted.size() == (row.accepted ? 1 : 0), row.what);
         QVERIFY2(watch.seen.errors == row.errors, qPrintable(watch.seen.errors));
@@ -262,6 +264,7 @@ void TestManageUsersDialog::editKeepsARoleItDoesNotOffer()
         dialog.findChild<QLineEdit*>(QStringLiteral("lastName"))->setText(QStringLiteral("New"));
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         usersButton(dialog, "actionButton")->click();
+        QVERIFY(bench->settle());
         QCOMPARE(accepted.size(), 1);
         const auto* name = lastRequest<UpdateUserNameRequest>(*bench, "UpdateUserName");
         QCOMPARE(name->username(), std::string("someone"));

@@ -95,6 +95,7 @@ void TestPasswordDialog::changeSendsWhatWasTyped()
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     ErrorWatch watch;
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(accepted.size(), 1);
     QCOMPARE(watch.seen.shown, 0);
     const auto calls = bench->controller->calls(PasswordAuthService + "ChangePassword");
@@ -168,6 +169,7 @@ void TestPasswordDialog::resetSendsTheAccountsName()
     QVERIFY(watch.seen.message.startsWith(QStringLiteral("Failed to reset password with error:")));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(accepted.size(), 1);
     const auto calls = bench->controller->calls(PasswordAuthService + "ResetPassword");
     QCOMPARE(calls.size(), std::size_t(2));

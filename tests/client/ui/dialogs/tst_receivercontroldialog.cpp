@@ -211,6 +211,7 @@ void TestReceiverControlDialog::eachMark()
         bench->controller->clearCalls();
         editReceiverField(dialog, row.field, row.value);
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        QVERIFY(bench->settle());
         QVERIFY2(recordedCommands(*bench->controller, ReceiverControlService)
                      == row.sent + QStringList{"ApplySettings channel: 4"},
                  qPrintable(QStringLiteral("%1: %2").arg(
@@ -235,6 +236,7 @@ void TestReceiverControlDialog::ifFilterGating()
     QVERIFY(!dialog.ifFilterBox()->isEnabled());
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService),
              QStringList({"SetIfFilterMode channel: 4 mode: IFM_Auto", "ApplySettings channel: 4"}));
 }
@@ -248,6 +250,7 @@ void TestReceiverControlDialog::noEditSendsNothing()
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService), QStringList());
     QCOMPARE(accepted.count(), 1);
 }
@@ -276,6 +279,7 @@ void TestReceiverControlDialog::failuresAndRetry()
     {
         ErrorWatch errors;
         dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.errors,
                  QStringLiteral("Frequency - &lt;b&gt;out of band&lt;/b&gt;<br/> Unknown Error (12)"));
@@ -285,6 +289,7 @@ void TestReceiverControlDialog::failuresAndRetry()
             || !dialog.findChild<QMessageBox*>(QStringLiteral("applyWaitBox"))->isVisible());
     bench->controller->clearCalls();
     dialog.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService),
              QStringList({"SetFrequency channel: 4 frequency: 6000", "SetAgcScale channel: 4 scale: 3.5",
                           "ApplySettings channel: 4"}));
@@ -323,6 +328,7 @@ void TestReceiverControlDialog::zeroAgc()
     {
         ErrorWatch errors;
         dialog.findChild<QPushButton*>(QStringLiteral("zeroAgcButton"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(errors.seen.shown, 0);
     }
     QCOMPARE(recordedCommands(*bench->controller, ReceiverControlService), QStringList{"ZeroAgc channel: 4"});
@@ -334,6 +340,7 @@ void TestReceiverControlDialog::zeroAgc()
     {
         ErrorWatch errors;
         dialog.findChild<QPushButton*>(QStringLiteral("zeroAgcButton"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.message, QStringLiteral("Failed to zero AGC. The following errors occurred: <br>"));
         QCOMPARE(errors.seen.errors, QStringLiteral(" no receiver"));
@@ -358,6 +365,7 @@ void TestReceiverControlDialog::channelLossUnderTheWaitBox()
         editReceiverField(*dialog, "bitRate", 42.0);
         QTimer::singleShot(0, &bench->data->clientChannel, &ClientChannel::disconnectFromHost);
         dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        QVERIFY(bench->settle());
         QTRY_VERIFY2(!dialog, button);
     }
 }
@@ -403,7 +411,9 @@ void TestReceiverControlDialog::viewerCannotChangeTheReceiver()
         editReceiverField(dialog, "modulation", 3);
         ErrorWatch errors;
         dialog.onSave();
+        QVERIFY(bench->settle());
         dialog.onZeroAgc();
+        QVERIFY(bench->settle());
         const QStringList sent = recordedCommands(*bench->controller, ReceiverControlService);
         if (row.allowed)
             QVERIFY2(!sent.isEmpty(), row.user);

@@ -129,6 +129,7 @@ void TestReceiverDialog::save()
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     ErrorWatch watch;
     receiverButton(*dialog, "saveButton")->click();
+    QVERIFY(bench->settle());
 
     const auto calls = bench->controller->calls(ReceiverService + method);
     if (how == SaveOutcome::NoService) {
@@ -175,6 +176,7 @@ void TestReceiverDialog::returnKeySaves()
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     receiverLine(dialog, "address")->setFocus();
     QTest::keyClick(receiverLine(dialog, "address"), Qt::Key_Return);
+    QVERIFY(bench->settle());
     QCOMPARE(accepted.size(), 1);
     QCOMPARE(int(bench->controller->calls(ReceiverService + "UpdateReceiver").size()), 1);
 }

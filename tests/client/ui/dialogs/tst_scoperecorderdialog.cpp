@@ -164,6 +164,7 @@ private slots:
         const std::size_t before = bench->controller->calls().size();
         ErrorWatch errors;
         dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.errors, QStringLiteral("Pre-trigger Time - Unknown Error (10)"));
         std::vector<std::string> sent;
@@ -205,6 +206,7 @@ private slots:
             QCOMPARE(recorderSwitch->isChecked(), row.running);
             ErrorWatch errors;
             recorderSwitch->click();
+            QVERIFY(bench->settle());
             QCOMPARE(errors.seen.shown, 1);
             QCOMPARE(errors.seen.errors, QString::fromLatin1(row.shown));
             QCOMPARE(recorderSwitch->isChecked(), row.running);
@@ -279,6 +281,7 @@ private slots:
         auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
         QVERIFY(trigger->isEnabled());
         trigger->click();
+        QVERIFY(bench->settle());
         QCOMPARE(bench->controller->calls(Recorder + "Trigger").size(), std::size_t(1));
         QVERIFY(!trigger->isEnabled());
         QVERIFY(!trigger->isChecked());
@@ -300,6 +303,7 @@ private slots:
         QCOMPARE(table->model()->rowCount(), 2);
         table->selectRow(0); // sorted by time: "early"
         dialog.findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+        QVERIFY(bench->settle());
         const auto deletes = bench->controller->calls(Recorder + "DeleteSnapshot");
         QCOMPARE(deletes.size(), std::size_t(1));
         Norvex::ScopeRecorder::DeleteSnapshotRequest expected;

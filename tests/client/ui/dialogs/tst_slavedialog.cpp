@@ -149,6 +149,7 @@ void TestSlaveDialog::save()
     QSignalSpy finished(dialog.get(), &QDialog::finished);
     ErrorWatch watch;
     slaveButton(*dialog, "saveButton")->click();
+    QVERIFY(bench->settle());
 
     if (how == SaveOutcome::NoService) {
         QCOMPARE(int(bench->controller->calls().size()), 0);
@@ -230,6 +231,7 @@ void TestSlaveDialog::providers()
         QVERIFY2(dialog.findChild<QStackedWidget*>()->isEnabled() == row.ethernetEnabled, row.what);
         slaveLine(dialog, "name")->setText(QStringLiteral("renamed"));
         slaveButton(dialog, "saveButton")->click();
+        QVERIFY(bench->settle());
         const auto calls = bench->controller->calls(SlaveService + "UpdateSource");
         const auto* request = onlyRequest<UpdateSourceRequest>(calls);
         QVERIFY2(request, row.what);

@@ -297,6 +297,7 @@ void TestAxisModePanel::clicks()
     QVERIFY(recordedCommands(*bench->controller, AxisModeMotion).isEmpty());
 
     button(panel, QString::fromLatin1(found.button))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, AxisModeMotion), found.commands);
     if (QString::fromLatin1(found.button) == "acquire2") {
         // The axes' marks follow the both-axes button until the next status corrects them.
@@ -617,13 +618,17 @@ void TestAxisModePanel::arrowKeysFollowManual()
     status.mutable_axis(1)->set_modeactive(AOM_Manual);
     bench->data->statusModel.onStatus(status);
     AxisModePanel panel(*bench->data);
-    const auto tap = [&panel](Qt::Key key) {
+    // The press's velocity goes out before the release's stop would replace it.
+    const auto tap = [&panel, this](Qt::Key key) {
         QTest::keyPress(&panel, key);
+        bench->data->tasks.waitForDone(10000);
         QTest::keyRelease(&panel, key);
+        bench->data->tasks.waitForDone(10000);
     };
 
     tap(Qt::Key_Up);
     tap(Qt::Key_Left);
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, AxisModeMotion),
              QStringList({"MoveVelocity axis: El velocity: 2", "MoveVelocity axis: El"}));
 

@@ -279,6 +279,7 @@ void TestDesignatesPanel::modes()
     QVERIFY(moves().isEmpty());
 
     panel.goButton()->click();
+    QVERIFY(bench->settle());
     QCOMPARE(moves(), found.commands);
 }
 
@@ -337,6 +338,7 @@ void TestDesignatesPanel::clamping()
     QCOMPARE(panel.azimuthBox()->value(), azimuth);
     QCOMPARE(panel.elevationBox()->value(), elevation);
     panel.goButton()->click();
+    QVERIFY(bench->settle());
     QCOMPARE(moves(), commands);
 }
 
@@ -350,6 +352,7 @@ void TestDesignatesPanel::rowWithoutLook()
     QCOMPARE(panel.azimuthBox()->value(), 100.0);
     QCOMPARE(panel.elevationBox()->value(), 40.0);
     panel.goButton()->click();
+    QVERIFY(bench->settle());
     QCOMPARE(moves(), QStringList({"MovePosition position: 100", "MovePosition axis: El position: 40"}));
 }
 
@@ -389,6 +392,7 @@ void TestDesignatesPanel::oneAxisStatus()
     QCOMPARE(panel.azimuthBox()->value(), 100.0);
     QCOMPARE(panel.elevationBox()->value(), 9.0);
     panel.goButton()->click();
+    QVERIFY(bench->settle());
     QCOMPARE(moves(), QStringList({"MovePosition position: 100"}));
 
     // No axis at all: nothing is manual, nothing moves.

@@ -60,7 +60,12 @@ private slots:
 private:
     InputManager& manager() { return bench->data->inputManager; }
     AppSettings& settings() { return bench->data->settings; }
-    size_t velocityCalls() const { return bench->controller->calls(VelocityPath).size(); }
+    // Once what hand input had to send went out (it sends off the GUI thread).
+    size_t velocityCalls() const
+    {
+        bench->data->tasks.waitForDone(10000);
+        return bench->controller->calls(VelocityPath).size();
+    }
 
     QString isolationError;
     std::unique_ptr<SdlJoysticks> sdl;
@@ -95,6 +100,8 @@ void TestInputModePanel::init()
     manager().handWheelsChanged();
     manager().setInput(Az, AIM_HandwheelPos);
     manager().setInput(El, AIM_HandwheelPos);
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
 }
 
@@ -141,6 +148,8 @@ void TestInputModePanel::followsTheManager()
                         {AIM_HandwheelVel, azButtons.hwVelocity}, {AIM_HandwheelPos, azButtons.hwPosition}};
     for (const Row& row : rows) {
         manager().setInput(Az, row.mode);
+        // Each stop goes out before the next change would replace it.
+        bench->data->tasks.waitForDone(10000);
         QVERIFY2(row.checked->isChecked(), qPrintable(QString::number(row.mode)));
         // The other axis's panel is left alone.
         QVERIFY(elButtons.hwPosition->isChecked());
@@ -177,9 +186,12 @@ void TestInputModePanel::joystickLostFallsBack()
     const Buttons buttons = buttonsOf(panel);
     QTest::mouseClick(buttons.jsVelocity, Qt::LeftButton);
     QVERIFY(buttons.jsVelocity->isChecked());
+    // What hand input still sends goes out first.
+    bench->data->tasks.waitForDone(10000);
     bench->controller->clearCalls();
     stick.reset();
     manager().poll();
+    QVERIFY(bench->data->tasks.waitForDone(10000));
     QVERIFY(!buttons.jsVelocity->isEnabled());
     QVERIFY(buttons.hwPosition->isChecked());
     QCOMPARE(manager().input(Az), AIM_HandwheelPos);

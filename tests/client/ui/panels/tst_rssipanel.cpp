@@ -434,6 +434,7 @@ void TestRssiPanel::zeroAndClear()
             // The report closes the box.
             QTRY_VERIFY2(!RssiParts::waitBox(*panel), row.tag);
         }
+        QVERIFY(bench->settle());
         QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList{row.sent});
     }
     QCOMPARE(errors.seen.shown, 0);

@@ -208,6 +208,7 @@ void TestSearchPanel::applySendsSevenCallsInOrder()
     QVERIFY(recordedCommands(*bench->controller, SearchService).isEmpty());
 
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, SearchService),
              QStringList({"SetActiveSearch uid: \"s2\"", "SetSearchVelocity uid: \"s2\" velocity: 100",
                           "SetSearchVelocity uid: \"s2\" axis: El velocity: 0.1",
@@ -240,6 +241,7 @@ void TestSearchPanel::refusals()
     ErrorSeen error;
     readErrorDialog(error);
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
 
     QVERIFY(error.shown);
     QCOMPARE(error.modality, Qt::WindowModal);
@@ -280,6 +282,7 @@ void TestSearchPanel::stepsOfTheEarlierPatternAreNotSent()
     QVERIFY(loadOver({pattern("s1", "Spiral", {8, 9}, {8, 9}, 9, 9), pattern("s2", "Box", {}, {}, 3, 0)}));
     panel.findChild<QComboBox*>(QStringLiteral("search"))->setCurrentIndex(1);
     panel.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(bench->settle());
     const QStringList commands = recordedCommands(*bench->controller, SearchService);
     QCOMPARE(commands.mid(5),
              QStringList({"SetSearchSteps uid: \"s2\" steps: 3", "SetSearchSteps uid: \"s2\" axis: El"}));

@@ -163,6 +163,7 @@ void TestSlavePanel::operatorChoiceSendsOnce()
     combo->setFocus();
 
     QTest::keyClick(combo, Qt::Key_Down);
+    QVERIFY(bench->settle());
     QCOMPARE(combo->currentIndex(), 2);
     QCOMPARE(recordedCommands(*bench->controller, SlaveService), QStringList({"SetActiveSource id: \"c\""}));
 

@@ -140,6 +140,7 @@ void TestMotionTestView::moves()
     // Each group has a Go of its own; the Misc. buttons have names of theirs.
     QWidget* holder = QLatin1String(found.button) == QLatin1String("go") ? static_cast<QWidget*>(group) : &view;
     holder->findChild<QPushButton*>(QString::fromLatin1(found.button))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, Motion), found.commands);
 }
 
@@ -153,6 +154,7 @@ void TestMotionTestView::elevationFollowsARefusedAzimuth()
     MotionTestView view(*bench->data);
     ErrorWatch watch;
     view.findChild<QPushButton*>(QStringLiteral("stopMovement"))->click();
+    QVERIFY(bench->settle());
     QCOMPARE(recordedCommands(*bench->controller, Motion).size(), 2);
     // The azimuth's refusal alone is reported.
     QCOMPARE(watch.seen.shown, 1);

@@ -224,6 +224,7 @@ private slots:
         StatusView view(*bench->data);
         const std::size_t before = bench->controller->calls(ClearFaults).size();
         view.findChild<QPushButton*>(QStringLiteral("clearFaultsButton"))->click();
+        QVERIFY(bench->settle());
         QCOMPARE(bench->controller->calls(ClearFaults).size(), before + 1);
     }
 

@@ -38,6 +38,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -147,11 +148,14 @@ Host trackChannelPanel(ModelBench& bench)
     return std::make_unique<TrackChannelPanel>(bench.data.operator*());
 }
 
+// The operator changes the value by `step` (down instead at the top of the range) and ends the
+// edit: a value the box already showed would change nothing.
 template <class Spin>
-std::function<void(QWidget&)> edit(const char* name, double value)
+std::function<void(QWidget&)> edit(const char* name, double step)
 {
-    return [name, value](QWidget& host) {
+    return [name, step](QWidget& host) {
         auto* spin = child<Spin>(host, name);
+        const double value = spin->value() + step <= spin->maximum() ? spin->value() + step : spin->value() - step;
         spin->setValue(value);
         emit spin->editingFinished();
     };
@@ -317,17 +321,25 @@ const std::vector<CommandCase>& commandCases()
              "Failed to set MPC.", {"MPC -"}, valueOf<QDoubleSpinBox>("mpcAngle")},
             {"rate memory", Track + "SetRateMemory", trackChannelPanel, click("rateMemory"),
              "Failed to set rate memory.", {"Rate Memory -"}, checked("rateMemory")},
-            {"rate memory time", Track + "SetRateMemory", trackChannelPanel, edit<QSpinBox>("rateMemoryTime", 5000),
+            {"rate memory time", Track + "SetRateMemory", trackChannelPanel, edit<QSpinBox>("rateMemoryTime", 3000),
              "Failed to set rate memory.", {"Rate Memory -"}, valueOf<QSpinBox>("rateMemoryTime")},
             {"position memory", Track + "SetPositionMemory", trackChannelPanel, click("positionMemory"),
              "Failed to set position memory.", {"Position Memory -"}, checked("positionMemory")},
-            {"active tracking channel", Track + "SetActiveChannel", plain<RssiPanel>(), click("meter2"),
+            {"active tracking channel", Track + "SetActiveChannel",
+             [](ModelBench& bench) {
+                 // The bars take a click only while the controller does not pick the channel itself.
+                 Norvex::Track::SetAutoRxSelectRequest manual;
+                 manual.set_threshold(10.0);
+                 bench.controller->setValues(Track + "SetAutoRxSelect", manual);
+                 return std::make_unique<RssiPanel>(*bench.data);
+             },
+             click("meter2"),
              "Failed to set the active channel.", {"Channel 3 -"}, checked("meter2")},
             {"auto rx of a channel", Track + "SetAutoRxEnable", plain<RssiPanel>(), click("autoRx3"),
              "Failed to set auto Rx.", {"Channel 4 -"}, checked("autoRx3")},
             {"auto rx selection", Track + "SetAutoRxSelect", plain<RssiPanel>(), click("autoRxSelect"),
              "Failed to set auto Rx selection.", {"Auto Rx Select -"}, checked("autoRxSelect")},
-            {"auto rx threshold", Track + "SetAutoRxSelect", plain<RssiPanel>(), edit<QDoubleSpinBox>("threshold", 42),
+            {"auto rx threshold", Track + "SetAutoRxSelect", plain<RssiPanel>(), edit<QDoubleSpinBox>("threshold", 4.5),
              "Failed to set auto Rx selection.", {"Auto Rx Select -"}, valueOf<QDoubleSpinBox>("threshold")},
             {"clear rssi zero", Track + "ClearRssiZero", plain<RssiPanel>(),
              [](QWidget& host) {
@@ -391,10 +403,25 @@ private slots:
     void commands();
     void oneRefusalOnScreenPerCommand();
     void editedFieldReportsOnce();
+    void commandsLeaveTheWindowLive_data();
+    void commandsLeaveTheWindowLive();
+    void refusedEditReportsOnce_data();
+    void refusedEditReportsOnce();
 
 private:
+    struct EditRow
+    {
+        const char* tag;
+        std::string method;
+        std::function<CommandCases::Host(ModelBench&)> build;
+        const char* spin;
+        double step;
+        QString line;
+    };
+
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
+    std::vector<EditRow> rows;
 };
 
 void TestCommandReport::initTestCase()
@@ -492,6 +519,7 @@ void TestCommandReport::commands()
 
     ErrorWatch watch;
     entry.act(*host);
+    QVERIFY(bench->settle());
     QCOMPARE(int(controller.calls(entry.method).size()), int(entry.labels.size()));
     if (Outcome(outcome) == Outcome::Accepted) {
         QCOMPARE(watch.seen.shown, 0);
@@ -547,6 +575,7 @@ void TestCommandReport::editedFieldReportsOnce()
     using namespace CommandCases;
     bench->controller->clearScripts();
     const Host host = trackChannelPanel(*bench);
+    QVERIFY(loadsSettle(*host));
     host->show();
     host->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(host.get()));
@@ -560,10 +589,120 @@ void TestCommandReport::editedFieldReportsOnce()
     bench->controller->clearCalls();
 
     ErrorWatch watch;
+    angle->selectAll();
+    // A value it does not show yet: what it showed would change nothing.
+    QTest::keyClicks(angle, QString::number(angle->value() + (angle->value() < 100 ? 12.5 : -12.5)));
     QTest::keyClick(angle, Qt::Key_Return);
-    QCOMPARE(bench->controller->calls(Track + "SetMpc").size(), std::size_t(2));
+    QTRY_COMPARE(bench->controller->calls(Track + "SetMpc").size(), std::size_t(2));
+    QVERIFY(bench->settle());
     QCOMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.errors, QStringLiteral("MPC - busy"));
+}
+
+void TestCommandReport::commandsLeaveTheWindowLive_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(CommandCases::commandCases().size()); ++row)
+        QTest::addRow("%s", CommandCases::commandCases()[size_t(row)].tag.constData()) << row;
+}
+
+// Every command goes out off the GUI thread: the press returns before the controller answered
+// (it answers late), and the refusal is shown once when the answer lands.
+void TestCommandReport::commandsLeaveTheWindowLive()
+{
+    using namespace CommandCases;
+    QFETCH(int, row);
+    const CommandCase& entry = commandCases()[size_t(row)];
+    ControllerDouble& controller = *bench->controller;
+    controller.clearScripts();
+    const Host host = entry.build(*bench);
+    QVERIFY(host);
+    QVERIFY(loadsSettle(*host));
+    QVERIFY(bench->settle());
+    CallScript late;
+    late.statusCode = 10;
+    late.description = "late";
+    late.delay = std::chrono::milliseconds(600);
+    controller.script(entry.method, late);
+    controller.clearCalls();
+
+    ErrorWatch watch;
+    entry.act(*host);
+    for (const RecordedCall& call : controller.calls(entry.method))
+        QVERIFY2(!call.ended, "the press waited for the controller's answer");
+    QCOMPARE(watch.seen.shown, 0);
+    QTRY_COMPARE(int(controller.calls(entry.method).size()), int(entry.labels.size()));
+    QVERIFY(bench->settle());
+    QCOMPARE(watch.seen.shown, 1);
+    QCOMPARE(watch.seen.message, entry.heading + QStringLiteral(" The following errors occurred: <br>"));
+}
+
+void TestCommandReport::refusedEditReportsOnce_data()
+{
+    using namespace CommandCases;
+    QTest::addColumn<int>("row");
+    rows = {
+        {"mpc angle", Track + "SetMpc", trackChannelPanel, "mpcAngle", 12.5, "MPC - busy"},
+        {"rate memory time", Track + "SetRateMemory", trackChannelPanel, "rateMemoryTime", 2500,
+         "Rate Memory - busy"},
+        {"auto rx threshold", Track + "SetAutoRxSelect", plain<RssiPanel>(), "threshold", 4.5,
+         "Auto Rx Select - busy"},
+    };
+    for (int row = 0; row < int(rows.size()); ++row)
+        QTest::addRow("%s", rows[size_t(row)].tag) << row;
+}
+
+// A spin box whose edit the controller refused goes back to the controller's value; the refusal
+// is one window, and the focus going in and out of the box twice more opens none, though the
+// box still sends its (unchanged) value at each focus loss.
+void TestCommandReport::refusedEditReportsOnce()
+{
+    using namespace CommandCases;
+    QFETCH(int, row);
+    const EditRow& entry = rows[size_t(row)];
+    ControllerDouble& controller = *bench->controller;
+    controller.clearScripts();
+    const Host host = entry.build(*bench);
+    QVERIFY(loadsSettle(*host));
+    QVERIFY(bench->settle());
+    auto* elsewhere = new QLineEdit(host.get());
+    host->show();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host.get()));
+    auto* spin = child<QAbstractSpinBox>(*host, entry.spin);
+    const QString before = spin->text();
+    CallScript refusal;
+    refusal.statusCode = 10;
+    refusal.description = "busy";
+    controller.script(entry.method, refusal);
+    controller.clearCalls();
+
+    ErrorWatch watch;
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    spin->selectAll();
+    // A value the box does not show yet.
+    const double shown = spin->property("value").toDouble();
+    const double typed = shown + entry.step <= spin->property("maximum").toDouble() ? shown + entry.step
+                                                                                    : shown - entry.step;
+    QTest::keyClicks(spin, QString::number(typed));
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTRY_VERIFY(!controller.calls(entry.method).empty());
+    QVERIFY(bench->settle());
+    QTRY_COMPARE(spin->text(), before);
+    for (int round = 0; round < 2; ++round) {
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        spin->setFocus();
+        QTRY_VERIFY(spin->hasFocus());
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+        QVERIFY(bench->settle());
+    }
+    QVERIFY(controller.calls(entry.method).size() >= std::size_t(3));
+    QCOMPARE(watch.seen.shown, 1);
+    QCOMPARE(watch.seen.errors, entry.line);
+    QCOMPARE(spin->text(), before);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestCommandReport)

@@ -187,6 +187,7 @@ void TestControlWindow::confirmation()
     Question seen;
     answer(seen, yes ? QMessageBox::Yes : QMessageBox::No);
     menuAction(window, entry.toLatin1().constData())->trigger();
+    QVERIFY(bench->settle());
 
     QCOMPARE(seen.text, question);
     QCOMPARE(seen.informative, QStringLiteral("Do you want to continue?"));
@@ -226,6 +227,7 @@ void TestControlWindow::refusedCallShowsTheErrorDialog()
     answer(question, QMessageBox::Yes);
     readErrorDialog(error);
     menuAction(window, entry.toLatin1().constData())->trigger();
+    QVERIFY(bench->settle());
 
     QVERIFY(error.shown);
     QCOMPARE(error.title, QStringLiteral("Error Occurred"));

@@ -290,6 +290,7 @@ void TestMenuBar::loggingFollowsTheController()
 
     const std::size_t before = bench->controller->calls(LogService + "Stop").size();
     enable->trigger();
+    QVERIFY(bench->settle());
     QCOMPARE(startAsked.count(), 1);
     QCOMPARE(bench->controller->calls(LogService + "Stop").size(), before + 1);
 }

@@ -211,6 +211,7 @@ void TestOffsetPage::presses()
 
     ErrorWatch errors;
     QVERIFY(press(page, "setOffset"));
+    QVERIFY(bench->bench->settle());
     QCOMPARE(bench->writes(), row.sent);
     QCOMPARE(errors.seen.shown, row.shown.isEmpty() ? 0 : 1);
     if (!row.shown.isEmpty()) {
@@ -252,6 +253,7 @@ void TestOffsetPage::moves()
         child<QDoubleSpinBox>(page, "positionAz")->setValue(move.az);
         child<QDoubleSpinBox>(page, "positionEl")->setValue(move.el);
         QVERIFY(press(page, move.button));
+        QVERIFY(bench->bench->settle());
         QCOMPARE(recordedCommands(bench->controller(), MotionService), move.commands);
         QCOMPARE(errors.seen.shown, ++pressed);
         QCOMPARE(errors.seen.message,
@@ -290,6 +292,7 @@ void TestOffsetPage::moveToSun()
             else
                 bench->setSun(sun.az, 30.0);
             QVERIFY(press(wizard.page(id), "moveSun"));
+            QVERIFY(bench->bench->settle());
             QVERIFY2(recordedCommands(bench->controller(), MotionService) == sun.commands, sun.tag);
         }
     }
@@ -336,6 +339,7 @@ void TestOffsetPage::trackedBoresightShown()
     QCOMPARE(child<QLabel>(wizard.currentPage(), "boresightEl")->text(), QStringLiteral("7.250 \u00B0"));
     bench->controller().clearCalls();
     QVERIFY(press(wizard.currentPage(), "moveBoresight"));
+    QVERIFY(bench->bench->settle());
     QCOMPARE(recordedCommands(bench->controller(), MotionService),
              (QStringList{"MovePosition position: 12", "MovePosition axis: El position: 7.25"}));
 }
@@ -352,6 +356,7 @@ void TestOffsetPage::noMotionService()
     TrueNorthWizard wizard(bench->data());
     for (int id : {5, 6, 7, 8, 9})
         QVERIFY(press(wizard.page(id), "setOffset"));
+    QVERIFY(bench->bench->settle());
     QCOMPARE(bench->controller().calls().size() > 0, true);
     QCOMPARE(bench->writes(), QStringList());
     QCOMPARE(errors.seen.shown, 0);

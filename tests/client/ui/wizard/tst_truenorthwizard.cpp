@@ -242,18 +242,25 @@ void TestTrueNorthWizard::routes()
             child<QDoubleSpinBox>(page, "positionEl")->setValue(route.moveEl);
             QVERIFY(press(page, "move"));
             QVERIFY(bench->commanded(route.moveAz, route.moveEl));
-            for (int press = 0; press < route.presses; ++press)
+            // Each offset lands before the next press: a press repeating one still out sends nothing.
+            for (int press = 0; press < route.presses; ++press) {
                 QVERIFY(Testing::press(page, "setOffset"));
+                QVERIFY(bench->bench->settle());
+            }
             break;
         case TrueNorthWizard::TrackBoresight:
         case TrueNorthWizard::TrackSun:
             QVERIFY(press(page, id == TrueNorthWizard::TrackSun ? "moveSun" : "moveBoresight"));
             QVERIFY(bench->commanded(route.target, route.sunElevation));
-            for (int press = 0; press < route.presses; ++press)
+            // Each offset lands before the next press: a press repeating one still out sends nothing.
+            for (int press = 0; press < route.presses; ++press) {
                 QVERIFY(Testing::press(page, "setOffset"));
+                QVERIFY(bench->bench->settle());
+            }
             break;
         case TrueNorthWizard::Gps:
             QVERIFY(press(page, "apply"));
+            QVERIFY(bench->bench->settle());
             break;
         default:
             break;
