@@ -376,7 +376,8 @@ void TestInputManager::aSlowControllerGetsOnlyTheLatestVelocity()
         QVERIFY(!call.ended);
     const auto sent = velocities();
     bench->controller->clearScripts();
-    QVERIFY2(sent.size() >= 2 && sent.size() <= 3, qPrintable(QString::number(sent.size())));
+    // On a busy machine the sender may start only after the release: then the stop alone goes out.
+    QVERIFY2(!sent.empty() && sent.size() <= 3, qPrintable(QString::number(sent.size())));
     QCOMPARE(sent.back().axis, Az);
     QCOMPARE(sent.back().velocity, 0.0);
     const std::vector<RecordedCall> calls = bench->controller->calls(VelocityPath);

@@ -103,8 +103,9 @@ void TestLogStartDialog::typingReplacesTheLastName()
     QCOMPARE(name->selectedText(), QStringLiteral("viewlog"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("oplog1"));
     dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    // The start goes out on the command road.
+    QTRY_COMPARE(bench->controller->calls(LogStartService + "Start").size(), std::size_t(1));
     const auto calls = bench->controller->calls(LogStartService + "Start");
-    QCOMPARE(calls.size(), std::size_t(1));
     QCOMPARE(dynamic_cast<const StartRequest*>(calls.at(0).requests.at(0).get())->name(), std::string("oplog1"));
 }
 
