@@ -44,8 +44,10 @@ TaskRunner::~TaskRunner()
 
 namespace {
 
-// Loads are network waits, not work: at login some twenty owners load at once.
-constexpr int LoadThreads = 24;
+// Loads are network waits, not work, but a thread blocked in a call also polls gRPC's queues and
+// runs its work, in an allocator arena of its own: twenty-four of them grew the resident memory by
+// a seventh in ten minutes of reconnections. At login some twenty owners load, a few at a time.
+constexpr int LoadThreads = 4;
 
 } // namespace
 

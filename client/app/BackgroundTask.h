@@ -62,8 +62,8 @@ public:
 
     // Takes the task and starts it.
     void start(BackgroundTask* task);
-    // The same for a read that mostly waits on the controller: loads run on a pool of their own,
-    // wide enough that the loads of every owner go out side by side over a slow link.
+    // The same for a read that mostly waits on the controller: loads run on a small pool of their
+    // own, so that a long download never holds them up.
     void startLoad(BackgroundTask* task);
     void cancelAll();
     // Waits until no task runs; false when `msecs` passed first (-1 waits for ever).
