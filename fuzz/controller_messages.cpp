@@ -21,6 +21,8 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,7 +71,9 @@ void initialise()
     QLabel warmUp(QStringLiteral("0123456789 None \u2026"));
     warmUp.show();
     warmUp.grab();
-    // The models log what they ignore; thousands of inputs would drown the fuzzer's own lines.
+    // Protobuf logs every text field that is no UTF-8, and the models what they ignore; thousands of
+    // inputs would drown the fuzzer's own lines.
+    google::protobuf::SetLogHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtFatalMsg) {
             std::fprintf(stderr, "%s\n", qPrintable(message));
