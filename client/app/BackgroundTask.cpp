@@ -45,9 +45,10 @@ TaskRunner::~TaskRunner()
 namespace {
 
 // Loads are network waits, not work, but a thread blocked in a call also polls gRPC's queues and
-// runs its work, in an allocator arena of its own: twenty-four of them grew the resident memory by
-// a seventh in ten minutes of reconnections. At login some twenty owners load, a few at a time.
-constexpr int LoadThreads = 4;
+// runs its work, in an allocator arena and caches of its own: twenty-four of them grew the resident
+// memory by a seventh in ten minutes of reconnections. Eight keep the lists of every model out side
+// by side; at login some twenty owners load, eight at a time.
+constexpr int LoadThreads = 8;
 
 } // namespace
 
