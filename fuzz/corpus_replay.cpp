@@ -44,5 +44,10 @@ private slots:
     }
 };
 
+// A target that shows what it reads in widgets runs in the application of the libraries it links.
+#if defined(FUZZ_WIDGETS)
+NORVEX_TEST_MAIN(tst_CorpusReplay)
+#else
 NORVEX_GUILESS_TEST_MAIN(tst_CorpusReplay)
+#endif
 #include "corpus_replay.moc"

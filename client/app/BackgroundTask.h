@@ -62,8 +62,8 @@ public:
 
     // Takes the task and starts it.
     void start(BackgroundTask* task);
-    // The same for a read that mostly waits on the controller: loads run on a pool of their own,
-    // wide enough that the loads of every owner go out side by side over a slow link.
+    // The same for a read that mostly waits on the controller: loads run on a small pool of their
+    // own, so that a long download never holds them up.
     void startLoad(BackgroundTask* task);
     // The same for an operator's command: commands run one at a time, in the order given, so a
     // Stop given after a Go reaches the controller after it.

@@ -7,6 +7,9 @@
 
 #include <qcustomplot.h>
 
+#include <QLoggingCategory>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -18,19 +21,23 @@ using StatusMessage = Norvex::Status::Status;
 using Norvex::Status::TrackChannelStatus;
 using Norvex::Status::TrackStatus;
 
+Q_LOGGING_CATEGORY(statusLog, "norvex.status")
+
 namespace {
 
-QList<int> faultCodes(const AxisStatus& axis)
+// The channel entries the model looks at.
+int channelCount(const TrackStatus& track)
 {
-    return QList<int>(axis.faultcodes().begin(), axis.faultcodes().end());
+    return std::min(track.channels_size(), StatusModel::ChannelLimit);
 }
 
-// The entry the tracking series read; none when the controller names a channel it did not send.
+// The entry the tracking series read; none when the controller names a channel it did not send
+// or one past those the panels have.
 const TrackChannelStatus* activeChannel(const StatusMessage& status)
 {
     const TrackStatus& track = status.track();
     const int index = track.activechannel();
-    if (index < 0 || index >= track.channels_size())
+    if (index < 0 || index >= channelCount(track))
         return nullptr;
     return &track.channels(index);
 }
@@ -303,9 +310,10 @@ void StatusModel::compareAxis(int index, const AxisStatus& before, const AxisSta
     check(&AxisStatus::autoacquireenabled, &StatusModel::autoAcquireEnableChanged);
     check(&AxisStatus::connected, &StatusModel::servoConnectedChanged);
     check(&AxisStatus::servookay, &StatusModel::servoOkayChanged);
-    const QList<int> codes = faultCodes(after);
-    if (faultCodes(before) != codes)
-        emit faultCodesChanged(axis, codes);
+    // Compared in place: a list is built only for a change, however many codes each status has.
+    const auto& codes = after.faultcodes();
+    if (!std::equal(before.faultcodes().begin(), before.faultcodes().end(), codes.begin(), codes.end()))
+        emit faultCodesChanged(axis, QList<int>(codes.begin(), codes.end()));
 }
 
 void StatusModel::compareTrack(const TrackStatus& before, const TrackStatus& after)
@@ -341,8 +349,13 @@ void StatusModel::compareTrack(const TrackStatus& before, const TrackStatus& aft
 void StatusModel::compareChannels(const TrackStatus& before, const TrackStatus& after)
 {
     const std::vector<ChannelField>& fields = channelFields();
-    const int count = after.channels_size();
-    if (count != before.channels_size()) {
+    if (after.channels_size() > ChannelLimit && !channelLimitLogged) {
+        channelLimitLogged = true;
+        qCWarning(statusLog, "The controller sends %d tracking channels; only the first %d are shown.",
+                  after.channels_size(), ChannelLimit);
+    }
+    const int count = channelCount(after);
+    if (count != channelCount(before)) {
         emit channelCountChanged(count);
         for (int channel = 0; channel < count; ++channel)
             for (int field : ReportAllOrder)

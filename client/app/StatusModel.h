@@ -54,6 +54,8 @@ public:
         SeriesCount
     };
     static constexpr double WindowSeconds = ChartHistorySeconds;
+    // The tracking channels the panels have; entries past them are ignored (and logged once).
+    static constexpr int ChannelLimit = 16;
     // The value of one series in a status; none when the entry it reads is missing.
     using Extractor = std::function<std::optional<double>(const Norvex::Status::Status&)>;
 
@@ -162,6 +164,7 @@ private:
     bool received = false;
     qint64 receivedTotal = 0;
     qint64 skippedTotal = 0;
+    bool channelLimitLogged = false;
     Norvex::Status::Status last;
     Norvex::Status::Status previous;
     std::array<QSharedPointer<QCPGraphDataContainer>, SeriesCount> series;

@@ -9,6 +9,7 @@
 #include "connection/IClientService.h"
 #include "connection/LoginSession.h"
 #include "connection/QueueTimer.h"
+#include "connection/ReplyLimit.h"
 
 #include "service/Service.h"
 #include "service/ServiceManager.h"
@@ -246,7 +247,8 @@ void ClientChannel::connectToHost(QString uri)
     arguments.SetInt("grpc.keepalive_permit_without_calls", 0);
     arguments.SetInt("grpc.http2.max_pings_without_data", 2);
     const auto credentials = grpc::CompositeChannelCredentials(d->channelCredentials, d->callCredentials);
-    d->channel = grpc::CreateCustomChannel(d->host.toStdString(), credentials, arguments);
+    d->channel = grpc::experimental::CreateCustomChannelWithInterceptors(d->host.toStdString(), credentials, arguments,
+                                                                        Grpc::channelInterceptors());
     linkServices();
     d->setChannel(d->channel);
     d->channel->GetState(true);

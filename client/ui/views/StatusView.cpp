@@ -16,6 +16,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Zelvorin {
 
 using Norvex::Status::AxisStatus;
@@ -378,10 +380,13 @@ void StatusView::onFaultCodesChanged(int axis, QList<int> codes)
     if (axis != 0 && axis != 1)
         return;
     QStringList texts;
-    for (int code : std::as_const(codes))
-        texts << QString::number(code);
-    label(axis == 0 ? AzimuthFaults : ElevationFaults)
-        ->setText(texts.isEmpty() ? tr("None") : texts.join(QStringLiteral(", ")));
+    for (qsizetype index = 0; index < std::min<qsizetype>(codes.size(), FaultCodesShown); ++index)
+        texts << QString::number(codes.at(index));
+    QString text = texts.isEmpty() ? tr("None") : texts.join(QStringLiteral(", "));
+    // The rest are counted, not listed: thousands of codes would stretch the group off the screen.
+    if (codes.size() > FaultCodesShown)
+        text = tr("%1 \u2026 and %2 more").arg(text).arg(codes.size() - FaultCodesShown);
+    label(axis == 0 ? AzimuthFaults : ElevationFaults)->setText(text);
 }
 
 // What the device offers decides the groups; a failed read offers nothing.

@@ -24,6 +24,9 @@ class StatusView : public QWidget
     Q_OBJECT
 
 public:
+    // The fault codes an axis group lists; more are counted after them.
+    static constexpr int FaultCodesShown = 24;
+
     explicit StatusView(AppData& data, QWidget* parent = nullptr);
     ~StatusView() override;
 

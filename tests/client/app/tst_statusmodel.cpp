@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -139,6 +140,28 @@ QList<double> keys(const QCPGraphDataContainer& container)
     return result;
 }
 
+struct ChannelLimitCase
+{
+    const char* tag;
+    int channels;       // in both statuses
+    int changedChannel; // whose RSSI the second status changes
+    int active;         // the active channel of both
+    QStringList signalsOfTheSecond;
+    bool seriesPoints; // the tracking series got points
+};
+
+const std::vector<ChannelLimitCase>& channelLimitCases()
+{
+    static const std::vector<ChannelLimitCase> cases = {
+        {"a change past the sixteenth channel is ignored", 20, 17, 0, {"statusReceived()"}, true},
+        {"a change on the sixteenth is not", 20, 15, 0, {"channelRssiChanged(15,-1)", "statusReceived()"}, true},
+        {"an active channel past the sixteenth has no points", 20, 3, 18,
+         {"channelRssiChanged(3,-1)", "statusReceived()"}, false},
+        {"sixteen channels in all", 16, 15, 15, {"channelRssiChanged(15,-1)", "statusReceived()"}, true},
+    };
+    return cases;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ControllerStatus)
@@ -170,6 +193,8 @@ private slots:
     void followsTheAntenna();
     void oneTurnTakesWhatArrived_data();
     void oneTurnTakesWhatArrived();
+    void channelsPastTheLimit_data();
+    void channelsPastTheLimit();
 
 private:
     bool deliver(const ControllerStatus& status);
@@ -580,6 +605,58 @@ void TestStatusModel::oneTurnTakesWhatArrived()
     QCOMPARE(times.first(), double(Start + sent - kept) / 1000.0);
     QCOMPARE(times.last(), double(Start + sent - 1) / 1000.0);
     QCOMPARE(model->plotData(15)->at(kept - 1)->value, -60.0 - (sent - 1) % 7);
+}
+
+void TestStatusModel::channelsPastTheLimit_data()
+{
+    QTest::addColumn<int>("row");
+    const std::vector<ChannelLimitCase>& cases = channelLimitCases();
+    for (int row = 0; row < int(cases.size()); ++row)
+        QTest::newRow(cases[row].tag) << row;
+}
+
+// The panels have sixteen channels: the model reports no more and says so once in the log.
+void TestStatusModel::channelsPastTheLimit()
+{
+    QFETCH(int, row);
+    const ChannelLimitCase& c = channelLimitCases()[std::size_t(row)];
+    LogCapture::install();
+    const auto uninstall = qScopeGuard([] { LogCapture::uninstall(); });
+    LogCapture::clear();
+
+    QList<double> rssi;
+    for (int channel = 0; channel < c.channels; ++channel)
+        rssi << -60.0 - channel;
+    const auto said = [] {
+        int count = 0;
+        for (const QString& line : LogCapture::all())
+            count += line.contains(QStringLiteral("only the first 16")) ? 1 : 0;
+        return count;
+    };
+    const ControllerStatus first = tracking(1000, rssi, c.active);
+    StatusSignalLog firstLog(*model);
+    QVERIFY(deliver(first));
+    // The application data's own model says it too, the first time it sees so many.
+    const int saidAtFirst = said();
+    QCOMPARE(saidAtFirst > 0, c.channels > 16);
+    QVERIFY(firstLog.entries.contains(QStringLiteral("channelCountChanged(%1)").arg(std::min(c.channels, 16))));
+    for (int channel = 16; channel < c.channels; ++channel)
+        QVERIFY2(!firstLog.entries.contains(QStringLiteral("channelRssiChanged(%1,%2)").arg(channel).arg(rssi[channel])),
+                 qPrintable(firstLog.entries.join(' ')));
+
+    StatusSignalLog log(*model);
+    QVERIFY(deliver(changed(first, [&](ControllerStatus& s) {
+        s.set_time(1001);
+        s.mutable_track()->mutable_channels(c.changedChannel)->set_rssi(-1.0);
+    })));
+    log.entries.removeAll(QStringLiteral("timeChanged(1001)"));
+    QCOMPARE(log.entries, c.signalsOfTheSecond);
+    QCOMPARE(model->plotData(StatusModel::Rssi)->size(), c.seriesPoints ? 2 : 0);
+    // Both statuses are kept whole: only what the model reports is bounded.
+    QCOMPARE(model->status().track().channels_size(), c.channels);
+
+    // Once: the second status says nothing more.
+    QCOMPARE(said(), saidAtFirst);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestStatusModel)

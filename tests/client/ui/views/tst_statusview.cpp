@@ -109,20 +109,37 @@ private slots:
         {
             int axis;
             QList<int> codes;
-            const char* azimuth;
-            const char* elevation;
+            QString azimuth;
+            QString elevation;
+        };
+        // 100, 101, ... as many as asked for.
+        const auto codesFrom100 = [](int count) {
+            QList<int> codes;
+            for (int index = 0; index < count; ++index)
+                codes << 100 + index;
+            return codes;
+        };
+        const auto listed = [&](int count) {
+            QStringList texts;
+            for (int code : codesFrom100(count))
+                texts << QString::number(code);
+            return texts.join(QStringLiteral(", "));
         };
         const Row rows[] = {
             {0, {3, 17, 102}, "3, 17, 102", "None"},
             {1, {7}, "None", "7"},
             {0, {}, "None", "None"},
             {2, {5}, "None", "None"},
+            {0, codesFrom100(24), listed(24), "None"},
+            // Thousands of codes: the first ones, then how many more, not a label off the screen.
+            {1, codesFrom100(25), "None", listed(24) + QStringLiteral(" \u2026 and 1 more")},
+            {0, codesFrom100(10000), listed(24) + QStringLiteral(" \u2026 and 9976 more"), "None"},
         };
         for (const Row& row : rows) {
             StatusView view(*bench->data);
             emit bench->data->statusModel.faultCodesChanged(Zelvorin::Axis(row.axis), row.codes);
-            QCOMPARE(text(view, "azimuthFaults"), QString::fromLatin1(row.azimuth));
-            QCOMPARE(text(view, "elevationFaults"), QString::fromLatin1(row.elevation));
+            QCOMPARE(text(view, "azimuthFaults"), row.azimuth);
+            QCOMPARE(text(view, "elevationFaults"), row.elevation);
         }
     }
 
