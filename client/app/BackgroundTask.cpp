@@ -44,11 +44,11 @@ TaskRunner::~TaskRunner()
 
 namespace {
 
-// Loads are network waits, not work, but a thread blocked in a call also polls gRPC's queues and
-// runs its work, in an allocator arena and caches of its own: twenty-four of them grew the resident
-// memory by a seventh in ten minutes of reconnections. Eight keep the lists of every model out side
-// by side; at login some twenty owners load, eight at a time.
-constexpr int LoadThreads = 8;
+// Loads are network waits, not work: at login some twenty owners load at once, and a dialog reads
+// its values side by side, so a far controller costs a round trip or two, not one per read. Each
+// thread blocked in a call also polls gRPC's queues and keeps an allocator arena of its own, so
+// fewer threads hold the resident memory lower; that waits for calls whose waits hold no thread.
+constexpr int LoadThreads = 24;
 
 } // namespace
 
