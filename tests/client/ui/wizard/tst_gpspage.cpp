@@ -158,7 +158,7 @@ void TestGpsPage::gate()
 
     ErrorWatch errors;
     page.onApply();
-    QCOMPARE(bench->writes().size(), row.enabled ? 2 : 0);
+    QTRY_COMPARE(bench->writes().size(), row.enabled ? 2 : 0);
     QCOMPARE(errors.seen.shown, 0);
 }
 
