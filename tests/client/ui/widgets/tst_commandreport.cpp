@@ -492,12 +492,13 @@ void TestCommandReport::commands()
 
     ErrorWatch watch;
     entry.act(*host);
-    QCOMPARE(int(controller.calls(entry.method).size()), int(entry.labels.size()));
+    // A control on the command road sends off the GUI thread and reports as the answers land.
+    QTRY_COMPARE(int(controller.calls(entry.method).size()), int(entry.labels.size()));
     if (Outcome(outcome) == Outcome::Accepted) {
         QCOMPARE(watch.seen.shown, 0);
         return;
     }
-    QCOMPARE(watch.seen.shown, 1);
+    QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
     QCOMPARE(watch.seen.message, entry.heading + QStringLiteral(" The following errors occurred: <br>"));
     QStringList lines;
