@@ -2,6 +2,7 @@
 
 #include "services/TimeClientService.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/PressCommand.h"
 #include "ui/dialogs/NtpAddServerDialog.h"
 
 #include <QDateEdit>
@@ -148,17 +149,25 @@ void DateTimeHardwarePanel::onSetDateAndTime()
     const auto timeService = service<TimeClientService>(data);
     if (!timeService)
         return;
-    ErrorReport report(data, this, tr("Failed to set date and time. The following error occurred: <br>"));
+    const QString heading = tr("Failed to set date and time. The following error occurred: <br>");
     const bool edited = date->date() != loadedDate || time->time() != loadedTime;
-    if (!clockRead && !edited)
+    if (!clockRead && !edited) {
+        ErrorReport report(data, this, heading);
         report.addError(tr("Date and time not sent: the controller's clock could not be read and was not edited."));
-    else if (!edited)
-        // The edits stand still while the controller's clock runs: unedited, they would set it
-        // back by the time the page has been open.
-        report.add(QString(), timeService->setDateAndTime(loadedSeconds + sinceLoad.elapsed() / 1000));
-    else
-        report.add(QString(), timeService->setDateAndTime(QDateTime(date->date(), time->time()).toSecsSinceEpoch()));
-    report.finish();
+        report.finish();
+        return;
+    }
+    // The edits stand still while the controller's clock runs: unedited, they would set it back
+    // by the time the page has been open.
+    const qint64 seconds = edited ? QDateTime(date->date(), time->time()).toSecsSinceEpoch()
+                                  : loadedSeconds + sinceLoad.elapsed() / 1000;
+    sendPress(
+        data, this, setDateTimeButton, [timeService, seconds] { return timeService->setDateAndTime(seconds); },
+        [this, heading](const Core::Status& result) {
+            ErrorReport report(data, this, heading);
+            report.add(QString(), result);
+            report.finish();
+        });
 }
 
 void DateTimeHardwarePanel::onSelectionChanged()
@@ -171,11 +180,18 @@ void DateTimeHardwarePanel::onUpdateNtpServers()
     const auto timeService = service<TimeClientService>(data);
     if (!timeService)
         return;
-    QList<QString> names;
-    if (timeService->getNtpServers(names))
-        names.clear();
+    // Newer than a load still out, which would show the list from before the change.
     serversNewer = true;
-    showNtpServers(names);
+    BackgroundCommands::of(data, this).run(timeService, &readNtpServers,
+                                           [this](const QList<QString>& names) { showNtpServers(names); });
+}
+
+QList<QString> DateTimeHardwarePanel::readNtpServers(TimeClientService& timeService)
+{
+    QList<QString> names;
+    if (timeService.getNtpServers(names))
+        names.clear();
+    return names;
 }
 
 void DateTimeHardwarePanel::showNtpServers(const QList<QString>& names)
@@ -204,11 +220,30 @@ void DateTimeHardwarePanel::onDeleteNtpServer()
     QStringList names;
     for (const QModelIndex& row : servers->selectionModel()->selectedRows(0))
         names << row.data(Qt::DisplayRole).toString();
-    ErrorReport report(data, this, tr("Failed to delete NTP server. The following errors occurred: <br>"));
-    for (const QString& name : names)
-        report.add(tr("%1 -").arg(name), timeService->deleteNtpServer(name));
-    onUpdateNtpServers();
-    report.finish();
+    struct Deleted
+    {
+        QList<Core::Status> results;
+        QList<QString> servers;
+    };
+    // The list is read again after the deletes, on the same road, so it shows what the controller
+    // now holds.
+    sendPress(
+        data, this, deleteButton,
+        [timeService, names] {
+            Deleted deleted;
+            for (const QString& name : names)
+                deleted.results << timeService->deleteNtpServer(name);
+            deleted.servers = readNtpServers(*timeService);
+            return deleted;
+        },
+        [this, names](const Deleted& deleted) {
+            serversNewer = true;
+            showNtpServers(deleted.servers);
+            ErrorReport report(data, this, tr("Failed to delete NTP server. The following errors occurred: <br>"));
+            for (int index = 0; index < names.size() && index < deleted.results.size(); ++index)
+                report.add(tr("%1 -").arg(names.at(index)), deleted.results.at(index));
+            report.finish();
+        });
 }
 
 } // namespace Zelvorin

@@ -13,6 +13,8 @@ class QTimeEdit;
 
 namespace Zelvorin {
 
+class TimeClientService;
+
 // The controller's clock, its PTP domain and the NTP servers it takes its time from. The clock
 // and the server list act through their own buttons; "Set PTP Domain" is the page's Apply.
 class DateTimeHardwarePanel : public ServerSettingsPanel
@@ -43,6 +45,8 @@ private:
     };
     void showClock(const ClockRead& read);
     void showNtpServers(const QList<QString>& names);
+    // The controller's servers; none when the read failed. Off the GUI thread.
+    static QList<QString> readNtpServers(TimeClientService& timeService);
 
     SettingsForm* clock;
     QPushButton* setDateTimeButton;

@@ -34,13 +34,13 @@ QDialog* DesignatesSettingsPanel::createDialog(int row)
     return new DesignateDialog(data, data.designateModel.get(row), this);
 }
 
-std::optional<Core::Status> DesignatesSettingsPanel::removeItem(int row)
+ListSettingsPanel::RemoveCall DesignatesSettingsPanel::removeItem(int row)
 {
     const auto designates = service<DesignateClientService>(data);
     if (!designates)
-        return std::nullopt;
+        return {};
     // The whole message: the controller matches it by its guid.
-    return designates->removeDesignate(data.designateModel.get(row));
+    return [designates, designate = data.designateModel.get(row)] { return designates->removeDesignate(designate); };
 }
 
 } // namespace Zelvorin

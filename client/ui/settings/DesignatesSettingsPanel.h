@@ -15,7 +15,7 @@ public:
 
 protected:
     QDialog* createDialog(int row) override;
-    std::optional<Core::Status> removeItem(int row) override;
+    RemoveCall removeItem(int row) override;
 };
 
 } // namespace Zelvorin

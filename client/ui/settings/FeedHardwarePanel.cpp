@@ -2,6 +2,7 @@
 
 #include "services/FeedClientService.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/PressCommand.h"
 #include "ui/dialogs/FrequencyBandDialog.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -251,9 +252,16 @@ void FeedHardwarePanel::onDeleteFrequencyBand()
     if (row < 0)
         return;
     const FrequencyBand band = data.frequencyBandModel.get(row);
-    ErrorReport report(data, this, tr("Failed to delete frequency band. The following error occurred: <br>"));
-    report.add(tr("%1 -").arg(band.name.isEmpty() ? band.id : band.name), feeds->deleteFrequencyBand(band.id));
-    report.finish();
+    const QString label = tr("%1 -").arg(band.name.isEmpty() ? band.id : band.name);
+    sendPress(
+        data, this, deleteButton, [feeds, id = band.id] { return feeds->deleteFrequencyBand(id); },
+        [this, label](const Core::Status& result) {
+            // The rights as a load meanwhile found them.
+            deleteButton->setEnabled(bandsAllowed);
+            ErrorReport report(data, this, tr("Failed to delete frequency band. The following error occurred: <br>"));
+            report.add(label, result);
+            report.finish();
+        });
 }
 
 void FeedHardwarePanel::openBandDialog(const FrequencyBand& band)

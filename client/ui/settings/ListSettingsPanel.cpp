@@ -4,6 +4,7 @@
 #include "app/RoleGate.h"
 #include "app/SortFilterProxyModel.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/PressCommand.h"
 #include "ui/widgets/SettingsForm.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/ListReadNotice.h"
@@ -154,13 +155,16 @@ void ListSettingsPanel::onRemove()
     const int row = selectedRow();
     if (!permitted || row < 0)
         return;
-    const std::optional<Core::Status> result = removeItem(row);
-    if (!result)
+    RemoveCall call = removeItem(row);
+    if (!call)
         return;
     // The row stays until the controller's event reaches the model.
-    ErrorReport report(data, this, removeHeading);
-    report.add(removeLabel, *result);
-    report.finish();
+    sendPress(data, this, removeButton, std::move(call), [this](const Core::Status& result) {
+        updateControls();
+        ErrorReport report(data, this, removeHeading);
+        report.add(removeLabel, result);
+        report.finish();
+    });
 }
 
 } // namespace Zelvorin

@@ -4,7 +4,8 @@
 // over an AppData model, sorted through a proxy where the page wants it, and a row of Add, Edit
 // and Remove buttons. Edit and Remove act on exactly one selected row, mapped back to the model's
 // row; Add and Edit open the item's dialog modal without waiting, and the dialog deletes itself
-// when it ends; Remove goes out at once and a refusal is reported. The table changes only when
+// when it ends; Remove goes out on the page's command road (the button busy meanwhile) and a
+// refusal is reported. The table changes only when
 // the controller's events reach the model.
 
 #include "Zelvorin/Core/Status.h"
@@ -12,7 +13,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
+#include <functional>
 
 class QAbstractItemModel;
 class QDialog;
@@ -59,8 +60,10 @@ protected:
     // The item's dialog, in edit mode for a model row, in add mode for -1; null when it cannot
     // be opened (the page's service is missing).
     virtual QDialog* createDialog(int row) = 0;
-    // Removes the model row's item on the controller; nothing when the page's service is missing.
-    virtual std::optional<Core::Status> removeItem(int row) = 0;
+    // The call that removes the model row's item on the controller, holding its service and the
+    // item; run off the GUI thread. Empty when the page's service is missing.
+    using RemoveCall = std::function<Core::Status()>;
+    virtual RemoveCall removeItem(int row) = 0;
 
     // The buttons and the table, for the page to place; setContent() puts what the page shows
     // below the notice.

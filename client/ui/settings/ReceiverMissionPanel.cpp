@@ -101,12 +101,14 @@ QDialog* ReceiverMissionPanel::createDialog(int row)
     return new ReceiverDialog(data, data.receiverModel.get(row), this);
 }
 
-std::optional<Core::Status> ReceiverMissionPanel::removeItem(int row)
+ListSettingsPanel::RemoveCall ReceiverMissionPanel::removeItem(int row)
 {
     const auto receivers = service<ReceiverClientService>(data);
     if (!receivers)
-        return std::nullopt;
-    return receivers->removeReceiver(QString::fromStdString(data.receiverModel.get(row).id()));
+        return {};
+    return [receivers, id = QString::fromStdString(data.receiverModel.get(row).id())] {
+        return receivers->removeReceiver(id);
+    };
 }
 
 } // namespace Zelvorin

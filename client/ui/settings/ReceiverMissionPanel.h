@@ -19,7 +19,7 @@ public:
 
 protected:
     QDialog* createDialog(int row) override;
-    std::optional<Core::Status> removeItem(int row) override;
+    RemoveCall removeItem(int row) override;
 
 private:
     void showMappingFailure(const Core::Status& status);

@@ -33,12 +33,12 @@ QDialog* SlaveMissionPanel::createDialog(int row)
     return new SlaveDialog(data, data.slaveModel.get(row), this);
 }
 
-std::optional<Core::Status> SlaveMissionPanel::removeItem(int row)
+ListSettingsPanel::RemoveCall SlaveMissionPanel::removeItem(int row)
 {
     const auto slave = service<SlaveClientService>(data);
     if (!slave)
-        return std::nullopt;
-    return slave->deleteSource(data.slaveModel.get(row));
+        return {};
+    return [slave, source = data.slaveModel.get(row)] { return slave->deleteSource(source); };
 }
 
 } // namespace Zelvorin

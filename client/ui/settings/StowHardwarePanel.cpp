@@ -2,6 +2,7 @@
 
 #include "services/MotionClientService.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/PressCommand.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -140,18 +141,25 @@ void StowHardwarePanel::onApply()
     const auto motion = service<MotionClientService>(data);
     if (!motion)
         return;
-    ErrorReport report(data, this, tr("Failed to set stow position. The following errors occurred: <br>"));
+    const QString heading = tr("Failed to set stow position. The following errors occurred: <br>");
     const Norvex::Status::Status& status = data.statusModel.status();
     const bool live = status.axis_size() >= 2 && status.time() != 0;
     const double az = live ? status.axis(0).positionencoder() : 0;
     const double el = live ? status.axis(1).positionencoder() : 0;
-    if (!live)
-        report.addError(tr("Stow Position not sent: no position has been received from the controller."));
-    else if (!std::isfinite(az) || !std::isfinite(el))
-        report.addError(tr("Stow Position not sent: the encoder position is not a number."));
-    else
-        report.add(tr("Stow Position -"), motion->setStowPosition(az, el));
-    report.finish();
+    if (!live || !std::isfinite(az) || !std::isfinite(el)) {
+        ErrorReport report(data, this, heading);
+        report.addError(!live ? tr("Stow Position not sent: no position has been received from the controller.")
+                              : tr("Stow Position not sent: the encoder position is not a number."));
+        report.finish();
+        return;
+    }
+    sendPress(
+        data, this, setButton, [motion, az, el] { return motion->setStowPosition(az, el); },
+        [this, heading](const Core::Status& result) {
+            ErrorReport report(data, this, heading);
+            report.add(tr("Stow Position -"), result);
+            report.finish();
+        });
 }
 
 } // namespace Zelvorin

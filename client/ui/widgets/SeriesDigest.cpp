@@ -111,7 +111,6 @@ void SeriesDigest::add(double key, double value)
 
 void SeriesDigest::rebuild(const Data& data)
 {
-    ++rebuildCount;
     clear();
     for (auto it = data.constBegin(); it != data.constEnd(); ++it)
         add(it->key, it->value);

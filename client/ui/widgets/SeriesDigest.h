@@ -22,7 +22,8 @@ public:
     using Data = QCPDataContainer<QCPGraphData>;
 
     // Takes in what was added to `data` since the last call; starts over when `width` changed or
-    // the series changed otherwise, and then returns true.
+    // the series changed otherwise, and then returns true: it read the series anew (or dropped
+    // what it held, for an empty series).
     bool sync(const Data& data, double width);
     // The extremes of the values with keys in [lower, upper], exact at both edges; false when
     // none (NaN values do not count).
@@ -43,8 +44,6 @@ public:
 
     double width() const { return columnWidth; }
     int columnCount() const { return int(columns.size()); }
-    // Times the whole series was read anew (for the tests).
-    int rebuilds() const { return rebuildCount; }
 
 private:
     struct Column
@@ -83,7 +82,6 @@ private:
     int atLastKey = 0;
     double firstKey = 0.0;
     int knownSize = 0;
-    int rebuildCount = 0;
 };
 
 } // namespace Zelvorin

@@ -1,10 +1,10 @@
 #include "ui/wizard/GpsPage.h"
 
-#include "ui/widgets/CommandReport.h"
 #include "app/AppData.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/PressCommand.h"
 #include "ui/wizard/OffsetPage.h"
 
 #include "angles/Angles.h"
@@ -136,23 +136,24 @@ void GpsPage::onApply()
     // Adding 0 turns the -0 of a heading of 0 into 0.
     const double offset = wrapTo(-location.heading(), -180.0, 180.0) + 0.0;
 
-    // Two services: the call holds both.
-    BackgroundCommands::of(data, this)
-        .runCall(
-            qobject_cast<QWidget*>(sender()),
-            [locationService, motion, offset, latitude = location.latitude(), longitude = location.longitude(),
-             altitude = location.altitude(), locationLabel = tr("Set Location -"),
-             offsetLabel = tr("Set Azimuth Offset -")] {
-                return CommandLines{{locationLabel, locationService->setLocation(latitude, longitude, altitude)},
-                                    {offsetLabel, motion->setOffset(Az, offset)}};
-            },
-            [this](const CommandLines& lines) {
-                ErrorReport report(data, this,
-                                   tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
-                for (const auto& [label, status] : lines)
-                    report.add(label, status);
-                report.finish();
-            });
+    const double latitude = location.latitude();
+    const double longitude = location.longitude();
+    const double altitude = location.altitude();
+    sendPress(
+        data, this, applyButton,
+        [locationService, motion, latitude, longitude, altitude, offset] {
+            const Core::Status located = locationService->setLocation(latitude, longitude, altitude);
+            return std::make_pair(located, motion->setOffset(Az, offset));
+        },
+        [this](const std::pair<Core::Status, Core::Status>& results) {
+            // Usable or not as the location is now.
+            applyButton->setEnabled(missing().isEmpty());
+            ErrorReport report(data, this,
+                               tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
+            report.add(tr("Set Location -"), results.first);
+            report.add(tr("Set Azimuth Offset -"), results.second);
+            report.finish();
+        });
 }
 
 } // namespace Zelvorin

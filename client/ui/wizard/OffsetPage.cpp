@@ -5,6 +5,7 @@
 #include "services/MotionClientService.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/PressCommand.h"
 #include "ui/panels/AxisModePanel.h"
 
 #include "angles/Angles.h"
@@ -17,6 +18,7 @@
 #include <QSpacerItem>
 
 #include <cmath>
+#include <optional>
 
 namespace Zelvorin {
 
@@ -31,79 +33,144 @@ bool hasAzimuth(const StatusModel& model)
 
 } // namespace
 
-bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& target)
+namespace {
+
+// A line of a wizard command's report: a call's result under its label, or a refusal of our own.
+struct ReportLine
+{
+    QString label;
+    std::optional<Core::Status> status;
+};
+using ReportLines = QList<ReportLine>;
+
+// Shows the lines in one error window over `parent` when any failed; true when none did.
+bool reportLines(AppData& data, QWidget* parent, const QString& heading, const ReportLines& lines, bool command)
+{
+    if (command) {
+        CommandReport report(data, parent, heading);
+        for (const ReportLine& line : lines)
+            report.add(line.label, *line.status);
+        return report.finish();
+    }
+    ErrorReport report(data, parent, heading);
+    for (const ReportLine& line : lines) {
+        if (line.status)
+            report.add(line.label, *line.status);
+        else
+            report.addError(line.label);
+    }
+    return report.finish();
+}
+
+// The offset rule, off the GUI thread: every read, then the setter only when each input was read
+// and is a number.
+ReportLines offsetCalls(MotionClientService& motion, DesignateClientService* designate, const OffsetTarget& target,
+                        double command)
+{
+    ReportLines lines;
+    double offset = 0.0;
+    const Core::Status offsetRead = motion.getOffset(Az, offset);
+    if (offsetRead) {
+        lines.append({ErrorReport::tr("Get Azimuth Offset -"), offsetRead});
+        return lines;
+    }
+    double azimuth = target.azimuth;
+    if (target.sun) {
+        double elevation = 0.0;
+        const Core::Status sunRead = designate->getSunPosition(azimuth, elevation);
+        if (sunRead) {
+            lines.append({ErrorReport::tr("Get Sun Position -"), sunRead});
+            return lines;
+        }
+    }
+    if (!std::isfinite(command))
+        lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
+    if (!std::isfinite(offset))
+        lines.append({ErrorReport::tr("The azimuth offset read is not a number."), std::nullopt});
+    if (!std::isfinite(azimuth))
+        lines.append({ErrorReport::tr("The target azimuth is not a number."), std::nullopt});
+    const double next = wrapTo(offset + command - azimuth, -180.0, 180.0);
+    if (lines.isEmpty() && !std::isfinite(next))
+        lines.append({ErrorReport::tr("The new azimuth offset is not a number."), std::nullopt});
+    if (lines.isEmpty())
+        lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion.setOffset(Az, next)});
+    return lines;
+}
+
+} // namespace
+
+bool sendTrueNorthOffset(AppData& data, QWidget* parent, QAbstractButton* button, const OffsetTarget& target)
 {
     const auto motion = service<MotionClientService>(data);
     const auto designate = service<DesignateClientService>(data);
     if (!motion || (target.sun && !designate))
         return false;
 
-    const QString heading = ErrorReport::tr("Failed to set the true north offset. The following errors occurred: <br>");
+    const QString heading =
+        ErrorReport::tr("Failed to set the true north offset. The following errors occurred: <br>");
     // Nothing is sent unless every input was read and is a number: a guessed 0 would overwrite
     // the controller's offset with a wrong one.
     if (!hasAzimuth(data.statusModel)) {
-        ErrorReport report(data, parent, heading);
-        report.addError(ErrorReport::tr("No azimuth position has been received from the system yet."));
-        return report.finish();
+        reportLines(data, parent,
+                    heading, {{ErrorReport::tr("No azimuth position has been received from the system yet."), std::nullopt}},
+                    false);
+        return false;
     }
     const double command = data.statusModel.status().axis(0).positioncommand();
-
-    // The reads and the write go out together, off the GUI thread; what failed lands as lines.
-    struct Outcome
-    {
-        CommandLines lines;
-        QStringList errors;
-    };
-    BackgroundCommands::of(data, parent).runCall(
-        parent,
-        [motion, designate, target, command] {
-            Outcome outcome;
-            double offset = 0.0;
-            const Core::Status read = motion->getOffset(Az, offset);
-            outcome.lines.append({ErrorReport::tr("Get Azimuth Offset -"), read});
-            if (read)
-                return outcome;
-            double azimuth = target.azimuth;
-            if (target.sun) {
-                double elevation = 0.0;
-                const Core::Status sun = designate->getSunPosition(azimuth, elevation);
-                outcome.lines.append({ErrorReport::tr("Get Sun Position -"), sun});
-                if (sun)
-                    return outcome;
-            }
-            if (!std::isfinite(command))
-                outcome.errors << ErrorReport::tr("The commanded azimuth is not a number.");
-            if (!std::isfinite(offset))
-                outcome.errors << ErrorReport::tr("The azimuth offset read is not a number.");
-            if (!std::isfinite(azimuth))
-                outcome.errors << ErrorReport::tr("The target azimuth is not a number.");
-            const double next = wrapTo(offset + command - azimuth, -180.0, 180.0);
-            if (outcome.errors.isEmpty() && !std::isfinite(next))
-                outcome.errors << ErrorReport::tr("The new azimuth offset is not a number.");
-            if (outcome.errors.isEmpty())
-                outcome.lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next)});
-            return outcome;
+    QPointer<QWidget> over(parent);
+    return sendPress(
+        data, parent, button, [motion, designate, target, command] {
+            return offsetCalls(*motion, designate.data(), target, command);
         },
-        [&data, parent, heading](const Outcome& outcome) {
-            ErrorReport report(data, parent, heading);
-            for (const auto& [label, status] : outcome.lines)
-                report.add(label, status);
-            for (const QString& error : outcome.errors)
-                report.addError(error);
-            report.finish();
+        [&data, over, heading](const ReportLines& lines) {
+            if (over)
+                reportLines(data, over, heading, lines, false);
         });
-    return true;
 }
 
-void moveAntenna(AppData& data, QWidget* parent, double azimuth, double elevation)
+namespace {
+
+ReportLines moveCalls(MotionClientService& motion, double azimuth, double elevation)
 {
-    sendCommands(data, parent, nullptr, service<MotionClientService>(data),
-                 ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"),
-                 [azimuth, elevation, az = ErrorReport::tr("Azimuth -"),
-                  el = ErrorReport::tr("Elevation -")](MotionClientService& motion) {
-                     return CommandLines{{az, motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
-                                         {el, motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
-                 });
+    return {{ErrorReport::tr("Azimuth -"), motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
+            {ErrorReport::tr("Elevation -"), motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
+}
+
+template <class Send>
+bool sendMove(AppData& data, QWidget* parent, QAbstractButton* button, Send send)
+{
+    QPointer<QWidget> over(parent);
+    return sendPress(data, parent, button, std::move(send), [&data, over](const ReportLines& lines) {
+        if (over && !lines.isEmpty())
+            reportLines(data, over, ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"),
+                        lines, true);
+    });
+}
+
+} // namespace
+
+bool moveAntenna(AppData& data, QWidget* parent, QAbstractButton* button, double azimuth, double elevation)
+{
+    const auto motion = service<MotionClientService>(data);
+    if (!motion)
+        return false;
+    return sendMove(data, parent, button,
+                    [motion, azimuth, elevation] { return moveCalls(*motion, azimuth, elevation); });
+}
+
+bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button)
+{
+    const auto motion = service<MotionClientService>(data);
+    const auto designate = service<DesignateClientService>(data);
+    if (!motion || !designate)
+        return false;
+    return sendMove(data, parent, button, [motion, designate] {
+        double azimuth = 0.0;
+        double elevation = 0.0;
+        if (designate->getSunPosition(azimuth, elevation) || !std::isfinite(azimuth) || !std::isfinite(elevation))
+            return ReportLines();
+        return moveCalls(*motion, azimuth, elevation);
+    });
 }
 
 QDoubleSpinBox* angleSpinBox(double minimum, double maximum, const char* align, const QString& objectName)
@@ -164,7 +231,7 @@ PositionControls::PositionControls(AppData& data, QWidget* parent)
     grid->addWidget(heading(tr("Az")), 0, 1);
     grid->addWidget(elevationBox, 1, 0);
     grid->addWidget(azimuthBox, 1, 1);
-    auto* moveButton = primaryButton(tr("Move"), QStringLiteral("move"));
+    moveButton = primaryButton(tr("Move"), QStringLiteral("move"));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(moveButton);
@@ -175,7 +242,7 @@ PositionControls::PositionControls(AppData& data, QWidget* parent)
 
 void PositionControls::movePosition()
 {
-    moveAntenna(data, this, azimuthBox->value(), elevationBox->value());
+    moveAntenna(data, this, moveButton, azimuthBox->value(), elevationBox->value());
 }
 
 OffsetPage::OffsetPage(AppData& data, QWidget* parent)
@@ -186,7 +253,7 @@ OffsetPage::OffsetPage(AppData& data, QWidget* parent)
 
 void OffsetPage::setOffset()
 {
-    sendTrueNorthOffset(data, this, target());
+    sendTrueNorthOffset(data, this, offsetButton, target());
 }
 
 void OffsetPage::layOutFinding(const QString& step1, QWidget* targetRow, const QString& step2,
@@ -204,6 +271,7 @@ void OffsetPage::layOutFinding(const QString& step1, QWidget* targetRow, const Q
     grid->addWidget(instruction(step3), 6, 0, 1, 3);
     grid->addWidget(offsetButton, 7, 1);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 1);
+    this->offsetButton = offsetButton;
     connect(offsetButton, &QPushButton::clicked, this, &OffsetPage::setOffset);
 }
 
@@ -229,6 +297,7 @@ void OffsetPage::layOutTracking(const QString& step1, const QString& step2, QWid
     row->addStretch(1);
     grid->addLayout(row, 7, 0, 1, 3);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 1);
+    this->offsetButton = offsetButton;
     connect(offsetButton, &QPushButton::clicked, this, &OffsetPage::setOffset);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWizardPage>
 
+class QAbstractButton;
 class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
@@ -22,13 +23,16 @@ struct OffsetTarget
 // The one offset rule of the wizard: with O the azimuth offset in force, C the commanded
 // azimuth of the last status and T the target, sends N = wrapTo(O + C - T, -180, 180).
 // A failed or non-finite read sends nothing, and every refusal or failure is shown to the
-// operator in one error window over `parent`. The calls go out off the GUI thread; false when
-// nothing could be sent (a service missing).
-bool sendTrueNorthOffset(AppData& data, QWidget* parent, const OffsetTarget& target);
+// operator in one error window over `parent`. The reads and the setter go off the GUI thread as
+// a press of `button` (busy meanwhile, a second press sends nothing); true when they went.
+bool sendTrueNorthOffset(AppData& data, QWidget* parent, QAbstractButton* button, const OffsetTarget& target);
 
-// Moves both axes to absolute positions, azimuth first; a refusal of either is shown over
-// `parent`, once.
-void moveAntenna(AppData& data, QWidget* parent, double azimuth, double elevation);
+// Moves both axes to absolute positions, azimuth first, as a press of `button`; a refusal of
+// either is shown over `parent`, once. True when the moves went.
+bool moveAntenna(AppData& data, QWidget* parent, QAbstractButton* button, double azimuth, double elevation);
+// Moves to the sun's position as the controller computes it at the press; moves only to a
+// position the controller gave (a failed read would send the antenna to 0, 0).
+bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button);
 
 // An angle spin box of the wizard: three decimals, " °", starting at 0.
 QDoubleSpinBox* angleSpinBox(double minimum, double maximum, const char* align, const QString& objectName);
@@ -54,6 +58,7 @@ public slots:
 
 private:
     AppData& data;
+    QPushButton* moveButton = nullptr;
     QDoubleSpinBox* azimuthBox;
     QDoubleSpinBox* elevationBox;
 };
@@ -82,6 +87,9 @@ protected:
                         QPushButton* offsetButton);
 
     AppData& data;
+    QPushButton* offsetButton = nullptr;
+    // The page's move button, where it has one.
+    QPushButton* moveButton = nullptr;
 };
 
 } // namespace Zelvorin

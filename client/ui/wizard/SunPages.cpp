@@ -35,7 +35,7 @@ QGroupBox* SunPage::sunBox(int buttonRow)
     grid->addWidget(sunAzimuth, 1, 1);
     if (buttonRow > 2)
         grid->addItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
-    auto* moveButton = primaryButton(tr("Move to Sun"), QStringLiteral("moveSun"));
+    moveButton = primaryButton(tr("Move to Sun"), QStringLiteral("moveSun"));
     grid->addWidget(moveButton, buttonRow, 0, 1, 2, Qt::AlignHCenter);
     grid->setColumnStretch(0, 0);
     grid->setColumnStretch(1, 1);
@@ -43,17 +43,9 @@ QGroupBox* SunPage::sunBox(int buttonRow)
     return box;
 }
 
-// Moves only to a position the controller gave: a failed read would send the antenna to 0, 0.
 void SunPage::moveSun()
 {
-    const auto designate = service<DesignateClientService>(data);
-    if (!designate)
-        return;
-    double azimuth = 0.0;
-    double elevation = 0.0;
-    if (designate->getSunPosition(azimuth, elevation) || !std::isfinite(azimuth) || !std::isfinite(elevation))
-        return;
-    moveAntenna(data, this, azimuth, elevation);
+    moveToSun(data, this, moveButton);
 }
 
 void SunPage::onSunChanged(double az, double el)

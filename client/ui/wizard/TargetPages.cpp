@@ -71,7 +71,7 @@ FindBoresightPage::FindBoresightPage(AppData& data, QWidget* parent)
     }
     grid->addWidget(boresightElevation, 1, 0);
     grid->addWidget(boresightAzimuth, 1, 1);
-    auto* moveButton = primaryButton(tr("Move to Boresight"), QStringLiteral("moveBoresight"));
+    moveButton = primaryButton(tr("Move to Boresight"), QStringLiteral("moveBoresight"));
     grid->addWidget(moveButton, 2, 0, 1, 2, Qt::AlignHCenter);
     connect(moveButton, &QPushButton::clicked, this, &FindBoresightPage::moveBoresight);
 
@@ -94,7 +94,7 @@ void FindBoresightPage::initializePage()
 
 void FindBoresightPage::moveBoresight()
 {
-    moveAntenna(data, this, boresightAzimuth->value(), boresightElevation->value());
+    moveAntenna(data, this, moveButton, boresightAzimuth->value(), boresightElevation->value());
 }
 
 OffsetTarget FindBoresightPage::target() const
@@ -119,7 +119,7 @@ TrackBoresightPage::TrackBoresightPage(AppData& data, QWidget* parent)
     grid->addWidget(new QLabel(tr("Azimuth: ")), 1, 0);
     grid->addWidget(boresightAzimuth, 1, 1);
     grid->addItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);
-    auto* moveButton = primaryButton(tr("Move to Boresight"), QStringLiteral("moveBoresight"));
+    moveButton = primaryButton(tr("Move to Boresight"), QStringLiteral("moveBoresight"));
     grid->addWidget(moveButton, 3, 0, 1, 2, Qt::AlignHCenter);
     grid->setColumnStretch(1, 1);
     connect(moveButton, &QPushButton::clicked, this, &TrackBoresightPage::moveBoresight);
@@ -144,7 +144,7 @@ void TrackBoresightPage::initializePage()
 
 void TrackBoresightPage::moveBoresight()
 {
-    moveAntenna(data, this, field(QString::fromLatin1(BoresightAz)).toDouble(),
+    moveAntenna(data, this, moveButton, field(QString::fromLatin1(BoresightAz)).toDouble(),
                 field(QString::fromLatin1(BoresightEl)).toDouble());
 }
 

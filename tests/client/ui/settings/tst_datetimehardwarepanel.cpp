@@ -362,8 +362,9 @@ void TestDateTimeHardwarePanel::addDialog()
     QCOMPARE(!dialog.isNull() && dialog->isVisible(), open);
     if (!open)
         QVERIFY(dialog.isNull());
-    QCOMPARE(ntpListOf(&page), list);
-    QCOMPARE(requests(*bench, "Time", "GetNtpServers").size(), reads);
+    // The list is read again off the GUI thread.
+    QTRY_COMPARE(requests(*bench, "Time", "GetNtpServers").size(), reads);
+    QTRY_COMPARE(ntpListOf(&page), list);
     delete dialog.data();
 }
 

@@ -463,10 +463,7 @@ void TestFeedHardwarePanel::refusedDelete()
     page.show();
     QVERIFY(loadsSettled(&page));
     selectBandName(&page, "S-band");
-    ErrorSeen seen;
-    QPointer<QTimer> poll = readNextErrorDialog(seen);
-    child<QPushButton>(&page, "deleteBandButton")->click();
-    delete poll.data();
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "deleteBandButton"));
     QVERIFY(seen.shown);
     QCOMPARE(seen.message, QStringLiteral("Failed to delete frequency band. The following error occurred: <br>"));
     QCOMPARE(seen.errors.count(QStringLiteral("<br")), 0);
@@ -491,14 +488,11 @@ void TestFeedHardwarePanel::deleteSendsTheSelectedBand()
     child<QComboBox>(&page, "channel")->setCurrentIndex(1);
     selectBandName(&page, "S-band two");
     QVERIFY(child(&page, "deleteBandButton")->isEnabled());
-    ErrorSeen seen;
-    QPointer<QTimer> poll = readNextErrorDialog(seen);
-    child<QPushButton>(&page, "deleteBandButton")->click();
-    delete poll.data();
+    const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "deleteBandButton"));
     QVERIFY(!seen.shown);
     child<QComboBox>(&page, "channel")->setCurrentIndex(0);
     selectBandName(&page, "C-band");
-    child<QPushButton>(&page, "deleteBandButton")->click();
+    applyAndRead(child<QPushButton>(&page, "deleteBandButton"));
     QCOMPARE(requests(*bench, "Feed", "Delete"),
              QStringList({"DeleteFrequencyBand {id: \"s2\"}", "DeleteFrequencyBand {id: \"c\"}"}));
 }

@@ -525,7 +525,7 @@ void TestCommandReport::commands()
         QCOMPARE(watch.seen.shown, 0);
         return;
     }
-    QCOMPARE(watch.seen.shown, 1);
+    QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
     QCOMPARE(watch.seen.message, entry.heading + QStringLiteral(" The following errors occurred: <br>"));
     QStringList lines;

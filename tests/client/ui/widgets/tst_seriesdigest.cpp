@@ -59,11 +59,12 @@ void TestSeriesDigest::rangesMatchEveryPoint()
     QRandomGenerator random(7);
     SeriesDigest digest;
     const double width = 0.05;
+    int readAnew = 0;
     for (int index = 0; index < 20000; ++index) {
         append(data, 1000.0 + index * 0.002, random.generateDouble() * 10.0 - 5.0, 30.0);
         if (index % 997 != 0)
             continue;
-        digest.sync(data, width);
+        readAnew += digest.sync(data, width) ? 1 : 0;
         const double last = (data.constEnd() - 1)->key;
         struct Window
         {
@@ -84,7 +85,7 @@ void TestSeriesDigest::rangesMatchEveryPoint()
         }
     }
     // Taken in as the points came: read whole only once.
-    QCOMPARE(digest.rebuilds(), 1);
+    QCOMPARE(readAnew, 1);
 }
 
 void TestSeriesDigest::followsAGrowingSeries()
@@ -92,11 +93,12 @@ void TestSeriesDigest::followsAGrowingSeries()
     QCPGraphDataContainer data;
     SeriesDigest digest;
     // Several points share a key, as statuses within one millisecond do.
+    int readAnew = 0;
     for (int index = 0; index < 3000; ++index) {
         append(data, 100.0 + (index / 5) * 0.001, std::sin(index * 0.01), 1.0);
-        digest.sync(data, 0.01);
+        readAnew += digest.sync(data, 0.01) ? 1 : 0;
     }
-    QCOMPARE(digest.rebuilds(), 1);
+    QCOMPARE(readAnew, 1);
     // The window's 1 s in 10 ms columns, and nothing older.
     QVERIFY(digest.columnCount() <= 101);
     SeriesDigest whole;
@@ -115,8 +117,7 @@ void TestSeriesDigest::startsOverWhenTheSeriesIsNotAppended()
     SeriesDigest digest;
     for (int index = 0; index < 100; ++index)
         data.add(QCPGraphData(index, index));
-    digest.sync(data, 1.0);
-    QCOMPARE(digest.rebuilds(), 1);
+    QVERIFY(digest.sync(data, 1.0));
     struct Row
     {
         const char* name;
@@ -134,12 +135,10 @@ void TestSeriesDigest::startsOverWhenTheSeriesIsNotAppended()
     // clang-format on
     double width = 1.0;
     for (const Row& row : rows) {
-        const int before = digest.rebuilds();
         row.change();
         if (QLatin1String(row.name) == QLatin1String("a new column width"))
             width = 0.5;
-        digest.sync(data, width);
-        QVERIFY2((digest.rebuilds() > before) == row.rebuilds, row.name);
+        QVERIFY2(digest.sync(data, width) == row.rebuilds, row.name);
         double low = 0, high = 0;
         QVERIFY2(digest.valueRange(data, -1000, 1000, low, high), row.name);
         QVERIFY2(low == row.low && high == row.high, row.name);

@@ -15,6 +15,9 @@
 
 #include "ModelBench.h"
 
+#include <QPointer>
+#include <QTest>
+
 #include "designate.pb.h"
 #include "location.pb.h"
 #include "motion.pb.h"
@@ -128,13 +131,15 @@ Widget* child(QWidget* parent, const QString& name)
     return parent ? parent->findChild<Widget*>(name) : nullptr;
 }
 
+// Clicks the button and waits for what it sent to land: a command's button is disabled while it is
+// out.
 inline bool press(QWidget* parent, const QString& name)
 {
-    auto* button = child<QAbstractButton>(parent, name);
+    const QPointer<QAbstractButton> button = child<QAbstractButton>(parent, name);
     if (!button || !button->isEnabled())
         return false;
     button->click();
-    return true;
+    return QTest::qWaitFor([&] { return !button || button->isEnabled(); }, 30000);
 }
 
 inline bool next(QWizard& wizard)

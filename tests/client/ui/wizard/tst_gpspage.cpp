@@ -158,8 +158,7 @@ void TestGpsPage::gate()
 
     ErrorWatch errors;
     page.onApply();
-    QVERIFY(bench->bench->settle());
-    QCOMPARE(bench->writes().size(), row.enabled ? 2 : 0);
+    QTRY_COMPARE(bench->writes().size(), row.enabled ? 2 : 0);
     QCOMPARE(errors.seen.shown, 0);
 }
 
@@ -171,7 +170,6 @@ void TestGpsPage::headings()
         bench->controller().clearCalls();
         bench->data().locationModel.onLocation(location(true, true, true, 1.5, heading.heading));
         QVERIFY(press(&page, "apply"));
-        QVERIFY(bench->bench->settle());
         QCOMPARE(bench->writes(), (QStringList{"SetLocation location { lat: 1.5 lon: 2.25 alt: 10 }",
                                                QString::fromLatin1(heading.sent)}));
     }
@@ -197,7 +195,6 @@ void TestGpsPage::failedWrites()
         bench->controller().script(write.method, gpsRefusal("no site"));
         ErrorWatch errors;
         QVERIFY(press(&page, "apply"));
-        QVERIFY(bench->bench->settle());
         QCOMPARE(bench->writes().size(), 2);
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.errors, QString::fromLatin1(write.line));

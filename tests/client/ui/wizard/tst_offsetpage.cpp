@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "RecordedCommands.h"
+#include "StalledPress.h"
 
 #include <limits>
 
@@ -136,6 +137,7 @@ private slots:
     void sunLabels();
     void trackedBoresightShown();
     void noMotionService();
+    void pressAtAStall();
 
 private:
     QString isolationError;
@@ -360,6 +362,50 @@ void TestOffsetPage::noMotionService()
     QCOMPARE(bench->controller().calls().size() > 0, true);
     QCOMPARE(bench->writes(), QStringList());
     QCOMPARE(errors.seen.shown, 0);
+}
+
+// The wizard's buttons read and send off the GUI thread: at a controller that stopped answering
+// the press returns at once and the window runs on, the button busy, while the page waits; a
+// press meanwhile sends nothing; the failure comes in one report.
+void TestOffsetPage::pressAtAStall()
+{
+    struct StallCase
+    {
+        const char* tag;
+        int page;
+        const char* button;
+        const char* slot; // of the button's page or controls
+        std::string method;
+        int reports; // a sun that could not be read moves nothing, silently
+    };
+    const std::vector<StallCase> cases = {
+        {"offset", TrueNorthWizard::KnownLocation, "setOffset", "setOffset", MotionService + "GetOffset", 1},
+        {"offset at the sun", TrueNorthWizard::TrackSun, "setOffset", "setOffset", MotionService + "GetOffset", 1},
+        {"move", TrueNorthWizard::FindBoresight, "move", "movePosition", MotionService + "MovePosition", 1},
+        {"move to the sun", TrueNorthWizard::FindSun, "moveSun", "moveSun", DesignateService + "GetSunPosition", 0},
+    };
+    for (const StallCase& row : cases) {
+        cleanup();
+        init();
+        QVERIFY(bench->bench->startServing());
+        QVERIFY(bench->bench->connectAndLogin());
+        bench->data().statusModel.onStatus(commanded(10.0));
+        TrueNorthWizard wizard(bench->data());
+        auto* button = child<QAbstractButton>(wizard.page(row.page), row.button);
+        QVERIFY2(button && button->isEnabled(), row.tag);
+        // The nearest widget that has the slot.
+        const char* slot = row.slot;
+        QWidget* target = button->parentWidget();
+        while (target && target->metaObject()->indexOfSlot(QByteArray(slot).append("()").constData()) < 0)
+            target = target->parentWidget();
+        QVERIFY2(target, row.tag);
+        const QString fault = Testing::pressAtAStall(
+            *bench->bench, button, [target, slot] { QVERIFY(QMetaObject::invokeMethod(target, slot)); }, row.method,
+            row.reports);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.tag, fault)));
+        bench->controller().setStalled(false);
+        cleanup();
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestOffsetPage)
