@@ -13,6 +13,9 @@ using DehydratorStatus = Norvex::Dehydrator::Status;
 
 namespace {
 
+// The loads of the model, one per read.
+enum DehydratorLoad { DehydratorStatusLoad, DehydratorEnableLoad };
+
 using Flag = Field<DehydratorStatus, DehydratorModel, bool>;
 using Reading = Field<DehydratorStatus, DehydratorModel, double>;
 
@@ -70,28 +73,30 @@ const DehydratorStatus& DehydratorModel::status() const
     return cached;
 }
 
+// The status and the switch, one load each so the reads go out side by side. A failed read
+// leaves the defaults, which the model then reports as read.
 void DehydratorModel::load()
 {
-    struct Read
-    {
-        DehydratorStatus status;
-        bool enable = false;
-    };
     follower->load<DehydratorClientService>(
         [](DehydratorClientService& service) {
-            // A failed read leaves the defaults, which the model then reports as read.
-            Read read;
-            service.getCurrentStatus(read.status);
-            service.getEnable(read.enable);
-            return read;
+            DehydratorStatus status;
+            service.getCurrentStatus(status);
+            return status;
         },
-        [this](Read read) {
-            onEnableChanged(read.enable);
-            announce(cached, read.status, true);
-            setWarnings(judge(read.status));
-            cached = std::move(read.status);
+        [this](DehydratorStatus status) {
+            announce(cached, status, true);
+            setWarnings(judge(status));
+            cached = std::move(status);
             emit statusReceived();
-        });
+        },
+        DehydratorStatusLoad);
+    follower->load<DehydratorClientService>(
+        [](DehydratorClientService& service) {
+            bool enable = false;
+            service.getEnable(enable);
+            return enable;
+        },
+        [this](bool enable) { onEnableChanged(enable); }, DehydratorEnableLoad);
 }
 
 void DehydratorModel::onStatus(DehydratorStatus status)

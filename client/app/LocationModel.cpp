@@ -9,6 +9,13 @@ namespace Zelvorin {
 using Norvex::Location::Attitude;
 using Norvex::Location::Location;
 
+namespace {
+
+// The loads of the model, one per read.
+enum LocationLoad { LocationReadLoad, AttitudeReadLoad };
+
+} // namespace
+
 LocationModel::LocationModel(AppData& data, QObject* parent)
     : QObject(parent)
     , data(data)
@@ -96,25 +103,24 @@ double LocationModel::roll() const
     return rollValue;
 }
 
+// The location and the attitude, one load each so the reads go out side by side. A failed read
+// leaves the default message, which is announced like any report.
 void LocationModel::load()
 {
-    struct Read
-    {
-        Location location;
-        Attitude attitude;
-    };
     follower->load<LocationClientService>(
         [](LocationClientService& service) {
-            // A failed read leaves the default message, which is announced like any report.
-            Read read;
-            service.getLocation(read.location);
-            service.getAttitude(read.attitude);
-            return read;
+            Location location;
+            service.getLocation(location);
+            return location;
         },
-        [this](Read read) {
-            onLocation(read.location);
-            onAttitude(read.attitude);
-        });
+        [this](Location location) { onLocation(std::move(location)); }, LocationReadLoad);
+    follower->load<LocationClientService>(
+        [](LocationClientService& service) {
+            Attitude attitude;
+            service.getAttitude(attitude);
+            return attitude;
+        },
+        [this](Attitude attitude) { onAttitude(std::move(attitude)); }, AttitudeReadLoad);
 }
 
 void LocationModel::onLocation(Location location)
