@@ -7,6 +7,9 @@
 
 #include <array>
 
+#include <memory>
+#include <optional>
+
 namespace Zelvorin {
 
 using DehydratorStatus = Norvex::Dehydrator::Status;
@@ -73,21 +76,36 @@ const DehydratorStatus& DehydratorModel::status() const
     return cached;
 }
 
-// The status and the switch, one load each so the reads go out side by side. A failed read
-// leaves the defaults, which the model then reports as read.
+// The status and the switch, one load each so the reads go out side by side; both are reported
+// once both have landed, the switch first. A failed read leaves the defaults, which the model
+// then reports as read.
 void DehydratorModel::load()
 {
+    struct Both
+    {
+        std::optional<DehydratorStatus> status;
+        std::optional<bool> enable;
+    };
+    const auto both = std::make_shared<Both>();
+    const auto report = [this, both] {
+        if (!both->status || !both->enable)
+            return;
+        onEnableChanged(*both->enable);
+        DehydratorStatus status = std::move(*both->status);
+        announce(cached, status, true);
+        setWarnings(judge(status));
+        cached = std::move(status);
+        emit statusReceived();
+    };
     follower->load<DehydratorClientService>(
         [](DehydratorClientService& service) {
             DehydratorStatus status;
             service.getCurrentStatus(status);
             return status;
         },
-        [this](DehydratorStatus status) {
-            announce(cached, status, true);
-            setWarnings(judge(status));
-            cached = std::move(status);
-            emit statusReceived();
+        [both, report](DehydratorStatus status) {
+            both->status = std::move(status);
+            report();
         },
         DehydratorStatusLoad);
     follower->load<DehydratorClientService>(
@@ -96,7 +114,11 @@ void DehydratorModel::load()
             service.getEnable(enable);
             return enable;
         },
-        [this](bool enable) { onEnableChanged(enable); }, DehydratorEnableLoad);
+        [both, report](bool enable) {
+            both->enable = enable;
+            report();
+        },
+        DehydratorEnableLoad);
 }
 
 void DehydratorModel::onStatus(DehydratorStatus status)

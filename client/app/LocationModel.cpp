@@ -4,6 +4,9 @@
 #include "app/ChannelFollower.h"
 #include "services/LocationClientService.h"
 
+#include <memory>
+#include <optional>
+
 namespace Zelvorin {
 
 using Norvex::Location::Attitude;
@@ -103,24 +106,45 @@ double LocationModel::roll() const
     return rollValue;
 }
 
-// The location and the attitude, one load each so the reads go out side by side. A failed read
-// leaves the default message, which is announced like any report.
+// The location and the attitude, one load each so the reads go out side by side; both are
+// announced once both have landed, the location first. A failed read leaves the default message,
+// which is announced like any report.
 void LocationModel::load()
 {
+    struct Both
+    {
+        std::optional<Location> location;
+        std::optional<Attitude> attitude;
+    };
+    const auto both = std::make_shared<Both>();
+    const auto announce = [this, both] {
+        if (!both->location || !both->attitude)
+            return;
+        onLocation(std::move(*both->location));
+        onAttitude(std::move(*both->attitude));
+    };
     follower->load<LocationClientService>(
         [](LocationClientService& service) {
             Location location;
             service.getLocation(location);
             return location;
         },
-        [this](Location location) { onLocation(std::move(location)); }, LocationReadLoad);
+        [both, announce](Location location) {
+            both->location = std::move(location);
+            announce();
+        },
+        LocationReadLoad);
     follower->load<LocationClientService>(
         [](LocationClientService& service) {
             Attitude attitude;
             service.getAttitude(attitude);
             return attitude;
         },
-        [this](Attitude attitude) { onAttitude(std::move(attitude)); }, AttitudeReadLoad);
+        [both, announce](Attitude attitude) {
+            both->attitude = std::move(attitude);
+            announce();
+        },
+        AttitudeReadLoad);
 }
 
 void LocationModel::onLocation(Location location)
