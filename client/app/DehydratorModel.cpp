@@ -7,11 +7,17 @@
 
 #include <array>
 
+#include <memory>
+#include <optional>
+
 namespace Zelvorin {
 
 using DehydratorStatus = Norvex::Dehydrator::Status;
 
 namespace {
+
+// The loads of the model, one per read.
+enum DehydratorLoad { DehydratorStatusLoad, DehydratorEnableLoad };
 
 using Flag = Field<DehydratorStatus, DehydratorModel, bool>;
 using Reading = Field<DehydratorStatus, DehydratorModel, double>;
@@ -70,28 +76,49 @@ const DehydratorStatus& DehydratorModel::status() const
     return cached;
 }
 
+// The status and the switch, one load each so the reads go out side by side; both are reported
+// once both have landed, the switch first. A failed read leaves the defaults, which the model
+// then reports as read.
 void DehydratorModel::load()
 {
-    struct Read
+    struct Both
     {
-        DehydratorStatus status;
-        bool enable = false;
+        std::optional<DehydratorStatus> status;
+        std::optional<bool> enable;
+    };
+    const auto both = std::make_shared<Both>();
+    const auto report = [this, both] {
+        if (!both->status || !both->enable)
+            return;
+        onEnableChanged(*both->enable);
+        DehydratorStatus status = std::move(*both->status);
+        announce(cached, status, true);
+        setWarnings(judge(status));
+        cached = std::move(status);
+        emit statusReceived();
     };
     follower->load<DehydratorClientService>(
         [](DehydratorClientService& service) {
-            // A failed read leaves the defaults, which the model then reports as read.
-            Read read;
-            service.getCurrentStatus(read.status);
-            service.getEnable(read.enable);
-            return read;
+            DehydratorStatus status;
+            service.getCurrentStatus(status);
+            return status;
         },
-        [this](Read read) {
-            onEnableChanged(read.enable);
-            announce(cached, read.status, true);
-            setWarnings(judge(read.status));
-            cached = std::move(read.status);
-            emit statusReceived();
-        });
+        [both, report](DehydratorStatus status) {
+            both->status = std::move(status);
+            report();
+        },
+        DehydratorStatusLoad);
+    follower->load<DehydratorClientService>(
+        [](DehydratorClientService& service) {
+            bool enable = false;
+            service.getEnable(enable);
+            return enable;
+        },
+        [both, report](bool enable) {
+            both->enable = enable;
+            report();
+        },
+        DehydratorEnableLoad);
 }
 
 void DehydratorModel::onStatus(DehydratorStatus status)

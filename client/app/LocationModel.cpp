@@ -4,10 +4,20 @@
 #include "app/ChannelFollower.h"
 #include "services/LocationClientService.h"
 
+#include <memory>
+#include <optional>
+
 namespace Zelvorin {
 
 using Norvex::Location::Attitude;
 using Norvex::Location::Location;
+
+namespace {
+
+// The loads of the model, one per read.
+enum LocationLoad { LocationReadLoad, AttitudeReadLoad };
+
+} // namespace
 
 LocationModel::LocationModel(AppData& data, QObject* parent)
     : QObject(parent)
@@ -96,25 +106,45 @@ double LocationModel::roll() const
     return rollValue;
 }
 
+// The location and the attitude, one load each so the reads go out side by side; both are
+// announced once both have landed, the location first. A failed read leaves the default message,
+// which is announced like any report.
 void LocationModel::load()
 {
-    struct Read
+    struct Both
     {
-        Location location;
-        Attitude attitude;
+        std::optional<Location> location;
+        std::optional<Attitude> attitude;
+    };
+    const auto both = std::make_shared<Both>();
+    const auto announce = [this, both] {
+        if (!both->location || !both->attitude)
+            return;
+        onLocation(std::move(*both->location));
+        onAttitude(std::move(*both->attitude));
     };
     follower->load<LocationClientService>(
         [](LocationClientService& service) {
-            // A failed read leaves the default message, which is announced like any report.
-            Read read;
-            service.getLocation(read.location);
-            service.getAttitude(read.attitude);
-            return read;
+            Location location;
+            service.getLocation(location);
+            return location;
         },
-        [this](Read read) {
-            onLocation(read.location);
-            onAttitude(read.attitude);
-        });
+        [both, announce](Location location) {
+            both->location = std::move(location);
+            announce();
+        },
+        LocationReadLoad);
+    follower->load<LocationClientService>(
+        [](LocationClientService& service) {
+            Attitude attitude;
+            service.getAttitude(attitude);
+            return attitude;
+        },
+        [both, announce](Attitude attitude) {
+            both->attitude = std::move(attitude);
+            announce();
+        },
+        AttitudeReadLoad);
 }
 
 void LocationModel::onLocation(Location location)

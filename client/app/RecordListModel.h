@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,40 @@ struct ListRead
         if (read == ErrorGrpc && !status)
             status = read;
     }
+};
+
+// The active record of a list model, read by a load of its own beside the list's so the two go out
+// side by side: it is shown only over the rows of the same load, whichever of the two lands first.
+template <class Record>
+class ActiveBesideRows
+{
+public:
+    // A load starts: what the last one read is not shown over its rows.
+    void restart()
+    {
+        rowsIn = false;
+        active.reset();
+    }
+    // The active read landed (nothing when it failed): shown now if the rows are in.
+    template <class Show>
+    void activeLanded(std::optional<Record> read, Show show)
+    {
+        active = std::move(read);
+        if (rowsIn && active)
+            show(*active);
+    }
+    // The rows landed: the active record read beside them, if in, is shown over them.
+    template <class Show>
+    void rowsLanded(Show show)
+    {
+        rowsIn = true;
+        if (active)
+            show(*active);
+    }
+
+private:
+    bool rowsIn = false;
+    std::optional<Record> active;
 };
 
 // What every list model that follows a client service shares, apart from its record type: the

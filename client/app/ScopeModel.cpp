@@ -12,6 +12,9 @@ namespace Zelvorin {
 
 namespace {
 
+// The loads of the model, one per read.
+enum ScopeLoad { ScopeChannelsLoad, ScopeRunningLoad, ScopeActiveChannelLoad };
+
 const char* const Headers[ScopeModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Channel"),
     QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Time Span"),
@@ -146,31 +149,37 @@ QSharedPointer<QCPGraphDataContainer>& ScopeModel::traceData(int trace)
     return traces.at(std::size_t(trace));
 }
 
+// The channels, the running state and the active channel, one load each so the reads go out side
+// by side; a failed read leaves what was there before. The view selects the active channel again
+// when the channels land, whichever lands first.
 void ScopeModel::load()
 {
-    struct Read
-    {
-        QStringList channels;
-        bool running;
-        std::int32_t channel;
-    };
     follower->load<ScopeClientService>(
-        [kept = Read{QStringList(), running, activeChannel}](ScopeClientService& scope) {
-            // Failed reads leave what was there before.
-            Read read = kept;
-            scope.getChannels(read.channels);
-            scope.isSamplingRunning(read.running);
-            QString name;
-            scope.getActiveChannel(read.channel, name);
+        [](ScopeClientService& scope) {
+            QStringList channels;
+            scope.getChannels(channels);
+            return channels;
+        },
+        [this](QStringList channels) {
+            channelNames = std::move(channels);
+            emit onChannelsChanged();
+        },
+        ScopeChannelsLoad);
+    follower->load<ScopeClientService>(
+        [kept = running](ScopeClientService& scope) {
+            bool read = kept;
+            scope.isSamplingRunning(read);
             return read;
         },
-        [this](Read read) {
-            channelNames = std::move(read.channels);
-            activeChannel = read.channel;
-            emit onChannelsChanged();
-            onRunningChanged(read.running);
-            onChannelChanged(activeChannel);
-        });
+        [this](bool read) { onRunningChanged(read); }, ScopeRunningLoad);
+    follower->load<ScopeClientService>(
+        [kept = activeChannel](ScopeClientService& scope) {
+            std::int32_t read = kept;
+            QString name;
+            scope.getActiveChannel(read, name);
+            return read;
+        },
+        [this](std::int32_t read) { onChannelChanged(read); }, ScopeActiveChannelLoad);
 }
 
 QStringList ScopeModel::channels() const

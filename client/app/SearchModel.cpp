@@ -10,6 +10,9 @@ using Norvex::Search::Search;
 
 namespace {
 
+// The key of the active search's load; the list loads under the first key.
+constexpr int SearchActiveLoad = 1;
+
 // Role names by column; role = 257 + column.
 // clang-format off
 const char* const RoleNames[SearchModel::Columns] = {
@@ -40,27 +43,31 @@ QHash<int, QByteArray> SearchModel::roleNames() const
     return names;
 }
 
+// The active search is read beside the list and shown once the rows of the same load are in.
 void SearchModel::load()
 {
-    struct Read
-    {
-        QList<Search> searches;
-        Search active;
-        bool activeRead = false;
-    };
+    activeRead.restart();
     loadList<SearchClientService>(
         [](SearchClientService& service) {
-            ListRead<Read> read;
-            read.took(service.getAllSearches(read.value.searches));
-            read.value.activeRead = !service.getActiveSearch(read.value.active);
+            ListRead<QList<Search>> read;
+            read.took(service.getAllSearches(read.value));
             return read;
         },
-        [this](Read read) {
+        [this](QList<Search> searches) {
             forget();
-            replaceRows(std::move(read.searches));
-            if (read.activeRead)
-                onActiveSearchChanged(read.active);
+            replaceRows(std::move(searches));
+            activeRead.rowsLanded([this](const Search& active) { onActiveSearchChanged(active); });
         });
+    follower->load<SearchClientService>(
+        [](SearchClientService& service) {
+            Search active;
+            return service.getActiveSearch(active) ? std::nullopt : std::optional<Search>(active);
+        },
+        [this](std::optional<Search> active) {
+            activeRead.activeLanded(std::move(active),
+                                    [this](const Search& search) { onActiveSearchChanged(search); });
+        },
+        SearchActiveLoad);
 }
 
 int SearchModel::activeSearchRow() const

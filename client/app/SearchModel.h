@@ -41,6 +41,7 @@ protected:
 private:
     std::string activeUid;
     bool hasActive = false;
+    ActiveBesideRows<Norvex::Search::Search> activeRead;
 };
 
 } // namespace Zelvorin

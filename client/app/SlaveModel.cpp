@@ -9,6 +9,13 @@ namespace Zelvorin {
 using Norvex::Slave::Provider;
 using Norvex::Slave::Source;
 
+namespace {
+
+// The key of the active source's load; the lists load under the first key.
+constexpr int SlaveActiveLoad = 1;
+
+} // namespace
+
 SlaveModel::SlaveModel(AppData& data, QObject* parent)
     : RecordListModel(data, parent, &Source::id, 3, {tr("Name"), tr("Provider"), tr("Description")})
 {
@@ -29,21 +36,20 @@ int SlaveModel::activeSourceRow() const
     return hasActive ? firstRow(activeId) : -1;
 }
 
+// The active source is read beside the lists and shown once the rows of the same load are in.
 void SlaveModel::load()
 {
     struct Read
     {
         QList<Norvex::Slave::Provider> providers;
         QList<Source> sources;
-        Source active;
-        bool activeRead = false;
     };
+    activeRead.restart();
     loadList<SlaveClientService>(
         [](SlaveClientService& service) {
             ListRead<Read> read;
             read.took(service.getProviders(read.value.providers));
             read.took(service.getSources(read.value.sources));
-            read.value.activeRead = !service.getActiveSource(read.value.active);
             return read;
         },
         [this](Read read) {
@@ -51,9 +57,18 @@ void SlaveModel::load()
             forget();
             providers = std::move(read.providers);
             replaceRows(std::move(read.sources));
-            if (read.activeRead)
-                onActiveSourceChanged(read.active);
+            activeRead.rowsLanded([this](const Source& active) { onActiveSourceChanged(active); });
         });
+    follower->load<SlaveClientService>(
+        [](SlaveClientService& service) {
+            Source active;
+            return service.getActiveSource(active) ? std::nullopt : std::optional<Source>(active);
+        },
+        [this](std::optional<Source> active) {
+            activeRead.activeLanded(std::move(active),
+                                    [this](const Source& source) { onActiveSourceChanged(source); });
+        },
+        SlaveActiveLoad);
 }
 
 void SlaveModel::forget()

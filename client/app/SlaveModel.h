@@ -43,6 +43,7 @@ private:
     QList<Norvex::Slave::Provider> providers;
     std::string activeId;
     bool hasActive = false;
+    ActiveBesideRows<Norvex::Slave::Source> activeRead;
 };
 
 } // namespace Zelvorin

@@ -7,12 +7,6 @@
 
 namespace Zelvorin {
 
-namespace {
-
-const grpc::string AccessTokenKey = "accesstoken";
-
-} // namespace
-
 QSharedPointer<Common::Service> findLoginSession(Common::ServiceManager* manager)
 {
     for (const QWeakPointer<Common::Service>& weak : manager->getServices()) {
@@ -32,8 +26,9 @@ ClientAuthenticator::ClientAuthenticator(Common::ServiceManager* manager, QObjec
 grpc::Status ClientAuthenticator::GetMetadata(grpc::string_ref, grpc::string_ref methodName, const grpc::AuthContext&,
                                               std::multimap<grpc::string, grpc::string>* metadata)
 {
-    // The login itself carries no token; the method name alone tells it, whatever the service.
-    if (methodName == grpc::string_ref("Login"))
+    // The login itself carries no token, the logout the one it ends; the method name alone tells
+    // them, whatever the service.
+    if (methodName == grpc::string_ref("Login") || methodName == grpc::string_ref("Logout"))
         return grpc::Status::OK;
     const QSharedPointer<Common::Service> found = findSession();
     const auto* login = dynamic_cast<const LoginSession*>(found.data());

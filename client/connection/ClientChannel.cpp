@@ -2,6 +2,7 @@
 
 #include "connection/AsyncClientOperation.h"
 #include "connection/AsyncClientThread.h"
+#include "connection/AsyncSentCall.h"
 #include "connection/ClientAuthenticator.h"
 #include "connection/ConnectionFailure.h"
 #include "connection/ConnectionLog.h"
@@ -27,9 +28,11 @@
 #include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/support/slice.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace Zelvorin {
 
@@ -146,6 +149,17 @@ struct ClientChannelPrivate
     quint64 attempt = 0;
     bool probing = false;
     std::weak_ptr<ConnectionProbe> probe;
+    // The logouts sent and maybe still out: ended before the queue drains when the channel goes.
+    std::vector<std::weak_ptr<Grpc::AsyncSentCall>> logouts;
+
+    void keepLogout(const std::shared_ptr<Grpc::AsyncSentCall>& sent)
+    {
+        logouts.erase(std::remove_if(logouts.begin(), logouts.end(),
+                                     [](const std::weak_ptr<Grpc::AsyncSentCall>& out) { return out.expired(); }),
+                      logouts.end());
+        if (sent)
+            logouts.push_back(sent);
+    }
     std::shared_ptr<ConnectionProbe::Relay> relay = std::make_shared<ConnectionProbe::Relay>();
 
     grpc::CompletionQueue* completionQueue()
@@ -175,6 +189,10 @@ ClientChannel::~ClientChannel()
     d->statePoll.reset();
     disconnectFromHost();
     d->forEachClientService([](IClientService& client, Common::Service&) { client.setLink({}); });
+    for (const std::weak_ptr<Grpc::AsyncSentCall>& out : d->logouts) {
+        if (const std::shared_ptr<Grpc::AsyncSentCall> sent = out.lock())
+            sent->cancel();
+    }
     if (d->thread)
         d->thread->stop();
 }
@@ -288,9 +306,10 @@ void ClientChannel::disconnectFromHost()
     if (const std::shared_ptr<ConnectionProbe> probe = d->probe.lock())
         probe->context.TryCancel();
     if (d->connected) {
+        // Sent before the streams and the channel go, and not waited for: the call keeps its stub.
         const QSharedPointer<Common::Service> session = findLoginSession(d->manager);
         if (auto* login = dynamic_cast<LoginSession*>(session.data()))
-            login->logout();
+            d->keepLogout(login->sendLogout(d->completionQueue()));
         stopAllStreams();
         emit streamsStopped();
         d->connected = false;

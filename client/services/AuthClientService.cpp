@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::chrono::milliseconds KeepAliveInterval{1000};
 constexpr std::chrono::milliseconds KeepAliveDeadline{500};
+// The logout at a change of server is not waited for; a silent controller lets it go at this.
+constexpr std::chrono::milliseconds LogoutDeadline{2000};
 
 std::string utf8(const QString& text)
 {
@@ -162,10 +164,24 @@ Core::Status AuthClientService::logout()
 {
     if (!hasStub())
         return Core::Status(1);
-    const Core::Status result = d->stub.call(&AuthStub::Logout, AuthRpc::LogoutRequest());
+    const Core::Status result =
+        d->stub.callWith({{AccessTokenKey, sessionToken()}}, &AuthStub::Logout, AuthRpc::LogoutRequest());
     d->loggedIn = false;
     setAccessToken(AuthRpc::AccessToken());
     return result;
+}
+
+// The token goes with the call, so it is cleared at once: no later call, to this controller or
+// the next one, carries it.
+std::shared_ptr<Grpc::AsyncSentCall> AuthClientService::sendLogout(grpc::CompletionQueue* queue)
+{
+    const std::string token = sessionToken();
+    std::shared_ptr<Grpc::AsyncSentCall> sent =
+        d->stub.send(&AuthStub::PrepareAsyncLogout, AuthRpc::LogoutRequest(), queue, LogoutDeadline,
+                     {{AccessTokenKey, token}});
+    d->loggedIn = false;
+    setAccessToken(AuthRpc::AccessToken());
+    return sent;
 }
 
 Core::Status AuthClientService::getUserAccounts(QList<AuthRpc::UserAccount>& accounts)

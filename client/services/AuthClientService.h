@@ -38,7 +38,9 @@ public:
     void stopAsyncStreams() override;
 
     Core::Status login(const QString& username, const QString& password);
-    Core::Status logout() override;
+    // Waits for the answer; the channel sends it off the GUI thread (sendLogout).
+    Core::Status logout();
+    std::shared_ptr<Grpc::AsyncSentCall> sendLogout(grpc::CompletionQueue* queue) override;
     Core::Status getUserAccounts(QList<Norvex::Auth::UserAccount>& accounts);
     Core::Status createUser(const QString& username, const QString& firstname, const QString& lastname,
                             Norvex::Auth::UserRole role);

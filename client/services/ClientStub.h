@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/AsyncClientStream.h"
+#include "connection/AsyncSentCall.h"
 #include "connection/ControllerWatch.h"
 #include "services/CallCancel.h"
 #include "services/ApplyGrpcStatus.h"
@@ -12,12 +13,15 @@
 
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
+#include <grpcpp/support/async_unary_call.h>
 #include <grpcpp/support/sync_stream.h>
 
 #include <chrono>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -113,6 +117,10 @@ public:
     template <class Request, class Reply>
     using ReaderMethod = std::unique_ptr<grpc::ClientReader<Reply>> (Stub::*)(grpc::ClientContext*, const Request&);
     template <class Request, class Reply>
+    using PrepareMethod = std::unique_ptr<grpc::ClientAsyncResponseReader<Reply>> (Stub::*)(grpc::ClientContext*,
+                                                                                          const Request&,
+                                                                                          grpc::CompletionQueue*);
+    template <class Request, class Reply>
     using AsyncReaderMethod = std::unique_ptr<grpc::ClientAsyncReader<Reply>> (Stub::*)(grpc::ClientContext*,
                                                                                         const Request&,
                                                                                         grpc::CompletionQueue*, void*);
@@ -147,6 +155,14 @@ public:
         return unary(method, request, std::forward<OnReply>(onReply), true);
     }
 
+    // The same, with each of `metadata` going with the call.
+    template <class Request, class Reply>
+    Core::Status callWith(const std::multimap<std::string, std::string>& metadata,
+                          UnaryMethod<Request, Reply> method, const Request& request) const
+    {
+        return unary(method, request, Detail::IgnoreReply(), true, &metadata);
+    }
+
     // The same, sent also while the controller is taken as not answering: the login, which is
     // made before any keep-alive runs, and which the operator repeats at will. Its refusal as
     // unauthenticated is the answer to it, so it does not report an expired login.
@@ -155,6 +171,22 @@ public:
                                   OnReply&& onReply = OnReply()) const
     {
         return unary(method, request, std::forward<OnReply>(onReply), false);
+    }
+
+    // A unary call sent on `queue` and not waited for, ended at `deadline` at the latest; each of
+    // `metadata` goes with it. It holds the stub it started with, so the channel may be dropped
+    // at once. Nothing is sent without a stub.
+    template <class Request, class Reply>
+    std::shared_ptr<Grpc::AsyncSentCall> send(PrepareMethod<Request, Reply> method, const Request& request,
+                                              grpc::CompletionQueue* queue, std::chrono::milliseconds deadline,
+                                              const std::multimap<std::string, std::string>& metadata = {}) const
+    {
+        std::shared_ptr<Stub> current = get();
+        if (!current || !queue)
+            return nullptr;
+        auto sent = std::make_shared<Sent<Reply>>();
+        sent->start(std::move(current), method, request, queue, deadline, metadata);
+        return sent;
     }
 
     // The blocking reader: code 1 and nothing sent without a stub; otherwise `initial`, which
@@ -213,8 +245,34 @@ public:
     }
 
 private:
+    template <class Reply>
+    class Sent : public Grpc::AsyncSentCall
+    {
+    public:
+        template <class Method, class Request>
+        void start(std::shared_ptr<Stub> with, Method method, const Request& request, grpc::CompletionQueue* queue,
+                   std::chrono::milliseconds deadline, const std::multimap<std::string, std::string>& metadata)
+        {
+            QMutexLocker lock(&mutex);
+            stub = std::move(with);
+            context.set_deadline(std::chrono::system_clock::now() + deadline);
+            for (const auto& [key, value] : metadata)
+                context.AddMetadata(key, value);
+            reader = ((*stub).*method)(&context, request, queue);
+            expectTags(1);
+            reader->StartCall();
+            reader->Finish(&reply, &status, &finishedTag);
+        }
+
+    private:
+        std::shared_ptr<Stub> stub;
+        std::unique_ptr<grpc::ClientAsyncResponseReader<Reply>> reader;
+        Reply reply;
+    };
+
     template <class Request, class Reply, class OnReply>
-    Core::Status unary(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply, bool gated) const
+    Core::Status unary(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply, bool gated,
+                       const std::multimap<std::string, std::string>* metadata = nullptr) const
     {
         Core::Status result(1);
         const auto [current, watch] = snapshot();
@@ -227,6 +285,10 @@ private:
         }
         grpc::ClientContext context;
         context.set_deadline(std::chrono::system_clock::now() + watch->limits().unaryDeadline);
+        if (metadata) {
+            for (const auto& [key, value] : *metadata)
+                context.AddMetadata(key, value);
+        }
         const CallCancel::Guard cancelled(CallCancel::current(), &context);
         const ControllerWatch::InFlight flight(*watch, &context, gated);
         Reply reply;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -130,6 +131,39 @@ inline void ownersDoNotWait(ModelBench& bench, const std::vector<HeldRead>& rows
 inline void ownersGoneWhileReading(ModelBench& bench, const std::vector<HeldRead>& rows)
 {
     eachRowUntilFailure(bench, rows, ownerGoneWhileReading);
+}
+
+// An owner and the reads it makes at once when `start` builds it (or starts the streams it loads
+// on): a method as often as it is listed. None waits for another's answer, so every one reaches
+// the controller while it answers none.
+struct SideBySideReads
+{
+    const char* tag;
+    std::vector<std::string> methods;
+    std::function<std::unique_ptr<QObject>(AppData&)> start; // the owner, or none for the models
+};
+
+// The controller holds every read of `row` for good; each still arrives. The reads are ended
+// when the owner goes, or the streams stop.
+inline void readsGoOutSideBySide(ModelBench& bench, const SideBySideReads& row)
+{
+    bench.controller->clearScripts();
+    bench.controller->clearCalls();
+    CallScript held;
+    held.neverAnswer = true;
+    for (const std::string& method : row.methods)
+        bench.controller->script(method, held);
+    std::unique_ptr<QObject> owner = row.start(*bench.data);
+    for (const std::string& method : row.methods) {
+        const int times = int(std::count(row.methods.begin(), row.methods.end(), method));
+        QVERIFY2(bench.controller->waitForCalls(method, times, ModelBench::Timeout),
+                 qPrintable(QStringLiteral("%1: %2").arg(row.tag, QString::fromStdString(method))));
+    }
+    owner.reset();
+    bench.data->clientChannel.stopAsyncStreams();
+    QTRY_COMPARE_WITH_TIMEOUT(bench.data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+    QCoreApplication::sendPostedEvents();
+    bench.controller->clearScripts();
 }
 
 inline QString yesNo(bool on)

@@ -33,14 +33,6 @@ double readLimit(MotionClientService& motion, Axis axis, LimitType type)
     return value;
 }
 
-// What the dial reads of its axis when the streams start.
-struct DialLimits
-{
-    bool enable = false;
-    double minimum = 0.0;
-    double maximum = 0.0;
-};
-
 // The soft limits and the system's cable wrap limits, read when the limits are switched.
 struct WrapLimits
 {
@@ -50,8 +42,9 @@ struct WrapLimits
     double wrapMaximum = 0.0;
 };
 
-// The loads of the panel: the one of a stream start, and the one of a switch of the limits.
-enum DialLoad { DialStartLoad, DialLimitsLoad };
+// The loads of the panel: those of a stream start (the switch and each soft limit, side by side),
+// and the one of a switch of the limits.
+enum DialLoad { DialStartLoad, DialMinimumLoad, DialMaximumLoad, DialLimitsLoad };
 
 } // namespace
 
@@ -181,25 +174,35 @@ void AxisDialPanel::onStreamsStarted()
     const Axis read = axis;
     follower->load<MotionClientService>(
         [read](MotionClientService& motion) {
-            DialLimits limits;
-            if (motion.getLimitsEnable(read, limits.enable))
-                limits.enable = false;
-            limits.minimum = readLimit(motion, read, Norvex::Motion::SoftPositionNegative);
-            limits.maximum = readLimit(motion, read, Norvex::Motion::SoftPositionPositive);
-            return limits;
+            bool enable = false;
+            if (motion.getLimitsEnable(read, enable))
+                enable = false;
+            return enable;
         },
-        [this](const DialLimits& limits) {
+        [this](bool enable) {
             if (axis == Az) {
                 dialWidget->cableWrap()->setVisible(false);
-                if (limits.enable)
+                if (enable)
                     dialWidget->setHasLimitIndicators(true);
             }
-            dialWidget->setLimitsEnabled(limits.enable);
-            dialWidget->setMinLimit(limits.minimum);
-            dialWidget->setMaxLimit(limits.maximum);
+            dialWidget->setLimitsEnabled(enable);
             dialWidget->redraw(true);
         },
         DialStartLoad);
+    follower->load<MotionClientService>(
+        [read](MotionClientService& motion) { return readLimit(motion, read, Norvex::Motion::SoftPositionNegative); },
+        [this](double minimum) {
+            dialWidget->setMinLimit(minimum);
+            dialWidget->redraw(true);
+        },
+        DialMinimumLoad);
+    follower->load<MotionClientService>(
+        [read](MotionClientService& motion) { return readLimit(motion, read, Norvex::Motion::SoftPositionPositive); },
+        [this](double maximum) {
+            dialWidget->setMaxLimit(maximum);
+            dialWidget->redraw(true);
+        },
+        DialMaximumLoad);
 
     onSlaveChanged(axis, entry.slavevalid(), entry.slaveposition());
     velocity->setValue(velocityText(entry.velocityactual()));

@@ -41,12 +41,12 @@ namespace {
 
 // The panel's loads: the channel count and auto Rx selection of a stream start, the frequency
 // of the channel made active, and one per channel, all side by side.
-enum RssiLoad { RssiStartLoad, RssiFrequencyLoad, RssiChannelLoad };
+enum RssiLoad { RssiStartLoad, RssiSelectLoad, RssiFrequencyLoad, RssiChannelLoad };
 
-struct RssiStart
+// The automatic receiver choice, read beside the count.
+struct RssiSelect
 {
-    int count = 1;
-    bool selectRead = false;
+    bool read = false;
     bool select = false;
     double threshold = 0.0;
 };
@@ -360,25 +360,34 @@ void RssiPanel::onStreamsStarted()
     onActiveChannelChanged(status.activechannel());
 
     // The channels' own settings land later; each channel is read beside the others.
+    // The channels' reads need the count, so they wait for it.
     follower->load<TrackClientService>(
         [](TrackClientService& track) {
-            RssiStart start;
-            if (track.getChannelCount(start.count))
-                start.count = 1;
-            start.selectRead = !track.getAutoRxSelect(start.select, start.threshold);
-            return start;
+            int count = 1;
+            if (track.getChannelCount(count))
+                count = 1;
+            return count;
         },
-        [this](const RssiStart& start) {
+        [this](int count) {
             for (int bank = 1; bank < Banks; ++bank)
-                bankButtons[bank]->setVisible(bank < start.count / 4);
+                bankButtons[bank]->setVisible(bank < count / 4);
             // The first bank must stay reachable whenever another bank's button shows.
-            bankButtons[0]->setVisible(start.count / 4 > 1);
-            if (start.selectRead && !edits->anyEdited({autoRxSelectSwitch, thresholdSpin}))
-                onAutoRxSelectChanged(start.select, start.threshold);
-            for (int channel = 0; channel < start.count && valid(channel); ++channel)
+            bankButtons[0]->setVisible(count / 4 > 1);
+            for (int channel = 0; channel < count && valid(channel); ++channel)
                 loadChannel(channel);
         },
         RssiStartLoad);
+    follower->load<TrackClientService>(
+        [](TrackClientService& track) {
+            RssiSelect select;
+            select.read = !track.getAutoRxSelect(select.select, select.threshold);
+            return select;
+        },
+        [this](const RssiSelect& select) {
+            if (select.read && !edits->anyEdited({autoRxSelectSwitch, thresholdSpin}))
+                onAutoRxSelectChanged(select.select, select.threshold);
+        },
+        RssiSelectLoad);
 }
 
 void RssiPanel::loadChannel(int channel)

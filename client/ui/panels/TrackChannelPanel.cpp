@@ -43,15 +43,21 @@ NotificationButton* memoryButton(const QString& text, const QString& tip, const 
 }
 
 // The three settings as a stream start reads them.
-struct TrackSettings
+// What the panel reads when the streams start, one load each so the reads go out side by side.
+struct MpcRead
 {
-    bool mpcEnable = false;
+    bool enable = false;
     double angle = 0.0;
-    bool rateEnable = false;
+};
+
+struct RateMemoryRead
+{
+    bool enable = false;
     int timeout = 0;
     int filterPeriod = 0;
-    bool positionEnable = false;
 };
+
+enum TrackPanelLoad { MpcLoad, RateMemoryLoad, PositionMemoryLoad };
 
 template <class Widget, class Setter>
 void quietly(Widget* widget, Setter set)
@@ -136,20 +142,37 @@ void TrackChannelPanel::onStreamsStarted()
     edits->clear();
     follower->load<TrackClientService>(
         [](TrackClientService& track) {
-            TrackSettings read;
-            track.getMpc(read.mpcEnable, read.angle);
-            track.getRateMemory(read.rateEnable, read.timeout, read.filterPeriod);
-            track.getPositionMemory(read.positionEnable);
+            MpcRead read;
+            track.getMpc(read.enable, read.angle);
             return read;
         },
-        [this](const TrackSettings& read) {
+        [this](const MpcRead& read) {
             if (!edits->anyEdited({mpcSwitch, mpcAngleSpin}))
-                onMpcChanged(read.mpcEnable, read.angle);
+                onMpcChanged(read.enable, read.angle);
+        },
+        MpcLoad);
+    follower->load<TrackClientService>(
+        [](TrackClientService& track) {
+            RateMemoryRead read;
+            track.getRateMemory(read.enable, read.timeout, read.filterPeriod);
+            return read;
+        },
+        [this](const RateMemoryRead& read) {
             if (!edits->anyEdited({rateMemButton, rateMemTimeSpin, rateMemFilterSpin}))
-                onRateMemoryChanged(read.rateEnable, read.timeout, read.filterPeriod);
+                onRateMemoryChanged(read.enable, read.timeout, read.filterPeriod);
+        },
+        RateMemoryLoad);
+    follower->load<TrackClientService>(
+        [](TrackClientService& track) {
+            bool enable = false;
+            track.getPositionMemory(enable);
+            return enable;
+        },
+        [this](bool enable) {
             if (!edits->edited(posMemButton))
-                onPositionMemoryChanged(read.positionEnable);
-        });
+                onPositionMemoryChanged(enable);
+        },
+        PositionMemoryLoad);
 }
 
 void TrackChannelPanel::onStreamsStopped()

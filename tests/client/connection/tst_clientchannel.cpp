@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -67,6 +68,7 @@ private slots:
     void rootCertificates();
     void disconnectFromHost_data();
     void disconnectFromHost();
+    void disconnectAtAStalledControllerDoesNotWait();
     void dropAndRestartBringsWorkingStreams();
     void streamsStartedWhileDownAreOpenedAgain();
     void startTwiceOpensOneStream();
@@ -86,7 +88,6 @@ private:
     AuthServiceSession session;
     std::unique_ptr<ClientChannel> channel;
     QStringList signalsSeen;
-    int logoutsSeen = 0;
 };
 
 void TestClientChannel::initTestCase()
@@ -104,7 +105,6 @@ void TestClientChannel::init()
     QVERIFY(session.start());
     LogCapture::clear();
     signalsSeen.clear();
-    logoutsSeen = 0;
 }
 
 void TestClientChannel::cleanup()
@@ -113,18 +113,12 @@ void TestClientChannel::cleanup()
     session.stop();
 }
 
-// Records the five signals in order, and a logout wherever the controller saw one before them.
+// Records the five signals in order.
 void TestClientChannel::makeChannel()
 {
     channel = std::make_unique<ClientChannel>(session.manager.get());
     const auto record = [this](const char* name) {
-        return [this, name] {
-            if (logouts() > logoutsSeen) {
-                logoutsSeen = logouts();
-                signalsSeen << QStringLiteral("logout");
-            }
-            signalsSeen << QString::fromLatin1(name);
-        };
+        return [this, name] { signalsSeen << QString::fromLatin1(name); };
     };
     connect(channel.get(), &ClientChannel::hostDisconnected, this, record("hostDisconnected"));
     connect(channel.get(), &ClientChannel::channelConnected, this, record("channelConnected"));
@@ -208,10 +202,10 @@ void TestClientChannel::disconnectFromHost_data()
     QTest::newRow("no channel") << "none" << false << QStringList();
     QTest::newRow("never ready") << "unreachable" << false << QStringList({"hostDisconnected"});
     QTest::newRow("connected") << "connected" << false
-                               << QStringList({"logout", "streamsStopped", "channelDisconnected", "hostDisconnected"});
+                               << QStringList({"streamsStopped", "channelDisconnected", "hostDisconnected"});
     QTest::newRow("connect while connected")
         << "connected" << true
-        << QStringList({"logout", "streamsStopped", "channelDisconnected", "hostDisconnected", "channelConnected"});
+        << QStringList({"streamsStopped", "channelDisconnected", "hostDisconnected", "channelConnected"});
 }
 
 void TestClientChannel::disconnectFromHost()
@@ -231,6 +225,7 @@ void TestClientChannel::disconnectFromHost()
         QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
         QVERIFY(!session.auth->accessToken().token().empty());
     }
+    const std::string token = session.auth->accessToken().token();
     signalsSeen.clear();
 
     if (reconnect) {
@@ -244,11 +239,61 @@ void TestClientChannel::disconnectFromHost()
     }
     QCOMPARE(signalsSeen, expected);
     QVERIFY(session.auth->accessToken().token().empty());
+    // A connected channel sent the logout, with the login it ends, before it went; the call
+    // outlives the channel, so the controller gets it.
+    if (before == "connected") {
+        QVERIFY(session.controller->waitForCalls(LogoutPath, 1, 5s));
+        QTRY_VERIFY(session.controller->calls(LogoutPath).front().ended.has_value());
+        const std::vector<RecordedCall> sent = session.controller->calls(LogoutPath);
+        QCOMPARE(int(sent.size()), 1);
+        QCOMPARE(int(sent.front().metadata.count("accesstoken")), 1);
+        QCOMPARE(sent.front().metadata.find("accesstoken")->second, token);
+    } else {
+        QCOMPARE(logouts(), 0);
+    }
     // The streams were cancelled on the controller's side too.
     QTRY_COMPARE(session.controller->openStreams(EventsPath), 0);
     // Without a channel the services send nothing.
     if (!reconnect)
         QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 1);
+}
+
+// A change of server while the controller answers nothing: the logout is sent and not waited for,
+// so the window runs on at once (a timer of the event loop ticks right after), the call is still
+// held by the controller when the channel is gone, and it ends at its own short deadline.
+void TestClientChannel::disconnectAtAStalledControllerDoesNotWait()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    session.controller->clearCalls();
+    session.controller->setStalled(true);
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    bool returned = false;
+    int ticksAtReturn = -1;
+    QTimer::singleShot(0, this, [&] {
+        channel->disconnectFromHost();
+        returned = true;
+        ticksAtReturn = ticks;
+        ticker.start();
+    });
+    QTRY_VERIFY(returned);
+    QVERIFY(channel->host().isEmpty());
+    QVERIFY(session.auth->accessToken().token().empty());
+    QVERIFY(session.controller->waitForCalls(LogoutPath, 1, 5s));
+    // Still held when the channel was gone: nobody waited for its answer.
+    QVERIFY(!session.controller->calls(LogoutPath).front().ended.has_value());
+    QTRY_VERIFY(ticks > ticksAtReturn + 10);
+    const std::optional<std::chrono::milliseconds> deadline = session.controller->calls(LogoutPath).front().deadline;
+    QVERIFY(deadline.has_value());
+    QVERIFY2(*deadline <= 3s, qPrintable(QString::number(deadline->count())));
+    QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(LogoutPath).front().ended.has_value(), 10000);
+    session.controller->setStalled(false);
 }
 
 // A drop is reported once, in order; the login ends with it; after the controller is back, a

@@ -109,6 +109,7 @@ private slots:
     void windowDoesNotWait();
     void goneWhileReading();
     void operatorsSettingSurvivesALateRead();
+    void readsGoOutSideBySide();
 
 private:
     bool login() { return bench->connectAndLogin() && bench->startStreams(PanelLoadsStatusStream); }
@@ -183,6 +184,28 @@ void TestPanelLoads::operatorsSettingSurvivesALateRead()
         QCoreApplication::sendPostedEvents();
         QVERIFY2(row.shown(panel.get()) == row.edited,
                  qPrintable(QStringLiteral("%1: %2").arg(row.tag, row.shown(panel.get()))));
+    }
+}
+
+// The reads a panel makes when its streams start do not wait for each other's answers: over a slow
+// link each costs one round trip, not one per read.
+void TestPanelLoads::readsGoOutSideBySide()
+{
+    const SideBySideReads rows[] = {
+        {"axis dial limits",
+         {PanelLoadsMotion + "GetLimitsEnable", PanelLoadsMotion + "GetLimit", PanelLoadsMotion + "GetLimit"},
+         [](AppData& data) { return std::make_unique<AxisDialPanel>(data, Az); }},
+        {"track settings",
+         {PanelLoadsTrack + "GetMpc", PanelLoadsTrack + "GetRateMemory", PanelLoadsTrack + "GetPositionMemory"},
+         [](AppData& data) { return std::make_unique<TrackChannelPanel>(data); }},
+        {"rssi count and receiver choice", {PanelLoadsTrack + "GetChannelCount", PanelLoadsTrack + "GetAutoRxSelect"},
+         [](AppData& data) { return std::make_unique<RssiPanel>(data); }},
+    };
+    for (const SideBySideReads& row : rows) {
+        Testing::readsGoOutSideBySide(*bench, row);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(bench->startStreams(PanelLoadsStatusStream), row.tag);
     }
 }
 
