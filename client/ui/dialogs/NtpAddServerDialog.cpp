@@ -4,6 +4,7 @@
 #include "services/TimeClientService.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/PressCommand.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -50,14 +51,18 @@ void NtpAddServerDialog::onAdd()
         reject();
         return;
     }
-    const Core::Status result = time->addNtpServer(name);
-    if (!result) {
-        accept();
-        return;
-    }
-    ErrorReport report(data, this, tr("Failed to add NTP server. The following error occurred: <br>"));
-    report.add(QString(), result);
-    report.finish();
+    // The dialog stays, its Add busy, until the controller answers.
+    sendPress(
+        data, this, addButton, [time, name] { return time->addNtpServer(name); },
+        [this](const Core::Status& result) {
+            if (!result) {
+                accept();
+                return;
+            }
+            ErrorReport report(data, this, tr("Failed to add NTP server. The following error occurred: <br>"));
+            report.add(QString(), result);
+            report.finish();
+        });
 }
 
 } // namespace Zelvorin

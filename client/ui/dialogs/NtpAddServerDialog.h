@@ -9,8 +9,9 @@ namespace Zelvorin {
 
 class AppData;
 
-// Asks for one NTP server name or address and adds it to the controller's list. "Add" makes the
-// call and accepts only when it succeeded; a failure is shown and the dialog stays open. The
+// Asks for one NTP server name or address and adds it to the controller's list. "Add" sends the
+// call off the GUI thread and accepts only when it succeeded; a failure is shown and the dialog
+// stays open. The
 // dialog deletes itself when it finishes and closes when the streams stop.
 class NtpAddServerDialog : public QDialog
 {

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListView>
 
 using namespace Zelvorin;
@@ -102,6 +103,18 @@ void TestPageCommands::pressAtAStall()
              return page;
          },
          "deleteNtpButton", "onDeleteNtpServer", "/Zelvorin.Norvex.Time.GrpcService/DeleteNtpServer"},
+        {"add NTP server", "admin",
+         [](ModelBench& bench) -> QWidget* {
+             auto* page = new DateTimeHardwarePanel(*bench.data);
+             page->show();
+             if (!loadsSettled(page))
+                 return page;
+             child<QPushButton>(page, "addNtpButton")->click();
+             if (auto* server = child<QLineEdit>(page, "server"))
+                 server->setText(QStringLiteral("b.pool"));
+             return page;
+         },
+         "addButton", "onAdd", "/Zelvorin.Norvex.Time.GrpcService/AddNtpServer"},
     };
     for (const PressCase& row : cases) {
         cleanup();
@@ -112,7 +125,8 @@ void TestPageCommands::pressAtAStall()
         QVERIFY2(loadsSettled(page.get()), row.tag);
         auto* button = child<QPushButton>(page.get(), row.button);
         QVERIFY2(button && button->isEnabled(), row.tag);
-        QWidget* target = page.get();
+        // The slot is the one of the window the button is in: the page, or the dialog it opened.
+        QWidget* target = button->window();
         const char* slot = row.slot;
         const QString fault = Testing::pressAtAStall(
             *bench, button, [target, slot] { QVERIFY(QMetaObject::invokeMethod(target, slot)); }, row.method);
