@@ -63,14 +63,14 @@ struct WindowSession
 };
 
 // The operator types the credentials into the login dialog and presses its button; returns once
-// the answer landed (the button is free again, or the dialog went).
-inline void submitLogin(LoginDialog& dialog, const QString& password)
+// the answer landed (the button is free again, or the dialog went); false when none landed.
+[[nodiscard]] inline bool submitLogin(LoginDialog& dialog, const QString& password)
 {
     dialog.findChild<QLineEdit*>(QStringLiteral("username"))->setText(QStringLiteral("operator"));
     dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(password);
     const QPointer<QPushButton> button = dialog.findChild<QPushButton*>(QStringLiteral("loginButton"));
     button->click();
-    QTest::qWaitFor([&button] { return !button || button->isEnabled(); }, 20000);
+    return QTest::qWaitFor([&button] { return !button || button->isEnabled(); }, 20000);
 }
 
 } // namespace Zelvorin::Testing

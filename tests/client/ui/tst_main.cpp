@@ -104,8 +104,9 @@ void TestMain::logsInAndEndsWhenClosed()
     // Logged in: the status stream the login starts is open on the double. A program that ends
     // before says why on its console.
     const auto waitMs = int(std::chrono::milliseconds(Wait).count());
-    QTest::qWaitFor([&] { return controller.openStreams(StatusStream) >= 1 || client.state() == QProcess::NotRunning; },
-                    waitMs);
+    const bool ended = QTest::qWaitFor(
+        [&] { return controller.openStreams(StatusStream) >= 1 || client.state() == QProcess::NotRunning; }, waitMs);
+    QVERIFY2(ended, "the client neither logged in nor ended");
     QVERIFY2(controller.openStreams(StatusStream) == 1, client.readAllStandardError().constData());
     QCOMPARE(int(controller.calls(LoginCall).size()), 1);
     const int logoutsBefore = int(controller.calls(LogoutCall).size());

@@ -161,7 +161,8 @@ bool TestConnectionFlow::reachLogin(MainWindow& window)
     if (visible<ConnectingDialog>(window) != 0 || visible<ServerSelectionDialog>(window) != 0)
         return false;
     QSignalSpy started(&window.appData().clientChannel, &ClientChannel::streamsStarted);
-    submitLogin(*visibleDialog<LoginDialog>(window), QStringLiteral("secret"));
+    if (!submitLogin(*visibleDialog<LoginDialog>(window), QStringLiteral("secret")))
+        return false;
     return started.count() == 1 && visible<LoginDialog>(window) == 0
            && QTest::qWaitFor([this] { return session.controller->openStreams(StatusPath) == 1; }, WaitMs);
 }
@@ -200,7 +201,7 @@ void TestConnectionFlow::selectionToExit()
     auto* login = visibleDialog<LoginDialog>(*session.window);
     QCOMPARE(login->windowModality(), Qt::ApplicationModal);
     QSignalSpy started(&channel, &ClientChannel::streamsStarted);
-    submitLogin(*login, QStringLiteral("wrong"));
+    QVERIFY(submitLogin(*login, QStringLiteral("wrong")));
     QCOMPARE(int(session.controller->calls(LoginPath).size()), 1);
     QCOMPARE(visible<LoginDialog>(*session.window), 1);
     QVERIFY(login->findChild<QLabel*>(QStringLiteral("labelError"))

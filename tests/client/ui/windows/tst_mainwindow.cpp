@@ -478,7 +478,7 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     QVERIFY(login->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(login->windowModality(), Qt::ApplicationModal);
     QSignalSpy streamsStarted(&data.clientChannel, &ClientChannel::streamsStarted);
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
     QCOMPARE(streamsStarted.count(), 1);
     deliverDeferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
@@ -506,7 +506,7 @@ void TestMainWindow::channelLossWaitsForReconnection()
     QVERIFY(session.connect());
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
     deliverDeferredDeletes();
     const auto auth = Zelvorin::getClientService<AuthClientService>(
         &data.serviceManager, QStringLiteral("{D8182B69-A52E-4A44-A231-63C116474309}"));
@@ -549,7 +549,7 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
     QVERIFY(session.connect());
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
     deliverDeferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
     const auto auth = Zelvorin::getClientService<AuthClientService>(
@@ -597,7 +597,7 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
 
     session.controller->clearScripts();
     QSignalSpy started(&data.clientChannel, &ClientChannel::streamsStarted);
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
     QCOMPARE(started.count(), 1);
     deliverDeferredDeletes();
     QVERIFY(!window->findChild<LoginDialog*>());
@@ -622,7 +622,7 @@ void TestMainWindow::loginRefusedAsUnauthenticatedStaysOneDialog()
     refused.error = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "bad credentials");
     session.controller->script(Login, refused);
     QSignalSpy stopped(&data.clientChannel, &ClientChannel::streamsStopped);
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("wrong"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("wrong")));
     QCOMPARE(int(session.controller->calls(Login).size()), 1);
     // Whatever the refusal set off is queued: let it arrive.
     QTest::qWait(500);
@@ -634,7 +634,7 @@ void TestMainWindow::loginRefusedAsUnauthenticatedStaysOneDialog()
     QCOMPARE(stopped.count(), 0);
 
     session.controller->clearScripts();
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
     deliverDeferredDeletes();
     QTest::qWait(200);
     deliverDeferredDeletes();
@@ -959,7 +959,7 @@ void TestMainWindow::settingsFromEveryControlWindow()
     QVERIFY(session.connect());
     auto* login = window->findChild<LoginDialog*>();
     QVERIFY(login);
-    Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret"));
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
     deliverDeferredDeletes();
 
     auto* first = qobject_cast<ControlWindow*>(window->centralWidget());
