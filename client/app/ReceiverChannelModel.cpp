@@ -1,6 +1,7 @@
 #include "app/ReceiverChannelModel.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
 #include "services/ReceiverClientService.h"
 
@@ -50,18 +51,30 @@ bool ReceiverChannelModel::setData(const QModelIndex& index, const QVariant& val
     if (!found || !index.isValid() || !hasRow(index.row()))
         return false;
     const GetChannelMappingReply& map = rows.at(index.row());
-    Core::Status status;
+    struct Mapping
+    {
+        int channel;
+        QString receiverId;
+        Norvex::Receiver::Channel receiverChannel;
+    };
+    Mapping wanted{map.channel(), QString::fromStdString(map.receiverid()), map.receiverchannel()};
     if (index.column() == 1)
-        status = found->setChannelMapping(map.channel(), value.toString(), map.receiverchannel());
+        wanted.receiverId = value.toString();
     else if (index.column() == 2)
-        status = found->setChannelMapping(map.channel(), QString::fromStdString(map.receiverid()),
-                                          Norvex::Receiver::Channel(value.toInt()));
+        wanted.receiverChannel = Norvex::Receiver::Channel(value.toInt());
     else
         return false;
-    if (status) {
-        emit mappingFailed(status);
-        return false;
-    }
+    // Sent off the GUI thread; the cell changes when the controller's mapping event comes back.
+    BackgroundCommands::of(appData, this)
+        .run(
+            found,
+            [wanted](ReceiverClientService& receiver) {
+                return receiver.setChannelMapping(wanted.channel, wanted.receiverId, wanted.receiverChannel);
+            },
+            [this](const Core::Status& status) {
+                if (status)
+                    emit mappingFailed(status);
+            });
     return true;
 }
 

@@ -11,8 +11,9 @@
 namespace Zelvorin {
 
 // The channel map: which receiver, and which of its channels, feeds each tracking channel. An
-// edit of columns 1 and 2 goes to the controller at once; the cell changes only when the
-// controller's mapping event comes back, and a refused mapping is reported by mappingFailed.
+// edit of columns 1 and 2 is sent to the controller at once, off the GUI thread; the cell changes
+// only when the controller's mapping event comes back, and a refused mapping is reported by
+// mappingFailed.
 class ReceiverChannelModel : public RecordListModel<Norvex::Receiver::GetChannelMappingReply>
 {
     Q_OBJECT
@@ -24,7 +25,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:
-    // The controller refused a mapping sent by setData; the model did not change.
+    // The controller refused a mapping sent by setData; the model did not change. Emitted when the
+    // answer lands.
     void mappingFailed(const Zelvorin::Core::Status& status);
 
 public slots:

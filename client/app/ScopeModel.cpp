@@ -1,6 +1,7 @@
 #include "app/ScopeModel.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
 #include "services/ScopeClientService.h"
 
@@ -121,8 +122,9 @@ bool ScopeModel::setData(const QModelIndex& index, const QVariant& value, int ro
         if (channel < 0 || channel >= channelNames.size())
             return false;
         // The column changes when the controller reports the new channel.
-        if (const auto scope = service<ScopeClientService>(appData))
-            scope->setActiveChannel(channel);
+        BackgroundCommands::of(appData, this)
+            .run<ScopeClientService>([channel](ScopeClientService& scope) { return scope.setActiveChannel(channel); },
+                                     [](const Core::Status&) {});
         return true;
     }
     if (column == TimeSpanColumn) {

@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "services/FeedClientService.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/PressCommand.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -55,7 +56,7 @@ FrequencyBandDialog::FrequencyBandDialog(AppData& data, FrequencyBand band, QWid
     form.addRow(tr("Alignment Angle:"), alignmentAngle, "alignmentAngle");
     form.addRow(tr("El Shear Angle:"), shearAngle, "shearAngle");
     form.addStretch();
-    auto* action = primaryButton(adding ? tr("Add") : tr("Update"), "actionButton");
+    action = primaryButton(adding ? tr("Add") : tr("Update"), "actionButton");
     action->setAutoDefault(true);
     action->setDefault(true);
     auto* cancel = primaryButton(tr("Cancel"), "cancelButton");
@@ -116,14 +117,21 @@ void FrequencyBandDialog::onSave()
     band.detectorGainEl = detectorGainEl->value();
     band.alignmentAngle = alignmentAngle->value();
     band.shearAngle = shearAngle->value();
-    // A refused add leaves the id empty, so the next save is again an add.
-    const Core::Status result = band.id.isEmpty() ? feed->addFrequencyBand(band) : feed->updateFrequencyBand(band);
-    if (result == kAlreadyExists)
-        warn(overlapText());
-    else if (result)
-        warn(failureText());
-    else
-        accept();
+    // The dialog stays, its button busy, until the controller answers. A refused add leaves the
+    // id empty, so the next save is again an add.
+    sendPress(
+        data, this, action,
+        [feed, sent = band]() mutable {
+            return sent.id.isEmpty() ? feed->addFrequencyBand(sent) : feed->updateFrequencyBand(sent);
+        },
+        [this](const Core::Status& result) {
+            if (result == kAlreadyExists)
+                warn(overlapText());
+            else if (result)
+                warn(failureText());
+            else
+                accept();
+        });
 }
 
 void FrequencyBandDialog::warn(const QString& text)

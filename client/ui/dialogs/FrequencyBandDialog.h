@@ -6,6 +6,7 @@
 
 class QDoubleSpinBox;
 class QLineEdit;
+class QPushButton;
 class QMessageBox;
 
 namespace Zelvorin {
@@ -36,6 +37,7 @@ private:
     AppData& data;
     FrequencyBand band;
     QLineEdit* name;
+    QPushButton* action = nullptr;
     QDoubleSpinBox* minFrequency;
     QDoubleSpinBox* maxFrequency;
     QDoubleSpinBox* beamwidth;

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/CommandReport.h"
 #include "app/AppData.h"
+#include "app/BackgroundCommand.h"
 #include "app/BackgroundLoad.h"
 #include "services/LogClientService.h"
 #include "services/TrackClientService.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace Zelvorin {
 
@@ -264,11 +267,21 @@ void LogSettingsDialog::onApply()
     }
     if (readItems.isEmpty()) {
         // Nothing may go out before the operator learns the items were never read.
-        ErrorReport report(data, this, tr("Failed to apply log settings. The following errors occurred: <br>"));
-        if (rate->currentIndex() >= 0)
-            report.add(tr("Rate -"), log->setRate(rate->currentData().toInt()));
-        report.addError(tr("Data Items - not read from the controller, so not sent."));
-        report.finish();
+        const bool sendRate = rate->currentIndex() >= 0;
+        BackgroundCommands::of(data, this)
+            .runFrom(
+                applyButton, log,
+                [sendRate, chosenRate = rate->currentData().toInt()](LogClientService& found) {
+                    return sendRate ? std::optional<Core::Status>(found.setRate(chosenRate)) : std::nullopt;
+                },
+                [this](const std::optional<Core::Status>& rateSet) {
+                    ErrorReport report(data, this,
+                                       tr("Failed to apply log settings. The following errors occurred: <br>"));
+                    if (rateSet)
+                        report.add(tr("Rate -"), *rateSet);
+                    report.addError(tr("Data Items - not read from the controller, so not sent."));
+                    report.finish();
+                });
         return;
     }
     QMap<int, bool> items = readItems;

@@ -229,16 +229,6 @@ void ScopeRecorderDialog::onStreamsStopped()
         control->setEnabled(false);
 }
 
-// The answer to the operator's command: the controls show what the controller now says.
-void ScopeRecorderDialog::updateControls()
-{
-    RecorderState state;
-    state.read = true;
-    if (const auto recorder = service<ScopeRecorderClientService>(data))
-        state = readRecorderState(*recorder);
-    showState(state);
-}
-
 void ScopeRecorderDialog::showState(const RecorderState& state)
 {
     // Unread, the recorder may be running: controls set as if stopped would send it a channel,
@@ -289,7 +279,7 @@ void ScopeRecorderDialog::onEnable()
         {},
         [this](bool stored) {
             if (!stored)
-                updateControls();
+                reloadState();
         });
 }
 
@@ -303,7 +293,7 @@ void ScopeRecorderDialog::onTrigger()
                         triggerSwitch->setChecked(false);
                         triggerSwitch->setEnabled(false);
                     } else {
-                        updateControls();
+                        reloadState();
                     }
                 });
 }

@@ -34,9 +34,8 @@ public slots:
     void onTrigger();
     void downloadSnapshots();
     void deleteSnapshots();
-    // Reads the recorder's state and shows it at once: the answer to the operator's command.
-    void updateControls();
-    // The same off the GUI thread, as the recorder's events ask.
+    // Reads the recorder's state off the GUI thread and shows it: as the recorder's events ask,
+    // and after a refused command.
     void reloadState();
 
 private:

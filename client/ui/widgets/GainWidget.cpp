@@ -1,6 +1,7 @@
 #include "ui/widgets/GainWidget.h"
 
 #include "app/AppData.h"
+#include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
 #include "services/TrackClientService.h"
 #include "ui/widgets/EditMarks.h"
@@ -102,14 +103,22 @@ void GainWidget::setGain(bool checked)
     const int wanted = sender()->property("gain").toInt(&converts);
     if (!converts)
         return;
-    QWidget* top = window();
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
-    const Core::Status status = track->setGain(GainBand(gainBand), GainMode(wanted));
+    auto* pressed = qobject_cast<QWidget*>(sender());
+    // Sent off the GUI thread; the switches show the pick until the controller answers.
+    BackgroundCommands::of(data, this)
+        .runFrom<TrackClientService>(
+            pressed,
+            [band = GainBand(gainBand), wanted](TrackClientService& track) {
+                return track.setGain(band, GainMode(wanted));
+            },
+            [this, wanted](const Core::Status& status) { showAnswer(wanted, status); });
+}
+
+void GainWidget::showAnswer(int wanted, const Core::Status& status)
+{
     if (status) {
         showMode(confirmed);
-        auto* box = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, top);
+        auto* box = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, window());
         box->setObjectName(QStringLiteral("gainErrorBox"));
         // The controller's message is shown as it came, never as markup.
         box->setTextFormat(Qt::PlainText);

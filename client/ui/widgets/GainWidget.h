@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Zelvorin/Core/Status.h"
 #include "common.pb.h"
 
 #include <QWidget>
@@ -30,6 +31,8 @@ public slots:
 
 private:
     void showMode(int mode);
+    // What the controller answered to the pick of `wanted`.
+    void showAnswer(int wanted, const Core::Status& status);
 
     AppData& data;
     ChannelFollower* follower = nullptr;

@@ -297,9 +297,11 @@ void TestReceiverChannelModel::edits()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("one (10.0.0.1)"));
     if (!edit.sent) {
+        QVERIFY(bench->settle());
         QCOMPARE(int(bench->controller->calls(SetMapping).size()), 0);
         return;
     }
+    QVERIFY(bench->controller->waitForCalls(SetMapping, 1, ModelBench::Timeout));
     const auto calls = bench->controller->calls(SetMapping);
     QCOMPARE(int(calls.size()), 1);
     const auto* request = dynamic_cast<const SetChannelMappingRequest*>(calls.front().requests.front().get());
@@ -326,8 +328,9 @@ void TestReceiverChannelModel::refusedMapping()
     refusal.description = "<b>receiver busy</b>";
     bench->controller->script(SetMapping, refusal);
 
-    QVERIFY(!model.setData(model.index(0, 2), 0));
-    QCOMPARE(failed.count(), 1);
+    // Sent; the refusal comes when the answer lands, off the GUI thread.
+    QVERIFY(model.setData(model.index(0, 2), 0));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, int(ModelBench::Timeout.count()));
     const auto status = failed.at(0).at(0).value<Core::Status>();
     QCOMPARE(status.code(), 10);
     QCOMPARE(status.message(), QStringLiteral("<b>receiver busy</b>"));
@@ -344,6 +347,7 @@ void TestReceiverChannelModel::refusedMapping()
 
     // A row outside the list sends nothing.
     QVERIFY(!model.setData(model.index(7, 1), QStringLiteral("r2")));
+    QVERIFY(bench->settle());
     QCOMPARE(int(bench->controller->calls(SetMapping).size()), 1);
     QCOMPARE(failed.count(), 1);
 }

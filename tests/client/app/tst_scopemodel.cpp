@@ -98,12 +98,14 @@ private slots:
             QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
             const QModelIndex index = model.index(row.row, row.column);
             QCOMPARE(model.setData(index, row.value, row.role), row.accepted);
-            QCOMPARE(int(bench->controller->calls(ScopeService + "SetActiveChannel").size() - before),
-                     row.channelCommands);
             if (row.shownAfter.isValid())
                 QCOMPARE(index.data(Qt::EditRole), row.shownAfter);
             const bool stored = row.accepted && row.column != 0;
             QCOMPARE(changed.size(), stored ? 1 : 0);
+            // A channel goes out off the GUI thread.
+            QVERIFY(bench->settle());
+            QCOMPARE(int(bench->controller->calls(ScopeService + "SetActiveChannel").size() - before),
+                     row.channelCommands);
         }
     }
 

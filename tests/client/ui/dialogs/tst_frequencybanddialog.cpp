@@ -4,6 +4,7 @@
 
 #include "ClientServiceFixture.h"
 #include "SaveOutcomes.h"
+#include "StalledPress.h"
 #include "TestMain.h"
 #include "feed.pb.h"
 
@@ -83,9 +84,12 @@ void closeWarnings()
         delete message;
 }
 
+// Presses the button and waits for its answer: a save is busy (disabled) while it is out.
 void click(QDialog& dialog, const char* name)
 {
-    dialog.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    const QPointer<QPushButton> button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+    button->click();
+    QVERIFY(QTest::qWaitFor([&button] { return !button || button->isEnabled(); }, 30000));
 }
 
 } // namespace
@@ -106,6 +110,7 @@ private slots:
     void formInBothModes();
     void save_data();
     void save();
+    void saveAtAStall();
     void secondSaveAfterFailedAddIsAgainAdd();
     void channelLossRejects();
     void warningAnsweredOverModalDialog();
@@ -335,6 +340,27 @@ void TestFrequencyBandDialog::warningAnsweredOverModalDialog()
     QTest::mouseClick(warning->windowHandle(), Qt::LeftButton, Qt::NoModifier, ok->mapTo(warning, ok->rect().center()));
     QTRY_VERIFY(guard.isNull());
     QVERIFY(dialog.isVisible());
+}
+
+// At a controller that stopped answering the save returns at once, the dialog stays with its
+// button busy, a second press sends nothing, and the failure keeps the dialog open with its warning.
+void TestFrequencyBandDialog::saveAtAStall()
+{
+    auto bench = saveBench<FeedClientService>(SaveOutcome::Success);
+    QVERIFY(bench);
+    FrequencyBandDialog dialog(*bench->data, newBand());
+    dialog.show();
+    typeBand(dialog);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("actionButton"));
+    const QString fault = Testing::pressAtAStall(
+        *bench, button, [&dialog] { dialog.onSave(); }, FeedService + "AddFrequencyBand", 0);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dialog.isVisible());
+    auto* warning = dialog.findChild<QMessageBox*>(QStringLiteral("frequencyBandWarning"));
+    QVERIFY(warning);
+    QCOMPARE(warning->text(), FrequencyBandDialog::failureText());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestFrequencyBandDialog)

@@ -522,6 +522,7 @@ void TestFeedHardwarePanel::editOpensTheSelectedBand()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit Frequency Band"));
     QCOMPARE(valuesOf(dialog, {"name", "minFrequency"}), QStringList({"S-band", "2200"}));
     child<QPushButton>(dialog, "actionButton")->click();
+    QVERIFY(bench->settle());
     const QStringList updates = requests(*bench, "Feed", "Update");
     QCOMPARE(updates.size(), 1);
     QVERIFY2(updates.first().contains(QStringLiteral("id: \"s\"")), qPrintable(updates.first()));
@@ -550,6 +551,7 @@ void TestFeedHardwarePanel::addUsesTheShownChannel()
     QCOMPARE(open.size(), 1);
     edit(child(open.first(), "name"), QStringLiteral("K-band"));
     child<QPushButton>(open.first(), "actionButton")->click();
+    QVERIFY(bench->settle());
     const QStringList adds = requests(*bench, "Feed", "Add");
     QCOMPARE(adds.size(), 1);
     QVERIFY2(adds.first().contains(QStringLiteral("channel: 2")) && adds.first().contains(QStringLiteral("K-band"))

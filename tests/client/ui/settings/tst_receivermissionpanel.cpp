@@ -234,6 +234,8 @@ void TestReceiverMissionPanel::channelMapEdits()
     }
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!map->findChild<QComboBox*>(QStringLiteral("choiceEditor")));
+    // The edit goes out off the GUI thread.
+    QVERIFY(bench->settle());
 
     QCOMPARE(requests(*bench, "Receiver", "SetChannelMapping"), row.sent);
     if (!row.sent.isEmpty())
