@@ -47,9 +47,7 @@ void Simulator::followSite()
         aim(designate);
         if (before.SerializeAsString() == designate.look().SerializeAsString())
             continue;
-        Nd::Event event;
-        *event.mutable_look() = designate;
-        this->event("Designate", event);
+        event("Designate", itemEvent(&Nd::Event::mutable_look, designate));
     }
 }
 
@@ -67,52 +65,46 @@ void Simulator::addDesignateRoutes()
     };
     designates = {designate("dsg-1", "Boresight tower", "Collimation tower, 1.2 km north-east", 42.5, 1.8),
                   designate("dsg-2", "Maintenance", "Park for maintenance", 180.0, 10.0)};
-    const ListOf<Nd::Designate> list(designates, &Nd::Designate::guid, &Nd::Designate::name);
+    const ListOf<Nd::Designate> list(designates, &Nd::Designate::guid, NotFound, &Nd::Designate::name);
     constexpr const char* NotANumber = "The target's position is not a finite number.";
+    constexpr const char* Taken = "A designate with this name already exists.";
+    const auto announce = [this](Nd::Designate* (Nd::Event::*field)()) {
+        return [this, field](const Nd::Designate& designate) { event("Designate", itemEvent(field, designate)); };
+    };
     route(path("Designate", "GetDesignates"),
-          typed<Nd::GetDesignatesRequest>([this](const auto&, const auto&) { return stream(designates); }));
+          typed<Nd::GetDesignatesRequest>([list](const auto&, const auto&) { return list.stream(); }));
     // The look angles a client sends along are those it read; where the antenna looks follows the target.
-    route(path("Designate", "Create"), typed<Nd::Designate>([this, list](const auto& request, const auto&) {
-              if (request.name().empty())
-                  return failed<Nd::CreateReply>(ErrorInvalidArg, "A designate needs a name.");
-              Nd::Designate candidate = request;
-              candidate.set_guid(newId("dsg"));
-              if (list.nameTaken(candidate))
-                  return failed<Nd::CreateReply>(ErrorAlreadyExists, "A designate with this name already exists.");
-              if (!aim(candidate))
-                  return failed<Nd::CreateReply>(ErrorInvalidArg, NotANumber);
-              designates.push_back(std::make_shared<Nd::Designate>(candidate));
-              Nd::Event event;
-              *event.mutable_created() = candidate;
-              this->event("Designate", event);
-              auto reply = std::make_shared<Nd::CreateReply>();
-              *reply->mutable_designate() = candidate;
-              return one(reply);
+    route(path("Designate", "Create"), typed<Nd::Designate>([this, list, announce](const auto& request, const auto&) {
+              return list.add<Nd::CreateReply>(
+                  [&](Nd::Designate& candidate) -> Verdict {
+                      if (request.name().empty())
+                          return Refusal{ErrorInvalidArg, "A designate needs a name."};
+                      candidate = request;
+                      candidate.set_guid(newId("dsg"));
+                      if (list.nameTaken(candidate))
+                          return Refusal{ErrorAlreadyExists, Taken};
+                      if (!aim(candidate))
+                          return Refusal{ErrorInvalidArg, NotANumber};
+                      return {};
+                  },
+                  announce(&Nd::Event::mutable_created), replyWith(&Nd::CreateReply::mutable_designate));
           }));
-    route(path("Designate", "Update"), typed<Nd::Designate>([this, list](const auto& request, const auto&) {
-              const auto item = list.find(request.guid());
-              if (item == designates.end())
-                  return failed<StatusReply>(ErrorNotFound, NotFound);
-              if (list.nameTaken(request))
-                  return failed<StatusReply>(ErrorAlreadyExists, "A designate with this name already exists.");
-              Nd::Designate updated = request;
-              if (!aim(updated))
-                  return failed<StatusReply>(ErrorInvalidArg, NotANumber);
-              as<Nd::Designate>(*item) = updated;
-              Nd::Event event;
-              *event.mutable_updated() = updated;
-              this->event("Designate", event);
-              return done();
+    route(path("Designate", "Update"), typed<Nd::Designate>([this, list, announce](const auto& request, const auto&) {
+              return list.change(
+                  request.guid(),
+                  [&](Nd::Designate& designate) -> Verdict {
+                      if (list.nameTaken(request))
+                          return Refusal{ErrorAlreadyExists, Taken};
+                      Nd::Designate updated = request;
+                      if (!aim(updated))
+                          return Refusal{ErrorInvalidArg, NotANumber};
+                      designate = updated;
+                      return {};
+                  },
+                  announce(&Nd::Event::mutable_updated));
           }));
-    route(path("Designate", "Remove"), typed<Nd::Designate>([this, list](const auto& request, const auto&) {
-              const auto item = list.find(request.guid());
-              if (item == designates.end())
-                  return failed<StatusReply>(ErrorNotFound, NotFound);
-              Nd::Event event;
-              *event.mutable_removed() = as<Nd::Designate>(*item);
-              designates.erase(item);
-              this->event("Designate", event);
-              return done();
+    route(path("Designate", "Remove"), typed<Nd::Designate>([list, announce](const auto& request, const auto&) {
+              return list.remove(request.guid(), announce(&Nd::Event::mutable_removed));
           }));
     // The sun from the site and the real time: a low-precision almanac, good to a few tenths
     // of a degree.

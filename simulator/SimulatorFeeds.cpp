@@ -50,19 +50,18 @@ void Simulator::addFeedRoutes()
         band.set_beamwidth(request.beamwidth());
         return band;
     };
-    const auto refusal =
-        [overlaps](const Nf::GetFrequencyBandsReply& band) -> std::optional<std::pair<int, std::string>> {
+    const auto refusal = [overlaps](const Nf::GetFrequencyBandsReply& band) -> Verdict {
         if (!(band.min() < band.max()))
-            return std::make_pair(int(ErrorInvalidArg), std::string("The band's minimum is not below its maximum."));
+            return Refusal{ErrorInvalidArg, "The band's minimum is not below its maximum."};
         if (overlaps(band))
-            return std::make_pair(int(ErrorAlreadyExists), std::string("The frequency range overlaps another band."));
-        return std::nullopt;
+            return Refusal{ErrorAlreadyExists, "The frequency range overlaps another band."};
+        return {};
     };
-    const auto announce = [this](const Nf::GetFrequencyBandsReply& band, Nf::Event::Type type) {
-        Nf::Event event;
-        event.set_type(type);
-        *event.mutable_freqband() = band;
-        this->event("Feed", event);
+    const ListOf<Nf::GetFrequencyBandsReply> list(bands, &Nf::GetFrequencyBandsReply::id);
+    const auto announce = [this](Nf::Event::Type type) {
+        return [this, type](const Nf::GetFrequencyBandsReply& band) {
+            event("Feed", itemEvent(type, &Nf::Event::mutable_freqband, band));
+        };
     };
     route(path("Feed", "GetFeedCount"), typed<Nf::GetFeedCountRequest>([](const auto&, const auto&) {
               auto reply = std::make_shared<Nf::GetFeedCountReply>();
@@ -70,52 +69,43 @@ void Simulator::addFeedRoutes()
               return one(reply);
           }));
     route(path("Feed", "GetFrequencyBands"),
-          typed<Nf::GetFrequencyBandsRequest>([this](const auto& request, const auto&) {
-              HandledCall call;
-              for (const auto& item : bands) {
-                  if (request.feed() == F_FeedAll || as<Nf::GetFrequencyBandsReply>(item).feed() == request.feed())
-                      call.messages.push_back(item);
-              }
-              return call;
-          }));
-    route(path("Feed", "AddFrequencyBand"),
-          typed<Nf::AddFrequencyBandRequest>([this, bandFrom, refusal, announce](const auto& request, const auto&) {
-              Nf::GetFrequencyBandsReply band = bandFrom(request);
-              if (const auto why = refusal(band))
-                  return failed<Nf::AddFrequencyBandReply>(why->first, why->second);
-              band.set_id(newId("band"));
-              bands.push_back(std::make_shared<Nf::GetFrequencyBandsReply>(band));
-              announce(band, Nf::Event::FrequencyBandAdded);
-              auto reply = std::make_shared<Nf::AddFrequencyBandReply>();
-              reply->set_id(band.id());
-              return one(reply);
-          }));
-    route(path("Feed", "UpdateFrequencyBand"),
-          typed<Nf::UpdateFrequencyBandRequest>([this, bandFrom, refusal, announce](const auto& request, const auto&) {
-              const auto item = std::find_if(bands.begin(), bands.end(), [&](const auto& band) {
-                  return as<Nf::GetFrequencyBandsReply>(band).id() == request.id();
+          typed<Nf::GetFrequencyBandsRequest>([list](const auto& request, const auto&) {
+              return list.stream([&](const Nf::GetFrequencyBandsReply& band) {
+                  return request.feed() == F_FeedAll || band.feed() == request.feed()
+                             ? std::make_shared<Nf::GetFrequencyBandsReply>(band)
+                             : nullptr;
               });
-              if (item == bands.end())
-                  return failed<StatusReply>(ErrorNotFound, NotFound);
-              Nf::GetFrequencyBandsReply band = bandFrom(request);
-              band.set_id(request.id());
-              if (const auto why = refusal(band))
-                  return failed<StatusReply>(why->first, why->second);
-              as<Nf::GetFrequencyBandsReply>(*item) = band;
-              announce(band, Nf::Event::FrequencyBandUpdated);
-              return done();
+          }));
+    route(
+        path("Feed", "AddFrequencyBand"),
+        typed<Nf::AddFrequencyBandRequest>([this, list, bandFrom, refusal, announce](const auto& request, const auto&) {
+            return list.add<Nf::AddFrequencyBandReply>(
+                [&](Nf::GetFrequencyBandsReply& band) {
+                    band = bandFrom(request);
+                    const Verdict why = refusal(band);
+                    if (!why)
+                        band.set_id(newId("band"));
+                    return why;
+                },
+                announce(Nf::Event::FrequencyBandAdded), replyWithId<Nf::AddFrequencyBandReply>());
+        }));
+    route(path("Feed", "UpdateFrequencyBand"),
+          typed<Nf::UpdateFrequencyBandRequest>([list, bandFrom, refusal, announce](const auto& request, const auto&) {
+              return list.change(
+                  request.id(),
+                  [&](Nf::GetFrequencyBandsReply& item) {
+                      Nf::GetFrequencyBandsReply band = bandFrom(request);
+                      band.set_id(request.id());
+                      const Verdict why = refusal(band);
+                      if (!why)
+                          item = band;
+                      return why;
+                  },
+                  announce(Nf::Event::FrequencyBandUpdated));
           }));
     route(path("Feed", "DeleteFrequencyBand"),
-          typed<Nf::DeleteFrequencyBandRequest>([this, announce](const auto& request, const auto&) {
-              const auto item = std::find_if(bands.begin(), bands.end(), [&](const auto& band) {
-                  return as<Nf::GetFrequencyBandsReply>(band).id() == request.id();
-              });
-              if (item == bands.end())
-                  return failed<StatusReply>(ErrorNotFound, NotFound);
-              const Nf::GetFrequencyBandsReply removed = as<Nf::GetFrequencyBandsReply>(*item);
-              bands.erase(item);
-              announce(removed, Nf::Event::FrequencyBandDeleted);
-              return done();
+          typed<Nf::DeleteFrequencyBandRequest>([list, announce](const auto& request, const auto&) {
+              return list.remove(request.id(), announce(Nf::Event::FrequencyBandDeleted));
           }));
 }
 

@@ -29,10 +29,8 @@ void Simulator::addLogRoutes()
     addLogFile("boresight", "Boresight check after maintenance", now - 86400);
     for (int item = Nl::DI_OP_MODE_AZ; item < Nl::NumOfDataItems; ++item)
         dataItems[item] = item <= Nl::DI_VEL_ACT_EL || item == Nl::DI_TRACK_CHANNEL;
-    const auto find = [this](const std::string& id) {
-        return std::find_if(logFiles.begin(), logFiles.end(),
-                            [&](const File& file) { return as<Nl::GetFilesReply>(file.item).id() == id; });
-    };
+    const ListOf<Nl::GetFilesReply, decltype(logFiles)> list(logFiles, &Nl::GetFilesReply::id,
+                                                             "No log file with this identifier.");
     route(path("Log", "GetSupportedRates"), typed<Nl::GetSupportedRatesRequest>([](const auto&, const auto&) {
               auto reply = std::make_shared<Nl::GetSupportedRatesReply>();
               for (const int rate : {1, 2, 5, 10, 20, 50, 100})
@@ -120,29 +118,19 @@ void Simulator::addLogRoutes()
                   stopLog();
               return done();
           }));
-    route(path("Log", "GetFiles"), typed<Nl::GetFilesRequest>([this](const auto&, const auto&) {
-              HandledCall call;
-              for (const File& file : logFiles)
-                  call.messages.push_back(file.item);
-              return call;
+    route(path("Log", "GetFiles"),
+          typed<Nl::GetFilesRequest>([list](const auto&, const auto&) { return list.stream(); }));
+    route(path("Log", "DownloadFile"), typed<Nl::DownloadFileRequest>([this, list](const auto& request, const auto&) {
+              return list.answer<Nl::DownloadFileReply>(
+                  request.id(), [&](const Nl::GetFilesReply& file, const File& held) {
+                      return chunks<Nl::DownloadFileReply>(request.id(), file.name() + ".csv", held.contents,
+                                                           settings.chunkDelay);
+                  });
           }));
-    route(path("Log", "DownloadFile"), typed<Nl::DownloadFileRequest>([this, find](const auto& request, const auto&) {
-              const auto file = find(request.id());
-              if (file == logFiles.end())
-                  return failed<Nl::DownloadFileReply>(ErrorNotFound, "No log file with this identifier.");
-              return chunks<Nl::DownloadFileReply>(request.id(), as<Nl::GetFilesReply>(file->item).name() + ".csv",
-                                                   file->contents, settings.chunkDelay);
-          }));
-    route(path("Log", "DeleteLogFile"), typed<Nl::DeleteLogFileRequest>([this, find](const auto& request, const auto&) {
-              const auto file = find(request.id());
-              if (file == logFiles.end())
-                  return failed<StatusReply>(ErrorNotFound, "No log file with this identifier.");
-              Nl::Event event;
-              event.set_type(Nl::Event::FileDeleted);
-              *event.mutable_file() = as<Nl::GetFilesReply>(file->item);
-              logFiles.erase(file);
-              this->event("Log", event);
-              return done();
+    route(path("Log", "DeleteLogFile"), typed<Nl::DeleteLogFileRequest>([this, list](const auto& request, const auto&) {
+              return list.remove(request.id(), [this](const Nl::GetFilesReply& file) {
+                  event("Log", itemEvent(Nl::Event::FileDeleted, &Nl::Event::mutable_file, file));
+              });
           }));
 }
 

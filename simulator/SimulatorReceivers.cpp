@@ -25,20 +25,25 @@ void Simulator::addReceiverRoutes()
         mappings[channel] = mapping;
     }
     const ListOf<Nr::GetReceiversReply> list(receivers, &Nr::GetReceiversReply::id);
+    const ListOf<Nr::GetChannelMappingReply, decltype(mappings), int> channels(
+        mappings, &Nr::GetChannelMappingReply::channel, "No such tracking channel.");
+    constexpr const char* Taken = "A receiver with this name or address already exists.";
     const auto taken = [this](const std::string& id, const std::string& name, const std::string& ip) {
         return std::any_of(receivers.begin(), receivers.end(), [&](const auto& item) {
             const auto& other = as<Nr::GetReceiversReply>(item);
             return other.id() != id && (other.name() == name || other.ip() == ip);
         });
     };
-    const auto announce = [this](const Nr::GetReceiversReply& receiver, Nr::Event::Type type) {
-        Nr::Event event;
-        event.set_type(type);
-        *event.mutable_receiver() = receiver;
-        this->event("Receiver", event);
+    const auto announce = [this](Nr::Event::Type type) {
+        return [this, type](const Nr::GetReceiversReply& receiver) {
+            event("Receiver", itemEvent(type, &Nr::Event::mutable_receiver, receiver));
+        };
+    };
+    const auto mapped = [this](const Nr::GetChannelMappingReply& map) {
+        event("Receiver", itemEvent(Nr::Event::ChannelMappingChanged, &Nr::Event::mutable_channelmapping, map));
     };
     route(path("Receiver", "GetReceivers"),
-          typed<Nr::GetReceiversRequest>([this](const auto&, const auto&) { return stream(receivers); }));
+          typed<Nr::GetReceiversRequest>([list](const auto&, const auto&) { return list.stream(); }));
     route(path("Receiver", "GetDetectedReceivers"),
           typed<Nr::GetDetectedReceiversRequest>([](const auto&, const auto&) {
               HandledCall call;
@@ -53,94 +58,74 @@ void Simulator::addReceiverRoutes()
               return call;
           }));
     route(path("Receiver", "AddReceiver"),
-          typed<Nr::AddReceiverRequest>([this, taken, announce](const auto& request, const auto&) {
-              if (request.name().empty() || request.ip().empty())
-                  return failed<Nr::AddReceiverReply>(ErrorInvalidArg, "A receiver needs a name and an address.");
-              if (taken("", request.name(), request.ip()))
-                  return failed<Nr::AddReceiverReply>(ErrorAlreadyExists,
-                                                      "A receiver with this name or address already exists.");
-              auto receiver = std::make_shared<Nr::GetReceiversReply>();
-              receiver->set_id(newId("rx"));
-              receiver->set_name(request.name());
-              receiver->set_ip(request.ip());
-              receivers.push_back(receiver);
-              announce(*receiver, Nr::Event::ReceiverAdded);
-              auto reply = std::make_shared<Nr::AddReceiverReply>();
-              reply->set_id(receiver->id());
-              return one(reply);
+          typed<Nr::AddReceiverRequest>([this, list, taken, announce](const auto& request, const auto&) {
+              return list.add<Nr::AddReceiverReply>(
+                  [&](Nr::GetReceiversReply& receiver) -> Verdict {
+                      if (request.name().empty() || request.ip().empty())
+                          return Refusal{ErrorInvalidArg, "A receiver needs a name and an address."};
+                      if (taken("", request.name(), request.ip()))
+                          return Refusal{ErrorAlreadyExists, Taken};
+                      receiver.set_id(newId("rx"));
+                      receiver.set_name(request.name());
+                      receiver.set_ip(request.ip());
+                      return {};
+                  },
+                  announce(Nr::Event::ReceiverAdded), replyWithId<Nr::AddReceiverReply>());
           }));
     route(path("Receiver", "UpdateReceiver"),
-          typed<Nr::UpdateReceiverRequest>([list, taken, announce, this](const auto& request, const auto&) {
-              const auto item = list.find(request.id());
-              if (item == receivers.end())
-                  return failed<StatusReply>(ErrorNotFound, NotFound);
-              if (taken(request.id(), request.name(), request.ip()))
-                  return failed<StatusReply>(ErrorAlreadyExists,
-                                             "A receiver with this name or address already exists.");
-              auto& receiver = as<Nr::GetReceiversReply>(*item);
-              receiver.set_name(request.name());
-              receiver.set_ip(request.ip());
-              announce(receiver, Nr::Event::ReceiverUpdated);
-              return done();
+          typed<Nr::UpdateReceiverRequest>([list, taken, announce](const auto& request, const auto&) {
+              return list.change(
+                  request.id(),
+                  [&](Nr::GetReceiversReply& receiver) -> Verdict {
+                      if (taken(request.id(), request.name(), request.ip()))
+                          return Refusal{ErrorAlreadyExists, Taken};
+                      receiver.set_name(request.name());
+                      receiver.set_ip(request.ip());
+                      return {};
+                  },
+                  announce(Nr::Event::ReceiverUpdated));
           }));
     route(path("Receiver", "RemoveReceiver"),
-          typed<Nr::RemoveReceiverRequest>([list, announce, this](const auto& request, const auto&) {
-              const auto item = list.find(request.id());
-              if (item == receivers.end())
-                  return failed<StatusReply>(ErrorNotFound, NotFound);
-              const Nr::GetReceiversReply removed = as<Nr::GetReceiversReply>(*item);
-              receivers.erase(item);
-              announce(removed, Nr::Event::ReceiverRemoved);
-              // Channels fed by it are no longer mapped.
-              for (auto& [channel, mapping] : mappings) {
-                  auto& map = as<Nr::GetChannelMappingReply>(mapping);
-                  if (map.receiverid() != removed.id())
-                      continue;
-                  map.clear_receiverid();
-                  map.set_receiverchannel(Nr::None);
-                  Nr::Event event;
-                  event.set_type(Nr::Event::ChannelMappingChanged);
-                  *event.mutable_channelmapping() = map;
-                  this->event("Receiver", event);
-              }
-              return done();
+          typed<Nr::RemoveReceiverRequest>([list, announce, mapped, this](const auto& request, const auto&) {
+              return list.remove(request.id(), [&](const Nr::GetReceiversReply& removed) {
+                  announce(Nr::Event::ReceiverRemoved)(removed);
+                  // Channels fed by it are no longer mapped.
+                  for (auto& [channel, mapping] : mappings) {
+                      auto& map = as<Nr::GetChannelMappingReply>(mapping);
+                      if (map.receiverid() != removed.id())
+                          continue;
+                      map.clear_receiverid();
+                      map.set_receiverchannel(Nr::None);
+                      mapped(map);
+                  }
+              });
           }));
     route(path("Receiver", "GetAllChannelMappings"),
-          typed<Nr::GetAllChannelMappingsRequest>([this](const auto&, const auto&) {
-              HandledCall call;
-              for (const auto& [channel, mapping] : mappings)
-                  call.messages.push_back(mapping);
-              return call;
-          }));
+          typed<Nr::GetAllChannelMappingsRequest>([channels](const auto&, const auto&) { return channels.stream(); }));
     route(path("Receiver", "GetChannelMapping"),
-          typed<Nr::GetChannelMappingRequest>([this](const auto& request, const auto&) {
-              const auto found = mappings.find(request.channel());
-              if (found == mappings.end())
-                  return failed<Nr::GetChannelMappingReply>(ErrorNotFound, "No such tracking channel.");
-              return one(found->second);
+          typed<Nr::GetChannelMappingRequest>([channels](const auto& request, const auto&) {
+              return channels.answer<Nr::GetChannelMappingReply>(
+                  request.channel(), [](const auto&, const auto& held) { return one(held.second); });
           }));
     route(path("Receiver", "SetChannelMapping"),
-          typed<Nr::SetChannelMappingRequest>([this, list](const auto& request, const auto&) {
-              const auto found = mappings.find(request.channel());
-              if (found == mappings.end())
-                  return failed<StatusReply>(ErrorNotFound, "No such tracking channel.");
-              if (!request.receiverid().empty() && list.find(request.receiverid()) == receivers.end())
-                  return failed<StatusReply>(ErrorNotFound, "No receiver with this identifier.");
-              auto& map = as<Nr::GetChannelMappingReply>(found->second);
-              map.set_receiverid(request.receiverid());
-              map.set_receiverchannel(request.receiverid().empty() ? Nr::None : request.receiverchannel());
-              Nr::Event event;
-              event.set_type(Nr::Event::ChannelMappingChanged);
-              *event.mutable_channelmapping() = map;
-              this->event("Receiver", event);
-              return done();
+          typed<Nr::SetChannelMappingRequest>([list, channels, mapped](const auto& request, const auto&) {
+              return channels.change(
+                  request.channel(),
+                  [&](Nr::GetChannelMappingReply& map) -> Verdict {
+                      if (!request.receiverid().empty() && !list.item(request.receiverid()))
+                          return Refusal{ErrorNotFound, "No receiver with this identifier."};
+                      map.set_receiverid(request.receiverid());
+                      map.set_receiverchannel(request.receiverid().empty() ? Nr::None : request.receiverchannel());
+                      return {};
+                  },
+                  mapped);
           }));
-    route(path("Receiver", "GetConnected"), typed<Nr::GetConnectedRequest>([this](const auto& request, const auto&) {
+    route(path("Receiver", "GetConnected"),
+          typed<Nr::GetConnectedRequest>([channels](const auto& request, const auto&) {
               auto reply = std::make_shared<Nr::GetConnectedReply>();
               reply->set_channel(request.channel());
-              const auto found = mappings.find(request.channel());
-              reply->set_connected(found != mappings.end()
-                                   && !as<Nr::GetChannelMappingReply>(found->second).receiverid().empty());
+              const auto* map = channels.item(request.channel());
+              reply->set_connected(map && !map->receiverid().empty());
               return one(reply);
           }));
     route(path("Receiver", "GetSupportedIfFilterBandwidths"),

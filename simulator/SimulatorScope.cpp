@@ -120,65 +120,60 @@ void Simulator::addScopeRoutes()
               triggerReady();
               return done();
           }));
-    route(path("ScopeRecorder", "Trigger"), typed<Nsr::TriggerRequest>([this, triggerReady](const auto&, const auto&) {
-              if (!recorderRunning)
-                  return failed<StatusReply>(ErrorNotAllowed, "The scope recorder is not running.");
-              if (!recordingSnapshot.empty())
-                  return failed<StatusReply>(ErrorNotAllowed, "A snapshot is still being recorded.");
-              auto item = std::make_shared<Nsr::GetSnapshotsReply>();
-              item->set_id(newId("snap"));
-              item->set_name(timeText(nowSeconds(), "snapshot-%Y%m%d-%H%M%S"));
-              item->set_description("TM" + std::to_string(recorderChannel + 1) + " detector, triggered by hand");
-              item->set_datetime(nowSeconds() * 1000); // milliseconds
-              item->set_status(Nsr::GetSnapshotsReply::SS_Recording);
-              snapshots.push_back({item, {}});
-              recordingSnapshot = item->id();
-              snapshotDue = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-              Nsr::Event triggered;
-              triggered.set_type(Nsr::Event::Triggered);
-              this->event("ScopeRecorder", triggered);
-              Nsr::Event created;
-              created.set_type(Nsr::Event::SnapshotCreated);
-              *created.mutable_snapshot() = *item;
-              this->event("ScopeRecorder", created);
-              triggerReady();
-              return done();
-          }));
-    const auto findSnapshot = [this](const std::string& id) {
-        return std::find_if(snapshots.begin(), snapshots.end(),
-                            [&](const File& file) { return as<Nsr::GetSnapshotsReply>(file.item).id() == id; });
+    const ListOf<Nsr::GetSnapshotsReply, decltype(snapshots)> list(snapshots, &Nsr::GetSnapshotsReply::id,
+                                                                   "No snapshot with this identifier.");
+    const auto announce = [this](Nsr::Event::Type type) {
+        return [this, type](const Nsr::GetSnapshotsReply& snapshot) {
+            event("ScopeRecorder", itemEvent(type, &Nsr::Event::mutable_snapshot, snapshot));
+        };
     };
-    route(path("ScopeRecorder", "GetSnapshots"), typed<Nsr::GetSnapshotsRequest>([this](const auto&, const auto&) {
-              HandledCall call;
-              for (const File& file : snapshots)
-                  call.messages.push_back(file.item);
-              return call;
+    route(path("ScopeRecorder", "Trigger"),
+          typed<Nsr::TriggerRequest>([this, list, announce, triggerReady](const auto&, const auto&) {
+              return list.add<StatusReply>(
+                  [this](Nsr::GetSnapshotsReply& snapshot) -> Verdict {
+                      if (!recorderRunning)
+                          return Refusal{ErrorNotAllowed, "The scope recorder is not running."};
+                      if (!recordingSnapshot.empty())
+                          return Refusal{ErrorNotAllowed, "A snapshot is still being recorded."};
+                      snapshot.set_id(newId("snap"));
+                      snapshot.set_name(timeText(nowSeconds(), "snapshot-%Y%m%d-%H%M%S"));
+                      snapshot.set_description("TM" + std::to_string(recorderChannel + 1)
+                                               + " detector, triggered by hand");
+                      snapshot.set_datetime(nowSeconds() * 1000); // milliseconds
+                      snapshot.set_status(Nsr::GetSnapshotsReply::SS_Recording);
+                      return {};
+                  },
+                  [this, announce, triggerReady](const Nsr::GetSnapshotsReply& snapshot) {
+                      recordingSnapshot = snapshot.id();
+                      snapshotDue = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                      Nsr::Event triggered;
+                      triggered.set_type(Nsr::Event::Triggered);
+                      event("ScopeRecorder", triggered);
+                      announce(Nsr::Event::SnapshotCreated)(snapshot);
+                      triggerReady();
+                  });
           }));
+    route(path("ScopeRecorder", "GetSnapshots"),
+          typed<Nsr::GetSnapshotsRequest>([list](const auto&, const auto&) { return list.stream(); }));
     route(path("ScopeRecorder", "DownloadSnapshot"),
-          typed<Nsr::DownloadSnapshotRequest>([this, findSnapshot](const auto& request, const auto&) {
-              const auto file = findSnapshot(request.id());
-              if (file == snapshots.end())
-                  return failed<Nsr::DownloadSnapshotReply>(ErrorNotFound, "No snapshot with this identifier.");
-              if (as<Nsr::GetSnapshotsReply>(file->item).status() != Nsr::GetSnapshotsReply::SS_Finished)
-                  return failed<Nsr::DownloadSnapshotReply>(ErrorNotAllowed, "The snapshot is still being recorded.");
-              return chunks<Nsr::DownloadSnapshotReply>(request.id(),
-                                                        as<Nsr::GetSnapshotsReply>(file->item).name() + ".csv",
-                                                        file->contents, settings.chunkDelay);
+          typed<Nsr::DownloadSnapshotRequest>([this, list](const auto& request, const auto&) {
+              return list.answer<Nsr::DownloadSnapshotReply>(
+                  request.id(), [&](const Nsr::GetSnapshotsReply& snapshot, const File& held) {
+                      if (snapshot.status() != Nsr::GetSnapshotsReply::SS_Finished)
+                          return failed<Nsr::DownloadSnapshotReply>(ErrorNotAllowed,
+                                                                    "The snapshot is still being recorded.");
+                      return chunks<Nsr::DownloadSnapshotReply>(request.id(), snapshot.name() + ".csv", held.contents,
+                                                                settings.chunkDelay);
+                  });
           }));
     route(path("ScopeRecorder", "DeleteSnapshot"),
-          typed<Nsr::DeleteSnapshotRequest>([this, findSnapshot, triggerReady](const auto& request, const auto&) {
-              const auto file = findSnapshot(request.id());
-              if (file == snapshots.end())
-                  return failed<StatusReply>(ErrorNotFound, "No snapshot with this identifier.");
-              Nsr::Event event;
-              event.set_type(Nsr::Event::SnapshotDeleted);
-              *event.mutable_snapshot() = as<Nsr::GetSnapshotsReply>(file->item);
-              if (recordingSnapshot == request.id())
-                  recordingSnapshot.clear();
-              snapshots.erase(file);
-              this->event("ScopeRecorder", event);
-              triggerReady();
-              return done();
+          typed<Nsr::DeleteSnapshotRequest>([this, list, announce, triggerReady](const auto& request, const auto&) {
+              return list.remove(request.id(), [&](const Nsr::GetSnapshotsReply& snapshot) {
+                  if (recordingSnapshot == snapshot.id())
+                      recordingSnapshot.clear();
+                  announce(Nsr::Event::SnapshotDeleted)(snapshot);
+                  triggerReady();
+              });
           }));
 }
 

@@ -34,38 +34,23 @@ void Simulator::addSearchRoutes()
         searches.push_back(search);
     }
     activeSearch = "spiral";
-    const ListOf<Nse::Search> list(searches, &Nse::Search::uid);
-    const auto announce = [this](const Nse::Search& search, Nse::Event::Type type) {
-        Nse::Event event;
-        event.set_type(type);
-        *event.mutable_search() = search;
-        this->event("Search", event);
+    const ListOf<Nse::Search> list(searches, &Nse::Search::uid, "No search with this identifier.");
+    const auto announce = [this](Nse::Event::Type type) {
+        return [this, type](const Nse::Search& search) {
+            event("Search", itemEvent(type, &Nse::Event::mutable_search, search));
+        };
     };
     route(path("Search", "GetAllSearches"),
-          typed<Nse::GetAllSearchesRequest>([this](const auto&, const auto&) { return stream(searches); }));
-    route(path("Search", "GetSearch"), typed<Nse::GetSearchRequest>([this, list](const auto& request, const auto&) {
-              const auto item = list.find(request.uid());
-              if (item == searches.end())
-                  return failed<Nse::SearchReply>(ErrorNotFound, "No search with this identifier.");
-              auto reply = std::make_shared<Nse::SearchReply>();
-              *reply->mutable_search() = as<Nse::Search>(*item);
-              return one(reply);
+          typed<Nse::GetAllSearchesRequest>([list](const auto&, const auto&) { return list.stream(); }));
+    route(path("Search", "GetSearch"), typed<Nse::GetSearchRequest>([list](const auto& request, const auto&) {
+              return list.answer<Nse::SearchReply>(request.uid(), replyWith(&Nse::SearchReply::mutable_search));
           }));
     route(path("Search", "GetActiveSearch"), typed<Nse::GetActiveSearchRequest>([this, list](const auto&, const auto&) {
-              auto reply = std::make_shared<Nse::SearchReply>();
-              const auto item = list.find(activeSearch);
-              if (item != searches.end())
-                  *reply->mutable_search() = as<Nse::Search>(*item);
-              return one(reply);
+              return list.active(activeSearch, &Nse::SearchReply::mutable_search);
           }));
     route(path("Search", "SetActiveSearch"),
           typed<Nse::SetActiveSearchRequest>([this, list, announce](const auto& request, const auto&) {
-              const auto item = list.find(request.uid());
-              if (item == searches.end())
-                  return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
-              activeSearch = request.uid();
-              announce(as<Nse::Search>(*item), Nse::Event::ActiveSearchChanged);
-              return done();
+              return list.activate(request.uid(), activeSearch, announce(Nse::Event::ActiveSearchChanged));
           }));
     const auto axisValue = [](CoordHcs& coordinate, Zelvorin::Axis axis, double value) {
         if (axis == Az || axis == AllAxes)
@@ -74,38 +59,41 @@ void Simulator::addSearchRoutes()
             coordinate.set_el(value);
     };
     route(path("Search", "SetSearchRadius"),
-          typed<Nse::SetSearchRadiusRequest>([list, announce, axisValue, this](const auto& request, const auto&) {
-              const auto item = list.find(request.uid());
-              if (item == searches.end())
-                  return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
-              if (!(request.radius() >= 0.0 && request.radius() < 90.0))
-                  return failed<StatusReply>(ErrorNotInLimits, "The radius is outside 0 to 90 degrees.");
-              axisValue(*as<Nse::Search>(*item).mutable_radius(), request.axis(), request.radius());
-              announce(as<Nse::Search>(*item), Nse::Event::SearchRadiusChanged);
-              return done();
+          typed<Nse::SetSearchRadiusRequest>([list, announce, axisValue](const auto& request, const auto&) {
+              return list.change(
+                  request.uid(),
+                  [&](Nse::Search& search) -> Verdict {
+                      if (!(request.radius() >= 0.0 && request.radius() < 90.0))
+                          return Refusal{ErrorNotInLimits, "The radius is outside 0 to 90 degrees."};
+                      axisValue(*search.mutable_radius(), request.axis(), request.radius());
+                      return {};
+                  },
+                  announce(Nse::Event::SearchRadiusChanged));
           }));
     route(path("Search", "SetSearchVelocity"),
-          typed<Nse::SetSearchVelocityRequest>([list, announce, axisValue, this](const auto& request, const auto&) {
-              const auto item = list.find(request.uid());
-              if (item == searches.end())
-                  return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
-              if (!(request.velocity() > 0.0 && request.velocity() <= 100.0))
-                  return failed<StatusReply>(ErrorNotInLimits, "The velocity is outside 0 to 100 degrees per second.");
-              axisValue(*as<Nse::Search>(*item).mutable_velocity(), request.axis(), request.velocity());
-              announce(as<Nse::Search>(*item), Nse::Event::SearchVelocityChanged);
-              return done();
+          typed<Nse::SetSearchVelocityRequest>([list, announce, axisValue](const auto& request, const auto&) {
+              return list.change(
+                  request.uid(),
+                  [&](Nse::Search& search) -> Verdict {
+                      if (!(request.velocity() > 0.0 && request.velocity() <= 100.0))
+                          return Refusal{ErrorNotInLimits, "The velocity is outside 0 to 100 degrees per second."};
+                      axisValue(*search.mutable_velocity(), request.axis(), request.velocity());
+                      return {};
+                  },
+                  announce(Nse::Event::SearchVelocityChanged));
           }));
     route(path("Search", "SetSearchSteps"),
-          typed<Nse::SetSearchStepsRequest>([list, announce, axisValue, this](const auto& request, const auto&) {
-              const auto item = list.find(request.uid());
-              if (item == searches.end())
-                  return failed<StatusReply>(ErrorNotFound, "No search with this identifier.");
-              const auto& allowed = as<Nse::Search>(*item).allowablesteps().az();
-              if (std::find(allowed.begin(), allowed.end(), request.steps()) == allowed.end())
-                  return failed<StatusReply>(ErrorNotInLimits, "The search does not allow this number of steps.");
-              axisValue(*as<Nse::Search>(*item).mutable_steps(), request.axis(), request.steps());
-              announce(as<Nse::Search>(*item), Nse::Event::SearchStepsChanged);
-              return done();
+          typed<Nse::SetSearchStepsRequest>([list, announce, axisValue](const auto& request, const auto&) {
+              return list.change(
+                  request.uid(),
+                  [&](Nse::Search& search) -> Verdict {
+                      const auto& allowed = search.allowablesteps().az();
+                      if (std::find(allowed.begin(), allowed.end(), request.steps()) == allowed.end())
+                          return Refusal{ErrorNotInLimits, "The search does not allow this number of steps."};
+                      axisValue(*search.mutable_steps(), request.axis(), request.steps());
+                      return {};
+                  },
+                  announce(Nse::Event::SearchStepsChanged));
           }));
 }
 

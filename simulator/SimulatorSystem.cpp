@@ -146,28 +146,30 @@ void Simulator::addSystemRoutes()
         config.set_netmask(port.netmask);
         config.set_gateway(port.gateway);
     }
+    const ListOf<Nsy::GetNetworkConfigReply, std::map<int, Nsy::GetNetworkConfigReply>, int> list(
+        *networks, &Nsy::GetNetworkConfigReply::network, "No such network.");
     route(path("System", "GetNetworkConfig"),
-          typed<Nsy::GetNetworkConfigRequest>([networks](const auto& request, const auto&) {
-              const auto found = networks->find(request.network());
-              if (found == networks->end())
-                  return failed<Nsy::GetNetworkConfigReply>(ErrorNotFound, "No such network.");
-              return one(std::make_shared<Nsy::GetNetworkConfigReply>(found->second));
+          typed<Nsy::GetNetworkConfigRequest>([networks, list](const auto& request, const auto&) {
+              return list.answer<Nsy::GetNetworkConfigReply>(request.network(), [](const auto& config) {
+                  return one(std::make_shared<Nsy::GetNetworkConfigReply>(config));
+              });
           }));
     route(path("System", "SetNetworkConfig"),
-          typed<Nsy::SetNetworkConfigRequest>([networks, this](const auto& request, const auto&) {
-              const auto found = networks->find(request.network());
-              if (found == networks->end())
-                  return failed<StatusReply>(ErrorNotFound, "No such network.");
-              if (request.has_ip())
-                  found->second.set_ip(request.ip());
-              if (request.has_netmask())
-                  found->second.set_netmask(request.netmask());
-              if (request.has_gateway())
-                  found->second.set_gateway(request.gateway());
-              Nsy::Event event;
-              *event.mutable_networkconfig() = found->second;
-              this->event("System", event);
-              return done();
+          typed<Nsy::SetNetworkConfigRequest>([networks, list, this](const auto& request, const auto&) {
+              return list.change(
+                  request.network(),
+                  [&](Nsy::GetNetworkConfigReply& config) {
+                      if (request.has_ip())
+                          config.set_ip(request.ip());
+                      if (request.has_netmask())
+                          config.set_netmask(request.netmask());
+                      if (request.has_gateway())
+                          config.set_gateway(request.gateway());
+                      return Verdict();
+                  },
+                  [this](const Nsy::GetNetworkConfigReply& config) {
+                      event("System", itemEvent(&Nsy::Event::mutable_networkconfig, config));
+                  });
           }));
     route(path("System", "GetVersion"), typed<Nsy::GetVersionRequest>([](const auto&, const auto&) {
               auto reply = std::make_shared<Nsy::GetVersionReply>();

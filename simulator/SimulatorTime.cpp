@@ -12,20 +12,26 @@ void Simulator::addTimeRoutes()
                   reply->add_server(server);
               return one(reply);
           }));
-    route(path("Time", "AddNtpServer"), typed<Nt::AddNtpServerRequest>([this](const auto& request, const auto&) {
-              if (request.server().empty() || request.server().find_first_of(" \t\n") != std::string::npos)
-                  return failed<StatusReply>(ErrorInvalidArg, "Not a server name or address.");
-              if (std::find(ntpServers.begin(), ntpServers.end(), request.server()) != ntpServers.end())
-                  return failed<StatusReply>(ErrorAlreadyExists, "This NTP server is already listed.");
-              ntpServers.push_back(request.server());
-              return done();
+    // A server is its own key; the list has no events.
+    const ListOf<std::string, decltype(ntpServers)> list(
+        ntpServers, [](const std::string& server) { return server; }, "This NTP server is not listed.");
+    const auto unannounced = [](const std::string&) {};
+    route(path("Time", "AddNtpServer"),
+          typed<Nt::AddNtpServerRequest>([list, unannounced](const auto& request, const auto&) {
+              return list.add<StatusReply>(
+                  [&](std::string& server) -> Verdict {
+                      if (request.server().empty() || request.server().find_first_of(" \t\n") != std::string::npos)
+                          return Refusal{ErrorInvalidArg, "Not a server name or address."};
+                      if (list.item(request.server()))
+                          return Refusal{ErrorAlreadyExists, "This NTP server is already listed."};
+                      server = request.server();
+                      return {};
+                  },
+                  unannounced);
           }));
-    route(path("Time", "DeleteNtpServer"), typed<Nt::DeleteNtpServerRequest>([this](const auto& request, const auto&) {
-              const auto found = std::find(ntpServers.begin(), ntpServers.end(), request.server());
-              if (found == ntpServers.end())
-                  return failed<StatusReply>(ErrorNotFound, "This NTP server is not listed.");
-              ntpServers.erase(found);
-              return done();
+    route(path("Time", "DeleteNtpServer"),
+          typed<Nt::DeleteNtpServerRequest>([list, unannounced](const auto& request, const auto&) {
+              return list.remove(request.server(), unannounced);
           }));
     route(path("Time", "GetDateAndTime"), typed<Nt::GetDateAndTimeRequest>([this](const auto&, const auto&) {
               auto reply = std::make_shared<Nt::GetDateAndTimeReply>();

@@ -105,6 +105,12 @@ public:
         thread.join();
         reader->Finish();
     }
+    // The events so far, in the order they came.
+    std::vector<Event> received()
+    {
+        std::lock_guard lock(mutex);
+        return events;
+    }
     // Waits for an event that the check accepts.
     bool waitFor(const std::function<bool(const Event&)>& check)
     {
@@ -123,6 +129,142 @@ private:
     std::mutex mutex;
     std::vector<Event> events;
 };
+
+// A unary call named by its service and method ("Designate/Create") with a request in text format,
+// through the generic stub, so one row names any call. The reply; null with the reason in `error`.
+std::unique_ptr<google::protobuf::Message> callByName(const std::shared_ptr<grpc::Channel>& channel,
+                                                      const std::string& call, const std::string& text,
+                                                      std::string& error)
+{
+    const std::string service = call.substr(0, call.find('/'));
+    const std::string name = call.substr(call.find('/') + 1);
+    const auto* descriptor = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
+        "Zelvorin.Norvex." + service + ".GrpcService." + name);
+    if (!descriptor) {
+        error = "no such method: " + call;
+        return nullptr;
+    }
+    auto* factory = google::protobuf::MessageFactory::generated_factory();
+    std::unique_ptr<google::protobuf::Message> in(factory->GetPrototype(descriptor->input_type())->New());
+    if (!google::protobuf::TextFormat::ParseFromString(text, in.get())) {
+        error = "does not parse: " + text;
+        return nullptr;
+    }
+    grpc::GenericStub generic(channel);
+    grpc::ByteBuffer sent;
+    bool own = false;
+    if (!grpc::GenericSerialize<grpc::ProtoBufferWriter, google::protobuf::Message>(*in, &sent, &own).ok()) {
+        error = "does not serialize";
+        return nullptr;
+    }
+    grpc::ByteBuffer received;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    grpc::Status result;
+    auto deadline = context();
+    generic.UnaryCall(deadline.get(), "/Zelvorin.Norvex." + service + ".GrpcService/" + name, grpc::StubOptions(),
+                      &sent, &received, [&](grpc::Status status) {
+                          std::lock_guard lock(mutex);
+                          result = status;
+                          finished = true;
+                          done.notify_all();
+                      });
+    {
+        // The context's deadline ends the call, so its callback always comes.
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished; });
+    }
+    if (!result.ok()) {
+        error = result.error_message();
+        return nullptr;
+    }
+    std::unique_ptr<google::protobuf::Message> out(factory->GetPrototype(descriptor->output_type())->New());
+    if (!grpc::GenericDeserialize<grpc::ProtoBufferReader, google::protobuf::Message>(&received, out.get()).ok()) {
+        error = "the reply does not parse";
+        return nullptr;
+    }
+    return out;
+}
+
+// The StatusReply a reply is or carries in its "status".
+const StatusReply& statusOf(const google::protobuf::Message& reply)
+{
+    if (reply.GetDescriptor() == StatusReply::descriptor())
+        return static_cast<const StatusReply&>(reply);
+    const auto* field = reply.GetDescriptor()->FindFieldByName("status");
+    if (!field)
+        return StatusReply::default_instance();
+    return static_cast<const StatusReply&>(reply.GetReflection()->GetMessage(reply, field));
+}
+
+// The text of a field of a reply by its path ("source.id"); empty when there is none.
+std::string textAt(const google::protobuf::Message& reply, const std::string& path)
+{
+    const google::protobuf::Message* message = &reply;
+    std::string rest = path;
+    for (auto dot = rest.find('.'); dot != std::string::npos; dot = rest.find('.')) {
+        const auto* field = message->GetDescriptor()->FindFieldByName(rest.substr(0, dot));
+        if (!field || field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
+            return {};
+        message = &message->GetReflection()->GetMessage(*message, field);
+        rest = rest.substr(dot + 1);
+    }
+    const auto* field = message->GetDescriptor()->FindFieldByName(rest);
+    return field && field->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_STRING
+               ? message->GetReflection()->GetString(*message, field)
+               : std::string();
+}
+
+// What kind of event a service sent: the name of its type where it has one, else of the field it fills.
+std::string kindOf(const google::protobuf::Message& event)
+{
+    const auto* reflection = event.GetReflection();
+    if (const auto* type = event.GetDescriptor()->FindFieldByName("type"))
+        return reflection->GetEnum(event, type)->name();
+    std::vector<const google::protobuf::FieldDescriptor*> fields;
+    reflection->ListFields(event, &fields);
+    return fields.empty() ? std::string() : fields.front()->name();
+}
+
+// One service's events as they come, each as its kind and its text.
+class ServiceEvents
+{
+public:
+    virtual ~ServiceEvents() = default;
+    virtual std::vector<std::pair<std::string, std::string>> received() = 0;
+};
+
+template <class Event, class Stub, class Request>
+class EventsOf : public ServiceEvents
+{
+public:
+    EventsOf(ControllerDouble& controller, const std::shared_ptr<grpc::Channel>& channel,
+             std::unique_ptr<grpc::ClientReader<Event>> (Stub::*method)(grpc::ClientContext*, const Request&))
+        : stub(channel)
+        , reader(controller, stub, method)
+    {
+    }
+    std::vector<std::pair<std::string, std::string>> received() override
+    {
+        std::vector<std::pair<std::string, std::string>> result;
+        for (const Event& event : reader.received())
+            result.emplace_back(kindOf(event), event.ShortDebugString());
+        return result;
+    }
+
+private:
+    Stub stub;
+    EventReader<Event, Stub, Request> reader;
+};
+
+template <class Event, class Stub, class Request>
+std::unique_ptr<ServiceEvents> eventsOf(ControllerDouble& controller, const std::shared_ptr<grpc::Channel>& channel,
+                                        std::unique_ptr<grpc::ClientReader<Event>> (Stub::*method)(grpc::ClientContext*,
+                                                                                                   const Request&))
+{
+    return std::make_unique<EventsOf<Event, Stub, Request>>(controller, channel, method);
+}
 
 } // namespace
 
@@ -147,6 +289,7 @@ private slots:
     void loggingFollowsStartAndStop();
     void slowDownloadArrivesWhole();
     void scopeRecorderSnapshots();
+    void everyListRefusesAndAnnouncesAsBefore();
     void roleRefusals_data();
     void roleRefusals();
     void settingsStartInsideTheirRanges_data();
@@ -1034,6 +1177,212 @@ void TestSimulator::scopeRecorderSnapshots()
     QVERIFY(stub->Stop(context().get(), R::StopRequest(), &status).ok());
 }
 
+// Every list answers its calls through one helper, and each list's own words must survive it: one
+// row per list, its calls in order with the code and text each answers and the events its changes
+// send, in order and none for a refusal ("%k" stands for the key of the item the row added).
+void TestSimulator::everyListRefusesAndAnnouncesAsBefore()
+{
+    namespace D = Norvex::Designate;
+    namespace F = Norvex::Feed;
+    namespace R = Norvex::Receiver;
+    namespace S = Norvex::Slave;
+    namespace Se = Norvex::Search;
+    namespace A = Norvex::Auth;
+    namespace L = Norvex::Log;
+    namespace Sr = Norvex::ScopeRecorder;
+    namespace Sy = Norvex::System;
+    struct Step
+    {
+        const char* call;
+        const char* request;
+        StatusCode code;
+        const char* text;
+        const char* key = nullptr; // where the reply names the item it added
+    };
+    constexpr const char* Missing = "No item with this identifier.";
+    // clang-format off
+    struct Row { const char* list; const char* user; std::vector<Step> steps; std::vector<const char*> events; };
+    const Row rows[] = {
+        {"designates", "operator", {
+            {"Designate/Create", "name: 'Row'", Success, "", "designate.guid"},
+            {"Designate/Create", "name: ''", ErrorInvalidArg, "A designate needs a name."},
+            {"Designate/Create", "name: 'Maintenance'", ErrorAlreadyExists, "A designate with this name already exists."},
+            {"Designate/Create", "name: 'Row 2' gps { lat: inf }", ErrorInvalidArg, "The target's position is not a finite number."},
+            {"Designate/Update", "guid: '%k' name: 'Maintenance'", ErrorAlreadyExists, "A designate with this name already exists."},
+            {"Designate/Update", "guid: '%k' name: 'Row' gps { lat: nan }", ErrorInvalidArg, "The target's position is not a finite number."},
+            {"Designate/Update", "guid: 'no-such' name: 'Row 3'", ErrorNotFound, Missing},
+            {"Designate/Remove", "guid: 'no-such'", ErrorNotFound, Missing},
+            {"Designate/Update", "guid: '%k' name: 'Row renamed'", Success, ""},
+            {"Designate/Remove", "guid: '%k'", Success, ""},
+        }, {"created %k", "updated %k", "removed %k"}},
+        {"frequency bands", "operator", {
+            {"Feed/AddFrequencyBand", "feed: F_Feed1 name: 'Row' min: 3000 max: 3100", Success, "", "id"},
+            {"Feed/AddFrequencyBand", "feed: F_Feed1 name: 'Row 2' min: 3200 max: 3100", ErrorInvalidArg, "The band's minimum is not below its maximum."},
+            {"Feed/AddFrequencyBand", "feed: F_Feed1 name: 'Row 2' min: 2250 max: 2300", ErrorAlreadyExists, "The frequency range overlaps another band."},
+            {"Feed/UpdateFrequencyBand", "id: '%k' feed: F_Feed1 min: 2250 max: 2300", ErrorAlreadyExists, "The frequency range overlaps another band."},
+            {"Feed/UpdateFrequencyBand", "id: 'no-such' feed: F_Feed1 min: 5000 max: 5100", ErrorNotFound, Missing},
+            {"Feed/DeleteFrequencyBand", "id: 'no-such'", ErrorNotFound, Missing},
+            {"Feed/UpdateFrequencyBand", "id: '%k' feed: F_Feed1 name: 'Row' min: 3000 max: 3200", Success, ""},
+            {"Feed/DeleteFrequencyBand", "id: '%k'", Success, ""},
+        }, {"FrequencyBandAdded %k", "FrequencyBandUpdated %k", "FrequencyBandDeleted %k"}},
+        {"receivers and the channel map", "operator", {
+            {"Receiver/AddReceiver", "name: 'Row' ip: '10.0.0.9'", Success, "", "id"},
+            {"Receiver/AddReceiver", "name: 'Row 2'", ErrorInvalidArg, "A receiver needs a name and an address."},
+            {"Receiver/AddReceiver", "name: 'Telemetry Rx A' ip: '10.0.0.10'", ErrorAlreadyExists, "A receiver with this name or address already exists."},
+            {"Receiver/UpdateReceiver", "id: '%k' name: 'Row' ip: '192.168.10.32'", ErrorAlreadyExists, "A receiver with this name or address already exists."},
+            {"Receiver/UpdateReceiver", "id: 'no-such' name: 'Row 3' ip: '10.0.0.11'", ErrorNotFound, Missing},
+            {"Receiver/RemoveReceiver", "id: 'no-such'", ErrorNotFound, Missing},
+            {"Receiver/GetChannelMapping", "channel: 99", ErrorNotFound, "No such tracking channel."},
+            {"Receiver/SetChannelMapping", "channel: 99", ErrorNotFound, "No such tracking channel."},
+            {"Receiver/SetChannelMapping", "channel: 2 receiverId: 'no-such' receiverChannel: Channel1", ErrorNotFound, "No receiver with this identifier."},
+            {"Receiver/UpdateReceiver", "id: '%k' name: 'Row renamed' ip: '10.0.0.9'", Success, ""},
+            {"Receiver/SetChannelMapping", "channel: 2 receiverId: '%k' receiverChannel: Channel1", Success, ""},
+            {"Receiver/RemoveReceiver", "id: '%k'", Success, ""},
+        }, {"ReceiverAdded %k", "ReceiverUpdated %k", "ChannelMappingChanged %k", "ReceiverRemoved %k", "ChannelMappingChanged"}},
+        {"slave sources", "operator", {
+            {"Slave/CreateSource", "source { name: 'Row' }", Success, "", "source.id"},
+            {"Slave/CreateSource", "source { }", ErrorInvalidArg, "A source needs a name."},
+            {"Slave/CreateSource", "source { name: 'Row 2' providerId: 'other' }", ErrorNotFound, "No provider with this identifier."},
+            {"Slave/CreateSource", "source { name: 'Range radar' }", ErrorAlreadyExists, "A source with this name already exists."},
+            {"Slave/UpdateSource", "source { id: '%k' name: 'Range radar' }", ErrorAlreadyExists, "A source with this name already exists."},
+            {"Slave/UpdateSource", "source { id: 'no-such' name: 'Row 3' }", ErrorNotFound, Missing},
+            {"Slave/SetActiveSource", "id: 'no-such'", ErrorNotFound, Missing},
+            {"Slave/StartSource", "id: 'no-such'", ErrorNotFound, Missing},
+            {"Slave/StopSource", "id: 'no-such'", ErrorNotFound, Missing},
+            {"Slave/DeleteSource", "id: 'no-such'", ErrorNotFound, Missing},
+            {"Slave/UpdateSource", "source { id: '%k' name: 'Row renamed' }", Success, ""},
+            {"Slave/SetActiveSource", "id: '%k'", Success, ""},
+            {"Slave/StartSource", "id: '%k'", Success, ""},
+            {"Slave/StopSource", "id: '%k'", Success, ""},
+            {"Slave/DeleteSource", "id: '%k'", Success, ""},
+        }, {"SourceCreated %k", "SourceUpdated %k", "ActiveSourceChanged %k", "SourceStarted %k", "SourceStopped %k", "SourceDeleted %k"}},
+        {"searches", "operator", {
+            {"Search/GetSearch", "uid: 'no-such'", ErrorNotFound, "No search with this identifier."},
+            {"Search/SetActiveSearch", "uid: 'no-such'", ErrorNotFound, "No search with this identifier."},
+            {"Search/SetSearchRadius", "uid: 'no-such' radius: 4", ErrorNotFound, "No search with this identifier."},
+            {"Search/SetSearchVelocity", "uid: 'box' velocity: 0", ErrorNotInLimits, "The velocity is outside 0 to 100 degrees per second."},
+            {"Search/SetSearchSteps", "uid: 'box' steps: 4", ErrorNotInLimits, "The search does not allow this number of steps."},
+            {"Search/SetActiveSearch", "uid: 'raster'", Success, ""},
+            {"Search/SetSearchVelocity", "uid: 'box' axis: AllAxes velocity: 2", Success, ""},
+        }, {"ActiveSearchChanged", "SearchVelocityChanged"}},
+        {"accounts", "admin", {
+            {"Auth/CreateUser", "username: 'rowan' role: USER_ROLE_VIEW", Success, ""},
+            {"Auth/CreateUser", "username: ''", ErrorInvalidArg, "A user name is needed."},
+            {"Auth/CreateUser", "username: 'operator' role: USER_ROLE_VIEW", ErrorAlreadyExists, "A user with this name already exists."},
+            {"Auth/CreateUser", "username: 'rowan 2' role: USER_ROLE_FACTORY", ErrorInvalidArg, "Not a role a user can have."},
+            {"Auth/UpdateUserName", "username: 'nobody'", ErrorNotFound, "No such user."},
+            {"Auth/UpdateUserRole", "username: 'nobody' role: USER_ROLE_VIEW", ErrorNotFound, "No such user."},
+            {"Auth/UpdateUserRole", "username: 'admin' role: USER_ROLE_VIEW", ErrorNotAllowed, "You cannot lower your own role."},
+            {"Auth/ChangePassword", "username: 'nobody'", ErrorNotFound, "No such user."},
+            {"Auth/ChangePassword", "username: 'rowan' currentPassword: 'wrong'", ErrorPermissionDenied, "The current password is wrong."},
+            {"Auth/ResetPassword", "username: 'nobody'", ErrorNotFound, "No such user."},
+            {"Auth/ResetPassword", "username: 'rowan' newPassword: 'a' confirmPassword: 'b'", ErrorInvalidArg, "The new password and its confirmation differ."},
+            {"Auth/ResetPassword", "username: 'rowan'", ErrorInvalidArg, "The new password is empty."},
+            {"Auth/DeleteUser", "username: 'nobody'", ErrorNotFound, "No such user."},
+            {"Auth/DeleteUser", "username: 'admin'", ErrorNotAllowed, "You cannot delete your own account."},
+            {"Auth/UpdateUserName", "username: 'rowan' firstname: 'Rowan'", Success, ""},
+            {"Auth/ResetPassword", "username: 'rowan' newPassword: 'r' confirmPassword: 'r'", Success, ""},
+            {"Auth/DeleteUser", "username: 'rowan'", Success, ""},
+        }, {"accountCreated rowan", "accountUpdated Rowan", "accountUpdated rowan", "accountDeleted rowan"}},
+        {"NTP servers", "admin", {
+            {"Time/AddNtpServer", "server: 'row.example.org'", Success, ""},
+            {"Time/AddNtpServer", "server: 'row example'", ErrorInvalidArg, "Not a server name or address."},
+            {"Time/AddNtpServer", "server: 'row.example.org'", ErrorAlreadyExists, "This NTP server is already listed."},
+            {"Time/DeleteNtpServer", "server: 'no.example.org'", ErrorNotFound, "This NTP server is not listed."},
+            {"Time/DeleteNtpServer", "server: 'row.example.org'", Success, ""},
+        }, {}},
+        {"log files", "operator", {
+            {"Log/DownloadFile", "id: 'no-such'", ErrorNotFound, "No log file with this identifier."},
+            {"Log/DeleteLogFile", "id: 'no-such'", ErrorNotFound, "No log file with this identifier."},
+            {"Log/SetDataItems", "items { id: DI_OP_MODE_AZ enable: true }", Success, ""},
+        }, {"DataItemsChanged"}},
+        {"scope recorder snapshots", "operator", {
+            {"ScopeRecorder/Trigger", "", ErrorNotAllowed, "The scope recorder is not running."},
+            {"ScopeRecorder/DownloadSnapshot", "id: 'no-such'", ErrorNotFound, "No snapshot with this identifier."},
+            {"ScopeRecorder/DeleteSnapshot", "id: 'no-such'", ErrorNotFound, "No snapshot with this identifier."},
+            {"ScopeRecorder/Start", "", Success, ""},
+            {"ScopeRecorder/Stop", "", Success, ""},
+        }, {"Started", "TriggerReadyChanged", "Stopped", "TriggerReadyChanged"}},
+        {"networks", "admin", {
+            {"System/GetNetworkConfig", "network: 7", ErrorNotFound, "No such network."},
+            {"System/SetNetworkConfig", "network: 7 ip: '10.1.1.1'", ErrorNotFound, "No such network."},
+            {"System/SetNetworkConfig", "network: SN_Servo ip: '10.10.0.2'", Success, ""},
+        }, {"networkConfig 10.10.0.2"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const auto channel = channelAs(row.user);
+        const std::string service =
+            std::string(row.steps.front().call).substr(0, std::string(row.steps.front().call).find('/'));
+        std::unique_ptr<ServiceEvents> events;
+        if (!row.events.empty()) {
+            auto& controller = simulator->controller();
+            if (service == "Designate")
+                events = eventsOf(controller, channel, &D::GrpcService::Stub::GetEvents);
+            else if (service == "Feed")
+                events = eventsOf(controller, channel, &F::GrpcService::Stub::GetEvents);
+            else if (service == "Receiver")
+                events = eventsOf(controller, channel, &R::GrpcService::Stub::GetEvents);
+            else if (service == "Slave")
+                events = eventsOf(controller, channel, &S::GrpcService::Stub::GetEvents);
+            else if (service == "Search")
+                events = eventsOf(controller, channel, &Se::GrpcService::Stub::GetEvents);
+            else if (service == "Auth")
+                events = eventsOf(controller, channel, &A::GrpcService::Stub::GetEvents);
+            else if (service == "Log")
+                events = eventsOf(controller, channel, &L::GrpcService::Stub::GetEvents);
+            else if (service == "ScopeRecorder")
+                events = eventsOf(controller, channel, &Sr::GrpcService::Stub::GetEvents);
+            else if (service == "System")
+                events = eventsOf(controller, channel, &Sy::GrpcService::Stub::GetEvents);
+            QVERIFY2(events, row.list);
+        }
+        std::string key;
+        const auto filled = [&](std::string text) {
+            for (auto at = text.find("%k"); at != std::string::npos; at = text.find("%k"))
+                text.replace(at, 2, key);
+            return text;
+        };
+        for (const Step& step : row.steps) {
+            const std::string what = std::string(row.list) + ": " + step.call + " " + filled(step.request);
+            std::string error;
+            const auto reply = callByName(channel, step.call, filled(step.request), error);
+            QVERIFY2(reply, qPrintable(QString::fromStdString(what + ": " + error)));
+            const StatusReply& status = statusOf(*reply);
+            QVERIFY2(status.code() == step.code,
+                     qPrintable(QString::fromStdString(what + ": code " + std::to_string(status.code()))));
+            QVERIFY2(status.description() == step.text,
+                     qPrintable(QString::fromStdString(what + ": " + status.description())));
+            if (step.key) {
+                key = textAt(*reply, step.key);
+                QVERIFY2(!key.empty(), qPrintable(QString::fromStdString(what)));
+            }
+        }
+        if (!events)
+            continue;
+        // Each change announced once, in the order of the calls; a refusal announces nothing.
+        std::vector<std::pair<std::string, std::string>> seen;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         seen = events->received();
+                         return seen.size() >= row.events.size();
+                     },
+                     10000),
+                 row.list);
+        QVERIFY2(seen.size() == row.events.size(), row.list);
+        for (std::size_t index = 0; index < seen.size(); ++index) {
+            const std::string expected = filled(row.events[index]);
+            const std::string kind = expected.substr(0, expected.find(' '));
+            const std::string carries =
+                expected.find(' ') == std::string::npos ? "" : expected.substr(expected.find(' ') + 1);
+            const std::string what =
+                std::string(row.list) + ": event " + std::to_string(index) + " " + seen[index].second;
+            QVERIFY2(seen[index].first == kind, qPrintable(QString::fromStdString(what)));
+            QVERIFY2(seen[index].second.find(carries) != std::string::npos, qPrintable(QString::fromStdString(what)));
+        }
+    }
+}
+
 void TestSimulator::roleRefusals_data()
 {
     QTest::addColumn<QString>("user");
@@ -1183,46 +1532,10 @@ void TestSimulator::settingsStartInsideTheirRanges()
     QFETCH(double, minimum);
     QFETCH(double, maximum);
     // Through the generic stub, so one row names any getter.
-    const std::string service = getter.section('/', 0, 0).toStdString();
-    const std::string method = "/Zelvorin.Norvex." + service + ".GrpcService/" + getter.section('/', 1).toStdString();
-    const auto* descriptor = google::protobuf::DescriptorPool::generated_pool()->FindMethodByName(
-        "Zelvorin.Norvex." + service + ".GrpcService." + getter.section('/', 1).toStdString());
-    QVERIFY(descriptor);
-    std::unique_ptr<google::protobuf::Message> in(
-        google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor->input_type())->New());
-    QVERIFY(google::protobuf::TextFormat::ParseFromString(request.toStdString(), in.get()));
-    std::unique_ptr<google::protobuf::Message> out(
-        google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor->output_type())->New());
-    grpc::GenericStub generic(channelAs("view"));
-    grpc::ByteBuffer sent;
-    bool own = false;
-    QVERIFY((grpc::GenericSerialize<grpc::ProtoBufferWriter, google::protobuf::Message>(*in, &sent, &own).ok()));
-    grpc::ByteBuffer received;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    grpc::Status result;
-    auto call = context();
-    generic.UnaryCall(call.get(), method, grpc::StubOptions(), &sent, &received, [&](grpc::Status status) {
-        std::lock_guard lock(mutex);
-        result = status;
-        finished = true;
-        done.notify_all();
-    });
-    {
-        std::unique_lock lock(mutex);
-        QVERIFY(done.wait_for(lock, 10s, [&] { return finished; }));
-    }
-    QVERIFY2(result.ok(), result.error_message().c_str());
-    QVERIFY((grpc::GenericDeserialize<grpc::ProtoBufferReader, google::protobuf::Message>(&received, out.get()).ok()));
-    const auto* status = out->GetDescriptor()->FindFieldByName("status");
-    if (status)
-        QCOMPARE(out->GetReflection()
-                     ->GetMessage(*out, status)
-                     .GetReflection()
-                     ->GetEnumValue(out->GetReflection()->GetMessage(*out, status),
-                                    StatusReply::descriptor()->FindFieldByName("code")),
-                 0);
+    std::string error;
+    const auto out = callByName(channelAs("view"), getter.toStdString(), request.toStdString(), error);
+    QVERIFY2(out, error.c_str());
+    QCOMPARE(statusOf(*out).code(), Success);
     const auto* value = out->GetDescriptor()->FindFieldByName(field.toStdString());
     QVERIFY2(value, "no such field");
     double number = 0;

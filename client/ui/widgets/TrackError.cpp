@@ -235,7 +235,6 @@ void TrackError::resizeEvent(QResizeEvent* event)
 
 void TrackError::rebuild()
 {
-    ++rebuilds;
     style()->unpolish(this);
     style()->polish(this);
 

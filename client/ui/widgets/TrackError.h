@@ -71,7 +71,6 @@ public:
     QPixmap checkedImage() const { return checked; }
     bool isActive() const { return activeFlag; }
     bool isDirty() const { return dirty; }
-    int rebuildCount() const { return rebuilds; }
     double radius() const { return dialRadius; }
     QPointF center() const { return {centerX, centerY}; }
     // Where an error pair lands on screen, pulled onto the rim when beyond it.
@@ -136,7 +135,6 @@ private:
     std::unique_ptr<QPixmap> background;
     std::unique_ptr<QPixmap> foreground;
     bool dirty = true;
-    int rebuilds = 0;
     double centerX = 0.0;
     double centerY = 0.0;
     double diameter = 0.0;

@@ -3,6 +3,7 @@
 #include "ui/widgets/TrackError.h"
 
 #include <QImage>
+#include <QProxyStyle>
 #include <QTest>
 
 #include <cmath>
@@ -23,6 +24,20 @@ void place(TrackError& meter, int width, int height)
     meter.resize(width, height);
     meter.grab();
 }
+
+// Counts the polishes of the widgets it styles: the meter polishes itself anew each time it draws
+// its still parts, so the counts tell the redrawings apart from the paints of the moving parts.
+class PolishCount : public QProxyStyle
+{
+public:
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override
+    {
+        ++count;
+        QProxyStyle::polish(widget);
+    }
+    int count = 0;
+};
 
 bool near(QPointF a, QPointF b)
 {
@@ -198,29 +213,33 @@ void TestTrackError::trail()
 
 void TestTrackError::cache()
 {
+    PolishCount style;
     TrackError meter;
+    meter.setStyle(&style);
     DialReadout readout(Qt::AlignBottom | Qt::AlignLeft);
     meter.addReadout(&readout);
     meter.addReadout(&readout);
+    meter.ensurePolished();
+    const int polished = style.count;
     place(meter, 210, 210);
     meter.grab();
-    const int built = meter.rebuildCount();
-    QVERIFY(built >= 1);
+    const int built = style.count;
+    QVERIFY(built > polished); // the first paint draws the still parts
     meter.setAzError(2);
     meter.setElError(1);
     meter.grab();
     meter.grab();
-    QCOMPARE(meter.rebuildCount(), built); // moving parts only
+    QCOMPARE(style.count, built); // moving parts only
     meter.setBeamwidth(4);
     meter.grab();
-    QCOMPARE(meter.rebuildCount(), built + 1);
+    QCOMPARE(style.count, built + 1);
     meter.setLabel(QStringLiteral("Track"));
     meter.setLabel(QStringLiteral("Track"));
     meter.grab();
-    QCOMPARE(meter.rebuildCount(), built + 2);
+    QCOMPARE(style.count, built + 2);
     place(meter, 300, 200);
     meter.grab();
-    QCOMPARE(meter.rebuildCount(), built + 3);
+    QCOMPARE(style.count, built + 3);
     QCOMPARE(meter.radius(), 95.0); // the smaller side less 10
     QCOMPARE(meter.center(), QPointF(150, 100));
 }
