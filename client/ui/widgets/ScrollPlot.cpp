@@ -55,6 +55,67 @@ private:
     QHash<double, QString> labels;
 };
 
+// What an element paints, kept as an image while what it depends on holds and copied at each frame:
+// shaping and drawing the same words again was a tenth of a chart's frame. Kept only where the
+// copy is the same pixels: a painter in plain device pixels, beneath the element nothing but
+// `under` (the layers below leave it clear, or the legend's opaque fill), and nothing drawn
+// beyond its rectangle.
+template <class Key>
+class KeptImage
+{
+public:
+    // False, having drawn nothing, when the element is to draw itself.
+    template <class Draw>
+    bool paint(QCPPainter* painter, const QRect& area, QRgb under, const Key& now, Draw draw)
+    {
+        if (painter->modes().testFlag(QCPPainter::pmVectorized)
+            || painter->deviceTransform().type() != QTransform::TxNone || area.isEmpty())
+            return false;
+        const auto state = std::make_tuple(now, area, under, painter->renderHints(), int(painter->modes()));
+        if (!made || !(state == madeFor)) {
+            usable = render(painter, area, under, draw);
+            madeFor = state;
+            made = true;
+        }
+        if (usable)
+            painter->drawImage(area.topLeft(), image);
+        return usable;
+    }
+
+private:
+    static constexpr int Margin = 4;
+
+    template <class Draw>
+    bool render(QCPPainter* painter, const QRect& area, QRgb under, Draw draw)
+    {
+        QImage scratch(area.size() + QSize(2 * Margin, 2 * Margin), QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(under);
+        {
+            QCPPainter into(&scratch);
+            into.setRenderHints(painter->renderHints());
+            into.setAntialiasing(painter->antialiasing());
+            into.setModes(painter->modes());
+            into.translate(Margin - area.left(), Margin - area.top());
+            draw(&into);
+        }
+        // Ink beyond the rectangle would be cut off by the copy.
+        const QRect inside(Margin, Margin, area.width(), area.height());
+        for (int y = 0; y < scratch.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+            for (int x = 0; x < scratch.width(); ++x)
+                if (row[x] != under && !inside.contains(x, y))
+                    return false;
+        }
+        image = scratch.copy(inside);
+        return true;
+    }
+
+    bool made = false;
+    bool usable = false;
+    std::tuple<Key, QRect, QRgb, QPainter::RenderHints, int> madeFor;
+    QImage image;
+};
+
 // The title and the legend's entries measure their text again at every layout, which is every
 // frame: their sizes are kept while what they depend on stays.
 class KeptTitle : public QCPTextElement
@@ -75,6 +136,14 @@ protected:
         return maximum;
     }
 
+    void draw(QCPPainter* painter) override
+    {
+        // Drawn on the plot's clear margin above the axes.
+        const auto now = std::make_tuple(text(), mainFont(), mainTextColor(), textFlags(), mRect);
+        if (!drawn.paint(painter, mOuterRect, 0, now, [this](QCPPainter* into) { QCPTextElement::draw(into); }))
+            QCPTextElement::draw(painter);
+    }
+
 private:
     void refresh() const
     {
@@ -91,6 +160,7 @@ private:
     mutable std::tuple<QString, QFont, int, QMargins> measuredFor;
     mutable QSize minimum;
     mutable QSize maximum;
+    KeptImage<std::tuple<QString, QFont, QColor, int, QRect>> drawn;
 };
 
 class KeptLegendItem : public QCPPlottableLegendItem
@@ -111,10 +181,60 @@ protected:
         return minimum;
     }
 
+    void draw(QCPPainter* painter) override
+    {
+        // Over the legend's own fill, kept only where that fill is opaque.
+        const QBrush fill = mParentLegend->brush();
+        auto* graph = qobject_cast<QCPGraph*>(mPlottable);
+        if (graph && fill.style() == Qt::SolidPattern && fill.color().alpha() == 255) {
+            const Looks now{graph->name(),
+                            getFont(),
+                            getTextColor(),
+                            getIconBorderPen(),
+                            mParentLegend->iconSize(),
+                            mParentLegend->iconTextPadding(),
+                            mRect,
+                            graph->pen(),
+                            graph->brush(),
+                            int(graph->lineStyle()),
+                            int(graph->scatterStyle().shape()),
+                            graph->antialiased()};
+            if (drawn.paint(painter, mOuterRect, fill.color().rgba(), now,
+                            [this](QCPPainter* into) { QCPPlottableLegendItem::draw(into); }))
+                return;
+        }
+        QCPPlottableLegendItem::draw(painter);
+    }
+
 private:
+    struct Looks
+    {
+        QString name;
+        QFont font;
+        QColor text;
+        QPen border;
+        QSize icon;
+        int padding = 0;
+        QRect rect;
+        QPen pen;
+        QBrush brush;
+        int line = 0;
+        int scatter = 0;
+        bool antialiased = false;
+
+        bool operator==(const Looks& other) const
+        {
+            return name == other.name && font == other.font && text == other.text && border == other.border
+                   && icon == other.icon && padding == other.padding && rect == other.rect && pen == other.pen
+                   && brush == other.brush && line == other.line && scatter == other.scatter
+                   && antialiased == other.antialiased;
+        }
+    };
+
     mutable bool measured = false;
     mutable std::tuple<QString, QFont, QSize, int, QMargins> measuredFor;
     mutable QSize minimum;
+    KeptImage<Looks> drawn;
 };
 
 class ColumnGraph;
