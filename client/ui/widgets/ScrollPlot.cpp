@@ -237,6 +237,78 @@ private:
     KeptImage<Looks> drawn;
 };
 
+// A value axis (left, or its mirror on the right) drawn once into an image while what it shows
+// holds, the value range above all, and copied at each frame: its turned label alone was drawn as
+// text again at every frame. What it draws into the plot are its ticks (opaque), so the copy is
+// the same pixels there too.
+class KeptAxis : public QCPAxis
+{
+public:
+    using QCPAxis::QCPAxis;
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        const QCPAxisRect* rect = axisRect();
+        const QSharedPointer<QCPAxisTicker> shownTicker = ticker();
+        if (!rect || !shownTicker || (axisType() != atLeft && axisType() != atRight)) {
+            QCPAxis::draw(painter);
+            return;
+        }
+        // The margin beside the plot, and the ticks reaching into it.
+        const int inward = std::max({tickLengthIn(), subTickLengthIn(), 0}) + 2;
+        const QRect outer = rect->outerRect();
+        const QRect area = axisType() == atLeft
+                               ? QRect(QPoint(outer.left(), outer.top()), QPoint(rect->left() + inward, outer.bottom()))
+                               : QRect(QPoint(rect->right() - inward, outer.top()), QPoint(outer.right(), outer.bottom()));
+        const QCPLineEnding lower = lowerEnding();
+        const QCPLineEnding upper = upperEnding();
+        const Looks now{
+            std::make_tuple(range(), rect->rect(), outer, tickVector(), tickVectorLabels(), label(), labelFont(),
+                            labelColor(), tickLabelFont(), tickLabelColor(), basePen(), tickPen(), subTickPen()),
+            std::make_tuple(tickLengthIn(), tickLengthOut(), subTickLengthIn(), subTickLengthOut(), ticks(),
+                            subTicks(), tickLabels(), tickLabelPadding(), labelPadding(), offset(), padding(),
+                            tickLabelRotation(), int(tickLabelSide()), numberFormat(), numberPrecision()),
+            std::make_tuple(shownTicker.data(), shownTicker->tickCount(), shownTicker->tickOrigin(),
+                            int(shownTicker->tickStepStrategy()), int(scaleType()), rangeReversed(),
+                            int(selectedParts()), int(lower.style()), lower.width(), lower.length(), int(upper.style()),
+                            upper.width(), upper.length(), int(mParentPlot->plottingHints()))};
+        if (!drawn.paint(painter, area, 0, now, [this](QCPPainter* into) { QCPAxis::draw(into); }))
+            QCPAxis::draw(painter);
+    }
+
+private:
+    using Looks = std::tuple<
+        std::tuple<QCPRange, QRect, QRect, QVector<double>, QVector<QString>, QString, QFont, QColor, QFont, QColor,
+                   QPen, QPen, QPen>,
+        std::tuple<int, int, int, int, bool, bool, bool, int, int, int, int, double, int, QString, int>,
+        std::tuple<const void*, int, double, int, int, bool, int, int, double, double, int, double, double, int>>;
+
+    KeptImage<Looks> drawn;
+};
+
+// The value axes of the plot's axis rectangle replaced by ones that keep their image, set up as
+// the plot set up the ones it made.
+void keepValueAxes(QCustomPlot* chart)
+{
+    QCPAxisRect* rect = chart->axisRect();
+    for (const QCPAxis::AxisType side : {QCPAxis::atLeft, QCPAxis::atRight}) {
+        QCPAxis* made = rect->axis(side);
+        const bool visible = made->visible();
+        const bool grid = made->grid()->visible();
+        const QPen zeroLine = made->grid()->zeroLinePen();
+        rect->removeAxis(made);
+        QCPAxis* axis = rect->addAxis(side, new KeptAxis(rect, side));
+        axis->setVisible(visible);
+        axis->setLayer(QStringLiteral("axes"));
+        axis->grid()->setLayer(QStringLiteral("grid"));
+        axis->grid()->setVisible(grid);
+        axis->grid()->setZeroLinePen(zeroLine);
+    }
+    rect->setRangeDragAxes(chart->xAxis, chart->yAxis);
+    rect->setRangeZoomAxes(chart->xAxis, chart->yAxis);
+}
+
 class ColumnGraph;
 
 // Columns beyond a strip drawn again whose line decides how it enters the strip and leans into it
@@ -655,6 +727,7 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
         overlay->setMode(QCPLayer::lmLogical);
     chart->addLayer(QStringLiteral("lines"), chart->layer(QStringLiteral("main")), QCustomPlot::limAbove);
     lines = new LineCanvas(chart); // owned by the chart
+    keepValueAxes(chart);
     chart->xAxis->setTicker(timeTicker);
     chart->axisRect()->setupFullAxesBox(false);
     chart->yAxis->setLabel(label);
