@@ -68,17 +68,24 @@ public:
     template <class Draw>
     bool paint(QCPPainter* painter, const QRect& area, QRgb under, const Key& now, Draw draw)
     {
-        if (painter->modes().testFlag(QCPPainter::pmVectorized)
-            || painter->deviceTransform().type() != QTransform::TxNone || area.isEmpty())
+        // Device pixels, at most shifted by the half pixel an antialiased painter is moved by.
+        const QTransform device = painter->deviceTransform();
+        if (painter->modes().testFlag(QCPPainter::pmVectorized) || device.type() > QTransform::TxTranslate
+            || std::fabs(device.dx()) >= 1.0 || std::fabs(device.dy()) >= 1.0 || area.isEmpty())
             return false;
-        const auto state = std::make_tuple(now, area, under, painter->renderHints(), int(painter->modes()));
+        const auto state = std::make_tuple(now, area, under, painter->renderHints(), int(painter->modes()),
+                                           QPointF(device.dx(), device.dy()));
         if (!made || !(state == madeFor)) {
             usable = render(painter, area, under, draw);
             madeFor = state;
             made = true;
         }
-        if (usable)
+        if (usable) {
+            painter->save();
+            painter->resetTransform();
             painter->drawImage(area.topLeft(), image);
+            painter->restore();
+        }
         return usable;
     }
 
@@ -95,7 +102,9 @@ private:
             into.setRenderHints(painter->renderHints());
             into.setAntialiasing(painter->antialiasing());
             into.setModes(painter->modes());
-            into.translate(Margin - area.left(), Margin - area.top());
+            // The painter's own shift, so the element lands on the same pixels.
+            into.setWorldTransform(painter->worldTransform()
+                                   * QTransform::fromTranslate(Margin - area.left(), Margin - area.top()));
             draw(&into);
         }
         // Ink beyond the rectangle would be cut off by the copy.
@@ -112,7 +121,7 @@ private:
 
     bool made = false;
     bool usable = false;
-    std::tuple<Key, QRect, QRgb, QPainter::RenderHints, int> madeFor;
+    std::tuple<Key, QRect, QRgb, QPainter::RenderHints, int, QPointF> madeFor;
     QImage image;
 };
 
