@@ -12,12 +12,13 @@
 // report within 2 s; Login pressed at a silent controller, no stretch over 100 ms and the dialog
 // saying it waits; 100 alternating mode commands pressed at once reach the controller in that
 // order; a joystick held for 10 s over 200 ms each way, no stretch over 50 ms, at most one velocity
-// per axis out, the released stick's stop the last velocity within 0.5 s.
+// per axis out, the released stick's stop the last velocity within 0.5 s; a settings Apply of 7
+// setters over 200 ms each way, no stretch over 50 ms.
 //
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
-// reopen, press, loginstall, order, joystick. --short runs each for a fraction of its time. The
+// reopen, press, loginstall, order, joystick, apply. --short runs each for a fraction of its time. The
 // double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
@@ -35,6 +36,7 @@
 #include "ui/widgets/ListReadNotice.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "ui/settings/TrackPanel.h"
 #include "ui/windows/MainWindow.h"
 
 #include "common.pb.h"
@@ -43,6 +45,9 @@
 #include "motion.pb.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -1296,6 +1301,71 @@ void order(const Settings& settings, const GuiPings& pings)
     reportPings(name, pings.over(start, MonoClock::now()));
 }
 
+// 200 ms each way; the track settings page with seven of its setters' fields changed, then Apply:
+// the setters go out one after another off the GUI thread, the window runs meanwhile.
+void apply(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("apply");
+    const std::chrono::milliseconds delay = 200ms;
+    Session session;
+    if (!session.open(delay, settings.loginTimeout) || !session.showLogin() || !session.login()
+        || !session.settle(session.loginPressed, 2s, 90s)) {
+        report(name, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+        return;
+    }
+    TrackPanel page(session.window->appData());
+    page.show();
+    const MonoClock::time_point opened = MonoClock::now();
+    if (!session.settle(opened, 1s, 30s)) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: the page's reads did not settle"));
+        return;
+    }
+    // One field of each of seven setters, each moved by one step within its range.
+    const char* fields[] = {"dynamicBwGain",     "dynamicBwThreshold",  "dynamicBwCurveGain", "dynamicBwMin",
+                            "dynamicEstSmoothing", "matchedFilterLength", "loopUpdateRate"};
+    for (const char* field : fields) {
+        auto* box = page.findChild<QAbstractSpinBox*>(QString::fromLatin1(field));
+        if (!box || !box->isEnabled()) {
+            report(name, QStringLiteral("run"), QStringLiteral("failed: no field %1").arg(QString::fromLatin1(field)));
+            return;
+        }
+        box->setFocus();
+        if (auto* number = qobject_cast<QDoubleSpinBox*>(box))
+            number->setValue(number->value() < number->maximum() ? number->value() + number->singleStep()
+                                                                 : number->value() - number->singleStep());
+        else if (auto* integer = qobject_cast<QSpinBox*>(box))
+            integer->setValue(integer->value() < integer->maximum() ? integer->value() + 1 : integer->value() - 1);
+        emit box->editingFinished();
+    }
+    auto* button = page.findChild<QPushButton*>(QStringLiteral("applyButton"));
+    if (!button || !button->isEnabled()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: Apply not enabled"));
+        return;
+    }
+    ReportCatcher reports;
+    const MonoClock::time_point pressed = MonoClock::now();
+    button->click();
+    const MonoClock::time_point returned = MonoClock::now();
+    const QPointer<QPushButton> apply(button);
+    const bool answered = pumpUntil([&] { return apply && apply->isEnabled(); }, 60s);
+    const MonoClock::time_point end = MonoClock::now();
+    int setters = 0;
+    for (const RecordedCall& call : session.controller->calls())
+        if (call.arrived >= pressed && call.method.find("Track.GrpcService/Set") != std::string::npos)
+            ++setters;
+    report(name, QStringLiteral("click returned after"), msText(returned - pressed));
+    report(name, QStringLiteral("setters sent"), QString::number(setters), QStringLiteral("7"));
+    report(name, QStringLiteral("answered after"),
+           answered ? msText(end - pressed)
+                    : QStringLiteral("not within %1 s").arg(millis(end - pressed) / 1000.0, 0, 'f', 0));
+    report(name, QStringLiteral("refusals shown"), QString::number(reports.count), QStringLiteral("0"));
+    const GuiPings::Figures figures = pings.over(pressed, end);
+    report(name, QStringLiteral("GUI pings: longest stretch"), msText(figures.longestMs), QStringLiteral("<= 50 ms"));
+    report(name, QStringLiteral("GUI pings: 99th percentile"), msText(figures.p99Ms));
+}
+
 // 200 ms each way; the azimuth in Manual under the joystick, held and moved for 10 s, then released.
 void joystick(const Settings& settings, const GuiPings& pings)
 {
@@ -1431,12 +1501,14 @@ int main(int argc, char** argv)
         {QStringLiteral("loginstall"), loginStall},
         {QStringLiteral("order"), order},
         {QStringLiteral("joystick"), joystick},
+        {QStringLiteral("apply"), apply},
     };
     const QStringList names = {
         QStringLiteral("latency"), QStringLiteral("cuts"),       QStringLiteral("quiet-cuts"),
         QStringLiteral("trickle"), QStringLiteral("silent"),     QStringLiteral("silent-retry"),
         QStringLiteral("stall"),   QStringLiteral("reopen"),     QStringLiteral("press"),
-        QStringLiteral("loginstall"), QStringLiteral("order"),   QStringLiteral("joystick")};
+        QStringLiteral("loginstall"), QStringLiteral("order"),   QStringLiteral("joystick"),
+        QStringLiteral("apply")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
