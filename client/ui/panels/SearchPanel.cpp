@@ -5,6 +5,7 @@
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QComboBox>
 #include <QDataWidgetMapper>
@@ -114,7 +115,9 @@ void SearchPanel::buildForm()
     searchCombo = formWidget(new QComboBox, "search", "right");
     top->addWidget(searchCombo, 1);
     grid->addLayout(top, 0, 0, 1, 3);
+    // The spacer's row also holds what is said when the patterns could not all be read.
     grid->addItem(new QSpacerItem(1, 6, QSizePolicy::Fixed, QSizePolicy::Fixed), 1, 1);
+    grid->addWidget(new ListReadNotice(&data.searchModel), 1, 0, 1, 3);
 
     grid->addWidget(centred(tr("Elevation"), "elevationLabel"), 2, 0);
     grid->addWidget(centred(tr("Azimuth"), "azimuthLabel"), 2, 2);

@@ -4,6 +4,7 @@
 #include "services/SlaveClientService.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -32,7 +33,8 @@ SlavePanel::SlavePanel(AppData& data, QWidget* parent)
     grid->addWidget(formWidget(new QLabel(tr("Slave Source:")), "sourceLabel", "left"), 0, 0);
     sourceCombo = formWidget(new QComboBox, "source", "right");
     grid->addWidget(sourceCombo, 0, 1);
-    grid->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Expanding), 1, 0);
+    grid->addWidget(new ListReadNotice(&data.slaveModel), 1, 0, 1, 2);
+    grid->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Expanding), 2, 0);
 
     connect(&data.slaveModel, &SlaveModel::activeSourceChanged, this, &SlavePanel::onActiveSourceChanged);
     // Index changes also come from the model's reloads and from following the controller; only

@@ -5,6 +5,7 @@
 #include "ui/widgets/PressCommand.h"
 #include "ui/dialogs/FrequencyBandDialog.h"
 #include "ui/widgets/SwitchButton.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -141,6 +142,7 @@ FeedHardwarePanel::FeedHardwarePanel(AppData& data, Feed feed, QWidget* parent)
     bands->horizontalHeader()->setStretchLastSection(true);
     settings->builder().addWide(bands);
     grid->setRowStretch(settings->builder().row() - 1, 1);
+    settings->builder().addWide(new ListReadNotice(&data.frequencyBandModel));
 
     QPushButton* apply = settings->addApply();
     apply->setVisible(admin);

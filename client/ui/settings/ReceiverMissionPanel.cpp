@@ -6,6 +6,7 @@
 #include "ui/dialogs/ReceiverDialog.h"
 #include "ui/delegates/ReceiverComboBoxDelegate.h"
 #include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/ListReadNotice.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -78,6 +79,7 @@ ReceiverMissionPanel::ReceiverMissionPanel(AppData& data, QWidget* parent)
     mapLayout->setVerticalSpacing(6);
     mapLayout->setHorizontalSpacing(0);
     mapLayout->addWidget(channelMap, 0, 0);
+    mapLayout->addWidget(new ListReadNotice(&data.receiverChannelModel), 1, 0);
 
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->addTab(itemList(), tr("Receivers"));

@@ -213,8 +213,10 @@ int main(int argc, char** argv)
         });
         poll->start(50);
         modes->findChild<QAbstractButton*>(QStringLiteral("mode1Axis0"))->click();
+        // The command goes out off the GUI thread; its refusal opens the window when it lands.
+        const bool landed = QTest::qWaitFor([&refusalSaved] { return refusalSaved; }, 10000);
         delete poll;
-        if (!refusalSaved)
+        if (!landed)
             return fail(QStringLiteral("could not write command-refused.png"));
     }
 
