@@ -855,6 +855,7 @@ QStringList Report::verdicts() const
                  .arg(memoryGrowth <= FlatShare ? QStringLiteral("flat") : QStringLiteral("GROWS"));
 
     // What the allocator holds for live objects, apart from the pages it keeps: a leak shows here first.
+    // The chunks each thread keeps cached count too, so it also rises while threads fill their caches.
     const Sample& middle = *std::find_if(samples.begin(), samples.end(),
                                          [&](const Sample& sample) { return sample.seconds >= end.seconds / 2; });
     lines << QStringLiteral("heap in use: start %1 MB, after warm-up %2 MB, half-way (%3 s) %4 MB, end %5 MB")
