@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -85,6 +86,42 @@ int threadCount()
 qint64 heapKb()
 {
     return qint64(mallinfo2().uordblks / 1024);
+}
+
+// The arenas, what they hold and what of it is free, from the allocator's own report: the free
+// memory of each arena stays resident, and the chunks a thread keeps cached count as in use.
+struct Arenas
+{
+    int count = 0;
+    qint64 systemKb = 0;
+    qint64 freeKb = 0;
+};
+
+Arenas arenas()
+{
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* stream = open_memstream(&text, &length);
+    if (!stream)
+        return {};
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const QByteArray report(text, qsizetype(length));
+    std::free(text);
+    // The totals of every arena follow the last one's </heap>.
+    Arenas result;
+    result.count = int(report.count("<heap nr="));
+    const qsizetype totals = report.lastIndexOf("</heap>");
+    const auto sizeOf = [&](const QByteArray& tag) {
+        const qsizetype at = report.indexOf(tag, std::max<qsizetype>(0, totals));
+        if (at < 0)
+            return qint64(0);
+        const qsizetype start = report.indexOf("size=\"", at) + 6;
+        return report.mid(start, report.indexOf('"', start) - start).toLongLong() / 1024;
+    };
+    result.systemKb = sizeOf("<system type=\"current\"");
+    result.freeKb = sizeOf("<total type=\"fast\"") + sizeOf("<total type=\"rest\"");
+    return result;
 }
 
 // "grpc_global_tim 1, QThread 3, ..." from the threads' own names.
@@ -603,6 +640,10 @@ private:
         sample.cyclesDone = int(report.cycles.size());
         sample.residentKb = residentKb();
         sample.heapKb = heapKb();
+        const Arenas held = arenas();
+        sample.allocatorKb = held.systemKb;
+        sample.freeHeldKb = held.freeKb;
+        sample.arenas = held.count;
         sample.threads = threadCount();
         sample.descriptors = descriptorCount();
         sample.streamsOpen = controller->openStreams({});
@@ -729,11 +770,14 @@ bool Report::everyCycleHeld() const
 QString Report::table() const
 {
     QString text;
-    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
                 .arg(QStringLiteral("time s"), 8)
                 .arg(QStringLiteral("cycles"), 7)
                 .arg(QStringLiteral("RSS MB"), 8)
                 .arg(QStringLiteral("heap MB"), 8)
+                .arg(QStringLiteral("alloc MB"), 9)
+                .arg(QStringLiteral("free MB"), 8)
+                .arg(QStringLiteral("arenas"), 7)
                 .arg(QStringLiteral("threads"), 8)
                 .arg(QStringLiteral("fds"), 5)
                 .arg(QStringLiteral("streams"), 8)
@@ -741,11 +785,14 @@ QString Report::table() const
                 .arg(QStringLiteral("statuses/s"), 11)
                 .arg(QStringLiteral("operating/s"), 12);
     for (const Sample& sample : samples)
-        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10\n")
+        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
                     .arg(sample.seconds, 8, 'f', 1)
                     .arg(sample.cyclesDone, 7)
                     .arg(megabytes(sample.residentKb), 8)
                     .arg(megabytes(sample.heapKb), 8)
+                    .arg(megabytes(sample.allocatorKb), 9)
+                    .arg(megabytes(sample.freeHeldKb), 8)
+                    .arg(sample.arenas, 7)
                     .arg(sample.threads, 8)
                     .arg(sample.descriptors, 5)
                     .arg(sample.streamsOpen, 8)
@@ -808,6 +855,7 @@ QStringList Report::verdicts() const
                  .arg(memoryGrowth <= FlatShare ? QStringLiteral("flat") : QStringLiteral("GROWS"));
 
     // What the allocator holds for live objects, apart from the pages it keeps: a leak shows here first.
+    // The chunks each thread keeps cached count too, so it also rises while threads fill their caches.
     const Sample& middle = *std::find_if(samples.begin(), samples.end(),
                                          [&](const Sample& sample) { return sample.seconds >= end.seconds / 2; });
     lines << QStringLiteral("heap in use: start %1 MB, after warm-up %2 MB, half-way (%3 s) %4 MB, end %5 MB")
@@ -816,6 +864,17 @@ QStringList Report::verdicts() const
                  .arg(middle.seconds, 0, 'f', 0)
                  .arg(megabytes(middle.heapKb))
                  .arg(megabytes(end.heapKb));
+
+    // Resident memory that is neither live nor code: what the arenas keep free. Each thread that
+    // allocates while another does gets an arena of its own and keeps its free chunks resident.
+    lines << QStringLiteral("allocator: after warm-up %1 MB in %2 arenas (%3 MB of it free), end %4 MB in %5 arenas "
+                            "(%6 MB free)")
+                 .arg(megabytes(warm->allocatorKb))
+                 .arg(warm->arenas)
+                 .arg(megabytes(warm->freeHeldKb))
+                 .arg(megabytes(end.allocatorKb))
+                 .arg(end.arenas)
+                 .arg(megabytes(end.freeHeldKb));
 
     const int descriptors = highestAfterWarmUp([](const Sample& sample) { return sample.descriptors; });
     const double descriptorGrowth = double(descriptors - warm->descriptors) / double(std::max(1, warm->descriptors));

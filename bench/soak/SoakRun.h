@@ -62,6 +62,11 @@ struct Sample
     int cyclesDone = 0;
     qint64 residentKb = 0;
     qint64 heapKb = 0; // allocated and not freed, as the allocator counts it
+    // What the allocator took from the system over all its arenas, and of that what lies free
+    // in them; the arenas, one per thread that allocates while others do.
+    qint64 allocatorKb = 0;
+    qint64 freeHeldKb = 0;
+    int arenas = 0;
     int threads = 0;
     int descriptors = 0;
     int streamsOpen = 0;            // on the double
