@@ -474,6 +474,18 @@ struct Session
         return true;
     }
 
+    // Opens, logs in and waits for the loads to settle; otherwise reports why under `scenario`.
+    bool openLoggedIn(const QString& scenario, std::chrono::milliseconds delay, std::chrono::seconds loginTimeout,
+                      MonoClock::duration settleWithin = 60s)
+    {
+        if (open(delay, loginTimeout) && showLogin() && login() && settle(loginPressed, 2s, settleWithin))
+            return true;
+        report(scenario, QStringLiteral("run"),
+               QStringLiteral("failed: ")
+                   + (error.isEmpty() ? QStringLiteral("the loads did not settle") : error));
+        return false;
+    }
+
     // Picks the controller behind the link in server selection and waits for the login dialog.
     bool showLogin()
     {
@@ -719,13 +731,8 @@ void quietCuts(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("quiet-cuts");
     Session session;
-    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
-        || !session.settle(session.loginPressed, 2s, 60s)) {
-        report(name, QStringLiteral("run"),
-               QStringLiteral("failed: ")
-                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+    if (!session.openLoggedIn(name, 0ms, settings.loginTimeout))
         return;
-    }
     ControllerDouble& controller = *session.controller;
     std::set<std::string> streams;
     for (const auto& [method, count] : controller.openStreamsByMethod())
@@ -962,13 +969,8 @@ void stall(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("stall");
     Session session;
-    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
-        || !session.settle(session.loginPressed, 2s, 60s)) {
-        report(name, QStringLiteral("run"),
-               QStringLiteral("failed: ")
-                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+    if (!session.openLoggedIn(name, 0ms, settings.loginTimeout))
         return;
-    }
     MainWindow& window = *session.window;
     const StatusModel& model = window.appData().statusModel;
     QAbstractButton* standby = nullptr;
@@ -1085,13 +1087,8 @@ void reopen(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("reopen");
     Session session;
-    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
-        || !session.settle(session.loginPressed, 2s, 60s)) {
-        report(name, QStringLiteral("run"),
-               QStringLiteral("failed: ")
-                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+    if (!session.openLoggedIn(name, 0ms, settings.loginTimeout))
         return;
-    }
     ControllerDouble& controller = *session.controller;
     const MonoClock::duration length = settings.quick ? 10s : 60s;
     controller.clearCalls();
@@ -1169,13 +1166,8 @@ void press(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("press");
     Session session;
-    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
-        || !session.settle(session.loginPressed, 2s, 60s)) {
-        report(name, QStringLiteral("run"),
-               QStringLiteral("failed: ")
-                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+    if (!session.openLoggedIn(name, 0ms, settings.loginTimeout))
         return;
-    }
     QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az);
     if (!standby) {
         report(name, QStringLiteral("run"), QStringLiteral("failed: no Standby button enabled"));
@@ -1242,13 +1234,8 @@ void order(const Settings& settings, const GuiPings& pings)
 {
     const QString name = QStringLiteral("order");
     Session session;
-    if (!session.open(0ms, settings.loginTimeout) || !session.showLogin() || !session.login()
-        || !session.settle(session.loginPressed, 2s, 60s)) {
-        report(name, QStringLiteral("run"),
-               QStringLiteral("failed: ")
-                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+    if (!session.openLoggedIn(name, 0ms, settings.loginTimeout))
         return;
-    }
     QAbstractButton* buttons[] = {modeButton(*session.window, AOM_Standby, Az),
                                   modeButton(*session.window, AOM_Manual, Az)};
     if (!buttons[0] || !buttons[1]) {
@@ -1308,13 +1295,8 @@ void apply(const Settings& settings, const GuiPings& pings)
     const QString name = QStringLiteral("apply");
     const std::chrono::milliseconds delay = 200ms;
     Session session;
-    if (!session.open(delay, settings.loginTimeout) || !session.showLogin() || !session.login()
-        || !session.settle(session.loginPressed, 2s, 90s)) {
-        report(name, QStringLiteral("run"),
-               QStringLiteral("failed: ")
-                   + (session.error.isEmpty() ? QStringLiteral("the loads did not settle") : session.error));
+    if (!session.openLoggedIn(name, delay, settings.loginTimeout, 90s))
         return;
-    }
     TrackPanel page(session.window->appData());
     page.show();
     const MonoClock::time_point opened = MonoClock::now();
