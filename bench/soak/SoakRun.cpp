@@ -1,7 +1,7 @@
 #include "SoakRun.h"
 #include "../ResidentMemory.h"
 
-#include "ControllerDouble.h"
+#include "ControllerProcess.h"
 
 #include "app/AppData.h"
 #include "app/StatusModel.h"
@@ -46,9 +46,6 @@ extern quintptr Q_CORE_EXPORT qtHookData[];
 namespace Zelvorin::Soak {
 
 namespace {
-
-using Testing::CallScript;
-using Testing::ControllerDouble;
 
 const std::string KeepAlivePath = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
 const std::string UdpPortPath = "/Zelvorin.Norvex.Status.GrpcService/GetUdpPort";
@@ -288,12 +285,10 @@ private:
         QCoreApplication::setApplicationName(QStringLiteral("Norvex"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
 
-        ControllerDouble::Options controllerOptions;
-        controllerOptions.directory = directory.path().toStdString();
-        controllerOptions.accounts = {{"operator", "secret", 2}};
-        controller = std::make_unique<ControllerDouble>(controllerOptions);
-        if (!controller->start()) {
-            report.error = QStringLiteral("the controller double did not start");
+        controller = std::make_unique<ControllerProcess>();
+        if (!controller->launch(directory.path()) || !controller->start()) {
+            report.error = controller->error().isEmpty() ? QStringLiteral("the controller double did not start")
+                                                         : controller->error();
             return false;
         }
         target = QString::fromStdString(controller->target());
@@ -447,8 +442,11 @@ private:
             cycle.note += QStringLiteral("the unanswered call never came back; ");
         }
         controller->clearScripts();
-        // The double lives in this process: its records of the calls must not pass for the client's growth.
         controller->clearCalls();
+        if (!controller->error().isEmpty()) {
+            cycle.faultHandled = false;
+            cycle.note += controller->error() + QStringLiteral("; ");
+        }
         setOperating(true);
     }
 
@@ -492,12 +490,8 @@ private:
     // meanwhile.
     void noAnswer(Cycle& cycle)
     {
-        CallScript silent;
-        silent.neverAnswer = true;
-        silent.times = 3;
-        controller->script(KeepAlivePath, silent);
-        silent.times = 1;
-        controller->script(UdpPortPath, silent);
+        controller->neverAnswer(KeepAlivePath, 3);
+        controller->neverAnswer(UdpPortPath, 1);
         const auto service = getClientService<StatusClientService>(&window->appData().serviceManager,
                                                                    QString::fromLatin1(ClientServiceIds::Status.id));
         if (service) {
@@ -697,7 +691,7 @@ private:
     Report report;
     QTemporaryDir settings;
     QTemporaryDir directory;
-    std::unique_ptr<ControllerDouble> controller;
+    std::unique_ptr<ControllerProcess> controller;
     std::unique_ptr<MainWindow> window;
     QString target;
     QString home; // the working directory before the run
