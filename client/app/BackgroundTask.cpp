@@ -45,9 +45,7 @@ TaskRunner::~TaskRunner()
 namespace {
 
 // Loads are network waits, not work: at login some twenty owners load at once, and a dialog reads
-// its values side by side, so a far controller costs a round trip or two, not one per read. Each
-// thread blocked in a call also polls gRPC's queues and keeps an allocator arena of its own, so
-// fewer threads hold the resident memory lower; that waits for calls whose waits hold no thread.
+// its values side by side, so a far controller costs a round trip or two, not one per read.
 constexpr int LoadThreads = 24;
 
 } // namespace
