@@ -296,9 +296,21 @@ void MainWindow::show()
 {
     QMainWindow::show();
     if (startUpPending)
-        QTimer::singleShot(DeferredStartUpLimitMs, this, [this] { data.startDeferred(); });
+        QTimer::singleShot(DeferredStartUpLimitMs, this, &MainWindow::finishStartUp);
     openSavedWindows();
-    if (!data.clientChannel.isConnected())
+    if (!data.clientChannel.isConnected()) {
+        // Building and showing the dialog would hold up this window's first paint.
+        if (startUpPending)
+            selectionPending = true;
+        else
+            onHostDisconnected();
+    }
+}
+
+void MainWindow::finishStartUp()
+{
+    data.startDeferred();
+    if (std::exchange(selectionPending, false) && !data.clientChannel.isConnected())
         onHostDisconnected();
 }
 
@@ -309,7 +321,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
     if (!startUpPending)
         return;
     startUpPending = false;
-    QTimer::singleShot(0, this, [this] { data.startDeferred(); });
+    QTimer::singleShot(0, this, &MainWindow::finishStartUp);
 }
 
 // The dialogs that show the server's state go with the connection.

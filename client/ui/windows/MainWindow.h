@@ -27,7 +27,8 @@ class MainWindow : public QMainWindow
 
 public:
     // With a deferred start-up, the application data's deferred parts start once this window
-    // has been painted the first time (or a second after it was shown, if it never is).
+    // has been painted the first time (or a second after it was shown, if it never is), and
+    // server selection, when there is no connection, opens with them.
     explicit MainWindow(QWidget* parent = nullptr, AppData::StartUp startUp = AppData::StartUp::Now);
     ~MainWindow() override;
 
@@ -84,6 +85,7 @@ private:
     void centreOnRequester(QWidget* dialog) const;
     ControlWindow* createControlWindow(int view = 0);
     void openSavedWindows();
+    void finishStartUp();
 
     AppData data;
     DialogHolder<ConnectingDialog> connectingDialog;
@@ -105,6 +107,8 @@ private:
     bool exitRequested = false;
     // The deferred parts of the application data are still to be started.
     bool startUpPending = false;
+    // Server selection waits for the deferred start-up.
+    bool selectionPending = false;
     // Further windows of the saved layout, opened when the main window is first shown.
     QList<WindowLayout::Window> savedWindows;
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 
@@ -74,16 +75,24 @@ void MenuBar::buildButtons()
     viewCombo->setObjectName(QStringLiteral("view"));
 }
 
-// Menu icons are the plain SVG pictures; only the buttons take the tint.
+// Menu icons are the plain SVG pictures; only the buttons take the tint. They are drawn when a
+// menu first opens.
 QAction* MenuBar::addAction(QMenu* menu, const char* name, const QString& text, const QString& icon,
                             const QString& toolTip)
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(QLatin1String(name));
     if (!icon.isEmpty())
-        action->setIcon(QIcon(QPixmap(icon)));
+        pendingIcons.append({action, icon});
     action->setToolTip(toolTip);
     return action;
+}
+
+void MenuBar::loadMenuIcons()
+{
+    for (const auto& [action, icon] : std::as_const(pendingIcons))
+        action->setIcon(QIcon(QPixmap(icon)));
+    pendingIcons.clear();
 }
 
 void MenuBar::buildLogMenu()
@@ -96,6 +105,7 @@ void MenuBar::buildLogMenu()
                                   tr("Configure log data items and rate. Logging must be stopped."));
     logFilesAction = addAction(menu, "logFiles", tr("File Management"), QStringLiteral(":/images/folder-open.svg"),
                                tr("Manage previously recorded log files."));
+    connect(menu, &QMenu::aboutToShow, this, &MenuBar::loadMenuIcons);
     logButton->setMenu(menu);
 }
 
@@ -133,6 +143,7 @@ void MenuBar::buildToolsMenu()
                               QStringLiteral(":/icons/rotate-right.svg"), tr("Restart Antenna Controller"));
     shutdownAction = addAction(menu, "shutdownController", tr("Shutdown Controller"),
                                QStringLiteral(":/icons/power-off.svg"), tr("Shutdown Antenna Controller"));
+    connect(menu, &QMenu::aboutToShow, this, &MenuBar::loadMenuIcons);
     toolsButton->setMenu(menu);
 }
 
@@ -146,7 +157,10 @@ void MenuBar::buildLayout()
     left->addStretch();
 
     auto* logo = new QLabel(this);
-    logo->setPixmap(QPixmap(QStringLiteral(":/images/zelvorin_logo.png")));
+    // Read as the PNG it is: left to guess, the reader would load every image plugin to ask it.
+    QImageReader logoReader(QStringLiteral(":/images/zelvorin_logo.png"), "png");
+    logoReader.setAutoDetectImageFormat(false);
+    logo->setPixmap(QPixmap::fromImage(logoReader.read()));
     logo->setBaseSize(220, 32);
     logo->setMinimumSize(220, 32);
     logo->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
+#include <QPair>
 #include <QVariant>
 
 class QAction;
@@ -67,9 +69,13 @@ private:
     void applyRoleGates(int role);
     SvgPushButton* addButton(const char* name, const QString& icon, const QString& toolTip);
     QAction* addAction(QMenu* menu, const char* name, const QString& text, const QString& icon, const QString& toolTip);
+    // Draws the menus' icons, which no window shows before a menu opens.
+    void loadMenuIcons();
 
     AppData& data;
     ChannelFollower* follower = nullptr;
+    // Actions and their icons' files, until a menu first opens.
+    QList<QPair<QAction*, QString>> pendingIcons;
     SvgPushButton* serverButton;
     SvgPushButton* logButton;
     NotificationButton* statusButton;

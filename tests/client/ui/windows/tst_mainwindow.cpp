@@ -361,7 +361,8 @@ void TestMainWindow::showOffersServerSelection()
 
 namespace {
 
-// Notes whether the window's beacon port was open when the window was first painted.
+// Notes whether the window's beacon port was open, and server selection shown, when the window
+// was first painted.
 class FirstPaintWatch : public QObject
 {
 public:
@@ -376,12 +377,14 @@ public:
         if (watched == &window && event->type() == QEvent::Paint && !painted) {
             painted = true;
             listeningAtPaint = window.appData().serverModel.isListening();
+            selectionAtPaint = visibleSelectionDialogs(window);
         }
         return false;
     }
 
     bool painted = false;
     bool listeningAtPaint = false;
+    int selectionAtPaint = -1;
 
 private:
     MainWindow& window;
@@ -389,8 +392,8 @@ private:
 
 } // namespace
 
-// The program's window opens the beacon port from its event loop once it has been painted; a
-// window built the ordinary way has the port open from the start.
+// The program's window opens the beacon port and server selection from its event loop once it
+// has been painted; a window built the ordinary way has the port open from the start.
 void TestMainWindow::deferredStartUpAfterFirstPaint()
 {
     MainWindow ordinary;
@@ -401,9 +404,18 @@ void TestMainWindow::deferredStartUpAfterFirstPaint()
     QVERIFY(!window.appData().serverModel.isListening());
     window.show();
     QVERIFY(!window.appData().serverModel.isListening());
+    QCOMPARE(visibleSelectionDialogs(window), 0);
     QTRY_VERIFY(window.appData().serverModel.isListening());
     QVERIFY(watch.painted);
     QVERIFY(!watch.listeningAtPaint);
+    QCOMPARE(watch.selectionAtPaint, 0);
+    // The same dialog as at once, in exit mode.
+    QTRY_COMPARE(visibleSelectionDialogs(window), 1);
+    auto* dialog = window.findChild<ServerSelectionDialog*>();
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    const auto buttons = dialog->findChildren<QAbstractButton*>();
+    QVERIFY(std::any_of(buttons.begin(), buttons.end(),
+                        [](const QAbstractButton* button) { return button->text() == QStringLiteral("Exit"); }));
 }
 
 void TestMainWindow::exitConfirmation_data()

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +97,8 @@ private slots:
     void views();
     void entriesEmitTheirSignals_data();
     void entriesEmitTheirSignals();
+    void menuIconsDrawnWhenFirstOpened_data();
+    void menuIconsDrawnWhenFirstOpened();
 
 private:
     QString isolationError;
@@ -394,6 +397,77 @@ void TestMenuBar::entriesEmitTheirSignals()
             seen << QString::fromLatin1(spy->signal());
     }
     QCOMPARE(seen, expected);
+}
+
+namespace {
+
+struct MenuIcons
+{
+    const char* name;
+    const char* button;
+    // Entries and their pictures, "" for an entry without one.
+    std::vector<std::pair<const char*, const char*>> entries;
+};
+
+const MenuIcons MenuIconCases[] = {
+    {"log menu",
+     "log",
+     {{"logEnable", ""}, {"logSettings", ":/images/cogs.svg"}, {"logFiles", ":/images/folder-open.svg"}}},
+    {"tools menu",
+     "tools",
+     {{"trueNorth", ":/icons/location-arrow.svg"},
+      {"handwheelTest", ":/icons/dharmachakra.svg"},
+      {"joystickTest", ":/icons/joystick.svg"},
+      {"saveWindowLayout", ":/icons/window.svg"},
+      {"clearWindowLayout", ":/icons/window.svg"},
+      {"bringWindowsToFront", ""},
+      {"scopeRecorder", ":/icons/record-vinyl.svg"},
+      {"changePassword", ":/icons/user-secret.svg"},
+      {"manageUsers", ":/icons/users.svg"},
+      {"restartController", ":/icons/rotate-right.svg"},
+      {"shutdownController", ":/icons/power-off.svg"}}},
+};
+
+} // namespace
+
+void TestMenuBar::menuIconsDrawnWhenFirstOpened_data()
+{
+    QTest::addColumn<int>("index");
+    for (int index = 0; index < int(std::size(MenuIconCases)); ++index)
+        QTest::newRow(MenuIconCases[index].name) << index;
+}
+
+// No icon is drawn before a menu opens; as it opens, each entry shows its picture at its size.
+void TestMenuBar::menuIconsDrawnWhenFirstOpened()
+{
+    QFETCH(int, index);
+    const MenuIcons& row = MenuIconCases[index];
+
+    MenuBar bar(*bench->data);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    for (const auto& [entry, picture] : row.entries) {
+        QAction* item = action(bar, QLatin1String(entry));
+        QVERIFY2(item, entry);
+        QVERIFY2(item->icon().isNull(), entry);
+    }
+    auto* button = bar.findChild<QPushButton*>(QLatin1String(row.button));
+    QVERIFY(button && button->menu());
+    QMenu* menu = button->menu();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    QTRY_VERIFY(menu->isVisible());
+    for (const auto& [entry, picture] : row.entries) {
+        const QIcon icon = action(bar, QLatin1String(entry))->icon();
+        if (!*picture) {
+            QVERIFY2(icon.isNull(), entry);
+            continue;
+        }
+        const QPixmap expected{QString::fromLatin1(picture)};
+        QVERIFY2(!expected.isNull(), picture);
+        QCOMPARE(icon.availableSizes(), QList<QSize>{expected.size()});
+        QCOMPARE(icon.pixmap(expected.size()).toImage(), expected.toImage());
+    }
+    menu->close();
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestMenuBar)
