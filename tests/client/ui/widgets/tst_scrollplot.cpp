@@ -33,6 +33,7 @@ private slots:
     void looksAsTheLibraryDrawsIt();
     void denseLineLooksAsTheLibraryDrawsIt();
     void liveFrameIsAFreshRedraw();
+    void pictureIsWhatTheWindowShows();
 };
 
 namespace {
@@ -695,6 +696,50 @@ void TestScrollPlot::liveFrameIsAFreshRedraw()
         QString difference = firstDifference(window, shown);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1, on screen: %2").arg(row.name, difference)));
         difference = firstDifference(shown, drawnAfresh(chart));
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.name, difference)));
+    }
+}
+
+// What the window shows of the plot is what a picture of the chart shows there, drawn straight onto
+// it layer over layer rather than through the paint buffer: the lines over the grid, where they
+// cross too. (Antialiased ink the library draws itself, blended onto the clear buffer and then onto
+// the background, may differ by a step from the same ink drawn once.)
+void TestScrollPlot::pictureIsWhatTheWindowShows()
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int gapEvery;
+        // Of the axis rectangle, drawn beneath the grid.
+        QColor background;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"sparse lines", 5.0, 0, QColor()},
+        {"dense lines", 2000.0, 0, QColor()},
+        {"gaps in a dense line", 2000.0, 501, QColor()},
+        {"a background in the axis rectangle", 50.0, 0, QColor(250, 240, 200)},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SawChart chart(row.rate, row.gapEvery);
+        QCustomPlot* plot = chart.plot.customPlot();
+        if (row.background.isValid())
+            plot->axisRect()->setBackground(QBrush(row.background));
+        QVERIFY(QTest::qWaitForWindowExposed(&chart.plot));
+        chart.plot.plot();
+        // A few frames on, so the lines were scrolled and drawn in part.
+        for (int step = 0; step < 6; ++step) {
+            chart.feedUntil((chart.first->constEnd() - 1)->key
+                            + 2.0 * chart.plot.plotDuration() / plot->axisRect()->width());
+            chart.plot.plot();
+        }
+        const QImage buffered = plot->grab().toImage();
+        const QImage direct =
+            plot->toPixmap(plot->width(), plot->height()).toImage().convertToFormat(buffered.format());
+        const QRect inside = plot->axisRect()->rect();
+        const QString difference = firstDifference(buffered.copy(inside), direct.copy(inside));
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.name, difference)));
     }
 }
