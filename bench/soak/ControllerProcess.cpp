@@ -36,7 +36,7 @@ bool ControllerProcess::launch(const QString& directory)
     return true;
 }
 
-std::optional<QByteArray> ControllerProcess::ask(const QByteArray& command) const
+std::optional<QByteArray> ControllerProcess::ask(const QByteArray& command)
 {
     if (process.state() != QProcess::Running) {
         failure = QStringLiteral("the controller double's program is not running");
@@ -88,12 +88,12 @@ void ControllerProcess::stopAntenna()
     ask("antenna-stop");
 }
 
-int ControllerProcess::openStreams(const std::string& method) const
+int ControllerProcess::openStreams(const std::string& method)
 {
     return ask("streams " + QByteArray::fromStdString(method)).value_or("0").toInt();
 }
 
-std::map<std::string, int> ControllerProcess::openStreamsByMethod() const
+std::map<std::string, int> ControllerProcess::openStreamsByMethod()
 {
     std::map<std::string, int> open;
     // "method count method count ...", nothing when none is open.

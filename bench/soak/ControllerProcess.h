@@ -33,8 +33,8 @@ public:
     std::string target() const { return address; }
     void runAntenna(double rateHz);
     void stopAntenna();
-    int openStreams(const std::string& method) const;
-    std::map<std::string, int> openStreamsByMethod() const;
+    int openStreams(const std::string& method);
+    std::map<std::string, int> openStreamsByMethod();
     int cutStreams();
     void setRefuseLogins(bool refuse);
     // The next `times` calls of `method` stay open until the client gives up on them.
@@ -45,10 +45,10 @@ public:
 private:
     // Sends one command line and returns what the answer says after its "ok"; nothing, with
     // error() set, when the program did not answer or refused.
-    std::optional<QByteArray> ask(const QByteArray& command) const;
+    std::optional<QByteArray> ask(const QByteArray& command);
 
-    mutable QProcess process;
-    mutable QString failure;
+    QProcess process;
+    QString failure;
     std::string address;
 };
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <type_traits>
@@ -93,6 +95,41 @@ public:
     void load(Fetch fetch, Apply apply, int key = 0)
     {
         loads->run<Service>(std::move(fetch), std::move(apply), key);
+    }
+
+    // Two reads that do not need each other's answer, one load each so they go out side by side;
+    // `apply(first, second)` gets both once both have landed, whichever landed first.
+    template <class Service, class FetchFirst, class FetchSecond, class Apply>
+    void loadTogether(FetchFirst fetchFirst, FetchSecond fetchSecond, Apply apply, int firstKey, int secondKey)
+    {
+        using First = std::decay_t<std::invoke_result_t<FetchFirst&, Service&>>;
+        using Second = std::decay_t<std::invoke_result_t<FetchSecond&, Service&>>;
+        struct Both
+        {
+            std::optional<First> first;
+            std::optional<Second> second;
+            Apply apply;
+            void landed()
+            {
+                if (first && second)
+                    apply(std::move(*first), std::move(*second));
+            }
+        };
+        const auto both = std::make_shared<Both>(Both{std::nullopt, std::nullopt, std::move(apply)});
+        load<Service>(
+            std::move(fetchFirst),
+            [both](First value) {
+                both->first = std::move(value);
+                both->landed();
+            },
+            firstKey);
+        load<Service>(
+            std::move(fetchSecond),
+            [both](Second value) {
+                both->second = std::move(value);
+                both->landed();
+            },
+            secondKey);
     }
 
 private:

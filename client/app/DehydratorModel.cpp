@@ -7,8 +7,6 @@
 
 #include <array>
 
-#include <memory>
-#include <optional>
 
 namespace Zelvorin {
 
@@ -81,44 +79,25 @@ const DehydratorStatus& DehydratorModel::status() const
 // then reports as read.
 void DehydratorModel::load()
 {
-    struct Both
-    {
-        std::optional<DehydratorStatus> status;
-        std::optional<bool> enable;
-    };
-    const auto both = std::make_shared<Both>();
-    const auto report = [this, both] {
-        if (!both->status || !both->enable)
-            return;
-        onEnableChanged(*both->enable);
-        DehydratorStatus status = std::move(*both->status);
-        announce(cached, status, true);
-        setWarnings(judge(status));
-        cached = std::move(status);
-        emit statusReceived();
-    };
-    follower->load<DehydratorClientService>(
+    follower->loadTogether<DehydratorClientService>(
         [](DehydratorClientService& service) {
             DehydratorStatus status;
             service.getCurrentStatus(status);
             return status;
         },
-        [both, report](DehydratorStatus status) {
-            both->status = std::move(status);
-            report();
-        },
-        DehydratorStatusLoad);
-    follower->load<DehydratorClientService>(
         [](DehydratorClientService& service) {
             bool enable = false;
             service.getEnable(enable);
             return enable;
         },
-        [both, report](bool enable) {
-            both->enable = enable;
-            report();
+        [this](DehydratorStatus status, bool enable) {
+            onEnableChanged(enable);
+            announce(cached, status, true);
+            setWarnings(judge(status));
+            cached = std::move(status);
+            emit statusReceived();
         },
-        DehydratorEnableLoad);
+        DehydratorStatusLoad, DehydratorEnableLoad);
 }
 
 void DehydratorModel::onStatus(DehydratorStatus status)

@@ -4,8 +4,6 @@
 #include "app/ChannelFollower.h"
 #include "services/LocationClientService.h"
 
-#include <memory>
-#include <optional>
 
 namespace Zelvorin {
 
@@ -111,40 +109,22 @@ double LocationModel::roll() const
 // which is announced like any report.
 void LocationModel::load()
 {
-    struct Both
-    {
-        std::optional<Location> location;
-        std::optional<Attitude> attitude;
-    };
-    const auto both = std::make_shared<Both>();
-    const auto announce = [this, both] {
-        if (!both->location || !both->attitude)
-            return;
-        onLocation(std::move(*both->location));
-        onAttitude(std::move(*both->attitude));
-    };
-    follower->load<LocationClientService>(
+    follower->loadTogether<LocationClientService>(
         [](LocationClientService& service) {
             Location location;
             service.getLocation(location);
             return location;
         },
-        [both, announce](Location location) {
-            both->location = std::move(location);
-            announce();
-        },
-        LocationReadLoad);
-    follower->load<LocationClientService>(
         [](LocationClientService& service) {
             Attitude attitude;
             service.getAttitude(attitude);
             return attitude;
         },
-        [both, announce](Attitude attitude) {
-            both->attitude = std::move(attitude);
-            announce();
+        [this](Location location, Attitude attitude) {
+            onLocation(std::move(location));
+            onAttitude(std::move(attitude));
         },
-        AttitudeReadLoad);
+        LocationReadLoad, AttitudeReadLoad);
 }
 
 void LocationModel::onLocation(Location location)
