@@ -634,6 +634,10 @@ private:
         sample.cyclesDone = int(report.cycles.size());
         sample.residentKb = residentKb();
         sample.heapKb = heapKb();
+        if (options.liveHeapBytes) {
+            const std::int64_t live = options.liveHeapBytes();
+            sample.liveKb = live < 0 ? -1 : qint64(live / 1024);
+        }
         const Arenas held = arenas();
         sample.allocatorKb = held.systemKb;
         sample.freeHeldKb = held.freeKb;
@@ -764,10 +768,11 @@ bool Report::everyCycleHeld() const
 QString Report::table() const
 {
     QString text;
-    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
+    text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
                 .arg(QStringLiteral("time s"), 8)
                 .arg(QStringLiteral("cycles"), 7)
                 .arg(QStringLiteral("RSS MB"), 8)
+                .arg(QStringLiteral("live MB"), 8)
                 .arg(QStringLiteral("heap MB"), 8)
                 .arg(QStringLiteral("alloc MB"), 9)
                 .arg(QStringLiteral("free MB"), 8)
@@ -779,10 +784,11 @@ QString Report::table() const
                 .arg(QStringLiteral("statuses/s"), 11)
                 .arg(QStringLiteral("operating/s"), 12);
     for (const Sample& sample : samples)
-        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
+        text += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
                     .arg(sample.seconds, 8, 'f', 1)
                     .arg(sample.cyclesDone, 7)
                     .arg(megabytes(sample.residentKb), 8)
+                    .arg(sample.liveKb < 0 ? QStringLiteral("-") : megabytes(sample.liveKb), 8)
                     .arg(megabytes(sample.heapKb), 8)
                     .arg(megabytes(sample.allocatorKb), 9)
                     .arg(megabytes(sample.freeHeldKb), 8)
@@ -848,16 +854,36 @@ QStringList Report::verdicts() const
                  .arg(percent(memoryGrowth))
                  .arg(memoryGrowth <= FlatShare ? QStringLiteral("flat") : QStringLiteral("GROWS"));
 
-    // What the allocator holds for live objects, apart from the pages it keeps: a leak shows here first.
-    // The chunks each thread keeps cached count too, so it also rises while threads fill their caches.
+    // What the program holds in live allocations: a leak shows here first. Where the program counts
+    // its allocations the verdict is on that count; the allocator's own figure also counts the
+    // chunks each thread keeps cached, so it rises while the threads fill their caches.
     const Sample& middle = *std::find_if(samples.begin(), samples.end(),
                                          [&](const Sample& sample) { return sample.seconds >= end.seconds / 2; });
-    lines << QStringLiteral("heap in use: start %1 MB, after warm-up %2 MB, half-way (%3 s) %4 MB, end %5 MB")
-                 .arg(megabytes(start.heapKb))
-                 .arg(megabytes(warm->heapKb))
-                 .arg(middle.seconds, 0, 'f', 0)
-                 .arg(megabytes(middle.heapKb))
-                 .arg(megabytes(end.heapKb));
+    const bool counted = warm->liveKb >= 0;
+    const auto heapLine = [&](const QString& name, auto field) {
+        const qint64 highest = highestAfterWarmUp(field);
+        const qint64 warmKb = field(*warm);
+        // The sanitizers replace glibc's allocator, whose figures then read zero.
+        if (warmKb <= 0)
+            return QStringLiteral("%1: not counted in this build").arg(name);
+        const double growth = double(highest - warmKb) / double(std::max<qint64>(1, warmKb));
+        return QStringLiteral("%1: start %2 MB, after warm-up %3 MB, half-way (%4 s) %5 MB, end %6 MB, highest after "
+                              "warm-up %7 MB (%8)")
+            .arg(name)
+            .arg(megabytes(field(start)))
+            .arg(megabytes(warmKb))
+            .arg(middle.seconds, 0, 'f', 0)
+            .arg(megabytes(field(middle)))
+            .arg(megabytes(field(end)))
+            .arg(megabytes(highest))
+            .arg(percent(growth)) +
+               (growth <= FlatShare ? QStringLiteral(": flat") : QStringLiteral(": GROWS"));
+    };
+    if (counted)
+        lines << heapLine(QStringLiteral("heap in use"), [](const Sample& sample) { return sample.liveKb; });
+    lines << heapLine(counted ? QStringLiteral("heap in use as the allocator counts it (thread caches included)")
+                              : QStringLiteral("heap in use (thread caches included)"),
+                      [](const Sample& sample) { return sample.heapKb; });
 
     // Resident memory that is neither live nor code: what the arenas keep free. Each thread that
     // allocates while another does gets an arena of its own and keeps its free chunks resident.

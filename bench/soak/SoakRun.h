@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace Zelvorin::Soak {
@@ -35,6 +36,8 @@ struct Options
     std::chrono::seconds warmUp{0};
     // Progress lines as the run goes; nothing when false.
     bool progress = true;
+    // Bytes in live allocations, where the program counts them (see LiveHeap.h); none here.
+    std::int64_t (*liveHeapBytes)() = nullptr;
 };
 
 struct Cycle
@@ -62,6 +65,9 @@ struct Sample
     int cyclesDone = 0;
     qint64 residentKb = 0;
     qint64 heapKb = 0; // allocated and not freed, as the allocator counts it
+    // Allocated and not freed as the program counted its own calls: the allocator's figure less
+    // the chunks threads keep cached; -1 where not counted.
+    qint64 liveKb = -1;
     // What the allocator took from the system over all its arenas, and of that what lies free
     // in them; the arenas, one per thread that allocates while others do.
     qint64 allocatorKb = 0;

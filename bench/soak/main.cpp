@@ -1,6 +1,7 @@
 // The soak run of the client: `soak [minutes] [cycles]`, by default 10 minutes with 100 cycles
 // (ten a minute). Prints the samples, the cycles and one verdict per figure; exits with 1 when a
 // cycle did not bring every stream back.
+#include "LiveHeap.h"
 #include "SoakRun.h"
 
 #include "NetworkNamespace.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     Zelvorin::Soak::Options options;
     options.duration = std::chrono::seconds(std::lround(minutes * 60.0));
     options.cycles = cycles;
+    options.liveHeapBytes = &Zelvorin::Soak::liveHeapBytes;
     const Zelvorin::Soak::Report report = Zelvorin::Soak::run(options);
     std::printf("%s\n", qPrintable(report.table()));
     for (const QString& line : report.verdicts())
