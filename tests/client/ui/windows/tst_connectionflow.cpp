@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Zelvorin;
@@ -237,6 +238,8 @@ void TestConnectionFlow::selectionToExit()
     // Change of server: dropping the host logs out and goes back to selection.
     const int logouts = int(session.controller->calls(FlowLogoutPath).size());
     channel.disconnectFromHost();
+    // Sent and not waited for: it reaches the double a moment later.
+    QVERIFY(session.controller->waitForCalls(FlowLogoutPath, logouts + 1, std::chrono::seconds(5)));
     QCOMPARE(int(session.controller->calls(FlowLogoutPath).size()), logouts + 1);
     QCOMPARE(streamsStopped.count(), 2);
     QVERIFY(!channel.isConnected());
@@ -274,7 +277,7 @@ void TestConnectionFlow::selectionToExit()
     QCOMPARE(exitCode, 0);
     QCOMPARE(answerer.title, QStringLiteral("Confirm Exit"));
     QCOMPARE(answerer.text, QStringLiteral("Exit Norvex Client?"));
-    QVERIFY(int(session.controller->calls(FlowLogoutPath).size()) > logoutsBeforeExit);
+    QVERIFY(session.controller->waitForCalls(FlowLogoutPath, logoutsBeforeExit + 1, std::chrono::seconds(5)));
     QVERIFY(!channel.isConnected());
     QCOMPARE(visible<ConnectingDialog>(*session.window) + visible<LoginDialog>(*session.window)
                  + visible<ServerSelectionDialog>(*session.window),

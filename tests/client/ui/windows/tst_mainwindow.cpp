@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
@@ -500,6 +501,8 @@ void TestMainWindow::exitWhileLoggedInLogsOutOnce()
     const ExitOutcome outcome = closeInEventLoop(*window, answerer);
 
     QCOMPARE(outcome.exitCode, yes ? 0 : WindowStillRunning);
+    // The logout is sent and not waited for: it reaches the double a moment later.
+    QVERIFY(session.controller->waitForCalls(WindowLogoutPath, logouts, std::chrono::seconds(5)));
     QCOMPARE(int(session.controller->calls(WindowLogoutPath).size()), logouts);
     QCOMPARE(data.clientChannel.isConnected(), connectedAfter);
     QCOMPARE(hostDropped.count(), yes ? 1 : 0);
