@@ -841,9 +841,17 @@ QStringList Report::verdicts() const
                 highest = std::max(highest, field(sample));
         return highest;
     };
+    // A memory figure's rise from the warm-up to its highest after it, as a share of the warm-up's.
+    const auto growthAfterWarmUp = [&](auto field) {
+        return double(highestAfterWarmUp(field) - field(*warm)) / double(std::max<qint64>(1, field(*warm)));
+    };
+    const auto flatOrGrows = [](double growth) {
+        return growth <= FlatShare ? QStringLiteral("flat") : QStringLiteral("GROWS");
+    };
 
-    const qint64 memory = highestAfterWarmUp([](const Sample& sample) { return sample.residentKb; });
-    const double memoryGrowth = double(memory - warm->residentKb) / double(std::max<qint64>(1, warm->residentKb));
+    const auto resident = [](const Sample& sample) { return sample.residentKb; };
+    const qint64 memory = highestAfterWarmUp(resident);
+    const double memoryGrowth = growthAfterWarmUp(resident);
     lines << QStringLiteral(
                  "memory: start %1 MB, after warm-up (%2 s) %3 MB, end %4 MB, highest after warm-up %5 MB (%6): %7")
                  .arg(megabytes(start.residentKb))
@@ -852,7 +860,7 @@ QStringList Report::verdicts() const
                  .arg(megabytes(end.residentKb))
                  .arg(megabytes(memory))
                  .arg(percent(memoryGrowth))
-                 .arg(memoryGrowth <= FlatShare ? QStringLiteral("flat") : QStringLiteral("GROWS"));
+                 .arg(flatOrGrows(memoryGrowth));
 
     // What the program holds in live allocations: a leak shows here first. Where the program counts
     // its allocations the verdict is on that count; the allocator's own figure also counts the
@@ -861,23 +869,21 @@ QStringList Report::verdicts() const
                                          [&](const Sample& sample) { return sample.seconds >= end.seconds / 2; });
     const bool counted = warm->liveKb >= 0;
     const auto heapLine = [&](const QString& name, auto field) {
-        const qint64 highest = highestAfterWarmUp(field);
-        const qint64 warmKb = field(*warm);
         // The sanitizers replace glibc's allocator, whose figures then read zero.
-        if (warmKb <= 0)
+        if (field(*warm) <= 0)
             return QStringLiteral("%1: not counted in this build").arg(name);
-        const double growth = double(highest - warmKb) / double(std::max<qint64>(1, warmKb));
+        const double growth = growthAfterWarmUp(field);
         return QStringLiteral("%1: start %2 MB, after warm-up %3 MB, half-way (%4 s) %5 MB, end %6 MB, highest after "
-                              "warm-up %7 MB (%8)")
+                              "warm-up %7 MB (%8): %9")
             .arg(name)
             .arg(megabytes(field(start)))
-            .arg(megabytes(warmKb))
+            .arg(megabytes(field(*warm)))
             .arg(middle.seconds, 0, 'f', 0)
             .arg(megabytes(field(middle)))
             .arg(megabytes(field(end)))
-            .arg(megabytes(highest))
-            .arg(percent(growth)) +
-               (growth <= FlatShare ? QStringLiteral(": flat") : QStringLiteral(": GROWS"));
+            .arg(megabytes(highestAfterWarmUp(field)))
+            .arg(percent(growth))
+            .arg(flatOrGrows(growth));
     };
     if (counted)
         lines << heapLine(QStringLiteral("heap in use"), [](const Sample& sample) { return sample.liveKb; });

@@ -7,7 +7,6 @@
 
 #include <array>
 
-
 namespace Zelvorin {
 
 using DehydratorStatus = Norvex::Dehydrator::Status;

@@ -4,7 +4,6 @@
 #include "app/ChannelFollower.h"
 #include "services/LocationClientService.h"
 
-
 namespace Zelvorin {
 
 using Norvex::Location::Attitude;
