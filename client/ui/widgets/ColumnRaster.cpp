@@ -22,9 +22,10 @@ bool finite(const QPointF& point)
 class Runs
 {
 public:
-    Runs(QImage& image, const QRect& clip, QRgb color)
+    Runs(QImage& image, const QRect& clip, QRgb color, int shift)
         : bits(image.bits())
         , stride(image.bytesPerLine())
+        , shift(shift)
         , clip(clip)
         , reach(clip.adjusted(-1, 0, 1, 0))
     {
@@ -163,7 +164,7 @@ private:
         const bool inside = column - 1 >= clip.left() && column + 1 <= clip.right();
         const auto put = [&](uchar* line, int row, int left, int ink, int share) {
             if (inside && left >= column - 1 && left <= column) {
-                auto* pixels = reinterpret_cast<quint32*>(line) + left;
+                auto* pixels = reinterpret_cast<quint32*>(line) + left + shift;
                 pixels[0] = over(pixels[0], ink - share);
                 pixels[1] = over(pixels[1], share);
             } else {
@@ -199,7 +200,7 @@ private:
             // The line's middle stays within the column, so it leans into this column and the
             // one before or after, all inside the clip.
             for (; row < end; ++row, line += stride, fixed += step) {
-                auto* pixels = reinterpret_cast<quint32*>(line) + (fixed >> 16);
+                auto* pixels = reinterpret_cast<quint32*>(line) + (fixed >> 16) + shift;
                 const auto share = int((fixed >> 8) & 0xff);
                 pixels[0] = over(pixels[0], 255 - share);
                 pixels[1] = over(pixels[1], share);
@@ -229,7 +230,7 @@ private:
             return;
         }
         add(column, first, first + 1.0 - from);
-        uchar* at = bits + qsizetype(first + 1) * stride + qsizetype(column) * 4;
+        uchar* at = bits + qsizetype(first + 1) * stride + qsizetype(column + shift) * 4;
         for (int row = first + 1; row < last; ++row, at += stride)
             *reinterpret_cast<quint32*>(at) = shades[255];
         add(column, last, to - last);
@@ -240,7 +241,7 @@ private:
     {
         if (column < clip.left() || column > clip.right() || row < clip.top() || row > clip.bottom())
             return;
-        auto& pixel = reinterpret_cast<quint32*>(bits + qsizetype(row) * stride)[column];
+        auto& pixel = reinterpret_cast<quint32*>(bits + qsizetype(row) * stride)[column + shift];
         pixel = over(pixel, int(covered * 255.0 + 0.5));
     }
 
@@ -265,6 +266,8 @@ private:
 
     uchar* bits;
     qsizetype stride;
+    // Added to a column where it is written.
+    int shift;
     QRect clip;
     // The columns traced: the clip's and one on either side.
     QRect reach;
@@ -285,7 +288,7 @@ private:
 
 } // namespace
 
-bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color)
+bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color, int shift)
 {
     // Blended channel by channel: opaque or premultiplied pixels only.
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
@@ -298,10 +301,10 @@ bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& po
             return false;
         lastX = point.x();
     }
-    const QRect area = clip & image.rect();
+    const QRect area = clip & image.rect().translated(-shift, 0);
     if (area.isEmpty())
         return true;
-    Runs runs(image, area, color);
+    Runs runs(image, area, color, shift);
     for (qsizetype index = 1; index < points.size(); ++index) {
         const QPointF& a = points.at(index - 1);
         const QPointF& b = points.at(index);

@@ -21,7 +21,9 @@ namespace Zelvorin {
 // drawn over the earlier. Nothing is drawn outside `clip`, and what is drawn inside it is what
 // drawing the whole image would put there, so a strip of columns can be drawn again on its own.
 // Returns false, having drawn nothing, when the image has another format or x decreases somewhere:
-// the caller then draws the line as it would otherwise.
-bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color);
+// the caller then draws the line as it would otherwise. With a `shift`, column x lands in the
+// image's column x + shift (and `clip` is in the unshifted columns): an image kept as a ring of
+// columns is drawn into without moving the points, so the pixels are the same wherever they land.
+bool drawColumnRuns(QImage& image, const QRect& clip, const QVector<QPointF>& points, QRgb color, int shift = 0);
 
 } // namespace Zelvorin

@@ -354,9 +354,10 @@ struct LinePlace
 
 // The chart's lines, drawn a pixel column at a time into one image the graphs share and painted
 // onto the chart once they all have: the graphs' own layer is below it, the axes above. The image
-// is kept from frame to frame: when the window moved on by whole columns it is scrolled and only
-// the columns whose line changed are drawn again; anything else that changes what it shows (the
-// size, the value range, a pen, the duration) draws it anew.
+// is kept from frame to frame as a ring of columns: when the window moved on by whole columns the
+// ring's start moves with it (nothing is copied) and only the columns whose line changed are drawn
+// again; anything else that changes what it shows (the size, the value range, a pen, the duration)
+// draws it anew.
 class LineCanvas : public QCPLayerable
 {
 public:
@@ -424,10 +425,16 @@ private:
     QVector<Strip> strips(int shift);
     void scroll(int shift);
     void clearColumns(const Strip& strip);
+    // The image's columns that hold the window's columns `from` to `to`: from the ring's start on,
+    // and what wraps round to the image's first column; `each(from, to, shift)` for each part.
+    template <class Each>
+    void eachPiece(int from, int to, Each each) const;
 
     QVector<Line> taken;
     QVector<Line> kept;
     QImage image;
+    // The image column the window's first column is kept in.
+    int origin = 0;
     // Rows that may hold ink.
     int inkTop = 0;
     int inkBottom = -1;
@@ -469,9 +476,10 @@ public:
     const QCPGraphDataContainer* points() const { return mDataContainer.data(); }
     int renewals() const { return renewCount; }
 
-    // The part of the line that inks the image's columns of `strip` (and no other), drawn into
-    // them; the rows it reached widen `top` to `bottom`.
-    void drawStrip(QImage& into, const LinePlace& place, int from, int to, int& top, int& bottom)
+    // The part of the line that inks the window's columns `from` to `to` (and no other), drawn
+    // into the image columns `pieces` keeps them in; the rows it reached widen `top` to `bottom`.
+    template <class Pieces>
+    void drawStrip(QImage& into, const LinePlace& place, int from, int to, Pieces pieces, int& top, int& bottom)
     {
         const auto last =
             int(mDataContainer->findEnd(place.key(to + StripMargin + 1.0)) - mDataContainer->constBegin()) - 1;
@@ -495,7 +503,10 @@ public:
         const int final = int(std::clamp(std::ceil(high + 1.0), -1.0, height - 1.0));
         if (first > final)
             return;
-        drawColumnRuns(into, QRect(from, first, to - from + 1, final - first + 1), pixels, pen().color().rgb());
+        const QRgb color = pen().color().rgb();
+        pieces(from, to, [&](int left, int right, int shift) {
+            drawColumnRuns(into, QRect(left, first, right - left + 1, final - first + 1), pixels, color, shift);
+        });
         top = std::min(top, first);
         bottom = std::max(bottom, final);
     }
@@ -634,6 +645,7 @@ void LineCanvas::draw(QCPPainter* painter)
         }
         inkTop = size.height();
         inkBottom = -1;
+        origin = 0;
         redrawn.append(Strip{0, size.width() - 1});
     } else {
         scroll(int(shift));
@@ -641,21 +653,36 @@ void LineCanvas::draw(QCPPainter* painter)
     }
     for (const Strip& strip : std::as_const(redrawn))
         clearColumns(strip);
+    const auto pieces = [this](int from, int to, auto each) { eachPiece(from, to, each); };
     for (const Line& line : std::as_const(taken))
         for (const Strip& strip : std::as_const(redrawn))
-            line.graph->drawStrip(image, line.place, strip.from, strip.to, inkTop, inkBottom);
+            line.graph->drawStrip(image, line.place, strip.from, strip.to, pieces, inkTop, inkBottom);
     kept = taken;
     taken.clear();
     if (inkBottom < inkTop)
         return;
     const double ratio = image.devicePixelRatio();
-    const QRect drawn(0, inkTop, image.width(), inkBottom - inkTop + 1);
+    const int rows = inkBottom - inkTop + 1;
     painter->save();
     painter->resetTransform();
-    painter->drawImage(
-        QRectF(QPointF(place.area.left(), place.area.top() + inkTop / ratio), QSizeF(drawn.size()) / ratio), image,
-        QRectF(drawn));
+    eachPiece(0, image.width() - 1, [&](int from, int to, int shift) {
+        const QRect drawn(from + shift, inkTop, to - from + 1, rows);
+        painter->drawImage(QRectF(QPointF(place.area.left() + from / ratio, place.area.top() + inkTop / ratio),
+                                  QSizeF(drawn.size()) / ratio),
+                           image, QRectF(drawn));
+    });
     painter->restore();
+}
+
+template <class Each>
+void LineCanvas::eachPiece(int from, int to, Each each) const
+{
+    // The window's column kept in the image's first column.
+    const int wrap = image.width() - origin;
+    if (from < wrap)
+        each(from, std::min(to, wrap - 1), origin);
+    if (to >= wrap)
+        each(std::max(from, wrap), to, origin - image.width());
 }
 
 // The image column at `x`, no further off the image than a strip's margin and one more (a key far
@@ -696,24 +723,22 @@ QVector<LineCanvas::Strip> LineCanvas::strips(int shift)
     return list;
 }
 
+// The columns that scrolled out are the ones that scroll in: the strip at the end clears and
+// draws them.
 void LineCanvas::scroll(int shift)
 {
-    if (shift <= 0 || inkBottom < inkTop)
-        return;
-    const auto kept = size_t(image.width() - shift) * 4;
-    for (int row = inkTop; row <= inkBottom; ++row) {
-        uchar* line = image.scanLine(row);
-        std::memmove(line, line + size_t(shift) * 4, kept);
-        std::memset(line + kept, 0, size_t(shift) * 4);
-    }
+    if (shift > 0)
+        origin = (origin + shift) % image.width();
 }
 
 void LineCanvas::clearColumns(const Strip& strip)
 {
-    const auto from = size_t(std::max(strip.from, 0)) * 4;
-    const auto bytes = size_t(std::min(strip.to, image.width() - 1) - std::max(strip.from, 0) + 1) * 4;
-    for (int row = inkTop; row <= inkBottom; ++row)
-        std::memset(image.scanLine(row) + from, 0, bytes);
+    eachPiece(std::max(strip.from, 0), std::min(strip.to, image.width() - 1), [this](int from, int to, int shift) {
+        const auto at = size_t(from + shift) * 4;
+        const auto bytes = size_t(to - from + 1) * 4;
+        for (int row = inkTop; row <= inkBottom; ++row)
+            std::memset(image.scanLine(row) + at, 0, bytes);
+    });
 }
 
 QCPRange valueRangeOf(QCPGraph* graph, bool& found, const QCPRange& keys)

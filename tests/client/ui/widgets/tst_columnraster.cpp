@@ -22,6 +22,7 @@ private slots:
     void runs();
     void matchesThePaintersLine();
     void drawsOverWhatIsThere();
+    void shiftedIntoOtherColumns();
     void refusesWhatItCannotDraw();
 };
 
@@ -261,6 +262,50 @@ void TestColumnRaster::drawsOverWhatIsThere()
             inked += one != qRgb(255, 255, 255);
         }
     QVERIFY(inked > 80);
+}
+
+// Drawn with a shift, each column of the clip holds exactly what it holds drawn without one, that
+// many columns further on, and nothing else of the image is touched: so a ring of columns can be
+// drawn in pieces, each with its own shift.
+void TestColumnRaster::shiftedIntoOtherColumns()
+{
+    struct Case
+    {
+        const char* name;
+        QRect clip;
+        int shift;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"whole image, moved right", {0, 0, 30, 40}, 10},
+        {"a strip moved right to the image's end", {12, 0, 8, 40}, 20},
+        {"a strip moved left to the image's start", {25, 0, 5, 40}, -25},
+        {"a strip cut by the image's end", {20, 0, 10, 40}, 15},
+        {"rows cut too", {5, 10, 10, 12}, 7},
+    };
+    // clang-format on
+    // Steep, flat, turning and broken: every way a column is inked.
+    QVector<QPointF> line;
+    for (int index = 0; index < 240; ++index) {
+        const double x = 0.5 + index * 0.125;
+        line << QPointF(x, index == 120 ? NaN : 20.0 + 15.0 * std::sin(index * 0.11) + 3.0 * std::sin(index * 1.7));
+    }
+    for (const Case& row : cases) {
+        QImage plain = blank(40, 40);
+        QImage shifted = blank(40, 40);
+        QVERIFY2(drawColumnRuns(plain, row.clip, line, Ink), row.name);
+        QVERIFY2(drawColumnRuns(shifted, row.clip, line, Ink, row.shift), row.name);
+        int inkedPixels = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int from = x - row.shift;
+                const QRgb expected = from >= 0 && from < 40 && row.clip.contains(from, y) ? plain.pixel(from, y) : 0u;
+                QVERIFY2(shifted.pixel(x, y) == expected,
+                         qPrintable(QStringLiteral("%1: pixel %2,%3").arg(QLatin1String(row.name)).arg(x).arg(y)));
+                inkedPixels += expected != 0u;
+            }
+        QVERIFY2(inkedPixels > 10, row.name);
+    }
 }
 
 void TestColumnRaster::refusesWhatItCannotDraw()
