@@ -51,7 +51,7 @@ Status changing(long long step)
     return status;
 }
 
-// The standard view's tracking cells, shown and styled.
+// The standard view's tracking cells, shown and styled, every bank of bars made.
 struct Cells
 {
     Cells()
@@ -63,6 +63,9 @@ struct Cells
         layout->addWidget(error);
         host.resize(900, 300);
         host.show();
+        // Every bank made, as an operator who looked at each would have them; the first shown.
+        for (int bank = RssiPanel::Banks - 1; bank >= 0; --bank)
+            RssiParts::showBank(*rssi, bank);
         QCoreApplication::processEvents();
     }
 

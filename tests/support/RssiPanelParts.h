@@ -41,6 +41,13 @@ inline QStackedWidget* bankPages(const RssiPanel& panel)
     return panel.findChild<QStackedWidget*>(QStringLiteral("bankPages"));
 }
 
+// Shows a bank as its button does: a bank's bars, numbers and switches are made when it is first
+// shown, so a test reaching them shows their bank first.
+inline void showBank(const RssiPanel& panel, int bank)
+{
+    bankButton(panel, bank)->click();
+}
+
 // The channel whose bar is marked as the one shown; -1 when none is.
 inline int shownChannel(const RssiPanel& panel)
 {

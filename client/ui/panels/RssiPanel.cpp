@@ -33,6 +33,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace Zelvorin {
@@ -84,8 +86,16 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    QSize sizeHint() const override { return label->sizeHint(); }
-    QSize minimumSizeHint() const override { return label->minimumSizeHint(); }
+    QSize sizeHint() const override { return kept.isValid() ? kept : label->sizeHint(); }
+    QSize minimumSizeHint() const override { return keptMinimum.isValid() ? keptMinimum : label->minimumSizeHint(); }
+
+    // Keeps the label's size as it is now until the cell is restyled: a bank made late lays out
+    // with the numbers it would have laid out with had it been made with the panel.
+    void keepSize()
+    {
+        kept = label->sizeHint();
+        keptMinimum = label->minimumSizeHint();
+    }
 
 protected:
     void resizeEvent(QResizeEvent* /*event*/) override
@@ -99,6 +109,8 @@ protected:
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange
             || event->type() == QEvent::EnabledChange)
             under = QPixmap();
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            kept = keptMinimum = QSize();
         QWidget::changeEvent(event);
     }
 
@@ -132,8 +144,74 @@ private:
     }
 
     QLabel* label;
+    QSize kept;
+    QSize keptMinimum;
     QPixmap under;
     QPoint underAt;
+};
+
+// A bank's page. Until its widgets are made it asks for the room the first bank's page asked for
+// before it was first drawn, which is the room a page of widgets not yet drawn asks for (a
+// button takes its icon, and a smaller size, when it is first drawn): the panel lays out as it
+// would with every bank made.
+class BankPage : public QWidget
+{
+public:
+    // `first` is the first bank's page, null for that page itself. While the page's widgets are
+    // not made, `laidOut` runs whenever the panel lays the page out, and `restyled` when a new
+    // style or font would have its widgets lay out anew.
+    BankPage(const BankPage* first, std::function<void()> laidOut, std::function<void()> restyled)
+        : first(first)
+        , laidOut(std::move(laidOut))
+        , restyled(std::move(restyled))
+    {
+    }
+
+    void widgetsMade()
+    {
+        first = nullptr;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        if (first) {
+            laidOut();
+            return first->undrawnHint;
+        }
+        const QSize hint = QWidget::sizeHint();
+        if (!drawn)
+            undrawnHint = hint;
+        return hint;
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        if (first)
+            return first->undrawnMinimum;
+        const QSize hint = QWidget::minimumSizeHint();
+        if (!drawn)
+            undrawnMinimum = hint;
+        return hint;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override { drawn = true; }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (first && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange))
+            restyled();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    const BankPage* first;
+    std::function<void()> laidOut;
+    std::function<void()> restyled;
+    bool drawn = false;
+    mutable QSize undrawnHint;
+    mutable QSize undrawnMinimum;
 };
 
 } // namespace
@@ -145,6 +223,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
     setObjectName(QStringLiteral("RssiPanel"));
     // Bars and labels follow at most once a frame, and a bar repaints only when it looks different.
     refresh = FrameGate::forStream([this] { frame(); }, this);
+    edits = new EditMarks(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
@@ -183,62 +262,23 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
     pages->setObjectName(QStringLiteral("bankPages"));
     meterGroup = new QButtonGroup(this);
     meterGroup->setExclusive(true);
-    QGridLayout* pageGrids[Banks] = {};
-    for (int bank = 0; bank < Banks; ++bank) {
-        auto* page = new QWidget;
-        pageGrids[bank] = new QGridLayout(page);
-        pageGrids[bank]->setRowStretch(0, 0);
-        pageGrids[bank]->setRowStretch(1, 1);
-        pageGrids[bank]->setRowStretch(2, 0);
-        pages->addWidget(page);
+    auto* firstPage = new BankPage(nullptr, {}, {});
+    pages->addWidget(firstPage);
+    for (int bank = 1; bank < Banks; ++bank) {
+        // A number's size is taken at the first layout after a restyle and kept (see NumberCell).
+        const auto laidOut = [this, bank] {
+            for (int channel = 4 * bank; channel < 4 * bank + 4; ++channel) {
+                if (looks[channel].laidOutText.isNull())
+                    looks[channel].laidOutText = looks[channel].rssiText;
+            }
+        };
+        const auto restyled = [this, bank] {
+            for (int channel = 4 * bank; channel < 4 * bank + 4; ++channel)
+                looks[channel].laidOutText = QString();
+        };
+        pages->addWidget(new BankPage(firstPage, laidOut, restyled));
     }
-    for (int channel = 0; channel < Channels; ++channel) {
-        QGridLayout* page = pageGrids[channel / 4];
-        const int column = channel % 4 + 1;
-
-        auto* autoRx = new SwitchButton(QString(), QString());
-        autoRx->setObjectName(QStringLiteral("autoRx%1").arg(channel));
-        autoRx->setProperty("control", QStringLiteral("switchbutton"));
-        autoRx->setProperty("channel", channel);
-        autoRx->setCheckable(true);
-        autoRx->setChecked(true);
-        autoRx->setSvgPath(QStringLiteral(":/icons/circle-a.svg"));
-        autoRx->setToolTip(tr("Automatic receiver selection for channel %1, on or off").arg(channel + 1));
-        connect(autoRx, &QPushButton::clicked, this, &RssiPanel::sendAutoRxEnableUpdate);
-        page->addWidget(autoRx, 0, column);
-        autoRxSwitches[channel] = autoRx;
-
-        auto* bar = new AgcMeterButton;
-        bar->setObjectName(QStringLiteral("meter%1").arg(channel));
-        bar->setProperty("channel", channel);
-        bar->setName(QString());
-        bar->setLevel(0);
-        bar->setMaximum(100);
-        bar->setChecked(channel == shown);
-        bar->setToolTip(tr("Make channel %1 the active channel; a double click opens its settings").arg(channel + 1));
-        meterGroup->addButton(bar);
-        connect(bar, &QAbstractButton::clicked, this, &RssiPanel::onRssiMeterClicked);
-        connect(bar, &AgcMeterButton::doubleClicked, this, &RssiPanel::openSettings);
-        page->addWidget(bar, 1, column);
-        meters[channel] = bar;
-
-        auto* label = new QLabel(QStringLiteral("0"));
-        label->setObjectName(QStringLiteral("rssi%1").arg(channel));
-        label->setAlignment(Qt::AlignHCenter);
-        label->setTextFormat(Qt::PlainText);
-        label->setToolTip(tr("RSSI of channel %1 in dB").arg(channel + 1));
-        page->addWidget(new NumberCell(label), 2, column);
-        rssiLabels[channel] = label;
-
-        auto* gear = new SvgPushButton(QStringLiteral(":/icons/gear.svg"), QString());
-        gear->setObjectName(QStringLiteral("settings%1").arg(channel));
-        gear->setProperty("channel", channel);
-        gear->setProperty("control", QStringLiteral("channel-settings"));
-        gear->setToolTip(tr("Settings of channel %1").arg(channel + 1));
-        connect(gear, &QPushButton::clicked, this, &RssiPanel::openSettings);
-        page->addWidget(gear, 3, column);
-        settingsButtons[channel] = gear;
-    }
+    buildBank(shown / 4);
     pages->setCurrentIndex(shown / 4);
     bankButtons[shown / 4]->setChecked(true);
     grid->addWidget(pages, 1, 1);
@@ -253,10 +293,7 @@ RssiPanel::RssiPanel(AppData& data, QWidget* parent)
     connect(&status, &StatusModel::channelHysteresisActiveChanged, this, &RssiPanel::onChannelInHysteresisChanged);
     connect(&status, &StatusModel::channelReceiverConnectedChanged, this, &RssiPanel::onChannelRxConnectedChanged);
 
-    edits = new EditMarks(this);
     edits->watch({autoRxSelectSwitch, thresholdSpin});
-    for (SwitchButton* each : autoRxSwitches)
-        edits->watch(each);
     follower = new ChannelFollower(data, this);
     follower->follow<TrackClientService>(
         [this](TrackClientService& track) {
@@ -334,6 +371,118 @@ QWidget* RssiPanel::buildSideColumn()
     return side;
 }
 
+void RssiPanel::buildBank(int bank)
+{
+    if (bankBuilt[bank])
+        return;
+    const bool first = std::none_of(std::begin(bankBuilt), std::end(bankBuilt), [](bool each) { return each; });
+    bankBuilt[bank] = true;
+    auto* page = static_cast<BankPage*>(pages->widget(bank));
+    auto* grid = new QGridLayout(page);
+    grid->setRowStretch(0, 0);
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 0);
+    QList<QWidget*> made;
+    QList<NumberCell*> cells;
+    for (int channel = 4 * bank; channel < 4 * bank + 4; ++channel) {
+        const ChannelLook& look = looks[channel];
+        const int column = channel % 4 + 1;
+
+        auto* autoRx = new SwitchButton(QString(), QString());
+        autoRx->setObjectName(QStringLiteral("autoRx%1").arg(channel));
+        autoRx->setProperty("control", QStringLiteral("switchbutton"));
+        autoRx->setProperty("channel", channel);
+        autoRx->setCheckable(true);
+        autoRx->setChecked(look.autoRx);
+        autoRx->setSvgPath(QStringLiteral(":/icons/circle-a.svg"));
+        autoRx->setToolTip(tr("Automatic receiver selection for channel %1, on or off").arg(channel + 1));
+        connect(autoRx, &QPushButton::clicked, this, &RssiPanel::sendAutoRxEnableUpdate);
+        edits->watch(autoRx);
+        grid->addWidget(autoRx, 0, column);
+        autoRxSwitches[channel] = autoRx;
+
+        auto* bar = new AgcMeterButton;
+        bar->setObjectName(QStringLiteral("meter%1").arg(channel));
+        bar->setProperty("channel", channel);
+        bar->setName(look.name);
+        bar->setLevel(look.level);
+        bar->setMaximum(100);
+        bar->setAcquireEnabled(autoAcquire[0] || autoAcquire[1]);
+        bar->setSaturated(look.saturated);
+        bar->setAboveThreshold(look.aboveThreshold);
+        bar->setInHysteresis(look.inHysteresis);
+        bar->setReceiverConnected(look.receiverConnected);
+        bar->setChecked(channel == shown);
+        bar->setEnabled(!reportedAutoRxSelect);
+        bar->setToolTip(tr("Make channel %1 the active channel; a double click opens its settings").arg(channel + 1));
+        meterGroup->addButton(bar);
+        connect(bar, &QAbstractButton::clicked, this, &RssiPanel::onRssiMeterClicked);
+        connect(bar, &AgcMeterButton::doubleClicked, this, &RssiPanel::openSettings);
+        grid->addWidget(bar, 1, column);
+        meters[channel] = bar;
+
+        auto* label = new QLabel(look.laidOutText.isNull() ? look.rssiText : look.laidOutText);
+        label->setObjectName(QStringLiteral("rssi%1").arg(channel));
+        label->setAlignment(Qt::AlignHCenter);
+        label->setTextFormat(Qt::PlainText);
+        label->setToolTip(tr("RSSI of channel %1 in dB").arg(channel + 1));
+        auto* cell = new NumberCell(label);
+        grid->addWidget(cell, 2, column);
+        rssiLabels[channel] = label;
+        cells << cell;
+
+        auto* gear = new SvgPushButton(QStringLiteral(":/icons/gear.svg"), QString());
+        gear->setObjectName(QStringLiteral("settings%1").arg(channel));
+        gear->setProperty("channel", channel);
+        gear->setProperty("control", QStringLiteral("channel-settings"));
+        gear->setToolTip(tr("Settings of channel %1").arg(channel + 1));
+        connect(gear, &QPushButton::clicked, this, &RssiPanel::openSettings);
+        grid->addWidget(gear, 3, column);
+
+        made << autoRx << bar << cell << gear;
+    }
+    // Tab moves through the banks in their order, as if all had been made with the panel.
+    if (bank > 0) {
+        int before = bank - 1;
+        while (!bankBuilt[before])
+            --before;
+        QWidget* previous = nullptr;
+        for (QWidget* each : pages->widget(before)->findChildren<QWidget*>()) {
+            if (each->focusPolicy() != Qt::NoFocus)
+                previous = each;
+        }
+        for (QWidget* each : std::as_const(made)) {
+            if (each->focusPolicy() == Qt::NoFocus)
+                continue;
+            QWidget::setTabOrder(previous, each);
+            previous = each;
+        }
+    }
+    page->widgetsMade();
+    // A bank made after the panel was styled is styled before it is laid out and shown; the
+    // first bank is styled with the rest of the window.
+    if (!first && page->testAttribute(Qt::WA_WState_Polished)) {
+        for (QWidget* each : std::as_const(made))
+            each->ensurePolished();
+    }
+    // Laid out before as a page not made yet, the numbers keep the size they had then, and
+    // show what they hold now.
+    for (int index = 0; index < cells.size(); ++index) {
+        ChannelLook& look = looks[4 * bank + index];
+        if (look.laidOutText.isNull())
+            continue;
+        cells[index]->keepSize();
+        rssiLabels[4 * bank + index]->setText(look.rssiText);
+        look.laidOutText = QString();
+    }
+}
+
+void RssiPanel::showBank(int bank)
+{
+    buildBank(bank);
+    pages->setCurrentIndex(bank);
+}
+
 void RssiPanel::onStreamsStarted()
 {
     if (!service<TrackClientService>(data) || !service<SystemClientService>(data))
@@ -350,10 +499,10 @@ void RssiPanel::onStreamsStarted()
     for (int channel = 0; channel < status.channels_size() && valid(channel); ++channel) {
         const Norvex::Status::TrackChannelStatus& entry = status.channels(channel);
         onChannelRssiChanged(channel, entry.rssi());
-        meters[channel]->setSaturated(entry.issaturated());
-        meters[channel]->setAboveThreshold(entry.isacquired());
-        meters[channel]->setInHysteresis(entry.inhysteresis());
-        meters[channel]->setReceiverConnected(entry.receiverconnected());
+        onChannelSaturatedChanged(channel, entry.issaturated());
+        onChannelAcquiredChanged(channel, entry.isacquired());
+        onChannelInHysteresisChanged(channel, entry.inhysteresis());
+        onChannelRxConnectedChanged(channel, entry.receiverconnected());
     }
     for (int axis = 0; axis < last.axis_size() && axis < 2; ++axis)
         onAutoAcquireEnableChanged(Axis(axis), last.axis(axis).autoacquireenabled());
@@ -414,10 +563,17 @@ void RssiPanel::loadChannel(int channel)
 void RssiPanel::onStreamsStopped()
 {
     for (int channel = 0; channel < Channels; ++channel) {
-        meters[channel]->setName(QString());
-        meters[channel]->setAboveThreshold(true);
-        meters[channel]->setInHysteresis(false);
-        meters[channel]->setSaturated(false);
+        ChannelLook& look = looks[channel];
+        look.name.clear();
+        look.aboveThreshold = true;
+        look.inHysteresis = false;
+        look.saturated = false;
+        if (AgcMeterButton* bar = meters[channel]) {
+            bar->setName(look.name);
+            bar->setAboveThreshold(look.aboveThreshold);
+            bar->setInHysteresis(look.inHysteresis);
+            bar->setSaturated(look.saturated);
+        }
         setRssiText(channel, QStringLiteral("0.0"));
     }
     meters[shown]->setChecked(true);
@@ -429,22 +585,27 @@ void RssiPanel::onAutoAcquireEnableChanged(Axis axis, bool enabled)
     if (axis != Az && axis != El)
         return;
     autoAcquire[axis] = enabled;
-    for (AgcMeterButton* bar : meters)
-        bar->setAcquireEnabled(autoAcquire[0] || autoAcquire[1]);
+    for (AgcMeterButton* bar : meters) {
+        if (bar)
+            bar->setAcquireEnabled(autoAcquire[0] || autoAcquire[1]);
+    }
     refresh->request();
 }
 
 void RssiPanel::onChannelNameChanged(int channel, QString name)
 {
-    if (valid(channel))
-        meters[channel]->setName(QStringLiteral("%1 - %2").arg(channel + 1).arg(name));
+    if (valid(channel)) {
+        looks[channel].name = QStringLiteral("%1 - %2").arg(channel + 1).arg(name);
+        if (meters[channel])
+            meters[channel]->setName(looks[channel].name);
+    }
     refresh->request();
 }
 
 void RssiPanel::showChannel(int channel)
 {
+    showBank(channel / 4);
     meters[channel]->setChecked(true);
-    pages->setCurrentIndex(channel / 4);
     bankButtons[channel / 4]->setChecked(true);
 }
 
@@ -481,12 +642,18 @@ void RssiPanel::onChannelRssiChanged(int channel, double rssi)
 {
     if (!valid(channel))
         return;
-    meters[channel]->setLevel(rssi);
+    looks[channel].level = rssi;
+    if (meters[channel])
+        meters[channel]->setLevel(rssi);
     setRssiText(channel, rssiText(rssi));
 }
 
 void RssiPanel::setRssiText(int channel, const QString& text)
 {
+    looks[channel].rssiText = text;
+    // A bank not built takes the text when it is.
+    if (!rssiLabels[channel])
+        return;
     if (!isVisible()) {
         // Nothing is drawn while hidden: the label takes its text at once.
         pendingTexts[channel] = QString();
@@ -501,6 +668,8 @@ void RssiPanel::setRssiText(int channel, const QString& text)
 void RssiPanel::frame()
 {
     for (int channel = 0; channel < Channels; ++channel) {
+        if (!meters[channel])
+            continue;
         if (!pendingTexts[channel].isNull()) {
             rssiLabels[channel]->setText(pendingTexts[channel]);
             pendingTexts[channel] = QString();
@@ -522,13 +691,18 @@ void RssiPanel::onAutoRxSelectChanged(bool enable, double threshold)
         thresholdSpin->setValue(threshold);
     }
     // While auto Rx selection is on the controller picks the channel.
-    for (AgcMeterButton* bar : meters)
-        bar->setEnabled(!enable);
+    for (AgcMeterButton* bar : meters) {
+        if (bar)
+            bar->setEnabled(!enable);
+    }
 }
 
 void RssiPanel::onChannelAutoRxEnableChanged(int channel, bool enable)
 {
     if (!valid(channel))
+        return;
+    looks[channel].autoRx = enable;
+    if (!autoRxSwitches[channel])
         return;
     const QSignalBlocker blocker(autoRxSwitches[channel]);
     autoRxSwitches[channel]->setChecked(enable);
@@ -536,29 +710,41 @@ void RssiPanel::onChannelAutoRxEnableChanged(int channel, bool enable)
 
 void RssiPanel::onChannelSaturatedChanged(int channel, bool saturated)
 {
-    if (valid(channel))
-        meters[channel]->setSaturated(saturated);
+    if (valid(channel)) {
+        looks[channel].saturated = saturated;
+        if (meters[channel])
+            meters[channel]->setSaturated(saturated);
+    }
     refresh->request();
 }
 
 void RssiPanel::onChannelAcquiredChanged(int channel, bool acquired)
 {
-    if (valid(channel))
-        meters[channel]->setAboveThreshold(acquired);
+    if (valid(channel)) {
+        looks[channel].aboveThreshold = acquired;
+        if (meters[channel])
+            meters[channel]->setAboveThreshold(acquired);
+    }
     refresh->request();
 }
 
 void RssiPanel::onChannelInHysteresisChanged(int channel, bool hysteresis)
 {
-    if (valid(channel))
-        meters[channel]->setInHysteresis(hysteresis);
+    if (valid(channel)) {
+        looks[channel].inHysteresis = hysteresis;
+        if (meters[channel])
+            meters[channel]->setInHysteresis(hysteresis);
+    }
     refresh->request();
 }
 
 void RssiPanel::onChannelRxConnectedChanged(int channel, bool connected)
 {
-    if (valid(channel))
-        meters[channel]->setReceiverConnected(connected);
+    if (valid(channel)) {
+        looks[channel].receiverConnected = connected;
+        if (meters[channel])
+            meters[channel]->setReceiverConnected(connected);
+    }
     refresh->request();
 }
 
@@ -567,7 +753,7 @@ void RssiPanel::onBankChanged()
     bool converts = false;
     const uint bank = sender() ? sender()->property("bank").toUInt(&converts) : 0;
     if (converts && bank < uint(Banks))
-        pages->setCurrentIndex(int(bank));
+        showBank(int(bank));
 }
 
 void RssiPanel::onRssiMeterClicked()

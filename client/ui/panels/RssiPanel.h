@@ -23,11 +23,11 @@ class EditMarks;
 class FrameGate;
 class GainWidget;
 class RssiZeroDialog;
-class SvgPushButton;
 class SwitchButton;
 
 // The signal strength of up to sixteen tracking channels as bars in four banks; a click on a bar
-// makes its channel the active one. Also the channels' and the global auto Rx selection.
+// makes its channel the active one. Also the channels' and the global auto Rx selection. A bank's
+// widgets are made the first time it is shown; until then the panel keeps what they would show.
 class RssiPanel : public QWidget
 {
     Q_OBJECT
@@ -70,6 +70,9 @@ public slots:
 private:
     static bool valid(int channel) { return channel >= 0 && channel < Channels; }
     QWidget* buildSideColumn();
+    // Makes a bank's widgets, showing what its channels hold, unless they are made already.
+    void buildBank(int bank);
+    void showBank(int bank);
     void showChannel(int channel);
     // Reads one channel's name, auto Rx switch and frequency, beside the other channels.
     void loadChannel(int channel);
@@ -77,21 +80,39 @@ private:
     void setRssiText(int channel, const QString& text);
     void frame();
 
+    // What a channel's bar, number and switch show, kept whether or not its bank is built.
+    struct ChannelLook
+    {
+        QString name;
+        double level = 0.0;
+        bool saturated = false;
+        bool aboveThreshold = false;
+        bool inHysteresis = false;
+        bool receiverConnected = false;
+        bool autoRx = true;
+        QString rssiText = QStringLiteral("0");
+        // The number when the panel last laid out the bank before its widgets were made.
+        QString laidOutText;
+    };
+
     AppData& data;
     ChannelFollower* follower = nullptr;
     EditMarks* edits = nullptr;
     FrameGate* refresh = nullptr;
     // Label texts waiting for the next frame, null where nothing waits.
     QString pendingTexts[Channels];
+    ChannelLook looks[Channels];
+    // The bank of the channel shown is always built, so its bar can be marked.
     int shown = 0;
     bool autoAcquire[2] = {false, false};
     QStackedWidget* pages = nullptr;
+    bool bankBuilt[Banks] = {};
     QPushButton* bankButtons[Banks] = {};
     QButtonGroup* meterGroup = nullptr;
+    // Null while the channel's bank is not built.
     SwitchButton* autoRxSwitches[Channels] = {};
     AgcMeterButton* meters[Channels] = {};
     QLabel* rssiLabels[Channels] = {};
-    SvgPushButton* settingsButtons[Channels] = {};
     SwitchButton* autoRxSelectSwitch = nullptr;
     QDoubleSpinBox* thresholdSpin = nullptr;
     // The auto Rx selection the controller last reported, shown again after a refusal.

@@ -472,6 +472,7 @@ void TestChannelDialog::openedFromTheGear()
     QVERIFY(login());
     QWidget window;
     auto* panel = new RssiPanel(*bench->data, &window);
+    Testing::RssiParts::showBank(*panel, 1);
     auto* gear = panel->findChild<QPushButton*>(QStringLiteral("settings5"));
     QVERIFY(gear);
     gear->click();

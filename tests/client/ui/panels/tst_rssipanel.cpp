@@ -3,6 +3,7 @@
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/widgets/AgcMeterButton.h"
+#include "ui/widgets/FrameGate.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "ui/dialogs/RssiZeroDialog.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -64,6 +66,59 @@ Norvex::Status::Status rssiTrackStatus(int count, int active)
     return status;
 }
 
+// What a bank's widgets show, one line per channel; a widget not made reads as missing.
+QStringList bankLook(const RssiPanel& panel, int bank)
+{
+    QStringList lines;
+    for (int channel = 4 * bank; channel < 4 * bank + 4; ++channel) {
+        const AgcMeterButton* bar = RssiParts::meter(panel, channel);
+        const QLabel* label = RssiParts::rssiLabel(panel, channel);
+        const SwitchButton* autoRx = RssiParts::autoRxSwitch(panel, channel);
+        if (!bar || !label || !autoRx) {
+            lines << QStringLiteral("%1 missing").arg(channel);
+            continue;
+        }
+        lines << QStringLiteral("%1 name '%2' level %3 number '%4' acquire %5 saturated %6 above %7 hysteresis %8 "
+                                "receiver %9 checked %10 enabled %11 auto Rx %12 '%13'")
+                     .arg(channel)
+                     .arg(bar->name())
+                     .arg(bar->level())
+                     .arg(label->text())
+                     .arg(bar->acquireEnabled())
+                     .arg(bar->saturated())
+                     .arg(bar->aboveThreshold())
+                     .arg(bar->inHysteresis())
+                     .arg(bar->receiverConnected())
+                     .arg(bar->isChecked())
+                     .arg(bar->isEnabled())
+                     .arg(autoRx->isChecked())
+                     .arg(autoRx->text());
+    }
+    return lines;
+}
+
+// What a widget shows once the layouts its first paints ask for are done: a button takes its icon
+// when it is first painted, and its size with it.
+QImage settledPicture(QWidget& widget)
+{
+    QImage picture = widget.grab().toImage();
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::processEvents();
+        QImage again = widget.grab().toImage();
+        if (again == picture)
+            break;
+        picture = std::move(again);
+    }
+    return picture;
+}
+
+// Waits until the panel has drawn what it was told: its frame gate has nothing pending.
+bool framesSettle(const RssiPanel& panel)
+{
+    const auto* gate = panel.findChild<FrameGate*>();
+    return gate && QTest::qWaitFor([gate] { return !gate->isPending(); }, 5000);
+}
+
 } // namespace
 
 class TestRssiPanel : public QObject
@@ -96,6 +151,8 @@ private slots:
     void zeroDialogClosedBeforeThePanel();
     void exitDuringZeroing();
     void newNumberRepaintsOnlyItsCell();
+    void bankBuiltLateShowsWhatArrived();
+    void tabRunsThroughTheBanksInOrder();
 
 private:
     bool login() { return bench->connectAndLogin() && bench->startStreams(RssiStatusStream); }
@@ -228,6 +285,7 @@ void TestRssiPanel::loadsSendNothing()
     QVERIFY(loadsSettle(panel));
     QTest::qWait(100);
     QCOMPARE(recordedCommands(*bench->controller, RssiTrackService), QStringList());
+    RssiParts::showBank(panel, 1);
     QCOMPARE(RssiParts::rssiLabel(panel, 7)->text(), QStringLiteral("17.0"));
 }
 
@@ -559,6 +617,137 @@ void TestRssiPanel::newNumberRepaintsOnlyItsCell()
     label->setText(QStringLiteral("88.8"));
     QCoreApplication::processEvents();
     QVERIFY(WidgetProbe::differingPixels(WidgetProbe::onScreen(panel).copy(place), without) > 0);
+}
+
+// A bank made the first time it is shown shows what the channels were told while it was not
+// made, as one made with the panel and kept hidden shows it: the same widgets' states and the
+// same picture.
+void TestRssiPanel::bankBuiltLateShowsWhatArrived()
+{
+    struct Row
+    {
+        const char* tag;
+        void (*change)(ModelBench& bench, RssiPanel& panel);
+    };
+    const Row rows[] = {
+        {"level and number", [](ModelBench&, RssiPanel& panel) { panel.onChannelRssiChanged(9, 42.24); }},
+        {"wide number", [](ModelBench&, RssiPanel& panel) { panel.onChannelRssiChanged(11, -100.04); }},
+        {"no number", [](ModelBench&, RssiPanel& panel) { panel.onChannelRssiChanged(10, RssiNaN); }},
+        {"name", [](ModelBench&, RssiPanel& panel) { panel.onChannelNameChanged(8, QStringLiteral("Telemetry")); }},
+        {"saturated while acquiring",
+         [](ModelBench&, RssiPanel& panel) {
+             panel.onAutoAcquireEnableChanged(El, true);
+             panel.onChannelRssiChanged(9, 80);
+             panel.onChannelSaturatedChanged(9, true);
+         }},
+        {"in hysteresis while acquiring",
+         [](ModelBench&, RssiPanel& panel) {
+             panel.onAutoAcquireEnableChanged(Az, true);
+             panel.onChannelRssiChanged(11, 30);
+             panel.onChannelInHysteresisChanged(11, true);
+         }},
+        {"acquired while acquiring",
+         [](ModelBench&, RssiPanel& panel) {
+             panel.onAutoAcquireEnableChanged(Az, true);
+             panel.onChannelRssiChanged(8, 55);
+             panel.onChannelAcquiredChanged(8, true);
+         }},
+        {"receiver connected", [](ModelBench&, RssiPanel& panel) { panel.onChannelRxConnectedChanged(10, true); }},
+        {"controller picks the channel",
+         [](ModelBench&, RssiPanel& panel) { panel.onAutoRxSelectChanged(true, 12.5); }},
+        {"channel's auto Rx off", [](ModelBench&, RssiPanel& panel) { panel.onChannelAutoRxEnableChanged(9, false); }},
+        {"auto Rx off and on again",
+         [](ModelBench&, RssiPanel& panel) {
+             panel.onChannelAutoRxEnableChanged(9, false);
+             panel.onChannelAutoRxEnableChanged(9, true);
+         }},
+        {"streams stopped after values",
+         [](ModelBench&, RssiPanel& panel) {
+             panel.onAutoAcquireEnableChanged(El, true);
+             panel.onChannelNameChanged(9, QStringLiteral("S1"));
+             panel.onChannelRssiChanged(9, 33);
+             panel.onChannelSaturatedChanged(9, true);
+             panel.onChannelInHysteresisChanged(10, true);
+             panel.onStreamsStopped();
+         }},
+        {"status through the model",
+         [](ModelBench& bench, RssiPanel&) {
+             Norvex::Status::Status status = rssiTrackStatus(16, 0);
+             status.add_axis()->set_autoacquireenabled(true);
+             for (int channel = 8; channel < 12; ++channel) {
+                 auto* entry = status.mutable_track()->mutable_channels(channel);
+                 entry->set_rssi(20.0 * (channel - 7));
+                 entry->set_isacquired(channel % 2 == 0);
+                 entry->set_issaturated(channel == 9);
+                 entry->set_inhysteresis(channel == 11);
+                 entry->set_receiverconnected(channel != 10);
+             }
+             bench.data->statusModel.onStatus(status);
+         }},
+    };
+    constexpr int Bank = 2;
+    for (const Row& row : rows) {
+        // Made with the panel: shown once, then the first bank again, before anything arrives.
+        RssiPanel early(*bench->data);
+        RssiPanel late(*bench->data);
+        for (RssiPanel* panel : {&early, &late}) {
+            panel->resize(700, 420);
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowExposed(panel));
+        }
+        RssiParts::showBank(early, Bank);
+        RssiParts::showBank(early, 0);
+        QVERIFY2(!RssiParts::meter(late, 4 * Bank), row.tag);
+
+        for (RssiPanel* panel : {&early, &late})
+            row.change(*bench, *panel);
+        QVERIFY2(framesSettle(early) && framesSettle(late), row.tag);
+        QVERIFY2(!RssiParts::meter(late, 4 * Bank), row.tag);
+
+        for (RssiPanel* panel : {&early, &late})
+            RssiParts::showBank(*panel, Bank);
+        QVERIFY2(framesSettle(early) && framesSettle(late), row.tag);
+        QCoreApplication::processEvents();
+        const QStringList shown = bankLook(early, Bank);
+        QVERIFY2(!shown.join(u' ').contains(QStringLiteral("missing")), row.tag);
+        QCOMPARE(bankLook(late, Bank), shown);
+        const QImage earlyPicture = settledPicture(*RssiParts::bankPages(early));
+        const QImage latePicture = settledPicture(*RssiParts::bankPages(late));
+        QVERIFY2(!earlyPicture.isNull(), row.tag);
+        QVERIFY2(WidgetProbe::differingPixels(earlyPicture, latePicture) == 0, row.tag);
+    }
+}
+
+// Tab goes through the bars and switches in the channels' order, whichever order the banks
+// were first shown in.
+void TestRssiPanel::tabRunsThroughTheBanksInOrder()
+{
+    const QList<int> orders[] = {{1, 2, 3}, {3, 1, 2}, {2, 3, 1}};
+    for (const QList<int>& order : orders) {
+        RssiPanel panel(*bench->data);
+        for (int bank : order)
+            RssiParts::showBank(panel, bank);
+        QStringList expected;
+        for (int channel = 0; channel < RssiPanel::Channels; ++channel) {
+            for (const QString& name :
+                 {QStringLiteral("autoRx%1"), QStringLiteral("meter%1"), QStringLiteral("settings%1")}) {
+                const auto* widget = panel.findChild<QWidget*>(name.arg(channel));
+                QVERIFY(widget);
+                if (widget->focusPolicy() & Qt::TabFocus)
+                    expected << widget->objectName();
+            }
+        }
+        QVERIFY(expected.size() >= RssiPanel::Channels);
+        QStringList chain;
+        const QRegularExpression bankWidget(QStringLiteral("^(autoRx|meter|settings)\\d+$"));
+        QWidget* each = &panel;
+        do {
+            if ((each->focusPolicy() & Qt::TabFocus) && bankWidget.match(each->objectName()).hasMatch())
+                chain << each->objectName();
+            each = each->nextInFocusChain();
+        } while (each != &panel);
+        QCOMPARE(chain, expected);
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestRssiPanel)
