@@ -404,14 +404,8 @@ void RssiPanel::buildBank(int bank)
         auto* bar = new AgcMeterButton;
         bar->setObjectName(QStringLiteral("meter%1").arg(channel));
         bar->setProperty("channel", channel);
-        bar->setName(look.name);
-        bar->setLevel(look.level);
         bar->setMaximum(100);
         bar->setAcquireEnabled(autoAcquire[0] || autoAcquire[1]);
-        bar->setSaturated(look.saturated);
-        bar->setAboveThreshold(look.aboveThreshold);
-        bar->setInHysteresis(look.inHysteresis);
-        bar->setReceiverConnected(look.receiverConnected);
         bar->setChecked(channel == shown);
         bar->setEnabled(!reportedAutoRxSelect);
         bar->setToolTip(tr("Make channel %1 the active channel; a double click opens its settings").arg(channel + 1));
@@ -420,6 +414,7 @@ void RssiPanel::buildBank(int bank)
         connect(bar, &AgcMeterButton::doubleClicked, this, &RssiPanel::openSettings);
         grid->addWidget(bar, 1, column);
         meters[channel] = bar;
+        showLook(channel);
 
         auto* label = new QLabel(look.laidOutText.isNull() ? look.rssiText : look.laidOutText);
         label->setObjectName(QStringLiteral("rssi%1").arg(channel));
@@ -475,6 +470,20 @@ void RssiPanel::buildBank(int bank)
         rssiLabels[4 * bank + index]->setText(look.rssiText);
         look.laidOutText = QString();
     }
+}
+
+void RssiPanel::showLook(int channel)
+{
+    AgcMeterButton* bar = meters[channel];
+    if (!bar)
+        return;
+    const ChannelLook& look = looks[channel];
+    bar->setName(look.name);
+    bar->setLevel(look.level);
+    bar->setSaturated(look.saturated);
+    bar->setAboveThreshold(look.aboveThreshold);
+    bar->setInHysteresis(look.inHysteresis);
+    bar->setReceiverConnected(look.receiverConnected);
 }
 
 void RssiPanel::showBank(int bank)
@@ -568,12 +577,7 @@ void RssiPanel::onStreamsStopped()
         look.aboveThreshold = true;
         look.inHysteresis = false;
         look.saturated = false;
-        if (AgcMeterButton* bar = meters[channel]) {
-            bar->setName(look.name);
-            bar->setAboveThreshold(look.aboveThreshold);
-            bar->setInHysteresis(look.inHysteresis);
-            bar->setSaturated(look.saturated);
-        }
+        showLook(channel);
         setRssiText(channel, QStringLiteral("0.0"));
     }
     meters[shown]->setChecked(true);
@@ -596,8 +600,7 @@ void RssiPanel::onChannelNameChanged(int channel, QString name)
 {
     if (valid(channel)) {
         looks[channel].name = QStringLiteral("%1 - %2").arg(channel + 1).arg(name);
-        if (meters[channel])
-            meters[channel]->setName(looks[channel].name);
+        showLook(channel);
     }
     refresh->request();
 }
@@ -643,8 +646,7 @@ void RssiPanel::onChannelRssiChanged(int channel, double rssi)
     if (!valid(channel))
         return;
     looks[channel].level = rssi;
-    if (meters[channel])
-        meters[channel]->setLevel(rssi);
+    showLook(channel);
     setRssiText(channel, rssiText(rssi));
 }
 
@@ -712,8 +714,7 @@ void RssiPanel::onChannelSaturatedChanged(int channel, bool saturated)
 {
     if (valid(channel)) {
         looks[channel].saturated = saturated;
-        if (meters[channel])
-            meters[channel]->setSaturated(saturated);
+        showLook(channel);
     }
     refresh->request();
 }
@@ -722,8 +723,7 @@ void RssiPanel::onChannelAcquiredChanged(int channel, bool acquired)
 {
     if (valid(channel)) {
         looks[channel].aboveThreshold = acquired;
-        if (meters[channel])
-            meters[channel]->setAboveThreshold(acquired);
+        showLook(channel);
     }
     refresh->request();
 }
@@ -732,8 +732,7 @@ void RssiPanel::onChannelInHysteresisChanged(int channel, bool hysteresis)
 {
     if (valid(channel)) {
         looks[channel].inHysteresis = hysteresis;
-        if (meters[channel])
-            meters[channel]->setInHysteresis(hysteresis);
+        showLook(channel);
     }
     refresh->request();
 }
@@ -742,8 +741,7 @@ void RssiPanel::onChannelRxConnectedChanged(int channel, bool connected)
 {
     if (valid(channel)) {
         looks[channel].receiverConnected = connected;
-        if (meters[channel])
-            meters[channel]->setReceiverConnected(connected);
+        showLook(channel);
     }
     refresh->request();
 }

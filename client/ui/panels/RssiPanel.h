@@ -73,6 +73,8 @@ private:
     // Makes a bank's widgets, showing what its channels hold, unless they are made already.
     void buildBank(int bank);
     void showBank(int bank);
+    // The channel's bar, once its bank is built, shows what the panel keeps for it.
+    void showLook(int channel);
     void showChannel(int channel);
     // Reads one channel's name, auto Rx switch and frequency, beside the other channels.
     void loadChannel(int channel);
