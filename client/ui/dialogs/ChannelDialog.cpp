@@ -182,8 +182,8 @@ struct RowRead
     QVariant value;
 };
 
-// The dialog's loads: the receiver's rows when it connects or goes, and each row when it opens
-// (side by side: one after another they took twenty round trips).
+// The dialog's loads: the receiver's rows when it connects or goes, and each row when it opens,
+// side by side, so a far controller fills the rows in a round trip or two.
 enum ChannelLoad { ChannelReceiverLoad, ChannelRowLoad };
 
 struct ReceiverRead

@@ -35,8 +35,8 @@ struct RssiZeroValues
 
 namespace {
 
-// The dialog's loads, side by side: one after another they took 36 round trips. The mode, the
-// values of the channel on the info tab, and each channel's name and its frequency.
+// The dialog's loads, side by side, so a far controller fills it in a round trip or two: the
+// mode, the values of the channel on the info tab, and each channel's name and its frequency.
 enum RssiZeroLoad {
     RssiZeroModeLoad,
     RssiZeroInfoLoad,
