@@ -160,8 +160,8 @@ public:
     const QCPGraphDataContainer* points() const { return mDataContainer.data(); }
     int renewals() const { return renewCount; }
 
-    // The part of the line that inks the window's columns `from` to `to` (and no other), drawn
-    // into the ring's columns that keep them.
+    // The part of the line that inks the strip's columns of the window (and no other), drawn into
+    // the ring's columns that keep them.
     void drawStrip(ColumnRing& ring, const LinePlace& place, const ColumnRing::Strip& strip)
     {
         const auto last =
