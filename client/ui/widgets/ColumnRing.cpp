@@ -75,9 +75,8 @@ void ColumnRing::paint(QPainter& painter, const QPointF& at) const
     const int rows = inkBottom - inkTop + 1;
     eachPiece(0, image.width() - 1, [&](int from, int to, int shift) {
         const QRect drawn(from + shift, inkTop, to - from + 1, rows);
-        painter.drawImage(
-            QRectF(QPointF(at.x() + from / scale, at.y() + inkTop / scale), QSizeF(drawn.size()) / scale), image,
-            QRectF(drawn));
+        painter.drawImage(QRectF(QPointF(at.x() + from / scale, at.y() + inkTop / scale), QSizeF(drawn.size()) / scale),
+                          image, QRectF(drawn));
     });
 }
 

@@ -35,8 +35,8 @@ ScrollPlot::ScrollPlot(const QString& title, const QString& label, QWidget* pare
     chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 
     chart->plotLayout()->insertRow(0);
-    chart->plotLayout()->addElement(
-        0, 0, keptTitle(chart, title, QFont(QStringLiteral("sans"), 10, QFont::Normal, false)));
+    chart->plotLayout()->addElement(0, 0,
+                                    keptTitle(chart, title, QFont(QStringLiteral("sans"), 10, QFont::Normal, false)));
 
     connect(chart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), chart->xAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));

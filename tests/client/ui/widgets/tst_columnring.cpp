@@ -83,7 +83,7 @@ QVector<QPointF> zigzag(QRandomGenerator& random, int width, int top, int bottom
     const int breakAt = width >= 8 ? int(random.bounded(2, width - 2)) : -10;
     for (double x = -4.5; x < width + 4.5; x += 0.3 + random.generateDouble() * 1.4) {
         const double y = x > breakAt && x < breakAt + 1.0 ? std::numeric_limits<double>::quiet_NaN()
-                                                           : top + 0.5 + random.generateDouble() * (bottom - top);
+                                                          : top + 0.5 + random.generateDouble() * (bottom - top);
         points.append(QPointF(x, y));
     }
     return points;
@@ -208,19 +208,37 @@ void TestColumnRing::keptRingIsTheWindowShiftedByCopying()
     };
     const int W = 64;
     const QVector<Case> cases = {
-        {"by 0", {W, 24}, 1.0, {{0, -1, W, 2, 20}, {0, -1, W - 5, 2, 20}, {0, 4, W, 6, 12}, {0, 3, W - 3, 0, 23}}, false},
-        {"by 1", {W, 24}, 1.0, {{1, -1, W - 4, 3, 18}, {1, -1, W - 4, 3, 18}, {1, 2, W - 4, 5, 9}, {1, -1, W, 3, 18}},
+        {"by 0",
+         {W, 24},
+         1.0,
+         {{0, -1, W, 2, 20}, {0, -1, W - 5, 2, 20}, {0, 4, W, 6, 12}, {0, 3, W - 3, 0, 23}},
+         false},
+        {"by 1",
+         {W, 24},
+         1.0,
+         {{1, -1, W - 4, 3, 18}, {1, -1, W - 4, 3, 18}, {1, 2, W - 4, 5, 9}, {1, -1, W, 3, 18}},
          false},
         {"by many", {W, 24}, 1.0, {{23, -1, W - 26, 2, 21}, {17, 5, W - 20, 4, 8}, {9, -1, W, 10, 22}}, false},
         {"by the width less one", {W, 24}, 1.0, {{W - 1, -1, W, 1, 22}, {W - 1, -1, W - 2, 1, 22}}, false},
-        {"by the width and more", {W, 24}, 1.0, {{W, -1, W, 1, 22}, {10, -1, W - 12, 3, 7}, {W + 37, -1, W, 4, 20}},
+        {"by the width and more",
+         {W, 24},
+         1.0,
+         {{W, -1, W, 1, 22}, {10, -1, W - 12, 3, 7}, {W + 37, -1, W, 4, 20}},
          false},
-        {"round and round", {W, 24}, 1.0,
-         {{30, -1, W - 33, 2, 12}, {30, -1, W - 33, 10, 22}, {30, 1, W - 33, 0, 23}, {29, -1, W - 31, 5, 15},
+        {"round and round",
+         {W, 24},
+         1.0,
+         {{30, -1, W - 33, 2, 12},
+          {30, -1, W - 33, 10, 22},
+          {30, 1, W - 33, 0, 23},
+          {29, -1, W - 31, 5, 15},
           {31, -1, W - 34, 6, 16}},
          false},
-        {"strips across the seam", {50, 16}, 1.0,
-         {{40, -1, 5, 2, 14}, {0, 20, 50, 1, 10}, {3, 25, 45, 4, 12}, {1, 12, 49, 0, 15}}, true},
+        {"strips across the seam",
+         {50, 16},
+         1.0,
+         {{40, -1, 5, 2, 14}, {0, 20, 50, 1, 10}, {3, 25, 45, 4, 12}, {1, 12, 49, 0, 15}},
+         true},
         {"start and end meet", {W, 24}, 1.0, {{3, 30, 31, 2, 20}, {5, 40, 20, 4, 9}, {2, W + 5, -3, 1, 21}}, false},
         {"one column", {1, 8}, 1.0, {{0, -1, 1, 1, 6}, {1, -1, 1, 2, 5}, {3, 0, 1, 0, 7}}, false},
         {"at twice the pixels", {40, 30}, 2.0, {{7, -1, 30, 2, 28}, {20, 3, 15, 5, 11}, {13, -1, 40, 0, 29}}, true},
@@ -249,8 +267,8 @@ void TestColumnRing::keptRingIsTheWindowShiftedByCopying()
             const QVector<QRgb> colors = {qRgb(40 * frame % 256, 200, 30), qRgb(230, 20 * frame % 256, 90)};
             for (const ColumnRing::Strip& strip : strips) {
                 ring.clear(strip);
-                acrossTheSeam = acrossTheSeam
-                                || (origin != 0 && strip.from < width - origin && strip.to >= width - origin);
+                acrossTheSeam =
+                    acrossTheSeam || (origin != 0 && strip.from < width - origin && strip.to >= width - origin);
             }
             for (int index = 0; index < lines.size(); ++index)
                 for (const ColumnRing::Strip& strip : strips)
