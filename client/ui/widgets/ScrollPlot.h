@@ -9,11 +9,12 @@
 class QCustomPlot;
 class QCPAxisTickerDateTime;
 class QCPGraphData;
-class QCPLayerable;
 template <class DataType>
 class QCPDataContainer;
 
 namespace Zelvorin {
+
+class LineCanvas;
 
 // A titled strip chart whose time window ends at the newest point. Graphs are bound to shared
 // data containers, so whoever fills them appends and the chart only redraws.
@@ -64,7 +65,7 @@ private:
     QCustomPlot* chart;
     QSharedPointer<QCPAxisTickerDateTime> timeTicker;
     // Where the chart's dense lines are drawn (owned by the chart).
-    QCPLayerable* lines = nullptr;
+    LineCanvas* lines = nullptr;
     int duration = ChartHistorySeconds;
     // What the last plot() showed.
     QList<Shown> shown;
