@@ -246,14 +246,18 @@ void AxisModePanel::refreshFromStatus()
 void AxisModePanel::onStreamsStarted()
 {
     refreshFromStatus();
-    // The buttons keep the last type until the read lands.
-    follower->load<SystemClientService>(
+    // The buttons keep the last type until the read lands; a failed read changes nothing and
+    // is made again.
+    follower->loadRetrying<SystemClientService>(
         [](SystemClientService& system) {
-            SystemType type = Norvex::System::ST_AutoTracking;
-            system.getSystemType(type);
-            return type;
+            ValueRead<SystemType> read{Norvex::System::ST_AutoTracking, {}};
+            read.status = system.getSystemType(read.value);
+            return read;
         },
-        [this](SystemType type) { onSystemTypeChanged(type); });
+        [this](const ValueRead<SystemType>& read) {
+            if (read.wasRead())
+                onSystemTypeChanged(read.value);
+        });
 }
 
 void AxisModePanel::onStreamsStopped()

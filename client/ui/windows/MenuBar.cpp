@@ -222,14 +222,18 @@ void MenuBar::connectSources()
 
 void MenuBar::onStreamsStarted()
 {
-    // The log button keeps its state until the controller's lands.
-    follower->load<LogClientService>(
+    // The log button keeps its state until the controller's lands; a failed read changes
+    // nothing and is made again.
+    follower->loadRetrying<LogClientService>(
         [](LogClientService& log) {
-            bool enable = false;
-            log.getEnable(enable);
-            return enable;
+            ValueRead<bool> read;
+            read.status = log.getEnable(read.value);
+            return read;
         },
-        [this](bool enable) { onLogEnableChanged(enable); });
+        [this](const ValueRead<bool>& read) {
+            if (read.wasRead())
+                onLogEnableChanged(read.value);
+        });
     const auto auth = service<AuthClientService>(data);
     if (auth)
         applyRoleGates(auth->accessToken().role());
