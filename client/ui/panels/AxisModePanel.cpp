@@ -246,8 +246,8 @@ void AxisModePanel::refreshFromStatus()
 void AxisModePanel::onStreamsStarted()
 {
     refreshFromStatus();
-    // The buttons keep the last type until the read lands; a failed read changes nothing and
-    // is made again.
+    // The buttons keep the last type until the read lands; a failed read is taken as a tracking
+    // system, and made again.
     follower->loadRetrying<SystemClientService>(
         [](SystemClientService& system) {
             ValueRead<SystemType> read{Norvex::System::ST_AutoTracking, {}};
@@ -255,8 +255,7 @@ void AxisModePanel::onStreamsStarted()
             return read;
         },
         [this](const ValueRead<SystemType>& read) {
-            if (read.wasRead())
-                onSystemTypeChanged(read.value);
+            onSystemTypeChanged(read.wasRead() ? read.value : Norvex::System::ST_AutoTracking);
         });
 }
 

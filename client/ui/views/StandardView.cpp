@@ -181,7 +181,8 @@ int StandardView::initialSettingsPage(QWidget* axisModePanel) const
 
 void StandardView::onStreamsStarted()
 {
-    // What shows stays until the type is read; a failed read changes nothing and is made again.
+    // What shows stays until the type is read; a failed read is taken as a tracking system, and
+    // made again.
     follower->loadRetrying<SystemClientService>(
         [](SystemClientService& system) {
             ValueRead<Norvex::System::SystemType> read{Norvex::System::ST_AutoTracking, {}};
@@ -189,8 +190,7 @@ void StandardView::onStreamsStarted()
             return read;
         },
         [this](const ValueRead<Norvex::System::SystemType>& read) {
-            if (read.wasRead())
-                applySystemType(read.value);
+            applySystemType(read.wasRead() ? read.value : Norvex::System::ST_AutoTracking);
         });
 }
 

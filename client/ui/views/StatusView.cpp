@@ -351,18 +351,14 @@ void StatusView::onStreamsStarted()
 {
     if (!service<DehydratorClientService>(data))
         showDehydrator(false);
-    // A failed read changes nothing and is made again.
+    // A failed read shows no dehydrator, and is made again.
     follower->loadRetrying<DehydratorClientService>(
         [](DehydratorClientService& dehydrator) {
             ValueRead<bool> read;
             read.status = dehydrator.getEnable(read.value);
             return read;
         },
-        [this](const ValueRead<bool>& read) {
-            if (read.wasRead())
-                showDehydrator(read.value);
-        },
-        DehydratorLoad);
+        [this](const ValueRead<bool>& read) { showDehydrator(read.wasRead() && read.value); }, DehydratorLoad);
     onLocationDeviceChanged(QString());
 }
 
@@ -394,7 +390,7 @@ void StatusView::onFaultCodesChanged(int axis, QList<int> codes)
     label(axis == 0 ? AzimuthFaults : ElevationFaults)->setText(text);
 }
 
-// What the device offers decides the groups; a failed read changes nothing and is made again.
+// What the device offers decides the groups; a failed read offers nothing, and is made again.
 void StatusView::onLocationDeviceChanged(QString /*id*/)
 {
     if (!service<LocationClientService>(data)) {
@@ -409,10 +405,8 @@ void StatusView::onLocationDeviceChanged(QString /*id*/)
             return read;
         },
         [this](const ValueRead<QList<Norvex::Location::DeviceFeatures>>& read) {
-            if (!read.wasRead())
-                return;
-            locationGroup->setVisible(read.value.contains(Norvex::Location::DF_Location));
-            attitudeGroup->setVisible(read.value.contains(Norvex::Location::DF_Attitude));
+            locationGroup->setVisible(read.wasRead() && read.value.contains(Norvex::Location::DF_Location));
+            attitudeGroup->setVisible(read.wasRead() && read.value.contains(Norvex::Location::DF_Attitude));
         },
         LocationLoad);
 }

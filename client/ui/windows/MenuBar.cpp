@@ -7,6 +7,7 @@
 #include "services/LogClientService.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/NotificationButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,8 +223,8 @@ void MenuBar::connectSources()
 
 void MenuBar::onStreamsStarted()
 {
-    // The log button keeps its state until the controller's lands; a failed read changes
-    // nothing and is made again.
+    // The log button keeps its state until the controller's lands; one that could not be read
+    // is marked unread and read again.
     follower->loadRetrying<LogClientService>(
         [](LogClientService& log) {
             ValueRead<bool> read;
@@ -233,6 +234,8 @@ void MenuBar::onStreamsStarted()
         [this](const ValueRead<bool>& read) {
             if (read.wasRead())
                 onLogEnableChanged(read.value);
+            else
+                markUnread(logButton, true);
         });
     const auto auth = service<AuthClientService>(data);
     if (auth)
@@ -261,6 +264,7 @@ void MenuBar::onStreamsStopped()
 
 void MenuBar::onLogEnableChanged(bool enable)
 {
+    markUnread(logButton, false);
     logButton->setChecked(enable);
     logEnableAction->setChecked(enable);
     logSettingsAction->setEnabled(!enable);

@@ -230,8 +230,8 @@ void TestLoginReads::failedReadIsTriedAgain()
 
         QTRY_COMPARE_WITH_TIMEOUT(row.shown(views), row.controllers, 15000);
         QVERIFY2(!row.unread(views), name.constData());
-        // Three tries in all: two refused, the last answered.
-        QCOMPARE(int(bench->controller->calls(row.method).size()), ServiceListModel::ListTries * row.readsPerLogin);
+        // Three tries in all: two refused, the last answered (the other dial's may land a moment later).
+        QTRY_COMPARE(int(bench->controller->calls(row.method).size()), ServiceListModel::ListTries * row.readsPerLogin);
         bench->stopStreams();
     }
 }
