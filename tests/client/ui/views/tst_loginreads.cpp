@@ -1,4 +1,5 @@
 #include "connection/ControllerWatch.h"
+#include "services/LogClientService.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
@@ -7,15 +8,18 @@
 #include "ui/panels/TrackChannelPanel.h"
 #include "ui/views/StandardView.h"
 #include "ui/widgets/Dial.h"
+#include "ui/widgets/GainWidget.h"
 #include "ui/widgets/NotificationButton.h"
 #include "ui/widgets/SwitchButton.h"
 #include "ui/widgets/UnreadMark.h"
+#include "ui/windows/MenuBar.h"
 #include "ui/windows/StatusBar.h"
 
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
+#include "log.pb.h"
 #include "motion.pb.h"
 #include "system.pb.h"
 #include "track.pb.h"
@@ -38,13 +42,15 @@ const std::string LoginReadsStatusStream = "/Zelvorin.Norvex.Status.GrpcService/
 const std::string LoginReadsTrack = "/Zelvorin.Norvex.Track.GrpcService/";
 const std::string LoginReadsMotion = "/Zelvorin.Norvex.Motion.GrpcService/";
 const std::string LoginReadsName = "/Zelvorin.Norvex.System.GrpcService/GetSystemName";
+const std::string LoginReadsLog = "/Zelvorin.Norvex.Log.GrpcService/GetEnable";
 
-// What the operator sees at login: the status bar and the standard view, as a control window
-// holds them.
+// What the operator sees at login: the menu bar, the status bar and the standard view, as a
+// control window holds them.
 struct Views
 {
     explicit Views(AppData& data)
-        : bar(data)
+        : menu(data)
+        , bar(data)
         , view(data)
     {
     }
@@ -59,6 +65,11 @@ struct Views
         return nullptr;
     }
 
+    QPushButton* logButton() { return menu.findChild<QPushButton*>(QStringLiteral("log")); }
+    // The L/S band's gain of the RSSI panel.
+    GainWidget* gain() { return view.findChildren<GainWidget*>().value(0); }
+
+    MenuBar menu;
     StatusBar bar;
     StandardView view;
 };
@@ -100,6 +111,15 @@ void serveControllerValues(ControllerDouble& controller)
         limit.set_value(value);
         controller.setValues(LoginReadsMotion + "SetLimit", limit);
     }
+    Norvex::Track::SetGainRequest gain;
+    gain.set_band(GB_LS);
+    gain.set_mode(GM_High);
+    controller.setValues(LoginReadsTrack + "SetGain", gain);
+    auto logging = std::make_shared<Norvex::Log::GetEnableReply>();
+    logging->set_enable(true);
+    CallScript logs;
+    logs.reply = logging;
+    controller.script(LoginReadsLog, logs);
     auto enabled = std::make_shared<Norvex::Motion::GetPositionLimitsEnableReply>();
     enabled->set_enable(true);
     CallScript limitsOn;
@@ -152,6 +172,18 @@ std::vector<LoginRead> loginReadRows(const QString& host)
          },
          [](Views& views) { return isMarkedUnread(views.dial(El)->dial()) && !views.dial(El)->limitsRead(); },
          QStringLiteral("10 to 170")},
+        // Both bands' gains are read.
+        {"LNA gain", LoginReadsTrack + "GetGain", 2,
+         [](Views& views) {
+             for (const char* button : {"hiButton", "mdButton", "loButton"})
+                 if (views.gain()->findChild<QPushButton*>(QLatin1String(button))->isChecked())
+                     return QString::fromLatin1(button);
+             return QStringLiteral("none");
+         },
+         [](Views& views) { return isMarkedUnread(views.gain()->findChild<QPushButton*>(QStringLiteral("hiButton"))); },
+         QStringLiteral("hiButton")},
+        {"log button", LoginReadsLog, 1, [](Views& views) { return onOff(views.logButton()->isChecked()); },
+         [](Views& views) { return isMarkedUnread(views.logButton()); }, QStringLiteral("on")},
     };
 }
 
@@ -194,6 +226,7 @@ void TestLoginReads::init()
     QVERIFY(bench->addService<SystemClientService>());
     QVERIFY(bench->addService<TrackClientService>());
     QVERIFY(bench->addService<MotionClientService>());
+    QVERIFY(bench->addService<LogClientService>());
     QVERIFY(bench->startServing());
 }
 
