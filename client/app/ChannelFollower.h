@@ -158,9 +158,8 @@ private:
             const QPointer<ChannelFollower> self(this);
             apply(std::move(read));
             if (self && failed && attempt < ServiceListModel::ListTries)
-                retryAfter(key, attempt, [this, fetch, apply, key, attempt] {
-                    loadTry<Service>(fetch, apply, key, attempt + 1);
-                });
+                retryAfter(key, attempt,
+                           [this, fetch, apply, key, attempt] { loadTry<Service>(fetch, apply, key, attempt + 1); });
         };
         load<Service>(fetch, std::move(land), key);
     }

@@ -263,9 +263,10 @@ void TrackChannelPanel::sendMpcUpdate()
     const bool enable = mpcSwitch->isChecked();
     const double angle = mpcAngleSpin->value();
     const bool changed = enable != reported.mpc || !showsValue(mpcAngleSpin, reported.mpcAngle);
-    sendTrack(Mpc, changed, tr("Failed to set MPC. The following errors occurred: <br>"), tr("MPC -"),
-              [enable, angle](TrackClientService& track) { return track.setMpc(enable, angle); },
-              [this] { onMpcChanged(reported.mpc, reported.mpcAngle); });
+    sendTrack(
+        Mpc, changed, tr("Failed to set MPC. The following errors occurred: <br>"), tr("MPC -"),
+        [enable, angle](TrackClientService& track) { return track.setMpc(enable, angle); },
+        [this] { onMpcChanged(reported.mpc, reported.mpcAngle); });
 }
 
 void TrackChannelPanel::sendRateMemUpdate()
@@ -275,20 +276,19 @@ void TrackChannelPanel::sendRateMemUpdate()
     const int filter = rateMemFilterSpin->value();
     const bool changed =
         enable != reported.rateMemory || time != reported.rateMemoryTime || filter != reported.rateMemoryFilter;
-    sendTrack(RateMemory, changed, tr("Failed to set rate memory. The following errors occurred: <br>"),
-              tr("Rate Memory -"),
-              [enable, time, filter](TrackClientService& track) { return track.setRateMemory(enable, time, filter); },
-              [this] {
-                  onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter);
-              });
+    sendTrack(
+        RateMemory, changed, tr("Failed to set rate memory. The following errors occurred: <br>"), tr("Rate Memory -"),
+        [enable, time, filter](TrackClientService& track) { return track.setRateMemory(enable, time, filter); },
+        [this] { onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter); });
 }
 
 void TrackChannelPanel::sendPosMemUpdate()
 {
     const bool enable = posMemButton->isChecked();
-    sendTrack(PositionMemory, true, tr("Failed to set position memory. The following errors occurred: <br>"),
-              tr("Position Memory -"), [enable](TrackClientService& track) { return track.setPositionMemory(enable); },
-              [this] { onPositionMemoryChanged(reported.positionMemory); });
+    sendTrack(
+        PositionMemory, true, tr("Failed to set position memory. The following errors occurred: <br>"),
+        tr("Position Memory -"), [enable](TrackClientService& track) { return track.setPositionMemory(enable); },
+        [this] { onPositionMemoryChanged(reported.positionMemory); });
 }
 
 void TrackChannelPanel::sendTrack(Setting setting, bool changed, const QString& heading, const QString& label,

@@ -198,7 +198,8 @@ void TestTrackChannelPanel::unreadSettingGoesOutOnlyChanged()
     panel.mpcAngle()->setValue(20.25);
     emit panel.mpcAngle()->editingFinished();
     QVERIFY(bench->controller->waitForRequests(TrackChannelService + "SetMpc", 1, ModelBench::Timeout));
-    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService), QStringList{QStringLiteral("SetMpc angle: 20.25")});
+    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService),
+             QStringList{QStringLiteral("SetMpc angle: 20.25")});
     QTRY_VERIFY(!isMarkedUnread(panel.mpcAngle()));
     QVERIFY(!panel.mpcAngle()->toolTip().contains(unreadText()));
 }

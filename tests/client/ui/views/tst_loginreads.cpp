@@ -166,9 +166,8 @@ std::vector<LoginRead> loginReadRows(const QString& host)
         {"dial limits", LoginReadsMotion + "GetLimit", 4,
          [](Views& views) {
              const Dial* dial = views.dial(El)->dial();
-             return dial->limitsEnabled()
-                        ? QStringLiteral("%1 to %2").arg(dial->minLimit()).arg(dial->maxLimit())
-                        : QStringLiteral("none");
+             return dial->limitsEnabled() ? QStringLiteral("%1 to %2").arg(dial->minLimit()).arg(dial->maxLimit())
+                                          : QStringLiteral("none");
          },
          [](Views& views) { return isMarkedUnread(views.dial(El)->dial()) && !views.dial(El)->limitsRead(); },
          QStringLiteral("10 to 170")},
