@@ -1,5 +1,7 @@
 #include "app/ChannelFollower.h"
 
+#include <utility>
+
 namespace Zelvorin {
 
 ChannelFollower::ChannelFollower(AppData& data, QObject* owner)
@@ -11,13 +13,16 @@ ChannelFollower::ChannelFollower(AppData& data, QObject* owner)
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &ChannelFollower::start);
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, [this] {
         loads->cancel();
+        dropRetries();
         if (onStopped)
             onStopped();
     });
     connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &ChannelFollower::stopFollowing);
     connect(&data.clientChannel, &ClientChannel::streamReopened, this, [this](const QString& serviceId) {
-        if (onStarted && followed.contains(serviceId))
+        if (onStarted && followed.contains(serviceId)) {
+            dropRetries();
             onStarted();
+        }
     });
 }
 
@@ -49,6 +54,7 @@ void ChannelFollower::start()
         if (!first && controllerChanged)
             controllerChanged();
     }
+    dropRetries();
     if (onStarted)
         onStarted();
 }
@@ -62,7 +68,40 @@ void ChannelFollower::startIfConnected()
 void ChannelFollower::stopFollowing()
 {
     loads->cancel();
+    dropRetries();
     dropLinks();
+}
+
+void ChannelFollower::retryAfter(int key, int attempt, std::function<void()> again)
+{
+    Retry& retry = retries[key];
+    if (!retry.timer) {
+        retry.timer = new QTimer(this);
+        retry.timer->setSingleShot(true);
+        connect(retry.timer, &QTimer::timeout, this, [this, key] {
+            if (const std::function<void()> read = std::exchange(retries[key].again, {}))
+                read();
+        });
+    }
+    retry.again = std::move(again);
+    retry.timer->start(ServiceListModel::retryWait(data, attempt));
+}
+
+void ChannelFollower::dropRetry(int key)
+{
+    const auto found = retries.find(key);
+    if (found == retries.end())
+        return;
+    found->timer->stop();
+    found->again = {};
+}
+
+void ChannelFollower::dropRetries()
+{
+    for (Retry& retry : retries) {
+        retry.timer->stop();
+        retry.again = {};
+    }
 }
 
 void ChannelFollower::deliverHeld()

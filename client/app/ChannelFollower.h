@@ -2,10 +2,14 @@
 
 #include "app/AppData.h"
 #include "app/BackgroundLoad.h"
+#include "app/ValueRead.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -94,7 +98,20 @@ public:
     template <class Service, class Fetch, class Apply>
     void load(Fetch fetch, Apply apply, int key = 0)
     {
+        dropRetry(key);
         loads->run<Service>(std::move(fetch), std::move(apply), key);
+    }
+
+    // A load of single values that is tried again when its read fails, as list reads are:
+    // `fetch(service)` returns a ValueRead (or a struct with a `status` of its first failed
+    // read), `apply` gets every read that lands, failed ones too, so the owner shows its fields
+    // as unread meanwhile. A failed read is made again after the stream back-off, at most
+    // ServiceListModel::ListTries times in all; the streams' stop ends the tries, and the next
+    // start reads afresh.
+    template <class Service, class Fetch, class Apply>
+    void loadRetrying(Fetch fetch, Apply apply, int key = 0)
+    {
+        loadTry<Service>(std::move(fetch), std::move(apply), key, 1);
     }
 
     // Two reads that do not need each other's answer, one load each so they go out side by side;
@@ -133,6 +150,25 @@ public:
     }
 
 private:
+    template <class Service, class Fetch, class Apply>
+    void loadTry(Fetch fetch, Apply apply, int key, int attempt)
+    {
+        auto land = [this, fetch, apply, key, attempt](auto read) mutable {
+            const bool failed = bool(read.status);
+            const QPointer<ChannelFollower> self(this);
+            apply(std::move(read));
+            if (self && failed && attempt < ServiceListModel::ListTries)
+                retryAfter(key, attempt,
+                           [this, fetch, apply, key, attempt] { loadTry<Service>(fetch, apply, key, attempt + 1); });
+        };
+        load<Service>(fetch, std::move(land), key);
+    }
+
+    // Runs `again` for the load of `key` after the wait of the list reads' tries.
+    void retryAfter(int key, int attempt, std::function<void()> again);
+    void dropRetry(int key);
+    void dropRetries();
+
     // As Qt does, a slot may take the first few arguments of its signal only.
     template <std::size_t Count, class Receiver, class Slot, class Tuple, std::size_t... Index>
     static constexpr bool takes(std::index_sequence<Index...>)
@@ -176,6 +212,13 @@ private:
     BackgroundLoads* loads;
     // Signals that came while a load was out, in their order.
     QList<std::function<void()>> held;
+    // The failed single-value loads waiting to be tried again, by key.
+    struct Retry
+    {
+        QTimer* timer = nullptr;
+        std::function<void()> again;
+    };
+    QHash<int, Retry> retries;
 };
 
 } // namespace Zelvorin

@@ -42,14 +42,19 @@ void ServiceListModel::setIncomplete(bool next)
     emit incompleteChanged(incomplete);
 }
 
-void ServiceListModel::retryAfter(int attempt, std::function<void()> again)
+std::chrono::milliseconds ServiceListModel::retryWait(AppData& data, int attempt)
 {
-    const CallLimits limits = appData.clientChannel.watch()->limits();
+    const CallLimits limits = data.clientChannel.watch()->limits();
     std::chrono::milliseconds wait = limits.streamRetryFirst;
     for (int tried = 1; tried < attempt; ++tried)
         wait = std::min(wait * 2, limits.streamRetryLongest);
+    return wait;
+}
+
+void ServiceListModel::retryAfter(int attempt, std::function<void()> again)
+{
     retryRead = std::move(again);
-    retry.start(wait);
+    retry.start(retryWait(appData, attempt));
 }
 
 } // namespace Zelvorin

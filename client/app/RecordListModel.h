@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,6 +84,9 @@ public:
     // How often a list read that did not come to its end is made in a row before the next stream
     // start tries again.
     static constexpr int ListTries = 3;
+    // The wait before the try `attempt` + 1 of a read that failed: the first wait of a stream
+    // the controller keeps ending, doubled with each try.
+    static std::chrono::milliseconds retryWait(AppData& data, int attempt);
 
     // The last read of the list ended before the controller had sent all of it (the idle limit, a
     // cut, a cancel): the rows are still those from before that read, or none.

@@ -152,36 +152,46 @@ QSharedPointer<QCPGraphDataContainer>& ScopeModel::traceData(int trace)
 }
 
 // The channels, the running state and the active channel, one load each so the reads go out side
-// by side; a failed read leaves what was there before. The view selects the active channel again
-// when the channels land, whichever lands first.
+// by side; a failed read leaves what was there before and is made again. The view selects the
+// active channel again when the channels land, whichever lands first.
 void ScopeModel::load()
 {
-    follower->load<ScopeClientService>(
+    follower->loadRetrying<ScopeClientService>(
         [](ScopeClientService& scope) {
-            QStringList channels;
-            scope.getChannels(channels);
-            return channels;
+            ValueRead<QStringList> read;
+            read.status = scope.getChannels(read.value);
+            return read;
         },
-        [this](QStringList channels) {
-            channelNames = std::move(channels);
+        [this](ValueRead<QStringList> read) {
+            if (!read.wasRead())
+                return;
+            channelNames = std::move(read.value);
             emit onChannelsChanged();
         },
         ScopeChannelsLoad);
-    follower->load<ScopeClientService>(
-        [kept = running](ScopeClientService& scope) {
-            bool read = kept;
-            scope.isSamplingRunning(read);
+    follower->loadRetrying<ScopeClientService>(
+        [](ScopeClientService& scope) {
+            ValueRead<bool> read;
+            read.status = scope.isSamplingRunning(read.value);
             return read;
         },
-        [this](bool read) { onRunningChanged(read); }, ScopeRunningLoad);
-    follower->load<ScopeClientService>(
-        [kept = activeChannel](ScopeClientService& scope) {
-            std::int32_t read = kept;
+        [this](const ValueRead<bool>& read) {
+            if (read.wasRead())
+                onRunningChanged(read.value);
+        },
+        ScopeRunningLoad);
+    follower->loadRetrying<ScopeClientService>(
+        [](ScopeClientService& scope) {
+            ValueRead<std::int32_t> read;
             QString name;
-            scope.getActiveChannel(read, name);
+            read.status = scope.getActiveChannel(read.value, name);
             return read;
         },
-        [this](std::int32_t read) { onChannelChanged(read); }, ScopeActiveChannelLoad);
+        [this](const ValueRead<std::int32_t>& read) {
+            if (read.wasRead())
+                onChannelChanged(read.value);
+        },
+        ScopeActiveChannelLoad);
 }
 
 QStringList ScopeModel::channels() const

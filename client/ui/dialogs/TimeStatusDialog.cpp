@@ -80,7 +80,8 @@ void TimeStatusDialog::onStreamsStarted()
     if (!everRead)
         for (QLabel* label : {sources, stats, tracking})
             label->clear();
-    follower->load<TimeClientService>(
+    // Unread, it is read again as list reads are.
+    follower->loadRetrying<TimeClientService>(
         [](TimeClientService& time) {
             TimeStatusRead read;
             read.status = time.getTimeStatus(read.sources, read.stats, read.tracking);

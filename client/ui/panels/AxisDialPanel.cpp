@@ -8,9 +8,11 @@
 #include "ui/widgets/DialNeedle.h"
 #include "ui/widgets/DialReadout.h"
 #include "ui/widgets/FrameGate.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zelvorin {
@@ -24,22 +26,23 @@ const QColor ActualColor(70, 130, 180);
 const QColor SlaveColor(0, 255, 0);
 const QColor NoSlaveColor(255, 0, 0);
 
-// A limit as the controller has it, 0 when the read fails.
-double readLimit(MotionClientService& motion, Axis axis, LimitType type)
+// A limit as the controller has it, with how its read went.
+ValueRead<double> readLimit(MotionClientService& motion, Axis axis, LimitType type)
 {
-    double value = 0.0;
-    if (motion.getLimit(axis, type, value))
-        return 0.0;
-    return value;
+    ValueRead<double> read;
+    read.status = motion.getLimit(axis, type, read.value);
+    return read;
 }
 
 // The soft limits and the system's cable wrap limits, read when the limits are switched.
 struct WrapLimits
 {
-    double minimum = 0.0;
-    double maximum = 0.0;
-    double wrapMinimum = 0.0;
-    double wrapMaximum = 0.0;
+    ValueRead<double> minimum;
+    ValueRead<double> maximum;
+    ValueRead<double> wrapMinimum;
+    ValueRead<double> wrapMaximum;
+    // The first read that failed, for the tries.
+    Core::Status status;
 };
 
 // The loads of the panel: those of a stream start (the switch and each soft limit, side by side),
@@ -170,39 +173,30 @@ void AxisDialPanel::onStreamsStarted()
     command->setAngle(entry.positioncommand());
     actual->setAngle(entry.positionactual());
 
-    // The limits land later; the dial keeps the last ones meanwhile.
+    // The limits land later; the dial keeps the last ones meanwhile. Limits that could not be
+    // read are not drawn, and read again.
     const Axis read = axis;
-    follower->load<MotionClientService>(
+    follower->loadRetrying<MotionClientService>(
         [read](MotionClientService& motion) {
-            bool enable = false;
-            if (motion.getLimitsEnable(read, enable))
-                enable = false;
+            ValueRead<bool> enable;
+            enable.status = motion.getLimitsEnable(read, enable.value);
             return enable;
         },
-        [this](bool enable) {
-            if (axis == Az) {
+        [this](const ValueRead<bool>& enable) {
+            if (axis == Az)
                 dialWidget->cableWrap()->setVisible(false);
-                if (enable)
-                    dialWidget->setHasLimitIndicators(true);
-            }
-            dialWidget->setLimitsEnabled(enable);
-            dialWidget->redraw(true);
+            limitsUnread[EnableRead] = !enable.wasRead();
+            if (enable.wasRead())
+                limitsEnable = enable.value;
+            showLimits();
         },
         DialStartLoad);
-    follower->load<MotionClientService>(
+    follower->loadRetrying<MotionClientService>(
         [read](MotionClientService& motion) { return readLimit(motion, read, Norvex::Motion::SoftPositionNegative); },
-        [this](double minimum) {
-            dialWidget->setMinLimit(minimum);
-            dialWidget->redraw(true);
-        },
-        DialMinimumLoad);
-    follower->load<MotionClientService>(
+        [this](const ValueRead<double>& minimum) { takeLimit(MinimumRead, minimum); }, DialMinimumLoad);
+    follower->loadRetrying<MotionClientService>(
         [read](MotionClientService& motion) { return readLimit(motion, read, Norvex::Motion::SoftPositionPositive); },
-        [this](double maximum) {
-            dialWidget->setMaxLimit(maximum);
-            dialWidget->redraw(true);
-        },
-        DialMaximumLoad);
+        [this](const ValueRead<double>& maximum) { takeLimit(MaximumRead, maximum); }, DialMaximumLoad);
 
     onSlaveChanged(axis, entry.slavevalid(), entry.slaveposition());
     velocity->setValue(velocityText(entry.velocityactual()));
@@ -282,27 +276,63 @@ void AxisDialPanel::onLimitsEnableChanged(Axis changed, bool enable)
 {
     if (changed != axis)
         return;
-    if (axis == Az && enable)
-        dialWidget->setHasLimitIndicators(true);
-    dialWidget->setLimitsEnabled(enable);
-    dialWidget->redraw(true);
+    limitsUnread[EnableRead] = false;
+    limitsEnable = enable;
+    showLimits();
     // The limits in force follow; a limit event meanwhile waits for them.
     const Axis read = axis;
-    follower->load<MotionClientService>(
+    follower->loadRetrying<MotionClientService>(
         [read](MotionClientService& motion) {
-            return WrapLimits{readLimit(motion, read, Norvex::Motion::SoftPositionNegative),
+            WrapLimits limits{readLimit(motion, read, Norvex::Motion::SoftPositionNegative),
                               readLimit(motion, read, Norvex::Motion::SoftPositionPositive),
                               readLimit(motion, read, Norvex::Motion::SystemSoftPositionNegative),
-                              readLimit(motion, read, Norvex::Motion::SystemSoftPositionPositive)};
+                              readLimit(motion, read, Norvex::Motion::SystemSoftPositionPositive),
+                              {}};
+            for (const ValueRead<double>* one :
+                 {&limits.minimum, &limits.maximum, &limits.wrapMinimum, &limits.wrapMaximum})
+                if (one->status && !limits.status)
+                    limits.status = one->status;
+            return limits;
         },
         [this](const WrapLimits& limits) {
-            dialWidget->setMinLimit(limits.minimum);
-            dialWidget->setMaxLimit(limits.maximum);
-            dialWidget->cableWrap()->setMinHwLimit(limits.wrapMinimum);
-            dialWidget->cableWrap()->setMaxHwLimit(limits.wrapMaximum);
-            dialWidget->redraw(true);
+            // A cable wrap limit that could not be read keeps the one shown.
+            if (limits.wrapMinimum.wasRead())
+                dialWidget->cableWrap()->setMinHwLimit(limits.wrapMinimum.value);
+            if (limits.wrapMaximum.wasRead())
+                dialWidget->cableWrap()->setMaxHwLimit(limits.wrapMaximum.value);
+            takeLimit(MinimumRead, limits.minimum);
+            takeLimit(MaximumRead, limits.maximum);
         },
         DialLimitsLoad);
+}
+
+void AxisDialPanel::takeLimit(LimitRead which, const ValueRead<double>& limit)
+{
+    limitsUnread[which] = !limit.wasRead();
+    if (limit.wasRead()) {
+        if (which == MinimumRead)
+            dialWidget->setMinLimit(limit.value);
+        else
+            dialWidget->setMaxLimit(limit.value);
+    }
+    showLimits();
+}
+
+bool AxisDialPanel::limitsRead() const
+{
+    return std::none_of(limitsUnread.begin(), limitsUnread.end(), [](bool unread) { return unread; });
+}
+
+// The limit zone shows only limits read from the controller: one unread would draw a zone at a
+// value the controller does not hold.
+void AxisDialPanel::showLimits()
+{
+    const bool read = limitsRead();
+    if (axis == Az && read && limitsEnable)
+        dialWidget->setHasLimitIndicators(true);
+    dialWidget->setLimitsEnabled(read && limitsEnable);
+    markUnread(dialWidget, !read, tr("The limits could not be read from the controller; none are shown."));
+    dialWidget->redraw(true);
 }
 
 void AxisDialPanel::onLimitsChanged(Axis changed, LimitType type, double value)
@@ -311,11 +341,11 @@ void AxisDialPanel::onLimitsChanged(Axis changed, LimitType type, double value)
         return;
     switch (type) {
     case Norvex::Motion::SoftPositionPositive:
-        dialWidget->setMaxLimit(value);
-        break;
+        takeLimit(MaximumRead, ValueRead<double>{value, {}});
+        return;
     case Norvex::Motion::SoftPositionNegative:
-        dialWidget->setMinLimit(value);
-        break;
+        takeLimit(MinimumRead, ValueRead<double>{value, {}});
+        return;
     case Norvex::Motion::SystemSoftPositionPositive:
         dialWidget->cableWrap()->setMaxHwLimit(value);
         break;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/ValueRead.h"
 #include "ui/widgets/FrameGate.h"
 
 #include "common.pb.h"
 #include "motion.pb.h"
 
 #include <QWidget>
+
+#include <array>
 
 namespace Zelvorin {
 
@@ -55,8 +58,15 @@ public slots:
     void onLimitsChanged(Zelvorin::Axis axis, Zelvorin::Norvex::Motion::LimitType type, double value);
     void onMpcChanged();
 
+    // Whether the limits the dial draws were all read; when not, it draws none.
+    bool limitsRead() const;
+
 private:
+    enum LimitRead { EnableRead, MinimumRead, MaximumRead, LimitReads };
+
     double wrapped(double angle) const;
+    void takeLimit(LimitRead which, const ValueRead<double>& limit);
+    void showLimits();
 
     AppData& data;
     Axis axis;
@@ -68,6 +78,8 @@ private:
     DialNeedle* slave;
     DialReadout* velocity;
     DialReadout* slaveValue;
+    bool limitsEnable = false;
+    std::array<bool, LimitReads> limitsUnread{};
 };
 
 } // namespace Zelvorin

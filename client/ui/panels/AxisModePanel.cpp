@@ -246,14 +246,17 @@ void AxisModePanel::refreshFromStatus()
 void AxisModePanel::onStreamsStarted()
 {
     refreshFromStatus();
-    // The buttons keep the last type until the read lands.
-    follower->load<SystemClientService>(
+    // The buttons keep the last type until the read lands; a failed read is taken as a tracking
+    // system, and made again.
+    follower->loadRetrying<SystemClientService>(
         [](SystemClientService& system) {
-            SystemType type = Norvex::System::ST_AutoTracking;
-            system.getSystemType(type);
-            return type;
+            ValueRead<SystemType> read{Norvex::System::ST_AutoTracking, {}};
+            read.status = system.getSystemType(read.value);
+            return read;
         },
-        [this](SystemType type) { onSystemTypeChanged(type); });
+        [this](const ValueRead<SystemType>& read) {
+            onSystemTypeChanged(read.wasRead() ? read.value : Norvex::System::ST_AutoTracking);
+        });
 }
 
 void AxisModePanel::onStreamsStopped()

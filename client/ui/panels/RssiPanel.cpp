@@ -48,9 +48,9 @@ enum RssiLoad { RssiStartLoad, RssiSelectLoad, RssiFrequencyLoad, RssiChannelLoa
 // The automatic receiver choice, read beside the count.
 struct RssiSelect
 {
-    bool read = false;
     bool select = false;
     double threshold = 0.0;
+    Core::Status status;
 };
 
 // What a stream start reads of one channel; a read that failed leaves what the channel shows.
@@ -62,6 +62,8 @@ struct RssiChannelRead
     bool autoRx = false;
     bool frequencyRead = false;
     double frequency = 0.0;
+    // The first of the three reads that failed, for the tries.
+    Core::Status status;
 };
 
 QString rssiText(double rssi)
@@ -518,15 +520,18 @@ void RssiPanel::onStreamsStarted()
     onActiveChannelChanged(status.activechannel());
 
     // The channels' own settings land later; each channel is read beside the others.
-    // The channels' reads need the count, so they wait for it.
-    follower->load<TrackClientService>(
+    // The channels' reads need the count, so they wait for it. A read that failed leaves what
+    // shows and is made again.
+    follower->loadRetrying<TrackClientService>(
         [](TrackClientService& track) {
-            int count = 1;
-            if (track.getChannelCount(count))
-                count = 1;
-            return count;
+            ValueRead<int> read{1, {}};
+            read.status = track.getChannelCount(read.value);
+            return read;
         },
-        [this](int count) {
+        [this](const ValueRead<int>& read) {
+            if (!read.wasRead())
+                return;
+            const int count = read.value;
             for (int bank = 1; bank < Banks; ++bank)
                 bankButtons[bank]->setVisible(bank < count / 4);
             // The first bank must stay reachable whenever another bank's button shows.
@@ -535,14 +540,14 @@ void RssiPanel::onStreamsStarted()
                 loadChannel(channel);
         },
         RssiStartLoad);
-    follower->load<TrackClientService>(
+    follower->loadRetrying<TrackClientService>(
         [](TrackClientService& track) {
             RssiSelect select;
-            select.read = !track.getAutoRxSelect(select.select, select.threshold);
+            select.status = track.getAutoRxSelect(select.select, select.threshold);
             return select;
         },
         [this](const RssiSelect& select) {
-            if (select.read && !edits->anyEdited({autoRxSelectSwitch, thresholdSpin}))
+            if (!select.status && !edits->anyEdited({autoRxSelectSwitch, thresholdSpin}))
                 onAutoRxSelectChanged(select.select, select.threshold);
         },
         RssiSelectLoad);
@@ -550,12 +555,18 @@ void RssiPanel::onStreamsStarted()
 
 void RssiPanel::loadChannel(int channel)
 {
-    follower->load<TrackClientService>(
+    follower->loadRetrying<TrackClientService>(
         [channel](TrackClientService& track) {
             RssiChannelRead read;
-            read.nameRead = !track.getName(channel, read.name);
-            read.autoRxRead = !track.getAutoRxEnable(channel, read.autoRx);
-            read.frequencyRead = !track.getFrequency(channel, read.frequency);
+            const Core::Status name = track.getName(channel, read.name);
+            const Core::Status autoRx = track.getAutoRxEnable(channel, read.autoRx);
+            const Core::Status frequency = track.getFrequency(channel, read.frequency);
+            read.nameRead = !name;
+            read.autoRxRead = !autoRx;
+            read.frequencyRead = !frequency;
+            for (const Core::Status* one : {&name, &autoRx, &frequency})
+                if (*one && !read.status)
+                    read.status = *one;
             return read;
         },
         [this, channel](const RssiChannelRead& read) {

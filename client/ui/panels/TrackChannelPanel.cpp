@@ -8,6 +8,7 @@
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/NotificationButton.h"
 #include "ui/widgets/SwitchButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -48,6 +49,7 @@ struct MpcRead
 {
     bool enable = false;
     double angle = 0.0;
+    Core::Status status;
 };
 
 struct RateMemoryRead
@@ -55,6 +57,7 @@ struct RateMemoryRead
     bool enable = false;
     int timeout = 0;
     int filterPeriod = 0;
+    Core::Status status;
 };
 
 enum TrackPanelLoad { MpcLoad, RateMemoryLoad, PositionMemoryLoad };
@@ -138,41 +141,75 @@ TrackChannelPanel::TrackChannelPanel(AppData& data, QWidget* parent)
 void TrackChannelPanel::onStreamsStarted()
 {
     // The controls keep their values until the reads land; a setting the operator changed
-    // meanwhile was sent, and is left as the operator made it.
+    // meanwhile was sent, and is left as the operator made it. A setting that could not be read
+    // keeps what it showed, marked unread, and is read again.
     edits->clear();
-    follower->load<TrackClientService>(
+    follower->loadRetrying<TrackClientService>(
         [](TrackClientService& track) {
             MpcRead read;
-            track.getMpc(read.enable, read.angle);
+            read.status = track.getMpc(read.enable, read.angle);
             return read;
         },
         [this](const MpcRead& read) {
-            if (!edits->anyEdited({mpcSwitch, mpcAngleSpin}))
+            if (edits->anyEdited({mpcSwitch, mpcAngleSpin}))
+                return;
+            if (read.status)
+                setUnread(Mpc, true);
+            else
                 onMpcChanged(read.enable, read.angle);
         },
         MpcLoad);
-    follower->load<TrackClientService>(
+    follower->loadRetrying<TrackClientService>(
         [](TrackClientService& track) {
             RateMemoryRead read;
-            track.getRateMemory(read.enable, read.timeout, read.filterPeriod);
+            read.status = track.getRateMemory(read.enable, read.timeout, read.filterPeriod);
             return read;
         },
         [this](const RateMemoryRead& read) {
-            if (!edits->anyEdited({rateMemButton, rateMemTimeSpin, rateMemFilterSpin}))
+            if (edits->anyEdited({rateMemButton, rateMemTimeSpin, rateMemFilterSpin}))
+                return;
+            if (read.status)
+                setUnread(RateMemory, true);
+            else
                 onRateMemoryChanged(read.enable, read.timeout, read.filterPeriod);
         },
         RateMemoryLoad);
-    follower->load<TrackClientService>(
+    follower->loadRetrying<TrackClientService>(
         [](TrackClientService& track) {
-            bool enable = false;
-            track.getPositionMemory(enable);
-            return enable;
+            ValueRead<bool> read;
+            read.status = track.getPositionMemory(read.value);
+            return read;
         },
-        [this](bool enable) {
-            if (!edits->edited(posMemButton))
-                onPositionMemoryChanged(enable);
+        [this](const ValueRead<bool>& read) {
+            if (edits->edited(posMemButton))
+                return;
+            if (read.wasRead())
+                onPositionMemoryChanged(read.value);
+            else
+                setUnread(PositionMemory, true);
         },
         PositionMemoryLoad);
+}
+
+QList<QWidget*> TrackChannelPanel::fieldsOf(Setting setting) const
+{
+    switch (setting) {
+    case Mpc:
+        return {mpcSwitch, mpcAngleSpin};
+    case RateMemory:
+        return {rateMemButton, rateMemTimeSpin, rateMemFilterSpin};
+    case PositionMemory:
+        return {posMemButton};
+    default:
+        return {};
+    }
+}
+
+void TrackChannelPanel::setUnread(Setting setting, bool next)
+{
+    unread[setting] = next;
+    for (QWidget* field : fieldsOf(setting))
+        markUnread(field, next);
 }
 
 void TrackChannelPanel::onStreamsStopped()
@@ -181,6 +218,7 @@ void TrackChannelPanel::onStreamsStopped()
 
 void TrackChannelPanel::onMpcChanged(bool enable, double angle)
 {
+    setUnread(Mpc, false);
     reported.mpc = enable;
     reported.mpcAngle = angle;
     quietly(mpcSwitch, [enable](SwitchButton* w) { w->setChecked(enable); });
@@ -189,6 +227,7 @@ void TrackChannelPanel::onMpcChanged(bool enable, double angle)
 
 void TrackChannelPanel::onRateMemoryChanged(bool enable, int timeout, int filterPeriod)
 {
+    setUnread(RateMemory, false);
     reported.rateMemory = enable;
     reported.rateMemoryTime = timeout;
     reported.rateMemoryFilter = filterPeriod;
@@ -201,6 +240,7 @@ void TrackChannelPanel::onRateMemoryChanged(bool enable, int timeout, int filter
 
 void TrackChannelPanel::onPositionMemoryChanged(bool enable)
 {
+    setUnread(PositionMemory, false);
     reported.positionMemory = enable;
     quietly(posMemButton, [enable](NotificationButton* w) { w->setChecked(enable); });
 }
@@ -223,9 +263,10 @@ void TrackChannelPanel::sendMpcUpdate()
     const bool enable = mpcSwitch->isChecked();
     const double angle = mpcAngleSpin->value();
     const bool changed = enable != reported.mpc || !showsValue(mpcAngleSpin, reported.mpcAngle);
-    sendTrack(changed, tr("Failed to set MPC. The following errors occurred: <br>"), tr("MPC -"),
-              [enable, angle](TrackClientService& track) { return track.setMpc(enable, angle); },
-              [this] { onMpcChanged(reported.mpc, reported.mpcAngle); });
+    sendTrack(
+        Mpc, changed, tr("Failed to set MPC. The following errors occurred: <br>"), tr("MPC -"),
+        [enable, angle](TrackClientService& track) { return track.setMpc(enable, angle); },
+        [this] { onMpcChanged(reported.mpc, reported.mpcAngle); });
 }
 
 void TrackChannelPanel::sendRateMemUpdate()
@@ -235,35 +276,45 @@ void TrackChannelPanel::sendRateMemUpdate()
     const int filter = rateMemFilterSpin->value();
     const bool changed =
         enable != reported.rateMemory || time != reported.rateMemoryTime || filter != reported.rateMemoryFilter;
-    sendTrack(changed, tr("Failed to set rate memory. The following errors occurred: <br>"), tr("Rate Memory -"),
-              [enable, time, filter](TrackClientService& track) { return track.setRateMemory(enable, time, filter); },
-              [this] {
-                  onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter);
-              });
+    sendTrack(
+        RateMemory, changed, tr("Failed to set rate memory. The following errors occurred: <br>"), tr("Rate Memory -"),
+        [enable, time, filter](TrackClientService& track) { return track.setRateMemory(enable, time, filter); },
+        [this] { onRateMemoryChanged(reported.rateMemory, reported.rateMemoryTime, reported.rateMemoryFilter); });
 }
 
 void TrackChannelPanel::sendPosMemUpdate()
 {
     const bool enable = posMemButton->isChecked();
-    sendTrack(true, tr("Failed to set position memory. The following errors occurred: <br>"),
-              tr("Position Memory -"), [enable](TrackClientService& track) { return track.setPositionMemory(enable); },
-              [this] { onPositionMemoryChanged(reported.positionMemory); });
+    sendTrack(
+        PositionMemory, true, tr("Failed to set position memory. The following errors occurred: <br>"),
+        tr("Position Memory -"), [enable](TrackClientService& track) { return track.setPositionMemory(enable); },
+        [this] { onPositionMemoryChanged(reported.positionMemory); });
 }
 
-void TrackChannelPanel::sendTrack(bool changed, const QString& heading, const QString& label,
+void TrackChannelPanel::sendTrack(Setting setting, bool changed, const QString& heading, const QString& label,
                                   std::function<Core::Status(TrackClientService&)> send, std::function<void()> restore)
 {
     const auto track = service<TrackClientService>(data);
     if (!track)
+        return;
+    // What an unread setting shows is not the controller's: it goes out only once changed.
+    if (!changed && unread[setting])
         return;
     if (!changed) {
         BackgroundCommands::of(data, this).run(track, std::move(send), [](const Core::Status&) {});
         return;
     }
     // Every edit goes out, in order: the last one is what the operator means.
-    sendCommand(data, this, nullptr, track, heading, label, std::move(send), [restore](bool carriedOut) {
-        if (!carriedOut)
+    sendCommand(data, this, nullptr, track, heading, label, std::move(send), [this, setting, restore](bool carriedOut) {
+        if (!carriedOut) {
+            // Shown again as it was: the controller's value, or unread.
+            const bool wasUnread = unread[setting];
             restore();
+            setUnread(setting, wasUnread);
+            return;
+        }
+        // The controller now holds what the operator chose.
+        setUnread(setting, false);
     });
 }
 

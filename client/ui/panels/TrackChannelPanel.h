@@ -2,8 +2,10 @@
 
 #include "Zelvorin/Core/Status.h"
 
+#include <QList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QDoubleSpinBox;
@@ -47,9 +49,15 @@ public slots:
     void sendPosMemUpdate();
 
 private:
+    // The settings the panel reads and sends, each with its fields.
+    enum Setting { Mpc, RateMemory, PositionMemory, Settings };
+    QList<QWidget*> fieldsOf(Setting setting) const;
+    // A setting whose read failed shows unread until it is read, announced or sent.
+    void setUnread(Setting setting, bool unread);
+
     // Sends a setting; a refused one the operator changed is reported and `restore` shows the
     // controller's value again; an unchanged one goes out quietly.
-    void sendTrack(bool changed, const QString& heading, const QString& label,
+    void sendTrack(Setting setting, bool changed, const QString& heading, const QString& label,
                    std::function<Core::Status(TrackClientService&)> send, std::function<void()> restore);
     AppData& data;
     ChannelFollower* follower = nullptr;
@@ -70,6 +78,7 @@ private:
         int rateMemoryFilter = 0;
         bool positionMemory = false;
     } reported;
+    std::array<bool, Settings> unread{};
 };
 
 } // namespace Zelvorin

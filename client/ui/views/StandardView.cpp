@@ -181,15 +181,17 @@ int StandardView::initialSettingsPage(QWidget* axisModePanel) const
 
 void StandardView::onStreamsStarted()
 {
-    // What shows stays until the type is read; a failed read is taken as a tracking system.
-    follower->load<SystemClientService>(
+    // What shows stays until the type is read; a failed read is taken as a tracking system, and
+    // made again.
+    follower->loadRetrying<SystemClientService>(
         [](SystemClientService& system) {
-            Norvex::System::SystemType read = Norvex::System::ST_AutoTracking;
-            if (system.getSystemType(read))
-                read = Norvex::System::ST_AutoTracking;
+            ValueRead<Norvex::System::SystemType> read{Norvex::System::ST_AutoTracking, {}};
+            read.status = system.getSystemType(read.value);
             return read;
         },
-        [this](Norvex::System::SystemType type) { applySystemType(type); });
+        [this](const ValueRead<Norvex::System::SystemType>& read) {
+            applySystemType(read.wasRead() ? read.value : Norvex::System::ST_AutoTracking);
+        });
 }
 
 void StandardView::onStreamsStopped()

@@ -351,13 +351,14 @@ void StatusView::onStreamsStarted()
 {
     if (!service<DehydratorClientService>(data))
         showDehydrator(false);
-    follower->load<DehydratorClientService>(
+    // A failed read shows no dehydrator, and is made again.
+    follower->loadRetrying<DehydratorClientService>(
         [](DehydratorClientService& dehydrator) {
-            bool enable = false;
-            dehydrator.getEnable(enable);
-            return enable;
+            ValueRead<bool> read;
+            read.status = dehydrator.getEnable(read.value);
+            return read;
         },
-        [this](bool enable) { showDehydrator(enable); }, DehydratorLoad);
+        [this](const ValueRead<bool>& read) { showDehydrator(read.wasRead() && read.value); }, DehydratorLoad);
     onLocationDeviceChanged(QString());
 }
 
@@ -389,7 +390,7 @@ void StatusView::onFaultCodesChanged(int axis, QList<int> codes)
     label(axis == 0 ? AzimuthFaults : ElevationFaults)->setText(text);
 }
 
-// What the device offers decides the groups; a failed read offers nothing.
+// What the device offers decides the groups; a failed read offers nothing, and is made again.
 void StatusView::onLocationDeviceChanged(QString /*id*/)
 {
     if (!service<LocationClientService>(data)) {
@@ -397,16 +398,15 @@ void StatusView::onLocationDeviceChanged(QString /*id*/)
         attitudeGroup->hide();
         return;
     }
-    follower->load<LocationClientService>(
+    follower->loadRetrying<LocationClientService>(
         [](LocationClientService& location) {
-            QList<Norvex::Location::DeviceFeatures> features;
-            if (location.getDeviceFeatures(features))
-                features.clear();
-            return features;
+            ValueRead<QList<Norvex::Location::DeviceFeatures>> read;
+            read.status = location.getDeviceFeatures(read.value);
+            return read;
         },
-        [this](const QList<Norvex::Location::DeviceFeatures>& features) {
-            locationGroup->setVisible(features.contains(Norvex::Location::DF_Location));
-            attitudeGroup->setVisible(features.contains(Norvex::Location::DF_Attitude));
+        [this](const ValueRead<QList<Norvex::Location::DeviceFeatures>>& read) {
+            locationGroup->setVisible(read.wasRead() && read.value.contains(Norvex::Location::DF_Location));
+            attitudeGroup->setVisible(read.wasRead() && read.value.contains(Norvex::Location::DF_Attitude));
         },
         LocationLoad);
 }

@@ -7,6 +7,7 @@
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,18 +62,22 @@ GainWidget::GainWidget(AppData& data, int band, QWidget* parent)
 void GainWidget::onStreamsStarted()
 {
     // The buttons keep the last mode until the read lands; the operator's pick meanwhile stays.
+    // A mode that could not be read keeps what it showed, marked unread, and is read again.
     edits->clear();
     const GainBand band = GainBand(gainBand);
-    follower->load<TrackClientService>(
+    follower->loadRetrying<TrackClientService>(
         [band](TrackClientService& track) {
-            GainMode mode = GM_Low;
-            if (track.getGain(band, mode))
-                mode = GM_Low;
-            return mode;
+            ValueRead<GainMode> read{GM_Low, {}};
+            read.status = track.getGain(band, read.value);
+            return read;
         },
-        [this](GainMode mode) {
-            if (!edits->anyEdited({hiButton, mdButton, loButton}))
-                showMode(mode);
+        [this](const ValueRead<GainMode>& read) {
+            if (edits->anyEdited({hiButton, mdButton, loButton}))
+                return;
+            if (read.wasRead())
+                showMode(read.value);
+            else
+                markButtons(true);
         });
 }
 
@@ -82,8 +87,15 @@ void GainWidget::onGainChanged(GainBand band, GainMode mode)
         showMode(mode);
 }
 
+void GainWidget::markButtons(bool unread)
+{
+    for (SwitchButton* each : {hiButton, mdButton, loButton})
+        markUnread(each, unread);
+}
+
 void GainWidget::showMode(int mode)
 {
+    markButtons(false);
     const QSignalBlocker hi(hiButton);
     const QSignalBlocker md(mdButton);
     const QSignalBlocker lo(loButton);
@@ -117,7 +129,9 @@ void GainWidget::setGain(bool checked)
 void GainWidget::showAnswer(int wanted, const Core::Status& status)
 {
     if (status) {
+        const bool unread = isMarkedUnread(hiButton);
         showMode(confirmed);
+        markButtons(unread);
         auto* box = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, window());
         box->setObjectName(QStringLiteral("gainErrorBox"));
         // The controller's message is shown as it came, never as markup.

@@ -31,6 +31,8 @@ public slots:
 
 private:
     void showMode(int mode);
+    // The mode could not be read: the buttons show so until it is read or announced.
+    void markButtons(bool unread);
     // What the controller answered to the pick of `wanted`.
     void showAnswer(int wanted, const Core::Status& status);
 

@@ -7,6 +7,7 @@
 #include "services/LogClientService.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/NotificationButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,14 +223,20 @@ void MenuBar::connectSources()
 
 void MenuBar::onStreamsStarted()
 {
-    // The log button keeps its state until the controller's lands.
-    follower->load<LogClientService>(
+    // The log button keeps its state until the controller's lands; one that could not be read
+    // is marked unread and read again.
+    follower->loadRetrying<LogClientService>(
         [](LogClientService& log) {
-            bool enable = false;
-            log.getEnable(enable);
-            return enable;
+            ValueRead<bool> read;
+            read.status = log.getEnable(read.value);
+            return read;
         },
-        [this](bool enable) { onLogEnableChanged(enable); });
+        [this](const ValueRead<bool>& read) {
+            if (read.wasRead())
+                onLogEnableChanged(read.value);
+            else
+                markUnread(logButton, true);
+        });
     const auto auth = service<AuthClientService>(data);
     if (auth)
         applyRoleGates(auth->accessToken().role());
@@ -257,6 +264,7 @@ void MenuBar::onStreamsStopped()
 
 void MenuBar::onLogEnableChanged(bool enable)
 {
+    markUnread(logButton, false);
     logButton->setChecked(enable);
     logEnableAction->setChecked(enable);
     logSettingsAction->setEnabled(!enable);

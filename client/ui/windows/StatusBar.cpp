@@ -6,6 +6,7 @@
 #include "services/AuthClientService.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -92,14 +93,20 @@ void StatusBar::onStreamsStarted()
     const auto& last = data.statusModel.status();
     onTimeSynchronizedChanged(last.timesynchronized());
     onTimeValidChanged(last.timevalid());
-    // The bar keeps what it showed until the name lands.
-    follower->load<SystemClientService>(
+    // The bar keeps what it showed until the name lands; a name that could not be read is
+    // shown so, not as an empty name, and read again.
+    follower->loadRetrying<SystemClientService>(
         [](SystemClientService& system) {
-            QString name;
-            system.getSystemName(name);
-            return name;
+            ValueRead<QString> read;
+            read.status = system.getSystemName(read.value);
+            return read;
         },
-        [this](const QString& name) { onNameChanged(name); });
+        [this](const ValueRead<QString>& read) {
+            if (read.wasRead())
+                onNameChanged(read.value);
+            else
+                showUnreadName();
+        });
     const auto auth = service<AuthClientService>(data);
     if (auth) {
         const QString user = QString::fromStdString(auth->accessToken().username());
@@ -109,18 +116,29 @@ void StatusBar::onStreamsStarted()
 
 void StatusBar::onStreamsStopped()
 {
+    markUnread(systemLabel, false);
     systemLabel->clear();
     userLabel->clear();
 }
 
 void StatusBar::onNameChanged(QString name)
 {
+    markUnread(systemLabel, false);
     if (!data.clientChannel.isConnected()) {
         systemLabel->setText(tr("System: "));
         return;
     }
     systemLabel->setText(
         tr("System:<b><i>%1 (%2)</i></b>").arg(name.toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
+}
+
+void StatusBar::showUnreadName()
+{
+    if (!data.clientChannel.isConnected())
+        return;
+    systemLabel->setText(tr("System:<b><i>%1 (%2)</i></b>")
+                             .arg(tr("name not read").toHtmlEscaped(), data.clientChannel.host().toHtmlEscaped()));
+    markUnread(systemLabel, true);
 }
 
 // A status without a time (such as the model's reset after a disconnect) carries 0: the bar

@@ -35,6 +35,8 @@ private:
     void buildWidgets();
     void connectSources();
     void setClockProperty(const char* name, bool value);
+    // The name could not be read: the label says so, marked as the settings mark an unread field.
+    void showUnreadName();
 
     AppData& data;
     ChannelFollower* follower = nullptr;

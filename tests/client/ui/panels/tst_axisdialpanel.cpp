@@ -1,4 +1,5 @@
 #include "ui/panels/AxisDialPanel.h"
+#include "ui/widgets/UnreadMark.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 #include "ui/widgets/Dial.h"
@@ -98,7 +99,7 @@ private slots:
     void limitEvents();
     void offsetAndClip();
     void loadsLimitsWhenTheStreamsStart();
-    void refusedReadsShowZero();
+    void refusedReadsShowNoLimits();
     void anotherControllersLimits();
     void followsTheAntenna();
     void drawsOnlyWhatChanged();
@@ -328,7 +329,9 @@ void TestAxisDialPanel::loadsLimitsWhenTheStreamsStart()
     QVERIFY(after.dial()->hasLimitIndicators());
 }
 
-void TestAxisDialPanel::refusedReadsShowZero()
+// Limits that could not be read are not drawn at 0 as if the controller held them: the dial
+// shows none and says so.
+void TestAxisDialPanel::refusedReadsShowNoLimits()
 {
     QVERIFY(bench->addService<MotionClientService>());
     QVERIFY(bench->startServing());
@@ -342,6 +345,9 @@ void TestAxisDialPanel::refusedReadsShowZero()
     AxisDialPanel panel(*bench->data, El);
     QVERIFY(loadsSettle(panel));
     QVERIFY(!panel.dial()->limitsEnabled());
+    QVERIFY(!panel.limitsRead());
+    QVERIFY(isMarkedUnread(panel.dial()));
+    QVERIFY(panel.dial()->toolTip().contains(QStringLiteral("could not be read")));
     QCOMPARE(panel.dial()->maxLimit(), 0.0);
     QCOMPARE(panel.dial()->minLimit(), 0.0);
     paint(panel);

@@ -3,6 +3,7 @@
 #include "services/TrackClientService.h"
 #include "ui/widgets/NotificationButton.h"
 #include "ui/widgets/SwitchButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include "LoadChecks.h"
 #include "ModelBench.h"
@@ -57,6 +58,7 @@ private slots:
     void loadSendsNothing();
     void edits();
     void memoryFlashing();
+    void unreadSettingGoesOutOnlyChanged();
 
 private:
     QString isolationError;
@@ -166,6 +168,40 @@ void TestTrackChannelPanel::memoryFlashing()
     bench->data->statusModel.onStatus(status);
     QVERIFY(!panel.rateMemory()->isFlashing());
     QVERIFY(panel.positionMemory()->isFlashing());
+}
+
+// A setting that could not be read shows unread; leaving its field unchanged sends nothing (what
+// it shows is not the controller's value), a change the operator makes goes out and, stored,
+// is what the controller holds.
+void TestTrackChannelPanel::unreadSettingGoesOutOnlyChanged()
+{
+    CallScript refused;
+    refused.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "denied");
+    bench->controller->script(TrackChannelService + "GetMpc", refused);
+    TrackChannelPanel panel(*bench->data);
+    panel.show();
+    QVERIFY(loadsSettle(panel));
+    QVERIFY(isMarkedUnread(panel.mpcAngle()));
+    QVERIFY(isMarkedUnread(panel.mpc()));
+    QVERIFY(panel.mpcAngle()->toolTip().contains(unreadText()));
+    QVERIFY(!isMarkedUnread(panel.rateMemory()));
+    bench->controller->clearCalls();
+
+    emit panel.mpcAngle()->editingFinished();
+    panel.rateMemoryTime()->setValue(7000);
+    emit panel.rateMemoryTime()->editingFinished();
+    QVERIFY(bench->controller->waitForRequests(TrackChannelService + "SetRateMemory", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService),
+             QStringList{QStringLiteral("SetRateMemory enable: true timeout: 7000 filterPeriod: 2000")});
+
+    bench->controller->clearCalls();
+    panel.mpcAngle()->setValue(20.25);
+    emit panel.mpcAngle()->editingFinished();
+    QVERIFY(bench->controller->waitForRequests(TrackChannelService + "SetMpc", 1, ModelBench::Timeout));
+    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService),
+             QStringList{QStringLiteral("SetMpc angle: 20.25")});
+    QTRY_VERIFY(!isMarkedUnread(panel.mpcAngle()));
+    QVERIFY(!panel.mpcAngle()->toolTip().contains(unreadText()));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestTrackChannelPanel)

@@ -1,4 +1,5 @@
 #include "ui/windows/StatusBar.h"
+#include "ui/widgets/UnreadMark.h"
 #include "connection/ControllerWatch.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
@@ -323,10 +324,11 @@ void TestStatusBar::systemNameFailures_data()
     QTest::addColumn<QString>("label");
 
     QTest::newRow("no system service") << false << "";
-    QTest::newRow("name read refused") << true << "System: (%1)";
+    QTest::newRow("name read refused") << true << "System:name not read (%1)";
 }
 
-// Without the system service the system label stays empty; a refused read shows the host alone.
+// Without the system service the system label stays empty; a refused read says the name is not
+// read, marked as an unread settings field, never an empty name as the controller's.
 void TestStatusBar::systemNameFailures()
 {
     QFETCH(bool, registered);
@@ -345,6 +347,7 @@ void TestStatusBar::systemNameFailures()
     if (label.contains(QLatin1String("%1")))
         label = label.arg(QString::fromStdString(bench->controller->target()));
     QCOMPARE(shown(bar, "system"), label);
+    QCOMPARE(isMarkedUnread(bar.findChild<QLabel*>(QStringLiteral("system"))), registered);
     QCOMPARE(shown(bar, "user"), QStringLiteral("User:operator"));
 }
 
