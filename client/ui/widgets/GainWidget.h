@@ -32,7 +32,7 @@ public slots:
 private:
     void showMode(int mode);
     // What the controller answered to the pick of `wanted`.
-    void showAnswer(int wanted, const Core::Status& status);
+    void showAnswer(int wanted, const Core::Status& status, bool latest);
 
     AppData& data;
     ChannelFollower* follower = nullptr;
