@@ -306,7 +306,8 @@ void RssiZeroDialog::rssiZeroModeChanged(int)
     // The controller's next mode event shows what it took; a refused choice, what it kept.
     sendChoice(
         data, this, mode, QStringLiteral("mode"), service<TrackClientService>(data),
-        tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"), tr("%1 -").arg(mode->currentText()),
+        tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"),
+        tr("%1 -").arg(mode->currentText()),
         [chosen = RssiZeroMode(mode->currentData().toUInt())](TrackClientService& track) {
             return track.setRssiZeroMode(chosen);
         },

@@ -288,17 +288,18 @@ void ScopeRecorderDialog::onTrigger()
 {
     // A switch: a click while the trigger is out goes out after it, and what the last one landed
     // to is what the switch shows.
-    sendChoice(data, this, triggerSwitch, QStringLiteral("trigger"), service<ScopeRecorderClientService>(data),
-               tr("Failed to control the scope recorder. The following errors occurred: <br>"), tr("Trigger -"),
-               [](ScopeRecorderClientService& recorder) { return recorder.trigger(); },
-               [this](bool carriedOut) {
-                   if (carriedOut) {
-                       triggerSwitch->setChecked(false);
-                       triggerSwitch->setEnabled(false);
-                   } else {
-                       reloadState();
-                   }
-               });
+    sendChoice(
+        data, this, triggerSwitch, QStringLiteral("trigger"), service<ScopeRecorderClientService>(data),
+        tr("Failed to control the scope recorder. The following errors occurred: <br>"), tr("Trigger -"),
+        [](ScopeRecorderClientService& recorder) { return recorder.trigger(); },
+        [this](bool carriedOut) {
+            if (carriedOut) {
+                triggerSwitch->setChecked(false);
+                triggerSwitch->setEnabled(false);
+            } else {
+                reloadState();
+            }
+        });
 }
 
 QList<int> ScopeRecorderDialog::selectedRows() const

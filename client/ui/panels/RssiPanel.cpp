@@ -767,7 +767,8 @@ void RssiPanel::onRssiMeterClicked()
     // Taken, the live status shows the new channel; refused, the bar of the one shown is marked again.
     sendChoice(
         data, this, nullptr, QStringLiteral("activeChannel"), service<TrackClientService>(data),
-        tr("Failed to set the active channel. The following errors occurred: <br>"), tr("Channel %1 -").arg(channel + 1),
+        tr("Failed to set the active channel. The following errors occurred: <br>"),
+        tr("Channel %1 -").arg(channel + 1),
         [channel](TrackClientService& track) { return track.setActiveChannel(channel); },
         [this](bool carriedOut) {
             if (!carriedOut)

@@ -257,12 +257,13 @@ void TrackChannelPanel::sendTrack(bool changed, const QString& heading, const QS
     // Each setter is one choice: the last edit goes out once the one before landed, and only the
     // last one's refusal puts the controls back on what the controller holds. An unchanged value
     // goes out quietly.
-    sendChoice(data, this, nullptr, label, service<TrackClientService>(data), heading, label, std::move(send),
-               [restore](bool carriedOut) {
-                   if (!carriedOut)
-                       restore();
-               },
-               !changed);
+    sendChoice(
+        data, this, nullptr, label, service<TrackClientService>(data), heading, label, std::move(send),
+        [restore](bool carriedOut) {
+            if (!carriedOut)
+                restore();
+        },
+        !changed);
 }
 
 } // namespace Zelvorin

@@ -86,34 +86,37 @@ bool sendChoices(AppData& data, QWidget* host, QWidget* control, const QString& 
     if (!service || !host)
         return false;
     const QPointer<QWidget> reporter(host);
-    ChoiceCommands::of(data, host).choose(
-        setting, control, [service, send = std::move(send)]() mutable { return send(*service); },
-        [&data, reporter, heading, settled = std::move(settled), quiet](const CommandLines& answers, bool latest) {
-            if (latest && settled) {
-                bool carriedOut = true;
-                for (const auto& line : answers)
-                    carriedOut = carriedOut && !line.second;
-                settled(carriedOut);
-            }
-            if (quiet || !reporter)
-                return;
-            CommandReport report(data, reporter, heading);
-            for (const auto& [label, answer] : answers)
-                report.add(label, answer);
-            report.finish();
-        });
+    ChoiceCommands::of(data, host)
+        .choose(
+            setting, control, [service, send = std::move(send)]() mutable { return send(*service); },
+            [&data, reporter, heading, settled = std::move(settled), quiet](const CommandLines& answers, bool latest) {
+                if (latest && settled) {
+                    bool carriedOut = true;
+                    for (const auto& line : answers)
+                        carriedOut = carriedOut && !line.second;
+                    settled(carriedOut);
+                }
+                if (quiet || !reporter)
+                    return;
+                CommandReport report(data, reporter, heading);
+                for (const auto& [label, answer] : answers)
+                    report.add(label, answer);
+                report.finish();
+            });
     return true;
 }
 
 // The same for a setting of one call, `send(service)` returning its status, reported under `label`.
 template <class Service, class Send>
-bool sendChoice(AppData& data, QWidget* host, QWidget* control, const QString& setting,
-                QSharedPointer<Service> service, const QString& heading, const QString& label, Send send,
-                std::function<void(bool)> settled = {}, bool quiet = false)
+bool sendChoice(AppData& data, QWidget* host, QWidget* control, const QString& setting, QSharedPointer<Service> service,
+                const QString& heading, const QString& label, Send send, std::function<void(bool)> settled = {},
+                bool quiet = false)
 {
     return sendChoices(
         data, host, control, setting, std::move(service), heading,
-        [label, send = std::move(send)](Service& found) mutable { return CommandLines{{label, send(found)}}; },
+        [label, send = std::move(send)](Service& found) mutable {
+            return CommandLines{{label, send(found)}};
+        },
         std::move(settled), quiet);
 }
 

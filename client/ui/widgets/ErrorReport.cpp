@@ -19,8 +19,7 @@ QDialog* openQuestion()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QDialog*>(window);
-        if (box && box->isVisible() && !qobject_cast<ErrorDialog*>(box) &&
-            box->property(ModalLoop::Waiting).toBool())
+        if (box && box->isVisible() && !qobject_cast<ErrorDialog*>(box) && box->property(ModalLoop::Waiting).toBool())
             return box;
     }
     return nullptr;
@@ -70,8 +69,8 @@ void showWhenAnswered(QPointer<ErrorDialog> report)
     if (!report)
         return;
     if (QDialog* question = openQuestion()) {
-        QObject::connect(question, &QDialog::finished, report, [report] { showWhenAnswered(report); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            question, &QDialog::finished, report, [report] { showWhenAnswered(report); }, Qt::SingleShotConnection);
         return;
     }
     placeBesideOthers(report);

@@ -110,14 +110,15 @@ void GainWidget::setGain(bool checked)
     auto* pressed = qobject_cast<QWidget*>(sender());
     // A choice, sent off the GUI thread: the switches show the last pick until the controller
     // answered it; a pick made while another is out goes out after it.
-    ChoiceCommands::of(data, this).choose(
-        QStringLiteral("gain"), pressed,
-        [track, band = GainBand(gainBand), wanted] {
-            return CommandLines{{QString(), track->setGain(band, GainMode(wanted))}};
-        },
-        [this, wanted](const CommandLines& answers, bool latest) {
-            showAnswer(wanted, answers.value(0).second, latest);
-        });
+    ChoiceCommands::of(data, this)
+        .choose(
+            QStringLiteral("gain"), pressed,
+            [track, band = GainBand(gainBand), wanted] {
+                return CommandLines{{QString(), track->setGain(band, GainMode(wanted))}};
+            },
+            [this, wanted](const CommandLines& answers, bool latest) {
+                showAnswer(wanted, answers.value(0).second, latest);
+            });
 }
 
 void GainWidget::showAnswer(int wanted, const Core::Status& status, bool latest)

@@ -20,13 +20,13 @@ bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, Send send
                std::function<bool()> gate = {})
 {
     const QPointer<QAbstractButton> pressed(button);
-    const bool sent = BackgroundCommands::of(data, owner).runCall(
-        button, std::move(send),
-        [pressed, land = std::move(land), gate = std::move(gate)](auto&&... answer) mutable {
-            if (pressed)
-                pressed->setEnabled(!gate || gate());
-            land(std::forward<decltype(answer)>(answer)...);
-        });
+    const bool sent = BackgroundCommands::of(data, owner)
+                          .runCall(button, std::move(send),
+                                   [pressed, land = std::move(land), gate = std::move(gate)](auto&&... answer) mutable {
+                                       if (pressed)
+                                           pressed->setEnabled(!gate || gate());
+                                       land(std::forward<decltype(answer)>(answer)...);
+                                   });
     if (sent && button)
         button->setEnabled(false);
     return sent;

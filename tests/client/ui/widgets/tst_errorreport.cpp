@@ -157,7 +157,8 @@ private slots:
         QCOMPARE(visible, count);
         for (int one = 0; one < shown.size(); ++one)
             for (int other = one + 1; other < shown.size(); ++other)
-                QVERIFY2(!shown[one].intersects(shown[other]), qPrintable(QStringLiteral("report %1 covers %2").arg(other).arg(one)));
+                QVERIFY2(!shown[one].intersects(shown[other]),
+                         qPrintable(QStringLiteral("report %1 covers %2").arg(other).arg(one)));
         QTRY_COMPARE(hosts[0]->findChildren<ErrorDialog*>().size(), 0);
     }
 
