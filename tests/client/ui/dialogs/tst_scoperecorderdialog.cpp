@@ -315,7 +315,8 @@ private slots:
         QVERIFY(!trigger->isChecked());
         trigger->click();
         QVERIFY(trigger->isChecked());
-        QVERIFY(bench->controller->waitForCalls(Recorder + "Trigger", 2, ModelBench::Timeout));
+        // The second goes out from the GUI thread once the first landed there.
+        QTRY_COMPARE_WITH_TIMEOUT(bench->controller->calls(Recorder + "Trigger").size(), std::size_t(2), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(errors.seen.shown >= (refused ? 1 : 0) && bench->settle() && loadsSettle(dialog),
                                  20000);
         QCOMPARE(bench->controller->calls(Recorder + "Trigger").size(), std::size_t(2));
