@@ -26,8 +26,8 @@ QDialog* openQuestion()
 }
 
 // Reports that arrive together stay readable: a new one goes beside, below, left of or above
-// one already open where it overlaps none and fits on the screen, else a step down from the
-// newest.
+// one already open where it overlaps none and fits on the screen, else a step down and right
+// of the last one found.
 void placeBesideOthers(ErrorDialog* report)
 {
     QList<QRect> taken;
