@@ -9,8 +9,15 @@ namespace Zelvorin {
 ChoiceCommands::ChoiceCommands(AppData& data, QWidget* host)
     : QObject(host)
     , data(data)
-    , host(host)
+    , road(new BackgroundCommands(data, this))
 {
+}
+
+ChoiceCommands::~ChoiceCommands()
+{
+    for (Slot& slot : held)
+        if (slot.next)
+            road->runCall(nullptr, std::move(slot.next->send), [](const CommandLines&) {});
 }
 
 ChoiceCommands& ChoiceCommands::of(AppData& data, QWidget* host)
@@ -61,11 +68,10 @@ void ChoiceCommands::start(const QString& setting, Choice choice)
     held[setting].out = std::move(choice);
     // No control given to the road: a choice is never held back as a repeated press.
     const QPointer<ChoiceCommands> self(this);
-    BackgroundCommands::of(data, host.data())
-        .runCall(nullptr, std::move(send), [self, setting](const CommandLines& answers) {
-            if (self)
-                self->landed(setting, answers);
-        });
+    road->runCall(nullptr, std::move(send), [self, setting](const CommandLines& answers) {
+        if (self)
+            self->landed(setting, answers);
+    });
 }
 
 void ChoiceCommands::landed(const QString& setting, const CommandLines& answers)

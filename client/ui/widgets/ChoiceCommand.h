@@ -16,6 +16,7 @@
 namespace Zelvorin {
 
 class AppData;
+class BackgroundCommands;
 
 // The two kinds of control that send a command:
 //
@@ -38,6 +39,9 @@ public:
     using Land = std::function<void(const CommandLines& answers, bool latest)>;
 
     ChoiceCommands(AppData& data, QWidget* host);
+    // A choice still waiting goes out, after the one out, as every command given does when its
+    // owner goes; only their answers are dropped.
+    ~ChoiceCommands() override;
 
     // The choices of `host`: its first own child of this class, made when it has none.
     static ChoiceCommands& of(AppData& data, QWidget* host);
@@ -69,7 +73,8 @@ private:
     bool showsBusy(const QWidget* control) const;
 
     AppData& data;
-    QPointer<QWidget> host;
+    // Its own road, so that it still takes the waiting choices while this object goes.
+    BackgroundCommands* road;
     QHash<QString, Slot> held;
 };
 

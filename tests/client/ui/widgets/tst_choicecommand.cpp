@@ -129,6 +129,36 @@ private slots:
         }
     }
 
+    // The host goes while a choice is out and another waits: both still go out, in the order
+    // given, and nothing lands on what went.
+    void waitingChoiceGoesOutWhenTheHostGoes()
+    {
+        using namespace ChoiceCases;
+        ControllerDouble& controller = *bench->controller;
+        controller.clearScripts();
+        CallScript late;
+        late.delay = std::chrono::milliseconds(300);
+        controller.script(ChoiceTrack + "SetPositionMemory", late);
+        controller.clearCalls();
+        const auto track = service<TrackClientService>(*bench->data);
+        int landed = 0;
+        {
+            QWidget host;
+            for (const bool on : {true, false, true})
+                sendChoice(
+                    *bench->data, &host, nullptr, QStringLiteral("positionMemory"), track, QStringLiteral("heading"),
+                    QStringLiteral("Position Memory -"),
+                    [on](TrackClientService& found) { return found.setPositionMemory(on); },
+                    [&landed](bool) { ++landed; });
+            QVERIFY(ChoiceCommands::of(*bench->data, &host).waiting(QStringLiteral("positionMemory")));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChoiceTrack),
+                                  QStringList({"SetPositionMemory enable: true", "SetPositionMemory enable: true"}),
+                                  20000);
+        QVERIFY(bench->settle());
+        QCOMPARE(landed, 0);
+    }
+
 private:
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
