@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/BackgroundLoad.h"
 #include "services/TrackClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
@@ -303,9 +304,10 @@ void RssiZeroDialog::onChannelFrequencyChanged(int channel, double frequency)
 void RssiZeroDialog::rssiZeroModeChanged(int)
 {
     // The controller's next mode event shows what it took; a refused choice, what it kept.
-    sendCommand(
-        data, this, nullptr, service<TrackClientService>(data),
-        tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"), tr("%1 -").arg(mode->currentText()),
+    sendChoice(
+        data, this, mode, QStringLiteral("mode"), service<TrackClientService>(data),
+        tr("Failed to set the RSSI zero mode. The following errors occurred: <br>"),
+        tr("%1 -").arg(mode->currentText()),
         [chosen = RssiZeroMode(mode->currentData().toUInt())](TrackClientService& track) {
             return track.setRssiZeroMode(chosen);
         },

@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/ClientReaders.h"
 #include "services/ScopeRecorderClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/dialogs/DownloadDialog.h"
 #include "ui/widgets/ErrorReport.h"
@@ -264,9 +265,10 @@ void ScopeRecorderDialog::onEnable()
                       preTrigger->value(),
                       postTrigger->value(),
                       {tr("Channel -"), tr("Pre-trigger Time -"), tr("Post-trigger Time -"), tr("Start -"), tr("Stop -")}};
-    // After a refusal the switch shows what the controller says, not what the click made it.
-    sendWrites(
-        data, this, nullptr, service<ScopeRecorderClientService>(data),
+    // A switch: the last click goes out once the one before landed. After a refusal the switch
+    // shows what the controller says, not what the click made it.
+    sendChoices(
+        data, this, recorderSwitch, QStringLiteral("recorder"), service<ScopeRecorderClientService>(data),
         tr("Failed to control the scope recorder. The following errors occurred: <br>"),
         [given](ScopeRecorderClientService& recorder) {
             if (!given.start)
@@ -276,26 +278,28 @@ void ScopeRecorderDialog::onEnable()
                                 {given.labels[2], recorder.setPostTriggerTime(given.postTrigger)},
                                 {given.labels[3], recorder.startRecorder()}};
         },
-        {},
-        [this](bool stored) {
-            if (!stored)
+        [this](bool carriedOut) {
+            if (!carriedOut)
                 reloadState();
         });
 }
 
 void ScopeRecorderDialog::onTrigger()
 {
-    sendCommand(data, this, triggerSwitch, service<ScopeRecorderClientService>(data),
-                tr("Failed to control the scope recorder. The following errors occurred: <br>"), tr("Trigger -"),
-                [](ScopeRecorderClientService& recorder) { return recorder.trigger(); },
-                [this](bool carriedOut) {
-                    if (carriedOut) {
-                        triggerSwitch->setChecked(false);
-                        triggerSwitch->setEnabled(false);
-                    } else {
-                        reloadState();
-                    }
-                });
+    // A switch: a click while the trigger is out goes out after it, and what the last one landed
+    // to is what the switch shows.
+    sendChoice(
+        data, this, triggerSwitch, QStringLiteral("trigger"), service<ScopeRecorderClientService>(data),
+        tr("Failed to control the scope recorder. The following errors occurred: <br>"), tr("Trigger -"),
+        [](ScopeRecorderClientService& recorder) { return recorder.trigger(); },
+        [this](bool carriedOut) {
+            if (carriedOut) {
+                triggerSwitch->setChecked(false);
+                triggerSwitch->setEnabled(false);
+            } else {
+                reloadState();
+            }
+        });
 }
 
 QList<int> ScopeRecorderDialog::selectedRows() const

@@ -4,6 +4,7 @@
 #include "app/ChannelFollower.h"
 #include "services/MotionClientService.h"
 #include "services/SystemClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/SvgPushButton.h"
 
@@ -470,9 +471,11 @@ void AxisModePanel::onAcquireClicked()
     }
     if (!motion)
         return;
-    // Refused, nothing changes on the controller and no status would put the marks back.
-    sendCommand(
-        data, this, button, motion, tr("Failed to set auto acquire. The following errors occurred: <br>"),
+    // A choice: a second click while the first is out goes out after it. Refused, nothing changes
+    // on the controller and no status would put the marks back.
+    sendChoice(
+        data, this, button, QStringLiteral("acquire%1").arg(axis), motion,
+        tr("Failed to set auto acquire. The following errors occurred: <br>"),
         checked ? tr("%1 Acquire On -").arg(tr(AxisNames[axis])) : tr("%1 Acquire Off -").arg(tr(AxisNames[axis])),
         [axis, checked](MotionClientService& service) { return service.setAutoAcquire(Axis(axis), checked); },
         [this](bool carriedOut) {

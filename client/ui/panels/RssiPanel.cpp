@@ -5,6 +5,7 @@
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ChannelDialog.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/dialogs/RssiZeroDialog.h"
@@ -775,9 +776,10 @@ void RssiPanel::onRssiMeterClicked()
     if (!converts || !valid(channel))
         return;
     // Taken, the live status shows the new channel; refused, the bar of the one shown is marked again.
-    sendCommand(
-        data, this, nullptr, service<TrackClientService>(data),
-        tr("Failed to set the active channel. The following errors occurred: <br>"), tr("Channel %1 -").arg(channel + 1),
+    sendChoice(
+        data, this, nullptr, QStringLiteral("activeChannel"), service<TrackClientService>(data),
+        tr("Failed to set the active channel. The following errors occurred: <br>"),
+        tr("Channel %1 -").arg(channel + 1),
         [channel](TrackClientService& track) { return track.setActiveChannel(channel); },
         [this](bool carriedOut) {
             if (!carriedOut)
@@ -796,8 +798,8 @@ void RssiPanel::sendAutoRxEnableUpdate()
         return;
     const bool enable = button->isChecked();
     // The click turned the switch: refused, it shows the controller's state again.
-    sendCommand(
-        data, this, nullptr, service<TrackClientService>(data),
+    sendChoice(
+        data, this, nullptr, QStringLiteral("autoRx%1").arg(channel), service<TrackClientService>(data),
         tr("Failed to set auto Rx. The following errors occurred: <br>"), tr("Channel %1 -").arg(channel + 1),
         [channel, enable](TrackClientService& track) { return track.setAutoRxEnable(channel, enable); },
         [this, channel, enable](bool carriedOut) {
@@ -816,16 +818,15 @@ void RssiPanel::sendAutoRxUpdate()
     auto send = [enable, threshold](TrackClientService& found) { return found.setAutoRxSelect(enable, threshold); };
     // The threshold goes out at every focus loss, also unchanged: that one is sent quietly, so a
     // refusal is shown once, for the value the operator changed.
-    if (enable == reportedAutoRxSelect && showsValue(thresholdSpin, reportedThreshold)) {
-        BackgroundCommands::of(data, this).run(track, send, [](const Core::Status&) {});
-        return;
-    }
-    sendCommand(data, this, nullptr, track,
-                tr("Failed to set auto Rx selection. The following errors occurred: <br>"), tr("Auto Rx Select -"),
-                send, [this](bool carriedOut) {
-                    if (!carriedOut)
-                        onAutoRxSelectChanged(reportedAutoRxSelect, reportedThreshold);
-                });
+    const bool unchanged = enable == reportedAutoRxSelect && showsValue(thresholdSpin, reportedThreshold);
+    sendChoice(
+        data, this, nullptr, QStringLiteral("autoRxSelect"), track,
+        tr("Failed to set auto Rx selection. The following errors occurred: <br>"), tr("Auto Rx Select -"), send,
+        [this](bool carriedOut) {
+            if (!carriedOut)
+                onAutoRxSelectChanged(reportedAutoRxSelect, reportedThreshold);
+        },
+        unchanged);
 }
 
 void RssiPanel::openSettings()

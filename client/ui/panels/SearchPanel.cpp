@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/SearchClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
@@ -176,11 +177,11 @@ void SearchPanel::onSearchChanged(int index)
 void SearchPanel::setActiveSearch()
 {
     const Search search = data.searchModel.get(searchCombo->currentIndex());
-    sendCommand(data, this, nullptr, service<SearchClientService>(data),
-                tr("Failed to set search settings. The following errors occurred: <br>"), tr("Active Search -"),
-                [uid = QString::fromStdString(search.uid())](SearchClientService& found) {
-                    return found.setActiveSearch(uid);
-                });
+    sendChoice(data, this, nullptr, QStringLiteral("activeSearch"), service<SearchClientService>(data),
+               tr("Failed to set search settings. The following errors occurred: <br>"), tr("Active Search -"),
+               [uid = QString::fromStdString(search.uid())](SearchClientService& found) {
+                   return found.setActiveSearch(uid);
+               });
 }
 
 void SearchPanel::onApply()

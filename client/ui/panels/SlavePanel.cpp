@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/SlaveClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/ListReadNotice.h"
@@ -64,8 +65,8 @@ void SlavePanel::onPicked(int row)
 void SlavePanel::setActiveSource()
 {
     const Norvex::Slave::Source source = data.slaveModel.get(sourceCombo->currentIndex());
-    sendCommand(
-        data, this, nullptr, service<SlaveClientService>(data),
+    sendChoice(
+        data, this, sourceCombo, QStringLiteral("source"), service<SlaveClientService>(data),
         tr("Failed to set the slave source. The following errors occurred: <br>"),
         tr("%1 -").arg(QString::fromStdString(source.name())),
         [source](SlaveClientService& found) { return found.setActiveSource(source); },

@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
 #include "services/TrackClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
@@ -294,28 +295,26 @@ void TrackChannelPanel::sendPosMemUpdate()
 void TrackChannelPanel::sendTrack(Setting setting, bool changed, const QString& heading, const QString& label,
                                   std::function<Core::Status(TrackClientService&)> send, std::function<void()> restore)
 {
-    const auto track = service<TrackClientService>(data);
-    if (!track)
-        return;
     // What an unread setting shows is not the controller's: it goes out only once changed.
     if (!changed && unread[setting])
         return;
-    if (!changed) {
-        BackgroundCommands::of(data, this).run(track, std::move(send), [](const Core::Status&) {});
-        return;
-    }
-    // Every edit goes out, in order: the last one is what the operator means.
-    sendCommand(data, this, nullptr, track, heading, label, std::move(send), [this, setting, restore](bool carriedOut) {
-        if (!carriedOut) {
-            // Shown again as it was: the controller's value, or unread.
-            const bool wasUnread = unread[setting];
-            restore();
-            setUnread(setting, wasUnread);
-            return;
-        }
-        // The controller now holds what the operator chose.
-        setUnread(setting, false);
-    });
+    // Each setter is one choice: the last edit goes out once the one before landed, and only the
+    // last one's refusal puts the controls back on what the controller holds. An unchanged value
+    // goes out quietly.
+    sendChoice(
+        data, this, nullptr, label, service<TrackClientService>(data), heading, label, std::move(send),
+        [this, setting, restore](bool carriedOut) {
+            if (!carriedOut) {
+                // Shown again as it was: the controller's value, or unread.
+                const bool wasUnread = unread[setting];
+                restore();
+                setUnread(setting, wasUnread);
+                return;
+            }
+            // The controller now holds what the operator chose.
+            setUnread(setting, false);
+        },
+        !changed);
 }
 
 } // namespace Zelvorin

@@ -243,7 +243,8 @@ void DateTimeHardwarePanel::onDeleteNtpServer()
             for (int index = 0; index < names.size() && index < deleted.results.size(); ++index)
                 report.add(tr("%1 -").arg(names.at(index)), deleted.results.at(index));
             report.finish();
-        });
+        },
+        [this] { return userMay(data, Role::Admin) && !servers->selectionModel()->selectedRows(0).isEmpty(); });
 }
 
 } // namespace Zelvorin

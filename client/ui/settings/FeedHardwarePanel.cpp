@@ -258,12 +258,12 @@ void FeedHardwarePanel::onDeleteFrequencyBand()
     sendPress(
         data, this, deleteButton, [feeds, id = band.id] { return feeds->deleteFrequencyBand(id); },
         [this, label](const Core::Status& result) {
-            // The rights as a load meanwhile found them.
-            deleteButton->setEnabled(bandsAllowed);
             ErrorReport report(data, this, tr("Failed to delete frequency band. The following error occurred: <br>"));
             report.add(label, result);
             report.finish();
-        });
+        },
+        // The rights as a load meanwhile found them.
+        [this] { return bandsAllowed; });
 }
 
 void FeedHardwarePanel::openBandDialog(const FrequencyBand& band)

@@ -159,12 +159,16 @@ void ListSettingsPanel::onRemove()
     if (!call)
         return;
     // The row stays until the controller's event reaches the model.
-    sendPress(data, this, removeButton, std::move(call), [this](const Core::Status& result) {
-        updateControls();
-        ErrorReport report(data, this, removeHeading);
-        report.add(removeLabel, result);
-        report.finish();
-    });
+    // Remove is usable again only as the selection is when the answer lands.
+    sendPress(
+        data, this, removeButton, std::move(call),
+        [this](const Core::Status& result) {
+            updateControls();
+            ErrorReport report(data, this, removeHeading);
+            report.add(removeLabel, result);
+            report.finish();
+        },
+        [this] { return permitted && selectedRow() >= 0; });
 }
 
 } // namespace Zelvorin

@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "services/ScopeClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ColorButton.h"
 #include "ui/widgets/FormBuilder.h"
@@ -311,9 +312,9 @@ void ScopeView::onChannelChanged()
 {
     if (channelCombo->currentIndex() < 0)
         return;
-    // Every choice goes out, in order: the last one is what the operator means.
-    sendCommand(
-        data, this, nullptr, service<ScopeClientService>(data),
+    // The last choice is what the operator means: it goes out once the one before landed.
+    sendChoice(
+        data, this, channelCombo, QStringLiteral("channel"), service<ScopeClientService>(data),
         tr("Failed to set the scope channel. The following errors occurred: <br>"), tr("Channel -"),
         [channel = channelCombo->currentData().toInt()](ScopeClientService& scope) {
             return scope.setActiveChannel(channel);

@@ -1,6 +1,7 @@
 #include "ui/widgets/CommandReport.h"
 
-#include <QStringList>
+#include "ui/widgets/ErrorDialog.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -8,8 +9,8 @@ namespace Zelvorin {
 
 namespace {
 
-// The headings of the commands whose refusal the host shows now.
-constexpr const char* OnScreen = "commandRefusalsShown";
+// What a command's report on screen says, heading and lines.
+constexpr const char* Saying = "commandRefusalShown";
 
 } // namespace
 
@@ -22,6 +23,8 @@ CommandReport::CommandReport(AppData& data, QWidget* host, const QString& headin
 
 Core::Status CommandReport::add(const QString& label, const Core::Status& status)
 {
+    if (status)
+        said << QStringLiteral("%1\n%2\n%3").arg(label, QString::number(status.code()), status.message());
     return report.add(label, status);
 }
 
@@ -36,19 +39,12 @@ bool CommandReport::finish()
         return true;
     if (!host)
         return report.finish();
-    QStringList shown = host->property(OnScreen).toStringList();
-    if (shown.contains(heading))
-        return false;
-    shown << heading;
-    host->setProperty(OnScreen, shown);
-    const bool done = report.finish();
-    // The host may have gone while the report was open.
-    if (host) {
-        shown = host->property(OnScreen).toStringList();
-        shown.removeOne(heading);
-        host->setProperty(OnScreen, shown);
-    }
-    return done;
+    const QString saying = heading + QLatin1Char('\n') + said.join(QLatin1Char('\n'));
+    for (const ErrorDialog* open : host->findChildren<ErrorDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (ErrorReport::isOpen(open) && open->property(Saying).toString() == saying)
+            return false;
+    report.mark(Saying, saying);
+    return report.finish();
 }
 
 bool reportCommand(AppData& data, QWidget* host, const QString& heading, const QString& label,

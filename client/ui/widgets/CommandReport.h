@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -37,13 +38,16 @@ public:
     Core::Status add(const QString& label, const Core::Status& status);
     bool hasErrors() const;
 
-    // As ErrorReport::finish. While the host shows a refusal of this command, another one is
-    // not shown: a spin box sends its value again when its window loses the focus to the report.
+    // As ErrorReport::finish. While the host shows this refusal of this command (the same lines
+    // under the same heading), it is not shown again: a spin box sends its value again when its
+    // window loses the focus to the report. Any other command's refusal shows, beside it.
     bool finish();
 
 private:
     QPointer<QWidget> host;
     QString heading;
+    // What the report says, line by line as given, to know the same refusal again.
+    QStringList said;
     ErrorReport report;
 };
 

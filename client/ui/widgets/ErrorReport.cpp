@@ -3,7 +3,82 @@
 #include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/ModalLoop.h"
 
+#include <QApplication>
+#include <QScreen>
+
 namespace Zelvorin {
+
+namespace {
+
+// Set while a report is on screen or waits to be shown.
+constexpr const char* ReportOpen = "errorReportOpen";
+constexpr int Gap = 8;
+
+// A box a nested loop runs for the operator's answer that is not a report.
+QDialog* openQuestion()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(window);
+        if (box && box->isVisible() && !qobject_cast<ErrorDialog*>(box) && box->property(ModalLoop::Waiting).toBool())
+            return box;
+    }
+    return nullptr;
+}
+
+// Reports that arrive together stay readable: a new one goes beside, below, left of or above
+// one already open where it overlaps none and fits on the screen, else a step down and right
+// of the last one found.
+void placeBesideOthers(ErrorDialog* report)
+{
+    QList<QRect> taken;
+    QScreen* screen = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<ErrorDialog*>(window);
+        if (other && other != report && other->isVisible()) {
+            taken << other->frameGeometry();
+            screen = other->screen();
+        }
+    }
+    if (taken.isEmpty())
+        return;
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect own = report->frameGeometry();
+    for (const QRect& other : taken) {
+        const QPoint spots[] = {{other.right() + 1 + Gap, other.top()},
+                                {other.left(), other.bottom() + 1 + Gap},
+                                {other.left() - Gap - own.width(), other.top()},
+                                {other.left(), other.top() - Gap - own.height()}};
+        for (const QPoint& spot : spots) {
+            const QRect candidate(spot, own.size());
+            if (!area.isNull() && !area.contains(candidate))
+                continue;
+            bool overlaps = false;
+            for (const QRect& open : taken)
+                overlaps = overlaps || open.intersects(candidate);
+            if (!overlaps) {
+                report->move(spot);
+                return;
+            }
+        }
+    }
+    report->move(taken.back().topLeft() + QPoint(4 * Gap, 4 * Gap));
+}
+
+void showWhenAnswered(QPointer<ErrorDialog> report)
+{
+    if (!report)
+        return;
+    if (QDialog* question = openQuestion()) {
+        QObject::connect(
+            question, &QDialog::finished, report, [report] { showWhenAnswered(report); }, Qt::SingleShotConnection);
+        return;
+    }
+    placeBesideOthers(report);
+    // No loop of its own: the caller has returned long ago.
+    report->show();
+}
+
+} // namespace
 
 ErrorReport::ErrorReport(AppData& data, QWidget* parent, const QString& heading)
     : dialog(new ErrorDialog(data, parent))
@@ -35,6 +110,17 @@ bool ErrorReport::hasErrors() const
     return dialog && dialog->hasErrors();
 }
 
+void ErrorReport::mark(const char* name, const QVariant& value)
+{
+    if (dialog)
+        dialog->setProperty(name, value);
+}
+
+bool ErrorReport::isOpen(const ErrorDialog* window)
+{
+    return window && window->property(ReportOpen).toBool();
+}
+
 bool ErrorReport::finish()
 {
     if (!hasErrors())
@@ -42,6 +128,15 @@ bool ErrorReport::finish()
     ErrorDialog* shown = dialog.data();
     dialog.clear();
     shown->setWindowModality(Qt::WindowModal);
+    shown->setProperty(ReportOpen, true);
+    QObject::connect(shown, &QDialog::finished, shown, [shown] { shown->setProperty(ReportOpen, false); });
+    // Window-modal over a question, it would block the question, and its loop, nested in the
+    // question's, would hold the question's answer until the report closed.
+    if (openQuestion()) {
+        showWhenAnswered(shown);
+        return false;
+    }
+    placeBesideOthers(shown);
     // The window it reports for may go while it is open (a lost connection); the caller returns
     // at once either way.
     ModalLoop(shown->parentWidget(), shown).exec();

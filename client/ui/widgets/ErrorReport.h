@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 
@@ -39,8 +40,15 @@ public:
 
     // Shows the failures window-modal and waits for the operator when there are any; true when
     // every call succeeded. False also when the parent went while the window was open: the
-    // caller returns then without touching it.
+    // caller returns then without touching it. Reports open together are placed side by side,
+    // none over another. While a question waits for the operator (a ModalLoop's box) a report
+    // neither blocks it nor waits: it shows once the question is answered, and finish returns.
     bool finish();
+
+    // A mark on the window, which it keeps until it goes; `isOpen` tells a report shown or waiting
+    // to be shown from one closed.
+    void mark(const char* name, const QVariant& value);
+    static bool isOpen(const ErrorDialog* window);
 
 private:
     QPointer<ErrorDialog> dialog;

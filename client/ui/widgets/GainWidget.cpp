@@ -4,6 +4,7 @@
 #include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
 #include "services/TrackClientService.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/EditMarks.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
@@ -115,23 +116,32 @@ void GainWidget::setGain(bool checked)
     const int wanted = sender()->property("gain").toInt(&converts);
     if (!converts)
         return;
+    const auto track = service<TrackClientService>(data);
+    if (!track)
+        return;
     auto* pressed = qobject_cast<QWidget*>(sender());
-    // Sent off the GUI thread; the switches show the pick until the controller answers.
-    BackgroundCommands::of(data, this)
-        .runFrom<TrackClientService>(
-            pressed,
-            [band = GainBand(gainBand), wanted](TrackClientService& track) {
-                return track.setGain(band, GainMode(wanted));
+    // A choice, sent off the GUI thread: the switches show the last pick until the controller
+    // answered it; a pick made while another is out goes out after it.
+    ChoiceCommands::of(data, this)
+        .choose(
+            QStringLiteral("gain"), pressed,
+            [track, band = GainBand(gainBand), wanted] {
+                return CommandLines{{QString(), track->setGain(band, GainMode(wanted))}};
             },
-            [this, wanted](const Core::Status& status) { showAnswer(wanted, status); });
+            [this, wanted](const CommandLines& answers, bool latest) {
+                showAnswer(wanted, answers.value(0).second, latest);
+            });
 }
 
-void GainWidget::showAnswer(int wanted, const Core::Status& status)
+void GainWidget::showAnswer(int wanted, const Core::Status& status, bool latest)
 {
     if (status) {
-        const bool unread = isMarkedUnread(hiButton);
-        showMode(confirmed);
-        markButtons(unread);
+        // Put back only for the last pick: while a newer one is out, the switches show that.
+        if (latest) {
+            const bool unread = isMarkedUnread(hiButton);
+            showMode(confirmed);
+            markButtons(unread);
+        }
         auto* box = new QMessageBox(QMessageBox::Critical, tr("Error"), QString(), QMessageBox::Ok, window());
         box->setObjectName(QStringLiteral("gainErrorBox"));
         // The controller's message is shown as it came, never as markup.
@@ -141,7 +151,10 @@ void GainWidget::showAnswer(int wanted, const Core::Status& status)
         box->open();
         return;
     }
-    showMode(wanted);
+    if (latest)
+        showMode(wanted);
+    else
+        confirmed = wanted;
 }
 
 } // namespace Zelvorin

@@ -34,7 +34,7 @@ private:
     // The mode could not be read: the buttons show so until it is read or announced.
     void markButtons(bool unread);
     // What the controller answered to the pick of `wanted`.
-    void showAnswer(int wanted, const Core::Status& status);
+    void showAnswer(int wanted, const Core::Status& status, bool latest);
 
     AppData& data;
     ChannelFollower* follower = nullptr;

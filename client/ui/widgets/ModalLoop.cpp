@@ -25,8 +25,11 @@ std::optional<int> ModalLoop::exec()
     QMetaObject::Connection ends;
     if (watched)
         ends = QObject::connect(owner.data(), &QObject::destroyed, box.data(), &QDialog::reject);
+    box->setProperty(Waiting, true);
     const int result = box->exec();
     QObject::disconnect(ends);
+    if (box)
+        box->setProperty(Waiting, false);
     if (!box || (watched && !owner))
         return std::nullopt;
     return result;

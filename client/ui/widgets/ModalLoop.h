@@ -35,6 +35,10 @@ public:
     // The dialog's result; empty when the owner or the dialog went while it was open.
     std::optional<int> exec();
 
+    // Set on the dialog while its loop waits for the operator: a report that lands meanwhile
+    // does not block it.
+    static constexpr const char* Waiting = "modalLoopWaiting";
+
     QDialog* dialog() const { return box.data(); }
 
 private:

@@ -287,6 +287,45 @@ private slots:
         QVERIFY(!trigger->isChecked());
     }
 
+    void triggerClickedWhileOut_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("taken") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    // A second click of the trigger switch while the first trigger is out is not lost: it goes out
+    // once the first landed, and the switch then shows what the last answer left (off after a
+    // trigger taken, the recorder's state read again after a refusal).
+    void triggerClickedWhileOut()
+    {
+        QFETCH(bool, refused);
+        serveState(*bench, true, true);
+        CallScript late;
+        late.delay = std::chrono::milliseconds(400);
+        if (refused)
+            late.statusCode = 10;
+        bench->controller->script(Recorder + "Trigger", late);
+        QVERIFY(bench->connectAndLogin());
+        ScopeRecorderDialog dialog(*bench->data);
+        QVERIFY(loadsSettle(dialog));
+        auto* trigger = dialog.findChild<SwitchButton*>(QStringLiteral("triggerSwitch"));
+        ErrorWatch errors;
+        trigger->click();
+        QVERIFY(!trigger->isChecked());
+        trigger->click();
+        QVERIFY(trigger->isChecked());
+        // The second goes out from the GUI thread once the first landed there.
+        QTRY_COMPARE_WITH_TIMEOUT(bench->controller->calls(Recorder + "Trigger").size(), std::size_t(2), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(errors.seen.shown >= (refused ? 1 : 0) && bench->settle() && loadsSettle(dialog),
+                                 20000);
+        QCOMPARE(bench->controller->calls(Recorder + "Trigger").size(), std::size_t(2));
+        QCOMPARE(trigger->isEnabled(), refused);
+        QCOMPARE(trigger->isChecked(), refused);
+        if (!refused)
+            QCOMPARE(errors.seen.shown, 0);
+    }
+
     // Deleting maps the sorted rows back to the model's.
     void deleteThroughTheSortedView()
     {

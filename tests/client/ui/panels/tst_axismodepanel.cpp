@@ -3,6 +3,7 @@
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
 
+#include "ErrorWatch.h"
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
@@ -121,6 +122,47 @@ struct ClickCase
     QStringList commands;
 };
 
+// Two presses of two mode buttons within a second at a controller that stopped answering.
+struct StallCase
+{
+    const char* tag;
+    const char* first;
+    const char* second;
+    QString firstLabel;
+    QString secondLabel;
+};
+
+// clang-format off
+const std::vector<StallCase> stallCases = {
+    {"azimuth standby, then manual", "mode1Axis0", "mode2Axis0", "Azimuth Standby -", "Azimuth Manual -"},
+    {"elevation search, then both standby", "mode4Axis1", "mode1Axis2", "Elevation Search -", "Both Axes Standby -"},
+};
+// clang-format on
+
+// An Acquire button toggled `clicks` times while the first is out, from the controller's `held`.
+struct ToggleCase
+{
+    const char* tag;
+    const char* button;
+    int clicks;
+    bool refused;
+    QStringList sent;
+    bool endsChecked;
+};
+
+// clang-format off
+const std::vector<ToggleCase> toggleCases = {
+    {"azimuth twice",            "acquire0", 2, false,
+     {"SetAutoAcquire enable: true", "SetAutoAcquire"}, false},
+    {"elevation three times",    "acquire1", 3, false,
+     {"SetAutoAcquire axis: El enable: true", "SetAutoAcquire axis: El enable: true"}, true},
+    {"both twice, refused",      "acquire2", 2, true,
+     {"SetAutoAcquire axis: AllAxes enable: true", "SetAutoAcquire axis: AllAxes"}, false},
+    {"azimuth three times, refused", "acquire0", 3, true,
+     {"SetAutoAcquire enable: true", "SetAutoAcquire enable: true"}, false},
+};
+// clang-format on
+
 const std::vector<ClickCase>& clickCases()
 {
     static const std::vector<ClickCase> cases = {
@@ -187,6 +229,10 @@ private slots:
     void oneAxisStatus();
     void arrowKeysFollowManual();
     void repolishesOnlyOnChange();
+    void pressesAtAStall_data();
+    void pressesAtAStall();
+    void acquireToggledWhileOut_data();
+    void acquireToggledWhileOut();
 
 private:
     QString isolationError;
@@ -684,6 +730,79 @@ void TestAxisModePanel::repolishesOnlyOnChange()
     }
     for (QAbstractButton* widget : {servo, azimuthTrack, bothTrack, azimuthSearch})
         widget->setStyle(nullptr);
+}
+
+void TestAxisModePanel::pressesAtAStall_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(stallCases.size()); ++i)
+        QTest::addRow("%s", stallCases[size_t(i)].tag) << i;
+}
+
+// No press vanishes: the second press, given while the first waits at a silent controller, is
+// sent or reported by its name, though the first one's report (under the same heading) is on
+// screen when it lands.
+void TestAxisModePanel::pressesAtAStall()
+{
+    QFETCH(int, index);
+    const StallCase& entry = stallCases[size_t(index)];
+    QVERIFY(bench->connectAndLogin());
+    AxisModePanel panel(*bench->data);
+    bench->data->statusModel.onStatus(axisModeStatus(SM_On, AOMS_Inactive));
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(1500)});
+    bench->controller->setStalled(true);
+    bench->controller->clearCalls();
+
+    // Each report stays a while, so the second lands while the first is open.
+    ErrorWatch watch(std::chrono::milliseconds(500));
+    button(panel, QString::fromLatin1(entry.first))->click();
+    button(panel, QString::fromLatin1(entry.second))->click();
+    // Both go out and run out their time, or the second fails at once at a controller marked not
+    // answering: either way each is told by its name.
+    const auto told = [&watch] { return watch.every.join(QLatin1Char('\n')); };
+    QTRY_VERIFY_WITH_TIMEOUT(told().contains(entry.firstLabel) && told().contains(entry.secondLabel), 30000);
+    bench->controller->setStalled(false);
+    QVERIFY(bench->settle());
+    QCOMPARE(watch.seen.shown, 2);
+}
+
+void TestAxisModePanel::acquireToggledWhileOut_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(toggleCases.size()); ++i)
+        QTest::addRow("%s", toggleCases[size_t(i)].tag) << i;
+}
+
+// An Acquire button toggled again while its first toggle is out: the operator's last choice goes
+// out once the first landed, the button shows it meanwhile, and after the last answer it shows
+// what the controller holds (the choice taken, or the status after a refusal).
+void TestAxisModePanel::acquireToggledWhileOut()
+{
+    QFETCH(int, index);
+    const ToggleCase& entry = toggleCases[size_t(index)];
+    QVERIFY(bench->connectAndLogin());
+    AxisModePanel panel(*bench->data);
+    bench->data->statusModel.onStatus(axisModeStatus(SM_On, AOMS_Inactive));
+    CallScript late;
+    late.delay = std::chrono::milliseconds(400);
+    if (entry.refused) {
+        late.statusCode = 10;
+        late.description = "not now";
+    }
+    bench->controller->script(AxisModeMotion + "SetAutoAcquire", late);
+    bench->controller->clearCalls();
+
+    ErrorWatch watch;
+    QAbstractButton* acquire = button(panel, QString::fromLatin1(entry.button));
+    for (int click = 0; click < entry.clicks; ++click) {
+        acquire->click();
+        QCOMPARE(acquire->isChecked(), click % 2 == 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(*bench->controller, AxisModeMotion), entry.sent, 20000);
+    QVERIFY(bench->settle());
+    QTRY_COMPARE(watch.seen.shown, entry.refused ? 2 : 0);
+    QCOMPARE(recordedCommands(*bench->controller, AxisModeMotion), entry.sent);
+    QCOMPARE(acquire->isChecked(), entry.endsChecked);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestAxisModePanel)

@@ -5,6 +5,7 @@
 #include "ui/widgets/SwitchButton.h"
 #include "ui/widgets/UnreadMark.h"
 
+#include "ErrorWatch.h"
 #include "LoadChecks.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
@@ -39,6 +40,50 @@ void serveTrackMemories(ControllerDouble& controller)
     controller.setValues(TrackChannelService + "SetPositionMemory", position);
 }
 
+// A setting the operator changes `steps` times while the first change is out, at a controller
+// that answers each one late, taking or refusing it.
+struct WhileOutRow
+{
+    const char* tag;
+    std::function<void(TrackChannelPanel&, int step)> edit;
+    int steps;
+    bool refused;
+    QStringList sent;
+    std::function<QVariant(TrackChannelPanel&)> shown;
+    QVariant ends;
+};
+
+void typeAngle(TrackChannelPanel& panel, int step)
+{
+    panel.mpcAngle()->setValue(20.0 + 10.0 * step);
+    emit panel.mpcAngle()->editingFinished();
+}
+
+QVariant mpcShown(TrackChannelPanel& panel)
+{
+    return panel.mpc()->isChecked();
+}
+
+QVariant angleShown(TrackChannelPanel& panel)
+{
+    return panel.mpcAngle()->value();
+}
+
+// clang-format off
+const std::vector<WhileOutRow> whileOutRows = {
+    {"mpc switch twice", [](TrackChannelPanel& panel, int) { panel.mpc()->click(); }, 2, false,
+     {"SetMpc angle: 12.5", "SetMpc enable: true angle: 12.5"}, mpcShown, true},
+    {"mpc switch three times", [](TrackChannelPanel& panel, int) { panel.mpc()->click(); }, 3, false,
+     {"SetMpc angle: 12.5", "SetMpc angle: 12.5"}, mpcShown, false},
+    {"mpc switch three times, refused", [](TrackChannelPanel& panel, int) { panel.mpc()->click(); }, 3, true,
+     {"SetMpc angle: 12.5", "SetMpc angle: 12.5"}, mpcShown, true},
+    {"angle typed three times", typeAngle, 3, false,
+     {"SetMpc enable: true angle: 20", "SetMpc enable: true angle: 40"}, angleShown, 40.0},
+    {"angle typed twice, refused", typeAngle, 2, true,
+     {"SetMpc enable: true angle: 20", "SetMpc enable: true angle: 30"}, angleShown, 12.5},
+};
+// clang-format on
+
 } // namespace
 
 class TestTrackChannelPanel : public QObject
@@ -59,6 +104,8 @@ private slots:
     void edits();
     void memoryFlashing();
     void unreadSettingGoesOutOnlyChanged();
+    void editsWhileOut_data();
+    void editsWhileOut();
 
 private:
     QString isolationError;
@@ -202,6 +249,41 @@ void TestTrackChannelPanel::unreadSettingGoesOutOnlyChanged()
              QStringList{QStringLiteral("SetMpc angle: 20.25")});
     QTRY_VERIFY(!isMarkedUnread(panel.mpcAngle()));
     QVERIFY(!panel.mpcAngle()->toolTip().contains(unreadText()));
+}
+
+void TestTrackChannelPanel::editsWhileOut_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(whileOutRows.size()); ++row)
+        QTest::addRow("%s", whileOutRows[size_t(row)].tag) << row;
+}
+
+// Changes made while the one before is out are not lost: the last one goes out once that one
+// landed (one still waiting is replaced), and the controls end showing what the controller took,
+// or after a refusal of the last one what it holds.
+void TestTrackChannelPanel::editsWhileOut()
+{
+    QFETCH(int, row);
+    const WhileOutRow& entry = whileOutRows[size_t(row)];
+    TrackChannelPanel panel(*bench->data);
+    QVERIFY(loadsSettle(panel));
+    CallScript late;
+    late.delay = std::chrono::milliseconds(400);
+    if (entry.refused) {
+        late.statusCode = 10;
+        late.description = "busy";
+    }
+    bench->controller->script(TrackChannelService + "SetMpc", late);
+    bench->controller->clearCalls();
+
+    ErrorWatch watch;
+    for (int step = 0; step < entry.steps; ++step)
+        entry.edit(panel, step);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(*bench->controller, TrackChannelService), entry.sent, 20000);
+    QVERIFY(bench->settle());
+    QTRY_COMPARE(watch.seen.shown, entry.refused ? int(entry.sent.size()) : 0);
+    QCOMPARE(recordedCommands(*bench->controller, TrackChannelService), entry.sent);
+    QCOMPARE(entry.shown(panel), entry.ends);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestTrackChannelPanel)

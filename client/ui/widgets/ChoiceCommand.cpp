@@ -1,0 +1,96 @@
+#include "ui/widgets/ChoiceCommand.h"
+
+#include "app/BackgroundCommand.h"
+
+#include <QCursor>
+
+namespace Zelvorin {
+
+ChoiceCommands::ChoiceCommands(AppData& data, QWidget* host)
+    : QObject(host)
+    , data(data)
+    , road(new BackgroundCommands(data, this))
+{
+}
+
+ChoiceCommands::~ChoiceCommands()
+{
+    for (Slot& slot : held)
+        if (slot.next)
+            road->runCall(nullptr, std::move(slot.next->send), [](const CommandLines&) {});
+}
+
+ChoiceCommands& ChoiceCommands::of(AppData& data, QWidget* host)
+{
+    if (auto* found = host->findChild<ChoiceCommands*>(QString(), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new ChoiceCommands(data, host);
+}
+
+void ChoiceCommands::choose(const QString& setting, QWidget* control, Send send, Land land)
+{
+    Slot& slot = held[setting];
+    Choice choice{control, std::move(send), std::move(land)};
+    if (slot.out) {
+        // The newest choice is what the operator means; an older one still waiting never goes.
+        slot.next = std::move(choice);
+        return;
+    }
+    start(setting, std::move(choice));
+}
+
+bool ChoiceCommands::busy(const QString& setting) const
+{
+    const auto found = held.constFind(setting);
+    return found != held.cend() && found->out.has_value();
+}
+
+bool ChoiceCommands::waiting(const QString& setting) const
+{
+    const auto found = held.constFind(setting);
+    return found != held.cend() && found->next.has_value();
+}
+
+bool ChoiceCommands::showsBusy(const QWidget* control) const
+{
+    for (const Slot& slot : held)
+        if (slot.out && slot.out->control == control)
+            return true;
+    return false;
+}
+
+void ChoiceCommands::start(const QString& setting, Choice choice)
+{
+    QWidget* control = choice.control.data();
+    if (control && !showsBusy(control))
+        control->setCursor(Qt::BusyCursor);
+    Send send = choice.send;
+    held[setting].out = std::move(choice);
+    // No control given to the road: a choice is never held back as a repeated press.
+    const QPointer<ChoiceCommands> self(this);
+    road->runCall(nullptr, std::move(send), [self, setting](const CommandLines& answers) {
+        if (self)
+            self->landed(setting, answers);
+    });
+}
+
+void ChoiceCommands::landed(const QString& setting, const CommandLines& answers)
+{
+    const auto found = held.find(setting);
+    if (found == held.end() || !found->out)
+        return;
+    Choice done = std::move(*found->out);
+    found->out.reset();
+    std::optional<Choice> next = std::move(found->next);
+    found->next.reset();
+    // The newer choice goes out before this answer is shown: the report may wait for the operator.
+    if (next)
+        start(setting, std::move(*next));
+    if (done.control && !showsBusy(done.control))
+        done.control->unsetCursor();
+    const bool latest = !next;
+    if (done.land)
+        done.land(answers, latest);
+}
+
+} // namespace Zelvorin

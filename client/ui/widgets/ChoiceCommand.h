@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ui/widgets/CommandReport.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace Zelvorin {
+
+class AppData;
+class BackgroundCommands;
+
+// The two kinds of control that send a command:
+//
+// - A press (a mode, servo, Go, Clear Faults or Delete button): `sendCommand` or `runFrom` from the
+//   control. It is busy while its command is out, and the same press again meanwhile sends nothing.
+// - A choice (a toggle, a switch, a spin box, a combo box: a state or a value the controller keeps):
+//   `sendChoice` here. Each setting has one slot: while its command is out the control shows what
+//   the operator chose, the newest choice waits in the slot (replacing an older one still waiting)
+//   and goes out once the one before landed, and when the last one landed the control shows the
+//   controller's answer again (`settled`). Nothing the operator chose last is lost.
+class ChoiceCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a choice sends (holding its service and values; the answers of its calls, labelled)
+    // and what those do on the GUI thread; `latest` is false when a newer choice of the same
+    // setting went out after it.
+    using Send = std::function<CommandLines()>;
+    using Land = std::function<void(const CommandLines& answers, bool latest)>;
+
+    ChoiceCommands(AppData& data, QWidget* host);
+    // A choice still waiting goes out, after the one out, as every command given does when its
+    // owner goes; only their answers are dropped.
+    ~ChoiceCommands() override;
+
+    // The choices of `host`: its first own child of this class, made when it has none.
+    static ChoiceCommands& of(AppData& data, QWidget* host);
+
+    // Sends the choice of `setting` now, or once the one of the same setting that is out landed;
+    // `control` (may be null) shows a wait cursor meanwhile.
+    void choose(const QString& setting, QWidget* control, Send send, Land land);
+
+    // A choice of this setting is out.
+    bool busy(const QString& setting) const;
+    // A choice of this setting waits for the one out.
+    bool waiting(const QString& setting) const;
+
+private:
+    struct Choice
+    {
+        QPointer<QWidget> control;
+        Send send;
+        Land land;
+    };
+    struct Slot
+    {
+        std::optional<Choice> out;
+        std::optional<Choice> next;
+    };
+
+    void start(const QString& setting, Choice choice);
+    void landed(const QString& setting, const CommandLines& answers);
+    bool showsBusy(const QWidget* control) const;
+
+    AppData& data;
+    // Its own road, so that it still takes the waiting choices while this object goes.
+    BackgroundCommands* road;
+    QHash<QString, Slot> held;
+};
+
+// The choice of one setting on `host`'s command road, reported as sendCommands reports a command
+// when it lands while the host lives; `settled(carriedOut)` runs for the latest choice only,
+// before its report shows: a refused one shows the controller's state there. A quiet choice (a
+// spin box sending its unchanged value again at a focus loss) reports nothing. `send(service)`
+// returns the CommandLines of its calls. False when the service is missing.
+template <class Service, class Send>
+bool sendChoices(AppData& data, QWidget* host, QWidget* control, const QString& setting,
+                 QSharedPointer<Service> service, const QString& heading, Send send,
+                 std::function<void(bool)> settled = {}, bool quiet = false)
+{
+    if (!service || !host)
+        return false;
+    const QPointer<QWidget> reporter(host);
+    ChoiceCommands::of(data, host)
+        .choose(
+            setting, control, [service, send = std::move(send)]() mutable { return send(*service); },
+            [&data, reporter, heading, settled = std::move(settled), quiet](const CommandLines& answers, bool latest) {
+                if (latest && settled) {
+                    bool carriedOut = true;
+                    for (const auto& line : answers)
+                        carriedOut = carriedOut && !line.second;
+                    settled(carriedOut);
+                }
+                if (quiet || !reporter)
+                    return;
+                CommandReport report(data, reporter, heading);
+                for (const auto& [label, answer] : answers)
+                    report.add(label, answer);
+                report.finish();
+            });
+    return true;
+}
+
+// The same for a setting of one call, `send(service)` returning its status, reported under `label`.
+template <class Service, class Send>
+bool sendChoice(AppData& data, QWidget* host, QWidget* control, const QString& setting, QSharedPointer<Service> service,
+                const QString& heading, const QString& label, Send send, std::function<void(bool)> settled = {},
+                bool quiet = false)
+{
+    return sendChoices(
+        data, host, control, setting, std::move(service), heading,
+        [label, send = std::move(send)](Service& found) mutable {
+            return CommandLines{{label, send(found)}};
+        },
+        std::move(settled), quiet);
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,122 @@
+#include "ui/widgets/PressCommand.h"
+#include "services/MotionClientService.h"
+
+#include "ModelBench.h"
+#include "TestMain.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <optional>
+
+using namespace Zelvorin;
+using namespace Zelvorin::Testing;
+
+// Named, not anonymous: the tests of this folder are compiled as one unit.
+namespace PressCases {
+
+const std::string PressMotion = "/Zelvorin.Norvex.Motion.GrpcService/";
+
+// What the button's gate says while the press is out (none: the press has no gate), as the
+// owner applies it to the button then, and whether the button is usable once the answer landed.
+struct PressRow
+{
+    const char* tag;
+    std::optional<bool> gate;
+    bool closedMeanwhile;
+    bool enabledAfter;
+};
+
+// clang-format off
+const std::vector<PressRow> pressRows = {
+    {"no gate",                  std::nullopt, false, true},
+    {"gate open",                true,         false, true},
+    {"gate closed meanwhile",    false,        true,  false},
+    {"closed and opened again",  true,         true,  true},
+};
+// clang-format on
+
+} // namespace PressCases
+
+class TestPressCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestPressCommand(QString isolationError)
+        : isolationError(std::move(isolationError))
+    {
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!isolationError.isEmpty())
+            QSKIP(qPrintable(isolationError));
+        bench = std::make_unique<ModelBench>();
+        QVERIFY(bench->addService<MotionClientService>());
+        QVERIFY(bench->startServing());
+        QVERIFY(bench->connectAndLogin());
+    }
+    void cleanupTestCase() { bench.reset(); }
+
+    void gateAtTheAnswer_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int row = 0; row < int(PressCases::pressRows.size()); ++row)
+            QTest::addRow("%s", PressCases::pressRows[size_t(row)].tag) << row;
+    }
+
+    // A role gate applied while the press is out stays applied when the answer lands: the button
+    // is enabled as the gate says then, not as it was at the press; a second press meanwhile
+    // sends nothing.
+    void gateAtTheAnswer()
+    {
+        using namespace PressCases;
+        QFETCH(int, row);
+        const PressRow& entry = pressRows[size_t(row)];
+        ControllerDouble& controller = *bench->controller;
+        CallScript late;
+        late.delay = std::chrono::milliseconds(400);
+        controller.script(PressMotion + "ClearFaults", late);
+        controller.clearCalls();
+
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear Faults"), &owner);
+        bool permitted = true;
+        bool landed = false;
+        auto press = [&] {
+            const auto motion = service<MotionClientService>(*bench->data);
+            auto land = [&](const Core::Status& answer) {
+                QCOMPARE(answer.code(), 0);
+                landed = true;
+            };
+            auto send = [motion] { return motion->clearFaults(); };
+            return entry.gate ? sendPress(*bench->data, &owner, button, send, land, [&permitted] { return permitted; })
+                              : sendPress(*bench->data, &owner, button, send, land);
+        };
+        QVERIFY(press());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!press());
+        if (entry.closedMeanwhile) {
+            // The owner's gate, as a page applies it: the role no longer permits the button.
+            permitted = false;
+            button->setEnabled(false);
+        }
+        if (entry.gate)
+            permitted = *entry.gate;
+        QTRY_VERIFY_WITH_TIMEOUT(landed, 20000);
+        QVERIFY(bench->settle());
+        QCOMPARE(button->isEnabled(), entry.enabledAfter);
+        QCOMPARE(int(controller.calls(PressMotion + "ClearFaults").size()), 1);
+        controller.clearScripts();
+    }
+
+private:
+    QString isolationError;
+    std::unique_ptr<ModelBench> bench;
+};
+
+NORVEX_ISOLATED_TEST_MAIN(TestPressCommand)
+
+#include "tst_presscommand.moc"
