@@ -1,7 +1,5 @@
 #include "ui/widgets/SettingsForm.h"
 
-#include "app/BackgroundCommand.h"
-#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include <QAbstractButton>
@@ -158,15 +156,6 @@ void repolish(QWidget* widget)
 
 } // namespace
 
-// One setting of a press: sent (its job's result lands in order), or not sent and why.
-struct SettingsForm::Step
-{
-    QString label;
-    QList<QWidget*> fields;
-    QString notSent;
-    bool sent = false;
-};
-
 SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText,
                            const QString& heading)
     : QObject(host)
@@ -175,11 +164,16 @@ SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const Q
     , form(host, 1)
     , permitted(userMay(data, threshold))
     , heading(heading)
-    , commands(new BackgroundCommands(data, this))
 {
     form.grid()->setVerticalSpacing(6);
     if (!permitted)
         noticeLabel = form.setNotice(noticeText);
+}
+
+SettingsForm::~SettingsForm()
+{
+    if (running)
+        running->formGone();
 }
 
 bool SettingsForm::allowed() const
@@ -255,7 +249,18 @@ void SettingsForm::registerField(QWidget* field, bool kindSignal)
 
 void SettingsForm::gate(QWidget* field, Role threshold)
 {
-    field->setEnabled(userMay(data, threshold));
+    const bool open = userMay(data, threshold);
+    if (!gates.contains(field))
+        connect(field, &QObject::destroyed, this, [this](QObject* gone) { gates.remove(gone); });
+    gates.insert(field, open);
+    // The Apply button stays busy while its answers are out; the gate holds once they land.
+    if (field != button || !sending)
+        field->setEnabled(open);
+}
+
+bool SettingsForm::applyOpen() const
+{
+    return permitted && gates.value(button, true);
 }
 
 QPushButton* SettingsForm::addApply()
@@ -341,11 +346,6 @@ void SettingsForm::setServiceCheck(std::function<bool()> present)
 void SettingsForm::keepMarksOnApply(bool keep)
 {
     keepMarks = keep;
-}
-
-void SettingsForm::keepFailedMarksOnApply(bool keep)
-{
-    keepFailedMarks = keep;
 }
 
 void SettingsForm::boundByLimit(QDoubleSpinBox* field, bool read)
@@ -537,16 +537,6 @@ bool SettingsForm::isMarked(QWidget* field) const
     return fields.value(field).marked;
 }
 
-bool SettingsForm::wasRead(QWidget* field) const
-{
-    return fields.value(field).reading == Read;
-}
-
-SettingsForm::Reading SettingsForm::reading(QWidget* field) const
-{
-    return fields.value(field).reading;
-}
-
 void SettingsForm::clearMarks()
 {
     for (FieldState& state : fields)
@@ -589,14 +579,14 @@ void SettingsForm::setBusy(bool out)
     sending = out;
     if (button) {
         if (out) {
-            buttonWasEnabled = button->isEnabled();
             // Disabled with the focus, the button would hand it to a field, which then counts as
             // edited when the next press takes it away again.
             buttonHadFocus = button->hasFocus();
             if (buttonHadFocus)
                 button->clearFocus();
         }
-        button->setEnabled(!out && buttonWasEnabled);
+        // As the gates say now, not as they said at the press.
+        button->setEnabled(!out && applyOpen());
         if (!out && buttonHadFocus && !QApplication::focusWidget())
             button->setFocus();
     }
@@ -669,29 +659,32 @@ void SettingsForm::apply()
     // The values went with the press; an edit made while the answers are out is a new one.
     if (!keepMarks)
         clearMarks();
+    auto* run = new ApplyRun(data, host, heading, steps);
+    running = run;
+    const auto settle = [this](const QList<Step>& done, const QList<Core::Status>& results) {
+        settleApply(done, results);
+    };
+    const auto reported = [this](bool stored) { emit applied(stored); };
     // Nothing to send (only lines that were not sent, or setters with nothing to say): answered now.
     if (std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return bool(job); })) {
-        landApply(steps, QList<Core::Status>(jobs.size(), Core::Status()));
+        run->answer(settle, reported);
         return;
     }
     setBusy(true);
-    send(std::move(jobs), [this, steps](const QList<Core::Status>& results) { landApply(steps, results); });
+    run->send(button, std::move(jobs), settle, reported);
 }
 
-void SettingsForm::landApply(const QList<Step>& steps, const QList<Core::Status>& results)
+void SettingsForm::settleApply(const QList<Step>& steps, const QList<Core::Status>& results)
 {
     setBusy(false);
-    ErrorReport report(data, host, heading);
     QList<QWidget*> refused;
     int next = 0;
     for (const Step& step : steps) {
         if (!step.sent) {
-            report.addError(step.notSent);
             refused << step.fields;
             continue;
         }
-        const Core::Status result = results.value(next++, Core::Status(1));
-        if (report.add(step.label, result).code() == 0) {
+        if (results.value(next++, Core::Status(1)).code() == 0) {
             // The controller now holds what the fields sent.
             for (QWidget* field : step.fields)
                 if (fields.contains(field))
@@ -700,27 +693,22 @@ void SettingsForm::landApply(const QList<Step>& steps, const QList<Core::Status>
             refused << step.fields;
         }
     }
-    if (!keepMarks && keepFailedMarks)
+    // Not stored: the field keeps the operator's value and goes again with the next Apply.
+    if (!keepMarks)
         for (QWidget* field : std::as_const(refused))
             if (fields.contains(field))
                 fields[field].marked = true;
-    const QPointer<SettingsForm> alive(this);
-    const bool stored = report.finish();
-    if (alive)
-        emit applied(stored);
+    const QList<std::function<void()>> waiting = std::exchange(waitingForWrites, {});
+    for (const auto& start : waiting)
+        start();
 }
 
-void SettingsForm::send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed)
+void SettingsForm::afterWrites(std::function<void()> start)
 {
-    commands->runCall(
-        button,
-        [jobs = std::move(jobs)] {
-            QList<Core::Status> results;
-            for (const Job& job : jobs)
-                results << (job ? job() : Core::Status());
-            return results;
-        },
-        std::move(landed));
+    if (sending)
+        waitingForWrites << std::move(start);
+    else
+        start();
 }
 
 } // namespace Zelvorin

@@ -19,6 +19,7 @@
 
 #include "app/AppData.h"
 #include "app/RoleGate.h"
+#include "ui/widgets/ApplyRun.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QSpinBox>
 #include <QString>
@@ -50,8 +52,6 @@ class QLabel;
 class QPushButton;
 
 namespace Zelvorin {
-
-class BackgroundCommands;
 
 // "You do not have permission to edit or change <area>." in the red of the notices.
 QString permissionNotice(const QString& area);
@@ -204,7 +204,7 @@ public:
 
     // A setter's call, taken at the press with the values it sends; runs off the GUI thread and
     // touches no widget. Empty: nothing to send, taken as stored.
-    using Job = std::function<Core::Status()>;
+    using Job = ApplyRun::Job;
     // Makes the job on the GUI thread at the press.
     using Prepare = std::function<Job()>;
     // At the press, before a pair's job is made: may rewrite the values; a failure is reported as
@@ -264,6 +264,8 @@ public:
     // the role the notice `noticeText` takes row 0, fields are disabled and Apply is hidden.
     // `heading` opens the error dialog of an Apply.
     SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText, const QString& heading);
+    // An Apply still out goes on without the form; its report says what was stored.
+    ~SettingsForm() override;
 
     bool allowed() const;
     FormBuilder& builder();
@@ -292,7 +294,8 @@ public:
         connect(field, changed, this, &SettingsForm::onChanged);
         return field;
     }
-    // A field editable from another role than the form's (pages with partial rights).
+    // A field editable from another role than the form's (pages with partial rights); the Apply
+    // button gated so while an Apply is out is enabled by that gate once the Apply lands.
     void gate(QWidget* field, Role threshold);
     // The stretch row and the Apply row, last; Apply runs apply().
     QPushButton* addApply();
@@ -389,10 +392,9 @@ public:
     // Apply does nothing (no call, no dialog, marks kept) while this says the service is absent.
     void setServiceCheck(std::function<bool()> present);
     // Apply leaves the marks set: an edited setting goes again with every Apply until the next load.
+    // Otherwise Apply clears only the marks of settings the controller took: one refused or not
+    // answered keeps the operator's value and goes again with the next Apply.
     void keepMarksOnApply(bool keep);
-    // Apply clears only the marks of settings the controller took: a refused one goes again with
-    // the next Apply (forms that are not reloaded between two Applies).
-    void keepFailedMarksOnApply(bool keep);
     // A field above its maximum shows the maximum as read when `read`: the maximum is a limit
     // the controller gave, and the value lies beyond it on purpose.
     void boundByLimit(QDoubleSpinBox* field, bool read);
@@ -426,12 +428,13 @@ public:
     void showLive(QWidget* field, const QVariant& value);
 
     bool isMarked(QWidget* field) const;
-    bool wasRead(QWidget* field) const;
-    Reading reading(QWidget* field) const;
     void clearMarks();
     void unmark(QWidget* field);
     // An Apply is out: its button is disabled and another press is not taken.
     bool busy() const;
+    // Runs `start` once no Apply of this form is out (now, or once the answers are settled): a
+    // load started after an Apply reads what it wrote.
+    void afterWrites(std::function<void()> start);
 
 signals:
     void busyChanged(bool busy);
@@ -460,7 +463,7 @@ private:
         QString ownTip;
         QString shownTip;
     };
-    struct Step;
+    using Step = ApplyRun::Step;
 
     Entry& addEntry(const QString& label, QList<QWidget*> fields);
     Setting handle(Entry& entry);
@@ -507,10 +510,11 @@ private:
     void setRead(QWidget* field, Reading reading, const QVariant& value = {});
     bool sendable(QWidget* field) const;
     void setBusy(bool out);
-    void landApply(const QList<Step>& steps, const QList<Core::Status>& results);
-    // Where an Apply's jobs go out: on the command road, in order, off the GUI thread; `landed`
-    // gets their results on the GUI thread, once, while the form lives.
-    void send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed);
+    // The answers of an Apply, before its report: what was stored shows as read, what was not
+    // stays marked; then the loads that waited for the writes start.
+    void settleApply(const QList<Step>& steps, const QList<Core::Status>& results);
+    // Whether the gates let the Apply button be pressed now.
+    bool applyOpen() const;
 
     AppData& data;
     QWidget* host;
@@ -525,13 +529,14 @@ private:
     QList<Entry*> writes;
     std::function<QSharedPointer<QObject>()> lookup;
     std::function<bool()> servicePresent;
-    BackgroundCommands* commands;
+    // What the gates given after the form's own say of a widget.
+    QHash<QObject*, bool> gates;
+    QPointer<ApplyRun> running;
+    QList<std::function<void()>> waitingForWrites;
     bool loading = false;
     bool landing = false;
     bool keepMarks = false;
-    bool keepFailedMarks = false;
     bool sending = false;
-    bool buttonWasEnabled = false;
     bool buttonHadFocus = false;
 };
 
