@@ -1,9 +1,11 @@
 #pragma once
 
-// One gated form of a settings page that edits the controller's settings: the role gate and its
-// red notice, the edit marks, what each load could read, and the Apply step that sends one setter
-// per edited setting off the GUI thread and reports the failures once. A page declares each
-// getter/setter pair once, with the rows of the values it carries, in the order Apply sends them:
+// One gated form of a settings page that edits the controller's settings: the declared
+// getter/setter pairs with the rows of their values, the loads that read them and the Apply step
+// that sends one setter per edited setting off the GUI thread. Its parts live beside it: the
+// layout and role gate (FormLayout), each field's state (FieldStates), the rows and their editors
+// (FormRows), an Apply's setters and its report (ApplyRun). A page declares each getter/setter
+// pair once, with the rows of the values it carries, in the order Apply sends them:
 //
 //     form.pair(tr("Offset -"), keys(axis), &MotionClientService::getOffset, &MotionClientService::setOffset,
 //               Rows::Number{tr("Offset"), "offset", -360, 360, 1, tr(" °")});
@@ -20,7 +22,10 @@
 #include "app/AppData.h"
 #include "app/RoleGate.h"
 #include "ui/widgets/ApplyRun.h"
+#include "ui/widgets/FieldStates.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/FormLayout.h"
+#include "ui/widgets/FormRows.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -47,75 +52,10 @@
 #include <utility>
 #include <vector>
 
-class QGridLayout;
 class QLabel;
 class QPushButton;
 
 namespace Zelvorin {
-
-// "You do not have permission to edit or change <area>." in the red of the notices.
-QString permissionNotice(const QString& area);
-// "Permissions Limited - You may only edit <what>." in the same red.
-QString limitedNotice(const QString& what);
-
-// The value a form field shows, and setting it: spin boxes, switches and check boxes, combo
-// boxes (the index) and line edits (the text).
-QVariant fieldValue(const QWidget* field);
-void setFieldValue(QWidget* field, const QVariant& value);
-
-// An IPv4 address in plain dotted decimal ("10.0.0.1" from "010.000.000.001"), or an empty text
-// when `text` is not four numbers of 0 to 255.
-QString plainIpv4(const QString& text);
-
-// The editors of the settings rows.
-QDoubleSpinBox* doubleBox(double minimum, double maximum, double step = 1, const QString& suffix = {},
-                          int decimals = 2);
-QSpinBox* integerBox(int minimum, int maximum, int step = 1, const QString& suffix = {});
-
-// The rows a form lays out: caption, object name, and what the editor holds.
-namespace Rows {
-struct Number
-{
-    QString caption;
-    const char* name;
-    double minimum;
-    double maximum;
-    double step = 1;
-    QString suffix = {};
-    int decimals = 2;
-};
-struct Integer
-{
-    QString caption;
-    const char* name;
-    int minimum;
-    int maximum;
-    int step = 1;
-    QString suffix = {};
-};
-// Without texts a switch reads "Enabled" and "Disabled".
-struct Switch
-{
-    QString caption;
-    const char* name;
-    QString on = {};
-    QString off = {};
-};
-struct Line
-{
-    QString caption;
-    const char* name;
-    QString inputMask = {};
-};
-// A choice of the controller's values: the field shows the item of the value read and sends the
-// chosen item's value.
-struct Choice
-{
-    QString caption;
-    const char* name;
-    QList<std::pair<QString, QVariant>> items = {};
-};
-} // namespace Rows
 
 // The arguments a getter and its setter take before their values (an axis, a limit's type).
 template <class... Key>
@@ -196,8 +136,6 @@ class SettingsForm : public QObject
     Q_OBJECT
 
 public:
-    // What a load found for a field: the value, no value, or one the field could only clamp.
-    enum Reading { Read, Unread, Clamped };
     // What a field shows when its getter failed: what the getter left (its start value unless
     // the reply carried one), the start value whatever the reply carried, or what it showed.
     enum WhenUnread { ShowsLeft, ShowsStart, KeepsShown };
@@ -450,19 +388,6 @@ public slots:
     void apply();
 
 private:
-    struct FieldState
-    {
-        bool marked = false;
-        // Edited or announced since the load began.
-        bool newer = false;
-        Reading reading = Read;
-        QVariant loaded;
-        // A value above the maximum shows it as read (the maximum is the controller's limit).
-        bool limitRead = false;
-        // The page's own tool tip, and the one the form last gave the field.
-        QString ownTip;
-        QString shownTip;
-    };
     using Step = ApplyRun::Step;
 
     Entry& addEntry(const QString& label, QList<QWidget*> fields);
@@ -506,38 +431,27 @@ private:
     QVariant sentValue(const QWidget* field) const;
 
     void registerField(QWidget* field, bool kindSignal = true);
-    void setRead(QWidget* field, bool read);
-    void setRead(QWidget* field, Reading reading, const QVariant& value = {});
-    bool sendable(QWidget* field) const;
     void setBusy(bool out);
     // The answers of an Apply, before its report: what was stored shows as read, what was not
     // stays marked; then the loads that waited for the writes start.
     void settleApply(const QList<Step>& steps, const QList<Core::Status>& results);
-    // Whether the gates let the Apply button be pressed now.
-    bool applyOpen() const;
 
     AppData& data;
     QWidget* host;
-    FormBuilder form;
-    bool permitted;
-    QLabel* noticeLabel = nullptr;
-    QPushButton* button = nullptr;
+    FormLayout layout;
+    FieldStates fields;
     QString heading;
-    QHash<QObject*, FieldState> fields;
     // In the order they are read; `writes` in the order Apply sends them.
     std::vector<std::unique_ptr<Entry>> entries;
     QList<Entry*> writes;
     std::function<QSharedPointer<QObject>()> lookup;
     std::function<bool()> servicePresent;
-    // What the gates given after the form's own say of a widget.
-    QHash<QObject*, bool> gates;
     QPointer<ApplyRun> running;
     QList<std::function<void()>> waitingForWrites;
     bool loading = false;
     bool landing = false;
     bool keepMarks = false;
     bool sending = false;
-    bool buttonHadFocus = false;
 };
 
 } // namespace Zelvorin
