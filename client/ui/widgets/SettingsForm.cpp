@@ -404,6 +404,9 @@ void SettingsForm::apply()
     // The values went with the press; an edit made while the answers are out is a new one.
     if (!keepMarks)
         clearMarks();
+    // The last Apply's report may still be open; it no longer reports to the form.
+    if (running)
+        running->formGone();
     auto* run = new ApplyRun(data, host, heading, steps);
     running = run;
     const auto settle = [this](const QList<Step>& done, const QList<Core::Status>& results) {

@@ -826,14 +826,22 @@ void TestSettingsForm::pageGoneWhileApplying()
     QTRY_VERIFY(!reportAlone());
 }
 
-enum class SetterFails { Refused, Lost, Unanswered };
+enum class SetterFails { Refused, Lost, Unanswered, Stall };
 
 void TestSettingsForm::failedSetterGoesAgain_data()
 {
     QTest::addColumn<SetterFails>("fails");
-    QTest::newRow("refused in its reply, code 3") << SetterFails::Refused;
-    QTest::newRow("lost on the way") << SetterFails::Lost;
-    QTest::newRow("not answered") << SetterFails::Unanswered;
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("again");
+
+    const QString rateOnly = QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.");
+    const QStringList rate{"SetLoopUpdateRate {rate: 99}"};
+    QTest::newRow("refused in its reply, code 3") << SetterFails::Refused << rateOnly << rate;
+    QTest::newRow("lost on the way") << SetterFails::Lost << rateOnly << rate;
+    QTest::newRow("not answered") << SetterFails::Unanswered << rateOnly << rate;
+    QTest::newRow("the controller stalled")
+        << SetterFails::Stall << QStringLiteral("Not stored: Dynamic Bw Gain, Loop Update Rate.")
+        << QStringList{"SetDynamicBwGain {gain: 1.5}", "SetLoopUpdateRate {rate: 99}"};
 }
 
 // A setter that did not store its value: the report says so, the field keeps the operator's
@@ -841,6 +849,8 @@ void TestSettingsForm::failedSetterGoesAgain_data()
 void TestSettingsForm::failedSetterGoesAgain()
 {
     QFETCH(SetterFails, fails);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, again);
 
     QVERIFY(bench->connectAndLogin());
     // With the streams the keep-alive runs, which tells when a controller answers again.
@@ -854,10 +864,11 @@ void TestSettingsForm::failedSetterGoesAgain()
         fail.description = "not now";
     } else if (fails == SetterFails::Lost) {
         fail.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
-    } else {
+    } else if (fails == SetterFails::Unanswered) {
         fail.neverAnswer = true;
     }
-    bench->controller->script(std::string(SetTrack) + "SetLoopUpdateRate", fail);
+    if (fails != SetterFails::Stall)
+        bench->controller->script(std::string(SetTrack) + "SetLoopUpdateRate", fail);
     TrackPage page(*bench->data);
     page.panel->show();
     QVERIFY(loadsSettled(page.panel));
@@ -866,21 +877,25 @@ void TestSettingsForm::failedSetterGoesAgain()
     QWidget* gain = page.field("dynamicBwGain");
     edit(rate, 99);
     edit(gain, 1.5);
+    if (fails == SetterFails::Stall)
+        bench->controller->setStalled(true);
 
     ErrorSeen seen = applyAndRead(page.apply());
     QVERIFY(seen.shown);
     QVERIFY2(seen.errors.contains(QStringLiteral("Loop Update Rate -")), qPrintable(seen.errors));
-    QCOMPARE(seen.outcome, QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate."));
+    QCOMPARE(seen.outcome, outcome);
     QCOMPARE(fieldValue(rate).toInt(), 99);
+    QCOMPARE(fieldValue(gain).toDouble(), 1.5);
     QVERIFY(form->isMarked(rate));
-    QVERIFY(!form->isMarked(gain));
+    QCOMPARE(form->isMarked(gain), again.size() == 2);
 
+    bench->controller->setStalled(false);
     QTRY_VERIFY_WITH_TIMEOUT(!bench->data->clientChannel.watch()->isNotAnswering(), 30000);
     bench->controller->clearCalls();
     seen = applyAndRead(page.apply());
     QVERIFY2(!seen.shown, qPrintable(seen.errors));
-    QCOMPARE(requests(*bench, "Track", "Set"), QStringList({"SetLoopUpdateRate {rate: 99}"}));
-    QVERIFY(!form->isMarked(rate));
+    QCOMPARE(requests(*bench, "Track", "Set"), again);
+    QVERIFY(!form->isMarked(rate) && !form->isMarked(gain));
     // What the page shows is now what the controller holds.
     page.panel->hide();
     page.panel->show();
