@@ -286,8 +286,6 @@ void ChannelDialog::setupUi()
     settings = new SettingsForm(data, this, Role::Operate, permissionNotice(tr("the channel settings")),
                                 tr("Failed to set channel settings. The following errors occurred: <br>"));
     settings->setServiceCheck([this] { return !service<TrackClientService>(data).isNull(); });
-    // A refused setting stays marked, so the next Apply sends it again.
-    settings->keepFailedMarksOnApply(true);
 
     const char* const titles[] = {QT_TR_NOOP("General"), QT_TR_NOOP("Thresholds"), QT_TR_NOOP("Tracking"),
                                   QT_TR_NOOP("Receiver")};

@@ -194,7 +194,8 @@ void NetworkPanel::onApply()
             return results;
         },
         [this, apply, edited](const QList<Core::Status>& results) {
-            apply->setEnabled(true);
+            // As the gate says, not as the press found it.
+            apply->setEnabled(settings->allowed());
             ErrorReport report(data, this, tr("Failed to set settings. The following errors occurred: <br>"));
             for (int index = 0; index < edited.size() && index < results.size(); ++index) {
                 report.add(edited.at(index).label, results.at(index));

@@ -46,6 +46,10 @@ bool ServerSettingsPanel::loadForm(SettingsForm& target, std::function<void(cons
 {
     if (!target.declaresReads())
         return false;
+    if (SettingsForm* writing = applyOut()) {
+        writing->afterWrites([this, form = &target, after = std::move(after)] { loadForm(*form, after); });
+        return true;
+    }
     target.beginLoad();
     const QSharedPointer<QObject> found = target.declaredService();
     if (!found) {
@@ -69,6 +73,14 @@ void ServerSettingsPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     load();
+}
+
+SettingsForm* ServerSettingsPanel::applyOut() const
+{
+    for (SettingsForm* each : forms)
+        if (each->busy())
+            return each;
+    return nullptr;
 }
 
 int ServerSettingsPanel::keyOf(SettingsForm* target)

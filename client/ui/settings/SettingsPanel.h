@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <functional>
+#include <memory>
 
 class QShowEvent;
 
@@ -49,10 +50,17 @@ protected:
     // runs off the GUI thread with the service and returns what it read, a plain value that
     // copies what it needs of the page; `apply` gets that on the GUI thread and shows it as the
     // form's landing, so fields the operator edited meanwhile keep the edit. A later load of the
-    // same form supersedes it. Without the service nothing is read: false.
+    // same form supersedes it. Without the service nothing is read: false. While an Apply of the
+    // page is out, the load starts once its answers are in, so it reads what the Apply wrote.
     template <class Service, class Fetch, class Apply>
     bool loadInto(SettingsForm* target, Fetch fetch, Apply apply)
     {
+        if (SettingsForm* writing = applyOut()) {
+            auto held = std::make_shared<std::pair<Fetch, Apply>>(std::move(fetch), std::move(apply));
+            writing->afterWrites(
+                [this, target, held] { loadInto<Service>(target, std::move(held->first), std::move(held->second)); });
+            return true;
+        }
         if (target)
             target->beginLoad();
         const auto found = service<Service>(data);
@@ -76,6 +84,8 @@ protected:
 
 private:
     int keyOf(SettingsForm* target);
+    // A form of the page whose Apply is out, or null.
+    SettingsForm* applyOut() const;
 
     SettingsForm* mainForm = nullptr;
     QList<SettingsForm*> forms;

@@ -19,6 +19,7 @@ ErrorDialog::ErrorDialog(AppData& data, QWidget* parent)
     , data(data)
     , messageLabel(new QLabel(this))
     , errorsLabel(new QLabel(this))
+    , outcomeLabel(new QLabel(this))
 {
     setWindowTitle(tr("Error"));
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
@@ -27,6 +28,10 @@ ErrorDialog::ErrorDialog(AppData& data, QWidget* parent)
     errorsLabel->setWordWrap(true);
     // The lines are escaped and joined with line breaks, so the label must read them as markup.
     errorsLabel->setTextFormat(Qt::RichText);
+    outcomeLabel->setObjectName(QStringLiteral("outcomeLabel"));
+    outcomeLabel->setWordWrap(true);
+    outcomeLabel->setTextFormat(Qt::PlainText);
+    outcomeLabel->hide();
 
     auto* closeButton = new QPushButton(tr("Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -41,8 +46,9 @@ ErrorDialog::ErrorDialog(AppData& data, QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->addWidget(messageLabel, 0, 0);
     grid->addWidget(errorsLabel, 1, 0);
-    grid->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding), 2, 0);
-    grid->addLayout(buttons, 3, 0);
+    grid->addWidget(outcomeLabel, 2, 0);
+    grid->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::MinimumExpanding), 3, 0);
+    grid->addLayout(buttons, 4, 0);
 
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(this, &QDialog::accepted, this, &QObject::deleteLater);
@@ -75,6 +81,12 @@ void ErrorDialog::addError(const QString& text)
 bool ErrorDialog::hasErrors() const
 {
     return !lines.isEmpty();
+}
+
+void ErrorDialog::setOutcome(const QString& text)
+{
+    outcomeLabel->setText(text);
+    outcomeLabel->setVisible(!text.isEmpty());
 }
 
 void ErrorDialog::showEvent(QShowEvent* event)

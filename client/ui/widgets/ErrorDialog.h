@@ -24,6 +24,8 @@ public:
     void addStatus(const QString& label, const Zelvorin::Core::Status& status);
     void addError(const QString& text);
     bool hasErrors() const;
+    // A closing line under the failures (what was stored and what not); none when empty.
+    void setOutcome(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +35,7 @@ private:
     QStringList lines;
     QLabel* messageLabel;
     QLabel* errorsLabel;
+    QLabel* outcomeLabel;
 };
 
 } // namespace Zelvorin

@@ -1,246 +1,81 @@
 #include "ui/widgets/SettingsForm.h"
 
-#include "app/BackgroundCommand.h"
-#include "ui/widgets/ErrorReport.h"
-#include "ui/widgets/SwitchButton.h"
-
 #include <QAbstractButton>
-#include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 
 namespace Zelvorin {
-
-QString permissionNotice(const QString& area)
-{
-    return QStringLiteral("<b><font color='#FF0000'>")
-           + SettingsForm::tr("You do not have permission to edit or change %1.").arg(area.toHtmlEscaped())
-           + QStringLiteral("</font></b>");
-}
-
-QString limitedNotice(const QString& what)
-{
-    return QStringLiteral("<b><font color='#FF0000'>")
-           + SettingsForm::tr("Permissions Limited - You may only edit %1.").arg(what.toHtmlEscaped())
-           + QStringLiteral("</font></b>");
-}
-
-QVariant fieldValue(const QWidget* field)
-{
-    if (const auto* box = qobject_cast<const QDoubleSpinBox*>(field))
-        return box->value();
-    if (const auto* box = qobject_cast<const QSpinBox*>(field))
-        return box->value();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(field))
-        return button->isChecked();
-    if (const auto* combo = qobject_cast<const QComboBox*>(field))
-        return combo->currentIndex();
-    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
-        return edit->text();
-    return {};
-}
-
-void setFieldValue(QWidget* field, const QVariant& value)
-{
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(field))
-        box->setValue(value.toDouble());
-    else if (auto* box = qobject_cast<QSpinBox*>(field))
-        box->setValue(value.toInt());
-    else if (auto* toggle = qobject_cast<SwitchButton*>(field))
-        toggle->setChecked(value.toBool());
-    else if (auto* button = qobject_cast<QAbstractButton*>(field))
-        button->setChecked(value.toBool());
-    else if (auto* combo = qobject_cast<QComboBox*>(field))
-        combo->setCurrentIndex(value.toInt());
-    else if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->setText(value.toString());
-}
-
-QString plainIpv4(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return {};
-    QStringList octets;
-    for (const QString& part : parts) {
-        const QString digits = part.trimmed();
-        bool number = digits.size() >= 1 && digits.size() <= 3;
-        for (const QChar c : digits)
-            number = number && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const int value = number ? digits.toInt() : -1;
-        if (value < 0 || value > 255)
-            return {};
-        octets << QString::number(value);
-    }
-    return octets.join(QLatin1Char('.'));
-}
-
-QDoubleSpinBox* doubleBox(double minimum, double maximum, double step, const QString& suffix, int decimals)
-{
-    auto* box = new QDoubleSpinBox;
-    box->setDecimals(decimals);
-    box->setRange(minimum, maximum);
-    box->setSingleStep(step);
-    box->setSuffix(suffix);
-    return box;
-}
-
-QSpinBox* integerBox(int minimum, int maximum, int step, const QString& suffix)
-{
-    auto* box = new QSpinBox;
-    box->setRange(minimum, maximum);
-    box->setSingleStep(step);
-    box->setSuffix(suffix);
-    return box;
-}
-
-namespace {
-
-bool finite(const QVariant& value)
-{
-    return value.typeId() != QMetaType::Double || std::isfinite(value.toDouble());
-}
-
-// A number outside what a spin box can hold, once rounded to the decimals it shows: the box
-// clamps it, so the controller's value is not what the operator sees. Only rounding is fine.
-bool outsideRange(const QWidget* field, const QVariant& value)
-{
-    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float && !value.canConvert<qlonglong>())
-        return false;
-    if (const auto* box = qobject_cast<const QDoubleSpinBox*>(field)) {
-        const double scale = std::pow(10.0, box->decimals());
-        const double rounded = std::round(value.toDouble() * scale) / scale;
-        return rounded < box->minimum() || rounded > box->maximum();
-    }
-    if (const auto* box = qobject_cast<const QSpinBox*>(field)) {
-        const double rounded = std::round(value.toDouble());
-        return rounded < box->minimum() || rounded > box->maximum();
-    }
-    return false;
-}
-
-// Whether a field that is no spin box shows the value as read (a switch, a choice, a text).
-bool shows(const QWidget* field, const QVariant& value)
-{
-    const QVariant shown = fieldValue(field);
-    if (shown.typeId() == QMetaType::Bool)
-        return shown.toBool() == value.toBool();
-    if (shown.typeId() == QMetaType::Int)
-        return value.canConvert<qlonglong>() && value.toLongLong() == shown.toInt();
-    return shown.toString() == value.toString();
-}
-
-bool isSpinBox(const QWidget* field)
-{
-    return qobject_cast<const QAbstractSpinBox*>(field) != nullptr;
-}
-
-QString numberText(const QVariant& value)
-{
-    return QString::number(value.toDouble(), 'g', 12);
-}
-
-void repolish(QWidget* widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
-} // namespace
-
-// One setting of a press: sent (its job's result lands in order), or not sent and why.
-struct SettingsForm::Step
-{
-    QString label;
-    QList<QWidget*> fields;
-    QString notSent;
-    bool sent = false;
-};
 
 SettingsForm::SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText,
                            const QString& heading)
     : QObject(host)
     , data(data)
     , host(host)
-    , form(host, 1)
-    , permitted(userMay(data, threshold))
+    , layout(data, host, this, threshold, noticeText)
+    , fields(this)
     , heading(heading)
-    , commands(new BackgroundCommands(data, this))
 {
-    form.grid()->setVerticalSpacing(6);
-    if (!permitted)
-        noticeLabel = form.setNotice(noticeText);
+}
+
+SettingsForm::~SettingsForm()
+{
+    if (running)
+        running->formGone();
 }
 
 bool SettingsForm::allowed() const
 {
-    return permitted;
+    return layout.allowed();
 }
 
 FormBuilder& SettingsForm::builder()
 {
-    return form;
+    return layout.builder();
 }
 
 QLabel* SettingsForm::notice() const
 {
-    return noticeLabel;
+    return layout.notice();
 }
 
 QPushButton* SettingsForm::applyButton() const
 {
-    return button;
+    return layout.applyButton();
 }
 
 QDoubleSpinBox* SettingsForm::add(const Rows::Number& row)
 {
-    return track(form.addRow(row.caption, doubleBox(row.minimum, row.maximum, row.step, row.suffix, row.decimals),
-                             row.name));
+    return track(layout.add(row));
 }
 
 QSpinBox* SettingsForm::add(const Rows::Integer& row)
 {
-    return track(form.addRow(row.caption, integerBox(row.minimum, row.maximum, row.step, row.suffix), row.name));
+    return track(layout.add(row));
 }
 
 SwitchButton* SettingsForm::add(const Rows::Switch& row)
 {
-    auto* toggle = row.on.isEmpty() && row.off.isEmpty() ? new SwitchButton(tr("Enabled"), tr("Disabled"))
-                                                         : new SwitchButton(row.on, row.off);
-    return track(form.addRow(row.caption, toggle, row.name));
+    return track(layout.add(row));
 }
 
 QLineEdit* SettingsForm::add(const Rows::Line& row)
 {
-    auto* edit = new QLineEdit;
-    if (!row.inputMask.isEmpty())
-        edit->setInputMask(row.inputMask);
-    return track(form.addRow(row.caption, edit, row.name));
+    return track(layout.add(row));
 }
 
 QComboBox* SettingsForm::add(const Rows::Choice& row)
 {
-    auto* combo = new QComboBox;
-    for (const auto& [text, value] : row.items)
-        combo->addItem(text, value);
-    return track(form.addRow(row.caption, combo, row.name));
+    return track(layout.add(row));
 }
 
 void SettingsForm::registerField(QWidget* field, bool kindSignal)
 {
-    fields.insert(field, FieldState{});
-    field->setEnabled(permitted);
-    connect(field, &QObject::destroyed, this, [this](QObject* gone) { fields.remove(gone); });
+    fields.add(field);
+    layout.gateField(field);
     if (!kindSignal)
         return;
     if (auto* box = qobject_cast<QAbstractSpinBox*>(field))
@@ -255,23 +90,19 @@ void SettingsForm::registerField(QWidget* field, bool kindSignal)
 
 void SettingsForm::gate(QWidget* field, Role threshold)
 {
-    field->setEnabled(userMay(data, threshold));
+    layout.gate(field, threshold);
 }
 
 QPushButton* SettingsForm::addApply()
 {
-    form.addStretch();
-    QPushButton* added = form.addApply();
-    added->setVisible(permitted);
-    added->setEnabled(permitted);
-    return useApply(added);
+    return useApply(layout.addApply());
 }
 
 QPushButton* SettingsForm::useApply(QPushButton* apply)
 {
-    button = apply;
-    connect(button, &QPushButton::clicked, this, &SettingsForm::apply);
-    return button;
+    layout.useApply(apply);
+    connect(apply, &QPushButton::clicked, this, &SettingsForm::apply);
+    return apply;
 }
 
 SettingsForm::Entry& SettingsForm::addEntry(const QString& label, QList<QWidget*> sent)
@@ -343,16 +174,9 @@ void SettingsForm::keepMarksOnApply(bool keep)
     keepMarks = keep;
 }
 
-void SettingsForm::keepFailedMarksOnApply(bool keep)
-{
-    keepFailedMarks = keep;
-}
-
 void SettingsForm::boundByLimit(QDoubleSpinBox* field, bool read)
 {
-    auto found = fields.find(field);
-    if (found != fields.end())
-        found->limitRead = read;
+    fields.setLimitRead(field, read);
 }
 
 bool SettingsForm::declaresReads() const
@@ -437,10 +261,7 @@ void SettingsForm::showFound(const Entry& entry, const Found& read)
 
 void SettingsForm::beginLoad()
 {
-    for (FieldState& state : fields) {
-        state.marked = false;
-        state.newer = false;
-    }
+    fields.beginLoad();
 }
 
 void SettingsForm::land(const std::function<void()>& shows)
@@ -456,7 +277,7 @@ void SettingsForm::land(const std::function<void()>& shows)
 
 bool SettingsForm::keeps(QWidget* field) const
 {
-    return fields.value(field).newer;
+    return fields.isNewer(field);
 }
 
 void SettingsForm::load(const std::function<void()>& reads)
@@ -471,110 +292,35 @@ void SettingsForm::show(QWidget* field, const Core::Status& status, const QVaria
         return;
     const bool wasLoading = loading;
     loading = true;
-    setFieldValue(field, value);
+    fields.show(field, status, value);
     loading = wasLoading;
-    if (status.code() != 0 || !finite(value))
-        setRead(field, Unread);
-    else if (outsideRange(field, value))
-        setRead(field, Clamped, value);
-    else if (!isSpinBox(field) && !shows(field, value))
-        setRead(field, Unread);
-    else
-        setRead(field, Read);
-    // Above a limit the controller gave, the field shows that limit on purpose.
-    const auto* box = qobject_cast<const QDoubleSpinBox*>(field);
-    if (box && fields.value(field).limitRead && status.code() == 0 && finite(value)
-        && value.toDouble() > box->maximum() && box->value() == box->maximum())
-        setRead(field, Read);
 }
 
 void SettingsForm::showLive(QWidget* field, const QVariant& value)
 {
     show(field, Core::Status(), value);
-    auto found = fields.find(field);
-    if (found != fields.end())
-        found->newer = true;
-}
-
-void SettingsForm::setRead(QWidget* field, bool read)
-{
-    setRead(field, read ? Read : Unread);
-}
-
-void SettingsForm::setRead(QWidget* field, Reading reading, const QVariant& value)
-{
-    auto found = fields.find(field);
-    if (found == fields.end())
-        return;
-    found->reading = reading;
-    found->loaded = fieldValue(field);
-    // The page's own tip (a valid range) stays; the mark's text is added below it.
-    if (field->toolTip() != found->shownTip)
-        found->ownTip = field->toolTip();
-    QString mark;
-    if (reading == Unread) {
-        mark = tr("This value could not be read from the controller.");
-    } else if (reading == Clamped) {
-        const auto* box = qobject_cast<const QAbstractSpinBox*>(field);
-        mark = tr("The controller holds %1, outside the range this field shows; it is shown as %2 and is not "
-                  "sent unless you change it.")
-                   .arg(numberText(value), box ? box->text() : fieldValue(field).toString());
-    }
-    QStringList tip;
-    if (!found->ownTip.isEmpty())
-        tip << found->ownTip;
-    if (!mark.isEmpty())
-        tip << mark;
-    found->shownTip = tip.join(QLatin1Char('\n'));
-    field->setToolTip(found->shownTip);
-    const char* valid = reading == Read ? "true" : reading == Clamped ? "clamped" : "false";
-    field->setProperty("valid", QString::fromLatin1(valid));
-    repolish(field);
+    fields.announced(field);
 }
 
 bool SettingsForm::isMarked(QWidget* field) const
 {
-    return fields.value(field).marked;
-}
-
-bool SettingsForm::wasRead(QWidget* field) const
-{
-    return fields.value(field).reading == Read;
-}
-
-SettingsForm::Reading SettingsForm::reading(QWidget* field) const
-{
-    return fields.value(field).reading;
+    return fields.isMarked(field);
 }
 
 void SettingsForm::clearMarks()
 {
-    for (FieldState& state : fields)
-        state.marked = false;
+    fields.clearMarks();
 }
 
 void SettingsForm::unmark(QWidget* field)
 {
-    auto found = fields.find(field);
-    if (found != fields.end())
-        found->marked = false;
+    fields.unmark(field);
 }
 
 void SettingsForm::onChanged()
 {
-    if (loading)
-        return;
-    auto found = fields.find(sender());
-    if (found != fields.end()) {
-        found->marked = true;
-        found->newer = true;
-    }
-}
-
-bool SettingsForm::sendable(QWidget* field) const
-{
-    const FieldState state = fields.value(field);
-    return state.reading == Read || fieldValue(field) != state.loaded;
+    if (!loading)
+        fields.edited(sender());
 }
 
 bool SettingsForm::busy() const
@@ -587,19 +333,7 @@ void SettingsForm::setBusy(bool out)
     if (sending == out)
         return;
     sending = out;
-    if (button) {
-        if (out) {
-            buttonWasEnabled = button->isEnabled();
-            // Disabled with the focus, the button would hand it to a field, which then counts as
-            // edited when the next press takes it away again.
-            buttonHadFocus = button->hasFocus();
-            if (buttonHadFocus)
-                button->clearFocus();
-        }
-        button->setEnabled(!out && buttonWasEnabled);
-        if (!out && buttonHadFocus && !QApplication::focusWidget())
-            button->setFocus();
-    }
+    layout.setBusy(out);
     emit busyChanged(out);
 }
 
@@ -627,7 +361,8 @@ void SettingsForm::apply()
         if (!own && std::none_of(setting->alongside.begin(), setting->alongside.end(), marked))
             continue;
         Step step{setting->label, setting->fields, {}, false};
-        if (!std::all_of(setting->fields.begin(), setting->fields.end(), [this](QWidget* f) { return sendable(f); })) {
+        if (!std::all_of(setting->fields.begin(), setting->fields.end(),
+                         [this](QWidget* f) { return fields.sendable(f); })) {
             // An unread partner the operator left alone stays as the controller has it.
             if (!own)
                 continue;
@@ -635,7 +370,7 @@ void SettingsForm::apply()
             if (what.endsWith(QLatin1Char('-')))
                 what = what.chopped(1).trimmed();
             const bool unread = std::any_of(setting->fields.begin(), setting->fields.end(), [this](QWidget* f) {
-                return !sendable(f) && fields.value(f).reading == Unread;
+                return !fields.sendable(f) && fields.isUnread(f);
             });
             if (unread)
                 step.notSent = what.isEmpty() ? tr("Not sent: the value could not be read.")
@@ -669,58 +404,57 @@ void SettingsForm::apply()
     // The values went with the press; an edit made while the answers are out is a new one.
     if (!keepMarks)
         clearMarks();
+    // The last Apply's report may still be open; it no longer reports to the form.
+    if (running)
+        running->formGone();
+    auto* run = new ApplyRun(data, host, heading, steps);
+    running = run;
+    const auto settle = [this](const QList<Step>& done, const QList<Core::Status>& results) {
+        settleApply(done, results);
+    };
+    const auto reported = [this](bool stored) { emit applied(stored); };
     // Nothing to send (only lines that were not sent, or setters with nothing to say): answered now.
     if (std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return bool(job); })) {
-        landApply(steps, QList<Core::Status>(jobs.size(), Core::Status()));
+        run->answer(settle, reported);
         return;
     }
     setBusy(true);
-    send(std::move(jobs), [this, steps](const QList<Core::Status>& results) { landApply(steps, results); });
+    run->send(layout.applyButton(), std::move(jobs), settle, reported);
 }
 
-void SettingsForm::landApply(const QList<Step>& steps, const QList<Core::Status>& results)
+void SettingsForm::settleApply(const QList<Step>& steps, const QList<Core::Status>& results)
 {
     setBusy(false);
-    ErrorReport report(data, host, heading);
     QList<QWidget*> refused;
     int next = 0;
     for (const Step& step : steps) {
         if (!step.sent) {
-            report.addError(step.notSent);
             refused << step.fields;
             continue;
         }
-        const Core::Status result = results.value(next++, Core::Status(1));
-        if (report.add(step.label, result).code() == 0) {
+        if (results.value(next++, Core::Status(1)).code() == 0) {
             // The controller now holds what the fields sent.
             for (QWidget* field : step.fields)
-                if (fields.contains(field))
-                    setRead(field, true);
+                fields.stored(field);
         } else {
             refused << step.fields;
         }
     }
-    if (!keepMarks && keepFailedMarks)
+    // Not stored: the field keeps the operator's value and goes again with the next Apply.
+    if (!keepMarks)
         for (QWidget* field : std::as_const(refused))
-            if (fields.contains(field))
-                fields[field].marked = true;
-    const QPointer<SettingsForm> alive(this);
-    const bool stored = report.finish();
-    if (alive)
-        emit applied(stored);
+            fields.mark(field);
+    const QList<std::function<void()>> waiting = std::exchange(waitingForWrites, {});
+    for (const auto& start : waiting)
+        start();
 }
 
-void SettingsForm::send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed)
+void SettingsForm::afterWrites(std::function<void()> start)
 {
-    commands->runCall(
-        button,
-        [jobs = std::move(jobs)] {
-            QList<Core::Status> results;
-            for (const Job& job : jobs)
-                results << (job ? job() : Core::Status());
-            return results;
-        },
-        std::move(landed));
+    if (sending)
+        waitingForWrites << std::move(start);
+    else
+        start();
 }
 
 } // namespace Zelvorin

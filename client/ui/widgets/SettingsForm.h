@@ -1,9 +1,11 @@
 #pragma once
 
-// One gated form of a settings page that edits the controller's settings: the role gate and its
-// red notice, the edit marks, what each load could read, and the Apply step that sends one setter
-// per edited setting off the GUI thread and reports the failures once. A page declares each
-// getter/setter pair once, with the rows of the values it carries, in the order Apply sends them:
+// One gated form of a settings page that edits the controller's settings: the declared
+// getter/setter pairs with the rows of their values, the loads that read them and the Apply step
+// that sends one setter per edited setting off the GUI thread. Its parts live beside it: the
+// layout and role gate (FormLayout), each field's state (FieldStates), the rows and their editors
+// (FormRows), an Apply's setters and its report (ApplyRun). A page declares each getter/setter
+// pair once, with the rows of the values it carries, in the order Apply sends them:
 //
 //     form.pair(tr("Offset -"), keys(axis), &MotionClientService::getOffset, &MotionClientService::setOffset,
 //               Rows::Number{tr("Offset"), "offset", -360, 360, 1, tr(" °")});
@@ -19,7 +21,11 @@
 
 #include "app/AppData.h"
 #include "app/RoleGate.h"
+#include "ui/widgets/ApplyRun.h"
+#include "ui/widgets/FieldStates.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/FormLayout.h"
+#include "ui/widgets/FormRows.h"
 #include "ui/widgets/SwitchButton.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -30,6 +36,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QSpinBox>
 #include <QString>
@@ -45,77 +52,10 @@
 #include <utility>
 #include <vector>
 
-class QGridLayout;
 class QLabel;
 class QPushButton;
 
 namespace Zelvorin {
-
-class BackgroundCommands;
-
-// "You do not have permission to edit or change <area>." in the red of the notices.
-QString permissionNotice(const QString& area);
-// "Permissions Limited - You may only edit <what>." in the same red.
-QString limitedNotice(const QString& what);
-
-// The value a form field shows, and setting it: spin boxes, switches and check boxes, combo
-// boxes (the index) and line edits (the text).
-QVariant fieldValue(const QWidget* field);
-void setFieldValue(QWidget* field, const QVariant& value);
-
-// An IPv4 address in plain dotted decimal ("10.0.0.1" from "010.000.000.001"), or an empty text
-// when `text` is not four numbers of 0 to 255.
-QString plainIpv4(const QString& text);
-
-// The editors of the settings rows.
-QDoubleSpinBox* doubleBox(double minimum, double maximum, double step = 1, const QString& suffix = {},
-                          int decimals = 2);
-QSpinBox* integerBox(int minimum, int maximum, int step = 1, const QString& suffix = {});
-
-// The rows a form lays out: caption, object name, and what the editor holds.
-namespace Rows {
-struct Number
-{
-    QString caption;
-    const char* name;
-    double minimum;
-    double maximum;
-    double step = 1;
-    QString suffix = {};
-    int decimals = 2;
-};
-struct Integer
-{
-    QString caption;
-    const char* name;
-    int minimum;
-    int maximum;
-    int step = 1;
-    QString suffix = {};
-};
-// Without texts a switch reads "Enabled" and "Disabled".
-struct Switch
-{
-    QString caption;
-    const char* name;
-    QString on = {};
-    QString off = {};
-};
-struct Line
-{
-    QString caption;
-    const char* name;
-    QString inputMask = {};
-};
-// A choice of the controller's values: the field shows the item of the value read and sends the
-// chosen item's value.
-struct Choice
-{
-    QString caption;
-    const char* name;
-    QList<std::pair<QString, QVariant>> items = {};
-};
-} // namespace Rows
 
 // The arguments a getter and its setter take before their values (an axis, a limit's type).
 template <class... Key>
@@ -196,15 +136,13 @@ class SettingsForm : public QObject
     Q_OBJECT
 
 public:
-    // What a load found for a field: the value, no value, or one the field could only clamp.
-    enum Reading { Read, Unread, Clamped };
     // What a field shows when its getter failed: what the getter left (its start value unless
     // the reply carried one), the start value whatever the reply carried, or what it showed.
     enum WhenUnread { ShowsLeft, ShowsStart, KeepsShown };
 
     // A setter's call, taken at the press with the values it sends; runs off the GUI thread and
     // touches no widget. Empty: nothing to send, taken as stored.
-    using Job = std::function<Core::Status()>;
+    using Job = ApplyRun::Job;
     // Makes the job on the GUI thread at the press.
     using Prepare = std::function<Job()>;
     // At the press, before a pair's job is made: may rewrite the values; a failure is reported as
@@ -264,6 +202,8 @@ public:
     // the role the notice `noticeText` takes row 0, fields are disabled and Apply is hidden.
     // `heading` opens the error dialog of an Apply.
     SettingsForm(AppData& data, QWidget* host, Role threshold, const QString& noticeText, const QString& heading);
+    // An Apply still out goes on without the form; its report says what was stored.
+    ~SettingsForm() override;
 
     bool allowed() const;
     FormBuilder& builder();
@@ -292,7 +232,8 @@ public:
         connect(field, changed, this, &SettingsForm::onChanged);
         return field;
     }
-    // A field editable from another role than the form's (pages with partial rights).
+    // A field editable from another role than the form's (pages with partial rights); the Apply
+    // button gated so while an Apply is out is enabled by that gate once the Apply lands.
     void gate(QWidget* field, Role threshold);
     // The stretch row and the Apply row, last; Apply runs apply().
     QPushButton* addApply();
@@ -389,10 +330,9 @@ public:
     // Apply does nothing (no call, no dialog, marks kept) while this says the service is absent.
     void setServiceCheck(std::function<bool()> present);
     // Apply leaves the marks set: an edited setting goes again with every Apply until the next load.
+    // Otherwise Apply clears only the marks of settings the controller took: one refused or not
+    // answered keeps the operator's value and goes again with the next Apply.
     void keepMarksOnApply(bool keep);
-    // Apply clears only the marks of settings the controller took: a refused one goes again with
-    // the next Apply (forms that are not reloaded between two Applies).
-    void keepFailedMarksOnApply(bool keep);
     // A field above its maximum shows the maximum as read when `read`: the maximum is a limit
     // the controller gave, and the value lies beyond it on purpose.
     void boundByLimit(QDoubleSpinBox* field, bool read);
@@ -426,12 +366,13 @@ public:
     void showLive(QWidget* field, const QVariant& value);
 
     bool isMarked(QWidget* field) const;
-    bool wasRead(QWidget* field) const;
-    Reading reading(QWidget* field) const;
     void clearMarks();
     void unmark(QWidget* field);
     // An Apply is out: its button is disabled and another press is not taken.
     bool busy() const;
+    // Runs `start` once no Apply of this form is out (now, or once the answers are settled): a
+    // load started after an Apply reads what it wrote.
+    void afterWrites(std::function<void()> start);
 
 signals:
     void busyChanged(bool busy);
@@ -447,20 +388,7 @@ public slots:
     void apply();
 
 private:
-    struct FieldState
-    {
-        bool marked = false;
-        // Edited or announced since the load began.
-        bool newer = false;
-        Reading reading = Read;
-        QVariant loaded;
-        // A value above the maximum shows it as read (the maximum is the controller's limit).
-        bool limitRead = false;
-        // The page's own tool tip, and the one the form last gave the field.
-        QString ownTip;
-        QString shownTip;
-    };
-    struct Step;
+    using Step = ApplyRun::Step;
 
     Entry& addEntry(const QString& label, QList<QWidget*> fields);
     Setting handle(Entry& entry);
@@ -503,36 +431,27 @@ private:
     QVariant sentValue(const QWidget* field) const;
 
     void registerField(QWidget* field, bool kindSignal = true);
-    void setRead(QWidget* field, bool read);
-    void setRead(QWidget* field, Reading reading, const QVariant& value = {});
-    bool sendable(QWidget* field) const;
     void setBusy(bool out);
-    void landApply(const QList<Step>& steps, const QList<Core::Status>& results);
-    // Where an Apply's jobs go out: on the command road, in order, off the GUI thread; `landed`
-    // gets their results on the GUI thread, once, while the form lives.
-    void send(QList<Job> jobs, std::function<void(QList<Core::Status>)> landed);
+    // The answers of an Apply, before its report: what was stored shows as read, what was not
+    // stays marked; then the loads that waited for the writes start.
+    void settleApply(const QList<Step>& steps, const QList<Core::Status>& results);
 
     AppData& data;
     QWidget* host;
-    FormBuilder form;
-    bool permitted;
-    QLabel* noticeLabel = nullptr;
-    QPushButton* button = nullptr;
+    FormLayout layout;
+    FieldStates fields;
     QString heading;
-    QHash<QObject*, FieldState> fields;
     // In the order they are read; `writes` in the order Apply sends them.
     std::vector<std::unique_ptr<Entry>> entries;
     QList<Entry*> writes;
     std::function<QSharedPointer<QObject>()> lookup;
     std::function<bool()> servicePresent;
-    BackgroundCommands* commands;
+    QPointer<ApplyRun> running;
+    QList<std::function<void()>> waitingForWrites;
     bool loading = false;
     bool landing = false;
     bool keepMarks = false;
-    bool keepFailedMarks = false;
     bool sending = false;
-    bool buttonWasEnabled = false;
-    bool buttonHadFocus = false;
 };
 
 } // namespace Zelvorin

@@ -121,6 +121,8 @@ struct ErrorSeen
     bool windowModal = false;
     QString message;
     QString errors;
+    // What was stored and what not, under the failures.
+    QString outcome;
 };
 
 inline QPointer<QTimer> readNextErrorDialog(ErrorSeen& seen, std::function<void()> whileOpen = {})
@@ -137,6 +139,8 @@ inline QPointer<QTimer> readNextErrorDialog(ErrorSeen& seen, std::function<void(
             seen.windowModal = dialog->windowModality() == Qt::WindowModal;
             seen.message = dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
             seen.errors = dialog->findChild<QLabel*>(QStringLiteral("errorsLabel"))->text();
+            if (const auto* outcome = dialog->findChild<QLabel*>(QStringLiteral("outcomeLabel")))
+                seen.outcome = outcome->text();
         }
         QPointer<QWidget> open = modal;
         if (whileOpen)

@@ -326,8 +326,13 @@ void TestStatusMissionPanel::refusedWrites()
              QStringList({"UDP Port - port in use", "UDP Little Endian - refused"}));
     QCOMPARE(requests(*bench, "Status", ""),
              QStringList({"SetUdpEnable", "SetUdpPort {port: 6999}", "SetUdpEndian {littleEndian: true}"}));
-    // The refused values stay shown and are not sent again without a new edit.
+    // The refused values stay shown, still changed: the next Apply sends them again, and only them.
     QCOMPARE(statusOutputShownOf(&page).mid(0, 4), QStringList({"off", "10.1.2.3", "6999", "on"}));
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
+    QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
+    QCOMPARE(requests(*bench, "Status", ""),
+             QStringList({"SetUdpPort {port: 6999}", "SetUdpEndian {littleEndian: true}"}));
     bench->controller->clearCalls();
     QVERIFY(!applyAndRead(child<QPushButton>(&page, "applyButton")).shown);
     QCOMPARE(requests(*bench, "Status", ""), QStringList());

@@ -1,4 +1,5 @@
 #include "ui/widgets/SettingsForm.h"
+#include "app/BackgroundCommand.h"
 #include "ui/settings/TrackPanel.h"
 
 #include "../settings/SettingsBench.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -78,6 +80,26 @@ struct ErrorDialogs
 
 const char* const SetTrack = "/Zelvorin.Norvex.Track.GrpcService/";
 
+// The report of an Apply whose page went: a window of its own, modal to nothing.
+struct ReportAlone
+{
+    ErrorDialog* dialog;
+    QString errors;
+    QString outcome;
+};
+
+std::optional<ReportAlone> reportAlone()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<ErrorDialog*>(widget);
+        if (!dialog || dialog->parentWidget() || !dialog->isVisible())
+            continue;
+        return ReportAlone{dialog, dialog->findChild<QLabel*>(QStringLiteral("errorsLabel"))->text(),
+                           dialog->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text()};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestSettingsForm : public QObject
@@ -110,6 +132,13 @@ private slots:
     void applyAtAStall();
     void refusedLinesOnce();
     void pageGoneWhileApplying();
+    void failedSetterGoesAgain_data();
+    void failedSetterGoesAgain();
+    void cutDuringApply_data();
+    void cutDuringApply();
+    void loadAfterApply();
+    void gateDuringApply_data();
+    void gateDuringApply();
 
 private:
     // Values the controller holds before the page first shows.
@@ -299,8 +328,8 @@ void TestSettingsForm::apply()
     QCOMPARE(requests(*bench, "Track", "Set"), QStringList());
 }
 
-// One refused setter of two: one window-modal line, the other still sent; a second Apply sends
-// nothing and shows nothing.
+// One refused setter of two: one window-modal line, the other still sent; the report says which
+// was stored and which not, and the refused one stays changed: the next Apply sends it again.
 void TestSettingsForm::refusedSetter()
 {
     QVERIFY(bench->connectAndLogin());
@@ -325,13 +354,17 @@ void TestSettingsForm::refusedSetter()
     QVERIFY(seen.errors.contains(QStringLiteral("&lt;b&gt;out of range")));
     QCOMPARE(requests(*bench, "Track", "Set"),
              QStringList({"SetDynamicBwGain {gain: 1.5}", "SetLoopUpdateRate {rate: 99}"}));
-    // The refused value stays in its field.
+    QCOMPARE(seen.outcome, QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate."));
+    // The refused value stays in its field, marked.
     QCOMPARE(page.field<QSpinBox>("loopUpdateRate")->value(), 99);
+    auto* form = page.panel->findChild<SettingsForm*>();
+    QVERIFY(form->isMarked(page.field("loopUpdateRate")));
+    QVERIFY(!form->isMarked(page.field("dynamicBwGain")));
 
     bench->controller->clearCalls();
     seen = applyAndRead(page.apply());
-    QVERIFY(!seen.shown);
-    QCOMPARE(requests(*bench, "Track", "Set"), QStringList());
+    QVERIFY2(seen.shown && seen.errors.contains(QStringLiteral("Loop Update Rate -")), qPrintable(seen.errors));
+    QCOMPARE(requests(*bench, "Track", "Set"), QStringList({"SetLoopUpdateRate {rate: 99}"}));
 }
 
 void TestSettingsForm::reads_data()
@@ -745,16 +778,23 @@ void TestSettingsForm::refusedLinesOnce()
     QCOMPARE(requests(*bench, "Track", "Set"),
              QStringList({"SetDynamicBwGain {gain: 3.5}", "SetDynamicBwThreshold {threshold: 0.75}",
                           "SetDynamicBwRange {bnMax: 25 bnMin: 5}", "SetLoopUpdateRate {rate: 60}"}));
-    // The one that was taken now shows as the controller's; a second Apply sends nothing.
+    // The one that was taken now shows as the controller's; a second Apply sends the refused
+    // ones again, and only those.
     QCOMPARE(page.field("dynamicBwGain")->property("valid").toString(), QStringLiteral("true"));
+    bench->controller->clearScripts();
+    bench->controller->clearCalls();
+    QVERIFY(!applyAndRead(page.apply()).shown);
+    QCOMPARE(requests(*bench, "Track", "Set"),
+             QStringList({"SetDynamicBwThreshold {threshold: 0.75}", "SetDynamicBwRange {bnMax: 25 bnMin: 5}",
+                          "SetLoopUpdateRate {rate: 60}"}));
+    QCOMPARE(errors.texts.size(), 1);
     bench->controller->clearCalls();
     QVERIFY(!applyAndRead(page.apply()).shown);
     QCOMPARE(requests(*bench, "Track", "Set"), QStringList());
-    QCOMPARE(errors.texts.size(), 1);
 }
 
-// The page goes while its setters are out: they still reach the controller, nothing lands on
-// what is gone and no report opens.
+// The page goes while its setters are out: they still reach the controller and nothing lands on
+// what is gone; the report of what was not stored opens on its own, modal to nothing.
 void TestSettingsForm::pageGoneWhileApplying()
 {
     QVERIFY(bench->connectAndLogin());
@@ -779,6 +819,240 @@ void TestSettingsForm::pageGoneWhileApplying()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(errors.texts.isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(reportAlone());
+    QVERIFY2(reportAlone()->outcome.contains(QStringLiteral("Dynamic Bw Gain")), qPrintable(reportAlone()->outcome));
+    QVERIFY(!reportAlone()->outcome.contains(QStringLiteral("Stored: Dynamic Bw Gain")));
+    reportAlone()->dialog->close();
+    QTRY_VERIFY(!reportAlone());
+}
+
+enum class SetterFails { Refused, Lost, Unanswered, Stall };
+
+void TestSettingsForm::failedSetterGoesAgain_data()
+{
+    QTest::addColumn<SetterFails>("fails");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QStringList>("again");
+
+    const QString rateOnly = QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.");
+    const QStringList rate{"SetLoopUpdateRate {rate: 99}"};
+    QTest::newRow("refused in its reply, code 3") << SetterFails::Refused << rateOnly << rate;
+    QTest::newRow("lost on the way") << SetterFails::Lost << rateOnly << rate;
+    QTest::newRow("not answered") << SetterFails::Unanswered << rateOnly << rate;
+    QTest::newRow("the controller stalled")
+        << SetterFails::Stall << QStringLiteral("Not stored: Dynamic Bw Gain, Loop Update Rate.")
+        << QStringList{"SetDynamicBwGain {gain: 1.5}", "SetLoopUpdateRate {rate: 99}"};
+}
+
+// A setter that did not store its value: the report says so, the field keeps the operator's
+// value, still changed, and the next Apply sends it again (and only it).
+void TestSettingsForm::failedSetterGoesAgain()
+{
+    QFETCH(SetterFails, fails);
+    QFETCH(QString, outcome);
+    QFETCH(QStringList, again);
+
+    QVERIFY(bench->connectAndLogin());
+    // With the streams the keep-alive runs, which tells when a controller answers again.
+    QVERIFY(bench->startStreams(std::string(SetTrack) + "GetEvents"));
+    preload();
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(2000)});
+    CallScript fail;
+    fail.times = 1;
+    if (fails == SetterFails::Refused) {
+        fail.statusCode = 3;
+        fail.description = "not now";
+    } else if (fails == SetterFails::Lost) {
+        fail.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
+    } else if (fails == SetterFails::Unanswered) {
+        fail.neverAnswer = true;
+    }
+    if (fails != SetterFails::Stall)
+        bench->controller->script(std::string(SetTrack) + "SetLoopUpdateRate", fail);
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    auto* form = page.panel->findChild<SettingsForm*>();
+    QWidget* rate = page.field("loopUpdateRate");
+    QWidget* gain = page.field("dynamicBwGain");
+    edit(rate, 99);
+    edit(gain, 1.5);
+    if (fails == SetterFails::Stall)
+        bench->controller->setStalled(true);
+
+    ErrorSeen seen = applyAndRead(page.apply());
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.errors.contains(QStringLiteral("Loop Update Rate -")), qPrintable(seen.errors));
+    QCOMPARE(seen.outcome, outcome);
+    QCOMPARE(fieldValue(rate).toInt(), 99);
+    QCOMPARE(fieldValue(gain).toDouble(), 1.5);
+    QVERIFY(form->isMarked(rate));
+    QCOMPARE(form->isMarked(gain), again.size() == 2);
+
+    bench->controller->setStalled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!bench->data->clientChannel.watch()->isNotAnswering(), 30000);
+    bench->controller->clearCalls();
+    seen = applyAndRead(page.apply());
+    QVERIFY2(!seen.shown, qPrintable(seen.errors));
+    QCOMPARE(requests(*bench, "Track", "Set"), again);
+    QVERIFY(!form->isMarked(rate) && !form->isMarked(gain));
+    // What the page shows is now what the controller holds.
+    page.panel->hide();
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    QCOMPARE(fieldValue(rate).toInt(), 99);
+    QCOMPARE(rate->property("valid").toString(), QStringLiteral("true"));
+}
+
+void TestSettingsForm::cutDuringApply_data()
+{
+    QTest::addColumn<bool>("whileReportShows");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("while the setters are out")
+        << false << QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Dynamic Bw Threshold, Loop Update Rate.");
+    QTest::newRow("while the report shows")
+        << true << QStringLiteral("Stored: Dynamic Bw Gain, Dynamic Bw Threshold.\nNot stored: Loop Update Rate.");
+}
+
+// The connection goes during an Apply and the settings window with it (as the main window drops
+// it): the report of what was stored and what not outlives the page, on its own and modal to
+// nothing, so the login that comes next is not blocked; it stays until the operator closes it.
+void TestSettingsForm::cutDuringApply()
+{
+    QFETCH(bool, whileReportShows);
+    QFETCH(QString, outcome);
+
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(3000)});
+    CallScript fail;
+    fail.times = 1;
+    if (whileReportShows)
+        fail.statusCode = 10;
+    else
+        fail.neverAnswer = true;
+    bench->controller->script(std::string(SetTrack) + (whileReportShows ? "SetLoopUpdateRate" : "SetDynamicBwThreshold"),
+                              fail);
+    auto* page = new TrackPage(*bench->data);
+    page->panel->show();
+    QVERIFY(loadsSettled(page->panel));
+    edit(page->field("dynamicBwGain"), 3.5);
+    edit(page->field("dynamicBwThreshold"), 0.75);
+    edit(page->field("loopUpdateRate"), 60);
+    const QPointer<TrackPanel> panel = page->panel;
+    const auto cut = [this, panel] {
+        bench->data->clientChannel.disconnectFromHost();
+        delete panel.data();
+    };
+    ErrorSeen seen;
+    if (whileReportShows)
+        readNextErrorDialog(seen, cut);
+    page->apply()->click();
+    if (whileReportShows) {
+        QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 30000);
+        QCOMPARE(seen.outcome, outcome);
+    } else {
+        QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwThreshold", 1,
+                                                ModelBench::Timeout));
+        cut();
+    }
+    delete page;
+    QVERIFY(panel.isNull());
+
+    QTRY_VERIFY_WITH_TIMEOUT(reportAlone(), 30000);
+    const ReportAlone report = *reportAlone();
+    QCOMPARE(report.outcome, outcome);
+    QVERIFY2(report.errors.contains(QStringLiteral("Loop Update Rate -")), qPrintable(report.errors));
+    QCOMPARE(report.dialog->windowModality(), Qt::NonModal);
+    QVERIFY(!QApplication::activeModalWidget());
+    // A dialog that comes next (the login) is not held up by it, and it stays meanwhile.
+    QDialog next;
+    next.setModal(true);
+    next.show();
+    QCOMPARE(QApplication::activeModalWidget(), &next);
+    QTest::qWait(200);
+    QVERIFY(reportAlone() && reportAlone()->dialog == report.dialog);
+    next.close();
+    const QPointer<ErrorDialog> shown = report.dialog;
+    shown->close();
+    QTRY_VERIFY(shown.isNull());
+}
+
+// A load started while an Apply's setter still waits on the command line (behind a slow command
+// of another window) reads after the write: the page shows what was applied.
+void TestSettingsForm::loadAfterApply()
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    CallScript slow;
+    slow.delay = std::chrono::milliseconds(800);
+    slow.times = 1;
+    bench->controller->script(std::string(SetTrack) + "SetScmHighPassFilterEnable", slow);
+    QObject elsewhere;
+    BackgroundCommands::of(*bench->data, &elsewhere)
+        .run(service<TrackClientService>(*bench->data),
+             [](TrackClientService& track) { return track.setScmHighPassFilterEnable(true); },
+             [](const Core::Status&) {});
+    QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetScmHighPassFilterEnable", 1,
+                                            ModelBench::Timeout));
+    edit(page.field("dynamicBwGain"), 3.5);
+    page.apply()->click();
+    QVERIFY(!page.apply()->isEnabled());
+    QVERIFY(page.panel->findChild<SettingsForm*>()->busy());
+    page.panel->hide();
+    page.panel->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page.apply()->isEnabled(), 30000);
+    QVERIFY(loadsSettled(page.panel));
+    const QStringList calls = requests(*bench, "Track", "");
+    QVERIFY2(page.field<QDoubleSpinBox>("dynamicBwGain")->value() == 3.5, qPrintable(calls.join(QStringLiteral(", "))));
+    QCOMPARE(page.field("dynamicBwGain")->property("valid").toString(), QStringLiteral("true"));
+    const auto written = calls.indexOf(QStringLiteral("SetDynamicBwGain {gain: 3.5}"));
+    QVERIFY2(written >= 0 && calls.lastIndexOf(QStringLiteral("GetDynamicBwGain")) > written,
+             qPrintable(calls.join(QStringLiteral(", "))));
+}
+
+enum class GateMeanwhile { Nothing, Apply, Field };
+
+void TestSettingsForm::gateDuringApply_data()
+{
+    QTest::addColumn<GateMeanwhile>("gated");
+    QTest::newRow("no gate meanwhile") << GateMeanwhile::Nothing;
+    QTest::newRow("Apply gated meanwhile") << GateMeanwhile::Apply;
+    QTest::newRow("a field gated meanwhile") << GateMeanwhile::Field;
+}
+
+// A gate given while an Apply is out holds once it lands: the button is not given back the
+// state it had at the press.
+void TestSettingsForm::gateDuringApply()
+{
+    QFETCH(GateMeanwhile, gated);
+
+    QVERIFY(bench->connectAndLogin(QStringLiteral("operator")));
+    preload();
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    CallScript slow;
+    slow.delay = std::chrono::milliseconds(400);
+    slow.times = 1;
+    bench->controller->script(std::string(SetTrack) + "SetDynamicBwGain", slow);
+    auto* form = page.panel->findChild<SettingsForm*>();
+    QWidget* threshold = page.field("dynamicBwThreshold");
+    edit(page.field("dynamicBwGain"), 3.5);
+    page.apply()->click();
+    QVERIFY(form->busy());
+    if (gated == GateMeanwhile::Apply)
+        form->gate(page.apply(), Role::Admin);
+    if (gated == GateMeanwhile::Field)
+        form->gate(threshold, Role::Admin);
+    QVERIFY(!page.apply()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->busy(), 30000);
+    QCOMPARE(page.apply()->isEnabled(), gated != GateMeanwhile::Apply);
+    QCOMPARE(threshold->isEnabled(), gated != GateMeanwhile::Field);
+    QCOMPARE(requests(*bench, "Track", "Set"), QStringList({"SetDynamicBwGain {gain: 3.5}"}));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestSettingsForm)
