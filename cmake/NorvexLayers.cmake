@@ -98,12 +98,17 @@ function(norvex_check_layer_headers layer)
         list(APPEND pchs ${pch})
     endforeach()
     string(REPLACE ";" "|" common "${ARG_COMMON}")
+    # Which common header a unit starts with follows what the headers include, the lower layers' too.
+    get_property(lower GLOBAL PROPERTY NORVEX_LAYER_HEADERS)
+    set(own_headers ${headers})
+    list(TRANSFORM own_headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set_property(GLOBAL APPEND PROPERTY NORVEX_LAYER_HEADERS ${own_headers})
     set(stamp ${work}/headers.stamp)
     add_custom_command(OUTPUT ${stamp} ${units}
         COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DHEADERS=${work}/headers.txt
             -DFILES=${work}/files.txt -DUNITS=${work}/units "-DCOMMON=${common}" -DSTAMP=${stamp}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerHeaders.cmake
-        DEPENDS ${files} ${work}/headers.txt ${work}/files.txt ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerHeaders.cmake
+        DEPENDS ${files} ${lower} ${work}/headers.txt ${work}/files.txt ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerHeaders.cmake
         COMMENT "Headers of ${layer}, each alone" VERBATIM)
     add_library(${layer}-headers OBJECT ${units} ${stamp})
     norvex_layer_view(${layer}-headers ${layer} ${first})
