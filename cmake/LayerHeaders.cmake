@@ -1,9 +1,9 @@
 # The units that compile each header of a layer alone, written afresh at every build that changes a
-# file of the layer, and the refusal of an include with "../" in its path: it reaches past the
-# folders of links a layer sees, so a layer above would be found.
+# file of the layer or a header of a layer below, and the refusal of an include with "../" in its
+# path: it reaches past the folders of links a layer sees, so a layer above would be found.
 #   cmake -DROOT=<folder the includes' paths start at> -DHEADERS=<list file: the layer's headers>
-#       -DFILES=<list file: the layer's files> -DUNITS=<folder> [-DCOMMON=<header>...] -DSTAMP=<file>
-#       -P LayerHeaders.cmake
+#       -DFILES=<list file: the layer's files> -DUNITS=<folder> [-DCOMMON=<header>|<header>...]
+#       -DSTAMP=<file> -P LayerHeaders.cmake
 # A unit is the header's include alone. When the header includes one of COMMON itself (directly or
 # through its headers under ROOT), the first such is included before it, so that its precompiled
 # form is read instead of parsing it again: the header then sees nothing it would not see alone.

@@ -59,7 +59,8 @@ function(norvex_check_layer_headers layer)
     set(files "")
     set(units "")
     foreach(folder IN LISTS ARG_FOLDERS)
-        file(GLOB found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+        file(GLOB found CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+            ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
         file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
         list(APPEND headers ${found})
         list(APPEND files ${sources})
@@ -108,7 +109,8 @@ function(norvex_check_layer_headers layer)
         COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_SOURCE_DIR} -DHEADERS=${work}/headers.txt
             -DFILES=${work}/files.txt -DUNITS=${work}/units "-DCOMMON=${common}" -DSTAMP=${stamp}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerHeaders.cmake
-        DEPENDS ${files} ${lower} ${work}/headers.txt ${work}/files.txt ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerHeaders.cmake
+        DEPENDS ${files} ${lower} ${work}/headers.txt ${work}/files.txt
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/LayerHeaders.cmake
         COMMENT "Headers of ${layer}, each alone" VERBATIM)
     add_library(${layer}-headers OBJECT ${units} ${stamp})
     norvex_layer_view(${layer}-headers ${layer} ${first})

@@ -64,13 +64,15 @@ target_sources(upper-layer PRIVATE upper/Upper.cpp)
 file(WRITE "${project_dir}/lower/Lower.h" "#pragma once\nint lower();\n")
 file(WRITE "${project_dir}/lower/Middle.h" "#pragma once\n#include \"lower/Lower.h\"\n")
 file(WRITE "${project_dir}/lower/Lower.cpp" "#include \"lower/Lower.h\"\nint lower() { return 1; }\n")
-file(WRITE "${project_dir}/upper/Upper.h" "#pragma once\n#include \"lower/Lower.h\"\ninline int upper() { return lower() + 1; }\n")
+file(WRITE "${project_dir}/upper/Upper.h"
+    "#pragma once\n#include \"lower/Lower.h\"\ninline int upper() { return lower() + 1; }\n")
 file(WRITE "${project_dir}/upper/Upper.cpp"
     "#include \"upper/Upper.h\"\n#include \"lower/HeaderOnly.h\"\nint twice() { return upper() + headerOnly(); }\n")
 foreach(project IN LISTS projects)
     string(REPLACE "|" ";" parts "${project}")
     list(POP_FRONT parts name include check expected)
-    file(WRITE "${project_dir}/lower/HeaderOnly.h" "#pragma once\n#include \"${include}\"\ninline int headerOnly() { return lower(); }\n")
+    file(WRITE "${project_dir}/lower/HeaderOnly.h"
+        "#pragma once\n#include \"${include}\"\ninline int headerOnly() { return lower(); }\n")
     string(MAKE_C_IDENTIFIER "${name}" binary)
     set(binary "${WORK_DIR}/${binary}")
     execute_process(
