@@ -186,11 +186,6 @@ InputManager::~InputManager()
     motion.reset();
 }
 
-int InputManager::pollInterval() const
-{
-    return pollTimer && pollTimer->isActive() ? pollTimer->interval() : 0;
-}
-
 // Readings are taken at the full rate only from an open device; a missing one is only looked
 // for, and with none enabled there is nothing to wake up for.
 void InputManager::updatePollRate()

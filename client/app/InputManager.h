@@ -50,8 +50,6 @@ public:
     void openDevices();
 
     double handWheelPosition(Axis axis) const;
-    // The poll's period now: PollMs, HotPlugPollMs, or 0 while it is stopped.
-    int pollInterval() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,10 +2,16 @@
 # others: a header of a layer above is not found, so an include that runs upward does not build.
 # Every row preprocesses a header the layer may include (it must be found, or the row proves
 # nothing) and one it may not (it must be missing), with the layer's own include folders.
-#   cmake -DCOMPILER=<c++> -DWORK_DIR=<scratch folder> -DROWS=<n> -DROW_<i>=<row> -P layers.cmake
+# Then a project of two layers made with the client's own layer function (cmake/NorvexLayers.cmake)
+# is built with a header of the lower layer that no source of its own includes, and which the
+# upper layer's source does include after what it needs: it builds when it includes what it may,
+# and the build fails when it includes the upper layer's header by its path or by "../", or
+# leaves out what it uses, which the lower layer's common header (precompiled) has.
+#   cmake -DCOMPILER=<c++> -DGENERATOR=<generator> -DCMAKE_DIR=<the project's cmake/>
+#       -DWORK_DIR=<scratch folder> -DROWS=<n> -DROW_<i>=<row> -P layers.cmake
 # row: layer|its include folders, separated by "!"|a header it sees|a header it must not see
-if(NOT COMPILER OR NOT WORK_DIR OR NOT ROWS)
-    message(FATAL_ERROR "COMPILER, WORK_DIR and ROWS are needed")
+if(NOT COMPILER OR NOT GENERATOR OR NOT CMAKE_DIR OR NOT WORK_DIR OR NOT ROWS)
+    message(FATAL_ERROR "COMPILER, GENERATOR, CMAKE_DIR, WORK_DIR and ROWS are needed")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -35,7 +41,70 @@ foreach(index RANGE ${last})
     endforeach()
 endforeach()
 
+# The two-layer project. name|the lower header's include|NORVEX_CHECK_LAYER_HEADERS|what the build
+# gives: "builds", or a text its failure must show. Without the check the upward include builds: the
+# header is compiled only inside the upper layer, which is what the check is for.
+set(projects
+    "own layer|lower/Lower.h|ON|builds"
+    "own layer, through another header|lower/Middle.h|ON|builds"
+    "upward, unchecked|upper/Upper.h|OFF|builds"
+    "upward|upper/Upper.h|ON|upper/Upper.h: No such file"
+    "upward by ../|../upper/Upper.h|ON|climb out of their folder"
+    "what it uses left out|string|ON|was not declared in this scope")
+set(project_dir "${WORK_DIR}/project")
+file(WRITE "${project_dir}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(layers LANGUAGES CXX)
+include(${CMAKE_DIR}/NorvexTargets.cmake)
+include(${CMAKE_DIR}/NorvexLayers.cmake)
+norvex_client_layer(lower-layer FOLDERS lower COMMON lower/Lower.h)
+norvex_client_layer(upper-layer FOLDERS upper LINKS lower-layer)
+target_sources(lower-layer PRIVATE lower/Lower.cpp)
+target_sources(upper-layer PRIVATE upper/Upper.cpp)
+")
+file(WRITE "${project_dir}/lower/Lower.h" "#pragma once\nint lower();\n")
+file(WRITE "${project_dir}/lower/Middle.h" "#pragma once\n#include \"lower/Lower.h\"\n")
+file(WRITE "${project_dir}/lower/Lower.cpp" "#include \"lower/Lower.h\"\nint lower() { return 1; }\n")
+file(WRITE "${project_dir}/upper/Upper.h"
+    "#pragma once\n#include \"lower/Lower.h\"\ninline int upper() { return lower() + 1; }\n")
+file(WRITE "${project_dir}/upper/Upper.cpp"
+    "#include \"upper/Upper.h\"\n#include \"lower/HeaderOnly.h\"\nint twice() { return upper() + headerOnly(); }\n")
+foreach(project IN LISTS projects)
+    string(REPLACE "|" ";" parts "${project}")
+    list(POP_FRONT parts name include check expected)
+    file(WRITE "${project_dir}/lower/HeaderOnly.h"
+        "#pragma once\n#include \"${include}\"\ninline int headerOnly() { return lower(); }\n")
+    string(MAKE_C_IDENTIFIER "${name}" binary)
+    set(binary "${WORK_DIR}/${binary}")
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -S "${project_dir}" -B "${binary}" -G "${GENERATOR}"
+            -DCMAKE_CXX_COMPILER=${COMPILER} -DNORVEX_CHECK_LAYER_HEADERS=${check}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        message("The two-layer project (${name}) does not configure:\n${output}${errors}")
+        list(APPEND failed "${name}")
+        continue()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} --build "${binary}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(expected STREQUAL "builds")
+        if(NOT result EQUAL 0)
+            message("The two-layer project (${name}) does not build:\n${output}${errors}")
+            list(APPEND failed "${name}")
+        endif()
+    elseif(result EQUAL 0)
+        message("The two-layer project (${name}) builds, with lower/HeaderOnly.h including ${include}")
+        list(APPEND failed "${name}")
+    else()
+        string(FIND "${output}${errors}" "${expected}" at)
+        if(at EQUAL -1)
+            message("The two-layer project (${name}) fails otherwise than with \"${expected}\":\n${output}${errors}")
+            list(APPEND failed "${name}")
+        endif()
+    endif()
+endforeach()
+
 if(failed)
     message(FATAL_ERROR "Layers that see what they should not, or miss what they should see: ${failed}")
 endif()
-message(STATUS "${ROWS} layers checked")
+list(LENGTH projects count)
+message(STATUS "${ROWS} layers and ${count} two-layer projects checked")

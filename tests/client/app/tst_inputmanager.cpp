@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -135,6 +136,9 @@ private:
     void useWheels(Axis axis, AxisInputMode mode);
     void turn(VirtualJoystick& wheel, int degrees);
     void pollTwice();
+    // How often the manager wakes to read its devices, in ms (0: it does not): the period of the
+    // one timer it keeps running for them, or -1 when it has none or several.
+    int pollPeriod();
     // A poll, and what it sent answered: hand input sends off the GUI thread.
     void pollOnce();
     // What hand input still had to send has gone out; then the double forgets every call.
@@ -285,6 +289,14 @@ void TestInputManager::pollTwice()
 {
     pollOnce();
     pollOnce();
+}
+
+int TestInputManager::pollPeriod()
+{
+    const QList<QTimer*> timers = manager().findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (timers.size() != 1)
+        return -1;
+    return timers.front()->isActive() ? timers.front()->interval() : 0;
 }
 
 void TestInputManager::pollOnce()
@@ -958,22 +970,22 @@ void TestInputManager::pollRateFollowsOpenDevices()
         settings().setHandwheelEnabled(row.wheels);
         manager().joystickChanged();
         manager().handWheelsChanged();
-        QVERIFY2(manager().pollInterval() == row.beforePlug, row.name);
+        QVERIFY2(pollPeriod() == row.beforePlug, row.name);
         auto device = std::make_unique<VirtualJoystick>(row.device);
         pollTwice();
-        QVERIFY2(manager().pollInterval() == row.plugged, row.name);
+        QVERIFY2(pollPeriod() == row.plugged, row.name);
         // Unplugged, the wait for the next device is slow again.
         device.reset();
         for (int poll = 0; poll < 5; ++poll)
             pollOnce();
         QVERIFY2(!manager().hasJoystick() && !manager().hasHandWheels(Az) && !manager().hasHandWheels(El), row.name);
-        QVERIFY2(manager().pollInterval() == row.beforePlug, row.name);
+        QVERIFY2(pollPeriod() == row.beforePlug, row.name);
     }
     settings().setJoystickEnabled(false);
     settings().setHandwheelEnabled(false);
     manager().joystickChanged();
     manager().handWheelsChanged();
-    QCOMPARE(manager().pollInterval(), 0);
+    QCOMPARE(pollPeriod(), 0);
 }
 
 // The slow poll is the only thing that notices a device plugged in: no one calls poll() here.
@@ -981,10 +993,10 @@ void TestInputManager::pollTimerFindsPluggedWheel()
 {
     settings().setHandwheelEnabled(true);
     manager().handWheelsChanged();
-    QCOMPARE(manager().pollInterval(), InputManager::HotPlugPollMs);
+    QCOMPARE(pollPeriod(), InputManager::HotPlugPollMs);
     VirtualJoystick wheel("Elevation Hand Wheel");
     QTRY_VERIFY_WITH_TIMEOUT(manager().hasHandWheels(El), InputWaitMs);
-    QCOMPARE(manager().pollInterval(), InputManager::PollMs);
+    QCOMPARE(pollPeriod(), InputManager::PollMs);
 }
 
 NORVEX_TEST_ENTRY(TestInputManager)
