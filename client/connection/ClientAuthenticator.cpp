@@ -17,9 +17,21 @@ QSharedPointer<Common::Service> findLoginSession(Common::ServiceManager* manager
     return {};
 }
 
-ClientAuthenticator::ClientAuthenticator(Common::ServiceManager* manager, QObject* parent)
+ClientAuthenticator::Source::Source(Common::ServiceManager* manager)
+    : manager(manager)
+{
+}
+
+void ClientAuthenticator::Source::release()
+{
+    QMutexLocker lock(&mutex);
+    manager = nullptr;
+    session.clear();
+}
+
+ClientAuthenticator::ClientAuthenticator(std::shared_ptr<Source> source, QObject* parent)
     : QObject(parent)
-    , manager(manager)
+    , source(std::move(source))
 {
 }
 
@@ -30,28 +42,26 @@ grpc::Status ClientAuthenticator::GetMetadata(grpc::string_ref, grpc::string_ref
     // them, whatever the service.
     if (methodName == grpc::string_ref("Login") || methodName == grpc::string_ref("Logout"))
         return grpc::Status::OK;
-    const QSharedPointer<Common::Service> found = findSession();
+    // Held while the token is read, so the channel's release waits for this look-up.
+    QMutexLocker lock(&source->mutex);
+    if (!source->manager)
+        return grpc::Status::OK;
+    QSharedPointer<Common::Service> found = source->session.toStrongRef();
+    if (!found) {
+        found = findLoginSession(source->manager);
+        source->session = found;
+    }
     const auto* login = dynamic_cast<const LoginSession*>(found.data());
     if (!login)
         return grpc::Status::OK;
     const grpc::string token = login->sessionToken();
+    lock.unlock();
     const auto entry = metadata->find(AccessTokenKey);
     if (entry != metadata->end())
         entry->second = token;
     else
         metadata->emplace(AccessTokenKey, token);
     return grpc::Status::OK;
-}
-
-QSharedPointer<Common::Service> ClientAuthenticator::findSession()
-{
-    QMutexLocker lock(&mutex);
-    QSharedPointer<Common::Service> found = session.toStrongRef();
-    if (!found) {
-        found = findLoginSession(manager);
-        session = found;
-    }
-    return found;
 }
 
 } // namespace Zelvorin

@@ -6,6 +6,8 @@
 
 #include <grpcpp/security/credentials.h>
 
+#include <memory>
+
 namespace Zelvorin {
 
 namespace Common {
@@ -23,18 +25,30 @@ class ClientAuthenticator : public QObject, public grpc::MetadataCredentialsPlug
     Q_OBJECT
 
 public:
-    explicit ClientAuthenticator(Common::ServiceManager* manager, QObject* parent = nullptr);
+    // Where the plug-in looks the login up. gRPC may still run the plug-in for a call that is
+    // ending after the channel and its manager went, so the channel releases it first.
+    class Source
+    {
+    public:
+        explicit Source(Common::ServiceManager* manager);
+        // No look-up reaches the manager from now on; waits for one under way.
+        void release();
+
+    private:
+        friend class ClientAuthenticator;
+        QMutex mutex; // several gRPC threads may look the service up at once
+        Common::ServiceManager* manager;
+        QWeakPointer<Common::Service> session;
+    };
+
+    explicit ClientAuthenticator(std::shared_ptr<Source> source, QObject* parent = nullptr);
 
     grpc::Status GetMetadata(grpc::string_ref serviceUrl, grpc::string_ref methodName,
                              const grpc::AuthContext& channelAuthContext,
                              std::multimap<grpc::string, grpc::string>* metadata) override;
 
 private:
-    QSharedPointer<Common::Service> findSession();
-
-    Common::ServiceManager* manager;
-    QMutex mutex; // several gRPC threads may look the service up at once
-    QWeakPointer<Common::Service> session;
+    std::shared_ptr<Source> source;
 };
 
 // The registered service that keeps the login, or null.

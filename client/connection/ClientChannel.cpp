@@ -161,6 +161,8 @@ struct ClientChannelPrivate
             logouts.push_back(sent);
     }
     std::shared_ptr<ConnectionProbe::Relay> relay = std::make_shared<ConnectionProbe::Relay>();
+    // Shared with every credentials plug-in this channel made; released before the channel goes.
+    std::shared_ptr<ClientAuthenticator::Source> loginSource = std::make_shared<ClientAuthenticator::Source>(manager);
 
     grpc::CompletionQueue* completionQueue()
     {
@@ -188,6 +190,8 @@ ClientChannel::~ClientChannel()
     }
     d->statePoll.reset();
     disconnectFromHost();
+    // gRPC may still ask a plug-in for a call that is ending; it finds nothing from now on.
+    d->loginSource->release();
     d->forEachClientService([](IClientService& client, Common::Service&) { client.setLink({}); });
     for (const std::weak_ptr<Grpc::AsyncSentCall>& out : d->logouts) {
         if (const std::shared_ptr<Grpc::AsyncSentCall> sent = out.lock())
@@ -219,7 +223,7 @@ std::shared_ptr<ControllerWatch> ClientChannel::watch() const
 
 void ClientChannel::createCredentials()
 {
-    d->callCredentials = grpc::MetadataCredentialsFromPlugin(std::make_unique<ClientAuthenticator>(d->manager));
+    d->callCredentials = grpc::MetadataCredentialsFromPlugin(std::make_unique<ClientAuthenticator>(d->loginSource));
     QByteArray roots;
     QFile file(QString::fromLatin1(AuthorityFile));
     if (file.open(QIODevice::ReadOnly)) {

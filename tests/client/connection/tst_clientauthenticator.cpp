@@ -61,6 +61,7 @@ private slots:
     void metadataEntry_data();
     void metadataEntry();
     void serviceIsHeldWeakly();
+    void releasedSourceReachesNoManager();
     void readsAreConsistentWhileTheTokenChanges();
 
 private:
@@ -143,7 +144,8 @@ void TestClientAuthenticator::metadataEntry()
     QFETCH(bool, registered);
     QFETCH(QStringList, expected);
     Common::ServiceManager empty;
-    ClientAuthenticator authenticator(registered ? session.manager.get() : &empty);
+    ClientAuthenticator authenticator(
+        std::make_shared<ClientAuthenticator::Source>(registered ? session.manager.get() : &empty));
     Metadata metadata{{"accesstoken", "stale"}, {"other", "kept"}};
     const std::string name = method.toStdString();
     const grpc::Status status = authenticator.GetMetadata("https://127.0.0.1/Zelvorin.Norvex.Status.GrpcService",
@@ -160,7 +162,7 @@ void TestClientAuthenticator::metadataEntry()
 // Once the manager lets the service go, the plug-in must not keep it alive on a gRPC thread.
 void TestClientAuthenticator::serviceIsHeldWeakly()
 {
-    ClientAuthenticator authenticator(session.manager.get());
+    ClientAuthenticator authenticator(std::make_shared<ClientAuthenticator::Source>(session.manager.get()));
     Metadata metadata;
     QVERIFY(authenticator.GetMetadata("", "GetStatus", NoAuthContext(), &metadata).ok());
     QCOMPARE(int(metadata.count("accesstoken")), 1);
@@ -169,12 +171,29 @@ void TestClientAuthenticator::serviceIsHeldWeakly()
     QVERIFY(!session.auth);
 }
 
+// gRPC may ask the plug-in for a call that ends after the channel and its manager went: once
+// the source is released, a look-up adds nothing and touches no manager.
+void TestClientAuthenticator::releasedSourceReachesNoManager()
+{
+    auto manager = std::make_unique<Common::ServiceManager>();
+    const auto source = std::make_shared<ClientAuthenticator::Source>(manager.get());
+    ClientAuthenticator authenticator(source);
+    Metadata before;
+    QVERIFY(authenticator.GetMetadata("", "GetStatus", NoAuthContext(), &before).ok());
+    source->release();
+    manager.reset();
+    Metadata after{{"other", "kept"}};
+    QVERIFY(authenticator.GetMetadata("", "GetStatus", NoAuthContext(), &after).ok());
+    QCOMPARE(int(after.count("accesstoken")), 0);
+    QCOMPARE(int(after.count("other")), 1);
+}
+
 // gRPC's threads read the token while the GUI thread logs in and out: each read is whole.
 void TestClientAuthenticator::readsAreConsistentWhileTheTokenChanges()
 {
     ClientChannel channel(session.manager.get());
     channel.connectToHost(QString::fromStdString(session.controller->target()));
-    ClientAuthenticator authenticator(session.manager.get());
+    ClientAuthenticator authenticator(std::make_shared<ClientAuthenticator::Source>(session.manager.get()));
     std::atomic_bool done{false};
     std::atomic_int reads{0};
     std::mutex seenMutex;
