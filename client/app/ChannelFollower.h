@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -94,7 +95,15 @@ public:
     template <class Service, class Fetch, class Apply>
     void load(Fetch fetch, Apply apply, int key = 0)
     {
-        loads->run<Service>(std::move(fetch), std::move(apply), key);
+        // What the links held back follows the last load out.
+        loads->run<Service>(
+            std::move(fetch),
+            [self = QPointer<ChannelFollower>(this), apply = std::move(apply)](auto&& result) mutable {
+                apply(std::forward<decltype(result)>(result));
+                if (self)
+                    self->deliverHeld();
+            },
+            key);
     }
 
     // Two reads that do not need each other's answer, one load each so they go out side by side;

@@ -1,5 +1,6 @@
 #include "ui/widgets/CommandReport.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -49,6 +50,15 @@ bool CommandReport::finish()
         host->setProperty(OnScreen, shown);
     }
     return done;
+}
+
+QString Detail::commandName(const QString& title)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    QString name = QString(title).remove(tags).trimmed();
+    if (name.endsWith(QLatin1String(" -")))
+        name.chop(2);
+    return name.trimmed();
 }
 
 bool reportCommand(AppData& data, QWidget* host, const QString& heading, const QString& label,
