@@ -350,6 +350,10 @@ void TestConnectionFlow::aChangeOfServerWithCommandsOut()
     QCOMPARE(int(old.calls(FlowModePath).size()), 1);
     QCOMPARE(visible<LoginDialog>(*session.window), 1);
     QCOMPARE(visibleOthers(), 0);
+    // A refusal that reached the window all the same asks for no second Login over this one.
+    emit service<AuthClientService>(data)->loginRequired();
+    QCoreApplication::processEvents();
+    QCOMPARE(visible<LoginDialog>(*session.window), 1);
 
     QSignalSpy started(&data.clientChannel, &ClientChannel::streamsStarted);
     QVERIFY(submitLogin(*visibleDialog<LoginDialog>(*session.window), QStringLiteral("secret")));
