@@ -12,9 +12,9 @@ BackgroundJobs::BackgroundJobs(AppData& data, QObject* owner)
 
 void BackgroundJobs::track(const std::shared_ptr<JobTicket>& ticket)
 {
-    given.erase(std::remove_if(given.begin(), given.end(),
-                               [](const std::shared_ptr<JobTicket>& job) { return job->isOver(); }),
-                given.end());
+    given.erase(
+        std::remove_if(given.begin(), given.end(), [](const std::shared_ptr<JobTicket>& job) { return job->isOver(); }),
+        given.end());
     given.append(ticket);
     data.session.enlist(ticket);
 }

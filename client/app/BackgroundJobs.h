@@ -60,8 +60,8 @@ protected:
             });
         } else {
             auto result = std::make_shared<Result>(run());
-            data.session.post([ticket = ticket, owner = owner, land = std::move(land),
-                               unlanded = std::move(unlanded), result]() mutable {
+            data.session.post([ticket = ticket, owner = owner, land = std::move(land), unlanded = std::move(unlanded),
+                               result]() mutable {
                 if (owner && ticket->land()) {
                     land(std::move(*result));
                 } else {
@@ -112,7 +112,7 @@ public:
         ticket->onDropped = std::move(onDropped);
         track(ticket);
         (data.tasks.*pool)(new Detail::Job<Run, Land, Unlanded>(data, ticket, this, std::move(run), std::move(land),
-                                                               std::move(unlanded)));
+                                                                std::move(unlanded)));
         return ticket;
     }
 

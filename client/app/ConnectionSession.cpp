@@ -25,8 +25,7 @@ bool JobTicket::land()
 JobTicket::Stage JobTicket::drop()
 {
     Stage was = stage.load();
-    while ((was == Stage::Queued || was == Stage::Out) && !stage.compare_exchange_weak(was, Stage::Dropped)) {
-    }
+    while ((was == Stage::Queued || was == Stage::Out) && !stage.compare_exchange_weak(was, Stage::Dropped)) {}
     if (was == Stage::Queued || was == Stage::Out)
         cancel.cancel();
     return was;
@@ -70,9 +69,8 @@ void ConnectionSession::end()
                 qCWarning(lcConnection).noquote().nospace()
                     << "Not sent, the connection to " << endingHost << " ended: " << job->name;
             else
-                qCWarning(lcConnection).noquote().nospace()
-                    << "Sent, but the connection to " << endingHost
-                    << " ended before its answer was shown: " << job->name;
+                qCWarning(lcConnection).noquote().nospace() << "Sent, but the connection to " << endingHost
+                                                            << " ended before its answer was shown: " << job->name;
         }
         if (job->onDropped)
             job->onDropped();

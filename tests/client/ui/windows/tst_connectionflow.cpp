@@ -304,8 +304,8 @@ void TestConnectionFlow::selectionToExit()
              0);
 }
 
-// The operator changes server while the old one is stalled with a command out and another
-// queued: neither reaches the new server, the queued one is named once in the log before the
+// The operator changes server while the old one holds a command out (it answers the keep-alive,
+// so the client does not give up on it first) and another is queued: neither reaches the new server, the queued one is named once in the log before the
 // change completes, nothing of the old session shows over the new Login, and that Login is the
 // only one.
 void TestConnectionFlow::aChangeOfServerWithCommandsOut()
@@ -317,7 +317,9 @@ void TestConnectionFlow::aChangeOfServerWithCommandsOut()
     QVERIFY(reachLogin(*session.window));
     data.clientChannel.watch()->setLimits({std::chrono::seconds(30), std::chrono::seconds(30)});
     ControllerDouble& old = *session.controller;
-    old.setStalled(true);
+    CallScript held;
+    held.neverAnswer = true;
+    old.script(FlowModePath, held);
     QWidget* host = session.window->centralWidget();
     const QString heading = QStringLiteral("Failed to set the mode. The following errors occurred: <br>");
     const auto motion = service<MotionClientService>(data);
@@ -342,9 +344,10 @@ void TestConnectionFlow::aChangeOfServerWithCommandsOut()
     QVERIFY2(said.front().startsWith(QStringLiteral("Not sent")), qPrintable(said.front()));
 
     QTRY_COMPARE_WITH_TIMEOUT(visible<LoginDialog>(*session.window), 1, WaitMs);
-    // The old controller answers again: the call out was cancelled, the queued one never went.
+    // The call out was cancelled, the queued one never went, even now that the old controller
+    // would answer it.
     QTRY_VERIFY_WITH_TIMEOUT(old.calls(FlowModePath).front().ended.has_value(), WaitMs);
-    old.setStalled(false);
+    old.clearScripts();
     QVERIFY(QTest::qWaitFor([&data] { return data.tasks.waitForDone(0); }, WaitMs));
     QCoreApplication::processEvents();
     QCOMPARE(int(old.calls(FlowModePath).size()), 1);
