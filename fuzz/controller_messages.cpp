@@ -87,9 +87,9 @@ void settle(AppData& data)
 {
     for (int round = 0; round < 10000; ++round) {
         QCoreApplication::sendPostedEvents();
-        if (data.tasks.activeCount() == 0) {
+        if (data.tasks.waitForDone(0)) {
             QCoreApplication::sendPostedEvents();
-            if (data.tasks.activeCount() == 0)
+            if (data.tasks.waitForDone(0))
                 return;
         }
         QThread::usleep(100);

@@ -23,6 +23,7 @@ AppData::AppData(StartUp startUp)
     , slaveModel(*this, nullptr)
     , statusModel(*this, nullptr)
     , usersModel(*this, nullptr)
+    , session(clientChannel)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/BackgroundTask.h"
+#include "app/ConnectionSession.h"
 #include "app/DehydratorModel.h"
 #include "app/DesignateModel.h"
 #include "app/FrequencyBandModel.h"
@@ -67,6 +68,10 @@ public:
     SlaveModel slaveModel;
     StatusModel statusModel;
     UsersModel usersModel;
+    // The session of the connection that every command, load and login is given in; ended when
+    // the host goes. Built after the models, so their followers drop their loads first; it
+    // outlives the runner, as the jobs' results reach the GUI thread through it.
+    ConnectionSession session;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every
     // service and model they may use still exists.
     TaskRunner tasks;

@@ -5,16 +5,8 @@
 namespace Zelvorin {
 
 BackgroundCommands::BackgroundCommands(AppData& data, QObject* owner)
-    : QObject(owner)
-    , data(data)
+    : BackgroundJobs(data, owner)
 {
-    relay->commands = this;
-}
-
-BackgroundCommands::~BackgroundCommands()
-{
-    QMutexLocker lock(&relay->mutex);
-    relay->commands = nullptr;
 }
 
 BackgroundCommands& BackgroundCommands::of(AppData& data, QObject* owner)
@@ -50,6 +42,8 @@ void BackgroundCommands::given(quint64 serial, QWidget* control)
 
 void BackgroundCommands::finished(quint64 serial)
 {
+    if (!outstanding.contains(serial))
+        return;
     const QPointer<QWidget> control = outstanding.take(serial);
     if (control && !busy(control))
         control->unsetCursor();

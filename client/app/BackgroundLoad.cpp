@@ -3,18 +3,12 @@
 namespace Zelvorin {
 
 BackgroundLoads::BackgroundLoads(AppData& data, QObject* owner)
-    : QObject(owner)
-    , data(data)
+    : BackgroundJobs(data, owner)
 {
-    relay->loads = this;
 }
 
 BackgroundLoads::~BackgroundLoads()
 {
-    {
-        QMutexLocker lock(&relay->mutex);
-        relay->loads = nullptr;
-    }
     cancel();
 }
 
@@ -22,16 +16,18 @@ void BackgroundLoads::cancel()
 {
     outstanding.clear();
     latest.clear();
-    for (const QPointer<BackgroundTask>& task : std::as_const(running))
-        if (task)
-            task->cancel();
-    running.clear();
+    dropAll();
 }
 
-void BackgroundLoads::track(BackgroundTask* task)
+void BackgroundLoads::forget(quint64 serial)
 {
-    running.removeAll(QPointer<BackgroundTask>());
-    running.append(task);
+    const auto found = outstanding.find(serial);
+    if (found == outstanding.end())
+        return;
+    const int key = found.value();
+    outstanding.erase(found);
+    if (const auto newest = latest.find(key); newest != latest.end() && newest->serial == serial)
+        latest.erase(newest);
 }
 
 } // namespace Zelvorin

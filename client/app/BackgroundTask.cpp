@@ -131,10 +131,4 @@ bool TaskRunner::waitForDone(int msecs)
     return true;
 }
 
-int TaskRunner::activeCount() const
-{
-    QMutexLocker lock(&mutex);
-    return int(running.size());
-}
-
 } // namespace Zelvorin

@@ -74,7 +74,6 @@ public:
     void cancelAll();
     // Waits until no task runs; false when `msecs` passed first (-1 waits for ever).
     bool waitForDone(int msecs = -1);
-    int activeCount() const;
 
 private:
     friend class BackgroundTask;

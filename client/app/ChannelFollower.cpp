@@ -9,7 +9,6 @@ ChannelFollower::ChannelFollower(AppData& data, QObject* owner)
     , data(data)
     , loads(new BackgroundLoads(data, this))
 {
-    connect(loads, &BackgroundLoads::settled, this, &ChannelFollower::deliverHeld);
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &ChannelFollower::start);
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, [this] {
         loads->cancel();

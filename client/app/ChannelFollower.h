@@ -99,7 +99,15 @@ public:
     void load(Fetch fetch, Apply apply, int key = 0)
     {
         dropRetry(key);
-        loads->run<Service>(std::move(fetch), std::move(apply), key);
+        // What the links held back follows the last load out.
+        loads->run<Service>(
+            std::move(fetch),
+            [self = QPointer<ChannelFollower>(this), apply = std::move(apply)](auto&& result) mutable {
+                apply(std::forward<decltype(result)>(result));
+                if (self)
+                    self->deliverHeld();
+            },
+            key);
     }
 
     // A load of single values that is tried again when its read fails, as list reads are:

@@ -29,7 +29,8 @@ public:
     // Safe on any thread: gRPC's credential threads read it for every call.
     virtual std::string sessionToken() const = 0;
     // Ends the login at once and sends the logout on `queue` without waiting for it; the call
-    // keeps its stub, so the channel may go right after. Nothing when not logged in to a channel.
+    // keeps its stub, so the channel may go right after. Nothing is sent, and null returned,
+    // without a token or without a channel.
     virtual std::shared_ptr<Grpc::AsyncSentCall> sendLogout(grpc::CompletionQueue* queue) = 0;
 };
 

@@ -140,23 +140,54 @@ void AuthClientService::stopAsyncStreams()
 
 Core::Status AuthClientService::login(const QString& username, const QString& password)
 {
-    if (!hasStub())
-        return Core::Status(1);
+    const LoginGrant grant = requestLogin(username, password);
+    if (grant.granted() && !keep(grant))
+        logoutGranted(grant);
+    return grant.status;
+}
+
+LoginGrant AuthClientService::requestLogin(const QString& username, const QString& password)
+{
+    LoginGrant grant;
+    const std::shared_ptr<AuthStub> stub = d->stub.get();
+    if (!stub)
+        return grant;
     setAccessToken(AuthRpc::AccessToken());
     AuthRpc::LoginRequest request;
     request.set_username(utf8(username));
     request.set_password(utf8(password));
-    bool accepted = false;
     AuthRpc::AccessToken token;
-    const Core::Status result =
-        d->stub.callEvenIfSilent(&AuthStub::Login, request, [&](const AuthRpc::LoginReply& reply) {
-            accepted = reply.status().code() == Success;
+    grant.status = d->stub.callEvenIfSilent(&AuthStub::Login, request, [&](const AuthRpc::LoginReply& reply) {
+        if (reply.status().code() == Success)
             token = reply.token();
-        });
-    if (accepted) {
-        setAccessToken(token);
-        d->loggedIn = true;
-    }
+    });
+    grant.token = std::move(token);
+    grant.origin = stub;
+    return grant;
+}
+
+bool AuthClientService::keep(const LoginGrant& grant)
+{
+    if (grant.status != Success || !grant.granted() || grant.origin != d->stub.get())
+        return false;
+    setAccessToken(grant.token);
+    d->loggedIn = true;
+    return true;
+}
+
+Core::Status AuthClientService::logoutGranted(const LoginGrant& grant)
+{
+    const auto stub = std::static_pointer_cast<AuthStub>(grant.origin);
+    if (!stub || !grant.granted())
+        return Core::Status(1);
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + LogoutDeadline);
+    context.AddMetadata(AccessTokenKey, grant.token.token());
+    const CallCancel::Guard cancelled(CallCancel::current(), &context);
+    StatusReply reply;
+    const grpc::Status status = stub->Logout(&context, AuthRpc::LogoutRequest(), &reply);
+    Core::Status result = Detail::replyStatus(reply);
+    applyGrpcStatus(status, result);
     return result;
 }
 
@@ -172,13 +203,14 @@ Core::Status AuthClientService::logout()
 }
 
 // The token goes with the call, so it is cleared at once: no later call, to this controller or
-// the next one, carries it.
+// the next one, carries it. Without a token there is no login to end, and nothing is sent.
 std::shared_ptr<Grpc::AsyncSentCall> AuthClientService::sendLogout(grpc::CompletionQueue* queue)
 {
     const std::string token = sessionToken();
-    std::shared_ptr<Grpc::AsyncSentCall> sent =
-        d->stub.send(&AuthStub::PrepareAsyncLogout, AuthRpc::LogoutRequest(), queue, LogoutDeadline,
-                     {{AccessTokenKey, token}});
+    std::shared_ptr<Grpc::AsyncSentCall> sent;
+    if (!token.empty())
+        sent = d->stub.send(&AuthStub::PrepareAsyncLogout, AuthRpc::LogoutRequest(), queue, LogoutDeadline,
+                            {{AccessTokenKey, token}});
     d->loggedIn = false;
     setAccessToken(AuthRpc::AccessToken());
     return sent;

@@ -19,6 +19,19 @@ class ServiceManager;
 
 struct AuthClientServicePrivate;
 
+// What the controller answered a login: its outcome and, when it granted the login, the token,
+// with the stub it came on. Nothing is stored until the grant is kept; a grant that is not kept
+// (a login given up) is ended on the controller that granted it, with its own token.
+struct LoginGrant
+{
+    Core::Status status{1};
+    Norvex::Auth::AccessToken token;
+    // The stub of the connection the login went out on, type-erased to keep gRPC out of here.
+    std::shared_ptr<void> origin;
+
+    bool granted() const { return !token.token().empty(); }
+};
+
 // Logs the operator in and out, keeps the access token and the login alive, and manages the
 // controller's user accounts.
 class AuthClientService : public ClientService, public LoginSession
@@ -37,7 +50,16 @@ public:
     void startAsyncStreams(grpc::CompletionQueue* queue) override;
     void stopAsyncStreams() override;
 
+    // Logs in and keeps the token it got: requestLogin and keep in one.
     Core::Status login(const QString& username, const QString& password);
+    // The login call alone, off the GUI thread; the stored token is cleared, nothing is stored.
+    LoginGrant requestLogin(const QString& username, const QString& password);
+    // Stores the grant's token when it came on the connection current now; GUI thread. False
+    // (nothing stored) for a refused login or one of a connection that has gone.
+    bool keep(const LoginGrant& grant);
+    // Ends a granted login that is not kept, with its token, on the connection it came on; waits
+    // for the answer, so off the GUI thread. The stored token is not touched.
+    Core::Status logoutGranted(const LoginGrant& grant);
     // Waits for the answer; the channel sends it off the GUI thread (sendLogout).
     Core::Status logout();
     std::shared_ptr<Grpc::AsyncSentCall> sendLogout(grpc::CompletionQueue* queue) override;

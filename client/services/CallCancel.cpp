@@ -24,6 +24,12 @@ bool CallCancel::isCancelled() const
     return cancelled;
 }
 
+bool CallCancel::hasSent() const
+{
+    QMutexLocker lock(&mutex);
+    return sent;
+}
+
 CallCancel* CallCancel::current()
 {
     return currentCancel;
@@ -49,6 +55,8 @@ CallCancel::Guard::Guard(CallCancel* cancel, grpc::ClientContext* call)
     cancel->context = call;
     if (cancel->cancelled)
         call->TryCancel();
+    else
+        cancel->sent = true;
 }
 
 CallCancel::Guard::~Guard()

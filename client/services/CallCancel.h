@@ -15,6 +15,8 @@ class CallCancel
 public:
     void cancel();
     bool isCancelled() const;
+    // A call watched by it went out before any cancel: the controller may have seen it.
+    bool hasSent() const;
 
     // The cancel of the work running on this thread: every call made inside a `Scope` is ended by
     // it, so background work blocked on a silent controller can be stopped.
@@ -47,6 +49,7 @@ public:
 private:
     mutable QMutex mutex;
     bool cancelled = false;
+    bool sent = false;
     grpc::ClientContext* context = nullptr;
 };
 

@@ -566,6 +566,26 @@ std::vector<RecordedCall> ControllerDouble::calls(const std::string& method) con
     return result;
 }
 
+std::vector<std::string> ControllerDouble::grantedTokens() const
+{
+    std::lock_guard lock(mutex);
+    return granted;
+}
+
+std::vector<std::string> ControllerDouble::loggedOutTokens() const
+{
+    std::lock_guard lock(mutex);
+    std::vector<std::string> result;
+    for (const auto& record : records) {
+        if (record->method != "/" + std::string(AuthService) + "/Logout")
+            continue;
+        const auto [first, last] = record->metadata.equal_range("accesstoken");
+        for (auto entry = first; entry != last; ++entry)
+            result.push_back(entry->second);
+    }
+    return result;
+}
+
 void ControllerDouble::clearCalls()
 {
     std::lock_guard lock(mutex);
@@ -853,6 +873,7 @@ std::unique_ptr<Message> ControllerDouble::login(const Message& request)
             continue;
         const std::string token = randomToken();
         tokens[token] = account.username;
+        granted.push_back(token);
         lastKeepAlive[token] = std::chrono::steady_clock::now();
         reply->mutable_token()->set_token(token);
         reply->mutable_token()->set_username(account.username);

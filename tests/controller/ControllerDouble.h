@@ -186,6 +186,10 @@ public:
     void setAccounts(std::vector<DoubleAccount> accounts);
 
     std::vector<RecordedCall> calls(const std::string& method = {}) const;
+    // Every token a Login answered with, in order, those logged out or forgotten since as well.
+    std::vector<std::string> grantedTokens() const;
+    // The tokens the Logout calls carried, in the order they came.
+    std::vector<std::string> loggedOutTokens() const;
     // How many calls each method got.
     std::map<std::string, int> callsByMethod() const;
     void clearCalls();
@@ -280,6 +284,7 @@ private:
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, LiveCall> live;
     std::map<std::string, std::string> tokens; // token -> user name
+    std::vector<std::string> granted;
     std::map<std::string, std::chrono::steady_clock::time_point> lastKeepAlive; // or the login
     std::chrono::milliseconds loginTimeout{0};
     bool refuseLogins = false;

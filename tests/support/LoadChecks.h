@@ -108,7 +108,7 @@ inline void ownerGoneWhileReading(ModelBench& bench, const HeldRead& row)
     QVERIFY2(row.shown(owner.get()) == row.before, row.tag);
     QVERIFY2(pendingLoads(*owner) > 0, row.tag);
     owner.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(bench.data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.data->tasks.waitForDone(0), int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents();
 }
 
@@ -161,7 +161,7 @@ inline void readsGoOutSideBySide(ModelBench& bench, const SideBySideReads& row)
     }
     owner.reset();
     bench.data->clientChannel.stopAsyncStreams();
-    QTRY_COMPARE_WITH_TIMEOUT(bench.data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.data->tasks.waitForDone(0), int(ModelBench::Timeout.count()));
     QCoreApplication::sendPostedEvents();
     bench.controller->clearScripts();
 }

@@ -130,10 +130,10 @@ public:
     bool settle()
     {
         for (int round = 0; round < 100; ++round) {
-            if (!QTest::qWaitFor([this] { return data->tasks.activeCount() == 0; }, int(Timeout.count())))
+            if (!QTest::qWaitFor([this] { return data->tasks.waitForDone(0); }, int(Timeout.count())))
                 return false;
             QCoreApplication::processEvents();
-            if (data->tasks.activeCount() == 0) {
+            if (data->tasks.waitForDone(0)) {
                 // And what the landing itself posted: layouts, resizes.
                 QCoreApplication::processEvents();
                 return true;

@@ -3,7 +3,7 @@
 #include "ui/widgets/FormBuilder.h"
 
 #include "app/AppData.h"
-#include "app/BackgroundCommand.h"
+#include "app/BackgroundJobs.h"
 #include "services/AuthClientService.h"
 
 #include "common.pb.h"
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,7 +55,7 @@ LoginDialog::LoginDialog(AppData& data, QWidget* parent)
     , password(formWidget(new QLineEdit, "password", "right"))
     , loginButton(primaryButton(tr("Login"), "loginButton"))
     , cancelButton(primaryButton(tr("Cancel"), "cancelButton"))
-    , logins(new BackgroundCommands(data, this))
+    , jobs(new BackgroundJobs(data, this))
 {
     setWindowIcon(QIcon(QStringLiteral(":/images/logo-z.svg")));
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
@@ -66,6 +67,13 @@ LoginDialog::LoginDialog(AppData& data, QWidget* parent)
     connect(&data.clientChannel, &ClientChannel::channelDisconnected, this, &LoginDialog::reject);
     connect(loginButton, &QPushButton::clicked, this, &LoginDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::reject);
+}
+
+// A login still out reaches nothing now; its calls end.
+LoginDialog::~LoginDialog()
+{
+    if (login)
+        login->drop();
 }
 
 void LoginDialog::buildForm()
@@ -108,10 +116,27 @@ void LoginDialog::buildForm()
     layout->addLayout(buttons);
 }
 
+bool LoginDialog::loginOut() const
+{
+    return login && !login->isOver();
+}
+
+namespace {
+
+// The controller's login that nobody keeps is ended with its own token, off the GUI thread; it
+// is never stored, so no other call carries it.
+void endUnkept(AppData& data, const QSharedPointer<AuthClientService>& auth, const LoginGrant& grant)
+{
+    if (grant.granted())
+        runUnbound(data, [auth, grant] { auth->logoutGranted(grant); });
+}
+
+} // namespace
+
 void LoginDialog::accept()
 {
     // Return pressed again while the login is out sends nothing more.
-    if (logins->busy())
+    if (loginOut())
         return;
     const QSharedPointer<AuthClientService> auth = service<AuthClientService>(data);
     if (!auth) {
@@ -119,19 +144,25 @@ void LoginDialog::accept()
         return;
     }
     setLoggingIn(true);
-    logins->run(
-        auth,
-        [user = username->text(), secret = password->text()](AuthClientService& service) {
-            return service.login(user, secret);
+    // On the command line, after what the operator gave before; a login given up is cancelled
+    // there, so the next one does not wait behind it.
+    login = jobs->start(
+        &TaskRunner::startCommand, tr("Login"),
+        [auth, user = username->text(), secret = password->text()] { return auth->requestLogin(user, secret); },
+        [this, auth](const LoginGrant& grant) { landLogin(auth, grant); },
+        [dialog = QPointer<LoginDialog>(this)] {
+            if (dialog)
+                dialog->setLoggingIn(false);
         },
-        [this](const Core::Status& status) { landLogin(status); });
+        [&data = data, auth](const LoginGrant& grant) { endUnkept(data, auth, grant); });
 }
 
-void LoginDialog::landLogin(const Core::Status& status)
+void LoginDialog::landLogin(const QSharedPointer<AuthClientService>& auth, const LoginGrant& grant)
 {
     setLoggingIn(false);
-    if (status != Success) {
-        showFailure(status);
+    if (grant.status != Success || !auth->keep(grant)) {
+        endUnkept(data, auth, grant);
+        showFailure(grant.status == Success ? Core::Status(1) : grant.status);
         return;
     }
     username->clear();
@@ -157,11 +188,10 @@ void LoginDialog::setLoggingIn(bool loggingIn)
 
 void LoginDialog::reject()
 {
-    // A login still out is abandoned: its answer reaches nothing.
-    if (logins->busy()) {
+    // A login still out is cancelled on the wire; one answered all the same is ended.
+    if (loginOut()) {
+        login->drop();
         setLoggingIn(false);
-        delete logins;
-        logins = new BackgroundCommands(data, this);
     }
     username->clear();
     password->clear();

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QSharedPointer>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -12,17 +15,23 @@ class QPushButton;
 namespace Zelvorin {
 
 class AppData;
-class BackgroundCommands;
+class AuthClientService;
+class BackgroundJobs;
+class JobTicket;
+struct LoginGrant;
 
 // Asks for the user's credentials once the channel is connected and logs in, off the GUI thread:
 // while the login is out the dialog says so and keeps its fields. Cancel, Escape and a lost
-// channel all drop the host and abandon a login that is out.
+// channel all drop the host and cancel a login that is out on the wire. The token is kept only
+// when the login lands in this dialog, while it is open, in the session it was given in; a login
+// answered all the same after it was given up is logged out with the token it got.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     LoginDialog(AppData& data, QWidget* parent = nullptr);
+    ~LoginDialog() override;
 
     // A line of our own above the credentials, such as why the login is asked again.
     void showNotice(const QString& text);
@@ -42,8 +51,9 @@ protected:
 private:
     void buildForm();
     void showFailure(const Core::Status& status);
-    void landLogin(const Core::Status& status);
+    void landLogin(const QSharedPointer<AuthClientService>& auth, const LoginGrant& grant);
     void setLoggingIn(bool loggingIn);
+    bool loginOut() const;
 
     AppData& data;
     QPixmap logo;
@@ -53,9 +63,9 @@ private:
     QLineEdit* password;
     QPushButton* loginButton;
     QPushButton* cancelButton;
-    // The road of the login that is out; replaced when the dialog ends, so an abandoned login
-    // never lands.
-    BackgroundCommands* logins = nullptr;
+    BackgroundJobs* jobs;
+    // The last login given; dropped when the dialog ends or goes.
+    std::shared_ptr<JobTicket> login;
     QString shownBeforeLogin;
 };
 

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/ErrorDialog.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -45,6 +47,15 @@ bool CommandReport::finish()
             return false;
     report.mark(Saying, saying);
     return report.finish();
+}
+
+QString Detail::commandName(const QString& title)
+{
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    QString name = QString(title).remove(tags).trimmed();
+    if (name.endsWith(QLatin1String(" -")))
+        name.chop(2);
+    return name.trimmed();
 }
 
 bool reportCommand(AppData& data, QWidget* host, const QString& heading, const QString& label,

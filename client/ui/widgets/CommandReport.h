@@ -60,10 +60,13 @@ using CommandLines = QList<QPair<QString, Core::Status>>;
 
 namespace Detail {
 
+// The command as the log names it: its label or heading as plain text, without the label's dash.
+QString commandName(const QString& title);
+
 template <class Report, class Service, class Send>
 bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
                   const QString& heading, Send send, std::function<void(bool)> after,
-                  std::function<void(bool)> reported)
+                  std::function<void(bool)> reported, const QString& name)
 {
     return BackgroundCommands::of(data, host)
         .runFrom(control, std::move(service), std::move(send),
@@ -77,7 +80,8 @@ bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer
                      const bool done = report.finish();
                      if (reported)
                          reported(done);
-                 });
+                 },
+                 commandName(name));
 }
 
 } // namespace Detail
@@ -88,10 +92,11 @@ bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer
 // shows. `send(service)` returns the CommandLines of its calls.
 template <class Service, class Send>
 bool sendCommands(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
-                  const QString& heading, Send send, std::function<void(bool)> after = {})
+                  const QString& heading, Send send, std::function<void(bool)> after = {},
+                  const QString& name = {})
 {
     return Detail::sendReported<CommandReport>(data, host, control, std::move(service), heading, std::move(send),
-                                               std::move(after), {});
+                                               std::move(after), {}, name.isEmpty() ? heading : name);
 }
 
 // The same for a command of one call, `send(service)` returning its status, reported under `label`.
@@ -104,7 +109,7 @@ bool sendCommand(AppData& data, QWidget* host, QWidget* control, QSharedPointer<
         [label, send = std::move(send)](Service& found) mutable {
             return CommandLines{{label, send(found)}};
         },
-        std::move(after));
+        std::move(after), label);
 }
 
 // The writes of an Apply, OK or Save on the command road, reported as one ErrorReport; once the
@@ -116,7 +121,7 @@ bool sendWrites(AppData& data, QWidget* host, QWidget* control, QSharedPointer<S
                 Send send, std::function<void(bool)> reported = {}, std::function<void(bool)> after = {})
 {
     return Detail::sendReported<ErrorReport>(data, host, control, std::move(service), heading, std::move(send),
-                                             std::move(after), std::move(reported));
+                                             std::move(after), std::move(reported), heading);
 }
 
 } // namespace Zelvorin

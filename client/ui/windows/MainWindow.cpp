@@ -217,6 +217,7 @@ void MainWindow::onChannelConnected()
 void MainWindow::showLoginDialog(const QString& notice)
 {
     auto* dialog = new LoginDialog(data, this);
+    loginDialog = dialog;
     if (!notice.isEmpty())
         dialog->showNotice(notice);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -249,7 +250,8 @@ void MainWindow::onStreamsStarted()
 // stays: only the login and the streams that ran under it go.
 void MainWindow::onLoginRequired()
 {
-    if (loginExpired || exitRequested || !data.clientChannel.isConnected())
+    // A login dialog already open asks for the login: a second one over it would be answered twice.
+    if (loginExpired || exitRequested || !data.clientChannel.isConnected() || (loginDialog && loginDialog->isVisible()))
         return;
     loginExpired = true;
     if (const auto auth = service<AuthClientService>(data))

@@ -13,6 +13,7 @@
 namespace Zelvorin {
 
 class ConnectingDialog;
+class LoginDialog;
 class ControlWindow;
 class ServerSelectionDialog;
 class SettingsDialog;
@@ -99,6 +100,8 @@ private:
     QList<QPointer<ControlWindow>> extraWindows;
     // Set while a connect request drops the previous host.
     bool changingHost = false;
+    // The login dialog that is open, if any: one at a time.
+    QPointer<LoginDialog> loginDialog;
     // The expired login was seen and the login dialog shown for it; cleared by the next login.
     bool loginExpired = false;
     // The exit question is up; a close arriving meanwhile must not ask again inside it.

@@ -3,6 +3,7 @@
 
 #include "motion.pb.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Zelvorin;
@@ -193,6 +195,69 @@ private slots:
             const auto& request = dynamic_cast<const Norvex::Motion::SetOpModeRequest&>(*calls[index].requests.at(0));
             QCOMPARE(int(request.mode()), int(expected[index]));
         }
+    }
+
+    // The host goes (a disconnect, or a change of server) with one command out at a stalled
+    // controller and one queued behind it: the one out is cancelled on the wire, the queued one
+    // never goes out, to this controller or the next, and is named once in the log; neither
+    // reports, and the control is free at once.
+    void theSessionsEndDropsItsCommands_data()
+    {
+        QTest::addColumn<bool>("toAnotherServer");
+        QTest::newRow("disconnect, then the same server") << false;
+        QTest::newRow("another server") << true;
+    }
+    void theSessionsEndDropsItsCommands()
+    {
+        QFETCH(bool, toAnotherServer);
+        bench->data->clientChannel.watch()->setLimits({std::chrono::seconds(30), std::chrono::seconds(30)});
+        LogCapture::install();
+        LogCapture::clear();
+        bench->controller->setStalled(true);
+        QWidget owner;
+        auto* button = new QPushButton(&owner);
+        auto* commands = new BackgroundCommands(*bench->data, &owner);
+        int landed = 0;
+        QVERIFY(commands->runFrom<MotionClientService>(
+            button, clearFaults, [&landed](Core::Status) { ++landed; }, QStringLiteral("Clear Faults")));
+        commands->run<MotionClientService>(
+            [](MotionClientService& motion) { return motion.setOpMode(Az, AOM_Standby); },
+            [&landed](Core::Status) { ++landed; }, QStringLiteral("Azimuth Standby"));
+        QVERIFY(bench->controller->waitForCalls(CommandClear, 1, ModelBench::Timeout));
+        QVERIFY(commands->busy(button));
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ControllerDouble> other;
+        if (toAnotherServer) {
+            other = bench->anotherController(elsewhere);
+            QVERIFY(other->start());
+            QVERIFY(bench->changeTo(*other));
+        } else {
+            bench->data->clientChannel.disconnectFromHost();
+        }
+        QVERIFY(!commands->busy());
+        QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+        const QStringList log = LogCapture::all();
+        LogCapture::uninstall();
+        QCOMPARE(log.filter(QStringLiteral("Azimuth Standby")).size(), 1);
+        QVERIFY2(log.filter(QStringLiteral("Azimuth Standby")).front().startsWith(QStringLiteral("Not sent")),
+                 qPrintable(log.filter(QStringLiteral("Azimuth Standby")).front()));
+        // Cancelled on the wire, long before its deadline.
+        QTRY_VERIFY_WITH_TIMEOUT(bench->controller->calls(CommandClear).front().ended.has_value(), 5000);
+
+        bench->controller->setStalled(false);
+        if (!toAnotherServer)
+            QVERIFY(bench->connectAndLogin());
+        // A command of the new session goes out and lands; nothing of the old one follows it.
+        commands->run<MotionClientService>(clearFaults, [&landed](Core::Status) { landed += 100; });
+        QTRY_COMPARE(landed, 100);
+        QVERIFY(bench->settle());
+        QCOMPARE(landed, 100);
+        ControllerDouble& now = toAnotherServer ? *other : *bench->controller;
+        QVERIFY(bench->controller->calls(CommandMode).empty());
+        QVERIFY(now.calls(CommandMode).empty());
+        QCOMPARE(int(now.calls(CommandClear).size()), toAnotherServer ? 1 : 2);
+        bench->data->clientChannel.disconnectFromHost();
     }
 
 private:

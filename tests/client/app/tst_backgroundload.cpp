@@ -93,11 +93,13 @@ private slots:
         bench->data->clientChannel.startAsyncStreams();
         for (const std::string& list : lists)
             QTRY_VERIFY2(!bench->controller->calls(list).empty(), list.c_str());
-        QVERIFY(bench->data->tasks.activeCount() >= int(lists.size()));
+        // All of them open at once.
+        for (const std::string& list : lists)
+            QVERIFY2(!bench->controller->calls(list).front().ended, list.c_str());
         QCOMPARE(bench->data->designateModel.rowCount(), 0);
 
         bench->data->clientChannel.disconnectFromHost();
-        QTRY_COMPARE(bench->data->tasks.activeCount(), 0);
+        QTRY_VERIFY(bench->data->tasks.waitForDone(0));
     }
 
     // A load superseded by a newer one of the same key never lands, even when it answers last.
@@ -155,6 +157,34 @@ private slots:
         QTRY_COMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("listed"));
         QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("created"));
+    }
+
+    // The host goes while a load of an owner that follows nothing is held open: the load is no
+    // longer pending, its read is ended on the wire and its answer never lands; a load of the next
+    // session does.
+    void theSessionsEndDropsItsLoads()
+    {
+        bench->controller->setStreamItems(LoadedList, {namedDesignate("held")}, std::nullopt);
+        QVERIFY(bench->startServing());
+        QVERIFY(bench->connectAndLogin());
+        QObject owner;
+        auto* loads = new BackgroundLoads(*bench->data, &owner);
+        QStringList landed;
+        loads->run<DesignateClientService>(readNames, [&landed](QStringList names) { landed << names.join(','); });
+        QVERIFY(bench->controller->waitForCalls(LoadedList, 1, ModelBench::Timeout));
+        QCOMPARE(loads->pending(), 1);
+        bench->data->clientChannel.disconnectFromHost();
+        QCOMPARE(loads->pending(), 0);
+        QTRY_VERIFY(bench->controller->calls(LoadedList).front().ended.has_value());
+        QVERIFY(bench->settle());
+        QVERIFY(landed.isEmpty());
+
+        bench->controller->setStreamItems(LoadedList, {namedDesignate("next")});
+        QVERIFY(bench->connectAndLogin());
+        loads->run<DesignateClientService>(readNames, [&landed](QStringList names) { landed << names.join(','); });
+        QVERIFY(bench->settle());
+        QCOMPARE(landed, QStringList({"next"}));
+        bench->data->clientChannel.disconnectFromHost();
     }
 
 private:

@@ -100,7 +100,7 @@ private slots:
         data->tasks.start(task);
         QTRY_COMPARE(receiver.results, QList<bool>{true});
         QTRY_COMPARE(ProbeTask::destroyed.load(), 1);
-        QCOMPARE(data->tasks.activeCount(), 0);
+        QVERIFY(data->tasks.waitForDone(0));
     }
 
     void goneReceiverGetsNothing()
@@ -125,7 +125,7 @@ private slots:
         data->tasks.start(task);
         QVERIFY(task->started.tryAcquire(1, 5000));
         QVERIFY(!data->tasks.waitForDone(50));
-        QCOMPARE(data->tasks.activeCount(), 1);
+        QVERIFY(!data->tasks.waitForDone(0));
         release.release();
         QVERIFY(data->tasks.waitForDone(5000));
     }

@@ -117,6 +117,7 @@ private slots:
     void accountCalls();
     void tokenEndsWithTheLogin_data();
     void tokenEndsWithTheLogin();
+    void aGrantIsKeptOnlyOnItsOwnConnection();
     void getUserAccounts_data();
     void getUserAccounts();
     void events_data();
@@ -370,6 +371,35 @@ void TestAuthClientService::tokenEndsWithTheLogin()
     QCOMPARE(int(token.role()), 0);
     // Longer than a tick: none sends a keep-alive any more.
     QVERIFY(!QTest::qWaitFor([this] { return keepAlives() > 0; }, 1600));
+}
+
+// A granted login stores nothing until it is kept, and only the connection it came on keeps it;
+// one that is not kept is ended with its own token. The disconnect sends no logout without one.
+void TestAuthClientService::aGrantIsKeptOnlyOnItsOwnConnection()
+{
+    connectToController();
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), 10000);
+    const LoginGrant stale = auth->requestLogin("admin", "secret");
+    QCOMPARE(stale.status.code(), 0);
+    QVERIFY(stale.granted());
+    QVERIFY(auth->accessToken().token().empty());
+    channel->disconnectFromHost();
+    QVERIFY(controller->calls(Service + "Logout").empty());
+
+    connectToController();
+    QVERIFY(!auth->keep(stale));
+    QVERIFY(auth->accessToken().token().empty());
+    QCOMPARE(auth->logoutGranted(stale).code(), 0);
+    QCOMPARE(controller->loggedOutTokens(), std::vector<std::string>{stale.token.token()});
+
+    const LoginGrant refused = auth->requestLogin("admin", "wrong");
+    QVERIFY(refused.status.code() != 0);
+    QVERIFY(!refused.granted());
+    QVERIFY(!auth->keep(refused));
+    const LoginGrant fresh = auth->requestLogin("admin", "secret");
+    QVERIFY(auth->keep(fresh));
+    QCOMPARE(auth->accessToken().token(), fresh.token.token());
+    QCOMPARE(auth->accessToken().username(), "admin");
 }
 
 void TestAuthClientService::getUserAccounts_data()

@@ -364,7 +364,7 @@ void TestDialogLoads::readsGoOutSideBySide()
             QVERIFY2(!call.ended,
                      qPrintable(QStringLiteral("%1: %2").arg(row.tag, QString::fromStdString(call.method))));
         dialog.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, int(ModelBench::Timeout.count()));
+        QTRY_VERIFY_WITH_TIMEOUT(bench->data->tasks.waitForDone(0), int(ModelBench::Timeout.count()));
         QCoreApplication::sendPostedEvents();
     }
 }

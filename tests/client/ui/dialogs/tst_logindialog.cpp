@@ -12,12 +12,15 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 
 namespace {
 
 const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
+const std::string LogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
 const QString InvalidLogin = QStringLiteral("<b>Error:</b> Username or password invalid!");
 
 } // namespace
@@ -47,6 +50,9 @@ private slots:
     void withoutAuthServiceKeepsTheHost();
     void aSilentControllerLeavesTheWindowLive();
     void cancelWhileLoggingInAbandonsIt();
+    void aLoginAnsweredAfterItWasGivenUp_data();
+    void aLoginAnsweredAfterItWasGivenUp();
+    void aLoginAfterACancelAtASilentControllerGoesOutAtOnce();
 
 private:
     template <class Widget>
@@ -291,10 +297,13 @@ void TestLoginDialog::aSilentControllerLeavesTheWindowLive()
     bench->controller->setStalled(false);
 }
 
-// Cancel while the login is out ends the dialog and drops the host at once; the late answer
-// changes nothing.
+// Cancel while the login is out ends the dialog and drops the host at once, and cancels the
+// login on the wire: the controller never grants it, no token is kept, and the late release of
+// the controller changes nothing.
 void TestLoginDialog::cancelWhileLoggingInAbandonsIt()
 {
+    bench->data->clientChannel.watch()->setLimits({std::chrono::seconds(30), std::chrono::seconds(30)});
+    const size_t grantedBefore = bench->controller->grantedTokens().size();
     bench->controller->setStalled(true);
     LoginDialog dialog(*bench->data);
     QSignalSpy success(&dialog, &LoginDialog::onSuccess);
@@ -307,12 +316,95 @@ void TestLoginDialog::cancelWhileLoggingInAbandonsIt()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(hostDisconnected.count(), 1);
+    // Ended while the controller still holds it, long before its deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(bench->controller->calls(LoginPath).front().ended.has_value(), 5000);
     bench->controller->setStalled(false);
-    QTRY_VERIFY(bench->controller->calls(LoginPath).front().ended.has_value());
-    QTest::qWait(200);
+    QVERIFY(bench->settle());
     QCOMPARE(success.count(), 0);
     QCOMPARE(child<QLabel>(dialog, "labelError")->text(), QString());
     QVERIFY(child<QPushButton>(dialog, "loginButton")->isEnabled());
+    QCOMPARE(bench->controller->grantedTokens().size(), grantedBefore);
+    QVERIFY(bench->auth->accessToken().token().empty());
+    // The disconnect had no token to end: no logout without one went out.
+    for (const std::string& token : bench->controller->loggedOutTokens())
+        QVERIFY(!token.empty());
+    QCOMPARE(bench->controller->loggedOutTokens().size(), bench->controller->calls(LogoutPath).size());
+}
+
+void TestLoginDialog::aLoginAnsweredAfterItWasGivenUp_data()
+{
+    QTest::addColumn<QString>("givenUp");
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("the dialog went") << "gone";
+    QTest::newRow("the session ended") << "disconnect";
+}
+
+// The controller granted the login and its answer is on its way to the dialog when the operator
+// gives it up: the token is never kept, and the controller sees it logged out with that token.
+void TestLoginDialog::aLoginAnsweredAfterItWasGivenUp()
+{
+    QFETCH(QString, givenUp);
+    const size_t grantedBefore = bench->controller->grantedTokens().size();
+    auto dialog = std::make_unique<LoginDialog>(*bench->data);
+    QSignalSpy success(dialog.get(), &LoginDialog::onSuccess);
+    dialog->show();
+    type(*dialog, QStringLiteral("operator"), QStringLiteral("secret"));
+    child<QPushButton>(*dialog, "loginButton")->click();
+    // Blocks the GUI thread until the login's job returned: its answer waits in the event queue.
+    QVERIFY(bench->controller->waitForCalls(LoginPath, 1, ModelBench::Timeout));
+    QVERIFY(bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())));
+    QCOMPARE(bench->controller->grantedTokens().size(), grantedBefore + 1);
+    const std::string granted = bench->controller->grantedTokens().back();
+    if (givenUp == "cancel")
+        child<QPushButton>(*dialog, "cancelButton")->click();
+    else if (givenUp == "gone")
+        dialog.reset();
+    else
+        bench->data->clientChannel.disconnectFromHost();
+    const auto endedWithIt = [this, &granted] {
+        const std::vector<std::string> tokens = bench->controller->loggedOutTokens();
+        return int(std::count(tokens.begin(), tokens.end(), granted));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(endedWithIt(), 1, 10000);
+    QVERIFY(bench->settle());
+    QCOMPARE(success.count(), 0);
+    QVERIFY(bench->auth->accessToken().token().empty());
+    QCOMPARE(endedWithIt(), 1);
+    // Nothing else carried it.
+    for (const RecordedCall& call : bench->controller->calls()) {
+        if (call.method == LogoutPath)
+            continue;
+        const auto [first, last] = call.metadata.equal_range("accesstoken");
+        for (auto entry = first; entry != last; ++entry)
+            QVERIFY2(entry->second != granted, call.method.c_str());
+    }
+}
+
+// A login given up at a controller that answers nothing does not hold up the next: that one goes
+// out at once, not after the first one's deadline.
+void TestLoginDialog::aLoginAfterACancelAtASilentControllerGoesOutAtOnce()
+{
+    bench->data->clientChannel.watch()->setLimits({std::chrono::seconds(60), std::chrono::seconds(60)});
+    bench->controller->setStalled(true);
+    {
+        LoginDialog dialog(*bench->data);
+        dialog.show();
+        type(dialog, QStringLiteral("operator"), QStringLiteral("secret"));
+        child<QPushButton>(dialog, "loginButton")->click();
+        QVERIFY(bench->controller->waitForCalls(LoginPath, 1, ModelBench::Timeout));
+        child<QPushButton>(dialog, "cancelButton")->click();
+    }
+    QVERIFY(bench->connect());
+    LoginDialog again(*bench->data);
+    again.show();
+    type(again, QStringLiteral("operator"), QStringLiteral("secret"));
+    child<QPushButton>(again, "loginButton")->click();
+    QVERIFY(bench->controller->waitForCalls(LoginPath, 2, ModelBench::Timeout));
+    QCOMPARE(child<QLabel>(again, "labelError")->text(), QStringLiteral("Logging in..."));
+    bench->controller->setStalled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!again.isVisible(), 10000);
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+    QCOMPARE(bench->auth->accessToken().username(), "operator");
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestLoginDialog)

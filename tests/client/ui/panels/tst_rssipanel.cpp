@@ -567,7 +567,7 @@ void TestRssiPanel::exitDuringZeroing()
     QVERIFY(loadsSettle(*window));
     RssiParts::zeroDialog(*panel)->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
     QVERIFY(bench->controller->waitForCalls(RssiTrackService + "ZeroRssi", 1, ModelBench::Timeout));
-    QCOMPARE(bench->data->tasks.activeCount(), 1);
+    QVERIFY(!bench->data->tasks.waitForDone(0));
     window.reset();
     bench->data->clientChannel.disconnectFromHost();
     bench->data.reset();

@@ -529,7 +529,7 @@ void TestServerSettingsPanel::pageGoneWhileLoading()
     QVERIFY(bench->controller->waitForCalls(held, 1, ModelBench::Timeout));
     QVERIFY(pendingLoads(panel) > 0);
     delete panel;
-    QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench->data->tasks.waitForDone(0), 60000);
     // What the ended load's thread posted, if anything, finds nobody.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -814,7 +814,7 @@ void TestSettingsForm::pageGoneWhileApplying()
     QVERIFY(!page->apply()->isEnabled());
     QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwGain", 1, ModelBench::Timeout));
     delete page;
-    QTRY_COMPARE_WITH_TIMEOUT(bench->data->tasks.activeCount(), 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench->data->tasks.waitForDone(0), 30000);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(errors.texts.isEmpty());

@@ -1,6 +1,10 @@
+#include "LogCapture.h"
 #include "WindowSession.h"
 #include "TestMain.h"
+#include "connection/ControllerWatch.h"
 #include "services/AuthClientService.h"
+#include "services/MotionClientService.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/dialogs/ConnectingDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
 
@@ -32,6 +36,7 @@ constexpr int FlowStillRunning = 77;
 const std::string StatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 const std::string LoginPath = "/Zelvorin.Norvex.Auth.GrpcService/Login";
 const std::string FlowLogoutPath = "/Zelvorin.Norvex.Auth.GrpcService/Logout";
+const std::string FlowModePath = "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode";
 
 template <class Dialog>
 int visible(const MainWindow& window)
@@ -49,6 +54,20 @@ Dialog* visibleDialog(const MainWindow& window)
         if (dialog->isVisible())
             return dialog;
     return nullptr;
+}
+
+// Windows up besides the connection flow's own: reports, questions.
+int visibleOthers()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !qobject_cast<QDialog*>(widget))
+            continue;
+        if (!qobject_cast<LoginDialog*>(widget) && !qobject_cast<ConnectingDialog*>(widget)
+            && !qobject_cast<ServerSelectionDialog*>(widget))
+            ++count;
+    }
+    return count;
 }
 
 void flushDeferredDeletes()
@@ -123,6 +142,7 @@ private slots:
     void cleanup();
 
     void selectionToExit();
+    void aChangeOfServerWithCommandsOut();
 
 private:
     // Waits for the login dialog, checks the others are gone, and logs in with the good password.
@@ -282,6 +302,72 @@ void TestConnectionFlow::selectionToExit()
     QCOMPARE(visible<ConnectingDialog>(*session.window) + visible<LoginDialog>(*session.window)
                  + visible<ServerSelectionDialog>(*session.window),
              0);
+}
+
+// The operator changes server while the old one holds a command out (it answers the keep-alive,
+// so the client does not give up on it first) and another is queued: neither reaches the new server, the queued one is named once in the log before the
+// change completes, nothing of the old session shows over the new Login, and that Login is the
+// only one.
+void TestConnectionFlow::aChangeOfServerWithCommandsOut()
+{
+    session.window->show();
+    AppData& data = session.window->appData();
+    visibleDialog<ServerSelectionDialog>(*session.window)
+        ->onConnectRequested(QString::fromStdString(session.controller->target()));
+    QVERIFY(reachLogin(*session.window));
+    data.clientChannel.watch()->setLimits({std::chrono::seconds(30), std::chrono::seconds(30)});
+    ControllerDouble& old = *session.controller;
+    CallScript held;
+    held.neverAnswer = true;
+    old.script(FlowModePath, held);
+    QWidget* host = session.window->centralWidget();
+    const QString heading = QStringLiteral("Failed to set the mode. The following errors occurred: <br>");
+    const auto motion = service<MotionClientService>(data);
+    sendCommand(data, host, nullptr, motion, heading, QStringLiteral("Azimuth Standby -"),
+                [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); });
+    sendCommand(data, host, nullptr, motion, heading, QStringLiteral("Azimuth Manual -"),
+                [](MotionClientService& found) { return found.setOpMode(Az, AOM_Manual); });
+    QVERIFY(old.waitForCalls(FlowModePath, 1, std::chrono::seconds(10)));
+
+    QTemporaryDir elsewhere;
+    ControllerDouble::Options options;
+    options.directory = elsewhere.path().toStdString();
+    options.accounts = {{"operator", "secret", 2}};
+    ControllerDouble next(options);
+    QVERIFY(next.start());
+    LogCapture::install();
+    LogCapture::clear();
+    session.window->onConnectRequested(QString::fromStdString(next.target()));
+    const QStringList said = LogCapture::all().filter(QStringLiteral("Azimuth Manual"));
+    LogCapture::uninstall();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.front().startsWith(QStringLiteral("Not sent")), qPrintable(said.front()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(visible<LoginDialog>(*session.window), 1, WaitMs);
+    // The call out was cancelled, the queued one never went, even now that the old controller
+    // would answer it.
+    QTRY_VERIFY_WITH_TIMEOUT(old.calls(FlowModePath).front().ended.has_value(), WaitMs);
+    old.clearScripts();
+    QVERIFY(QTest::qWaitFor([&data] { return data.tasks.waitForDone(0); }, WaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(int(old.calls(FlowModePath).size()), 1);
+    QCOMPARE(visible<LoginDialog>(*session.window), 1);
+    QCOMPARE(visibleOthers(), 0);
+    // A refusal that reached the window all the same asks for no second Login over this one.
+    emit service<AuthClientService>(data)->loginRequired();
+    QCoreApplication::processEvents();
+    QCOMPARE(visible<LoginDialog>(*session.window), 1);
+
+    QSignalSpy started(&data.clientChannel, &ClientChannel::streamsStarted);
+    QVERIFY(submitLogin(*visibleDialog<LoginDialog>(*session.window), QStringLiteral("secret")));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(QTest::qWaitFor([&data] { return data.tasks.waitForDone(0); }, WaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(visible<LoginDialog>(*session.window), 0);
+    QCOMPARE(visibleOthers(), 0);
+    QVERIFY(next.calls(FlowModePath).empty());
+    QCOMPARE(int(old.calls(FlowModePath).size()), 1);
+    data.clientChannel.disconnectFromHost();
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestConnectionFlow)

@@ -1,0 +1,80 @@
+#include "app/ConnectionSession.h"
+
+#include "connection/ClientChannel.h"
+#include "connection/ConnectionLog.h"
+
+#include <algorithm>
+
+namespace Zelvorin {
+
+bool JobTicket::advance(Stage from, Stage to)
+{
+    return stage.compare_exchange_strong(from, to);
+}
+
+bool JobTicket::begin()
+{
+    return advance(Stage::Queued, Stage::Out);
+}
+
+bool JobTicket::land()
+{
+    return advance(Stage::Out, Stage::Landed);
+}
+
+JobTicket::Stage JobTicket::drop()
+{
+    Stage was = stage.load();
+    while ((was == Stage::Queued || was == Stage::Out) && !stage.compare_exchange_weak(was, Stage::Dropped)) {}
+    if (was == Stage::Queued || was == Stage::Out)
+        cancel.cancel();
+    return was;
+}
+
+ConnectionSession::ConnectionSession(ClientChannel& channel)
+    : channel(channel)
+{
+    connect(&channel, &ClientChannel::hostDisconnected, this, &ConnectionSession::end);
+}
+
+ConnectionSession::~ConnectionSession() = default;
+
+void ConnectionSession::enlist(const std::shared_ptr<JobTicket>& job)
+{
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                              [](const std::weak_ptr<JobTicket>& kept) {
+                                  const std::shared_ptr<JobTicket> held = kept.lock();
+                                  return !held || held->isOver();
+                              }),
+               jobs.end());
+    jobs.push_back(job);
+    if (!channel.host().isEmpty())
+        host = channel.host();
+}
+
+void ConnectionSession::end()
+{
+    const std::vector<std::weak_ptr<JobTicket>> ending = std::exchange(jobs, {});
+    const QString endingHost = std::exchange(host, QString());
+    for (const std::weak_ptr<JobTicket>& kept : ending) {
+        const std::shared_ptr<JobTicket> job = kept.lock();
+        if (!job)
+            continue;
+        const JobTicket::Stage was = job->drop();
+        if (was != JobTicket::Stage::Queued && was != JobTicket::Stage::Out)
+            continue;
+        // Said here, before the next connection begins: the command's report would reach nobody.
+        if (!job->name.isEmpty()) {
+            if (!job->calls().hasSent())
+                qCWarning(lcConnection).noquote().nospace()
+                    << "Not sent, the connection to " << endingHost << " ended: " << job->name;
+            else
+                qCWarning(lcConnection).noquote().nospace() << "Sent, but the connection to " << endingHost
+                                                            << " ended before its answer was shown: " << job->name;
+        }
+        if (job->onDropped)
+            job->onDropped();
+    }
+}
+
+} // namespace Zelvorin

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "services/CallCancel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Zelvorin {
+
+class ClientChannel;
+
+// What the task that runs a job, the owner that gave it and the session it was given in share of
+// that job. A job is queued, then out (its work runs), then landed; until it lands it may be
+// dropped: then it never starts, or its calls end at once, and its result reaches nobody.
+class JobTicket
+{
+public:
+    enum class Stage { Queued, Out, Landed, Dropped };
+
+    // `name` names the command in the log when the session's end drops it; empty for the jobs
+    // the operator did not give by name (loads, a model's own commands).
+    explicit JobTicket(QString name)
+        : name(std::move(name))
+    {
+    }
+
+    // On the pool thread, before the work: false when the job was dropped and must not run.
+    bool begin();
+    // On the GUI thread, before the result is handed over: false when the job was dropped.
+    bool land();
+    // Drops a job that has not landed yet and ends its calls; returns the stage it was in.
+    Stage drop();
+    bool isDropped() const { return stage == Stage::Dropped; }
+    bool isOver() const { return stage == Stage::Landed || stage == Stage::Dropped; }
+    CallCancel& calls() { return cancel; }
+
+    const QString name;
+    // The owner's bookkeeping when the session's end drops the job (a control freed, a load no
+    // longer pending); GUI thread.
+    std::function<void()> onDropped;
+
+private:
+    bool advance(Stage from, Stage to);
+
+    std::atomic<Stage> stage{Stage::Queued};
+    CallCancel cancel;
+};
+
+// The session of the connection: everything given on it (a command, a load, a login) is a job of
+// the session current when it was given. The session ends when the host goes (a disconnect, or a
+// connection to another or the same server, which disconnects first); a cut that the channel mends
+// by itself is the same session. At its end every job of it that has not landed is dropped: a
+// queued one never goes out, one that is out has its calls cancelled on the wire, and no answer
+// reaches the next session. A named command that did not go out is said in the log. The results
+// of every job reach the GUI thread through here, the one relay: it lives as long as the
+// application's data, longer than any task.
+class ConnectionSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ConnectionSession(ClientChannel& channel);
+    ~ConnectionSession() override;
+
+    // Makes `job` one of the current session; GUI thread.
+    void enlist(const std::shared_ptr<JobTicket>& job);
+    // Runs `landing` on the GUI thread; from any thread.
+    template <class Landing>
+    void post(Landing landing)
+    {
+        QMetaObject::invokeMethod(this, std::move(landing), Qt::QueuedConnection);
+    }
+    // Ends the current session and begins the next; run when the host goes.
+    void end();
+
+private:
+    ClientChannel& channel;
+    // The host the session's jobs were given for, for the log.
+    QString host;
+    std::vector<std::weak_ptr<JobTicket>> jobs;
+};
+
+} // namespace Zelvorin
