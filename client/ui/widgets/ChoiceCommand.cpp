@@ -1,8 +1,12 @@
 #include "ui/widgets/ChoiceCommand.h"
 
+#include "app/AppData.h"
 #include "app/BackgroundCommand.h"
+#include "connection/ClientChannel.h"
+#include "connection/ConnectionLog.h"
 
 #include <QCursor>
+#include <QDebug>
 
 namespace Zelvorin {
 
@@ -11,6 +15,7 @@ ChoiceCommands::ChoiceCommands(AppData& data, QWidget* host)
     , data(data)
     , road(new BackgroundCommands(data, this))
 {
+    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &ChoiceCommands::dropAll);
 }
 
 ChoiceCommands::~ChoiceCommands()
@@ -27,10 +32,10 @@ ChoiceCommands& ChoiceCommands::of(AppData& data, QWidget* host)
     return *new ChoiceCommands(data, host);
 }
 
-void ChoiceCommands::choose(const QString& setting, QWidget* control, Send send, Land land)
+void ChoiceCommands::choose(const QString& setting, QWidget* control, Send send, Land land, const QString& name)
 {
     Slot& slot = held[setting];
-    Choice choice{control, std::move(send), std::move(land)};
+    Choice choice{control, std::move(send), std::move(land), name.isEmpty() ? setting : name};
     if (slot.out) {
         // The newest choice is what the operator means; an older one still waiting never goes.
         slot.next = std::move(choice);
@@ -68,10 +73,26 @@ void ChoiceCommands::start(const QString& setting, Choice choice)
     held[setting].out = std::move(choice);
     // No control given to the road: a choice is never held back as a repeated press.
     const QPointer<ChoiceCommands> self(this);
-    road->runCall(nullptr, std::move(send), [self, setting](const CommandLines& answers) {
-        if (self)
-            self->landed(setting, answers);
-    });
+    const QString name = held[setting].out->name;
+    road->runCall(
+        nullptr, std::move(send),
+        [self, setting](const CommandLines& answers) {
+            if (self)
+                self->landed(setting, answers);
+        },
+        name);
+}
+
+void ChoiceCommands::dropAll()
+{
+    const QHash<QString, Slot> dropped = std::exchange(held, {});
+    for (const Slot& slot : dropped) {
+        // The one out is said by its session; the one waiting was never given to it.
+        if (slot.next)
+            qCWarning(lcConnection).noquote().nospace() << "Not sent, the connection ended: " << slot.next->name;
+        if (slot.out && slot.out->control)
+            slot.out->control->unsetCursor();
+    }
 }
 
 void ChoiceCommands::landed(const QString& setting, const CommandLines& answers)

@@ -26,7 +26,8 @@ class BackgroundCommands;
 //   `sendChoice` here. Each setting has one slot: while its command is out the control shows what
 //   the operator chose, the newest choice waits in the slot (replacing an older one still waiting)
 //   and goes out once the one before landed, and when the last one landed the control shows the
-//   controller's answer again (`settled`). Nothing the operator chose last is lost.
+//   controller's answer again (`settled`). Nothing the operator chose last is lost while the
+//   connection lasts; its end drops the choices out and waiting, as it drops every command.
 class ChoiceCommands : public QObject
 {
     Q_OBJECT
@@ -47,8 +48,9 @@ public:
     static ChoiceCommands& of(AppData& data, QWidget* host);
 
     // Sends the choice of `setting` now, or once the one of the same setting that is out landed;
-    // `control` (may be null) shows a wait cursor meanwhile.
-    void choose(const QString& setting, QWidget* control, Send send, Land land);
+    // `control` (may be null) shows a wait cursor meanwhile. `name` is what the log calls it when
+    // the connection ends before it went out (the setting's key without one).
+    void choose(const QString& setting, QWidget* control, Send send, Land land, const QString& name = {});
 
     // A choice of this setting is out.
     bool busy(const QString& setting) const;
@@ -61,6 +63,7 @@ private:
         QPointer<QWidget> control;
         Send send;
         Land land;
+        QString name;
     };
     struct Slot
     {
@@ -70,6 +73,9 @@ private:
 
     void start(const QString& setting, Choice choice);
     void landed(const QString& setting, const CommandLines& answers);
+    // The connection went: the choice out was dropped with its session and never lands, and one
+    // waiting must not go to the next connection.
+    void dropAll();
     bool showsBusy(const QWidget* control) const;
 
     AppData& data;
@@ -82,11 +88,12 @@ private:
 // when it lands while the host lives; `settled(carriedOut)` runs for the latest choice only,
 // before its report shows: a refused one shows the controller's state there. A quiet choice (a
 // spin box sending its unchanged value again at a focus loss) reports nothing. `send(service)`
-// returns the CommandLines of its calls. False when the service is missing.
+// returns the CommandLines of its calls; `name` (the heading without one) is what the log calls
+// it. False when the service is missing.
 template <class Service, class Send>
 bool sendChoices(AppData& data, QWidget* host, QWidget* control, const QString& setting,
                  QSharedPointer<Service> service, const QString& heading, Send send,
-                 std::function<void(bool)> settled = {}, bool quiet = false)
+                 std::function<void(bool)> settled = {}, bool quiet = false, const QString& name = {})
 {
     if (!service || !host)
         return false;
@@ -107,7 +114,8 @@ bool sendChoices(AppData& data, QWidget* host, QWidget* control, const QString& 
                 for (const auto& [label, answer] : answers)
                     report.add(label, answer);
                 report.finish();
-            });
+            },
+            Detail::commandName(name.isEmpty() ? heading : name));
     return true;
 }
 
@@ -122,7 +130,7 @@ bool sendChoice(AppData& data, QWidget* host, QWidget* control, const QString& s
         [label, send = std::move(send)](Service& found) mutable {
             return CommandLines{{label, send(found)}};
         },
-        std::move(settled), quiet);
+        std::move(settled), quiet, label);
 }
 
 } // namespace Zelvorin

@@ -2,11 +2,13 @@
 #include "services/TrackClientService.h"
 
 #include "ErrorWatch.h"
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "RecordedCommands.h"
 #include "TestMain.h"
 
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -157,6 +159,55 @@ private slots:
                                   20000);
         QVERIFY(bench->settle());
         QCOMPARE(landed, 0);
+    }
+
+    // A change of server while a choice is out and another waits: neither reaches the next
+    // controller, the waiting one is named in the log, nothing lands, and the setting takes the
+    // next choice at once there.
+    void choicesEndWithTheirConnection()
+    {
+        using namespace ChoiceCases;
+        ControllerDouble& controller = *bench->controller;
+        controller.clearScripts();
+        CallScript late;
+        late.delay = std::chrono::milliseconds(1500);
+        controller.script(ChoiceTrack + "SetPositionMemory", late);
+        controller.clearCalls();
+        QTemporaryDir where;
+        QVERIFY(where.isValid());
+        const std::unique_ptr<ControllerDouble> next = bench->anotherController(where);
+        QVERIFY(next->start());
+        const auto track = service<TrackClientService>(*bench->data);
+        QWidget host;
+        int landed = 0;
+        const auto choose = [&](bool on) {
+            sendChoice(
+                *bench->data, &host, nullptr, QStringLiteral("positionMemory"), track, QStringLiteral("heading"),
+                QStringLiteral("Position Memory -"),
+                [on](TrackClientService& found) { return found.setPositionMemory(on); },
+                [&landed](bool) { ++landed; });
+        };
+        choose(true);
+        choose(false);
+        QVERIFY(ChoiceCommands::of(*bench->data, &host).waiting(QStringLiteral("positionMemory")));
+        QVERIFY(controller.waitForRequests(ChoiceTrack + "SetPositionMemory", 1, ModelBench::Timeout));
+        LogCapture::install();
+        LogCapture::clear();
+        const bool changed = bench->changeTo(*next);
+        const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Position Memory"));
+        LogCapture::uninstall();
+        QVERIFY(changed);
+        QCOMPARE(said, 1);
+        QVERIFY(!ChoiceCommands::of(*bench->data, &host).busy(QStringLiteral("positionMemory")));
+        QVERIFY(!ChoiceCommands::of(*bench->data, &host).waiting(QStringLiteral("positionMemory")));
+
+        choose(true);
+        QVERIFY(next->waitForRequests(ChoiceTrack + "SetPositionMemory", 1, ModelBench::Timeout));
+        QTRY_COMPARE_WITH_TIMEOUT(landed, 1, 20000);
+        QVERIFY(bench->settle());
+        QCOMPARE(recordedCommands(*next, ChoiceTrack), QStringList({"SetPositionMemory enable: true"}));
+        QCOMPARE(recordedCommands(controller, ChoiceTrack), QStringList({"SetPositionMemory enable: true"}));
+        QVERIFY(bench->changeTo(controller));
     }
 
 private:
