@@ -44,7 +44,8 @@ void ControllerWatch::lifeSign()
     if (ended.load())
         return;
     lastSign.store(ticks());
-    if (notAnswering.exchange(false)) {
+    // Every status passes here: only a mark costs more than a load.
+    if (notAnswering.load() && notAnswering.exchange(false)) {
         qCDebug(lcConnection, "The controller answers again");
         emit answeringChanged(true);
     }
@@ -80,27 +81,17 @@ std::chrono::milliseconds ControllerWatch::silenceLimit() const
 
 void ControllerWatch::expectLife(bool expected)
 {
-    const std::lock_guard lock(mutex);
     if (expected && !streamsExpected.load())
-        beginExpecting();
+        expectedSince.store(ticks());
     streamsExpected.store(expected);
 }
 
-void ControllerWatch::beginExpecting()
-{
-    if (!streamsExpected.load() && flights.empty())
-        expectedSince.store(ticks());
-}
-
+// Only while something comes regularly (the streams, the keep-alive) does silence tell a stall
+// from a slow answer: a call out alone has its own deadline.
 void ControllerWatch::checkSilence()
 {
-    if (ended.load() || notAnswering.load())
+    if (ended.load() || notAnswering.load() || !streamsExpected.load())
         return;
-    {
-        const std::lock_guard lock(mutex);
-        if (!streamsExpected.load() && flights.empty())
-            return;
-    }
     const Ticks since = std::max(lastSign.load(), expectedSince.load());
     const std::chrono::steady_clock::duration silent(ticks() - since);
     if (silent >= silenceLimit())
@@ -154,7 +145,6 @@ ControllerWatch::InFlight::InFlight(ControllerWatch& watch, grpc::ClientContext*
     , gated(gated)
 {
     const std::lock_guard lock(watch.mutex);
-    watch.beginExpecting();
     watch.flights.push_back(this);
     // Marked or ended between the caller's check and here.
     if (watch.ended.load()) {

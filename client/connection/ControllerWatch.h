@@ -21,8 +21,8 @@ namespace Zelvorin {
 // What the calls of one connection learn about the controller, for every other call of it: that
 // it stopped answering, and that the login is no longer valid; and how long they wait. The
 // controller is taken as not answering when it gave no sign of life (a stream message, an answer
-// to a call, a refusal included) for max(floor, factor x round trip) while something was expected
-// of it; its next sign of life lifts that. A connection's watch ends with it: its calls are
+// to a call, a refusal included) for max(floor, factor x round trip) while it was expected to (the
+// login's streams and keep-alive run); its next sign of life lifts that. A connection's watch ends with it: its calls are
 // cancelled and it tells nothing more. Every member is safe on any thread.
 class ControllerWatch : public QObject
 {
@@ -62,10 +62,9 @@ public:
 
     Clock::Time now() const { return clock->now(); }
 
-    // A call out on the connection while it lives; it counts as something expected of the
-    // controller. The mark of the controller as not answering ends a gated one (every one but the
-    // login and the list reads) at once, as it does one that starts after the mark; the end of the
-    // watch ends every one.
+    // A call out on the connection while it lives. The mark of the controller as not answering
+    // ends a gated one (every one but the login and the list reads) at once, as it does one that
+    // starts after the mark; the end of the watch ends every one.
     class InFlight
     {
     public:
@@ -100,8 +99,6 @@ signals:
 private:
     using Ticks = std::chrono::steady_clock::rep;
     Ticks ticks() const { return clock->now().time_since_epoch().count(); }
-    // Under `mutex`.
-    void beginExpecting();
 
     const std::shared_ptr<Clock> clock;
     std::atomic_bool notAnswering{false};

@@ -18,10 +18,11 @@ namespace {
 // What the controller was expected to do while it stayed silent.
 enum class Expected
 {
-    Nothing,     // not logged in, no call out
-    Streams,     // logged in with the streams open
-    Call,        // a command out
-    Login,       // the login out
+    Nothing,  // not logged in, no call out
+    Streams,  // logged in with the streams open
+    Call,     // a command out, the streams open
+    Login,    // the login out, the streams open
+    LoneCall, // a command out, no streams: silence cannot tell a stall from a slow answer
 };
 
 struct SilenceRow
@@ -39,8 +40,8 @@ class TestControllerWatch : public QObject
     Q_OBJECT
 
 private slots:
-    // No sign of life for max(1.5 s, 3 x round trip) while something is expected marks the
-    // controller; the check runs every 100 ms.
+    // No sign of life for max(1.5 s, 3 x round trip) while the streams run marks the controller;
+    // the check runs every 100 ms.
     void silenceMarksAfterTheSpanOfTheLink()
     {
         // clang-format off
@@ -52,6 +53,7 @@ private slots:
             {"a command out", {3ms}, Expected::Call, 1500ms},
             {"the login out", {}, Expected::Login, 1500ms},
             {"nothing expected", {3ms}, Expected::Nothing, 0ms},
+            {"a command out alone", {3ms}, Expected::LoneCall, 0ms},
         };
         // clang-format on
         for (const SilenceRow& row : rows) {
@@ -67,10 +69,10 @@ private slots:
             QVERIFY2(!watch.isNotAnswering(), row.tag);
             grpc::ClientContext context;
             std::optional<ControllerWatch::InFlight> flight;
-            if (row.expected == Expected::Streams)
+            if (row.expected != Expected::Nothing && row.expected != Expected::LoneCall)
                 watch.expectLife(true);
-            else if (row.expected != Expected::Nothing)
-                flight.emplace(watch, &context, row.expected == Expected::Call);
+            if (row.expected == Expected::Call || row.expected == Expected::Login || row.expected == Expected::LoneCall)
+                flight.emplace(watch, &context, row.expected != Expected::Login);
             QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
             std::chrono::milliseconds silent{0};
             while (!watch.isNotAnswering() && silent < 10s) {
