@@ -1330,8 +1330,8 @@ void far(const Settings& settings, const GuiPings& pings)
            QStringLiteral("yes"));
 }
 
-// 200 and 300 ms each way, the link cut while logged in and taken back at once, three times; the
-// controller keeps the login. Back without the Login dialog, and from the link's new connection
+// 200 and 300 ms each way, the link cut while logged in and taken back at once, three times, 12 s
+// apart; the controller keeps the login. Back without the Login dialog, and from the link's new connection
 // (READY follows its handshake, three one-way trips) until every stream open before is open again.
 void farCuts(const Settings& settings, const GuiPings& pings)
 {
@@ -1346,12 +1346,16 @@ void farCuts(const Settings& settings, const GuiPings& pings)
             if (isLiveStream(method))
                 streams.insert(method);
         const int cuts = settings.quick ? 2 : 3;
+        int done = 0;
         int loginsShown = 0;
         std::vector<double> backMs;
         int notBack = 0;
         const MonoClock::time_point start = MonoClock::now();
         for (int cut = 0; cut < cuts; ++cut) {
-            pumpUntil([] { return false; }, 5s);
+            ++done;
+            // Work goes on a while first: the streams have been open longer than a stream takes to
+            // prove itself.
+            pumpUntil([] { return false; }, 12s);
             const int accepted = session.link->acceptedConnections();
             session.link->cut(0s);
             bool loginShown = false;
@@ -1384,7 +1388,11 @@ void farCuts(const Settings& settings, const GuiPings& pings)
         for (const double ms : backMs)
             each << msText(ms);
         report(name, QStringLiteral("cuts back without the Login dialog"),
-               QStringLiteral("%1 of %2").arg(cuts - loginsShown - notBack).arg(cuts),
+               QStringLiteral("%1 of %2 (Login dialog %3, not back within 30 s %4)")
+                   .arg(int(backMs.size()))
+                   .arg(done)
+                   .arg(loginsShown)
+                   .arg(notBack),
                QStringLiteral("%1 of %1").arg(cuts));
         report(name, QStringLiteral("new connection to every stream open"),
                each.isEmpty() ? QStringLiteral("-") : each.join(QStringLiteral(", ")),
