@@ -141,6 +141,7 @@ void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
             call->start();
     });
     d->keepAliveTimer->start();
+    calls->expectLife(d->loggedIn.load());
 }
 
 void AuthClientService::stopAsyncStreams()
