@@ -13,12 +13,15 @@
 // saying it waits; 100 alternating mode commands pressed at once reach the controller in that
 // order; a joystick held for 10 s over 200 ms each way, no stretch over 50 ms, at most one velocity
 // per axis out, the released stick's stop the last velocity within 0.5 s; a settings Apply of 7
-// setters over 200 ms each way, no stretch over 50 ms.
+// setters over 200 ms each way, no stretch over 50 ms. 300 ms each way: Login to every view loaded in
+// a few round trips, no "not answering" in 60 s of normal work, a command's report within a round
+// trip and 0.2 s, a stall shown within 2.5 s; a cut at 200 or 300 ms each way back without the
+// Login dialog, every stream open again within 1.5 s of READY.
 //
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
-// reopen, press, loginstall, order, joystick, apply. --short runs each for a fraction of its time. The
+// reopen, press, loginstall, order, joystick, apply, far, far-cuts. --short runs each for a fraction of its time. The
 // double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
@@ -1192,6 +1195,212 @@ void press(const Settings& settings, const GuiPings& pings)
     pumpUntil([&] { return !showsNotAnswering(); }, 15s);
 }
 
+// Whether the control shows that its command is out.
+bool showsBusy(const QWidget& control)
+{
+    return control.testAttribute(Qt::WA_SetCursor) && control.cursor().shape() == Qt::BusyCursor;
+}
+
+// Every live stream open at the double (at least one of each method in `streams`).
+bool allStreamsOpen(const ControllerDouble& controller, const std::set<std::string>& streams)
+{
+    const std::map<std::string, int> open = controller.openStreamsByMethod();
+    return std::all_of(streams.begin(), streams.end(), [&](const std::string& method) {
+        const auto found = open.find(method);
+        return found != open.end() && found->second > 0;
+    });
+}
+
+// A geostationary hop, 300 ms each way: Login to every view loaded, in ms and round trips; a
+// stretch of normal work (statuses streaming, the keep-alive running out its 500 ms every time)
+// without the stall notice; a command's report; a stall shown.
+void far(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("far");
+    const std::chrono::milliseconds delay = 300ms;
+    const double roundTripMs = millis(2 * delay);
+    Session session;
+    if (!session.open(delay, settings.loginTimeout) || !session.showLogin() || !session.login()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: ") + session.error);
+        return;
+    }
+    AppData& data = session.window->appData();
+    std::optional<MonoClock::time_point> rowsShown;
+    bool lost = false;
+    int marks = 0;
+    bool marked = false;
+    const auto watchMarks = [&] {
+        const bool now = showsNotAnswering();
+        marks += now && !marked ? 1 : 0;
+        marked = now;
+        lost = lost || session.loginLost();
+    };
+    MonoClock::time_point lastPoll{};
+    const bool settled = pumpUntil(
+        [&] {
+            watchMarks();
+            if (!rowsShown && data.designateModel.rowCount() >= Designates && data.logListModel.rowCount() >= LogFiles)
+                rowsShown = MonoClock::now();
+            if (!rowsShown || MonoClock::now() - lastPoll < 50ms)
+                return false;
+            lastPoll = MonoClock::now();
+            return session.quiet(session.loginPressed, 2s);
+        },
+        settings.quick ? 90s : 180s);
+    const Loads loads = loadsSince(*session.controller, session.loginPressed);
+    if (settled) {
+        const double loadedMs = millis(std::max(*rowsShown, *loads.lastEnded + delay) - session.loginPressed);
+        report(name, QStringLiteral("Login to every view loaded"),
+               QStringLiteral("%1 (%2 round trips)").arg(msText(loadedMs)).arg(loadedMs / roundTripMs, 0, 'f', 1),
+               QStringLiteral("a few round trips"));
+    } else {
+        report(name, QStringLiteral("Login to every view loaded"), QStringLiteral("did not settle"));
+    }
+
+    // Normal work: the window open, statuses streaming.
+    const MonoClock::duration work = settings.quick ? 20s : 60s;
+    const MonoClock::time_point workStart = MonoClock::now();
+    const qint64 statusesBefore = data.statusModel.receivedCount();
+    pumpUntil(
+        [&] {
+            watchMarks();
+            return MonoClock::now() - workStart >= work;
+        },
+        work + 60s);
+    const MonoClock::time_point workEnd = MonoClock::now();
+    const KeepAlives keepAlives = keepAlivesBetween(*session.controller, workStart, workEnd);
+    report(name, QStringLiteral("\"not answering\" shown during normal work"),
+           QStringLiteral("%1 times in %2 s (statuses %3/s, keep-alives %4)")
+               .arg(marks)
+               .arg(millis(workEnd - workStart) / 1000.0, 0, 'f', 0)
+               .arg(double(data.statusModel.receivedCount() - statusesBefore) / (millis(workEnd - workStart) / 1000.0),
+                    0, 'f', 0)
+               .arg(keepAlives.count),
+           QStringLiteral("0"));
+
+    // A command: its answer back at the client and the control ready again.
+    QString command = QStringLiteral("no Standby button enabled");
+    if (QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az)) {
+        ReportCatcher reports;
+        const size_t before = session.controller->calls(SetOpModePath).size();
+        const MonoClock::time_point pressed = MonoClock::now();
+        standby->click();
+        bool wasBusy = showsBusy(*standby);
+        std::optional<MonoClock::time_point> ready;
+        pumpUntil(
+            [&] {
+                watchMarks();
+                wasBusy = wasBusy || showsBusy(*standby);
+                if (wasBusy && !showsBusy(*standby) && !ready)
+                    ready = MonoClock::now();
+                return ready.has_value() || reports.first.has_value();
+            },
+            20s);
+        const std::vector<RecordedCall> calls = session.controller->calls(SetOpModePath);
+        const bool answered = calls.size() > before && calls.back().ended;
+        const double replyMs = answered ? millis(*calls.back().ended + delay - pressed) : -1.0;
+        command = QStringLiteral("reply at the client %1, control ready %2%3")
+                      .arg(answered ? msText(replyMs) : QStringLiteral("never"))
+                      .arg(ready ? msText(*ready - pressed) : QStringLiteral("never"))
+                      .arg(reports.first ? QStringLiteral(", report \"%1\"").arg(reports.text.left(80)) : QString());
+    }
+    report(name, QStringLiteral("Standby: press to report"), command,
+           QStringLiteral("<= %1").arg(msText(roundTripMs + 200.0)));
+
+    // A stall: the double answers nothing, the link stays.
+    const MonoClock::time_point stalled = MonoClock::now();
+    session.controller->setStalled(true);
+    std::optional<MonoClock::time_point> shown;
+    pumpUntil(
+        [&] {
+            if (!shown && showsNotAnswering())
+                shown = MonoClock::now();
+            return shown.has_value() || MonoClock::now() - stalled >= 15s;
+        },
+        60s);
+    session.controller->setStalled(false);
+    const MonoClock::time_point released = MonoClock::now();
+    const bool cleared = pumpUntil([&] { return !showsNotAnswering(); }, 30s);
+    report(name, QStringLiteral("stall shown"), shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"),
+           QStringLiteral("<= 2500 ms"));
+    report(name, QStringLiteral("notice gone after the stall"),
+           cleared ? msText(MonoClock::now() - released) : QStringLiteral("not within 30 s"));
+    reportPings(name, pings.over(session.loginPressed, MonoClock::now()));
+    report(name, QStringLiteral("login held"), lost || session.loginLost() ? QStringLiteral("no") : QStringLiteral("yes"),
+           QStringLiteral("yes"));
+}
+
+// 200 and 300 ms each way, the link cut while logged in and taken back at once, three times, 12 s
+// apart; the controller keeps the login. Back without the Login dialog, and from the link's new connection
+// (READY follows its handshake, three one-way trips) until every stream open before is open again.
+void farCuts(const Settings& settings, const GuiPings& pings)
+{
+    for (const std::chrono::milliseconds delay : {200ms, 300ms}) {
+        const QString name = QStringLiteral("far-cuts %1 ms").arg(delay.count());
+        Session session;
+        if (!session.openLoggedIn(name, delay, settings.loginTimeout))
+            continue;
+        ControllerDouble& controller = *session.controller;
+        std::set<std::string> streams;
+        for (const auto& [method, count] : controller.openStreamsByMethod())
+            if (isLiveStream(method))
+                streams.insert(method);
+        const int cuts = settings.quick ? 2 : 3;
+        int done = 0;
+        int loginsShown = 0;
+        std::vector<double> backMs;
+        int notBack = 0;
+        const MonoClock::time_point start = MonoClock::now();
+        for (int cut = 0; cut < cuts; ++cut) {
+            ++done;
+            // Work goes on a while first: the streams have been open longer than a stream takes to
+            // prove itself.
+            pumpUntil([] { return false; }, 12s);
+            const int accepted = session.link->acceptedConnections();
+            session.link->cut(0s);
+            bool loginShown = false;
+            std::optional<MonoClock::time_point> linkBack;
+            std::optional<MonoClock::time_point> allBack;
+            pumpUntil(
+                [&] {
+                    loginShown = loginShown || session.loginLost();
+                    if (!linkBack && session.link->acceptedConnections() > accepted)
+                        linkBack = MonoClock::now();
+                    // Streams still open on the double from before the cut end one way later.
+                    if (linkBack && MonoClock::now() - *linkBack > delay && allStreamsOpen(controller, streams))
+                        allBack = MonoClock::now();
+                    return allBack.has_value() || loginShown;
+                },
+                30s);
+            if (loginShown) {
+                ++loginsShown;
+                // As the operator would: log in again and go on.
+                if (!session.login() || !session.settle(MonoClock::now(), 2s, 60s))
+                    break;
+                continue;
+            }
+            if (allBack && linkBack)
+                backMs.push_back(millis(*allBack - *linkBack));
+            else
+                ++notBack;
+        }
+        QStringList each;
+        for (const double ms : backMs)
+            each << msText(ms);
+        report(name, QStringLiteral("cuts back without the Login dialog"),
+               QStringLiteral("%1 of %2 (Login dialog %3, not back within 30 s %4)")
+                   .arg(int(backMs.size()))
+                   .arg(done)
+                   .arg(loginsShown)
+                   .arg(notBack),
+               QStringLiteral("%1 of %1").arg(cuts));
+        report(name, QStringLiteral("new connection to every stream open"),
+               each.isEmpty() ? QStringLiteral("-") : each.join(QStringLiteral(", ")),
+               QStringLiteral("<= 1500 ms + handshake"));
+        reportPings(name, pings.over(start, MonoClock::now()));
+    }
+}
+
 // Login pressed at a controller that keeps the connection but answers nothing.
 void loginStall(const Settings& settings, const GuiPings& pings)
 {
@@ -1484,13 +1693,15 @@ int main(int argc, char** argv)
         {QStringLiteral("order"), order},
         {QStringLiteral("joystick"), joystick},
         {QStringLiteral("apply"), apply},
+        {QStringLiteral("far"), far},
+        {QStringLiteral("far-cuts"), farCuts},
     };
     const QStringList names = {
         QStringLiteral("latency"), QStringLiteral("cuts"),       QStringLiteral("quiet-cuts"),
         QStringLiteral("trickle"), QStringLiteral("silent"),     QStringLiteral("silent-retry"),
         QStringLiteral("stall"),   QStringLiteral("reopen"),     QStringLiteral("press"),
         QStringLiteral("loginstall"), QStringLiteral("order"),   QStringLiteral("joystick"),
-        QStringLiteral("apply")};
+        QStringLiteral("apply"),   QStringLiteral("far"),        QStringLiteral("far-cuts")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -5,6 +5,8 @@
 
 #include "app/AppData.h"
 #include "app/StatusModel.h"
+#include "connection/ClientChannel.h"
+#include "connection/ControllerWatch.h"
 #include "services/ClientServiceIdentity.h"
 #include "services/GetClientService.h"
 #include "services/StatusClientService.h"
@@ -485,11 +487,16 @@ private:
     }
 
     // The calls that may go unanswered are the ones made off the GUI thread: the keep-alive on the
-    // queue thread, which has its own deadline, and a worker's call, which the keep-alive's miss
-    // ends as "not answering" (code 8) long before its own deadline. The statuses must go on
-    // meanwhile.
+    // queue thread, which has its own deadline, and a worker's call, which ends at its deadline as
+    // "not answering" (code 8; shortened here). The statuses go on meanwhile, so the controller is
+    // not taken as silent.
     void noAnswer(Cycle& cycle)
     {
+        ClientChannel& channel = window->appData().clientChannel;
+        const CallLimits limits = channel.limits();
+        CallLimits shortened = limits;
+        shortened.unaryDeadline = std::chrono::milliseconds(2000);
+        channel.watch()->setLimits(shortened);
         controller->neverAnswer(KeepAlivePath, 3);
         controller->neverAnswer(UdpPortPath, 1);
         const auto service = getClientService<StatusClientService>(&window->appData().serviceManager,
@@ -505,13 +512,14 @@ private:
         }
         const qint64 before = statuses;
         pump(3000);
+        channel.watch()->setLimits(limits);
         if (statuses - before < FlowCount) {
             cycle.faultHandled = false;
             cycle.note += QStringLiteral("statuses stalled while calls hung; ");
         }
         if (service && (callsOut != 0 || lastCallCode != 8)) {
             cycle.faultHandled = false;
-            cycle.note += QStringLiteral("the unanswered call did not end at the keep-alive's miss (code %1); ")
+            cycle.note += QStringLiteral("the unanswered call did not end at its deadline (code %1); ")
                               .arg(lastCallCode.load());
         }
         controller->stop();

@@ -114,7 +114,7 @@ public:
     // `fetch(service)` returns a ValueRead (or a struct with a `status` of its first failed
     // read), `apply` gets every read that lands, failed ones too, so the owner shows its fields
     // as unread meanwhile. A failed read is made again after the stream back-off, at most
-    // ServiceListModel::ListTries times in all; the streams' stop ends the tries, and the next
+    // the channel's `listTries` times in all; the streams' stop ends the tries, and the next
     // start reads afresh.
     template <class Service, class Fetch, class Apply>
     void loadRetrying(Fetch fetch, Apply apply, int key = 0)
@@ -165,7 +165,7 @@ private:
             const bool failed = bool(read.status);
             const QPointer<ChannelFollower> self(this);
             apply(std::move(read));
-            if (self && failed && attempt < ServiceListModel::ListTries)
+            if (self && failed && attempt < data.clientChannel.limits().listTries)
                 retryAfter(key, attempt,
                            [this, fetch, apply, key, attempt] { loadTry<Service>(fetch, apply, key, attempt + 1); });
         };

@@ -3,7 +3,7 @@
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
 #include "connection/ClientChannel.h"
-#include "connection/ControllerWatch.h"
+#include "connection/CallLimits.h"
 
 #include <algorithm>
 
@@ -42,9 +42,14 @@ void ServiceListModel::setIncomplete(bool next)
     emit incompleteChanged(incomplete);
 }
 
+int ServiceListModel::listTries() const
+{
+    return appData.clientChannel.limits().listTries;
+}
+
 std::chrono::milliseconds ServiceListModel::retryWait(AppData& data, int attempt)
 {
-    const CallLimits limits = data.clientChannel.watch()->limits();
+    const CallLimits limits = data.clientChannel.limits();
     std::chrono::milliseconds wait = limits.streamRetryFirst;
     for (int tried = 1; tried < attempt; ++tried)
         wait = std::min(wait * 2, limits.streamRetryLongest);

@@ -81,9 +81,6 @@ class ServiceListModel : public QAbstractListModel
     Q_PROPERTY(QString incompleteText READ incompleteText CONSTANT)
 
 public:
-    // How often a list read that did not come to its end is made in a row before the next stream
-    // start tries again.
-    static constexpr int ListTries = 3;
     // The wait before the try `attempt` + 1 of a read that failed: the first wait of a stream
     // the controller keeps ending, doubled with each try.
     static std::chrono::milliseconds retryWait(AppData& data, int attempt);
@@ -106,7 +103,7 @@ protected:
     // Reads the list off the GUI thread. `fetch(service)` returns a ListRead; `apply` gets its
     // value only when every list in it came to its end. One that did not is not shown as the
     // list: the rows stay, the model says it is incomplete, and the read is made again after a
-    // back-off, at most ListTries times in all; the next stream start reads afresh.
+    // back-off, at most the channel's `listTries` times in all; the next stream start reads afresh.
     template <class Service, class Fetch, class Apply>
     void loadList(Fetch fetch, Apply apply)
     {
@@ -135,13 +132,16 @@ private:
                 return;
             }
             setIncomplete(true);
-            if (attempt < ListTries)
+            if (attempt < listTries())
                 retryAfter(attempt, [this, fetch, apply, attempt] { loadListTry<Service>(fetch, apply, attempt + 1); });
         };
         static_cast<Follower*>(follower)->template load<Service>(fetch, land);
     }
 
     void setIncomplete(bool next);
+    // How often a list read that did not come to its end is made in a row before the next stream
+    // start tries again.
+    int listTries() const;
     // Runs `again` after the wait of a stream the controller keeps ending: the first, doubled
     // with each try.
     void retryAfter(int attempt, std::function<void()> again);

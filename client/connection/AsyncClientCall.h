@@ -47,7 +47,6 @@ public:
 
     void setFailureHandler(FailureHandler onFailure) { call->setFailureHandler(std::move(onFailure)); }
 
-    bool isIdle() const { return call->isIdle(); }
     QString name() const { return call->name; }
 
 private:
@@ -94,12 +93,6 @@ private:
         {
             QMutexLocker lock(&mutex);
             onFailure = std::move(handler);
-        }
-
-        bool isIdle() const
-        {
-            QMutexLocker lock(&mutex);
-            return idle;
         }
 
         void onFinished(bool)

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -39,8 +40,6 @@ namespace Zelvorin {
 namespace {
 
 constexpr std::chrono::milliseconds StatusInterval{1000};
-// The probe waits this long for an attempt that neither connects nor fails.
-constexpr int ProbeDeadlineMs = 5000;
 // A keep-alive without a login: any answer, a refusal included, tells that the connection works,
 // and it changes nothing on the controller.
 constexpr const char* ProbeMethod = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
@@ -58,12 +57,14 @@ struct ConnectionProbe : Grpc::AsyncClientOperation
         ClientChannel* channel = nullptr;
     };
 
-    void start(const std::shared_ptr<grpc::Channel>& channel, grpc::CompletionQueue* queue)
+    // Waits `deadline` for an attempt that neither connects nor fails.
+    void start(const std::shared_ptr<grpc::Channel>& channel, grpc::CompletionQueue* queue,
+               std::chrono::milliseconds deadline)
     {
         QMutexLocker lock(&mutex);
         stub = std::make_unique<grpc::GenericStub>(channel);
         context.set_wait_for_ready(false);
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(ProbeDeadlineMs));
+        context.set_deadline(std::chrono::system_clock::now() + deadline);
         // An empty KeepAliveRequest: it has no fields.
         const grpc::Slice empty;
         request = grpc::ByteBuffer(&empty, 1);
@@ -131,9 +132,14 @@ struct ClientChannelPrivate
     QString host;
     Common::ServiceManager* manager;
     std::shared_ptr<ControllerWatch> watch = std::make_shared<ControllerWatch>();
+    QMetaObject::Connection answering;
+    // Looks on the queue thread whether the controller of the connection has gone silent.
+    std::unique_ptr<Grpc::QueueTimer> silenceCheck;
     // Polls on the queue thread, so gRPC goes on reconnecting while the GUI thread is busy; what
     // the state means for the streams is decided on the GUI thread.
     std::unique_ptr<Grpc::QueueTimer> statePoll;
+    // Since when a connected channel has been out of READY, while gRPC reconnects it.
+    std::optional<std::chrono::steady_clock::time_point> outSince;
     std::shared_ptr<grpc::Channel> channel;
     std::shared_ptr<grpc::ChannelCredentials> channelCredentials;
     std::shared_ptr<grpc::CallCredentials> callCredentials;
@@ -179,6 +185,7 @@ ClientChannel::ClientChannel(Common::ServiceManager* manager, QObject* parent)
     , d(std::make_unique<ClientChannelPrivate>(manager))
 {
     d->relay->channel = this;
+    watchConnection();
 }
 
 ClientChannel::~ClientChannel()
@@ -221,6 +228,17 @@ std::shared_ptr<ControllerWatch> ClientChannel::watch() const
     return d->watch;
 }
 
+CallLimits ClientChannel::limits() const
+{
+    return d->watch->limits();
+}
+
+void ClientChannel::watchConnection()
+{
+    disconnect(d->answering);
+    d->answering = connect(d->watch.get(), &ControllerWatch::answeringChanged, this, &ClientChannel::answeringChanged);
+}
+
 void ClientChannel::createCredentials()
 {
     d->callCredentials = grpc::MetadataCredentialsFromPlugin(std::make_unique<ClientAuthenticator>(d->loginSource));
@@ -253,7 +271,7 @@ void ClientChannel::connectToHost(QString uri)
     d->host = uri;
     d->lastFailure.clear();
     ++d->attempt;
-    d->watch->reset();
+    d->outSince.reset();
     if (!d->channelCredentials) {
         const QString where = QFileInfo(QString::fromLatin1(AuthorityFile)).absoluteFilePath();
         d->lastFailure = tr("No connection: the authority file ca.crt is missing or unreadable. It is looked for "
@@ -280,6 +298,10 @@ void ClientChannel::connectToHost(QString uri)
             QMetaObject::invokeMethod(this, &ClientChannel::checkChannelStatus, Qt::QueuedConnection);
         });
     d->statePoll->start();
+    const std::shared_ptr<ControllerWatch> watched = d->watch;
+    d->silenceCheck = std::make_unique<Grpc::QueueTimer>(d->completionQueue(), watched->limits().livenessCheck,
+                                                         [watched] { watched->checkSilence(); });
+    d->silenceCheck->start();
 }
 
 void ClientChannel::linkServices()
@@ -301,6 +323,7 @@ void ClientChannel::disconnectFromHost()
         d->host.clear();
         d->lastFailure.clear();
         ++d->attempt;
+        endWatch();
         emit hostDisconnected();
         return;
     }
@@ -328,16 +351,41 @@ void ClientChannel::disconnectFromHost()
     d->lastFailure.clear();
     ++d->attempt;
     d->setChannel(nullptr);
+    endWatch();
     emit hostDisconnected();
+}
+
+// Everything given on the connection ends with it: its calls are cancelled, and what they still
+// tell goes nowhere. The next connection has a fresh watch with the same limits: nothing an
+// earlier one learnt, or a call of it still tells, reaches that one.
+void ClientChannel::endWatch()
+{
+    d->silenceCheck.reset();
+    const bool wasMarked = d->watch->isNotAnswering();
+    d->watch->end();
+    d->watch = std::make_shared<ControllerWatch>(d->watch->limits());
+    watchConnection();
+    if (wasMarked)
+        emit answeringChanged(true);
 }
 
 void ClientChannel::checkChannelStatus()
 {
     const bool previous = d->connected;
-    if (d->channel)
-        d->connected = d->channel->GetState(true) == GRPC_CHANNEL_READY;
-    else
-        d->connected = false;
+    const bool ready = d->channel && d->channel->GetState(true) == GRPC_CHANNEL_READY;
+    if (ready || !d->channel || !previous) {
+        d->outSince.reset();
+    } else {
+        // gRPC reconnects a dropped connection by itself; over a far link that takes a few round
+        // trips, and the login and the streams, which reopen once it is READY, wait for it.
+        const auto now = std::chrono::steady_clock::now();
+        if (!d->outSince)
+            d->outSince = now;
+        if (now - *d->outSince < d->watch->limits().reconnectGrace)
+            return;
+        d->outSince.reset();
+    }
+    d->connected = ready;
     // Only the channel leaving READY stops the streams; a stream the controller ended while it
     // stays READY is opened again by its service.
     const bool lost = previous && !d->connected;
@@ -366,7 +414,7 @@ void ClientChannel::probeFailure()
     probe->relay = d->relay;
     probe->attempt = d->attempt;
     d->probe = probe;
-    probe->start(d->channel, d->completionQueue());
+    probe->start(d->channel, d->completionQueue(), d->watch->limits().probeDeadline);
 }
 
 void ClientChannel::onProbeFinished(quint64 attempt, int code, QString message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/CallLimits.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,9 +32,12 @@ public:
     QString host() const;
     // Why the last attempt to reach the host failed, as plain text; empty while none has failed.
     QString lastFailure() const;
-    // What the calls of this channel share: whether the controller answers, the login's expiry,
-    // and how long a call waits.
+    // What the calls of the current connection share: whether the controller answers, the
+    // login's expiry, and how long a call waits. Each connection has a watch of its own: the one
+    // before ends with its connection, and the next takes over its limits.
     std::shared_ptr<ControllerWatch> watch() const;
+    // The limits of the current connection, which the next one takes over.
+    CallLimits limits() const;
 
 signals:
     void hostDisconnected();
@@ -44,6 +49,9 @@ signals:
     void streamReopened(QString serviceId);
     // An attempt to reach the host failed; `reason` is plain text for the operator.
     void connectionFailed(QString reason);
+    // Whether the controller of the current connection answers (its watch's answeringChanged,
+    // and true when a connection that was marked goes).
+    void answeringChanged(bool answering);
 
 public slots:
     void connectToHost(QString uri);
@@ -57,6 +65,8 @@ private:
     friend struct ConnectionProbe;
 
     void createCredentials();
+    void watchConnection();
+    void endWatch();
     void linkServices();
     void stopAllStreams();
     void probeFailure();

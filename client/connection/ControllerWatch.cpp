@@ -10,92 +10,161 @@
 
 namespace Zelvorin {
 
-ControllerWatch::ControllerWatch(CallLimits limits)
-    : unaryDeadline(limits.unaryDeadline.count())
-    , streamIdle(limits.streamIdle.count())
-    , streamRetryFirst(limits.streamRetryFirst.count())
-    , streamRetryLongest(limits.streamRetryLongest.count())
-    , streamProven(limits.streamProven.count())
+namespace {
+
+// The round trip follows the last few exchanges, and forgets those this much older than the newest,
+// so a link that became slower is judged by what it is now; without newer ones the last stand.
+constexpr std::size_t RoundTripSamples = 16;
+constexpr std::chrono::seconds RoundTripMemory{30};
+
+} // namespace
+
+ControllerWatch::ControllerWatch(CallLimits limits, std::shared_ptr<Clock> clock)
+    : clock(clock ? std::move(clock) : std::make_shared<SteadyClock>())
+    , callLimits(limits)
 {
+    lastSign.store(ticks());
+    expectedSince.store(ticks());
 }
 
 CallLimits ControllerWatch::limits() const
 {
-    using std::chrono::milliseconds;
-    return {milliseconds(unaryDeadline.load()), milliseconds(streamIdle.load()), milliseconds(streamRetryFirst.load()),
-            milliseconds(streamRetryLongest.load()), milliseconds(streamProven.load())};
+    const std::lock_guard lock(mutex);
+    return callLimits;
 }
 
 void ControllerWatch::setLimits(CallLimits next)
 {
-    unaryDeadline.store(next.unaryDeadline.count());
-    streamIdle.store(next.streamIdle.count());
-    streamRetryFirst.store(next.streamRetryFirst.count());
-    streamRetryLongest.store(next.streamRetryLongest.count());
-    streamProven.store(next.streamProven.count());
+    const std::lock_guard lock(mutex);
+    callLimits = next;
 }
 
-void ControllerWatch::markNotAnswering()
+void ControllerWatch::lifeSign()
 {
-    ++stalls;
-    {
-        const std::lock_guard lock(flightMutex);
-        for (InFlight* flight : flights) {
-            if (!flight->wasCut) {
-                flight->wasCut = true;
-                flight->call->TryCancel();
-            }
-        }
-    }
-    if (!notAnswering.exchange(true)) {
-        qCWarning(lcConnection, "The controller is not answering; calls fail at once until a keep-alive gets through");
-        emit answeringChanged(false);
-    }
-}
-
-// Only a keep-alive sent after the last stall tells that the controller answers again.
-void ControllerWatch::answered(quint64 sentAt)
-{
-    if (sentAt == stalls.load() && notAnswering.exchange(false)) {
+    if (ended.load())
+        return;
+    lastSign.store(ticks());
+    // Every status passes here: only a mark costs more than a load.
+    if (notAnswering.load() && notAnswering.exchange(false)) {
         qCDebug(lcConnection, "The controller answers again");
         emit answeringChanged(true);
     }
 }
 
-void ControllerWatch::reset()
+void ControllerWatch::roundTrip(std::chrono::nanoseconds took)
 {
-    ++stalls;
-    if (notAnswering.exchange(false))
-        emit answeringChanged(true);
+    const std::lock_guard lock(mutex);
+    samples.push_back({clock->now(), took});
+    while (samples.size() > RoundTripSamples)
+        samples.pop_front();
+}
+
+std::chrono::milliseconds ControllerWatch::roundTripEstimate() const
+{
+    const std::lock_guard lock(mutex);
+    if (samples.empty())
+        return std::chrono::milliseconds(0);
+    const Clock::Time since = samples.back().at - RoundTripMemory;
+    std::chrono::nanoseconds lowest = std::chrono::nanoseconds::max();
+    for (const Sample& sample : samples) {
+        if (sample.at >= since)
+            lowest = std::min(lowest, sample.took);
+    }
+    return std::chrono::ceil<std::chrono::milliseconds>(lowest);
+}
+
+std::chrono::milliseconds ControllerWatch::silenceLimit() const
+{
+    const CallLimits figures = limits();
+    return std::max(figures.livenessFloor, figures.livenessFactor * roundTripEstimate());
+}
+
+void ControllerWatch::expectLife(bool expected)
+{
+    if (expected && !streamsExpected.load())
+        expectedSince.store(ticks());
+    streamsExpected.store(expected);
+}
+
+// Only while something comes regularly (the streams, the keep-alive) does silence tell a stall
+// from a slow answer: a call out alone has its own deadline.
+void ControllerWatch::checkSilence()
+{
+    if (ended.load() || notAnswering.load() || !streamsExpected.load())
+        return;
+    const Ticks since = std::max(lastSign.load(), expectedSince.load());
+    const std::chrono::steady_clock::duration silent(ticks() - since);
+    if (silent >= silenceLimit())
+        markNotAnswering();
+}
+
+void ControllerWatch::markNotAnswering()
+{
+    bool marked = false;
+    {
+        // The mark is set with the lock held, so a call registered after it is cut at once.
+        const std::lock_guard lock(mutex);
+        if (ended.load())
+            return;
+        marked = !notAnswering.exchange(true);
+        for (InFlight* flight : flights) {
+            if (flight->gated && flight->wasCut == InFlight::Cut::None) {
+                flight->wasCut = InFlight::Cut::NotAnswering;
+                flight->call->TryCancel();
+            }
+        }
+    }
+    if (marked) {
+        qCWarning(lcConnection, "The controller is not answering; calls fail at once until it answers again");
+        emit answeringChanged(false);
+    }
+}
+
+void ControllerWatch::end()
+{
+    const std::lock_guard lock(mutex);
+    if (ended.exchange(true))
+        return;
+    notAnswering.store(false);
+    for (InFlight* flight : flights) {
+        if (flight->wasCut == InFlight::Cut::None)
+            flight->call->TryCancel();
+        flight->wasCut = InFlight::Cut::Ended;
+    }
 }
 
 void ControllerWatch::reportUnauthenticated()
 {
-    emit loginExpired();
+    if (!ended.load())
+        emit loginExpired();
 }
 
 ControllerWatch::InFlight::InFlight(ControllerWatch& watch, grpc::ClientContext* call, bool gated)
     : watch(watch)
     , call(call)
+    , gated(gated)
 {
-    const std::lock_guard lock(watch.flightMutex);
+    const std::lock_guard lock(watch.mutex);
     watch.flights.push_back(this);
-    // Marked between the caller's check and here.
-    if (gated && watch.isNotAnswering()) {
-        wasCut = true;
+    // Marked or ended between the caller's check and here.
+    if (watch.ended.load()) {
+        wasCut = Cut::Ended;
+        call->TryCancel();
+    } else if (gated && watch.notAnswering.load()) {
+        wasCut = Cut::NotAnswering;
         call->TryCancel();
     }
 }
 
 ControllerWatch::InFlight::~InFlight()
 {
-    const std::lock_guard lock(watch.flightMutex);
+    const std::lock_guard lock(watch.mutex);
     watch.flights.erase(std::find(watch.flights.begin(), watch.flights.end(), this));
 }
 
-bool ControllerWatch::InFlight::cut() const
+ControllerWatch::InFlight::Cut ControllerWatch::InFlight::cut() const
 {
-    const std::lock_guard lock(watch.flightMutex);
+    const std::lock_guard lock(watch.mutex);
     return wasCut;
 }
 

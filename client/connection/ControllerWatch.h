@@ -1,9 +1,14 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "connection/CallLimits.h"
+
 #include <QObject>
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -13,67 +18,77 @@ class ClientContext;
 
 namespace Zelvorin {
 
-// How long calls of a channel wait for the controller.
-struct CallLimits
-{
-    // A unary call: a controller that keeps the connection but stops answering would otherwise
-    // hold the calling thread for good.
-    std::chrono::milliseconds unaryDeadline{10000};
-    // A list read or a file transfer without a message: they have no total deadline, as a
-    // transfer may take minutes as long as it keeps arriving.
-    std::chrono::milliseconds streamIdle{30000};
-    // A stream the controller keeps ending waits this long before it opens again, doubled at each
-    // end up to the longest; one that stayed open `streamProven` long starts over.
-    std::chrono::milliseconds streamRetryFirst{1000};
-    std::chrono::milliseconds streamRetryLongest{30000};
-    std::chrono::milliseconds streamProven{10000};
-};
-
-// What single calls of one channel learn about the controller, for every other call of that
-// channel: that it stopped answering, and that the login is no longer valid; and how long they
-// wait. Every member is safe on any thread.
+// What the calls of one connection learn about the controller, for every other call of it: that
+// it stopped answering, and that the login is no longer valid; and how long they wait. The
+// controller is taken as not answering when it gave no sign of life (a stream message, an answer
+// to a call, a refusal included) for max(floor, factor x round trip) while it was expected to (the
+// login's streams and keep-alive run); its next sign of life lifts that. A connection's watch ends with it: its calls are
+// cancelled and it tells nothing more. Every member is safe on any thread.
 class ControllerWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ControllerWatch(CallLimits limits = {});
+    explicit ControllerWatch(CallLimits limits = {}, std::shared_ptr<Clock> clock = nullptr);
 
     CallLimits limits() const;
     void setLimits(CallLimits next);
 
-    // A call ran out its deadline: further calls fail at once until a keep-alive sent after this
-    // gets an answer, so a stalled controller holds a calling thread one deadline only.
+    // The controller answered something.
+    void lifeSign();
+    // An exchange with the controller came back after `took`, send to answer.
+    void roundTrip(std::chrono::nanoseconds took);
+    // The lowest round trip of the recent ones, 0 before any.
+    std::chrono::milliseconds roundTripEstimate() const;
+    // How long a silence marks the controller not answering.
+    std::chrono::milliseconds silenceLimit() const;
+    // While logged in with streams open the controller is expected to give signs of life.
+    void expectLife(bool expected);
+    // Marks the controller not answering when it was silent too long; the queue thread runs it.
+    void checkSilence();
+
+    // Further gated calls fail at once until the controller gives a sign of life; the gated calls
+    // out are ended at once, so a stalled controller holds a calling thread a short while only.
     void markNotAnswering();
     bool isNotAnswering() const { return notAnswering.load(); }
-    // Taken when a keep-alive is sent and handed back to `answered` when its reply came.
-    quint64 epoch() const { return stalls.load(); }
-    void answered(quint64 sentAt);
-    // A new connection starts with a controller that answers.
-    void reset();
+
+    // The connection went: every call on it is cancelled, later ones fail unsent, nothing more is
+    // emitted.
+    void end();
+    bool isEnded() const { return ended.load(); }
 
     // A call was refused as unauthenticated: emits loginExpired.
     void reportUnauthenticated();
 
-    // A unary call out on the channel while it lives: the mark of the controller as not answering
-    // ends it at once, so a call already waiting when the keep-alive misses does not wait out its
-    // deadline. A gated call (every one but the login) that starts after the mark ends at once too.
+    Clock::Time now() const { return clock->now(); }
+
+    // A call out on the connection while it lives. The mark of the controller as not answering
+    // ends a gated one (every one but the login and the list reads) at once, as it does one that
+    // starts after the mark; the end of the watch ends every one.
     class InFlight
     {
     public:
+        enum class Cut
+        {
+            None,
+            NotAnswering,
+            Ended,
+        };
+
         InFlight(ControllerWatch& watch, grpc::ClientContext* call, bool gated);
         ~InFlight();
         InFlight(const InFlight&) = delete;
         InFlight& operator=(const InFlight&) = delete;
 
-        // The mark ended the call.
-        bool cut() const;
+        // What ended the call, if the watch did.
+        Cut cut() const;
 
     private:
         friend class ControllerWatch;
         ControllerWatch& watch;
         grpc::ClientContext* call;
-        bool wasCut = false; // under the watch's mutex
+        const bool gated;
+        Cut wasCut = Cut::None; // under the watch's mutex
     };
 
 signals:
@@ -82,14 +97,23 @@ signals:
     void answeringChanged(bool answering);
 
 private:
+    using Ticks = std::chrono::steady_clock::rep;
+    Ticks ticks() const { return clock->now().time_since_epoch().count(); }
+
+    const std::shared_ptr<Clock> clock;
     std::atomic_bool notAnswering{false};
-    std::atomic<quint64> stalls{0};
-    std::atomic<std::chrono::milliseconds::rep> unaryDeadline;
-    std::atomic<std::chrono::milliseconds::rep> streamIdle;
-    std::atomic<std::chrono::milliseconds::rep> streamRetryFirst;
-    std::atomic<std::chrono::milliseconds::rep> streamRetryLongest;
-    std::atomic<std::chrono::milliseconds::rep> streamProven;
-    mutable std::mutex flightMutex;
+    std::atomic_bool ended{false};
+    std::atomic_bool streamsExpected{false};
+    std::atomic<Ticks> lastSign{0};
+    std::atomic<Ticks> expectedSince{0};
+    mutable std::mutex mutex;
+    CallLimits callLimits;
+    struct Sample
+    {
+        Clock::Time at;
+        std::chrono::nanoseconds took;
+    };
+    std::deque<Sample> samples;
     std::vector<InFlight*> flights;
 };
 

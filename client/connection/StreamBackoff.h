@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "connection/CallLimits.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,36 +13,23 @@ class QObject;
 
 namespace Zelvorin::Grpc {
 
-// How long a stream waits before it opens again (see StreamBackoff).
-struct BackoffLimits
-{
-    std::chrono::milliseconds first{1000};
-    std::chrono::milliseconds longest{30000};
-    // A stream open this long has proved itself, even without a message.
-    std::chrono::milliseconds proven{10000};
-};
-
-// The wait before a stream the controller ended is opened again: 1 s, doubled after each end
-// that came without a message, at most 30 s. A stream that carried a message, or stayed open
-// `proven` long, has shown that it works: its next end starts over at 1 s. An end with the link
-// is not the stream's doing: it counts nothing, and the stream opens again as soon as the
-// channel is READY. It waits on the clock it is given.
+// The wait before a stream the controller ended is opened again: the first wait, doubled after
+// each end, at most the longest (`CallLimits`). Only a stream that stayed open `streamProven`
+// long has shown that it works: its next end starts over; a message or two before an end prove
+// nothing, so a stream ended soon after it opened is opened again at most once a second. An end
+// with the link is not the stream's doing: it counts nothing, and the stream opens again as soon
+// as the channel is READY. It waits on the clock it is given.
 class StreamBackoff
 {
 public:
-    using Limits = BackoffLimits;
-    static constexpr std::chrono::milliseconds First{1000};
-    static constexpr std::chrono::milliseconds Longest{30000};
-
-    explicit StreamBackoff(std::shared_ptr<Clock> clock, Limits limits = {})
+    StreamBackoff(std::shared_ptr<Clock> clock, const CallLimits& limits)
         : clock(std::move(clock))
-        , limits(limits)
-        , wait(limits.first)
+        , first(limits.streamRetryFirst)
+        , longest(limits.streamRetryLongest)
+        , proven(limits.streamProven)
+        , wait(first)
     {
     }
-
-    // Queue thread, at every message.
-    void received() { gotMessage.store(true, std::memory_order_relaxed); }
 
     // GUI thread, when the stream is open again; only the time from here counts towards `proven`.
     void opened()
@@ -58,13 +45,13 @@ public:
         clock->callAt(clock->now() + next(), context, std::move(then));
     }
 
-    // GUI thread, when the stream ended with the link: the next wait is what it was, or 1 s for
-    // a stream that had proved itself. Tells whether it had.
+    // GUI thread, when the stream ended with the link: the next wait is what it was, or the first
+    // for a stream that had proved itself. Tells whether it had.
     bool cut()
     {
         const bool had = proved();
         if (had)
-            wait = limits.first;
+            wait = first;
         wasOpened = false;
         return had;
     }
@@ -72,25 +59,22 @@ public:
     const std::shared_ptr<Clock>& timeSource() const { return clock; }
 
 private:
-    bool proved()
-    {
-        const bool message = gotMessage.exchange(false, std::memory_order_relaxed);
-        return message || (wasOpened && clock->now() - openedAt >= limits.proven);
-    }
+    bool proved() const { return wasOpened && clock->now() - openedAt >= proven; }
 
     std::chrono::milliseconds next()
     {
         if (proved())
-            wait = limits.first;
+            wait = first;
         wasOpened = false;
         const std::chrono::milliseconds delay = wait;
-        wait = std::min(wait * 2, limits.longest);
+        wait = std::min(wait * 2, longest);
         return delay;
     }
 
     std::shared_ptr<Clock> clock;
-    const Limits limits;
-    std::atomic_bool gotMessage{false};
+    const std::chrono::milliseconds first;
+    const std::chrono::milliseconds longest;
+    const std::chrono::milliseconds proven;
     std::chrono::milliseconds wait;
     Clock::Time openedAt{};
     bool wasOpened = false;

@@ -51,7 +51,7 @@ public:
         if (!queue || stream)
             return;
         open(stream, queue, std::move(factory), std::move(onMessage), name,
-             std::make_shared<Grpc::StreamBackoff>(backoffClock, backoffLimits()), readAhead);
+             std::make_shared<Grpc::StreamBackoff>(backoffClock, limits()), readAhead);
     }
 
     // Stops and deletes a stream, and drops a reopening on its way; the stream's call outlives it
@@ -75,8 +75,10 @@ private:
     {
         using Stream = Grpc::AsyncClientStream<Request, Reply>;
         backoffs[name] = backoff;
-        const auto handler = [backoff, onMessage](Reply& reply) {
-            backoff->received();
+        // Every message is a sign that the controller answers.
+        const auto handler = [watch = watch, onMessage](Reply& reply) {
+            if (watch)
+                watch->lifeSign();
             onMessage(reply);
         };
         stream = std::make_unique<Stream>(queue, factory, handler, name);
@@ -100,8 +102,9 @@ private:
                 whenReady(key, backoff, reopen);
                 return;
             }
-            // A working stream whose transport went: the channel may not have told yet that it
-            // left READY; it is looked at again shortly, and the stream opens once it is READY.
+            // A stream that stayed open a while, whose transport went: the channel may not have told
+            // yet that it left READY; it is looked at again shortly, and the stream opens once it is
+            // READY. One that went soon after it opened waits as any other end.
             if (unavailable && backoff->cut()) {
                 const std::shared_ptr<Clock>& clock = backoff->timeSource();
                 clock->callAt(clock->now() + ReadyPoll, context.get(),
@@ -150,13 +153,7 @@ private:
     }
 
     // The channel's figures, so that a test shortens them on its own channel.
-    Grpc::StreamBackoff::Limits backoffLimits() const
-    {
-        if (!watch)
-            return {};
-        const CallLimits limits = watch->limits();
-        return {limits.streamRetryFirst, limits.streamRetryLongest, limits.streamProven};
-    }
+    CallLimits limits() const { return watch ? watch->limits() : CallLimits(); }
 
     bool stillEnded(const QString& key, const std::shared_ptr<Grpc::StreamBackoff>& backoff) const
     {

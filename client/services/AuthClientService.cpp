@@ -22,10 +22,8 @@ using KeepAliveCall = Grpc::AsyncClientCall<AuthRpc::KeepAliveRequest, StatusRep
 
 namespace {
 
-constexpr std::chrono::milliseconds KeepAliveInterval{1000};
-constexpr std::chrono::milliseconds KeepAliveDeadline{500};
 // The logout at a change of server is not waited for; a silent controller lets it go at this.
-constexpr std::chrono::milliseconds LogoutDeadline{2000};
+constexpr std::chrono::milliseconds LogoutDeadline = CallLimits().logoutDeadline;
 
 std::string utf8(const QString& text)
 {
@@ -58,8 +56,8 @@ struct AuthClientServicePrivate
     std::unique_ptr<Grpc::QueueTimer> keepAliveTimer;
     // Set from a login until the logout or the loss of the channel.
     std::atomic_bool loggedIn{false};
-    // The watch's epoch when the keep-alive in flight was sent.
-    std::atomic<quint64> keepAliveSentAt{0};
+    // When the keep-alive in flight was sent, on its watch's clock.
+    std::atomic<Clock::Time::rep> keepAliveSentAt{0};
     QMetaObject::Connection expiry;
 };
 
@@ -78,12 +76,20 @@ void AuthClientService::setLink(ChannelLink link)
 }
 
 // Any call refused as unauthenticated means the same as a keep-alive answered with code 7.
-// Queued, so what receives it never runs inside the refused call.
+// Queued, so what receives it never runs inside the refused call; one told by the watch of a
+// connection that has gone since is not this connection's.
 void AuthClientService::followWatch()
 {
     disconnect(d->expiry);
-    d->expiry = connect(watch().get(), &ControllerWatch::loginExpired, this, &AuthClientService::loginRequired,
-                        Qt::QueuedConnection);
+    const std::shared_ptr<ControllerWatch> current = watch();
+    d->expiry = connect(
+        current.get(), &ControllerWatch::loginExpired, this,
+        [this, sender = std::weak_ptr<ControllerWatch>(current)] {
+            const std::shared_ptr<ControllerWatch> told = sender.lock();
+            if (told && told == watch() && !told->isEnded())
+                emit loginRequired();
+        },
+        Qt::QueuedConnection);
 }
 
 AuthClientService::~AuthClientService() = default;
@@ -101,33 +107,41 @@ void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
     if (!queue || d->keepAliveCall)
         return;
     const std::shared_ptr<ControllerWatch> calls = watch();
+    const CallLimits limits = calls->limits();
     d->keepAliveCall = std::make_unique<KeepAliveCall>(
         queue,
-        [this, calls](grpc::ClientContext* context, const AuthRpc::KeepAliveRequest& request,
-                      grpc::CompletionQueue* queue) -> std::unique_ptr<KeepAliveCall::Reader> {
+        [this, calls, deadline = limits.keepAliveDeadline](grpc::ClientContext* context,
+                                                            const AuthRpc::KeepAliveRequest& request,
+                                                            grpc::CompletionQueue* queue)
+            -> std::unique_ptr<KeepAliveCall::Reader> {
             const std::shared_ptr<AuthStub> stub = d->stub.get();
             if (!stub)
                 return nullptr;
-            context->set_deadline(std::chrono::system_clock::now() + KeepAliveDeadline);
-            d->keepAliveSentAt.store(calls->epoch());
+            context->set_deadline(std::chrono::system_clock::now() + deadline);
+            d->keepAliveSentAt.store(calls->now().time_since_epoch().count());
             return stub->AsyncKeepAlive(context, request, queue);
         },
         [this, calls](StatusReply& reply) { onKeepAliveReply(*calls, reply); }, QStringLiteral("Auth Keep Alive"));
-    // A keep-alive refused as unauthenticated says what code 7 says; one that runs out its
-    // deadline finds a controller that keeps the connection but answers nothing.
+    // A keep-alive refused as unauthenticated says what code 7 says. One that runs out its
+    // deadline tells nothing by itself: over a far link every one does, and the controller is
+    // judged by the silence of everything it sends.
     d->keepAliveCall->setFailureHandler([calls](const grpc::Status& status) {
+        if (Detail::isAnswer(status))
+            calls->lifeSign();
         if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
             calls->reportUnauthenticated();
-        else if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-            calls->markNotAnswering();
     });
     KeepAliveCall* call = d->keepAliveCall.get();
     std::atomic_bool* loggedIn = &d->loggedIn;
-    d->keepAliveTimer = std::make_unique<Grpc::QueueTimer>(queue, KeepAliveInterval, [call, loggedIn] {
-        if (loggedIn->load())
+    d->keepAliveTimer = std::make_unique<Grpc::QueueTimer>(queue, limits.keepAliveInterval, [call, calls, loggedIn] {
+        // Logged in with the streams open, the controller is expected to show signs of life.
+        const bool expected = loggedIn->load();
+        calls->expectLife(expected);
+        if (expected)
             call->start();
     });
     d->keepAliveTimer->start();
+    calls->expectLife(d->loggedIn.load());
 }
 
 void AuthClientService::stopAsyncStreams()
@@ -136,6 +150,7 @@ void AuthClientService::stopAsyncStreams()
     // The timer first: no tick starts the call once it is stopped.
     d->keepAliveTimer.reset();
     stopStream(d->keepAliveCall);
+    watch()->expectLife(false);
 }
 
 Core::Status AuthClientService::login(const QString& username, const QString& password)
@@ -330,12 +345,14 @@ void AuthClientService::onEvent(const AuthRpc::Event& event)
     }
 }
 
-// Runs only for a keep-alive that got through: the controller answers again.
+// Runs only for a keep-alive that got through: the controller answers, and the time it took is
+// a round trip of the link.
 void AuthClientService::onKeepAliveReply(ControllerWatch& calls, const StatusReply& reply)
 {
-    calls.answered(d->keepAliveSentAt.load());
+    calls.roundTrip(calls.now() - Clock::Time(Clock::Time::duration(d->keepAliveSentAt.load())));
+    calls.lifeSign();
     if (reply.code() == ErrorAlreadyOpen)
-        emit loginRequired();
+        calls.reportUnauthenticated();
 }
 
 } // namespace Zelvorin

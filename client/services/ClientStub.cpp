@@ -9,14 +9,49 @@ grpc::Status notAnsweringStatus()
     return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
 }
 
+grpc::Status connectionEndedStatus()
+{
+    return grpc::Status(grpc::StatusCode::CANCELLED, "The connection to the controller was closed");
+}
+
 namespace Detail {
+
+bool isAnswer(const grpc::Status& status)
+{
+    switch (status.error_code()) {
+    case grpc::StatusCode::CANCELLED:
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::UNKNOWN:
+    case grpc::StatusCode::INTERNAL:
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
+        return false;
+    default:
+        return true;
+    }
+}
 
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status)
 {
-    if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-        watch.markNotAnswering();
-    else if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
+    if (isAnswer(status))
+        watch.lifeSign();
+    if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
         watch.reportUnauthenticated();
+}
+
+grpc::Status cutStatus(ControllerWatch::InFlight::Cut cut, const grpc::Status& status)
+{
+    if (status.error_code() != grpc::StatusCode::CANCELLED)
+        return status;
+    switch (cut) {
+    case ControllerWatch::InFlight::Cut::NotAnswering:
+        return notAnsweringStatus();
+    case ControllerWatch::InFlight::Cut::Ended:
+        return connectionEndedStatus();
+    case ControllerWatch::InFlight::Cut::None:
+        break;
+    }
+    return status;
 }
 
 IdleCancel::IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit)

@@ -27,8 +27,11 @@
 
 namespace Zelvorin {
 
-// What a call made while the controller is not answering returns at once.
+// What a call made while the controller is not answering returns at once, and what a call that
+// ran out its deadline returns.
 grpc::Status notAnsweringStatus();
+// What a call of a connection that has gone returns.
+grpc::Status connectionEndedStatus();
 
 namespace Detail {
 
@@ -68,8 +71,15 @@ struct IgnoreReply
     }
 };
 
+// Whether the controller answered the call, with a refusal or a reply; a call that ran out its
+// time, was cancelled or lost its transport learnt nothing of it.
+bool isAnswer(const grpc::Status& status);
+
 // Tells the watch what a finished call learnt of the controller as a whole.
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status);
+
+// What a call the watch ended returns; the status itself for one it did not.
+grpc::Status cutStatus(ControllerWatch::InFlight::Cut cut, const grpc::Status& status);
 
 // Cancels a blocking read that gets no message for the idle limit; one thread per read.
 class IdleCancel
@@ -146,9 +156,10 @@ public:
 
     // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
     // answer, overridden by a transport failure (an unanswered call ends at the deadline as
-    // code 8); `onReply` sees the reply only when the call got through, whatever the server answered.
-    // After a call ran out its deadline, calls fail at once as unavailable until the keep-alive
-    // gets through again; a call out when the controller is found not answering ends at once so.
+    // code 8, "The controller is not answering"); `onReply` sees the reply only when the call got
+    // through, whatever the server answered. While the controller is taken as not answering,
+    // calls fail at once so; a call out when it is found not answering ends at once so. Every
+    // call of a connection that went fails at once, unsent.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status call(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply = OnReply()) const
     {
@@ -201,25 +212,29 @@ public:
         if (!current)
             return result;
         result = initial;
-        if (watch->isNotAnswering()) {
-            applyGrpcStatus(notAnsweringStatus(), result);
+        if (watch->isEnded() || watch->isNotAnswering()) {
+            applyGrpcStatus(watch->isEnded() ? connectionEndedStatus() : notAnsweringStatus(), result);
             return result;
         }
         grpc::ClientContext context;
         // No total deadline: a list or a file keeps coming as long as it takes; only silence ends it.
         const CallCancel::Guard cancelled(cancel ? cancel : CallCancel::current(), &context);
         Detail::IdleCancel idle(&context, watch->limits().streamIdle);
+        // Not ended by the mark: a transfer has its idle limit.
+        const ControllerWatch::InFlight flight(*watch, &context, false);
         std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
         Reply reply;
         bool stoppedEarly = false;
         while (!stoppedEarly && reader->Read(&reply)) {
             idle.touch();
+            watch->lifeSign();
             if (!onItem(reply, result)) {
                 stoppedEarly = true;
                 context.TryCancel();
             }
         }
-        const grpc::Status status = reader->Finish();
+        grpc::Status status = reader->Finish();
+        status = Detail::cutStatus(flight.cut(), status);
         Detail::reportOutcome(*watch, status);
         if (idle.expired() && !stoppedEarly && !status.ok())
             return Detail::idleFailure(idle.limit());
@@ -278,9 +293,9 @@ private:
         const auto [current, watch] = snapshot();
         if (!current)
             return result;
-        if (gated && watch->isNotAnswering()) {
+        if (watch->isEnded() || (gated && watch->isNotAnswering())) {
             result = Core::Status(0);
-            applyGrpcStatus(notAnsweringStatus(), result);
+            applyGrpcStatus(watch->isEnded() ? connectionEndedStatus() : notAnsweringStatus(), result);
             return result;
         }
         grpc::ClientContext context;
@@ -291,13 +306,21 @@ private:
         }
         const CallCancel::Guard cancelled(CallCancel::current(), &context);
         const ControllerWatch::InFlight flight(*watch, &context, gated);
+        const Clock::Time sentAt = watch->now();
         Reply reply;
         grpc::Status status = ((*current).*method)(&context, request, &reply);
-        if (flight.cut() && status.error_code() == grpc::StatusCode::CANCELLED)
-            status = notAnsweringStatus();
+        status = Detail::cutStatus(flight.cut(), status);
+        // The time of an answered call bounds the round trip from above; the lowest of them is
+        // close to it.
+        if (status.ok())
+            watch->roundTrip(watch->now() - sentAt);
         // The login refused as unauthenticated is the answer to that login, not one that expired.
         if (gated || status.error_code() != grpc::StatusCode::UNAUTHENTICATED)
             Detail::reportOutcome(*watch, status);
+        else
+            watch->lifeSign();
+        if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+            status = notAnsweringStatus();
         result = Detail::replyStatus(reply);
         applyGrpcStatus(status, result);
         if (status.ok())

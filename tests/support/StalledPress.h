@@ -2,8 +2,9 @@
 
 // A press of a button that sends a command, at a controller that stopped answering: the press
 // must return at once and leave the window running while the call is out, the button busy; a
-// second press meanwhile must send nothing; the failure must come in one report once the call
-// runs out its deadline (where the button reports a failure at all).
+// second press meanwhile must send nothing; the failure must come in one report once the
+// controller is found silent or the call runs out its deadline (where the button reports a
+// failure at all).
 
 #include "ErrorWatch.h"
 #include "ModelBench.h"
@@ -27,6 +28,10 @@ inline QString pressAtAStall(ModelBench& bench, QAbstractButton* button, const s
 {
     // The call runs out its deadline within the test's patience.
     bench.data->clientChannel.watch()->setLimits({std::chrono::milliseconds(2000)});
+    // The login's streams and keep-alive run, as in the window: their silence tells that the
+    // controller stopped answering.
+    if (!bench.startStreams("/Zelvorin.Norvex.Auth.GrpcService/GetEvents"))
+        return QStringLiteral("the streams did not open");
     const std::size_t before = bench.controller->calls(method).size();
     bench.controller->setStalled(true);
     int ticks = 0;

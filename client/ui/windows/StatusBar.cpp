@@ -73,7 +73,7 @@ void StatusBar::connectSources()
     connect(status, &StatusModel::timeValidChanged, this, &StatusBar::onTimeValidChanged);
     connect(status, &StatusModel::timeTick, this, &StatusBar::onTimeChanged, Qt::QueuedConnection);
     // Told by the keep-alive on the queue thread; the clock and the dials simply stop meanwhile.
-    connect(data.clientChannel.watch().get(), &ControllerWatch::answeringChanged, this, &StatusBar::onAnsweringChanged,
+    connect(&data.clientChannel, &ClientChannel::answeringChanged, this, &StatusBar::onAnsweringChanged,
             Qt::QueuedConnection);
     onAnsweringChanged(!data.clientChannel.watch()->isNotAnswering());
     follower = new ChannelFollower(data, this);

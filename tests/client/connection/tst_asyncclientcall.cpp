@@ -116,11 +116,11 @@ void TestAsyncClientCall::restartsWithAFreshCall()
     }
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
-    QVERIFY(call->isIdle());
     QVERIFY(call->start());
     QTRY_COMPARE(replies->all().size(), 1);
-    QTRY_VERIFY(call->isIdle());
-    QVERIFY(call->start());
+    // Once the first has come back, and not before, the next call starts.
+    bool restarted = false;
+    QTRY_VERIFY(restarted || (restarted = call->start()));
     QTRY_COMPARE(replies->all(), QList<int>({firstCode, secondCode}));
     // Two separate calls reached the server.
     QCOMPARE(int(session.controller->calls(KeepAlivePath).size()), 2);
@@ -136,7 +136,11 @@ void TestAsyncClientCall::startWhileInFlightDoesNothing()
     QVERIFY(session.controller->waitForCalls(KeepAlivePath, 1, 5s));
     QCOMPARE(int(session.controller->calls(KeepAlivePath).size()), 1);
     call->stop();
-    QVERIFY(call->isIdle());
+    QCOMPARE(replies->all(), QList<int>());
+    // The stopped call comes back cancelled; then a new one starts.
+    bool restarted = false;
+    QTRY_VERIFY(restarted || (restarted = call->start()));
+    QVERIFY(session.controller->waitForCalls(KeepAlivePath, 2, 5s));
     QCOMPARE(replies->all(), QList<int>());
 }
 
@@ -162,7 +166,6 @@ void TestAsyncClientCall::startAfterATimedOutStopWaitsForTheCompletion()
     session.controller->push(EventsPath, Norvex::Auth::Event());
     QVERIFY(entered.tryAcquire(1, 5000));
     call->stop();
-    QVERIFY(call->isIdle());
     QVERIFY(!call->start());
     release.release();
     // Evaluated until it holds once, then no more: a second start would find the call in flight.
@@ -177,7 +180,6 @@ void TestAsyncClientCall::stopWhenIdleDoesNothing()
     auto replies = std::make_shared<Replies>();
     auto call = makeCall(replies);
     call->stop();
-    QVERIFY(call->isIdle());
     QVERIFY(call->start());
     QTRY_COMPARE(replies->all(), QList<int>({0}));
     call->stop();
@@ -218,15 +220,15 @@ void TestAsyncClientCall::failureGoesToItsOwnHandler()
     });
     QVERIFY(call->start());
     QTRY_COMPARE(replies->all(), QList<int>({3}));
-    QTRY_VERIFY(call->isIdle());
-    QVERIFY(call->start());
+    bool second = false;
+    QTRY_VERIFY(second || (second = call->start()));
     QTRY_COMPARE(failures->load(), 1);
     QCOMPARE(lastFailure->load(), int(grpc::StatusCode::UNAUTHENTICATED));
     QCOMPARE(replies->all(), QList<int>({3}));
 
     holdKeepAlives(1);
-    QTRY_VERIFY(call->isIdle());
-    QVERIFY(call->start());
+    bool third = false;
+    QTRY_VERIFY(third || (third = call->start()));
     QVERIFY(session.controller->waitForCalls(KeepAlivePath, 3, 5s));
     call->stop();
     QTest::qWait(100);

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <thread>
+
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
@@ -41,6 +43,7 @@ struct RepeatedEndCase
         First,    // every wait the first
         Doubling, // each wait twice the one before
     } wait;
+    bool messageFirst = false; // each open stream carries one message before it ends
 };
 
 const RepeatedEndCase repeatedEndCases[] = {
@@ -50,6 +53,8 @@ const RepeatedEndCase repeatedEndCases[] = {
     {"a stream the controller ends as soon as it opens", StreamEnd::ControllerEnds, 0, RepeatedEndCase::Doubling},
     {"a stream cut as soon as it opens", StreamEnd::ControllerCuts, 0, RepeatedEndCase::Doubling},
     {"a quiet stream whose link is cut again and again", StreamEnd::LinkCut, 900, RepeatedEndCase::AtOnce},
+    {"a stream cut after one message", StreamEnd::ControllerCuts, 0, RepeatedEndCase::Doubling, true},
+    {"a stream ended after one message", StreamEnd::ControllerEnds, 0, RepeatedEndCase::Doubling, true},
 };
 
 } // namespace
@@ -79,6 +84,10 @@ private slots:
     void repeatedEnds_data();
     void repeatedEnds();
     void reasonProbeCallsASchemaMethod();
+    void farLinkStreamingIsNeverMarkedAStallIs();
+    void cutOverAFarLinkComesBackWithoutLogin_data();
+    void cutOverAFarLinkComesBackWithoutLogin();
+    void oldConnectionTellsTheNewOneNothing();
 
 private:
     void makeChannel();
@@ -422,6 +431,149 @@ void TestClientChannel::streamEndedWhileReadyIsReopenedAlone()
     QCOMPARE(logouts(), 0);
 }
 
+// Over 300 ms each way no keep-alive comes back within its 500 ms; the controller is still alive
+// as long as its stream carries something, and is marked only once it falls silent.
+void TestClientChannel::farLinkStreamingIsNeverMarkedAStallIs()
+{
+    makeChannel();
+    DelayedLink link(session.controller->target(), 300ms);
+    QVERIFY(link.start());
+    QSignalSpy answering(channel.get(), &ClientChannel::answeringChanged);
+    channel->connectToHost(QString::fromStdString(link.target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 10s));
+    QSignalSpy received(session.auth.data(), &AuthClientService::userCreated);
+    // A stream that carries something every half second, as statuses do (more often still).
+    QTimer pushes;
+    int pushed = 0;
+    connect(&pushes, &QTimer::timeout, this, [&] {
+        Norvex::Auth::Event event;
+        event.mutable_accountcreated()->set_username("status");
+        pushed += session.controller->push(EventsPath, event);
+    });
+    pushes.start(500);
+    QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(KeepAlivePath).size() >= 6, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.count() >= 10, 20000);
+    QCOMPARE(answering.count(), 0);
+    QVERIFY(!channel->watch()->isNotAnswering());
+    // The round trip is the link's, measured from what the client sent anyway.
+    QVERIFY2(channel->watch()->roundTripEstimate() >= 600ms,
+             qPrintable(QString::number(channel->watch()->roundTripEstimate().count())));
+
+    // A stall: the stream and everything else fall silent.
+    pushes.stop();
+    session.controller->setStalled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(channel->watch()->isNotAnswering(), 10000);
+    QTRY_COMPARE(answering.count(), 1);
+    QCOMPARE(answering.at(0).at(0).toBool(), false);
+    session.controller->setStalled(false);
+    pushes.start(500);
+    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 10000);
+    QTRY_COMPARE(answering.count(), 2);
+    QVERIFY(channel->isConnected());
+}
+
+void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin_data()
+{
+    QTest::addColumn<int>("oneWayMs");
+    QTest::newRow("200 ms each way") << 200;
+    QTest::newRow("300 ms each way") << 300;
+}
+
+// A link cut while logged in, the controller keeping the login: gRPC reconnects over the far link
+// in a few round trips, and the streams open again on their own, the login kept.
+void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin()
+{
+    QFETCH(int, oneWayMs);
+    makeChannel();
+    DelayedLink link(session.controller->target(), std::chrono::milliseconds(oneWayMs));
+    QVERIFY(link.start());
+    QSignalSpy loginRequired(session.auth.data(), &AuthClientService::loginRequired);
+    channel->connectToHost(QString::fromStdString(link.target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    const std::string token = session.auth->accessToken().token();
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 10s));
+    signalsSeen.clear();
+    const size_t opens = session.controller->calls(EventsPath).size();
+
+    link.cut();
+    QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(EventsPath).size() > opens, 20000);
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 10s));
+    QCOMPARE(session.controller->calls(EventsPath).back().metadata.find("accesstoken")->second, token);
+    QSignalSpy created(session.auth.data(), &AuthClientService::userCreated);
+    Norvex::Auth::Event event;
+    event.mutable_accountcreated()->set_username("after");
+    QCOMPARE(session.controller->push(EventsPath, event), 1);
+    QTRY_COMPARE(created.count(), 1);
+    QVERIFY2(!signalsSeen.contains("channelDisconnected"), qPrintable(signalsSeen.join(", ")));
+    QVERIFY(channel->isConnected());
+    QCOMPARE(session.auth->accessToken().token(), token);
+    QCOMPARE(loginRequired.count(), 0);
+    QCOMPARE(logouts(), 0);
+}
+
+// What the calls of a connection that went still tell reaches nobody: no login is asked for, no
+// mark is set on the next one, and the next connection's first calls go out at once.
+void TestClientChannel::oldConnectionTellsTheNewOneNothing()
+{
+    makeChannel();
+    QVERIFY(connectAndLogin());
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
+    int loginRequired = 0;
+    connect(session.auth.data(), &AuthClientService::loginRequired, this, [&loginRequired] { ++loginRequired; });
+    QSignalSpy answering(channel.get(), &ClientChannel::answeringChanged);
+    const std::shared_ptr<ControllerWatch> old = channel->watch();
+
+    // A read out on the old connection when it goes (the mark does not end it): it ends with the
+    // connection.
+    CallScript held;
+    held.neverAnswer = true;
+    held.times = 1;
+    const std::string accountsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetUserAccounts";
+    session.controller->script(accountsPath, held);
+    Core::Status command;
+    std::thread operatorSide([&] {
+        QList<Norvex::Auth::UserAccount> accounts;
+        command = session.auth->getUserAccounts(accounts);
+    });
+    QVERIFY(session.controller->waitForCalls(accountsPath, 1, 5s));
+    // The old connection marked the controller and met a refusal just before it went; both are
+    // still on their way to the GUI thread.
+    old->markNotAnswering();
+    old->reportUnauthenticated();
+    channel->connectToHost(QString::fromStdString(session.controller->target()));
+    operatorSide.join();
+    QCOMPARE(command.code(), 8);
+    QCOMPARE(command.message(), QStringLiteral("The connection to the controller was closed"));
+    QVERIFY(old->isEnded());
+    QVERIFY(channel->watch() != old);
+    QCOMPARE(channel->watch()->limits().unaryDeadline, old->limits().unaryDeadline);
+
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(loginRequired, 0);
+    QVERIFY(!channel->watch()->isNotAnswering());
+    // The status bar's view: marked, then no longer, once the old connection went.
+    QTRY_VERIFY(!answering.isEmpty());
+    QCOMPARE(answering.last().at(0).toBool(), true);
+    // The new connection's calls go out at once.
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    const size_t creates = session.controller->calls("/Zelvorin.Norvex.Auth.GrpcService/CreateUser").size();
+    QCOMPARE(session.auth->createUser(QStringLiteral("new"), QStringLiteral("First"), QStringLiteral("Last"),
+                                      Norvex::Auth::USER_ROLE_VIEW)
+                 .code(),
+             0);
+    QCOMPARE(session.controller->calls("/Zelvorin.Norvex.Auth.GrpcService/CreateUser").size(), creates + 1);
+    // A refusal on the new connection still asks for the login.
+    channel->watch()->reportUnauthenticated();
+    QTRY_COMPARE(loginRequired, 1);
+}
+
 void TestClientChannel::repeatedEnds_data()
 {
     QTest::addColumn<int>("index");
@@ -453,12 +605,20 @@ void TestClientChannel::repeatedEnds()
     channel->startAsyncStreams();
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
     QSignalSpy reopened(channel.get(), &ClientChannel::streamReopened);
+    QSignalSpy messages(session.auth.data(), &AuthClientService::userCreated);
     std::vector<std::chrono::milliseconds> waits;
     int lossesSeen = 0;
     for (int end = 0; end < ends; ++end) {
         QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 5s));
         if (row.openForMs > 0)
             QTest::qWait(row.openForMs);
+        if (row.messageFirst) {
+            // A message proves nothing of a stream that ends right after it.
+            Norvex::Auth::Event event;
+            event.mutable_accountcreated()->set_username("one");
+            QCOMPARE(session.controller->push(EventsPath, event), 1);
+            QTRY_COMPARE(int(messages.count()), end + 1);
+        }
         const size_t opens = session.controller->calls(EventsPath).size();
         const int disconnects = int(signalsSeen.count("channelDisconnected"));
         const auto ended = std::chrono::steady_clock::now();

@@ -14,9 +14,8 @@ namespace {
 struct Row
 {
     const char* name;
-    // per end: '.' an end without a message before it, 'm' one after a message, 'p' one after the
-    // stream stayed open 10 s; 'c' an end with the link after a short open, 'P' one after 10 s
-    // open (neither waits)
+    // per end: '.' an end soon after the stream opened, 'p' one after it stayed open 10 s; 'c' an
+    // end with the link after a short open, 'P' one after 10 s open (neither waits)
     const char* steps;
     std::vector<std::chrono::milliseconds> waits;
 };
@@ -28,19 +27,17 @@ class TestStreamBackoff : public QObject
     Q_OBJECT
 
 private slots:
-    // 1 s, doubled at each end that came without a message, at most 30 s; a message, or 10 s
-    // open, starts over; an end with the link neither waits nor counts.
+    // 1 s, doubled at each end, at most 30 s; only 10 s open starts over; an end with the link
+    // neither waits nor counts.
     void waits()
     {
         // clang-format off
         const Row rows[] = {
             {"first end", ".", {1s}},
-            {"ends without messages double", ".....", {1s, 2s, 4s, 8s, 16s}},
+            {"ends soon after opening double", ".....", {1s, 2s, 4s, 8s, 16s}},
             {"never beyond 30 s", "........", {1s, 2s, 4s, 8s, 16s, 30s, 30s, 30s}},
-            {"a message starts over", "...m..", {1s, 2s, 4s, 1s, 2s, 4s}},
-            {"a message after the longest", "......m", {1s, 2s, 4s, 8s, 16s, 30s, 1s}},
-            {"a message every time", "mmm", {1s, 1s, 1s}},
             {"open 10 s starts over", "....p.", {1s, 2s, 4s, 8s, 1s, 2s}},
+            {"open 10 s after the longest", "......p", {1s, 2s, 4s, 8s, 16s, 30s, 1s}},
             {"open 10 s every time", "ppp", {1s, 1s, 1s}},
             {"cuts with the link count nothing", "..c.c.", {1s, 2s, 4s, 8s}},
             {"a cut after 10 s open starts over", "....P.", {1s, 2s, 4s, 8s, 1s}},
@@ -49,13 +46,14 @@ private slots:
         // clang-format on
         for (const Row& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
-            StreamBackoff backoff(clock);
+            const CallLimits limits;
+            StreamBackoff backoff(clock, limits);
             QObject context;
             std::vector<std::chrono::milliseconds> waits;
             for (const char* step = row.steps; *step; ++step) {
                 if (*step == 'p' || *step == 'P') {
                     backoff.opened();
-                    clock->advance(BackoffLimits().proven);
+                    clock->advance(limits.streamProven);
                 } else if (*step == 'c') {
                     backoff.opened();
                     clock->advance(1s);
@@ -64,14 +62,17 @@ private slots:
                     backoff.cut();
                     continue;
                 }
-                if (*step == 'm')
-                    backoff.received();
+                // Opened, and ended a moment later (after a message or two, which prove nothing).
+                if (*step == '.') {
+                    backoff.opened();
+                    clock->advance(100ms);
+                }
                 const Clock::Time ended = clock->now();
                 backoff.waitThen(&context, [&waits, &clock, ended] {
                     waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - ended));
                 });
                 // The clock runs the wait's end at its time, however far it steps past it.
-                clock->advance(StreamBackoff::Longest + 1s);
+                clock->advance(limits.streamRetryLongest + 1s);
             }
             QVERIFY2(waits == row.waits, row.name);
         }

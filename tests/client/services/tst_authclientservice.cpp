@@ -127,6 +127,7 @@ private slots:
     void keepAliveOncePerSecond();
     void keepAliveGoesOnWhileTheGuiThreadIsBusy();
     void unansweredKeepAliveMarksTheControllerNotAnswering();
+    void loginThatRanOutLeavesNoMark();
     void onlyCodeSevenAsksForLogin_data();
     void onlyCodeSevenAsksForLogin();
     void endedStreamIsLoggedAndClientStaysUsable();
@@ -556,21 +557,21 @@ void TestAuthClientService::keepAliveGoesOnWhileTheGuiThreadIsBusy()
     QVERIFY2(keepAlives() - before >= 2, qPrintable(QStringLiteral("%1 keep-alives").arg(keepAlives() - before)));
 }
 
-// A controller that keeps the connection but answers nothing is found by the keep-alive running
-// out its deadline, without any other call having to wait for it; the next keep-alive answered
-// clears it, and a call meanwhile fails at once.
+// A controller that keeps the connection but answers nothing is found by its silence (here no
+// keep-alive answered, the streams quiet), without any other call having to wait for it; the
+// next keep-alive answered clears it, and a call meanwhile fails at once.
 void TestAuthClientService::unansweredKeepAliveMarksTheControllerNotAnswering()
 {
     CallScript silent;
     silent.neverAnswer = true;
-    silent.times = 2;
+    silent.times = 3;
     controller->script(KeepAlivePath, silent);
-    QSignalSpy answering(channel->watch().get(), &ControllerWatch::answeringChanged);
+    QSignalSpy answering(channel.get(), &ClientChannel::answeringChanged);
     connectToController();
     QCOMPARE(auth->login("admin", "secret").code(), 0);
     channel->startAsyncStreams();
     QTRY_VERIFY_WITH_TIMEOUT(channel->watch()->isNotAnswering(), 5000);
-    QCOMPARE(answering.count(), 1);
+    QTRY_COMPARE(answering.count(), 1);
     QCOMPARE(answering.at(0).at(0).toBool(), false);
     QList<UserAccount> accounts;
     const Core::Status refused = auth->getUserAccounts(accounts);
@@ -578,10 +579,36 @@ void TestAuthClientService::unansweredKeepAliveMarksTheControllerNotAnswering()
     QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
     QCOMPARE(int(controller->calls(Service + "GetUserAccounts").size()), 0);
     // The keep-alives after the scripted ones are answered.
-    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 10000);
     QTRY_COMPARE(answering.count(), 2);
     QCOMPARE(answering.at(1).at(0).toBool(), true);
     QCOMPARE(auth->getUserAccounts(accounts).code(), 0);
+}
+
+// A login the controller did not answer runs out in the words of a silent controller; the next
+// login's answer shows it answers again, and the reads that follow it go out.
+void TestAuthClientService::loginThatRanOutLeavesNoMark()
+{
+    CallLimits limits = channel->limits();
+    limits.unaryDeadline = 2500ms;
+    channel->watch()->setLimits(limits);
+    CallScript silent;
+    silent.neverAnswer = true;
+    silent.times = 1;
+    controller->script(LoginPath, silent);
+    connectToController();
+    QCOMPARE(channel->limits().unaryDeadline, 2500ms);
+    const Core::Status ranOut = auth->login("admin", "secret");
+    QCOMPARE(ranOut.code(), 8);
+    QCOMPARE(ranOut.message(), QStringLiteral("The controller is not answering"));
+    QVERIFY(auth->accessToken().token().empty());
+    QCOMPARE(auth->login("admin", "secret").code(), 0);
+    QVERIFY(!channel->watch()->isNotAnswering());
+    QList<UserAccount> accounts;
+    QCOMPARE(auth->getUserAccounts(accounts).code(), 0);
+    QCOMPARE(auth->updateUserName("viewer", "First", "Last").code(), 0);
+    QCOMPARE(int(controller->calls(AccountsPath).size()), 1);
+    QCOMPARE(int(controller->calls(Service + "UpdateUserName").size()), 1);
 }
 
 void TestAuthClientService::onlyCodeSevenAsksForLogin_data()

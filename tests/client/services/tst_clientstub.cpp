@@ -61,6 +61,7 @@ private slots:
     void transfersEndOnlyWhenIdle();
     void refusedAsUnauthenticatedTellsTheWatch_data();
     void refusedAsUnauthenticatedTellsTheWatch();
+    void markAndEndCutCallsInFlight();
 
 private:
     std::shared_ptr<grpc::Channel> channel();
@@ -378,16 +379,20 @@ void TestClientStub::hungCallComesBackUnavailable()
                                        : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
                                                    [&](const Norvex::Status::GetUdpPortReply&) { replied = true; });
     const qint64 waited = clock.elapsed();
+    // Code 8, in the words the rest of the client uses for a silent controller.
     QCOMPARE(result.code(), 8);
-    QCOMPARE(result.message(), QStringLiteral("Deadline Exceeded"));
+    QCOMPARE(result.message(), QStringLiteral("The controller is not answering"));
     QVERIFY(!replied);
     QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
     QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
+    // One call that ran out marks nothing by itself: over a far link a deadline tells about the
+    // link, and the silence of the controller as a whole decides.
+    QVERIFY(!watch->isNotAnswering());
 
-    // Until a keep-alive sent from now on gets through, further calls fail at once, unsent, so a
-    // stalled controller holds the caller one deadline only; the login still goes out.
-    QVERIFY(watch->isNotAnswering());
-    const quint64 sentEarlier = watch->epoch() - 1;
+    // Marked: further gated calls fail at once, unsent, so a stalled controller holds no caller;
+    // the login still goes out.
+    controller->clearScripts();
+    watch->markNotAnswering();
     const Core::Status refused = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
     QCOMPARE(refused.code(), 8);
     QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
@@ -397,28 +402,27 @@ void TestClientStub::hungCallComesBackUnavailable()
                        [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; })
                  .message(),
              QStringLiteral("The controller is not answering"));
+    QCOMPARE(auth.call(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).message(),
+             QStringLiteral("The controller is not answering"));
     QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
     QCOMPARE(int(controller->calls(GetUserAccounts).size()), 0);
-    // The stall is this channel's: a stub of another channel is not held back by it.
+    QCOMPARE(int(controller->calls(KeepAlive).size()), 0);
+    // The stall is this connection's: a stub of another one is not held back by it.
     StatusStub other;
     other.setChannel(channel(), std::make_shared<ControllerWatch>());
     QCOMPARE(other.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     // The calls that go out from here are answered; a loaded machine must not make them miss the
     // shortened deadline.
     setDeadline(10s);
+    // The login goes out, and its answer, a refusal too, is a sign of life that lifts the mark.
+    QSignalSpy answering(watch.get(), &ControllerWatch::answeringChanged);
     QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 9);
-    // A keep-alive sent before the stall says nothing; one sent after it lifts it.
-    watch->answered(sentEarlier);
-    QVERIFY(watch->isNotAnswering());
-    const quint64 sent = watch->epoch();
-    QCOMPARE(auth.call(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).message(),
-             QStringLiteral("The controller is not answering"));
-    QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).code(), 0);
-    watch->answered(sent);
     QVERIFY(!watch->isNotAnswering());
-    // The channel is still good: the next call is answered. (A loaded machine may have given up
-    // the stalled call before the double took its script in.)
-    controller->clearScripts();
+    QCOMPARE(answering.count(), 1);
+    QCOMPARE(answering.at(0).at(0).toBool(), true);
+    QCOMPARE(auth.call(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).code(), 0);
+    QCOMPARE(int(controller->calls(KeepAlive).size()), 1);
+    // The channel is still good: the next call is answered.
     QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     // The stream outlived the unary deadline and still delivers.
     QTest::qWait(int(shortened.count()));
@@ -582,6 +586,76 @@ void TestClientStub::refusedAsUnauthenticatedTellsTheWatch()
              7);
     QCOMPARE(reply.code(), 7);
     QCOMPARE(expired.count(), 1);
+}
+
+// A call out when the controller is marked not answering ends then, unless it is the login; every
+// call out when its connection ends ends then, and none goes out on it afterwards.
+void TestClientStub::markAndEndCutCallsInFlight()
+{
+    struct Row
+    {
+        const char* tag;
+        bool end;   // the watch ends, or only marks the controller
+        bool login; // the call is the login, sent also to a silent controller
+        const char* message;
+        bool cut;   // ended by the watch, well before its deadline
+    };
+    const Row rows[] = {
+        {"the mark ends a command", false, false, "The controller is not answering", true},
+        {"the mark leaves the login to its deadline", false, true, "The controller is not answering", false},
+        {"the end ends a command", true, false, "The connection to the controller was closed", true},
+        {"the end ends the login", true, true, "The connection to the controller was closed", true},
+    };
+    const auto deadline = 4s;
+    for (const Row& row : rows) {
+        watch = std::make_shared<ControllerWatch>();
+        setDeadline(deadline);
+        controller->clearScripts();
+        CallScript script;
+        script.neverAnswer = true;
+        script.times = 1;
+        const char* method = row.login ? "/Zelvorin.Norvex.Auth.GrpcService/Login" : GetUdpPort;
+        controller->script(method, script);
+        AuthStub auth;
+        auth.setChannel(channel(), watch);
+        StatusStub stub;
+        stub.setChannel(channel(), watch);
+        Core::Status result;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread caller([&] {
+            result = row.login ? auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest())
+                               : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
+        });
+        const bool sent = controller->waitForCalls(method, 1, 5s);
+        if (row.end)
+            watch->end();
+        else
+            watch->markNotAnswering();
+        caller.join();
+        QVERIFY2(sent, row.tag);
+        const qint64 took = clock.elapsed();
+        QCOMPARE(result.code(), 8);
+        QVERIFY2(result.message() == QString::fromLatin1(row.message), qPrintable(result.message()));
+        if (row.cut)
+            QVERIFY2(took < 3000, row.tag);
+        else
+            QVERIFY2(took >= 3500, row.tag);
+        if (row.end) {
+            // Ended: nothing more goes out on it, not even the login, and it tells nothing more.
+            QSignalSpy told(watch.get(), &ControllerWatch::answeringChanged);
+            controller->clearScripts();
+            QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).message(),
+                     QStringLiteral("The connection to the controller was closed"));
+            QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 8);
+            QCOMPARE(int(controller->calls(GetUdpPort).size()), row.login ? 0 : 1);
+            QCOMPARE(int(controller->calls("/Zelvorin.Norvex.Auth.GrpcService/Login").size()), row.login ? 1 : 0);
+            watch->markNotAnswering();
+            watch->lifeSign();
+            QCOMPARE(told.count(), 0);
+        }
+        controller->clearCalls();
+    }
 }
 
 NORVEX_GUILESS_TEST_MAIN(TestClientStub)

@@ -455,14 +455,14 @@ void TestDesignatesPanel::listCutShortIsSaid()
     QVERIFY(notice);
     QVERIFY(!notice->isVisible());
     const int rows = bench->data->designateModel.rowCount();
-    bench->controller->setStreamItemsFor(ServiceListModel::ListTries, DesignateList,
+    bench->controller->setStreamItemsFor(limits.listTries, DesignateList,
                                          {std::make_shared<Designate>(pointed("only", 1, 2))}, std::nullopt);
     bench->data->clientChannel.restartAsyncStreams();
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 15000);
     QCOMPARE(notice->text(), QStringLiteral("The list of designates could not be read completely."));
     QCOMPARE(bench->data->designateModel.rowCount(), rows);
     // After its tries the list waits for the next start, which reads it whole.
-    QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(DesignateList).size()), ServiceListModel::ListTries, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(DesignateList).size()), limits.listTries, 15000);
     bench->data->clientChannel.restartAsyncStreams();
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 15000);
     QCOMPARE(bench->data->designateModel.rowCount(), rows);

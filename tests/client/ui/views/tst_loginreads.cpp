@@ -264,7 +264,7 @@ void TestLoginReads::failedReadIsTriedAgain()
         QTRY_COMPARE_WITH_TIMEOUT(row.shown(views), row.controllers, 15000);
         QVERIFY2(!row.unread(views), name.constData());
         // Three tries in all: two refused, the last answered (the other dial's may land a moment later).
-        QTRY_COMPARE(int(bench->controller->calls(row.method).size()), ServiceListModel::ListTries * row.readsPerLogin);
+        QTRY_COMPARE(int(bench->controller->calls(row.method).size()), bench->data->clientChannel.limits().listTries * row.readsPerLogin);
         bench->stopStreams();
     }
 }
@@ -286,14 +286,14 @@ void TestLoginReads::triesEndAndTheNextStartReadsAfresh()
     QVERIFY(loggedIn());
     // The tries wait on the GUI thread's timers: the event loop runs while the test waits.
     const auto nameReads = [this] { return int(bench->controller->calls(LoginReadsName).size()); };
-    QTRY_COMPARE_WITH_TIMEOUT(nameReads(), ServiceListModel::ListTries, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(nameReads(), bench->data->clientChannel.limits().listTries, 10000);
     QVERIFY(loadsSettle(views.bar));
     QVERIFY(isMarkedUnread(views.systemLabel()));
     QCOMPARE(plain(views.systemLabel()->text()),
              QStringLiteral("System:name not read (%1)").arg(QString::fromStdString(bench->controller->target())));
     // Well past the wait a fourth try would have had.
     QTest::qWait(1000);
-    QCOMPARE(nameReads(), ServiceListModel::ListTries);
+    QCOMPARE(nameReads(), bench->data->clientChannel.limits().listTries);
 
     // The streams start again: read afresh, now answered.
     bench->controller->clearScripts();

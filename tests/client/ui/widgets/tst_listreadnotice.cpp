@@ -108,14 +108,14 @@ void TestListReadNotice::listCutShortIsSaidByItsOwner()
         owner->show();
         QVERIFY2(!shownNotice(owner.get()), row.tag);
         // One item, then silence until the idle limit, at every try.
-        bench->controller->setStreamItemsFor(ServiceListModel::ListTries, row.list, {row.item}, std::nullopt);
+        bench->controller->setStreamItemsFor(limits.listTries, row.list, {row.item}, std::nullopt);
         bench->data->clientChannel.startAsyncStreams();
         QVERIFY2(QTest::qWaitFor([&] { return shownNotice(owner.get()) != nullptr; }, 15000), row.tag);
         QCOMPARE(shownNotice(owner.get())->text(), row.text);
         // Once the tries are spent the next start reads the list whole, and the notice goes.
         const ControllerDouble& controller = *bench->controller;
         QVERIFY2(QTest::qWaitFor(
-                     [&] { return int(controller.calls(row.list).size()) >= ServiceListModel::ListTries; }, 15000),
+                     [&] { return int(controller.calls(row.list).size()) >= limits.listTries; }, 15000),
                  row.tag);
         bench->data->clientChannel.restartAsyncStreams();
         QVERIFY2(QTest::qWaitFor([&] { return shownNotice(owner.get()) == nullptr; }, 15000), row.tag);
