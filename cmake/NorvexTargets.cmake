@@ -23,7 +23,7 @@ endfunction()
 # sources of a folder are compiled NORVEX_UNITY_BATCH at a time as one unit (0: the whole folder),
 # so they are parsed and compiled once per batch. File-local names must therefore differ between
 # the sources of a folder.
-option(NORVEX_UNITY "Compile the sources of a folder in batches (the test build)" OFF)
+option(NORVEX_UNITY "Compile the sources of a folder in batches (the test and run scripts' builds)" OFF)
 set(NORVEX_UNITY_BATCH 8 CACHE STRING "Sources of a folder compiled as one unit (0: all of them)")
 
 # norvex_unity_by_folder(<target> [PATTERN <regex>])
