@@ -15,8 +15,10 @@
 #include "services/StatusClientService.h"
 #include "ui/views/StatusView.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
@@ -130,12 +132,15 @@ bool showsForeignMarkup(const QLabel& label)
     return rest.contains(QLatin1Char('<')) || rest.contains(QLatin1Char('&'));
 }
 
-QStringList labelTexts(const QWidget& view)
+// What each label and indicator of the view shows: its text, or whether it is lit.
+QHash<const QWidget*, QString> shownValues(const QWidget& view)
 {
-    QStringList texts;
+    QHash<const QWidget*, QString> shown;
     for (const QLabel* label : view.findChildren<QLabel*>())
-        texts << label->text();
-    return texts;
+        shown.insert(label, label->text());
+    for (const QAbstractButton* button : view.findChildren<QAbstractButton*>())
+        shown.insert(button, button->isChecked() ? QStringLiteral("lit") : QStringLiteral("unlit"));
+    return shown;
 }
 
 void readEveryCell(const QAbstractItemModel& model)
@@ -165,14 +170,14 @@ struct Session
             app.serviceManager.registerService(service);
         view = std::make_unique<StatusView>(app);
         view->resize(900, 600);
-        // Shown and laid out as on a screen, but drawn only into the kept canvas, at most once an
-        // input.
+        // Shown and laid out as on a screen, but drawn only into the kept canvas: all of it once
+        // here, and what an input changes when the input has been handed over.
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->show();
         QCoreApplication::sendPostedEvents();
         canvas = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
         view->render(&canvas);
-        atRest = labelTexts(*view);
+        atRest = shownValues(*view);
     }
 
     std::array<const QAbstractItemModel*, 4> lists() const
@@ -189,8 +194,13 @@ struct Session
     std::unique_ptr<StatusView> view;
     QImage canvas;
     // What the view shows before any status, and again after each stop.
-    QStringList atRest;
+    QHash<const QWidget*, QString> atRest;
+    int inputs = 0;
 };
+
+// So often all of it goes and is built again, so that tearing down is fuzzed with what an input
+// left too (the replay test tears down after its last seed, where such a fault shows alone).
+constexpr int InputsPerSession = 4096;
 
 // Kept for the process, as the fuzzer's application is; the replay test lets it go while its
 // application still lives.
@@ -198,7 +208,7 @@ Session* session = nullptr;
 
 } // namespace
 
-// The replay test's end.
+// The replay test's end, and a session's.
 extern "C" void fuzzTargetDone()
 {
     delete session;
@@ -281,10 +291,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A line the view shows stays a line's length, however many codes came.
         fuzzCheck(label->text().size() <= 4096, "a label's text stays bounded");
     }
-    // Only a status reaches the view; without one it shows what it showed at rest, drawn when it
-    // was built.
-    if (anyStatus)
-        view.render(&session->canvas);
+    // Each label and indicator that shows what the input brought is drawn, on its own; the rest
+    // of the view shows what it showed at rest, drawn when it was built.
+    const QHash<const QWidget*, QString> shown = shownValues(view);
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        if (session->atRest.value(it.key()) != it.value())
+            const_cast<QWidget*>(it.key())->render(&session->canvas);
     for (const QAbstractItemModel* list : session->lists())
         readEveryCell(*list);
 
@@ -293,6 +305,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzCheck(!model.hasStatus(), "the stop resets the status model");
     settle(app);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fuzzCheck(labelTexts(view) == session->atRest, "the stop leaves the view as it was before any status");
+    fuzzCheck(shownValues(view) == session->atRest, "the stop leaves the view as it was before any status");
+    if (++session->inputs == InputsPerSession)
+        fuzzTargetDone();
     return 0;
 }
