@@ -23,7 +23,7 @@ endfunction()
 # sources of a folder are compiled NORVEX_UNITY_BATCH at a time as one unit (0: the whole folder),
 # so they are parsed and compiled once per batch. File-local names must therefore differ between
 # the sources of a folder.
-option(NORVEX_UNITY "Compile the sources of a folder in batches (the test build)" OFF)
+option(NORVEX_UNITY "Compile the sources of a folder in batches (the test and run scripts' builds)" OFF)
 set(NORVEX_UNITY_BATCH 8 CACHE STRING "Sources of a folder compiled as one unit (0: all of them)")
 
 # norvex_unity_by_folder(<target> [PATTERN <regex>])
@@ -164,11 +164,14 @@ function(norvex_test_program var)
     set(${var} ${program} PARENT_SCOPE)
 endfunction()
 
-# norvex_add_test(<tst_name> [SOURCES ...] [LIBS ...] [ENVIRONMENT ...] [LABELS ...] [TIMEOUT s] [ALONE])
+# norvex_add_test(<tst_name> [SOURCES ...] [LIBS ...] [ENVIRONMENT ...] [LABELS ...] [TIMEOUT s] [COST s]
+#                 [ALONE])
 # A QtTest of this folder's program, registered with CTest, run offscreen. ALONE builds it as a
-# program of its own, named after it (a test built from a source other tests share).
+# program of its own, named after it (a test built from a source other tests share). COST, about
+# the seconds the test takes, lets CTest start the longest tests first when it has no timings of
+# its own yet (a fresh build folder), so they do not finish last, after all the others.
 function(norvex_add_test name)
-    cmake_parse_arguments(ARG "ALONE" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "TIMEOUT;COST" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     if(NOT ARG_SOURCES)
         set(ARG_SOURCES ${name}.cpp)
     endif()
@@ -194,23 +197,23 @@ function(norvex_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${suppressions}:print_suppressions=0;${ARG_ENVIRONMENT}")
+    if(ARG_COST)
+        set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+    endif()
 endfunction()
 
-# norvex_add_gui_test(<tst_name> [SOURCES ...] [LIBS ...] [ENVIRONMENT ...] [TIMEOUT s])
+# norvex_add_gui_test(<tst_name> [SOURCES ...] [LIBS ...] [ENVIRONMENT ...] [TIMEOUT s] [COST s])
 # A test of the client's windows, views, panels, dialogs or models: it links the client library,
 # the controller double and the shared test helpers (tests/support). Its source ends in
 # NORVEX_ISOLATED_TEST_MAIN(TestClass) when it builds AppData, which listens for beacons.
 function(norvex_add_gui_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;COST" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     set(forward)
-    foreach(key SOURCES ENVIRONMENT LABELS)
+    foreach(key SOURCES ENVIRONMENT LABELS TIMEOUT COST)
         if(ARG_${key})
             list(APPEND forward ${key} ${ARG_${key}})
         endif()
     endforeach()
-    if(ARG_TIMEOUT)
-        list(APPEND forward TIMEOUT ${ARG_TIMEOUT})
-    endif()
     norvex_add_test(${name} LIBS norvex-test-support ${ARG_LIBS} ${forward})
 endfunction()
 

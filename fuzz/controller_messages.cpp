@@ -3,6 +3,8 @@
 // is parsed as the message of its kind and handed over where the stream road hands it: statuses
 // through a stream batch to the status service's signal, events to their service, whose signals
 // reach the models on the GUI thread. The status view shows what the status model holds.
+// The application data, the services and the shown view are built once and kept from input to
+// input: the stop at an input's end and the loads at the next one's start reset what it left.
 #include "FuzzCheck.h"
 
 #include "app/AppData.h"
@@ -13,16 +15,19 @@
 #include "services/StatusClientService.h"
 #include "ui/views/StatusView.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QThread>
 
 #include <google/protobuf/stubs/logging.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -82,17 +87,16 @@ void initialise()
     });
 }
 
-// Runs the GUI thread's posted events until the loads the streams' start made have landed.
+// Runs the GUI thread's posted events until no load runs and what the finished ones posted has
+// been applied, loads a landing started included. Returns at once when nothing loads.
 void settle(AppData& data)
 {
-    for (int round = 0; round < 10000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
+        // A load ends without a controller at once; a blocked one would be the fault.
+        fuzzCheck(data.tasks.waitForDone(10000), "the loads settle without a controller");
         QCoreApplication::sendPostedEvents();
-        if (data.tasks.waitForDone(0)) {
-            QCoreApplication::sendPostedEvents();
-            if (data.tasks.waitForDone(0))
-                return;
-        }
-        QThread::usleep(100);
+        if (data.tasks.waitForDone(0))
+            return;
     }
     fuzzCheck(false, "the loads settle without a controller");
 }
@@ -106,8 +110,11 @@ bool parse(Message& message, const uint8_t* bytes, size_t size)
 template <class Service, class Event>
 void deliverEvent(Service& service, const Event& event)
 {
-    // The service's own slot, as the stream's callback calls it.
-    QMetaObject::invokeMethod(&service, "onEvent", Qt::DirectConnection, Q_ARG(Event, event));
+    // The service's own slot, as the stream's callback calls it. The slot is found by its
+    // argument's full type name, which Q_ARG would give as the template's "Event".
+    const bool called = QMetaObject::invokeMethod(&service, "onEvent", Qt::DirectConnection,
+                                                  QArgument<Event>(QMetaType::fromType<Event>().name(), event));
+    fuzzCheck(called, "the service's event slot takes the event");
 }
 
 // Would the label render its text as markup with anything in it but our own tags?
@@ -125,6 +132,17 @@ bool showsForeignMarkup(const QLabel& label)
     return rest.contains(QLatin1Char('<')) || rest.contains(QLatin1Char('&'));
 }
 
+// What each label and indicator of the view shows: its text, or whether it is lit.
+QHash<const QWidget*, QString> shownValues(const QWidget& view)
+{
+    QHash<const QWidget*, QString> shown;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        shown.insert(label, label->text());
+    for (const QAbstractButton* button : view.findChildren<QAbstractButton*>())
+        shown.insert(button, button->isChecked() ? QStringLiteral("lit") : QStringLiteral("unlit"));
+    return shown;
+}
+
 void readEveryCell(const QAbstractItemModel& model)
 {
     const int rows = model.rowCount();
@@ -136,25 +154,83 @@ void readEveryCell(const QAbstractItemModel& model)
                 model.data(model.index(row, column), role);
 }
 
+// What every input shares: the application data with the services registered, and the status
+// view, shown.
+struct Session
+{
+    Session()
+        : app(AppData::StartUp::Deferred)
+        , statusService(new StatusClientService(&app.serviceManager))
+        , designates(new DesignateClientService(&app.serviceManager))
+        , feed(new FeedClientService(&app.serviceManager))
+        , receivers(new ReceiverClientService(&app.serviceManager))
+    {
+        for (Common::Service* service :
+             std::initializer_list<Common::Service*>{statusService, designates, feed, receivers})
+            app.serviceManager.registerService(service);
+        view = std::make_unique<StatusView>(app);
+        view->resize(900, 600);
+        // Shown and laid out as on a screen, but drawn only into the kept canvas: all of it once
+        // here, and what an input changes when the input has been handed over.
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        QCoreApplication::sendPostedEvents();
+        canvas = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&canvas);
+        atRest = shownValues(*view);
+    }
+
+    std::array<const QAbstractItemModel*, 4> lists() const
+    {
+        return {&app.designateModel, &app.frequencyBandModel, &app.receiverModel, &app.receiverChannelModel};
+    }
+
+    AppData app;
+    StatusClientService* statusService;
+    DesignateClientService* designates;
+    FeedClientService* feed;
+    ReceiverClientService* receivers;
+    // Destroyed before the application data it shows.
+    std::unique_ptr<StatusView> view;
+    QImage canvas;
+    // What the view shows before any status, and again after each stop.
+    QHash<const QWidget*, QString> atRest;
+    int inputs = 0;
+};
+
+// So often all of it goes and is built again, so that tearing down is fuzzed with what an input
+// left too (the replay test tears down after its last seed, where such a fault shows alone).
+constexpr int InputsPerSession = 4096;
+
+// Kept for the process, as the fuzzer's application is; the replay test lets it go while its
+// application still lives.
+Session* session = nullptr;
+
 } // namespace
+
+// The replay test's end, and a session's.
+extern "C" void fuzzTargetDone()
+{
+    delete session;
+    session = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     initialise();
-    auto app = std::make_unique<AppData>(AppData::StartUp::Deferred);
-    auto* statusService = new StatusClientService(&app->serviceManager);
-    auto* designates = new DesignateClientService(&app->serviceManager);
-    auto* feed = new FeedClientService(&app->serviceManager);
-    auto* receivers = new ReceiverClientService(&app->serviceManager);
-    for (Common::Service* service : std::initializer_list<Common::Service*>{statusService, designates, feed, receivers})
-        app->serviceManager.registerService(service);
-    auto view = std::make_unique<StatusView>(*app);
-    view->resize(900, 600);
-    view->show();
+    if (!session)
+        session = new Session;
+    AppData& app = session->app;
+    StatusClientService* statusService = session->statusService;
+    StatusView& view = *session->view;
+
     // The models and the view follow the services from here, as after a login; with no channel
-    // every load reads nothing.
-    emit app->clientChannel.streamsStarted();
-    settle(*app);
+    // every load reads nothing, and the lists' loads leave none of the last input's rows.
+    emit app.clientChannel.streamsStarted();
+    settle(app);
+    for (const QAbstractItemModel* list : session->lists())
+        fuzzCheck(list->rowCount() == 0, "a load at the start leaves none of the last input's rows");
 
     Grpc::StreamBatch<Norvex::Status::Status> batch(
         statusService, StatusClientService::BatchCapacity,
@@ -183,49 +259,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case DesignateEventKind: {
             Norvex::Designate::Event event;
             if (parse(event, bytes, length))
-                deliverEvent(*designates, event);
+                deliverEvent(*session->designates, event);
             break;
         }
         case FeedEventKind: {
             Norvex::Feed::Event event;
             if (parse(event, bytes, length))
-                deliverEvent(*feed, event);
+                deliverEvent(*session->feed, event);
             break;
         }
         case ReceiverEventKind: {
             Norvex::Receiver::Event event;
             if (parse(event, bytes, length))
-                deliverEvent(*receivers, event);
+                deliverEvent(*session->receivers, event);
             break;
         }
         }
         // A record may start a load (a reload event); what follows waits for it, as in the program.
-        settle(*app);
+        settle(app);
     }
     QCoreApplication::sendPostedEvents();
 
-    const StatusModel& model = app->statusModel;
+    const StatusModel& model = app.statusModel;
     if (anyStatus) {
         fuzzCheck(model.hasStatus(), "a status reached the model");
         fuzzCheck(model.status().SerializeAsString() == lastStatus.SerializeAsString(),
                   "the model holds the newest status");
     }
-    for (const QLabel* label : view->findChildren<QLabel*>()) {
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
         fuzzCheck(!showsForeignMarkup(*label), "no controller value is shown as markup");
         // A line the view shows stays a line's length, however many codes came.
         fuzzCheck(label->text().size() <= 4096, "a label's text stays bounded");
     }
-    view->grab();
-    for (const QAbstractItemModel* list :
-         std::initializer_list<const QAbstractItemModel*>{&app->designateModel, &app->frequencyBandModel,
-                                                          &app->receiverModel, &app->receiverChannelModel})
+    // Each label and indicator that shows what the input brought is drawn, on its own; the rest
+    // of the view shows what it showed at rest, drawn when it was built.
+    const QHash<const QWidget*, QString> shown = shownValues(view);
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        if (session->atRest.value(it.key()) != it.value())
+            const_cast<QWidget*>(it.key())->render(&session->canvas);
+    for (const QAbstractItemModel* list : session->lists())
         readEveryCell(*list);
 
-    emit app->clientChannel.streamsStopped();
+    emit app.clientChannel.streamsStopped();
     QCoreApplication::sendPostedEvents();
     fuzzCheck(!model.hasStatus(), "the stop resets the status model");
-    view.reset();
-    app.reset();
+    settle(app);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fuzzCheck(shownValues(view) == session->atRest, "the stop leaves the view as it was before any status");
+    if (++session->inputs == InputsPerSession)
+        fuzzTargetDone();
     return 0;
 }

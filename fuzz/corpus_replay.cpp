@@ -9,12 +9,21 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target that keeps what it built from one input to the next lets it go here, while the
+// application it was built in still lives; most keep nothing and have none.
+extern "C" void fuzzTargetDone() __attribute__((weak));
 
 class tst_CorpusReplay : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase()
+    {
+        if (fuzzTargetDone)
+            fuzzTargetDone();
+    }
+
     void corpusPresent()
     {
         const QDir corpus(QStringLiteral(FUZZ_CORPUS_DIR));

@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNORVEX_SCREENSHOTS=ON
+# The same folder and units as scripts/run-client.sh, so neither rebuilds all of the other's.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNORVEX_SCREENSHOTS=ON \
+    -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
 
 # Programs that take the picture's file name (the control window's writes controller-not-answering.png
 # beside it, the connecting dialog's two more: connecting-dialog-no-authority.png and

@@ -248,9 +248,13 @@ void StatusModel::apply(const StatusMessage& status)
     if (lastTime / 1000 != last.time() / 1000)
         emit timeTick(last.time());
     compareGlobals(previous, last);
-    if (previous.axis_size() >= 2 && last.axis_size() >= 2) {
-        compareAxis(0, previous.axis(0), last.axis(0));
-        compareAxis(1, previous.axis(1), last.axis(1));
+    // A status without both axes tells nothing of them; the next that has them (the reset one
+    // too) is compared with what the views were told, so no light stays as an older status left it.
+    if (last.axis_size() >= 2) {
+        for (int axis = 0; axis < 2; ++axis) {
+            compareAxis(axis, shownAxes[std::size_t(axis)], last.axis(axis));
+            shownAxes[std::size_t(axis)] = last.axis(axis);
+        }
     }
     compareTrack(previous.track(), last.track());
     updateSummary(last);

@@ -167,6 +167,8 @@ private:
     bool channelLimitLogged = false;
     Norvex::Status::Status last;
     Norvex::Status::Status previous;
+    // What the views were last told of each axis; a status without both axes leaves it.
+    std::array<Norvex::Status::AxisStatus, 2> shownAxes;
     std::array<QSharedPointer<QCPGraphDataContainer>, SeriesCount> series;
     std::array<Extractor, SeriesCount> extractors;
 };

@@ -190,6 +190,7 @@ private slots:
     void thirtySecondWindow_data();
     void thirtySecondWindow();
     void streamsStoppedResets();
+    void axesOverAStatusWithoutThem();
     void followsTheAntenna();
     void oneTurnTakesWhatArrived_data();
     void oneTurnTakesWhatArrived();
@@ -358,12 +359,14 @@ void TestStatusModel::signalsOfTheLastStatus_data()
     // clang-format off
     QTest::newRow("one axis: no axis signals, faults kept") << QList<ControllerStatus>{healthy(), oneAxis}
                                                             << QStringList{"statusReceived()"};
-    QTest::newRow("two axes after one: no axis signals, faults updated")
+    // Told against the last status with both axes: what the views show of them.
+    QTest::newRow("two axes after one: against the last two, faults updated")
         << QList<ControllerStatus>{healthy(), oneAxis, changed(healthy(), [](ControllerStatus& s) {
                              s.mutable_axis(0)->set_servookay(false);
                              s.mutable_axis(0)->set_positionactual(7.0);
                          })}
-        << QStringList{"faultsChanged(true)", "statusReceived()"};
+        << QStringList{"positionActualChanged(0,7)", "servoOkayChanged(0,false)", "faultsChanged(true)",
+                       "statusReceived()"};
 
     QTest::newRow("mode states in their order")
         << QList<ControllerStatus>{healthy(), changed(healthy(), [](ControllerStatus& s) {
@@ -546,6 +549,46 @@ void TestStatusModel::streamsStoppedResets()
     QTest::qWait(50);
     QCOMPARE(received->count(), 2);
     QCOMPARE(model->status().time(), 0);
+}
+
+// A status without both axes changes nothing of them; the next one that has them, and the reset of
+// the stop, is told against what the views were last told.
+void TestStatusModel::axesOverAStatusWithoutThem()
+{
+    struct Row
+    {
+        const char* tag;
+        int axesAfter; // of the status after the one without axes; -1: the streams stop instead
+    };
+    const Row rows[] = {{"a status with both axes, servos failing", 2}, {"the stop's reset", -1}};
+    for (const Row& row : rows) {
+        QVERIFY2(deliver(healthy(1000)), row.tag);
+        StatusSignalLog log(*model);
+        ControllerStatus none;
+        none.set_time(2000);
+        QVERIFY2(deliver(none), row.tag);
+        ControllerStatus one = healthy(2500);
+        one.mutable_axis()->RemoveLast();
+        one.mutable_axis(0)->set_servookay(false);
+        QVERIFY2(deliver(one), row.tag);
+        QVERIFY2(!log.entries.join(' ').contains("servoOkayChanged"), qPrintable(log.entries.join(' ')));
+        if (row.axesAfter == 2) {
+            ControllerStatus failing = healthy(3000);
+            failing.mutable_axis(0)->set_servookay(false);
+            failing.mutable_axis(1)->set_servookay(false);
+            QVERIFY2(deliver(failing), row.tag);
+        } else {
+            bench->data->clientChannel.stopAsyncStreams();
+        }
+        QVERIFY2(log.entries.contains("servoOkayChanged(0,false)"), qPrintable(log.entries.join(' ')));
+        QVERIFY2(log.entries.contains("servoOkayChanged(1,false)"), qPrintable(log.entries.join(' ')));
+        if (row.axesAfter < 0) {
+            QVERIFY(QTest::qWaitFor(
+                [this] { return bench->controller->openStreams(ControllerStatusPath) == 0; }, StatusWaitMs));
+            bench->data->clientChannel.startAsyncStreams();
+            QVERIFY(bench->controller->waitForOpenStreams(ControllerStatusPath, 1, 5s));
+        }
+    }
 }
 
 // The double's antenna answers a motion command; its status reaches the model's signals.

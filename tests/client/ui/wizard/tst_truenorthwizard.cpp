@@ -136,7 +136,6 @@ private slots:
     void cleanup();
     void routes_data();
     void routes();
-    void nextIds_data();
     void nextIds();
     void pages();
     void methodsOffered();
@@ -281,47 +280,55 @@ void TestTrueNorthWizard::routes()
     QCOMPARE(bench->writes(), route.writes);
 }
 
-void TestTrueNorthWizard::nextIds_data()
-{
-    QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("choice");
-    QTest::addColumn<int>("expected");
-    for (const NextCase& row : nextCases()) {
-        const QStringList choices =
-            QString::fromLatin1(row.choice) == "any" ? WizardChoices : QStringList{QString::fromLatin1(row.choice)};
-        for (const QString& choice : choices)
-            QTest::addRow("page %d, %s", row.page, qPrintable(choice)) << row.page << choice << row.expected;
-    }
-    // Without the GPS choice its field reads false.
-    QTest::addRow("page 1, gps not offered") << 1 << QStringLiteral("unoffered") << 4;
-    QTest::addRow("page 4, gps not offered") << 4 << QStringLiteral("unoffered") << 5;
-}
-
-// The wizard is walked to the page with a route that reaches it, then the choice is made.
+// Every page's nextId with each choice made there ("any": every choice; "unoffered": GPS not
+// offered): a new wizard per row, walked to the page with a route that reaches it, on one logged-in
+// client, as building the wizard is what each row needs afresh.
 void TestTrueNorthWizard::nextIds()
 {
-    QFETCH(int, page);
-    QFETCH(QString, choice);
-    QFETCH(int, expected);
-    if (choice != "unoffered")
-        bench->offerGps();
+    struct Row
+    {
+        int page;
+        QString choice;
+        int expected;
+    };
+    std::vector<Row> rows;
+    for (const NextCase& next : nextCases()) {
+        const QString choice = QString::fromLatin1(next.choice);
+        for (const QString& made : choice == "any" ? WizardChoices : QStringList{choice})
+            rows.push_back({next.page, made, next.expected});
+    }
+    // Without the GPS choice its field reads false.
+    rows.push_back({1, QStringLiteral("unoffered"), 4});
+    rows.push_back({4, QStringLiteral("unoffered"), 5});
+
     QVERIFY(bench->bench->startServing());
     QVERIFY(bench->bench->connectAndLogin());
     bench->data().statusModel.onStatus(bothAxes(AOM_Manual));
-
-    TrueNorthWizard wizard(bench->data());
-    wizard.show();
-    QVERIFY(loadsSettle(wizard));
-    QCOMPARE(wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps") != nullptr, choice != "unoffered");
     static const QMap<int, QString> reaching = {{2, "sun"},       {3, "boresight"}, {6, "sun"}, {7, "sun"},
                                                 {8, "boresight"}, {9, "boresight"}, {10, "gps"}};
-    chooseMethod(wizard, reaching.value(page, "landmark"));
-    while (wizard.currentId() != page) {
-        QVERIFY(next(wizard));
-        QVERIFY(wizard.currentId() <= 11);
+    for (const Row& row : rows) {
+        const QByteArray tag = QStringLiteral("page %1, %2").arg(row.page).arg(row.choice).toUtf8();
+        const bool offered = row.choice != "unoffered";
+        bench->controller().clearScripts();
+        if (offered)
+            bench->offerGps();
+        TrueNorthWizard wizard(bench->data());
+        wizard.show();
+        QVERIFY2(loadsSettle(wizard), tag.constData());
+        QVERIFY2((wizard.page(TrueNorthWizard::Method)->findChild<QRadioButton*>("gps") != nullptr) == offered,
+                 tag.constData());
+        chooseMethod(wizard, reaching.value(row.page, "landmark"));
+        while (wizard.currentId() != row.page) {
+            QVERIFY2(next(wizard), tag.constData());
+            QVERIFY2(wizard.currentId() <= 11, tag.constData());
+        }
+        chooseMethod(wizard, row.choice);
+        QVERIFY2(wizard.nextId() == row.expected,
+                 qPrintable(QStringLiteral("%1: nextId %2, expected %3")
+                                .arg(QString::fromUtf8(tag))
+                                .arg(wizard.nextId())
+                                .arg(row.expected)));
     }
-    chooseMethod(wizard, choice);
-    QCOMPARE(wizard.nextId(), expected);
 }
 
 // Titles, subtitles and the fixed texts of every page, and the wizard's own frame.
