@@ -10,9 +10,9 @@
 using namespace Zelvorin::Soak;
 using namespace std::chrono_literals;
 
-// The soak run's short form: half a minute of the program against a controller that keeps failing,
-// ten faults three seconds apart (a cycle that takes longer starts the next at once), sampled every
-// three seconds. Only what must hold is asserted here; the figures are the benchmark's to judge.
+// The soak run's short form: under a minute of the program against a controller that keeps failing,
+// ten faults five seconds apart (a cycle that takes longer starts the next at once; a restart takes
+// some four, as a channel out of READY has a grace to come back), sampled every two seconds. Only what must hold is asserted here; the figures are the benchmark's to judge.
 class TestSoak : public QObject
 {
     Q_OBJECT
@@ -36,9 +36,9 @@ void TestSoak::everyCycleBringsEveryStreamBack()
         QSKIP(qPrintable("the application data listens for beacons, so it needs a network namespace of its own, and "
                          + isolationError));
     Options options;
-    options.duration = 30s;
+    options.duration = 50s;
     options.cycles = 10;
-    options.sampleInterval = 3s;
+    options.sampleInterval = 2s;
     options.progress = false;
     const Report report = run(options);
     qInfo().noquote() << '\n' + report.table() + report.verdicts().join('\n');
