@@ -74,10 +74,8 @@ int main(int argc, char** argv)
     if (!window.grab().save(output))
         return fail(QStringLiteral("could not write %1").arg(output));
 
-    // The controller goes silent: its keep-alives are no longer answered.
-    CallScript silent;
-    silent.neverAnswer = true;
-    bench.controller->script("/Zelvorin.Norvex.Auth.GrpcService/KeepAlive", silent);
+    // The controller goes silent: it keeps its connection but sends nothing, statuses included.
+    bench.controller->setStalled(true);
     const std::shared_ptr<ControllerWatch> watch = bench.data->clientChannel.watch();
     auto* notice = window.findChild<QLabel*>(QStringLiteral("notAnswering"));
     if (!notice || !QTest::qWaitFor([&] { return watch->isNotAnswering() && notice->isVisible(); }, 10000))
@@ -85,7 +83,7 @@ int main(int argc, char** argv)
     QTest::qWait(500);
     const QString silentOutput = QFileInfo(output).dir().filePath(QStringLiteral("controller-not-answering.png"));
     const bool saved = window.grab().save(silentOutput);
-    bench.controller->clearScripts();
+    bench.controller->setStalled(false);
     bench.controller->stopAntenna();
     return saved ? 0 : fail(QStringLiteral("could not write %1").arg(silentOutput));
 }
