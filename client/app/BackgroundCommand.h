@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -37,7 +38,7 @@ public:
     template <class Service, class Send, class Land>
     void run(QSharedPointer<Service> service, Send send, Land land, const QString& name = {})
     {
-        start(std::move(service), std::move(send), std::move(land), nullptr, name);
+        start(std::move(service), std::move(send), std::move(land), nullptr, name, {});
     }
 
     // Looks the service up and runs the command; nothing without the service.
@@ -51,12 +52,14 @@ public:
     // that repeats the last command given while that one is out sends nothing (false), so a second
     // press is not queued behind the first; a press of another control in between (Go, Stop, Go)
     // goes out in its turn.
+    // `dropped`, when given, runs instead of `land` when the session's end drops the command.
     template <class Service, class Send, class Land>
-    bool runFrom(QWidget* control, QSharedPointer<Service> service, Send send, Land land, const QString& name = {})
+    bool runFrom(QWidget* control, QSharedPointer<Service> service, Send send, Land land, const QString& name = {},
+                 std::function<void()> dropped = {})
     {
         if (!service || (control && repeats(control)))
             return false;
-        start(std::move(service), std::move(send), std::move(land), control, name);
+        start(std::move(service), std::move(send), std::move(land), control, name, std::move(dropped));
         return true;
     }
     template <class Service, class Send, class Land>
@@ -67,10 +70,10 @@ public:
 
     // A command whose `send()` holds what it needs, its service included.
     template <class Send, class Land>
-    bool runCall(QWidget* control, Send send, Land land, const QString& name = {})
+    bool runCall(QWidget* control, Send send, Land land, const QString& name = {}, std::function<void()> dropped = {})
     {
         auto call = QSharedPointer<Send>::create(std::move(send));
-        return runFrom(control, call, [](Send& held) { return held(); }, std::move(land), name);
+        return runFrom(control, call, [](Send& held) { return held(); }, std::move(land), name, std::move(dropped));
     }
 
     // A command of this owner is out.
@@ -85,7 +88,8 @@ signals:
 
 private:
     template <class Service, class Send, class Land>
-    void start(QSharedPointer<Service> service, Send send, Land land, QWidget* control, const QString& name)
+    void start(QSharedPointer<Service> service, Send send, Land land, QWidget* control, const QString& name,
+               std::function<void()> dropped)
     {
         if (!service)
             return;
@@ -98,9 +102,11 @@ private:
             land(std::forward<decltype(result)>(result)...);
         };
         BackgroundJobs::start(&TaskRunner::startCommand, name, std::move(call), std::move(landed),
-                              [self = QPointer<BackgroundCommands>(this), serial] {
+                              [self = QPointer<BackgroundCommands>(this), serial, dropped = std::move(dropped)] {
                                   if (self)
                                       self->finished(serial);
+                                  if (dropped)
+                                      dropped();
                               });
     }
 

@@ -1,8 +1,6 @@
 #include "ui/widgets/ChoiceCommand.h"
 
-#include "app/AppData.h"
 #include "app/BackgroundCommand.h"
-#include "connection/ClientChannel.h"
 #include "connection/ConnectionLog.h"
 
 #include <QCursor>
@@ -15,7 +13,6 @@ ChoiceCommands::ChoiceCommands(AppData& data, QWidget* host)
     , data(data)
     , road(new BackgroundCommands(data, this))
 {
-    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &ChoiceCommands::dropAll);
 }
 
 ChoiceCommands::~ChoiceCommands()
@@ -80,19 +77,25 @@ void ChoiceCommands::start(const QString& setting, Choice choice)
             if (self)
                 self->landed(setting, answers);
         },
-        name);
+        name,
+        [self, setting] {
+            if (self)
+                self->dropped(setting);
+        });
 }
 
-void ChoiceCommands::dropAll()
+void ChoiceCommands::dropped(const QString& setting)
 {
-    const QHash<QString, Slot> dropped = std::exchange(held, {});
-    for (const Slot& slot : dropped) {
-        // The one out is said by its session; the one waiting was never given to it.
-        if (slot.next)
-            qCWarning(lcConnection).noquote().nospace() << "Not sent, the connection ended: " << slot.next->name;
-        if (slot.out && slot.out->control)
-            slot.out->control->unsetCursor();
-    }
+    const auto found = held.find(setting);
+    if (found == held.end())
+        return;
+    const Slot slot = std::move(*found);
+    held.erase(found);
+    // The one out is said by its session; the one waiting was never given to it.
+    if (slot.next)
+        qCWarning(lcConnection).noquote().nospace() << "Not sent, the connection ended: " << slot.next->name;
+    if (slot.out && slot.out->control && !showsBusy(slot.out->control))
+        slot.out->control->unsetCursor();
 }
 
 void ChoiceCommands::landed(const QString& setting, const CommandLines& answers)

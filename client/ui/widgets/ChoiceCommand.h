@@ -73,9 +73,9 @@ private:
 
     void start(const QString& setting, Choice choice);
     void landed(const QString& setting, const CommandLines& answers);
-    // The connection went: the choice out was dropped with its session and never lands, and one
-    // waiting must not go to the next connection.
-    void dropAll();
+    // The session's end dropped the choice out, so it never lands: the one waiting must not go to
+    // the next connection either.
+    void dropped(const QString& setting);
     bool showsBusy(const QWidget* control) const;
 
     AppData& data;
