@@ -22,9 +22,6 @@ using KeepAliveCall = Grpc::AsyncClientCall<AuthRpc::KeepAliveRequest, StatusRep
 
 namespace {
 
-// The logout at a change of server is not waited for; a silent controller lets it go at this.
-constexpr std::chrono::milliseconds LogoutDeadline = CallLimits().logoutDeadline;
-
 std::string utf8(const QString& text)
 {
     return text.toStdString();
@@ -196,7 +193,7 @@ Core::Status AuthClientService::logoutGranted(const LoginGrant& grant)
     if (!stub || !grant.granted())
         return Core::Status(1);
     grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + LogoutDeadline);
+    context.set_deadline(std::chrono::system_clock::now() + watch()->limits().logoutDeadline);
     context.AddMetadata(AccessTokenKey, grant.token.token());
     const CallCancel::Guard cancelled(CallCancel::current(), &context);
     StatusReply reply;
@@ -224,8 +221,8 @@ std::shared_ptr<Grpc::AsyncSentCall> AuthClientService::sendLogout(grpc::Complet
     const std::string token = sessionToken();
     std::shared_ptr<Grpc::AsyncSentCall> sent;
     if (!token.empty())
-        sent = d->stub.send(&AuthStub::PrepareAsyncLogout, AuthRpc::LogoutRequest(), queue, LogoutDeadline,
-                            {{AccessTokenKey, token}});
+        sent = d->stub.send(&AuthStub::PrepareAsyncLogout, AuthRpc::LogoutRequest(), queue,
+                            watch()->limits().logoutDeadline, {{AccessTokenKey, token}});
     d->loggedIn = false;
     setAccessToken(AuthRpc::AccessToken());
     return sent;
