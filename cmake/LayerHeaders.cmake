@@ -1,17 +1,16 @@
-# The units that compile each header of a layer alone, written afresh at every build that changes a
-# file of the layer or a header of a layer below, and the refusal of an include with "../" in its
+# The units that compile a layer's headers alone, written afresh at every build that changes a
+# file of the layer, and the refusal of an include with "../" in its
 # path: it reaches past the folders of links a layer sees, so a layer above would be found.
 #   cmake -DROOT=<folder the includes' paths start at> -DHEADERS=<list file: the layer's headers>
-#       -DFILES=<list file: the layer's files> -DUNITS=<folder> [-DCOMMON=<header>|<header>...]
-#       -DSTAMP=<file> -P LayerHeaders.cmake
-# A unit is the header's include alone. When the header includes one of COMMON itself (directly or
-# through its headers under ROOT), the first such is included before it, so that its precompiled
-# form is read instead of parsing it again: the header then sees nothing it would not see alone.
+#       -DFILES=<list file: the layer's files> -DUNITS=<folder> -DSTAMP=<file> -P LayerHeaders.cmake
+# A header that a source of its own layer includes, directly or through the layer's headers, is
+# compiled there already, with the same include folders, where an include that runs upward finds
+# no file: its unit stays empty. Only an include outside every #if counts, as only that one is
+# sure to be compiled. Every other header's unit is its include alone.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT HEADERS OR NOT FILES OR NOT UNITS OR NOT STAMP)
     message(FATAL_ERROR "ROOT, HEADERS, FILES, UNITS and STAMP are needed")
 endif()
-string(REPLACE "|" ";" COMMON "${COMMON}")
 set(include_line "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">]")
 
 file(STRINGS "${FILES}" paths)
@@ -28,47 +27,43 @@ if(found)
         "(\"app/AppData.h\") instead:${found}")
 endif()
 
-# What <header> includes, directly or through the headers under ROOT it includes: their names as
-# written ("services/ClientStub.h", "QWidget").
-function(included_by header result)
-    set(seen "")
-    set(pending "${header}")
-    while(pending)
-        list(POP_FRONT pending current)
-        string(MAKE_C_IDENTIFIER "${current}" id)
-        if(NOT DEFINED direct_${id})
-            set(direct "")
-            file(STRINGS "${ROOT}/${current}" lines REGEX "${include_line}")
-            foreach(line IN LISTS lines)
-                string(REGEX MATCH "${include_line}" line "${line}")
-                list(APPEND direct "${CMAKE_MATCH_1}")
-            endforeach()
-            set(direct_${id} "${direct}" PARENT_SCOPE)
-            set(direct_${id} "${direct}")
-        endif()
-        foreach(next IN LISTS direct_${id})
-            if(NOT next IN_LIST seen)
-                list(APPEND seen "${next}")
-                if(EXISTS "${ROOT}/${next}")
-                    list(APPEND pending "${next}")
-                endif()
-            endif()
-        endforeach()
-    endwhile()
-    set(${result} "${seen}" PARENT_SCOPE)
-endfunction()
-
 file(STRINGS "${HEADERS}" headers)
+
+# The layer's headers its sources compile: includes outside any #if, followed through the layer's
+# own headers (a lower layer's cannot include one of this layer's).
+set(directive "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif|include)")
+set(reached "")
+set(pending "")
+foreach(path IN LISTS paths)
+    if(path MATCHES "\\.cpp$")
+        list(APPEND pending "${path}")
+    endif()
+endforeach()
+while(pending)
+    list(POP_FRONT pending current)
+    file(STRINGS "${current}" lines REGEX "${directive}")
+    set(depth 0)
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "${directive}" word "${line}")
+        set(word "${CMAKE_MATCH_1}")
+        if(word MATCHES "^if")
+            math(EXPR depth "${depth} + 1")
+        elseif(word STREQUAL "endif")
+            math(EXPR depth "${depth} - 1")
+        elseif(word STREQUAL "include" AND depth EQUAL 0 AND line MATCHES "${include_line}")
+            set(next "${CMAKE_MATCH_1}")
+            if(next IN_LIST headers AND NOT next IN_LIST reached)
+                list(APPEND reached "${next}")
+                list(APPEND pending "${ROOT}/${next}")
+            endif()
+        endif()
+    endforeach()
+endwhile()
+
 foreach(header IN LISTS headers)
     set(text "#include \"${header}\"\n")
-    if(COMMON)
-        included_by("${header}" included)
-        foreach(common IN LISTS COMMON)
-            if(NOT common STREQUAL header AND common IN_LIST included)
-                set(text "#include <${common}>\n${text}")
-                break()
-            endif()
-        endforeach()
+    if(header IN_LIST reached)
+        set(text "// ${header}: compiled with the sources of its layer, which include it.\n")
     endif()
     string(REGEX REPLACE "\\.h$" ".cpp" unit "${UNITS}/${header}")
     set(old "")

@@ -18,7 +18,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-# Most tests spend their time waiting on the controller double and the channel's one-second poll:
-# with three tests per core the cores stay busy (two per core took 8.5 minutes on two cores, four
-# 5.4) and a slower machine still leaves the tests' waits some room.
-ctest --output-on-failure -j "$(( $(nproc) * 3 ))"
+# Most tests spend their time waiting on the controller double, its timers and the channel's
+# one-second poll: with three tests per core two cores stood idle more than half the time, and six
+# per core keep them busy (on two cores the tests took 4.8 minutes instead of 7.3). Each test waits
+# for what it checks, with room to spare, so a busy core slows it but does not fail it. A test takes
+# some 350 MB under the sanitizers: past 36 at once a large machine would run short of memory.
+jobs=$(( $(nproc) * 6 ))
+(( jobs > 36 )) && jobs=36
+ctest --output-on-failure -j "$jobs"

@@ -3,10 +3,11 @@
 # Every row preprocesses a header the layer may include (it must be found, or the row proves
 # nothing) and one it may not (it must be missing), with the layer's own include folders.
 # Then a project of two layers made with the client's own layer function (cmake/NorvexLayers.cmake)
-# is built with a header of the lower layer that no source of its own includes, and which the
-# upper layer's source does include after what it needs: it builds when it includes what it may,
-# and the build fails when it includes the upper layer's header by its path or by "../", or
-# leaves out what it uses, which the lower layer's common header (precompiled) has.
+# is built with a header of the lower layer that the upper layer's source includes after what it
+# needs, and that the lower layer's source includes or not: it builds when it includes what it
+# may, and the build fails when it includes the upper layer's header by its path or by "../", or,
+# when no source of its own layer includes it (one inside an #if does not count), leaves out what
+# it uses.
 #   cmake -DCOMPILER=<c++> -DGENERATOR=<generator> -DCMAKE_DIR=<the project's cmake/>
 #       -DWORK_DIR=<scratch folder> -DROWS=<n> -DROW_<i>=<row> -P layers.cmake
 # row: layer|its include folders, separated by "!"|a header it sees|a header it must not see
@@ -41,38 +42,49 @@ foreach(index RANGE ${last})
     endforeach()
 endforeach()
 
-# The two-layer project. name|the lower header's include|NORVEX_CHECK_LAYER_HEADERS|what the build
-# gives: "builds", or a text its failure must show. Without the check the upward include builds: the
-# header is compiled only inside the upper layer, which is what the check is for.
+# The two-layer project. name|the lower header's include|NORVEX_CHECK_LAYER_HEADERS|whether the lower
+# layer's source includes the header too|what the build gives: "builds", or a text its failure must
+# show. Without the check the upward include builds: the header is compiled only inside the upper
+# layer, which is what the check is for. A header its own layer's source includes is compiled there.
 set(projects
-    "own layer|lower/Lower.h|ON|builds"
-    "own layer, through another header|lower/Middle.h|ON|builds"
-    "upward, unchecked|upper/Upper.h|OFF|builds"
-    "upward|upper/Upper.h|ON|upper/Upper.h: No such file"
-    "upward by ../|../upper/Upper.h|ON|climb out of their folder"
-    "what it uses left out|string|ON|was not declared in this scope")
+    "own layer|lower/Lower.h|ON|no|builds"
+    "own layer, through another header|lower/Middle.h|ON|no|builds"
+    "upward, unchecked|upper/Upper.h|OFF|no|builds"
+    "upward|upper/Upper.h|ON|no|upper/Upper.h: No such file"
+    "upward by ../|../upper/Upper.h|ON|no|climb out of their folder"
+    "what it uses left out|string|ON|no|was not declared in this scope"
+    "own layer, included by its source|lower/Lower.h|ON|yes|builds"
+    "upward, included by its source|upper/Upper.h|ON|yes|upper/Upper.h: No such file"
+    "upward, included by its source only inside an #if|upper/Upper.h|ON|under #if|upper/Upper.h: No such file")
 set(project_dir "${WORK_DIR}/project")
 file(WRITE "${project_dir}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(layers LANGUAGES CXX)
 include(${CMAKE_DIR}/NorvexTargets.cmake)
 include(${CMAKE_DIR}/NorvexLayers.cmake)
-norvex_client_layer(lower-layer FOLDERS lower COMMON lower/Lower.h)
+norvex_client_layer(lower-layer FOLDERS lower)
 norvex_client_layer(upper-layer FOLDERS upper LINKS lower-layer)
 target_sources(lower-layer PRIVATE lower/Lower.cpp)
 target_sources(upper-layer PRIVATE upper/Upper.cpp)
 ")
 file(WRITE "${project_dir}/lower/Lower.h" "#pragma once\nint lower();\n")
 file(WRITE "${project_dir}/lower/Middle.h" "#pragma once\n#include \"lower/Lower.h\"\n")
-file(WRITE "${project_dir}/lower/Lower.cpp" "#include \"lower/Lower.h\"\nint lower() { return 1; }\n")
 file(WRITE "${project_dir}/upper/Upper.h"
     "#pragma once\n#include \"lower/Lower.h\"\ninline int upper() { return lower() + 1; }\n")
 file(WRITE "${project_dir}/upper/Upper.cpp"
     "#include \"upper/Upper.h\"\n#include \"lower/HeaderOnly.h\"\nint twice() { return upper() + headerOnly(); }\n")
 foreach(project IN LISTS projects)
     string(REPLACE "|" ";" parts "${project}")
-    list(POP_FRONT parts name include check expected)
+    list(POP_FRONT parts name include check included expected)
     file(WRITE "${project_dir}/lower/HeaderOnly.h"
         "#pragma once\n#include \"${include}\"\ninline int headerOnly() { return lower(); }\n")
+    # Under an #if that holds, the source compiles the header, but the check cannot know it does.
+    set(lower_source "#include \"lower/Lower.h\"\n")
+    if(included STREQUAL "yes")
+        string(APPEND lower_source "#include \"lower/HeaderOnly.h\"\n")
+    elseif(included STREQUAL "under #if")
+        string(APPEND lower_source "#if 1\n#include \"lower/Lower.h\"\n#else\n#include \"lower/HeaderOnly.h\"\n#endif\n")
+    endif()
+    file(WRITE "${project_dir}/lower/Lower.cpp" "${lower_source}int lower() { return 1; }\n")
     string(MAKE_C_IDENTIFIER "${name}" binary)
     set(binary "${WORK_DIR}/${binary}")
     execute_process(

@@ -125,12 +125,15 @@ struct ErrorSeen
     QString outcome;
 };
 
+// A modal window already open when the poll starts (the dialog the press came from) is not the
+// next one: the answer may take longer than a tick on a busy machine.
 inline QPointer<QTimer> readNextErrorDialog(ErrorSeen& seen, std::function<void()> whileOpen = {})
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, whileOpen] {
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, whileOpen, before] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal || modal == before)
             return;
         poll->stop();
         poll->deleteLater();
