@@ -12,8 +12,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_
     -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
 
 # Programs that take the picture's file name (the control window's writes controller-not-answering.png
-# beside it, the connecting dialog's two more: connecting-dialog-no-authority.png and
-# login-expired.png); the others take the folder.
+# and control-window-unread.png beside it, the connecting dialog's two more:
+# connecting-dialog-no-authority.png and login-expired.png); the others take the folder.
 single=(controlwindow:control-window.png connectingdialog:connecting-dialog.png)
 folder=(views handinput settings scope accountslogs panels designates wizard channeldialog itemdialogs simulator)
 

@@ -1,6 +1,7 @@
 // Renders the logged-in control window against the controller double into a PNG, for the docs, and
 // beside it controller-not-answering.png: the same window once the controller stops answering its
-// keep-alives.
+// keep-alives, and control-window-unread.png: logged in again where the system name and the log
+// switch could not be read.
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/LogClientService.h"
@@ -82,8 +83,25 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the window did not say that the controller is not answering"));
     QTest::qWait(500);
     const QString silentOutput = QFileInfo(output).dir().filePath(QStringLiteral("controller-not-answering.png"));
-    const bool saved = window.grab().save(silentOutput);
+    if (!window.grab().save(silentOutput))
+        return fail(QStringLiteral("could not write %1").arg(silentOutput));
     bench.controller->setStalled(false);
+
+    // The controller refuses two single-value reads of the login: the fields say they are unread.
+    CallScript refusal;
+    refusal.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "busy");
+    bench.controller->script("/Zelvorin.Norvex.System.GrpcService/GetSystemName", refusal);
+    bench.controller->script("/Zelvorin.Norvex.Log.GrpcService/GetEnable", refusal);
+    bench.data->clientChannel.disconnectFromHost();
+    if (!bench.connectAndLogin() || !bench.startStreams(StatusStream))
+        return fail(QStringLiteral("could not log in to the controller double again"));
+    auto* system = window.findChild<QLabel*>(QStringLiteral("system"));
+    if (!system || !QTest::qWaitFor([&] { return system->text().contains(QLatin1String("not read")); }, 10000))
+        return fail(QStringLiteral("the status bar did not say that the system name is unread"));
+    loadsSettle(window);
+    QTest::qWait(1000);
+    const QString unreadOutput = QFileInfo(output).dir().filePath(QStringLiteral("control-window-unread.png"));
+    const bool saved = window.grab().save(unreadOutput);
     bench.controller->stopAntenna();
-    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(silentOutput));
+    return saved ? 0 : fail(QStringLiteral("could not write %1").arg(unreadOutput));
 }

@@ -1,6 +1,6 @@
 // Renders the mode control panel, the search, slave and camera pages beside it, the Standard view
-// on its search page and the Motion Test view, against the controller double with a running
-// antenna, into PNGs for the docs.
+// on its search page, a refused command's report and two reports landing together, and the Motion
+// Test view, against the controller double with a running antenna, into PNGs for the docs.
 #include "services/MotionClientService.h"
 #include "services/SearchClientService.h"
 #include "services/SlaveClientService.h"
@@ -23,6 +23,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -218,6 +221,39 @@ int main(int argc, char** argv)
         delete poll;
         if (!landed)
             return fail(QStringLiteral("could not write command-refused.png"));
+
+        // Both axes' Standby pressed into a stall and refused together: the two reports side by
+        // side, neither over the other, taken from the screen, as each is a window of its own.
+        bench.controller->setStalled(true);
+        modes->findChild<QAbstractButton*>(QStringLiteral("mode1Axis0"))->click();
+        modes->findChild<QAbstractButton*>(QStringLiteral("mode1Axis1"))->click();
+        QTest::qWait(300);
+        bool pairSaved = false;
+        auto* pairPoll = new QTimer(&window);
+        QObject::connect(pairPoll, &QTimer::timeout, [&] {
+            QList<ErrorDialog*> shown;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<ErrorDialog*>(top); dialog && dialog->isVisible())
+                    shown << dialog;
+            if (shown.size() < 2)
+                return;
+            pairPoll->stop();
+            QTest::qWait(300);
+            QRect area;
+            for (ErrorDialog* dialog : shown)
+                area |= dialog->frameGeometry();
+            area.adjust(-8, -8, 8, 8);
+            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            pairSaved = screen.copy(area.intersected(screen.rect())).save(output.filePath(QStringLiteral("reports-side-by-side.png")));
+            for (ErrorDialog* dialog : shown)
+                dialog->close();
+        });
+        pairPoll->start(50);
+        bench.controller->setStalled(false);
+        const bool pairLanded = QTest::qWaitFor([&pairSaved] { return pairSaved; }, 15000);
+        delete pairPoll;
+        if (!pairLanded)
+            return fail(QStringLiteral("could not write reports-side-by-side.png"));
     }
 
     {
