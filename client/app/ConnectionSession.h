@@ -79,6 +79,10 @@ public:
     // Ends the current session and begins the next; run when the host goes.
     void end();
 
+    // Says once in the connection log that the end of the session with `host` dropped the command
+    // `name`: before it went out, or, `sent`, before its answer was shown.
+    static void sayDropped(const QString& host, const QString& name, bool sent);
+
 private:
     ClientChannel& channel;
     // The host the session's jobs were given for, for the log.
