@@ -29,9 +29,6 @@ public:
     // says of it when the session ends before it finished.
     SessionTask(AppData& data, QString name);
 
-    // The host of the connection it belongs to.
-    const QString& host() const { return connection; }
-
     // What a task reports when its session ended first: "Stopped: the connection to HOST ended".
     static Core::Status stopped(const QString& host);
 
