@@ -936,9 +936,10 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
 
 // The host goes (a change of server, or a disconnect and the same server again) with moves of
 // both axes out at a controller that does not answer them and moves waiting behind them: the ones
-// out are cancelled on the wire, the waiting ones never go out, the stop of a key still held
-// when the host went goes nowhere, the stops of mode changes report nothing and are named once
-// in the log; the next session's moves go out on its connection alone.
+// out are cancelled on the wire, the waiting ones never go out, the stop of a key held when the
+// host went and let go as the next connection is made goes nowhere, the stops of mode changes
+// report nothing and are named once in the log; the next session's moves go out on its
+// connection alone.
 void TestInputManager::movesEndWithTheirSession()
 {
     struct Row
@@ -983,10 +984,30 @@ void TestInputManager::movesEndWithTheirSession()
         if (row.anotherServer) {
             other = bench->anotherController(elsewhere);
             QVERIFY(other->start());
-            QVERIFY(bench->changeTo(*other));
         } else {
             bench->data->clientChannel.disconnectFromHost();
         }
+        ControllerDouble& now = row.anotherServer ? *other : *bench->controller;
+        // Cancelled on the wire, long before their deadline, and nothing followed them.
+        const auto oldCallsEnded = [&] {
+            const bool ended = QTest::qWaitFor(
+                [&] {
+                    const std::vector<RecordedCall> calls = bench->controller->calls(VelocityPath);
+                    return calls.size() == 2 && calls[0].ended && calls[1].ended;
+                },
+                5000);
+            const bool alone =
+                bench->data->tasks.waitForDone(InputWaitMs) && bench->controller->calls(VelocityPath).size() == 2;
+            bench->controller->clearScripts();
+            bench->controller->clearCalls();
+            return ended && alone;
+        };
+        if (!row.anotherServer)
+            QVERIFY2(oldCallsEnded(), row.what);
+        // The key held across the change is let go as the next connection is made: that stop
+        // belongs to no session's move, so it goes nowhere.
+        bench->data->clientChannel.connectToHost(QString::fromStdString(now.target()));
+        QTest::keyRelease(window, Qt::Key_Up);
         const QStringList log = LogCapture::all();
         LogCapture::uninstall();
         QCOMPARE(log.filter(QStringLiteral("Elevation Position Stop")).size(), 1);
@@ -995,31 +1016,21 @@ void TestInputManager::movesEndWithTheirSession()
         QCOMPARE(log.filter(QStringLiteral("Elevation Velocity Stop")).size(), 1);
         QVERIFY2(log.filter(QStringLiteral("Elevation Velocity Stop")).front().startsWith(QStringLiteral("Not sent")),
                  row.what);
-        // Cancelled on the wire, long before their deadline; nothing followed them.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                const std::vector<RecordedCall> calls = bench->controller->calls(VelocityPath);
-                return calls.size() == 2 && calls[0].ended && calls[1].ended;
-            }(),
-            5000);
-        settle();
-        QCOMPARE(bench->controller->calls(VelocityPath).size(), size_t(2));
-        bench->controller->clearScripts();
-        bench->controller->clearCalls();
-
-        if (!row.anotherServer) {
-            QVERIFY(bench->connectAndLogin());
-            QVERIFY(bench->startStreams(InputStatusPath));
-        }
-        ControllerDouble& now = row.anotherServer ? *other : *bench->controller;
-        // The key held across the change stops nothing there; the next session's own key does.
-        QTest::keyRelease(window, Qt::Key_Up);
+        if (row.anotherServer)
+            QVERIFY2(oldCallsEnded(), row.what);
+        QTRY_VERIFY_WITH_TIMEOUT(bench->data->clientChannel.isConnected(), 10000);
+        QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
+        bench->data->clientChannel.startAsyncStreams();
+        QVERIFY(now.waitForOpenStreams(InputStatusPath, 1, ModelBench::Timeout));
+        // The next session's own key goes out there alone.
         QTest::keyPress(window, Qt::Key_Right);
         QVERIFY(now.waitForCalls(VelocityPath, 1, ModelBench::Timeout));
         QTest::keyRelease(window, Qt::Key_Right);
         QVERIFY(now.waitForCalls(VelocityPath, 2, ModelBench::Timeout));
         settle();
         QVERIFY(bench->settle());
+        // Counted as calls too: one refused before the login carries no request the double read.
+        QCOMPARE(now.calls(VelocityPath).size(), size_t(2));
         const std::vector<Velocity> sent = velocitiesAt(now);
         QCOMPARE(sent.size(), size_t(2));
         QCOMPARE(sent[0].axis, Az);
