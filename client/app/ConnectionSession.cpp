@@ -64,17 +64,20 @@ void ConnectionSession::end()
         if (was != JobTicket::Stage::Queued && was != JobTicket::Stage::Out)
             continue;
         // Said here, before the next connection begins: the command's report would reach nobody.
-        if (!job->name.isEmpty()) {
-            if (!job->calls().hasSent())
-                qCWarning(lcConnection).noquote().nospace()
-                    << "Not sent, the connection to " << endingHost << " ended: " << job->name;
-            else
-                qCWarning(lcConnection).noquote().nospace() << "Sent, but the connection to " << endingHost
-                                                            << " ended before its answer was shown: " << job->name;
-        }
+        if (!job->name.isEmpty())
+            sayDropped(endingHost, job->name, job->calls().hasSent());
         if (job->onDropped)
             job->onDropped();
     }
+}
+
+void ConnectionSession::sayDropped(const QString& host, const QString& name, bool sent)
+{
+    if (!sent)
+        qCWarning(lcConnection).noquote().nospace() << "Not sent, the connection to " << host << " ended: " << name;
+    else
+        qCWarning(lcConnection).noquote().nospace()
+            << "Sent, but the connection to " << host << " ended before its answer was shown: " << name;
 }
 
 } // namespace Zelvorin

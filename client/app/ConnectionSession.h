@@ -32,7 +32,8 @@ public:
 
     // On the pool thread, before the work: false when the job was dropped and must not run.
     bool begin();
-    // On the GUI thread, before the result is handed over: false when the job was dropped.
+    // Before the result is handed over (on the GUI thread for an owner's job, on the pool thread
+    // for a long task, which reports through signals of its own): false when the job was dropped.
     bool land();
     // Drops a job that has not landed yet and ends its calls; returns the stage it was in.
     Stage drop();
@@ -52,8 +53,8 @@ private:
     CallCancel cancel;
 };
 
-// The session of the connection: everything given on it (a command, a load, a login) is a job of
-// the session current when it was given. The session ends when the host goes (a disconnect, or a
+// The session of the connection: everything given on it (a command, a load, a login, hand input,
+// a long task) is a job of the session current when it was given. The session ends when the host goes (a disconnect, or a
 // connection to another or the same server, which disconnects first); a cut that the channel mends
 // by itself is the same session. At its end every job of it that has not landed is dropped: a
 // queued one never goes out, one that is out has its calls cancelled on the wire, and no answer
@@ -78,6 +79,10 @@ public:
     }
     // Ends the current session and begins the next; run when the host goes.
     void end();
+
+    // Says once in the connection log that the end of the session with `host` dropped the command
+    // `name`: before it went out, or, `sent`, before its answer was shown.
+    static void sayDropped(const QString& host, const QString& name, bool sent);
 
 private:
     ClientChannel& channel;

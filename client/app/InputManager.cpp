@@ -2,9 +2,11 @@
 
 #include "app/AppData.h"
 #include "app/BackgroundTask.h"
+#include "app/ConnectionSession.h"
 #include "app/Handwheel.h"
 #include "app/Joystick.h"
 #include "app/SdlLibrary.h"
+#include "connection/ControllerWatch.h"
 #include "services/CallCancel.h"
 #include "services/MotionClientService.h"
 
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -34,15 +37,23 @@ struct HandMove
     double value = 0.0;
     double accel = 0.0;
     double decel = 0.0;
-    std::function<void(Core::Status)> sent; // on the GUI thread, once sent
+    std::function<void(Core::Status)> sent; // on the GUI thread, once sent, while its session lasts
+    QString name;                           // the command's name, for one the operator gave by name
 };
 
-// The move of one axis that waits to go out, and whether a sender runs for the axis.
+// The moves of one axis in one session: the one that waits to go out, the one out, and whether a
+// sender runs for them. The session's end drops its ticket, which cancels the move out on the
+// wire and drops the one waiting; the next session's moves go through a slot of their own.
 struct HandMoveSlot
 {
     QMutex mutex;
     std::optional<HandMove> pending;
+    QString outName; // the name of the move out, while it is out
     bool running = false;
+    std::shared_ptr<JobTicket> ticket;
+    // The connection's, which ends as it goes, a moment before its session.
+    std::shared_ptr<ControllerWatch> watch;
+    QString host; // of the session, for the log
 };
 
 namespace {
@@ -80,36 +91,49 @@ public:
 protected:
     void work() override
     {
+        CallCancel& calls = slot->ticket->calls();
         const CallCancel::Scope scope(&calls);
         for (;;) {
             HandMove move;
             {
                 QMutexLocker lock(&slot->mutex);
-                if (!slot->pending || isCancelled()) {
+                // Nothing of an ended session goes out: the stub may be the next server's by now.
+                // The move that was out then stays named for the session's end to tell of.
+                const bool ended = isCancelled() || slot->ticket->isDropped() || slot->watch->isEnded();
+                if (!ended)
+                    slot->outName.clear();
+                if (!slot->pending || ended) {
                     slot->running = false;
                     return;
                 }
                 move = std::move(*slot->pending);
                 slot->pending.reset();
+                slot->outName = move.name;
             }
             const Core::Status status = move.velocity
                                             ? motion->moveVelocity(axis, move.value, 0.0, 0.0)
                                             : motion->movePositionRelative(axis, move.value, 0.0, move.accel, move.decel);
-            // The manager outlives every task of the application's data.
+            // The manager outlives every task of the application's data; the session's end, on the
+            // GUI thread, comes before anything of the next session, so an answer of the old one
+            // lands in none.
             if (move.sent)
                 QMetaObject::invokeMethod(
-                    receiver, [sent = std::move(move.sent), status] { sent(status); }, Qt::QueuedConnection);
+                    receiver,
+                    [ticket = slot->ticket, sent = std::move(move.sent), status] {
+                        if (!ticket->isDropped())
+                            sent(status);
+                    },
+                    Qt::QueuedConnection);
         }
     }
 
-    void cancelling() override { calls.cancel(); }
+    void cancelling() override { slot->ticket->calls().cancel(); }
 
 private:
     QSharedPointer<MotionClientService> motion;
     std::shared_ptr<HandMoveSlot> slot;
     Axis axis;
     QObject* receiver;
-    CallCancel calls;
 };
 
 } // namespace
@@ -134,6 +158,8 @@ InputManager::InputManager(AppData& data, QObject* parent, Devices devices)
     connect(&data.clientChannel, &ClientChannel::channelConnected, this, &InputManager::onConnected);
     // The login comes after the connection: what was sent before it was refused.
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
+    // A move that runs as the host goes ends with its session: its stop would go to the next.
+    connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &InputManager::resetMotionState);
 }
 
 void InputManager::openDevices()
@@ -257,11 +283,12 @@ double InputManager::handWheelPosition(Axis axis) const
     return handwheels[axis]->value();
 }
 
-void InputManager::sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent)
+void InputManager::sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent, QString name)
 {
     HandMove move;
     move.value = velocity;
     move.sent = std::move(sent);
+    move.name = std::move(name);
     send(axis, std::move(move));
 }
 
@@ -283,8 +310,8 @@ void InputManager::send(Axis axis, HandMove move)
         return;
     }
     std::shared_ptr<HandMoveSlot>& slot = moves[axis];
-    if (!slot)
-        slot = std::make_shared<HandMoveSlot>();
+    if (!slot || slot->ticket->isDropped() || slot->watch->isEnded())
+        slot = openSlot(axis);
     {
         QMutexLocker lock(&slot->mutex);
         if (slot->pending) {
@@ -292,8 +319,10 @@ void InputManager::send(Axis axis, HandMove move)
             // the replaced one learns the fate of its replacement.
             if (!slot->pending->velocity && !move.velocity)
                 move.value += slot->pending->value;
-            if (!move.sent)
+            if (!move.sent) {
                 move.sent = std::move(slot->pending->sent);
+                move.name = std::move(slot->pending->name);
+            }
         }
         slot->pending = std::move(move);
         if (slot->running)
@@ -303,7 +332,35 @@ void InputManager::send(Axis axis, HandMove move)
     data.tasks.startHandInput(new HandMoveSender(data, motion, slot, axis, this));
 }
 
-void InputManager::setInput(Axis axis, AxisInputMode input, std::function<void(Core::Status)> stopped)
+// A job of the current session, begun at once: it stands for every move of the axis in it.
+std::shared_ptr<HandMoveSlot> InputManager::openSlot(Axis axis)
+{
+    auto slot = std::make_shared<HandMoveSlot>();
+    slot->host = data.clientChannel.host();
+    slot->watch = data.clientChannel.watch();
+    slot->ticket = std::make_shared<JobTicket>(QString());
+    slot->ticket->begin();
+    slot->ticket->onDropped = [self = QPointer<InputManager>(this), kept = std::weak_ptr<HandMoveSlot>(slot), axis] {
+        const std::shared_ptr<HandMoveSlot> ended = kept.lock();
+        if (!ended)
+            return;
+        {
+            QMutexLocker lock(&ended->mutex);
+            if (!ended->outName.isEmpty())
+                ConnectionSession::sayDropped(ended->host, ended->outName, true);
+            if (ended->pending && !ended->pending->name.isEmpty())
+                ConnectionSession::sayDropped(ended->host, ended->pending->name, false);
+            ended->pending.reset();
+        }
+        if (self && self->moves[axis] == ended)
+            self->moves[axis].reset();
+    };
+    data.session.enlist(slot->ticket);
+    return slot;
+}
+
+void InputManager::setInput(Axis axis, AxisInputMode input, std::function<void(Core::Status)> stopped,
+                            const QString& name)
 {
     if (!isStickAxis(axis) || input == inputMode[axis]) {
         if (stopped)
@@ -320,7 +377,8 @@ void InputManager::setInput(Axis axis, AxisInputMode input, std::function<void(C
     }
     wheelPrimed[axis] = false;
     wheelVelocity[axis] = 0.0;
-    sendVelocity(axis, 0.0, std::move(stopped));
+    const QString stopName = stopped ? name : QString();
+    sendVelocity(axis, 0.0, std::move(stopped), stopName);
     // The stop just sent is now the last command.
     joystickCommand[axis] = 0.0;
     emit inputModeChanged(axis);

@@ -31,7 +31,10 @@ struct HandMoveSlot;
 // not yet sent is replaced by the newer one (wheel steps add up), so a slow link builds no
 // backlog, and a released stick stops the axis one round trip later. It is not reported (a
 // refusal would come at every poll): the live status shows what the antenna does. A change of
-// input mode hands the result of the stop it sends to its caller.
+// input mode hands the result of the stop it sends to its caller. What it sends belongs to the
+// session of the connection it was given on: at the session's end the move waiting is dropped,
+// the move out is cancelled on the wire, and a move running (a held key, a turning wheel) ends
+// without a stop, which would go to the next server.
 class InputManager : public QObject
 {
     Q_OBJECT
@@ -60,9 +63,10 @@ public slots:
     void onHandwheelsOpened();
     Zelvorin::AxisInputMode input(Zelvorin::Axis axis);
     // Stops the axis as it changes mode; `stopped` gets the result of that stop on the GUI thread
-    // once it was sent (a success at once when nothing is sent).
+    // once it was sent (a success at once when nothing is sent), unless the session ends first:
+    // then `name`, the command as the operator knows it, is said in the connection log.
     void setInput(Zelvorin::Axis axis, Zelvorin::AxisInputMode input,
-                  std::function<void(Zelvorin::Core::Status)> stopped = {});
+                  std::function<void(Zelvorin::Core::Status)> stopped = {}, const QString& name = {});
     void enableArrowKeys(Zelvorin::Axis axis, bool enable);
     void joystickChanged();
     void handWheelsChanged();
@@ -84,9 +88,10 @@ private:
     };
     using Filter = std::unique_ptr<filter_biquad_s, FilterRelease>;
 
-    void sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent = {});
+    void sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent = {}, QString name = {});
     void sendStep(Axis axis, double step, double accel, double decel);
     void send(Axis axis, HandMove move);
+    std::shared_ptr<HandMoveSlot> openSlot(Axis axis);
     void resetMotionState();
     void joystickLost();
     void handWheelClosed(Axis axis);
@@ -112,7 +117,7 @@ private:
     QTimer* pollTimer = nullptr;
     bool devicesOpened = false;
     bool sdlReady = false;
-    // The move of each axis that waits or is out.
+    // The moves of each axis in the current session.
     std::shared_ptr<HandMoveSlot> moves[2];
 };
 

@@ -48,11 +48,15 @@ void InputModePanel::changeInputMode(AxisInputMode mode, const QString& text)
 {
     const QString label = axis == Az ? tr("Azimuth %1 -").arg(text) : tr("Elevation %1 -").arg(text);
     // The stop goes out with the axis's hand input, after what it had not sent yet.
-    data.inputManager.setInput(axis, mode, [panel = QPointer<InputModePanel>(this), label](Core::Status stopped) {
-        if (panel)
-            reportCommand(panel->data, panel,
-                          tr("Failed to change the input mode. The following errors occurred: <br>"), label, stopped);
-    });
+    data.inputManager.setInput(
+        axis, mode,
+        [panel = QPointer<InputModePanel>(this), label](Core::Status stopped) {
+            if (panel)
+                reportCommand(panel->data, panel,
+                              tr("Failed to change the input mode. The following errors occurred: <br>"), label,
+                              stopped);
+        },
+        Detail::commandName(label));
 }
 
 void InputModePanel::inputModeChanged(Axis changed)

@@ -28,24 +28,23 @@ QString snapshotDownloadPath(const QString& directory, const QString& name)
 }
 
 DownloadFileTask::DownloadFileTask(AppData& data, QString source, QString destination)
-    : BackgroundTask(data)
+    : SessionTask(data, tr("Download of %1").arg(source))
     , sourceId(std::move(source))
     , destinationPath(std::move(destination))
 {
 }
 
-void DownloadFileTask::work()
+Core::Status DownloadFileTask::run(CallCancel& calls)
 {
     const DownloadProgress progress = [this](int percent) { emit onProgress(percent); };
-    const Core::Status result = download(progress, callCancel);
+    return download(progress, calls);
+}
+
+void DownloadFileTask::report(const Core::Status& result)
+{
     if (result)
         emit failed(result.code(), result.message());
     emit finished();
-}
-
-void DownloadFileTask::cancelling()
-{
-    callCancel.cancel();
 }
 
 LogFileDownloadTask::LogFileDownloadTask(AppData& data, QString source, QString destination)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundTask.h"
+#include "app/SessionTask.h"
 #include "services/ClientReaders.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -27,9 +27,9 @@ QString snapshotDownloadPath(const QString& directory, const QString& name);
 
 // Copies one file from the controller to a local path on a pool thread. The file is written
 // under a temporary name and takes its place only when every chunk arrived, so a failed or
-// cancelled download stores nothing and leaves an existing file as it was. Cancelling (the
-// application's exit) ends a call the controller never answers.
-class DownloadFileTask : public BackgroundTask
+// cancelled download stores nothing and leaves an existing file as it was. The end of its
+// connection's session (and the application's exit) ends a call the controller never answers.
+class DownloadFileTask : public SessionTask
 {
     Q_OBJECT
 
@@ -47,15 +47,14 @@ signals:
     void finished();
 
 protected:
-    void work() final;
-    void cancelling() final;
+    Core::Status run(CallCancel& calls) final;
+    void report(const Core::Status& result) final;
     // Streams the file; runs on the pool thread and touches nothing of the application data.
     virtual Core::Status download(const DownloadProgress& progress, CallCancel& cancel) = 0;
 
 private:
     const QString sourceId;
     const QString destinationPath;
-    CallCancel callCancel;
 };
 
 // A data log, through the log service taken when the task is made.

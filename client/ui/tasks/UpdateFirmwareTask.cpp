@@ -3,23 +3,22 @@
 #include "app/AppData.h"
 #include "services/SystemClientService.h"
 
+#include <QFileInfo>
+
 namespace Zelvorin {
 
 UpdateFirmwareTask::UpdateFirmwareTask(AppData& data, QString fileName)
-    : BackgroundTask(data)
+    : SessionTask(data, tr("Firmware update with %1").arg(QFileInfo(fileName).fileName()))
     , fileName(std::move(fileName))
     , system(service<SystemClientService>(data))
 {
 }
 
-void UpdateFirmwareTask::work()
+Core::Status UpdateFirmwareTask::run(CallCancel& calls)
 {
-    if (!system) {
-        emit error(1, tr("No system service"));
-        emit finished();
-        return;
-    }
-    const Core::Status result = system->updateFirmware(
+    if (!system)
+        return Core::Status(1, tr("No system service"));
+    return system->updateFirmware(
         fileName,
         [this](const Norvex::System::UpdateFirmwareReply& reply) {
             if (reply.has_task())
@@ -28,15 +27,14 @@ void UpdateFirmwareTask::work()
             else if (reply.has_log())
                 emit onLogMessage(QString::fromStdString(reply.log().message()));
         },
-        &callCancel);
+        &calls);
+}
+
+void UpdateFirmwareTask::report(const Core::Status& result)
+{
     if (result)
         emit error(result.code(), result.message());
     emit finished();
-}
-
-void UpdateFirmwareTask::cancelling()
-{
-    callCancel.cancel();
 }
 
 } // namespace Zelvorin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundTask.h"
+#include "app/SessionTask.h"
 #include "services/ClientStub.h"
 
 #include <QSharedPointer>
@@ -12,8 +12,9 @@ class SystemClientService;
 
 // Sends one firmware image to the controller on a pool thread and passes on what the controller
 // reports while it installs it. The system service is taken when the task is made; the pool
-// side touches nothing else. Cancelling (the application's exit) ends the transfer.
-class UpdateFirmwareTask : public BackgroundTask
+// side touches nothing else. The end of its connection's session (and the application's exit)
+// ends the transfer.
+class UpdateFirmwareTask : public SessionTask
 {
     Q_OBJECT
 
@@ -29,13 +30,12 @@ signals:
     void error(int code, QString msg);
 
 protected:
-    void work() override;
-    void cancelling() override;
+    Core::Status run(CallCancel& calls) override;
+    void report(const Core::Status& result) override;
 
 private:
     const QString fileName;
     QSharedPointer<SystemClientService> system;
-    CallCancel callCancel;
 };
 
 } // namespace Zelvorin

@@ -6,24 +6,27 @@
 namespace Zelvorin {
 
 ZeroRssiTask::ZeroRssiTask(AppData& data, QList<int> channels)
-    : BackgroundTask(data)
+    : SessionTask(data, tr("RSSI Zero"))
     , channels(std::move(channels))
     , track(service<TrackClientService>(data))
 {
 }
 
-void ZeroRssiTask::work()
+// Its one call is made inside `calls`, the thread's current cancel.
+Core::Status ZeroRssiTask::run(CallCancel& /*calls*/)
 {
-    if (!track) {
-        // A silent end would leave the buttonless wait box up for ever.
-        emit statusChanged(NoService, tr("The tracking service is not available."));
-        return;
-    }
+    // A silent end would leave the buttonless wait box up for ever.
+    if (!track)
+        return Core::Status(NoService, tr("The tracking service is not available."));
     QList<int32_t> list;
     for (int channel : std::as_const(channels))
         list << int32_t(channel);
-    const Core::Status status = track->zeroRssi(list);
-    emit statusChanged(status.code(), status.message());
+    return track->zeroRssi(list);
+}
+
+void ZeroRssiTask::report(const Core::Status& result)
+{
+    emit statusChanged(result.code(), result.message());
 }
 
 } // namespace Zelvorin

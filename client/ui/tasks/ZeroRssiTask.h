@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BackgroundTask.h"
+#include "app/SessionTask.h"
 
 #include <QList>
 #include <QSharedPointer>
@@ -12,7 +12,8 @@ class TrackClientService;
 
 // Zeroes the RSSI of a list of channels with one call off the GUI thread and reports once. The
 // tracking service is taken when the task is made, on the GUI thread; the pool thread only calls it.
-class ZeroRssiTask : public BackgroundTask
+// The end of its connection's session cancels the call and is what it reports then.
+class ZeroRssiTask : public SessionTask
 {
     Q_OBJECT
 
@@ -26,7 +27,8 @@ signals:
     void statusChanged(int code, QString message);
 
 protected:
-    void work() override;
+    Core::Status run(CallCancel& calls) override;
+    void report(const Core::Status& result) override;
 
 private:
     QList<int> channels;

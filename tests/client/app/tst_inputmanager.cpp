@@ -1,8 +1,10 @@
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "VirtualJoystick.h"
 
 #include "app/InputManager.h"
+#include "connection/ControllerWatch.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +85,22 @@ protected:
     }
 };
 
+// The velocities a controller got, in the order they came.
+std::vector<Velocity> velocitiesAt(const ControllerDouble& controller)
+{
+    std::vector<Velocity> list;
+    for (const RecordedCall& call : controller.calls(VelocityPath))
+        for (const auto& message : call.requests)
+            if (auto* request = dynamic_cast<const MoveVelocityRequest*>(message.get())) {
+                // Hand input never asks for a ramp.
+                if (request->accel() != 0.0 || request->decel() != 0.0)
+                    list.push_back({request->axis(), InputNaN});
+                else
+                    list.push_back({request->axis(), request->velocity()});
+            }
+    return list;
+}
+
 } // namespace
 
 class TestInputManager : public QObject
@@ -120,6 +139,7 @@ private slots:
     void arrowKeysPassToEditorsAndUnarmedAxes();
     void arrowReleaseAfterDisarmingStops();
     void nothingBeforeConnectionAndResentAfterRestart();
+    void movesEndWithTheirSession();
     void devicesWaitForOpen();
     void pollRateFollowsOpenDevices();
     void pollTimerFindsPluggedWheel();
@@ -229,17 +249,7 @@ void TestInputManager::pushStatus(AxisState az, AxisState el)
 std::vector<Velocity> TestInputManager::velocities() const
 {
     settle();
-    std::vector<Velocity> list;
-    for (const RecordedCall& call : bench->controller->calls(VelocityPath))
-        for (const auto& message : call.requests)
-            if (auto* request = dynamic_cast<const MoveVelocityRequest*>(message.get())) {
-                // Hand input never asks for a ramp.
-                if (request->accel() != 0.0 || request->decel() != 0.0)
-                    list.push_back({request->axis(), InputNaN});
-                else
-                    list.push_back({request->axis(), request->velocity()});
-            }
-    return list;
+    return velocitiesAt(*bench->controller);
 }
 
 double TestInputManager::lastVelocity() const
@@ -922,6 +932,120 @@ void TestInputManager::nothingBeforeConnectionAndResentAfterRestart()
             return false;
         },
         InputWaitMs));
+}
+
+// The host goes (a change of server, or a disconnect and the same server again) with moves of
+// both axes out at a controller that does not answer them and moves waiting behind them: the ones
+// out are cancelled on the wire, the waiting ones never go out, the stop of a key held when the
+// host went and let go as the next connection is made goes nowhere, the stops of mode changes
+// report nothing and are named once in the log; the next session's moves go out on its
+// connection alone.
+void TestInputManager::movesEndWithTheirSession()
+{
+    struct Row
+    {
+        const char* what;
+        bool anotherServer;
+    };
+    const Row rows[] = {{"another server", true}, {"disconnect, then the same server", false}};
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.setFocus();
+    QWindow* window = target.windowHandle();
+    const CallLimits limits = bench->data->clientChannel.limits();
+    for (const Row& row : rows) {
+        // Long deadlines: a call that ends early was cancelled.
+        CallLimits patient = limits;
+        patient.unaryDeadline = std::chrono::seconds(30);
+        bench->data->clientChannel.watch()->setLimits(patient);
+        manager().enableArrowKeys(Az, true);
+        manager().enableArrowKeys(El, true);
+        CallScript silent;
+        silent.neverAnswer = true;
+        bench->controller->script(VelocityPath, silent);
+        LogCapture::install();
+        LogCapture::clear();
+        int reported = 0;
+        const auto stopped = [&reported](Core::Status) { ++reported; };
+
+        // Azimuth: a key's move out, its stop waiting.
+        QTest::keyPress(window, Qt::Key_Left);
+        QVERIFY(bench->controller->waitForCalls(VelocityPath, 1, ModelBench::Timeout));
+        QTest::keyRelease(window, Qt::Key_Left);
+        // Elevation: a mode change's stop out, the next one's waiting, and a key held meanwhile.
+        manager().setInput(El, AIM_HandwheelPos, stopped, QStringLiteral("Elevation Position Stop"));
+        QVERIFY(bench->controller->waitForCalls(VelocityPath, 2, ModelBench::Timeout));
+        QTest::keyPress(window, Qt::Key_Up);
+        manager().setInput(El, AIM_HandwheelVel, stopped, QStringLiteral("Elevation Velocity Stop"));
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ControllerDouble> other;
+        if (row.anotherServer) {
+            other = bench->anotherController(elsewhere);
+            QVERIFY(other->start());
+        } else {
+            bench->data->clientChannel.disconnectFromHost();
+        }
+        ControllerDouble& now = row.anotherServer ? *other : *bench->controller;
+        // Cancelled on the wire, long before their deadline, and nothing followed them.
+        const auto oldCallsEnded = [&] {
+            const bool ended = QTest::qWaitFor(
+                [&] {
+                    const std::vector<RecordedCall> calls = bench->controller->calls(VelocityPath);
+                    return calls.size() == 2 && calls[0].ended && calls[1].ended;
+                },
+                5000);
+            const bool alone =
+                bench->data->tasks.waitForDone(InputWaitMs) && bench->controller->calls(VelocityPath).size() == 2;
+            bench->controller->clearScripts();
+            bench->controller->clearCalls();
+            return ended && alone;
+        };
+        if (!row.anotherServer)
+            QVERIFY2(oldCallsEnded(), row.what);
+        // The key held across the change is let go as the next connection is made: that stop
+        // belongs to no session's move, so it goes nowhere.
+        bench->data->clientChannel.connectToHost(QString::fromStdString(now.target()));
+        QTest::keyRelease(window, Qt::Key_Up);
+        const QStringList log = LogCapture::all();
+        LogCapture::uninstall();
+        QCOMPARE(log.filter(QStringLiteral("Elevation Position Stop")).size(), 1);
+        QVERIFY2(log.filter(QStringLiteral("Elevation Position Stop")).front().startsWith(QStringLiteral("Sent")),
+                 row.what);
+        QCOMPARE(log.filter(QStringLiteral("Elevation Velocity Stop")).size(), 1);
+        QVERIFY2(log.filter(QStringLiteral("Elevation Velocity Stop")).front().startsWith(QStringLiteral("Not sent")),
+                 row.what);
+        if (row.anotherServer)
+            QVERIFY2(oldCallsEnded(), row.what);
+        QTRY_VERIFY_WITH_TIMEOUT(bench->data->clientChannel.isConnected(), 10000);
+        QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")), 0);
+        bench->data->clientChannel.startAsyncStreams();
+        QVERIFY(now.waitForOpenStreams(InputStatusPath, 1, ModelBench::Timeout));
+        // The next session's own key goes out there alone.
+        QTest::keyPress(window, Qt::Key_Right);
+        QVERIFY(now.waitForCalls(VelocityPath, 1, ModelBench::Timeout));
+        QTest::keyRelease(window, Qt::Key_Right);
+        QVERIFY(now.waitForCalls(VelocityPath, 2, ModelBench::Timeout));
+        settle();
+        QVERIFY(bench->settle());
+        // Counted as calls too: one refused before the login carries no request the double read.
+        QCOMPARE(now.calls(VelocityPath).size(), size_t(2));
+        const std::vector<Velocity> sent = velocitiesAt(now);
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(sent[0].axis, Az);
+        QCOMPARE(sent[0].velocity, 10.0);
+        QCOMPARE(sent[1].axis, Az);
+        QCOMPARE(sent[1].velocity, 0.0);
+        QCOMPARE(reported, 0);
+        if (row.anotherServer) {
+            QVERIFY(bench->controller->calls(VelocityPath).empty());
+            QVERIFY(bench->connectAndLogin());
+            QVERIFY(bench->startStreams(InputStatusPath));
+        }
+        bench->data->clientChannel.watch()->setLimits(limits);
+        clearCalls();
+    }
 }
 
 // A manager told to wait opens no device, not even an enabled and attached one, until

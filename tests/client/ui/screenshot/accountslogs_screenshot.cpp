@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
@@ -257,6 +258,30 @@ int main(int argc, char** argv)
         serveLogging(*bench.controller);
         LogSettingsDialog dialog(*bench.data);
         ok &= shoot(dialog, docs, "log-settings-unread.png");
+    }
+    {
+        // A download under way as the connection ends, two parts of five in: it stops, says why and
+        // keeps no part. Last, as the client is then disconnected.
+        std::vector<std::shared_ptr<const google::protobuf::Message>> parts;
+        for (int number = 1; number <= 2; ++number) {
+            Norvex::Log::DownloadFileReply part;
+            part.set_number(number);
+            part.set_total(5);
+            part.set_data("time,azimuth,elevation\n");
+            parts.push_back(shared(part));
+        }
+        bench.controller->setStreamItems(Log + "DownloadFile", parts, std::nullopt);
+        auto* task =
+            new LogFileDownloadTask(*bench.data, QStringLiteral("3"),
+                                    QDir::temp().filePath(QStringLiteral("20251216-064500-000 pass 0414.csv")));
+        auto* dialog = new DownloadDialog(*bench.data, task);
+        dialog->show();
+        auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progress"));
+        ok &= QTest::qWaitFor([bar] { return bar->value() == 40; }, 10000);
+        bench.data->clientChannel.disconnectFromHost();
+        ok &= QTest::qWaitFor([dialog] { return dialog->hasFailed(); }, 10000);
+        ok &= shoot(*dialog, docs, "download-stopped.png");
+        delete dialog;
     }
     return ok ? 0 : fail(QStringLiteral("could not write the pictures into %1").arg(docs));
 }

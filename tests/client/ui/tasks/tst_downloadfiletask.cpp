@@ -3,6 +3,7 @@
 #include "services/ScopeRecorderClientService.h"
 #include "ui/dialogs/DownloadDialog.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "TestMain.h"
@@ -14,7 +15,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -101,6 +105,7 @@ private slots:
     void failedDownloadKeepsTheOldFileAndReports();
     void missingServiceReports();
     void exitDuringSilentDownloadEndsPromptly();
+    void sessionsEndStopsTheDownload();
     void dialogFollowsAndCloses();
     void dialogShowsFailure();
 
@@ -287,6 +292,76 @@ void TestDownloadFileTask::exitDuringSilentDownloadEndsPromptly()
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(contents(path), QByteArray("before"));
     QCOMPARE(outcome.signalsSeen, (QStringList{QStringLiteral("failed"), QStringLiteral("finished")}));
+}
+
+// The host goes (a change of server, or a disconnect) while a download is half done: the call is
+// cancelled on the wire, the task reports once that the connection ended, the file is stored only
+// whole (an older one stays as it was, no part is left under any name), the log names it once,
+// and nothing of it reaches the next server.
+void TestDownloadFileTask::sessionsEndStopsTheDownload()
+{
+    struct Row
+    {
+        const char* what;
+        bool anotherServer;
+        QByteArray before; // empty: no file
+    };
+    const Row rows[] = {
+        {"another server, over an older file", true, "older download"},
+        {"disconnect, no file yet", false, {}},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir where;
+        const QString path = QDir(where.path()).filePath(QStringLiteral("half.csv"));
+        if (!row.before.isEmpty())
+            QVERIFY(writeFile(path, row.before));
+        // Two parts of five, and then nothing: the transfer stays open.
+        auto items = chunks<Norvex::Log::DownloadFileReply>({"1,2\n", "3,4\n", "5,6\n", "7,8\n", "9,0\n"});
+        items.resize(2);
+        bench->controller->setStreamItems(LogDownload, items, std::nullopt);
+        const QString host = bench->data->clientChannel.host();
+        auto* task = new LogFileDownloadTask(*bench->data, QStringLiteral("log-half"), path);
+        DownloadOutcome outcome;
+        watch(task, outcome);
+        std::atomic<int> parts{0};
+        QObject::connect(
+            task, &DownloadFileTask::onProgress, task, [&parts] { ++parts; }, Qt::DirectConnection);
+        LogCapture::install();
+        LogCapture::clear();
+        bench->data->tasks.start(task);
+        QTRY_COMPARE_WITH_TIMEOUT(parts.load(), 2, 10000);
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ControllerDouble> other;
+        if (row.anotherServer) {
+            other = bench->anotherController(elsewhere);
+            QVERIFY(other->start());
+            QVERIFY(bench->changeTo(*other));
+        } else {
+            bench->data->clientChannel.disconnectFromHost();
+        }
+        QVERIFY(bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())));
+        const QStringList log = LogCapture::all();
+        LogCapture::uninstall();
+        QCOMPARE(outcome.signalsSeen, (QStringList{QStringLiteral("failed"), QStringLiteral("finished")}));
+        QCOMPARE(outcome.code, 8);
+        QCOMPARE(outcome.message, QStringLiteral("Stopped: the connection to %1 ended").arg(host));
+        QCOMPARE(outcome.progress, (QList<int>{20, 40}));
+        QCOMPARE(log.filter(QStringLiteral("log-half")).size(), 1);
+        const QStringList left = QDir(where.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (row.before.isEmpty()) {
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        } else {
+            QCOMPARE(left, QStringList{QStringLiteral("half.csv")});
+            QCOMPARE(contents(path), row.before);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(bench->controller->calls(LogDownload).front().ended.has_value(), 5000);
+        QCOMPARE(bench->controller->calls(LogDownload).size(), size_t(1));
+        if (other)
+            QVERIFY(other->calls(LogDownload).empty());
+        bench->controller->clearCalls();
+        QVERIFY(bench->connectAndLogin());
+    }
 }
 
 void TestDownloadFileTask::dialogFollowsAndCloses()

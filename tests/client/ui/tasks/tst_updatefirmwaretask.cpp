@@ -1,6 +1,7 @@
 #include "ui/tasks/UpdateFirmwareTask.h"
 #include "services/SystemClientService.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
 #include "TestMain.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -62,6 +65,7 @@ private slots:
     void chunksAndReplies();
     void failuresEndWithErrorThenFinished();
     void exitDuringSilentUpdateEndsPromptly();
+    void sessionsEndStopsTheUpdate();
 
 private:
     QStringList run(const QString& path);
@@ -86,31 +90,54 @@ void TestUpdateFirmwareTask::cleanup()
     bench.reset();
 }
 
+namespace {
+
+// Every signal of the task as a line, in the order they came.
+struct FirmwareSignals
+{
+    void add(const QString& line)
+    {
+        QMutexLocker lock(&mutex);
+        seen << line;
+    }
+    QStringList lines()
+    {
+        QMutexLocker lock(&mutex);
+        return seen;
+    }
+
+    QMutex mutex;
+    QStringList seen;
+};
+
+void recordFirmware(UpdateFirmwareTask* task, FirmwareSignals& to)
+{
+    const auto add = [&to](const QString& line) { to.add(line); };
+    // clang-format off
+    QObject::connect(task, &UpdateFirmwareTask::onProgress, task,
+                     [add](int n, const QString& name, int p) { add(QStringLiteral("progress %1 %2 %3").arg(n).arg(name).arg(p)); },
+                     Qt::DirectConnection);
+    QObject::connect(task, &UpdateFirmwareTask::onLogMessage, task,
+                     [add](const QString& m) { add(QStringLiteral("log ") + m); }, Qt::DirectConnection);
+    QObject::connect(task, &UpdateFirmwareTask::error, task,
+                     [add](int code, const QString& m) { add(QStringLiteral("error %1 %2").arg(code).arg(m)); },
+                     Qt::DirectConnection);
+    QObject::connect(task, &UpdateFirmwareTask::finished, task, [add] { add(QStringLiteral("finished")); },
+                     Qt::DirectConnection);
+    // clang-format on
+}
+
+} // namespace
+
 QStringList TestUpdateFirmwareTask::run(const QString& path)
 {
     auto* task = new UpdateFirmwareTask(*bench->data, path);
-    QStringList seen;
-    QMutex mutex;
-    const auto add = [&](const QString& line) {
-        QMutexLocker lock(&mutex);
-        seen << line;
-    };
-    // clang-format off
-    QObject::connect(task, &UpdateFirmwareTask::onProgress, task,
-                     [&](int n, const QString& name, int p) { add(QStringLiteral("progress %1 %2 %3").arg(n).arg(name).arg(p)); },
-                     Qt::DirectConnection);
-    QObject::connect(task, &UpdateFirmwareTask::onLogMessage, task,
-                     [&](const QString& m) { add(QStringLiteral("log ") + m); }, Qt::DirectConnection);
-    QObject::connect(task, &UpdateFirmwareTask::error, task,
-                     [&](int code, const QString& m) { add(QStringLiteral("error %1 %2").arg(code).arg(m)); },
-                     Qt::DirectConnection);
-    QObject::connect(task, &UpdateFirmwareTask::finished, task, [&] { add(QStringLiteral("finished")); },
-                     Qt::DirectConnection);
-    // clang-format on
+    FirmwareSignals seen;
+    recordFirmware(task, seen);
     bench->data->tasks.start(task);
     if (!bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())))
         return {QStringLiteral("<timed out>")};
-    return seen;
+    return seen.lines();
 }
 
 void TestUpdateFirmwareTask::chunksAndReplies()
@@ -184,6 +211,48 @@ void TestUpdateFirmwareTask::exitDuringSilentUpdateEndsPromptly()
     clock.start();
     bench->data.reset();
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// The host goes (a change of server, or a disconnect) while the controller holds the first
+// chunk: the transfer is cancelled on the wire, the task reports once that the connection ended
+// and then finishes, the log names it once, and nothing of it reaches the next server.
+void TestUpdateFirmwareTask::sessionsEndStopsTheUpdate()
+{
+    for (const bool anotherServer : {true, false}) {
+        CallScript silent;
+        silent.neverAnswer = true;
+        bench->controller->script(FirmwareUpload, silent);
+        const QString host = bench->data->clientChannel.host();
+        auto* task = new UpdateFirmwareTask(*bench->data, image(directory, "held.img", 40000));
+        FirmwareSignals seen;
+        recordFirmware(task, seen);
+        LogCapture::install();
+        LogCapture::clear();
+        bench->data->tasks.start(task);
+        QVERIFY(bench->controller->waitForRequests(FirmwareUpload, 1, ModelBench::Timeout));
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ControllerDouble> other;
+        if (anotherServer) {
+            other = bench->anotherController(elsewhere);
+            QVERIFY(other->start());
+            QVERIFY(bench->changeTo(*other));
+        } else {
+            bench->data->clientChannel.disconnectFromHost();
+        }
+        QVERIFY(bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())));
+        const QStringList log = LogCapture::all();
+        LogCapture::uninstall();
+        QCOMPARE(seen.lines(), (QStringList{QStringLiteral("error 8 Stopped: the connection to %1 ended").arg(host),
+                                            QStringLiteral("finished")}));
+        QCOMPARE(log.filter(QStringLiteral("held.img")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(bench->controller->calls(FirmwareUpload).front().ended.has_value(), 5000);
+        if (other)
+            QVERIFY(other->calls(FirmwareUpload).empty());
+        bench->controller->clearScripts();
+        bench->controller->clearCalls();
+        QVERIFY(bench->connectAndLogin());
+    }
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestUpdateFirmwareTask)

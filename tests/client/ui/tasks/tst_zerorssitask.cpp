@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Zelvorin;
@@ -31,6 +32,7 @@ private slots:
     void initTestCase();
     void reports();
     void withoutService();
+    void sessionsEndStopsTheZeroing();
 
 private:
     QString isolationError;
@@ -89,6 +91,39 @@ void TestZeroRssiTask::withoutService()
     bench.data->tasks.start(task);
     QTRY_COMPARE_WITH_TIMEOUT(codes.size(), 1, 10000);
     QCOMPARE(codes.first(), int(ZeroRssiTask::NoService));
+}
+
+// The host goes while the controller holds the call: it is cancelled on the wire and the one
+// report says the connection ended, so the wait box closes; the next server gets nothing.
+void TestZeroRssiTask::sessionsEndStopsTheZeroing()
+{
+    ModelBench bench;
+    QVERIFY(bench.addService<TrackClientService>());
+    QVERIFY(bench.startServing());
+    QVERIFY(bench.connectAndLogin());
+    CallScript silent;
+    silent.neverAnswer = true;
+    bench.controller->script(ZeroRssiTrack + "ZeroRssi", silent);
+    const QString host = bench.data->clientChannel.host();
+    auto* task = new ZeroRssiTask(*bench.data, {2});
+    QObject receiver;
+    QList<QPair<int, QString>> reports;
+    QObject::connect(task, &ZeroRssiTask::statusChanged, &receiver, [&reports](int code, const QString& message) {
+        reports.append({code, message});
+    });
+    bench.data->tasks.start(task);
+    QVERIFY(bench.controller->waitForCalls(ZeroRssiTrack + "ZeroRssi", 1, ModelBench::Timeout));
+    QTemporaryDir elsewhere;
+    const std::unique_ptr<ControllerDouble> other = bench.anotherController(elsewhere);
+    QVERIFY(other->start());
+    QVERIFY(bench.changeTo(*other));
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+    QCOMPARE(reports.first().first, 8);
+    QCOMPARE(reports.first().second, QStringLiteral("Stopped: the connection to %1 ended").arg(host));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.controller->calls(ZeroRssiTrack + "ZeroRssi").front().ended.has_value(), 5000);
+    QVERIFY(bench.settle());
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(other->calls(ZeroRssiTrack + "ZeroRssi").empty());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestZeroRssiTask)
