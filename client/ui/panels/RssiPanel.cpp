@@ -2,6 +2,7 @@
 
 #include "app/AppData.h"
 #include "app/ChannelFollower.h"
+#include "connection/ControllerWatch.h"
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/ChannelDialog.h"
@@ -875,6 +876,7 @@ void RssiPanel::onZeroOrClearRssi()
         zeroWait->setText(tr("Zeroing all channels. Please wait."));
         zeroWait->setStandardButtons(QMessageBox::NoButton);
         zeroWait->show();
+        zeroConnection = data.clientChannel.watch();
         auto* task = new ZeroRssiTask(data, channels);
         connect(task, &ZeroRssiTask::statusChanged, this, &RssiPanel::onZeroRssiStatus, Qt::QueuedConnection);
         data.tasks.start(task);
@@ -891,6 +893,10 @@ void RssiPanel::onZeroOrClearRssi()
 void RssiPanel::onZeroRssiStatus(int code, QString message)
 {
     dropWaitBox();
+    // Stopped by its connection's end: the log names it, and a modal report would stand over the
+    // next server's selection or Login.
+    if (code && zeroConnection && zeroConnection->isEnded())
+        return;
     // A failed zeroing must not look like one that worked.
     ErrorReport report(data, window(), tr("Failed to zero RSSI. The following errors occurred: <br>"));
     report.add(tr("RSSI Zero -"), Core::Status(code, message));

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QButtonGroup;
 class QMessageBox;
 class QDoubleSpinBox;
@@ -17,6 +19,7 @@ namespace Zelvorin {
 
 class AgcMeterButton;
 class AppData;
+class ControllerWatch;
 class ChannelFollower;
 class ConscanWidget;
 class EditMarks;
@@ -127,6 +130,8 @@ private:
     // nothing the window already deleted is deleted again.
     QPointer<RssiZeroDialog> zeroSelection;
     QPointer<QMessageBox> zeroWait;
+    // The connection the zeroing runs on: once it ended, its stop is the connection log's to say.
+    std::shared_ptr<ControllerWatch> zeroConnection;
 };
 
 } // namespace Zelvorin

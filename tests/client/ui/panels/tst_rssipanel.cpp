@@ -148,6 +148,7 @@ private slots:
     void failedReadsKeepWhatIsShown();
     void zeroAndClear();
     void refusedZero();
+    void zeroingEndedWithItsConnection();
     void zeroDialogClosedBeforeThePanel();
     void exitDuringZeroing();
     void newNumberRepaintsOnlyItsCell();
@@ -515,6 +516,28 @@ void TestRssiPanel::refusedZero()
     QVERIFY(!RssiParts::waitBox(*panel));
     QCOMPARE(errors.seen.title, QStringLiteral("Error Occurred"));
     QVERIFY(errors.seen.errors.contains(QStringLiteral("RSSI Zero - &lt;b&gt;not tracking&lt;/b&gt;")));
+}
+
+// The connection ends while the controller zeroes: the wait box goes and no report stands over
+// what comes next (the next server's Login); the stop is the connection log's to say.
+void TestRssiPanel::zeroingEndedWithItsConnection()
+{
+    QVERIFY(login());
+    QWidget window;
+    auto* panel = new RssiPanel(*bench->data, &window);
+    QVERIFY(loadsSettle(window));
+    bench->controller->setStalled(true);
+    ErrorWatch errors;
+    panel->zeroRssi();
+    RssiParts::zeroDialog(*panel)->findChild<QPushButton*>(QStringLiteral("zeroButton"))->click();
+    QVERIFY(bench->controller->waitForCalls(RssiTrackService + "ZeroRssi", 1, ModelBench::Timeout));
+    QVERIFY(RssiParts::waitBox(*panel));
+    bench->data->clientChannel.disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(!RssiParts::waitBox(*panel), 10000);
+    QVERIFY(bench->data->tasks.waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(errors.seen.shown, 0);
+    bench->controller->setStalled(false);
 }
 
 // The window owns the dialog: the panel never deletes what the window already deleted, and a
