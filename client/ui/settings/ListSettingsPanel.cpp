@@ -168,7 +168,7 @@ void ListSettingsPanel::onRemove()
             report.add(removeLabel, result);
             report.finish();
         },
-        [this] { return permitted && selectedRow() >= 0; });
+        roleGate(data, Role::Operate, [this] { return permitted && selectedRow() >= 0; }));
 }
 
 } // namespace Zelvorin
