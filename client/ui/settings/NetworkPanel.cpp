@@ -174,7 +174,7 @@ void NetworkPanel::onApply()
     for (const Network& network : std::as_const(edited)) {
         const QList<QWidget*> fields{network.address, network.netmask, network.gateway};
         sentFields << fields;
-        steps << ApplyRun::Step{network.label, fields, {}, true, {}};
+        steps << ApplyRun::Step{network.label, fields, {}, true, tr("%1 Network").arg(network.name)};
         jobs << [system, refused, skipped, id = network.id, address = typed(network.address),
                  netmask = typed(network.netmask), gateway = typed(network.gateway)] {
             if (*refused)

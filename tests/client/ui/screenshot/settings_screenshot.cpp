@@ -85,6 +85,8 @@ void preload(MotionClientService& motion, TrackClientService& track)
     motion.setPositionerCommSettings(QStringLiteral("192.168.10.20"), 10001);
 }
 
+void serveNetworks(ModelBench& bench);
+
 // The hardware pages' settings: name, clock, dehydrator, GPS/IMU device, networks.
 void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientService& time,
                      DehydratorClientService& dehydrator, LocationClientService& location)
@@ -125,6 +127,12 @@ void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientS
     site.mutable_pos()->set_lon(11.576124);
     site.mutable_pos()->set_alt(519.5);
     bench.data->locationModel.onLocation(site);
+    serveNetworks(bench);
+}
+
+// The two networks' addresses, for one show of the network page.
+void serveNetworks(ModelBench& bench)
+{
     const auto network = [](const char* mac, const char* ip, const char* mask, const char* gateway) {
         auto reply = std::make_shared<Norvex::System::GetNetworkConfigReply>();
         reply->set_mac(mac);
@@ -338,6 +346,7 @@ int main(int argc, char** argv)
 
     // The network page's Apply with the Servo network refused: the report says what was stored
     // and what not, and the page keeps the refused values marked for the next Apply.
+    serveNetworks(bench);
     factory.setCurrentIndex(20);
     QTest::qWait(500);
     CallScript taken;
