@@ -168,7 +168,7 @@ void ListSettingsPanel::onRemove()
             report.add(removeLabel, result);
             report.finish();
         },
-        roleGate(data, Role::Operate, [this] { return permitted && selectedRow() >= 0; }));
+        [this] { return permitted && selectedRow() >= 0; });
 }
 
 } // namespace Zelvorin
