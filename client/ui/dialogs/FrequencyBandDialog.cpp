@@ -96,6 +96,11 @@ QString FrequencyBandDialog::failureText()
     return tr("Unkown error. Failed to add/edit frequency band.");
 }
 
+void FrequencyBandDialog::gateBy(std::function<bool()> open)
+{
+    gate = std::move(open);
+}
+
 void FrequencyBandDialog::onCancel()
 {
     reject();
@@ -131,7 +136,8 @@ void FrequencyBandDialog::onSave()
                 warn(failureText());
             else
                 accept();
-        });
+        },
+        gate);
 }
 
 void FrequencyBandDialog::warn(const QString& text)

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QDoubleSpinBox;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +25,10 @@ class FrequencyBandDialog : public QDialog
 public:
     FrequencyBandDialog(AppData& data, FrequencyBand band, QWidget* parent = nullptr);
 
+    // What the opener's gate says of the save when its answer lands (the rights of the user logged
+    // in then); without one the button is usable again after every answer.
+    void gateBy(std::function<bool()> open);
+
     // The texts of the two warnings.
     static QString overlapText();
     static QString failureText();
@@ -36,6 +42,7 @@ private:
 
     AppData& data;
     FrequencyBand band;
+    std::function<bool()> gate;
     QLineEdit* name;
     QPushButton* action = nullptr;
     QDoubleSpinBox* minFrequency;

@@ -34,7 +34,7 @@ NtpAddServerDialog::NtpAddServerDialog(AppData& data, QWidget* parent)
     // A blank name is no server.
     addButton->setEnabled(false);
     connect(server, &QLineEdit::textChanged, this,
-            [this](const QString& text) { addButton->setEnabled(!text.trimmed().isEmpty()); });
+            [this](const QString& text) { gatePress(this->data, this, addButton, !text.trimmed().isEmpty()); });
     connect(addButton, &QPushButton::clicked, this, &NtpAddServerDialog::onAdd);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(&data.clientChannel, &ClientChannel::streamsStopped, this, &QDialog::reject);
@@ -62,7 +62,9 @@ void NtpAddServerDialog::onAdd()
             ErrorReport report(data, this, tr("Failed to add NTP server. The following error occurred: <br>"));
             report.add(QString(), result);
             report.finish();
-        });
+        },
+        // A name blanked while the Add was out is no server.
+        roleGate(data, Role::Admin, [this] { return !server->text().trimmed().isEmpty(); }));
 }
 
 } // namespace Zelvorin

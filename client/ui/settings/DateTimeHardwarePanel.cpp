@@ -167,7 +167,8 @@ void DateTimeHardwarePanel::onSetDateAndTime()
             ErrorReport report(data, this, heading);
             report.add(QString(), result);
             report.finish();
-        });
+        },
+        roleGate(data, Role::Admin));
 }
 
 void DateTimeHardwarePanel::onSelectionChanged()
@@ -244,7 +245,7 @@ void DateTimeHardwarePanel::onDeleteNtpServer()
                 report.add(tr("%1 -").arg(names.at(index)), deleted.results.at(index));
             report.finish();
         },
-        [this] { return userMay(data, Role::Admin) && !servers->selectionModel()->selectedRows(0).isEmpty(); });
+        roleGate(data, Role::Admin, [this] { return !servers->selectionModel()->selectedRows(0).isEmpty(); }));
 }
 
 } // namespace Zelvorin

@@ -191,6 +191,11 @@ void FeedHardwarePanel::setBandsAllowed(bool allowed)
     }
 }
 
+std::function<bool()> FeedHardwarePanel::bandsGate()
+{
+    return roleGate(data, Role::Admin, [this] { return bandsAllowed; });
+}
+
 void FeedHardwarePanel::onSelectionChanged()
 {
     const bool one = bands->selectionModel()->selectedRows().size() == 1;
@@ -262,13 +267,14 @@ void FeedHardwarePanel::onDeleteFrequencyBand()
             report.add(label, result);
             report.finish();
         },
-        // The rights as a load meanwhile found them.
-        [this] { return bandsAllowed; });
+        // The rights as a load meanwhile found them, for the user logged in now.
+        bandsGate());
 }
 
 void FeedHardwarePanel::openBandDialog(const FrequencyBand& band)
 {
     auto* dialog = new FrequencyBandDialog(data, band, this);
+    dialog->gateBy(bandsGate());
     dialog->setModal(true);
     dialog->setWindowModality(Qt::ApplicationModal);
     // Deleted when it finishes, so a page open all day does not collect hidden dialogs.

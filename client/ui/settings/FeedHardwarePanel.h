@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QComboBox;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -44,6 +46,9 @@ private:
     void openBandDialog(const FrequencyBand& band);
     // The scan frequency and the band table follow the feed's enable for an administrator.
     void setBandsAllowed(bool allowed);
+    // The band buttons' gate as their answers ask it: the rights the last load found, for the
+    // user logged in then.
+    std::function<bool()> bandsGate();
 
     SettingsForm* settings;
     Feed feed;

@@ -1,6 +1,5 @@
 #include "ui/settings/NetworkPanel.h"
 
-#include "app/BackgroundCommand.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/ModalLoop.h"
@@ -10,6 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <memory>
 
 namespace Zelvorin {
 
@@ -133,13 +134,6 @@ bool NetworkPanel::marked(const Network& network) const
            || settings->isMarked(network.gateway);
 }
 
-void NetworkPanel::clearMarks(const Network& network)
-{
-    // Only the network that went out: another one keeps its marks for the next Apply.
-    for (QLineEdit* edit : {network.address, network.netmask, network.gateway})
-        settings->unmark(edit);
-}
-
 void NetworkPanel::onApply()
 {
     QList<Network> edited;
@@ -166,45 +160,36 @@ void NetworkPanel::onApply()
         != QMessageBox::Yes)
         return;
     const auto system = service<SystemClientService>(data);
-    QPushButton* apply = settings->applyButton();
-    if (!system || !apply->isEnabled())
+    if (!system || settings->busy())
         return;
 
-    // As typed: the controller judges the addresses. Taken now; the calls go out on the command
-    // road, and after a failure the rest stays edited and marked for another Apply.
-    struct Sent
-    {
-        Norvex::System::SystemNetwork id;
-        QString address, netmask, gateway;
+    // As typed: the controller judges the addresses. Taken now; the calls go out in order on the
+    // command road through the form's Apply, which stops at the first refusal: what was not
+    // stored stays marked for another Apply and the report says which were stored.
+    const auto refused = std::make_shared<bool>(false);
+    const QString skipped = tr("Not sent: a setting before it was not stored.");
+    QList<ApplyRun::Step> steps;
+    QList<SettingsForm::Job> jobs;
+    QList<QWidget*> sentFields;
+    for (const Network& network : std::as_const(edited)) {
+        const QList<QWidget*> fields{network.address, network.netmask, network.gateway};
+        sentFields << fields;
+        steps << ApplyRun::Step{network.label, fields, {}, true, tr("%1 Network").arg(network.name)};
+        jobs << [system, refused, skipped, id = network.id, address = typed(network.address),
+                 netmask = typed(network.netmask), gateway = typed(network.gateway)] {
+            if (*refused)
+                return Core::Status(10, skipped);
+            const Core::Status result = system->setNetworkConfig(id, address, netmask, gateway);
+            *refused = result.code() != 0;
+            return result;
+        };
+    }
+    // Not applied, the addresses the controller took are not in use: they go again.
+    steps << ApplyRun::Step{tr("Failed to apply network changes - "), sentFields, {}, true, tr("Network Changes")};
+    jobs << [system, refused, skipped] {
+        return *refused ? Core::Status(10, skipped) : system->applyNetworkChanges();
     };
-    QList<Sent> sent;
-    for (const Network& network : std::as_const(edited))
-        sent << Sent{network.id, typed(network.address), typed(network.netmask), typed(network.gateway)};
-    apply->setEnabled(false);
-    BackgroundCommands::of(data, this).runCall(
-        apply,
-        [system, sent] {
-            QList<Core::Status> results;
-            for (const Sent& network : sent) {
-                results << system->setNetworkConfig(network.id, network.address, network.netmask, network.gateway);
-                if (results.last())
-                    return results;
-            }
-            results << system->applyNetworkChanges();
-            return results;
-        },
-        [this, apply, edited](const QList<Core::Status>& results) {
-            // As the gate says, not as the press found it.
-            apply->setEnabled(settings->allowed());
-            ErrorReport report(data, this, tr("Failed to set settings. The following errors occurred: <br>"));
-            for (int index = 0; index < edited.size() && index < results.size(); ++index) {
-                report.add(edited.at(index).label, results.at(index));
-                clearMarks(edited.at(index));
-            }
-            if (results.size() > edited.size())
-                report.add(tr("Failed to apply network changes - "), results.last());
-            report.finish();
-        });
+    settings->applySteps(std::move(steps), std::move(jobs));
 }
 
 } // namespace Zelvorin

@@ -44,7 +44,6 @@ private:
     void addNetwork(Norvex::System::SystemNetwork id, const QString& title, const char* prefix, const QString& label);
     void showAddress(QLineEdit* edit, const Core::Status& read, const QString& text);
     bool marked(const Network& network) const;
-    void clearMarks(const Network& network);
 
     SettingsForm* settings;
     QList<Network> networks;

@@ -159,7 +159,8 @@ void StowHardwarePanel::onApply()
             ErrorReport report(data, this, heading);
             report.add(tr("Stow Position -"), result);
             report.finish();
-        });
+        },
+        roleGate(data, Role::Factory));
 }
 
 } // namespace Zelvorin

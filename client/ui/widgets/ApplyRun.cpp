@@ -183,7 +183,7 @@ bool ApplyRun::fill(ErrorDialog& dialog, const QList<Core::Status>& results) con
     QStringList notStored;
     int next = 0;
     for (const Step& step : steps) {
-        const QString name = nameOf(step.label);
+        const QString name = step.name.isEmpty() ? nameOf(step.label) : step.name;
         bool taken = false;
         if (step.sent) {
             const Core::Status result = results.value(next++, Core::Status(1));

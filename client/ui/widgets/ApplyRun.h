@@ -36,6 +36,8 @@ public:
         QList<QWidget*> fields;
         QString notSent;
         bool sent = false;
+        // What the stored / not stored line calls it; empty: its label without the dash.
+        QString name;
     };
     // What the form does with the answers before the report shows; not called once it went.
     using Settle = std::function<void(const QList<Step>& steps, const QList<Core::Status>& results)>;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <functional>
+#include <utility>
+
 namespace Zelvorin {
 
 namespace {
@@ -64,18 +67,18 @@ void placeBesideOthers(ErrorDialog* report)
     report->move(taken.back().topLeft() + QPoint(4 * Gap, 4 * Gap));
 }
 
-void showWhenAnswered(QPointer<ErrorDialog> report)
+// `show` runs once no question waits for the operator: now, or when the last one open is answered.
+void showWhenAnswered(QPointer<QDialog> report, std::function<void(QDialog*)> show)
 {
     if (!report)
         return;
     if (QDialog* question = openQuestion()) {
         QObject::connect(
-            question, &QDialog::finished, report, [report] { showWhenAnswered(report); }, Qt::SingleShotConnection);
+            question, &QDialog::finished, report,
+            [report, show = std::move(show)] { showWhenAnswered(report, show); }, Qt::SingleShotConnection);
         return;
     }
-    placeBesideOthers(report);
-    // No loop of its own: the caller has returned long ago.
-    report->show();
+    show(report);
 }
 
 } // namespace
@@ -121,6 +124,11 @@ bool ErrorReport::isOpen(const ErrorDialog* window)
     return window && window->property(ReportOpen).toBool();
 }
 
+void ErrorReport::openAfterQuestion(QDialog* box)
+{
+    showWhenAnswered(box, [](QDialog* report) { report->open(); });
+}
+
 bool ErrorReport::finish()
 {
     if (!hasErrors())
@@ -133,7 +141,11 @@ bool ErrorReport::finish()
     // Window-modal over a question, it would block the question, and its loop, nested in the
     // question's, would hold the question's answer until the report closed.
     if (openQuestion()) {
-        showWhenAnswered(shown);
+        showWhenAnswered(shown, [](QDialog* report) {
+            placeBesideOthers(static_cast<ErrorDialog*>(report));
+            // No loop of its own: the caller has returned long ago.
+            report->show();
+        });
         return false;
     }
     placeBesideOthers(shown);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+class QDialog;
 class QWidget;
 
 namespace Zelvorin {
@@ -49,6 +50,11 @@ public:
     // to be shown from one closed.
     void mark(const char* name, const QVariant& value);
     static bool isOpen(const ErrorDialog* window);
+
+    // A report of its own kind (a message box made with `new`) opened without a loop of its own:
+    // window-modal now, or, while a question waits for the operator, once it is answered, so it
+    // never blocks the question.
+    static void openAfterQuestion(QDialog* box);
 
 private:
     QPointer<ErrorDialog> dialog;

@@ -6,6 +6,7 @@
 #include "services/TrackClientService.h"
 #include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/EditMarks.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 #include "ui/widgets/UnreadMark.h"
@@ -148,7 +149,7 @@ void GainWidget::showAnswer(int wanted, const Core::Status& status, bool latest)
         box->setTextFormat(Qt::PlainText);
         box->setText(tr("Failed to set LNA gain! %1").arg(status.message()));
         connect(box, &QMessageBox::finished, box, &QObject::deleteLater);
-        box->open();
+        ErrorReport::openAfterQuestion(box);
         return;
     }
     if (latest)

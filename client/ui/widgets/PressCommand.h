@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundCommand.h"
+#include "app/RoleGate.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -9,6 +10,15 @@
 #include <utility>
 
 namespace Zelvorin {
+
+// The gate of a press's button as sendPress asks it at the answer: the user logged in then holds
+// `threshold` (a login given meanwhile counts, not the one seen at the press) and `also`, where
+// given, says yes (a selection, a text that must not be blank).
+inline std::function<bool()> roleGate(AppData& data, Role threshold, std::function<bool()> also = {})
+{
+    AppData* const app = &data;
+    return [app, threshold, also = std::move(also)] { return userMay(*app, threshold) && (!also || also()); };
+}
 
 // A press of `button` sent on `owner`'s command road: `send()` holds what it needs (its service
 // included) and runs off the GUI thread; the button is disabled and busy while it is out, so a
@@ -30,6 +40,14 @@ bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, Send send
     if (sent && button)
         button->setEnabled(false);
     return sent;
+}
+
+// A gate of a press's button given now (a value changed, a text typed): applied at once while no
+// press of the button is out; while one is, the button stays busy and its answer asks the gate.
+inline void gatePress(AppData& data, QObject* owner, QAbstractButton* button, bool open)
+{
+    if (!BackgroundCommands::of(data, owner).busy(button))
+        button->setEnabled(open);
 }
 
 } // namespace Zelvorin

@@ -401,25 +401,38 @@ void SettingsForm::apply()
         steps << step;
         jobs << job;
     }
+    run(std::move(steps), std::move(jobs));
+}
+
+bool SettingsForm::applySteps(QList<ApplyRun::Step> steps, QList<Job> jobs)
+{
+    if (sending)
+        return false;
+    run(std::move(steps), std::move(jobs));
+    return true;
+}
+
+void SettingsForm::run(QList<Step> steps, QList<Job> jobs)
+{
     // The values went with the press; an edit made while the answers are out is a new one.
     if (!keepMarks)
         clearMarks();
     // The last Apply's report may still be open; it no longer reports to the form.
     if (running)
         running->formGone();
-    auto* run = new ApplyRun(data, host, heading, steps);
-    running = run;
+    auto* started = new ApplyRun(data, host, heading, steps);
+    running = started;
     const auto settle = [this](const QList<Step>& done, const QList<Core::Status>& results) {
         settleApply(done, results);
     };
     const auto reported = [this](bool stored) { emit applied(stored); };
     // Nothing to send (only lines that were not sent, or setters with nothing to say): answered now.
     if (std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return bool(job); })) {
-        run->answer(settle, reported);
+        started->answer(settle, reported);
         return;
     }
     setBusy(true);
-    run->send(layout.applyButton(), std::move(jobs), settle, reported);
+    started->send(layout.applyButton(), std::move(jobs), settle, reported);
 }
 
 void SettingsForm::settleApply(const QList<Step>& steps, const QList<Core::Status>& results)

@@ -370,6 +370,10 @@ public:
     void unmark(QWidget* field);
     // An Apply is out: its button is disabled and another press is not taken.
     bool busy() const;
+    // An Apply of the page's own making (it asks or checks first, or its setters hang together):
+    // the steps and the jobs of those sent (in order) go out, settle and report as apply()'s own
+    // do. False, and nothing sent, while an Apply is out.
+    bool applySteps(QList<ApplyRun::Step> steps, QList<Job> jobs);
     // Runs `start` once no Apply of this form is out (now, or once the answers are settled): a
     // load started after an Apply reads what it wrote.
     void afterWrites(std::function<void()> start);
@@ -432,6 +436,8 @@ private:
 
     void registerField(QWidget* field, bool kindSignal = true);
     void setBusy(bool out);
+    // Sends what an Apply took at the press and reports it.
+    void run(QList<Step> steps, QList<Job> jobs);
     // The answers of an Apply, before its report: what was stored shows as read, what was not
     // stays marked; then the loads that waited for the writes start.
     void settleApply(const QList<Step>& steps, const QList<Core::Status>& results);

@@ -120,7 +120,7 @@ void GpsPage::onLocationChanged()
     heading->setText(
         tr("%1 \u00B0 +/- %2 \u00B0").arg(location.heading(), 0, 'f', 1).arg(location.headingAccuracy(), 0, 'f', 1));
     const QString reason = missing();
-    applyButton->setEnabled(reason.isEmpty());
+    gatePress(data, this, applyButton, reason.isEmpty());
     // Empty while the button can be used.
     applyReason->setText(reason);
 }
@@ -146,14 +146,14 @@ void GpsPage::onApply()
             return std::make_pair(located, motion->setOffset(Az, offset));
         },
         [this](const std::pair<Core::Status, Core::Status>& results) {
-            // Usable or not as the location is now.
-            applyButton->setEnabled(missing().isEmpty());
             ErrorReport report(data, this,
                                tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
             report.add(tr("Set Location -"), results.first);
             report.add(tr("Set Azimuth Offset -"), results.second);
             report.finish();
-        });
+        },
+        // Usable or not as the location is then.
+        [this] { return usable(); });
 }
 
 } // namespace Zelvorin

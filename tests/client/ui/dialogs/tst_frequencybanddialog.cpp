@@ -1,8 +1,10 @@
 #include "ui/dialogs/FrequencyBandDialog.h"
 
 #include "services/FeedClientService.h"
+#include "ui/widgets/PressCommand.h"
 
 #include "ClientServiceFixture.h"
+#include "PressGate.h"
 #include "SaveOutcomes.h"
 #include "StalledPress.h"
 #include "TestMain.h"
@@ -114,6 +116,8 @@ private slots:
     void secondSaveAfterFailedAddIsAgainAdd();
     void channelLossRejects();
     void warningAnsweredOverModalDialog();
+    void saveGatedAtTheAnswer_data();
+    void saveGatedAtTheAnswer();
 
 private:
     QString isolationError;
@@ -361,6 +365,47 @@ void TestFrequencyBandDialog::saveAtAStall()
     auto* warning = dialog.findChild<QMessageBox*>(QStringLiteral("frequencyBandWarning"));
     QVERIFY(warning);
     QCOMPARE(warning->text(), FrequencyBandDialog::failureText());
+}
+
+void TestFrequencyBandDialog::saveGatedAtTheAnswer_data()
+{
+    QTest::addColumn<bool>("gated");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("enabledAfter");
+
+    QTest::newRow("gated, admin again") << true << "admin" << true;
+    QTest::newRow("gated, viewer now") << true << "viewer" << false;
+    QTest::newRow("no gate, viewer now") << false << "viewer" << true;
+}
+
+// A refused save keeps the dialog; its button comes back as the opener's gate says for the user
+// logged in when the answer lands.
+void TestFrequencyBandDialog::saveGatedAtTheAnswer()
+{
+    QFETCH(bool, gated);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, enabledAfter);
+
+    auto bench = std::make_unique<ModelBench>();
+    bench->serveAccounts({{"admin", "secret", 3}, {"viewer", "secret", 1}});
+    QVERIFY(bench->addService<FeedClientService>());
+    QVERIFY(bench->startServing());
+    QVERIFY(bench->connectAndLogin(QStringLiteral("admin")));
+    FrequencyBandDialog dialog(*bench->data, newBand());
+    if (gated)
+        dialog.gateBy(roleGate(*bench->data, Role::Admin));
+    dialog.show();
+    typeBand(dialog);
+    CallScript overlap;
+    overlap.statusCode = 6;
+    const PressGateSeen seen =
+        pressWhileTheGateChanges(*bench, dialog.findChild<QPushButton*>(QStringLiteral("actionButton")),
+                                 FeedService + "AddFrequencyBand", loginAs(*bench, meanwhile), overlap);
+    QVERIFY2(seen.problem.isEmpty(), qPrintable(seen.problem));
+    QCOMPARE(seen.enabledAfter, enabledAfter);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(warnings().size(), 1);
+    QCOMPARE(warnings().front()->text(), FrequencyBandDialog::overlapText());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestFrequencyBandDialog)

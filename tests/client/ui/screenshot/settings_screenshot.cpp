@@ -10,8 +10,10 @@
 #include "services/SystemClientService.h"
 #include "services/TimeClientService.h"
 #include "services/TrackClientService.h"
+#include "ui/settings/NetworkPanel.h"
 #include "ui/settings/ReceiverMissionPanel.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/widgets/ErrorDialog.h"
 
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
@@ -20,8 +22,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QTimeZone>
 
 #include <tuple>
@@ -79,6 +85,8 @@ void preload(MotionClientService& motion, TrackClientService& track)
     motion.setPositionerCommSettings(QStringLiteral("192.168.10.20"), 10001);
 }
 
+void serveNetworks(ModelBench& bench);
+
 // The hardware pages' settings: name, clock, dehydrator, GPS/IMU device, networks.
 void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientService& time,
                      DehydratorClientService& dehydrator, LocationClientService& location)
@@ -119,6 +127,12 @@ void preloadHardware(ModelBench& bench, SystemClientService& system, TimeClientS
     site.mutable_pos()->set_lon(11.576124);
     site.mutable_pos()->set_alt(519.5);
     bench.data->locationModel.onLocation(site);
+    serveNetworks(bench);
+}
+
+// The two networks' addresses, for one show of the network page.
+void serveNetworks(ModelBench& bench)
+{
     const auto network = [](const char* mac, const char* ip, const char* mask, const char* gateway) {
         auto reply = std::make_shared<Norvex::System::GetNetworkConfigReply>();
         reply->set_mac(mac);
@@ -329,6 +343,48 @@ int main(int argc, char** argv)
         if (!factory.grab().save(path))
             return fail(QStringLiteral("could not write %1").arg(path));
     }
+
+    // The network page's Apply with the Servo network refused: the report says what was stored
+    // and what not, and the page keeps the refused values marked for the next Apply.
+    serveNetworks(bench);
+    factory.setCurrentIndex(20);
+    QTest::qWait(500);
+    CallScript taken;
+    taken.times = 1;
+    CallScript inUse;
+    inUse.statusCode = 4;
+    inUse.description = "address already in use";
+    inUse.times = 1;
+    bench.controller->script("/Zelvorin.Norvex.System.GrpcService/SetNetworkConfig", taken);
+    bench.controller->script("/Zelvorin.Norvex.System.GrpcService/SetNetworkConfig", inUse);
+    for (const auto& [name, text] : {std::pair{"wanGateway", "192.168.10.254"}, std::pair{"servoAddress", "10.0.0.20"}}) {
+        auto* line = factory.findChild<QLineEdit*>(QString::fromLatin1(name));
+        if (!line)
+            return fail(QStringLiteral("no %1 on the network page").arg(QString::fromLatin1(name)));
+        line->setText(QString::fromLatin1(text));
+        emit line->editingFinished();
+    }
+    bool reportSaved = false;
+    const QString notStored = output.filePath(QStringLiteral("settings-network-not-stored.png"));
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+            question->button(QMessageBox::Yes)->click();
+        } else if (auto* report = qobject_cast<ErrorDialog*>(modal); report && !reportSaved) {
+            answers.stop();
+            QTest::qWait(300);
+            reportSaved = report->grab().save(notStored);
+            report->close();
+        }
+    });
+    answers.start(50);
+    auto* network = factory.findChild<NetworkPanel*>();
+    if (!network)
+        return fail(QStringLiteral("no network page"));
+    network->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    if (!QTest::qWaitFor([&reportSaved] { return reportSaved; }, 15000))
+        return fail(QStringLiteral("could not write %1").arg(notStored));
 
     // A viewer's dehydrator page: the notice, every field disabled and no Apply.
     factory.close();

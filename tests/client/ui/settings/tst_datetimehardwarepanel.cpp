@@ -3,6 +3,7 @@
 #include "services/TimeClientService.h"
 #include "ui/dialogs/NtpAddServerDialog.h"
 
+#include "PressGate.h"
 #include "SettingsBench.h"
 #include "TestMain.h"
 
@@ -58,6 +59,27 @@ NtpAddServerDialog* openNtpDialog(QWidget* page)
     return page->findChild<NtpAddServerDialog*>();
 }
 
+// A press of the page or its Add dialog, what changes while its answer is out (a login as
+// `meanwhile`, or the server's name blanked where that is null) and how the button is then.
+struct DateTimePressRow
+{
+    const char* tag;
+    bool addServer;
+    const char* meanwhile;
+    bool refused;
+    bool enabledAfter;
+};
+
+// clang-format off
+const std::vector<DateTimePressRow> dateTimePressRows = {
+    {"set clock, admin again",      false, "admin",    false, true},
+    {"set clock, operator now",     false, "operator", false, false},
+    {"add refused, admin again",    true,  "admin",    true,  true},
+    {"add refused, operator now",   true,  "operator", true,  false},
+    {"add refused, name blanked",   true,  nullptr,    true,  false},
+};
+// clang-format on
+
 } // namespace
 
 class TestDateTimeHardwarePanel : public QObject
@@ -85,6 +107,8 @@ private slots:
     void refusedDelete();
     void addDialog_data();
     void addDialog();
+    void pressGatesAtTheAnswer_data();
+    void pressGatesAtTheAnswer();
 
 private:
     QString isolationError;
@@ -365,6 +389,58 @@ void TestDateTimeHardwarePanel::addDialog()
     // The list is read again off the GUI thread.
     QTRY_COMPARE(requests(*bench, "Time", "GetNtpServers").size(), reads);
     QTRY_COMPARE(ntpListOf(&page), list);
+    delete dialog.data();
+}
+
+void TestDateTimeHardwarePanel::pressGatesAtTheAnswer_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(dateTimePressRows.size()); ++row)
+        QTest::addRow("%s", dateTimePressRows[size_t(row)].tag) << row;
+}
+
+// Set Date & Time and the dialog's Add come back as their gates say when the answer lands: a
+// user below administrator logged in meanwhile, or a name blanked meanwhile, leaves them disabled.
+void TestDateTimeHardwarePanel::pressGatesAtTheAnswer()
+{
+    QFETCH(int, row);
+    const DateTimePressRow& entry = dateTimePressRows[size_t(row)];
+
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNtpLists(*bench, {{"a.pool"}});
+    DateTimeHardwarePanel page(*bench->data);
+    page.show();
+    QVERIFY(loadsSettled(&page));
+    QPointer<NtpAddServerDialog> dialog;
+    QPushButton* button = child<QPushButton>(&page, "setDateTimeButton");
+    if (entry.addServer) {
+        dialog = openNtpDialog(&page);
+        QVERIFY(dialog);
+        child<QLineEdit>(dialog, "server")->setText(QStringLiteral("c.pool"));
+        button = child<QPushButton>(dialog, "addButton");
+    }
+    QVERIFY(button->isEnabled());
+    // A name typed while the Add is out leaves the button busy; blanked, it gates the answer.
+    bool busyMeanwhile = true;
+    const std::function<bool()> change =
+        entry.meanwhile ? loginAs(*bench, QString::fromLatin1(entry.meanwhile))
+                        : std::function<bool()>([&dialog, &busyMeanwhile, button] {
+                              child<QLineEdit>(dialog, "server")->setText(QStringLiteral("d.pool"));
+                              busyMeanwhile = !button->isEnabled();
+                              child<QLineEdit>(dialog, "server")->clear();
+                              return true;
+                          });
+    CallScript answer;
+    if (entry.refused)
+        answer.statusCode = 4;
+    const std::string method =
+        std::string("/Zelvorin.Norvex.Time.GrpcService/") + (entry.addServer ? "AddNtpServer" : "SetDateAndTime");
+    const PressGateSeen seen = pressWhileTheGateChanges(*bench, button, method, change, answer);
+    QVERIFY2(seen.problem.isEmpty(), qPrintable(seen.problem));
+    QCOMPARE(seen.report.shown, entry.refused ? 1 : 0);
+    QCOMPARE(seen.enabledAfter, entry.enabledAfter);
+    QVERIFY(busyMeanwhile);
+    QCOMPARE(int(bench->controller->calls(method).size()), 1);
     delete dialog.data();
 }
 

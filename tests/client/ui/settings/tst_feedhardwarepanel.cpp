@@ -3,6 +3,7 @@
 #include "services/FeedClientService.h"
 #include "ui/dialogs/FrequencyBandDialog.h"
 
+#include "PressGate.h"
 #include "SettingsBench.h"
 #include "TestMain.h"
 
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QStyleOptionHeader>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QTableView>
 
 using namespace Zelvorin;
@@ -116,6 +118,8 @@ private slots:
     void typeLayout();
     void onlyThisFeedSortedByLowerFrequency();
     void refusedDelete();
+    void bandPressesGatedAtTheAnswer_data();
+    void bandPressesGatedAtTheAnswer();
     void deleteSendsTheSelectedBand();
     void editOpensTheSelectedBand();
     void addUsesTheShownChannel();
@@ -470,6 +474,58 @@ void TestFeedHardwarePanel::refusedDelete()
     QVERIFY2(seen.errors.startsWith(QStringLiteral("S-band - ")), qPrintable(seen.errors));
     QCOMPARE(requests(*bench, "Feed", "Delete"), QStringList({"DeleteFrequencyBand {id: \"s\"}"}));
     QCOMPARE(bandTableNames(&page), QStringList({"L-band", "S-band", "C-band"}));
+}
+
+void TestFeedHardwarePanel::bandPressesGatedAtTheAnswer_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("enabledAfter");
+
+    QTest::newRow("delete, admin again") << false << "admin" << true;
+    QTest::newRow("delete, operator now") << false << "operator" << false;
+    QTest::newRow("edit dialog, admin again") << true << "admin" << true;
+    QTest::newRow("edit dialog, operator now") << true << "operator" << false;
+}
+
+// A refused delete, and a refused save of the band dialog the page opened, leave their buttons as
+// the page's rights say for the user logged in when the answer lands.
+void TestFeedHardwarePanel::bandPressesGatedAtTheAnswer()
+{
+    QFETCH(bool, dialog);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, enabledAfter);
+
+    QVERIFY(bench->connectAndLogin("admin"));
+    preload(true, FT_Zelvorin_Escan);
+    addBands();
+    FeedHardwarePanel page(*bench->data, F_Feed1);
+    page.show();
+    QVERIFY(loadsSettled(&page));
+    selectBandName(&page, "S-band");
+    QPushButton* button = child<QPushButton>(&page, "deleteBandButton");
+    std::string method = "/Zelvorin.Norvex.Feed.GrpcService/DeleteFrequencyBand";
+    QPointer<FrequencyBandDialog> opened;
+    if (dialog) {
+        child<QPushButton>(&page, "editBandButton")->click();
+        opened = page.findChild<FrequencyBandDialog*>();
+        QVERIFY(opened);
+        button = child<QPushButton>(opened, "actionButton");
+        method = "/Zelvorin.Norvex.Feed.GrpcService/UpdateFrequencyBand";
+    }
+    CallScript refusal;
+    refusal.statusCode = 7;
+    const PressGateSeen seen = pressWhileTheGateChanges(*bench, button, method, loginAs(*bench, meanwhile), refusal);
+    QVERIFY2(seen.problem.isEmpty(), qPrintable(seen.problem));
+    QCOMPARE(seen.enabledAfter, enabledAfter);
+    if (dialog) {
+        QVERIFY(opened && opened->isVisible());
+        for (QMessageBox* warning : opened->findChildren<QMessageBox*>())
+            delete warning;
+        delete opened.data();
+    } else {
+        QCOMPARE(seen.report.shown, 1);
+    }
 }
 
 // The selected row of the sorted, filtered table names the band that is deleted; without a

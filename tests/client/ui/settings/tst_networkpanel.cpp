@@ -55,6 +55,15 @@ QPointer<QTimer> answerNextQuestion(QMessageBox::StandardButton button, int& ask
     return poll;
 }
 
+// The report of an Apply shown on its own, its page gone.
+ErrorDialog* openReport()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* report = qobject_cast<ErrorDialog*>(widget); report && report->isVisible())
+            return report;
+    return nullptr;
+}
+
 QList<QWidget*> networkFieldsOf(const QWidget* page)
 {
     QList<QWidget*> result;
@@ -84,11 +93,13 @@ private slots:
     void applyOrders_data();
     void applyOrders();
     void noThenYes();
-    void refusedWanKeepsServo();
+    void refusedStaysMarked_data();
+    void refusedStaysMarked();
     void check_data();
     void check();
     void disconnectWhileAsking();
     void disconnectWhileReporting();
+    void cutWhileSending();
 
 private:
     // Apply with the question answered; returns the error dialog, if any.
@@ -227,12 +238,51 @@ void TestNetworkPanel::noThenYes()
                           "ApplyNetworkChanges"}));
 }
 
-// A refused WAN/LAN keeps the Servo edit marked: the next Apply sends it.
-void TestNetworkPanel::refusedWanKeepsServo()
+void TestNetworkPanel::refusedStaysMarked_data()
 {
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("outcome");
+
+    const QString wan = QStringLiteral(
+        "SetNetworkConfig {ip: \"192.168.1.10\" netmask: \"255.255.255.0\" gateway: \"192.168.1.254\"}");
+    const QString servo = QStringLiteral(
+        "SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: \"255.255.0.0\" gateway: \"10.0.0.1\"}");
+    const QString applied = QStringLiteral("ApplyNetworkChanges");
+    QTest::newRow("WAN/LAN refused") << "wan" << QStringList({wan}) << "WAN/LAN  Network -"
+                                     << "Not stored: WAN/LAN Network, Servo Network, Network Changes.";
+    QTest::newRow("Servo refused") << "servo" << QStringList({wan, servo}) << "Servo  Network -"
+                                   << "Stored: WAN/LAN Network.\nNot stored: Servo Network, Network Changes.";
+    QTest::newRow("changes refused") << "apply" << QStringList({wan, servo, applied})
+                                     << "Failed to apply network changes - "
+                                     << "Stored: WAN/LAN Network, Servo Network.\nNot stored: Network Changes.";
+}
+
+// The Apply stops at the first refusal; what the controller did not take (or did not put in use)
+// keeps the operator's values marked, the report says what was stored and what not, and the next
+// Apply sends every network again, in order, with the changes applied.
+void TestNetworkPanel::refusedStaysMarked()
+{
+    QFETCH(QString, refused);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, outcome);
+
     QVERIFY(bench->connectAndLogin("admin"));
     serveNetworks(*bench);
-    scriptRead(*bench, "System", "SetNetworkConfig", 4);
+    CallScript refusal;
+    refusal.statusCode = 4;
+    refusal.times = 1;
+    CallScript taken;
+    taken.times = 1;
+    const std::string set = "/Zelvorin.Norvex.System.GrpcService/SetNetworkConfig";
+    if (refused == QLatin1String("apply"))
+        bench->controller->script("/Zelvorin.Norvex.System.GrpcService/ApplyNetworkChanges", refusal);
+    if (refused == QLatin1String("servo"))
+        bench->controller->script(set, taken);
+    if (refused != QLatin1String("apply"))
+        bench->controller->script(set, refusal);
     NetworkPanel page(*bench->data);
     page.show();
     QVERIFY(loadsSettled(&page));
@@ -242,16 +292,26 @@ void TestNetworkPanel::refusedWanKeepsServo()
     int asked = 0;
     const ErrorSeen seen = apply(&page, QMessageBox::Yes, asked);
     QVERIFY(seen.shown);
-    QVERIFY2(seen.errors.startsWith(QStringLiteral("WAN/LAN  Network -")), qPrintable(seen.errors));
-    QVERIFY(!seen.errors.contains(QStringLiteral("<br/>")));
-    QCOMPARE(requests(*bench, "System", "").size(), 1);
+    QVERIFY2(seen.errors.startsWith(firstLine), qPrintable(seen.errors));
+    QCOMPARE(seen.outcome, outcome);
+    QCOMPARE(requests(*bench, "System", ""), sent);
+    QCOMPARE(valuesOf(&page, {"wanGateway", "servoGateway"}), QStringList({"192.168.1.254", "10.0.0.1"}));
+    auto* form = page.findChild<SettingsForm*>();
+    QVERIFY(form->isMarked(child(&page, "wanGateway")));
+    QVERIFY(form->isMarked(child(&page, "servoGateway")));
+    QVERIFY(child<QPushButton>(&page, "applyButton")->isEnabled());
+
     bench->controller->clearCalls();
     QVERIFY(!apply(&page, QMessageBox::Yes, asked).shown);
     QCOMPARE(asked, 2);
     QCOMPARE(requests(*bench, "System", ""),
-             QStringList({"SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: \"255.255.0.0\" gateway: "
+             QStringList({"SetNetworkConfig {ip: \"192.168.1.10\" netmask: \"255.255.255.0\" gateway: "
+                          "\"192.168.1.254\"}",
+                          "SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: \"255.255.0.0\" gateway: "
                           "\"10.0.0.1\"}",
                           "ApplyNetworkChanges"}));
+    QVERIFY(!form->isMarked(child(&page, "wanGateway")));
+    QVERIFY(!form->isMarked(child(&page, "servoGateway")));
 }
 
 void TestNetworkPanel::check_data()
@@ -359,7 +419,8 @@ void TestNetworkPanel::disconnectWhileAsking()
         QVERIFY2(!qobject_cast<QMessageBox*>(widget), "a question outlived its page");
 }
 
-// The same with the error window of a refused write open: the page goes from inside its loop.
+// The same with the error window of a refused write open: the page goes from inside its loop,
+// and the report stays on its own, modal to nothing, saying what was not stored.
 void TestNetworkPanel::disconnectWhileReporting()
 {
     QVERIFY(bench->connectAndLogin("admin"));
@@ -396,8 +457,47 @@ void TestNetworkPanel::disconnectWhileReporting()
     QVERIFY(reported);
     QVERIFY(page.isNull());
     QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        QVERIFY2(!qobject_cast<ErrorDialog*>(widget), "an error window outlived its page");
+    ErrorDialog* alone = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 15000);
+    QCOMPARE(alone->windowModality(), Qt::NonModal);
+    QCOMPARE(alone->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text(),
+             QStringLiteral("Not stored: Servo Network, Network Changes."));
+    delete alone;
+}
+
+// The controller goes while the setters are out: the page goes with the settings window, and the
+// report of the Apply stays, saying that nothing was stored.
+void TestNetworkPanel::cutWhileSending()
+{
+    QVERIFY(bench->connectAndLogin("admin"));
+    serveNetworks(*bench);
+    CallScript silent;
+    silent.neverAnswer = true;
+    bench->controller->script("/Zelvorin.Norvex.System.GrpcService/SetNetworkConfig", silent);
+    QPointer<SettingsDialog> dialog = new SettingsDialog(*bench->data, 20);
+    connect(&bench->data->clientChannel, &ClientChannel::channelDisconnected, dialog, [dialog] {
+        dialog->close();
+        dialog->deleteLater();
+    });
+    dialog->show();
+    QVERIFY(loadsSettled(dialog));
+    QPointer<QWidget> page = dialog->settingsView()->panel(20);
+    QVERIFY(page);
+    edit(child(page, "wanGateway"), QStringLiteral("192.168.1.254"));
+    int asked = 0;
+    QPointer<QTimer> questions = answerNextQuestion(QMessageBox::Yes, asked);
+    child<QPushButton>(page, "applyButton")->click();
+    QVERIFY(bench->controller->waitForCalls("/Zelvorin.Norvex.System.GrpcService/SetNetworkConfig", 1,
+                                            ModelBench::Timeout));
+    delete questions.data();
+    bench->controller->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 15000);
+    ErrorDialog* alone = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 30000);
+    QCOMPARE(alone->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text(),
+             QStringLiteral("Not stored: WAN/LAN Network, Network Changes."));
+    QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
+    delete alone;
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestNetworkPanel)

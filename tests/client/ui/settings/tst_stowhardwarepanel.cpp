@@ -1,5 +1,6 @@
 #include "ui/settings/StowHardwarePanel.h"
 
+#include "PressGate.h"
 #include "SettingsBench.h"
 #include "TestMain.h"
 
@@ -36,6 +37,8 @@ private slots:
     void otherAxesChangeNothing();
     void setSendsTheStatusEncoders();
     void setWithoutStatusSendsNothing();
+    void setGatedAtTheAnswer_data();
+    void setGatedAtTheAnswer();
 
 private:
     QString isolationError;
@@ -150,6 +153,46 @@ void TestStowHardwarePanel::setWithoutStatusSendsNothing()
     QCOMPARE(seen.message, QStringLiteral("Failed to set stow position. The following errors occurred: <br>"));
     QVERIFY2(seen.errors.contains(QStringLiteral("no position has been received")), qPrintable(seen.errors));
     QCOMPARE(requests(*bench, "Motion", "Set"), QStringList());
+}
+
+void TestStowHardwarePanel::setGatedAtTheAnswer_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("enabledAfter");
+
+    QTest::newRow("factory again") << "factory" << false << true;
+    QTest::newRow("factory again, refused") << "factory" << true << true;
+    QTest::newRow("admin now") << "admin" << false << false;
+    QTest::newRow("viewer now, refused") << "viewer" << true << false;
+}
+
+// Set as Stow Position comes back as the role logged in when its answer lands allows, not as it
+// was at the press.
+void TestStowHardwarePanel::setGatedAtTheAnswer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, refused);
+    QFETCH(bool, enabledAfter);
+
+    QVERIFY(bench->connectAndLogin("factory"));
+    StowHardwarePanel page(*bench->data);
+    page.show();
+    QVERIFY(loadsSettled(&page));
+    Norvex::Status::Status status;
+    status.set_time(1000);
+    status.add_axis()->set_positionencoder(12);
+    status.add_axis()->set_positionencoder(34);
+    bench->data->statusModel.onStatus(status);
+    CallScript answer;
+    if (refused)
+        answer.statusCode = 4;
+    const PressGateSeen seen =
+        pressWhileTheGateChanges(*bench, child<QPushButton>(&page, "setStowButton"),
+                                 "/Zelvorin.Norvex.Motion.GrpcService/SetStowPosition", loginAs(*bench, meanwhile), answer);
+    QVERIFY2(seen.problem.isEmpty(), qPrintable(seen.problem));
+    QCOMPARE(seen.report.shown, refused ? 1 : 0);
+    QCOMPARE(seen.enabledAfter, enabledAfter);
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestStowHardwarePanel)

@@ -1,4 +1,5 @@
 #include "ui/widgets/GainWidget.h"
+#include "ui/widgets/ModalLoop.h"
 #include "services/StatusClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/widgets/SwitchButton.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -45,6 +47,7 @@ private slots:
     void loadAndEvents();
     void pick();
     void refusal();
+    void refusalWaitsForTheQuestionOpen();
 
 private:
     QString isolationError;
@@ -128,6 +131,47 @@ void TestGainWidget::refusal()
     // The confirmed mode is back on the buttons.
     QVERIFY(button(*c, "hiButton")->isChecked());
     QCOMPARE(c->mode(), int(GM_High));
+    box->accept();
+    QTRY_VERIFY(!window.findChild<QMessageBox*>(QStringLiteral("gainErrorBox")));
+}
+
+// A refusal that lands while a question waits for the operator (Confirm Exit) neither blocks it
+// nor shows over it: the box opens once the question is answered.
+void TestGainWidget::refusalWaitsForTheQuestionOpen()
+{
+    CallScript script;
+    script.statusCode = 3;
+    script.description = "LNA busy";
+    script.delay = std::chrono::milliseconds(300);
+    script.times = 1;
+    bench->controller->script(TrackService + "SetGain", script);
+    QWidget window;
+    auto* c = new GainWidget(*bench->data, GB_C, &window);
+    window.show();
+    QVERIFY(loadsSettle(*c));
+    bool landedWhileAsking = false;
+    bool shownWhileAsking = false;
+    QTimer::singleShot(0, &window, [&] {
+        QMessageBox* question = nullptr;
+        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+            if (box->property(ModalLoop::Waiting).toBool())
+                question = box;
+        QVERIFY(question);
+        // The refusal lands while the question is open: the confirmed mode is back.
+        landedWhileAsking = QTest::qWaitFor([c] { return button(*c, "hiButton")->isChecked(); }, 20000);
+        for (QMessageBox* box : window.findChildren<QMessageBox*>(QStringLiteral("gainErrorBox")))
+            shownWhileAsking = shownWhileAsking || box->isVisible();
+        question->button(QMessageBox::Yes)->click();
+    });
+    button(*c, "mdButton")->click();
+    const auto answer = askQuestion(&window, QStringLiteral("Confirm Exit"), QStringLiteral("Exit Norvex Client?"));
+    QCOMPARE(answer, std::optional<QMessageBox::StandardButton>(QMessageBox::Yes));
+    QVERIFY(landedWhileAsking);
+    QVERIFY(!shownWhileAsking);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("gainErrorBox"))) && box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QVERIFY(box->text().endsWith(QStringLiteral("LNA busy")));
     box->accept();
     QTRY_VERIFY(!window.findChild<QMessageBox*>(QStringLiteral("gainErrorBox")));
 }

@@ -1,6 +1,7 @@
 #include "ui/wizard/GpsPage.h"
 
 #include "ErrorWatch.h"
+#include "PressGate.h"
 #include "TestMain.h"
 #include "WizardBench.h"
 
@@ -104,6 +105,8 @@ private slots:
     void gate();
     void headings();
     void failedWrites();
+    void applyGatedAtTheAnswer_data();
+    void applyGatedAtTheAnswer();
     void texts();
 
 private:
@@ -199,6 +202,49 @@ void TestGpsPage::failedWrites()
         QCOMPARE(errors.seen.shown, 1);
         QCOMPARE(errors.seen.errors, QString::fromLatin1(write.line));
     }
+}
+
+void TestGpsPage::applyGatedAtTheAnswer_data()
+{
+    QTest::addColumn<bool>("headingLost");
+    QTest::addColumn<bool>("regained");
+    QTest::addColumn<bool>("enabledAfter");
+
+    QTest::newRow("still valid") << false << false << true;
+    QTest::newRow("heading lost meanwhile") << true << false << false;
+    QTest::newRow("lost and regained meanwhile") << true << true << true;
+}
+
+// The button comes back as the device is when the answer lands; a fix reported while the answer
+// is out leaves it busy.
+void TestGpsPage::applyGatedAtTheAnswer()
+{
+    QFETCH(bool, headingLost);
+    QFETCH(bool, regained);
+    QFETCH(bool, enabledAfter);
+
+    GpsPage page(bench->data());
+    bench->data().locationModel.onLocation(location(true, true, true, 1.5, 190.0));
+    auto* apply = child<QPushButton>(&page, "apply");
+    QVERIFY(apply->isEnabled());
+    bool busyMeanwhile = true;
+    const auto change = [&] {
+        bench->data().locationModel.onLocation(location(true, true, true, 1.5, 191.0));
+        busyMeanwhile = busyMeanwhile && !apply->isEnabled();
+        if (headingLost)
+            bench->data().locationModel.onLocation(location(true, true, false, 1.5, 191.0));
+        if (regained)
+            bench->data().locationModel.onLocation(location(true, true, true, 1.5, 192.0));
+        busyMeanwhile = busyMeanwhile && !apply->isEnabled();
+        return true;
+    };
+    const PressGateSeen seen = pressWhileTheGateChanges(*bench->bench, apply,
+                                                        "/Zelvorin.Norvex.Location.GrpcService/SetLocation", change);
+    QVERIFY2(seen.problem.isEmpty(), qPrintable(seen.problem));
+    QVERIFY(busyMeanwhile);
+    QCOMPARE(seen.report.shown, 0);
+    QCOMPARE(seen.enabledAfter, enabledAfter);
+    QCOMPARE(bench->writes().size(), 2);
 }
 
 void TestGpsPage::texts()
