@@ -1,8 +1,8 @@
 #include "app/ScopeModel.h"
 
 #include "app/AppData.h"
-#include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
+#include "app/ChoiceSlots.h"
 #include "services/ScopeClientService.h"
 
 #include <qcustomplot.h>
@@ -15,6 +15,8 @@ namespace {
 
 // The loads of the model, one per read.
 enum ScopeLoad { ScopeChannelsLoad, ScopeRunningLoad, ScopeActiveChannelLoad };
+
+const QString ChannelSetting = QStringLiteral("channel");
 
 const char* const Headers[ScopeModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Channel"),
@@ -53,6 +55,11 @@ ScopeModel::ScopeModel(AppData& data, QObject* parent)
     for (auto& trace : traces)
         trace = QSharedPointer<QCPGraphDataContainer>::create();
     follower = new ChannelFollower(data, this);
+    choiceSlots = new ChoiceSlots(data, this);
+    connect(choiceSlots, &ChoiceSlots::dropped, this, [this] {
+        chosenChannel.reset();
+        changed(ChannelColumn);
+    });
     follower->followServices<ScopeClientService>([this] {
         if (const auto scope = service<ScopeClientService>(appData)) {
             follower->link(scope.data(), &ScopeClientService::onRunningChanged, this, &ScopeModel::onRunningChanged);
@@ -83,7 +90,7 @@ QVariant ScopeModel::data(const QModelIndex& index, int role) const
         return {};
     const int column = index.column();
     if (column == ChannelColumn)
-        return activeChannel;
+        return chosenChannel.value_or(activeChannel);
     if (column == TimeSpanColumn)
         return timeSpan;
     if (column == TimeMaxColumn)
@@ -119,12 +126,9 @@ bool ScopeModel::setData(const QModelIndex& index, const QVariant& value, int ro
     bool ok = false;
     if (column == ChannelColumn) {
         const int channel = value.toInt();
-        if (channel < 0 || channel >= channelNames.size())
+        if (channel < 0 || channel >= channelNames.size() || !service<ScopeClientService>(appData))
             return false;
-        // The column changes when the controller reports the new channel.
-        BackgroundCommands::of(appData, this)
-            .run<ScopeClientService>([channel](ScopeClientService& scope) { return scope.setActiveChannel(channel); },
-                                     [](const Core::Status&) {});
+        chooseChannel(channel);
         return true;
     }
     if (column == TimeSpanColumn) {
@@ -225,6 +229,30 @@ void ScopeModel::onChannelData(int channel, double rate, QList<double> samples)
     // Keys rise with i, so the container need not sort them again.
     trace.set(points, true);
     timeMax = double(samples.size()) / rate;
+}
+
+// The last channel chosen goes out once the one before landed; the column shows it meanwhile.
+void ScopeModel::chooseChannel(int channel)
+{
+    const auto scope = service<ScopeClientService>(appData);
+    chosenChannel = channel;
+    changed(ChannelColumn);
+    const QString label = tr("Channel -");
+    choiceSlots->choose(
+        ChannelSetting, nullptr,
+        [scope, channel, label] {
+            return CommandLines{{label, scope->setActiveChannel(channel)}};
+        },
+        [this, channel](const CommandLines& answers, bool latest) {
+            // A channel taken is what the controller holds, also under a newer choice still out.
+            if (!answers.value(0).second)
+                activeChannel = channel;
+            if (latest) {
+                chosenChannel.reset();
+                changed(ChannelColumn);
+            }
+        },
+        tr("Channel"));
 }
 
 void ScopeModel::changed(int column)

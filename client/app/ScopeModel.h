@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class QCPGraphData;
 template <class DataType>
@@ -15,14 +16,17 @@ using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
 namespace Zelvorin {
 
 class ChannelFollower;
+class ChoiceSlots;
 
 class AppData;
 class ScopeClientService;
 
 // The client's side of the controller's signal scope, as one table row the scope view maps its
-// controls to: the sampled channel (sent to the controller when edited), the time span, the five
-// traces' enable, scale and offset (kept in the client), the running flag, and the traces' latest
-// samples in plot containers the view's graphs share.
+// controls to: the sampled channel (a choice sent to the controller when edited), the time span,
+// the five traces' enable, scale and offset (kept in the client), the running flag, and the
+// traces' latest samples in plot containers the view's graphs share. The channel column shows the
+// operator's choice while it is out or waits, and what the controller holds once the last one
+// landed; the view reports what `choices()` answers.
 class ScopeModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -53,6 +57,9 @@ public:
     // The container of trace 0 to 4, shared with the graph that draws it.
     QSharedPointer<QCPGraphDataContainer>& traceData(int trace);
 
+    // The channel choices the operator made through setData.
+    ChoiceSlots& choices() const { return *choiceSlots; }
+
 signals:
     void onChannelsChanged();
 
@@ -65,10 +72,14 @@ public slots:
 
 private:
     void changed(int column);
+    void chooseChannel(int channel);
 
     AppData& appData;
     ChannelFollower* follower;
+    ChoiceSlots* choiceSlots;
+    // The controller's channel, and the operator's choice shown over it while one is out.
     int activeChannel = 0;
+    std::optional<int> chosenChannel;
     QStringList channelNames;
     double timeSpan = 0.0;
     double timeMax = 1.0;
