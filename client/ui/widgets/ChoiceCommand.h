@@ -42,7 +42,9 @@ public:
 };
 
 // Reports every choice of `choices` (a model's, whose cells the operator edits in `host`) that
-// lands while `host` lives, as sendChoices reports a choice of its own, under `heading`.
+// lands while `host` lives, as sendChoices reports a choice of its own, under `heading`. Where
+// several hosts report the same slots (views of one model in two windows), each answer is told
+// once, by the host in the active window, else one shown, else the first.
 void reportChoices(AppData& data, QWidget* host, ChoiceSlots& choices, const QString& heading);
 
 namespace Detail {

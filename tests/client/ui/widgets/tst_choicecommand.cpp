@@ -155,6 +155,48 @@ private slots:
         }
     }
 
+    // A model shown by two hosts: each answer is told once (a second report would open as soon as
+    // the first closed), by the host shown, and by the other once that one went.
+    void modelChoiceToldOnceByOneHost()
+    {
+        using namespace ChoiceCases;
+        ControllerDouble& controller = *bench->controller;
+        controller.clearScripts();
+        CallScript refused;
+        refused.statusCode = 10;
+        refused.description = "busy";
+        controller.script(ChoiceTrack + "SetPositionMemory", refused);
+        const auto track = service<TrackClientService>(*bench->data);
+        QObject model;
+        auto* choices = new ChoiceSlots(*bench->data, &model);
+        QWidget hidden;
+        auto shown = std::make_unique<QWidget>();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        reportChoices(*bench->data, &hidden, *choices, QStringLiteral("Hidden host"));
+        reportChoices(*bench->data, shown.get(), *choices, QStringLiteral("Shown host"));
+        const auto choose = [&](bool on) {
+            choices->choose(
+                QStringLiteral("positionMemory"), nullptr,
+                [track, on] {
+                    return CommandLines{{QStringLiteral("Position Memory -"), track->setPositionMemory(on)}};
+                },
+                {}, QStringLiteral("Position Memory"));
+        };
+
+        ErrorWatch watch;
+        choose(true);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 1, 20000);
+        QCOMPARE(watch.seen.message, QStringLiteral("Shown host"));
+        QCOMPARE(watch.seen.errors, QStringLiteral("Position Memory - busy"));
+        shown.reset();
+        choose(false);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 2, 20000);
+        QCOMPARE(watch.seen.message, QStringLiteral("Hidden host"));
+        QVERIFY(bench->settle());
+        QCOMPARE(watch.seen.shown, 2);
+    }
+
     void waitingChoiceWhenTheOwnerGoes_data()
     {
         QTest::addColumn<bool>("modelSlots");
