@@ -124,13 +124,8 @@ bool ScopeModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     const int column = index.column();
     bool ok = false;
-    if (column == ChannelColumn) {
-        const int channel = value.toInt();
-        if (channel < 0 || channel >= channelNames.size() || !service<ScopeClientService>(appData))
-            return false;
-        chooseChannel(channel);
-        return true;
-    }
+    if (column == ChannelColumn)
+        return chooseChannel(value.toInt());
     if (column == TimeSpanColumn) {
         const double span = value.toDouble(&ok);
         if (!ok || !(span >= 0))
@@ -232,14 +227,16 @@ void ScopeModel::onChannelData(int channel, double rate, QList<double> samples)
 }
 
 // The last channel chosen goes out once the one before landed; the column shows it meanwhile.
-void ScopeModel::chooseChannel(int channel)
+bool ScopeModel::chooseChannel(int channel, QWidget* control)
 {
     const auto scope = service<ScopeClientService>(appData);
+    if (channel < 0 || channel >= channelNames.size() || !scope)
+        return false;
     chosenChannel = channel;
     changed(ChannelColumn);
     const QString label = tr("Channel -");
     choiceSlots->choose(
-        ChannelSetting, nullptr,
+        ChannelSetting, control,
         [scope, channel, label] {
             return CommandLines{{label, scope->setActiveChannel(channel)}};
         },
@@ -253,6 +250,7 @@ void ScopeModel::chooseChannel(int channel)
             }
         },
         tr("Channel"));
+    return true;
 }
 
 void ScopeModel::changed(int column)

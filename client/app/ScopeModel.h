@@ -9,6 +9,7 @@
 #include <optional>
 
 class QCPGraphData;
+class QWidget;
 template <class DataType>
 class QCPDataContainer;
 using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
@@ -57,7 +58,10 @@ public:
     // The container of trace 0 to 4, shared with the graph that draws it.
     QSharedPointer<QCPGraphDataContainer>& traceData(int trace);
 
-    // The channel choices the operator made through setData.
+    // The channel the operator chose, as setData of the channel column; `control` shows a wait
+    // cursor while it is out. False for a channel the controller does not offer.
+    bool chooseChannel(int channel, QWidget* control = nullptr);
+    // The channel choices the operator made.
     ChoiceSlots& choices() const { return *choiceSlots; }
 
 signals:
@@ -72,7 +76,6 @@ public slots:
 
 private:
     void changed(int column);
-    void chooseChannel(int channel);
 
     AppData& appData;
     ChannelFollower* follower;

@@ -308,14 +308,13 @@ void ScopeView::onRunningChanged()
     stopButton->setEnabled(running);
 }
 
-// A choice of the model's: the box shows it while it is out, and the controller's channel after
-// (the model's refused choices are reported by the view).
+// A choice of the model's: the box shows it, busy, while it is out, and the controller's channel
+// after (the model's refused choices are reported by the view).
 void ScopeView::onChannelChanged()
 {
     if (channelCombo->currentIndex() < 0)
         return;
-    data.scopeModel.setData(data.scopeModel.index(0, ScopeModel::ChannelColumn), channelCombo->currentData(),
-                            Qt::EditRole);
+    data.scopeModel.chooseChannel(channelCombo->currentData().toInt(), channelCombo);
 }
 
 void ScopeView::onTimeSpanChanged()

@@ -141,11 +141,13 @@ private slots:
         channel->setCurrentIndex(2);
         QCOMPARE(bench->data->scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt(), 2);
         QCOMPARE(channel->currentIndex(), 2);
+        QCOMPARE(channel->cursor().shape(), Qt::BusyCursor);
         QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 1, 20000);
         QCOMPARE(watch.seen.message,
                  QStringLiteral("Failed to set the scope channel. The following errors occurred: <br>"));
         QCOMPARE(watch.seen.errors, QStringLiteral("Channel - busy"));
         QCOMPARE(channel->currentIndex(), 0);
+        QVERIFY(!channel->testAttribute(Qt::WA_SetCursor));
         QCOMPARE(bench->controller->calls(SetActiveChannel).size(), std::size_t(1));
     }
 
