@@ -2,8 +2,12 @@
 
 #include "app/BackgroundJobs.h"
 
+#include "Zelvorin/Core/Status.h"
+
 #include <QCursor>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
@@ -14,6 +18,9 @@
 #include <utility>
 
 namespace Zelvorin {
+
+// What the calls of one command answered, with the label of each, carried to the GUI thread.
+using CommandLines = QList<QPair<QString, Core::Status>>;
 
 // The commands an owner (a panel, view, dialog or form) sends for the operator, as jobs on the
 // channel's command line: one at a time, in the order they were given, whichever owner gave them,

@@ -1,8 +1,8 @@
 #include "app/ReceiverChannelModel.h"
 
 #include "app/AppData.h"
-#include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
+#include "app/ChoiceSlots.h"
 #include "services/ReceiverClientService.h"
 
 #include <string>
@@ -26,6 +26,13 @@ ReceiverChannelModel::ReceiverChannelModel(AppData& data, QObject* parent)
                       {tr("Tracking Channel"), tr("Receiver Name"), tr("Receiver Channel")})
 {
     setIncompleteText(tr("The list of channel mappings could not be read completely."));
+    choiceSlots = new ChoiceSlots(data, this);
+    // The setting of a choice is its tracking channel.
+    connect(choiceSlots, &ChoiceSlots::dropped, this, [this](const QString& setting) {
+        const int channel = setting.toInt();
+        if (chosen.remove(channel) > 0)
+            channelChanged(channel);
+    });
     follower->follow<ReceiverClientService>([this](ReceiverClientService& service) {
         follower->link(&service, &ReceiverClientService::channelMapChanged, this,
                        &ReceiverChannelModel::onChannelMapChanged);
@@ -48,33 +55,38 @@ Qt::ItemFlags ReceiverChannelModel::flags(const QModelIndex& index) const
 bool ReceiverChannelModel::setData(const QModelIndex& index, const QVariant& value, int)
 {
     const auto found = service<ReceiverClientService>(appData);
-    if (!found || !index.isValid() || !hasRow(index.row()))
+    if (!found || !index.isValid() || !hasRow(index.row()) || index.column() < 1 || index.column() > 2)
         return false;
-    const GetChannelMappingReply& map = rows.at(index.row());
-    struct Mapping
-    {
-        int channel;
-        QString receiverId;
-        Norvex::Receiver::Channel receiverChannel;
-    };
-    Mapping wanted{map.channel(), QString::fromStdString(map.receiverid()), map.receiverchannel()};
+    const GetChannelMappingReply& row = rows.at(index.row());
+    // An edit of one part keeps the other as the row shows it, a choice still out included.
+    GetChannelMappingReply wanted = chosen.value(row.channel(), row);
     if (index.column() == 1)
-        wanted.receiverId = value.toString();
-    else if (index.column() == 2)
-        wanted.receiverChannel = Norvex::Receiver::Channel(value.toInt());
+        wanted.set_receiverid(value.toString().toStdString());
     else
-        return false;
-    // Sent off the GUI thread; the cell changes when the controller's mapping event comes back.
-    BackgroundCommands::of(appData, this)
-        .run(
-            found,
-            [wanted](ReceiverClientService& receiver) {
-                return receiver.setChannelMapping(wanted.channel, wanted.receiverId, wanted.receiverChannel);
-            },
-            [this](const Core::Status& status) {
-                if (status)
-                    emit mappingFailed(status);
-            });
+        wanted.set_receiverchannel(Norvex::Receiver::Channel(value.toInt()));
+    const int channel = wanted.channel();
+    chosen.insert(channel, wanted);
+    channelChanged(channel);
+    const QString label = tr("Channel Mapping -");
+    choiceSlots->choose(
+        QString::number(channel), nullptr,
+        [found, wanted, label] {
+            return CommandLines{
+                {label, found->setChannelMapping(wanted.channel(), QString::fromStdString(wanted.receiverid()),
+                                                 wanted.receiverchannel())}};
+        },
+        [this, wanted](const CommandLines& answers, bool latest) {
+            // A mapping taken is what the controller holds, also under a newer choice still out.
+            const int channel = wanted.channel();
+            if (!answers.value(0).second) {
+                const int at = firstRow(keyOf(wanted));
+                if (at >= 0)
+                    replaceRow(at, wanted);
+            }
+            if (latest && chosen.remove(channel) > 0)
+                channelChanged(channel);
+        },
+        tr("Channel Mapping"));
     return true;
 }
 
@@ -132,10 +144,12 @@ void ReceiverChannelModel::onReceiverRemoved(GetReceiversReply rcvr)
         namesChanged();
 }
 
-QVariant ReceiverChannelModel::cell(const GetChannelMappingReply& map, int column, int role) const
+QVariant ReceiverChannelModel::cell(const GetChannelMappingReply& row, int column, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
+    const auto choice = chosen.constFind(row.channel());
+    const GetChannelMappingReply& map = choice != chosen.cend() ? *choice : row;
     const auto name = receiverNames.constFind(QString::fromStdString(map.receiverid()));
     const bool known = !map.receiverid().empty() && name != receiverNames.constEnd();
     switch (column) {
@@ -167,6 +181,13 @@ void ReceiverChannelModel::forget()
 {
     RecordListModel::forget();
     receiverNames.clear();
+}
+
+void ReceiverChannelModel::channelChanged(int channel)
+{
+    const int row = firstRow(std::to_string(channel));
+    if (row >= 0)
+        emit dataChanged(index(row, 1), index(row, 2), {});
 }
 
 // The receiver columns of every row may read differently now.

@@ -5,15 +5,19 @@
 #include "Zelvorin/Core/Status.h"
 #include "receiver.pb.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 
 namespace Zelvorin {
 
+class ChoiceSlots;
+
 // The channel map: which receiver, and which of its channels, feeds each tracking channel. An
-// edit of columns 1 and 2 is sent to the controller at once, off the GUI thread; the cell changes
-// only when the controller's mapping event comes back, and a refused mapping is reported by
-// mappingFailed.
+// edit of columns 1 and 2 is a choice of that channel's mapping, sent off the GUI thread (the
+// last one made while one is out goes once it landed); the row shows the operator's choice
+// meanwhile, and what the controller holds once the last one landed. The page reports what
+// `choices()` answers.
 class ReceiverChannelModel : public RecordListModel<Norvex::Receiver::GetChannelMappingReply>
 {
     Q_OBJECT
@@ -24,10 +28,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-signals:
-    // The controller refused a mapping sent by setData; the model did not change. Emitted when the
-    // answer lands.
-    void mappingFailed(const Zelvorin::Core::Status& status);
+    // The mappings the operator chose through setData.
+    ChoiceSlots& choices() const { return *choiceSlots; }
 
 public slots:
     void load();
@@ -43,6 +45,11 @@ protected:
 
 private:
     void namesChanged();
+    void channelChanged(int channel);
+
+    ChoiceSlots* choiceSlots;
+    // The operator's choice of a tracking channel's mapping, shown over its row while it is out.
+    QHash<int, Norvex::Receiver::GetChannelMappingReply> chosen;
 
     // Receiver identifier to "name (address)"; rebuilt at every load, so receivers removed or
     // renamed while the client was away, or another controller's, keep no entry.

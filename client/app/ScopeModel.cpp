@@ -1,8 +1,8 @@
 #include "app/ScopeModel.h"
 
 #include "app/AppData.h"
-#include "app/BackgroundCommand.h"
 #include "app/ChannelFollower.h"
+#include "app/ChoiceSlots.h"
 #include "services/ScopeClientService.h"
 
 #include <qcustomplot.h>
@@ -15,6 +15,8 @@ namespace {
 
 // The loads of the model, one per read.
 enum ScopeLoad { ScopeChannelsLoad, ScopeRunningLoad, ScopeActiveChannelLoad };
+
+const QString ChannelSetting = QStringLiteral("channel");
 
 const char* const Headers[ScopeModel::ColumnCount] = {
     QT_TRANSLATE_NOOP("Zelvorin::ScopeModel", "Channel"),
@@ -53,6 +55,11 @@ ScopeModel::ScopeModel(AppData& data, QObject* parent)
     for (auto& trace : traces)
         trace = QSharedPointer<QCPGraphDataContainer>::create();
     follower = new ChannelFollower(data, this);
+    choiceSlots = new ChoiceSlots(data, this);
+    connect(choiceSlots, &ChoiceSlots::dropped, this, [this] {
+        chosenChannel.reset();
+        changed(ChannelColumn);
+    });
     follower->followServices<ScopeClientService>([this] {
         if (const auto scope = service<ScopeClientService>(appData)) {
             follower->link(scope.data(), &ScopeClientService::onRunningChanged, this, &ScopeModel::onRunningChanged);
@@ -83,7 +90,7 @@ QVariant ScopeModel::data(const QModelIndex& index, int role) const
         return {};
     const int column = index.column();
     if (column == ChannelColumn)
-        return activeChannel;
+        return chosenChannel.value_or(activeChannel);
     if (column == TimeSpanColumn)
         return timeSpan;
     if (column == TimeMaxColumn)
@@ -117,16 +124,8 @@ bool ScopeModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     const int column = index.column();
     bool ok = false;
-    if (column == ChannelColumn) {
-        const int channel = value.toInt();
-        if (channel < 0 || channel >= channelNames.size())
-            return false;
-        // The column changes when the controller reports the new channel.
-        BackgroundCommands::of(appData, this)
-            .run<ScopeClientService>([channel](ScopeClientService& scope) { return scope.setActiveChannel(channel); },
-                                     [](const Core::Status&) {});
-        return true;
-    }
+    if (column == ChannelColumn)
+        return chooseChannel(value.toInt());
     if (column == TimeSpanColumn) {
         const double span = value.toDouble(&ok);
         if (!ok || !(span >= 0))
@@ -225,6 +224,33 @@ void ScopeModel::onChannelData(int channel, double rate, QList<double> samples)
     // Keys rise with i, so the container need not sort them again.
     trace.set(points, true);
     timeMax = double(samples.size()) / rate;
+}
+
+// The last channel chosen goes out once the one before landed; the column shows it meanwhile.
+bool ScopeModel::chooseChannel(int channel, QWidget* control)
+{
+    const auto scope = service<ScopeClientService>(appData);
+    if (channel < 0 || channel >= channelNames.size() || !scope)
+        return false;
+    chosenChannel = channel;
+    changed(ChannelColumn);
+    const QString label = tr("Channel -");
+    choiceSlots->choose(
+        ChannelSetting, control,
+        [scope, channel, label] {
+            return CommandLines{{label, scope->setActiveChannel(channel)}};
+        },
+        [this, channel](const CommandLines& answers, bool latest) {
+            // A channel taken is what the controller holds, also under a newer choice still out.
+            if (!answers.value(0).second)
+                activeChannel = channel;
+            if (latest) {
+                chosenChannel.reset();
+                changed(ChannelColumn);
+            }
+        },
+        tr("Channel"));
+    return true;
 }
 
 void ScopeModel::changed(int column)

@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class QCPGraphData;
+class QWidget;
 template <class DataType>
 class QCPDataContainer;
 using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
@@ -15,14 +17,17 @@ using QCPGraphDataContainer = QCPDataContainer<QCPGraphData>;
 namespace Zelvorin {
 
 class ChannelFollower;
+class ChoiceSlots;
 
 class AppData;
 class ScopeClientService;
 
 // The client's side of the controller's signal scope, as one table row the scope view maps its
-// controls to: the sampled channel (sent to the controller when edited), the time span, the five
-// traces' enable, scale and offset (kept in the client), the running flag, and the traces' latest
-// samples in plot containers the view's graphs share.
+// controls to: the sampled channel (a choice sent to the controller when edited), the time span,
+// the five traces' enable, scale and offset (kept in the client), the running flag, and the
+// traces' latest samples in plot containers the view's graphs share. The channel column shows the
+// operator's choice while it is out or waits, and what the controller holds once the last one
+// landed; the view reports what `choices()` answers.
 class ScopeModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -53,6 +58,12 @@ public:
     // The container of trace 0 to 4, shared with the graph that draws it.
     QSharedPointer<QCPGraphDataContainer>& traceData(int trace);
 
+    // The channel the operator chose, as setData of the channel column; `control` shows a wait
+    // cursor while it is out. False for a channel the controller does not offer.
+    bool chooseChannel(int channel, QWidget* control = nullptr);
+    // The channel choices the operator made.
+    ChoiceSlots& choices() const { return *choiceSlots; }
+
 signals:
     void onChannelsChanged();
 
@@ -68,7 +79,10 @@ private:
 
     AppData& appData;
     ChannelFollower* follower;
+    ChoiceSlots* choiceSlots;
+    // The controller's channel, and the operator's choice shown over it while one is out.
     int activeChannel = 0;
+    std::optional<int> chosenChannel;
     QStringList channelNames;
     double timeSpan = 0.0;
     double timeMax = 1.0;

@@ -5,7 +5,7 @@
 #include "ui/delegates/ComboBoxDelegate.h"
 #include "ui/dialogs/ReceiverDialog.h"
 #include "ui/delegates/ReceiverComboBoxDelegate.h"
-#include "ui/widgets/ErrorReport.h"
+#include "ui/widgets/ChoiceCommand.h"
 #include "ui/widgets/ListReadNotice.h"
 
 #include <QGridLayout>
@@ -65,13 +65,8 @@ ReceiverMissionPanel::ReceiverMissionPanel(AppData& data, QWidget* parent)
     channelMap->setItemDelegateForColumn(1, new ReceiverComboBoxDelegate(data, this));
     channelMap->setItemDelegateForColumn(2, new ComboBoxDelegate(sourceChoices(), this));
     channelMap->setEnabled(allowed());
-    // Reported once the editor that sent it has closed, not from inside its commit.
-    // clang-format off
-    connect(&data.receiverChannelModel, &ReceiverChannelModel::mappingFailed, this,
-            [this](const Core::Status& status) {
-                QMetaObject::invokeMethod(this, [this, status] { showMappingFailure(status); }, Qt::QueuedConnection);
-            });
-    // clang-format on
+    reportChoices(data, this, data.receiverChannelModel.choices(),
+                  tr("Failed to set channel mapping. The following errors occurred: <br>"));
 
     auto* mapPage = new QWidget;
     mapPage->setObjectName(QStringLiteral("channelMapPage"));
@@ -85,13 +80,6 @@ ReceiverMissionPanel::ReceiverMissionPanel(AppData& data, QWidget* parent)
     tabs->addTab(itemList(), tr("Receivers"));
     tabs->addTab(mapPage, tr("Channel Map"));
     setContent(tabs);
-}
-
-void ReceiverMissionPanel::showMappingFailure(const Core::Status& status)
-{
-    ErrorReport report(data, this, tr("Failed to set channel mapping. The following errors occurred: <br>"));
-    report.add(tr("Channel Mapping -"), status);
-    report.finish();
 }
 
 QDialog* ReceiverMissionPanel::createDialog(int row)

@@ -22,8 +22,6 @@ protected:
     RemoveCall removeItem(int row) override;
 
 private:
-    void showMappingFailure(const Core::Status& status);
-
     QTabWidget* tabs;
     QTableView* channelMap;
     QSortFilterProxyModel* channelSorter;

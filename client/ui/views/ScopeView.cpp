@@ -94,6 +94,8 @@ ScopeView::ScopeView(AppData& data, QWidget* parent)
     ScopeModel* model = &data.scopeModel;
     connect(model, &QAbstractItemModel::dataChanged, this, &ScopeView::onDataChanged);
     connect(model, &ScopeModel::onChannelsChanged, this, &ScopeView::onChannelsChanged);
+    reportChoices(data, this, model->choices(),
+                  tr("Failed to set the scope channel. The following errors occurred: <br>"));
     // A data block reaches the model first (it connected earlier), then marks the plot stale.
     if (const auto scope = service<ScopeClientService>(data))
         connect(scope.get(), &ScopeClientService::onChannelData, this, [this] { stale = true; });
@@ -306,23 +308,13 @@ void ScopeView::onRunningChanged()
     stopButton->setEnabled(running);
 }
 
-// The model's channel changes when the controller reports the new one; a refused choice puts
-// the box back on it.
+// A choice of the model's: the box shows it, busy, while it is out, and the controller's channel
+// after (the model's refused choices are reported by the view).
 void ScopeView::onChannelChanged()
 {
     if (channelCombo->currentIndex() < 0)
         return;
-    // The last choice is what the operator means: it goes out once the one before landed.
-    sendChoice(
-        data, this, channelCombo, QStringLiteral("channel"), service<ScopeClientService>(data),
-        tr("Failed to set the scope channel. The following errors occurred: <br>"), tr("Channel -"),
-        [channel = channelCombo->currentData().toInt()](ScopeClientService& scope) {
-            return scope.setActiveChannel(channel);
-        },
-        [this](bool carriedOut) {
-            if (!carriedOut)
-                selectQuietly(channelCombo, data.scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt());
-        });
+    data.scopeModel.chooseChannel(channelCombo->currentData().toInt(), channelCombo);
 }
 
 void ScopeView::onTimeSpanChanged()

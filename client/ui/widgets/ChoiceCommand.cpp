@@ -1,25 +1,79 @@
 #include "ui/widgets/ChoiceCommand.h"
 
-#include "app/BackgroundCommand.h"
-#include "connection/ConnectionLog.h"
-
-#include <QCursor>
-#include <QDebug>
+#include <QList>
 
 namespace Zelvorin {
 
+namespace {
+
+const char* const ReportersName = "choiceReporters";
+
+// The hosts that report the choices of one owner's slots (a model shown in several windows):
+// each answer is told once, by the host the operator most likely chose in: one in the active
+// window, else one shown, else the first still there.
+class ChoiceReporters : public QObject
+{
+public:
+    ChoiceReporters(AppData& data, ChoiceSlots& choices)
+        : QObject(&choices)
+        , data(data)
+    {
+        setObjectName(QLatin1String(ReportersName));
+        connect(&choices, &ChoiceSlots::answered, this,
+                [this](const QString&, const CommandLines& answers) { report(answers); });
+    }
+
+    static ChoiceReporters& of(AppData& data, ChoiceSlots& choices)
+    {
+        if (auto* found = choices.findChild<QObject*>(QLatin1String(ReportersName), Qt::FindDirectChildrenOnly))
+            return *static_cast<ChoiceReporters*>(found);
+        return *new ChoiceReporters(data, choices);
+    }
+
+    void add(QWidget* host, const QString& heading) { hosts.append({host, heading}); }
+
+private:
+    struct Host
+    {
+        QPointer<QWidget> widget;
+        QString heading;
+    };
+
+    void report(const CommandLines& answers)
+    {
+        hosts.removeIf([](const Host& host) { return !host.widget; });
+        const auto pick = [this](auto&& suits) -> const Host* {
+            for (const Host& host : std::as_const(hosts))
+                if (suits(*host.widget))
+                    return &host;
+            return nullptr;
+        };
+        const Host* teller = pick([](const QWidget& widget) { return widget.isActiveWindow(); });
+        if (!teller)
+            teller = pick([](const QWidget& widget) { return widget.isVisible(); });
+        if (!teller && !hosts.isEmpty())
+            teller = &hosts.first();
+        if (!teller)
+            return;
+        // Copied: the report may wait for the operator while hosts come and go.
+        const Host chosen = *teller;
+        Detail::reportChoice(data, chosen.widget, chosen.heading, answers);
+    }
+
+    AppData& data;
+    QList<Host> hosts;
+};
+
+} // namespace
+
 ChoiceCommands::ChoiceCommands(AppData& data, QWidget* host)
-    : QObject(host)
-    , data(data)
-    , road(new BackgroundCommands(data, this))
+    : ChoiceSlots(data, host)
 {
 }
 
 ChoiceCommands::~ChoiceCommands()
 {
-    for (Slot& slot : held)
-        if (slot.next)
-            road->runCall(nullptr, std::move(slot.next->send), [](const CommandLines&) {});
+    sendWaiting();
 }
 
 ChoiceCommands& ChoiceCommands::of(AppData& data, QWidget* host)
@@ -29,92 +83,17 @@ ChoiceCommands& ChoiceCommands::of(AppData& data, QWidget* host)
     return *new ChoiceCommands(data, host);
 }
 
-void ChoiceCommands::choose(const QString& setting, QWidget* control, Send send, Land land, const QString& name)
+void Detail::reportChoice(AppData& data, QWidget* host, const QString& heading, const CommandLines& answers)
 {
-    Slot& slot = held[setting];
-    Choice choice{control, std::move(send), std::move(land), name.isEmpty() ? setting : name};
-    if (slot.out) {
-        // The newest choice is what the operator means; an older one still waiting never goes.
-        slot.next = std::move(choice);
-        return;
-    }
-    start(setting, std::move(choice));
+    CommandReport report(data, host, heading);
+    for (const auto& [label, answer] : answers)
+        report.add(label, answer);
+    report.finish();
 }
 
-bool ChoiceCommands::busy(const QString& setting) const
+void reportChoices(AppData& data, QWidget* host, ChoiceSlots& choices, const QString& heading)
 {
-    const auto found = held.constFind(setting);
-    return found != held.cend() && found->out.has_value();
-}
-
-bool ChoiceCommands::waiting(const QString& setting) const
-{
-    const auto found = held.constFind(setting);
-    return found != held.cend() && found->next.has_value();
-}
-
-bool ChoiceCommands::showsBusy(const QWidget* control) const
-{
-    for (const Slot& slot : held)
-        if (slot.out && slot.out->control == control)
-            return true;
-    return false;
-}
-
-void ChoiceCommands::start(const QString& setting, Choice choice)
-{
-    QWidget* control = choice.control.data();
-    if (control && !showsBusy(control))
-        control->setCursor(Qt::BusyCursor);
-    Send send = choice.send;
-    held[setting].out = std::move(choice);
-    // No control given to the road: a choice is never held back as a repeated press.
-    const QPointer<ChoiceCommands> self(this);
-    const QString name = held[setting].out->name;
-    road->runCall(
-        nullptr, std::move(send),
-        [self, setting](const CommandLines& answers) {
-            if (self)
-                self->landed(setting, answers);
-        },
-        name,
-        [self, setting] {
-            if (self)
-                self->dropped(setting);
-        });
-}
-
-void ChoiceCommands::dropped(const QString& setting)
-{
-    const auto found = held.find(setting);
-    if (found == held.end())
-        return;
-    const Slot slot = std::move(*found);
-    held.erase(found);
-    // The one out is said by its session; the one waiting was never given to it.
-    if (slot.next)
-        qCWarning(lcConnection).noquote().nospace() << "Not sent, the connection ended: " << slot.next->name;
-    if (slot.out && slot.out->control && !showsBusy(slot.out->control))
-        slot.out->control->unsetCursor();
-}
-
-void ChoiceCommands::landed(const QString& setting, const CommandLines& answers)
-{
-    const auto found = held.find(setting);
-    if (found == held.end() || !found->out)
-        return;
-    Choice done = std::move(*found->out);
-    found->out.reset();
-    std::optional<Choice> next = std::move(found->next);
-    found->next.reset();
-    // The newer choice goes out before this answer is shown: the report may wait for the operator.
-    if (next)
-        start(setting, std::move(*next));
-    if (done.control && !showsBusy(done.control))
-        done.control->unsetCursor();
-    const bool latest = !next;
-    if (done.land)
-        done.land(answers, latest);
+    ChoiceReporters::of(data, choices).add(host, heading);
 }
 
 } // namespace Zelvorin

@@ -1,44 +1,37 @@
 #pragma once
 
+#include "app/ChoiceSlots.h"
 #include "ui/widgets/CommandReport.h"
 
-#include <QHash>
-#include <QObject>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 #include <utility>
 
 namespace Zelvorin {
 
 class AppData;
-class BackgroundCommands;
 
 // The two kinds of control that send a command:
 //
 // - A press (a mode, servo, Go, Clear Faults or Delete button): `sendCommand` or `runFrom` from the
 //   control. It is busy while its command is out, and the same press again meanwhile sends nothing.
 // - A choice (a toggle, a switch, a spin box, a combo box: a state or a value the controller keeps):
-//   `sendChoice` here. Each setting has one slot: while its command is out the control shows what
-//   the operator chose, the newest choice waits in the slot (replacing an older one still waiting)
-//   and goes out once the one before landed, and when the last one landed the control shows the
-//   controller's answer again (`settled`). Nothing the operator chose last is lost while the
-//   connection lasts; its end drops the choices out and waiting, as it drops every command.
-class ChoiceCommands : public QObject
+//   `sendChoice` here, on the slots of `ChoiceSlots` (a model's cells use those directly, and its
+//   view reports them with `reportChoices`). Each setting has one slot: while its command is out
+//   the control shows what the operator chose, the newest choice waits in the slot (replacing an
+//   older one still waiting) and goes out once the one before landed, and when the last one
+//   landed the control shows the controller's answer again (`settled`). Nothing the operator
+//   chose last is lost while the connection lasts; its end drops the choices out and waiting, as
+//   it drops every command.
+class ChoiceCommands : public ChoiceSlots
 {
     Q_OBJECT
 
 public:
-    // What a choice sends (holding its service and values; the answers of its calls, labelled)
-    // and what those do on the GUI thread; `latest` is false when a newer choice of the same
-    // setting went out after it.
-    using Send = std::function<CommandLines()>;
-    using Land = std::function<void(const CommandLines& answers, bool latest)>;
-
     ChoiceCommands(AppData& data, QWidget* host);
     // A choice still waiting goes out, after the one out, as every command given does when its
     // owner goes; only their answers are dropped.
@@ -46,43 +39,20 @@ public:
 
     // The choices of `host`: its first own child of this class, made when it has none.
     static ChoiceCommands& of(AppData& data, QWidget* host);
-
-    // Sends the choice of `setting` now, or once the one of the same setting that is out landed;
-    // `control` (may be null) shows a wait cursor meanwhile. `name` is what the log calls it when
-    // the connection ends before it went out (the setting's key without one).
-    void choose(const QString& setting, QWidget* control, Send send, Land land, const QString& name = {});
-
-    // A choice of this setting is out.
-    bool busy(const QString& setting) const;
-    // A choice of this setting waits for the one out.
-    bool waiting(const QString& setting) const;
-
-private:
-    struct Choice
-    {
-        QPointer<QWidget> control;
-        Send send;
-        Land land;
-        QString name;
-    };
-    struct Slot
-    {
-        std::optional<Choice> out;
-        std::optional<Choice> next;
-    };
-
-    void start(const QString& setting, Choice choice);
-    void landed(const QString& setting, const CommandLines& answers);
-    // The session's end dropped the choice out, so it never lands: the one waiting must not go to
-    // the next connection either.
-    void dropped(const QString& setting);
-    bool showsBusy(const QWidget* control) const;
-
-    AppData& data;
-    // Its own road, so that it still takes the waiting choices while this object goes.
-    BackgroundCommands* road;
-    QHash<QString, Slot> held;
 };
+
+// Reports every choice of `choices` (a model's, whose cells the operator edits in `host`) that
+// lands while `host` lives, as sendChoices reports a choice of its own, under `heading`. Where
+// several hosts report the same slots (views of one model in two windows), each answer is told
+// once, by the host in the active window, else one shown, else the first.
+void reportChoices(AppData& data, QWidget* host, ChoiceSlots& choices, const QString& heading);
+
+namespace Detail {
+
+// What one choice's calls answered, told as CommandReport tells a command.
+void reportChoice(AppData& data, QWidget* host, const QString& heading, const CommandLines& answers);
+
+} // namespace Detail
 
 // The choice of one setting on `host`'s command road, reported as sendCommands reports a command
 // when it lands while the host lives; `settled(carriedOut)` runs for the latest choice only,
@@ -108,12 +78,8 @@ bool sendChoices(AppData& data, QWidget* host, QWidget* control, const QString& 
                         carriedOut = carriedOut && !line.second;
                     settled(carriedOut);
                 }
-                if (quiet || !reporter)
-                    return;
-                CommandReport report(data, reporter, heading);
-                for (const auto& [label, answer] : answers)
-                    report.add(label, answer);
-                report.finish();
+                if (!quiet && reporter)
+                    Detail::reportChoice(data, reporter, heading, answers);
             },
             Detail::commandName(name.isEmpty() ? heading : name));
     return true;

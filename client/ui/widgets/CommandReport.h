@@ -55,9 +55,6 @@ private:
 bool reportCommand(AppData& data, QWidget* host, const QString& heading, const QString& label,
                    const Core::Status& status);
 
-// What the calls of one command answered, with the label of each, carried to the GUI thread.
-using CommandLines = QList<QPair<QString, Core::Status>>;
-
 namespace Detail {
 
 // The command as the log names it: its label or heading as plain text, without the label's dash.

@@ -1,10 +1,14 @@
 #include "app/ReceiverChannelModel.h"
+#include "app/ChoiceSlots.h"
 #include "services/ReceiverClientService.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
+#include "RecordedCommands.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -127,6 +131,55 @@ const std::vector<ChannelEditRow>& channelEditRows()
     return rows;
 }
 
+// Edits of row 0 (channel 0, receiver r1, its channel 2) one after another while the first is
+// out; the controller takes the first `taken` calls and refuses the rest. What each edit shows at
+// once, what reaches the controller, what the row ends showing (receiver, channel) and how many
+// refusals are told.
+struct MappingEdit
+{
+    int column;
+    QVariant value;
+    const char* shown;
+};
+
+struct MappingChoiceRow
+{
+    const char* tag;
+    std::vector<MappingEdit> edits;
+    int taken;
+    QStringList sent;
+    QStringList endsOn;
+    int refusals;
+};
+
+const std::vector<MappingChoiceRow>& mappingChoiceRows()
+{
+    const MappingEdit toR2{1, QStringLiteral("r2"), "two (10.0.0.2)"};
+    const MappingEdit toCombiner{2, int(Norvex::Receiver::Combiner), "Combiner"};
+    const MappingEdit toChannel1{2, int(Norvex::Receiver::Channel1), "Channel 1"};
+    const QString r1Combiner = QStringLiteral("SetChannelMapping receiverId: \"r1\" receiverChannel: Combiner");
+    const QString r2Channel2 = QStringLiteral("SetChannelMapping receiverId: \"r2\" receiverChannel: Channel2");
+    const QString r2Combiner = QStringLiteral("SetChannelMapping receiverId: \"r2\" receiverChannel: Combiner");
+    const QString r2Channel1 = QStringLiteral("SetChannelMapping receiverId: \"r2\"");
+    // clang-format off
+    static const std::vector<MappingChoiceRow> rows = {
+        {"one, taken",                   {toCombiner},                     1, {r1Combiner},
+         {"one (10.0.0.1)", "Combiner"}, 0},
+        // The second edit keeps the receiver of the first, still out.
+        {"receiver then channel, taken", {toR2, toCombiner},               2, {r2Channel2, r2Combiner},
+         {"two (10.0.0.2)", "Combiner"}, 0},
+        // The third replaces the second, waiting, and keeps its channel.
+        {"three, taken",                 {toCombiner, toChannel1, toR2},   2, {r1Combiner, r2Channel1},
+         {"two (10.0.0.2)", "Channel 1"}, 0},
+        {"receiver then channel, refused", {toR2, toCombiner},             0, {r2Channel2, r2Combiner},
+         {"one (10.0.0.1)", "Channel 2"}, 2},
+        {"first taken, last refused",    {toCombiner, toChannel1, toR2},   1, {r1Combiner, r2Channel1},
+         {"one (10.0.0.1)", "Combiner"}, 1},
+    };
+    // clang-format on
+    return rows;
+}
+
 struct ChannelEventRow
 {
     const char* tag;
@@ -181,6 +234,9 @@ private slots:
     void edits_data();
     void edits();
     void refusedMapping();
+    void lastMappingChoiceGoesOut_data();
+    void lastMappingChoiceGoesOut();
+    void mappingChoicesEndWithTheirConnection();
     void events_data();
     void events();
     void reconnectionToTheSameHostRebuildsNames();
@@ -281,21 +337,24 @@ void TestReceiverChannelModel::edits_data()
         QTest::addRow("%s", channelEditRows()[size_t(i)].tag) << i;
 }
 
-// The request carries the edited part and the row's other part; the cell waits for the event.
+// The request carries the edited part and the row's other part; the row shows the choice while it
+// is out, and the controller's mapping once its event came.
 void TestReceiverChannelModel::edits()
 {
     QFETCH(int, index);
     const ChannelEditRow& edit = channelEditRows()[size_t(index)];
     QVERIFY(loadStandard());
     ReceiverChannelModel& model = bench->data->receiverChannelModel;
-    QSignalSpy failed(&model, &ReceiverChannelModel::mappingFailed);
+    int refusals = 0;
+    connect(&model.choices(), &ChoiceSlots::answered, this,
+            [&refusals](const QString&, const CommandLines& lines) { refusals += lines.value(0).second ? 1 : 0; });
     QSignalSpy changed(&model, &ReceiverChannelModel::dataChanged);
     bench->controller->clearCalls();
 
     QCOMPARE(model.setData(model.index(0, edit.column), edit.value), edit.sent);
-    QCOMPARE(failed.count(), 0);
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("one (10.0.0.1)"));
+    QCOMPARE(changed.count(), edit.sent ? 1 : 0);
+    QCOMPARE(model.data(model.index(0, 1)).toString(),
+             edit.sent ? edit.shownAfterEvent : QStringLiteral("one (10.0.0.1)"));
     if (!edit.sent) {
         QVERIFY(bench->settle());
         QCOMPARE(int(bench->controller->calls(SetMapping).size()), 0);
@@ -311,32 +370,42 @@ void TestReceiverChannelModel::edits()
     QCOMPARE(int(request->receiverchannel()), edit.receiverChannel);
 
     // The double answers a stored mapping with its change event.
-    QTRY_COMPARE_WITH_TIMEOUT(model.data(model.index(0, 1)).toString(), edit.shownAfterEvent,
-                              int(ModelBench::Timeout.count()));
-    QCOMPARE(model.get(0).receiverid(), edit.receiverId);
+    QTRY_VERIFY_WITH_TIMEOUT(model.get(0).receiverid() == edit.receiverId
+                                 && int(model.get(0).receiverchannel()) == edit.receiverChannel,
+                             int(ModelBench::Timeout.count()));
+    QVERIFY(bench->settle());
+    QCOMPARE(model.data(model.index(0, 1)).toString(), edit.shownAfterEvent);
+    QCOMPARE(refusals, 0);
 }
 
-// A refused mapping is reported once with the controller's status and changes nothing.
+// A refused mapping is told once, under its name with the controller's status, and the row shows
+// the controller's mapping again.
 void TestReceiverChannelModel::refusedMapping()
 {
     QVERIFY(loadStandard());
     ReceiverChannelModel& model = bench->data->receiverChannelModel;
-    QSignalSpy failed(&model, &ReceiverChannelModel::mappingFailed);
-    QSignalSpy changed(&model, &ReceiverChannelModel::dataChanged);
+    QList<CommandLines> answers;
+    connect(&model.choices(), &ChoiceSlots::answered, this,
+            [&answers](const QString&, const CommandLines& lines) { answers << lines; });
     CallScript refusal;
     refusal.statusCode = 10;
     refusal.description = "<b>receiver busy</b>";
     bench->controller->script(SetMapping, refusal);
 
-    // Sent; the refusal comes when the answer lands, off the GUI thread.
+    // Sent; the choice shows until the refusal lands, off the GUI thread.
     QVERIFY(model.setData(model.index(0, 2), 0));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, int(ModelBench::Timeout.count()));
-    const auto status = failed.at(0).at(0).value<Core::Status>();
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Channel 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, int(ModelBench::Timeout.count()));
+    QCOMPARE(answers.at(0).size(), 1);
+    QCOMPARE(answers.at(0).at(0).first, QStringLiteral("Channel Mapping -"));
+    const Core::Status status = answers.at(0).at(0).second;
     QCOMPARE(status.code(), 10);
     QCOMPARE(status.message(), QStringLiteral("<b>receiver busy</b>"));
     QCOMPARE(int(bench->controller->calls(SetMapping).size()), 1);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Channel 2"));
 
     // A mapping event for another channel is the next thing delivered, and row 0 is untouched.
+    QSignalSpy changed(&model, &ReceiverChannelModel::dataChanged);
     ChannelEvent event;
     event.set_type(ChannelEvent::ChannelMappingChanged);
     *event.mutable_channelmapping() = mapping(4, "r1", 0);
@@ -349,7 +418,109 @@ void TestReceiverChannelModel::refusedMapping()
     QVERIFY(!model.setData(model.index(7, 1), QStringLiteral("r2")));
     QVERIFY(bench->settle());
     QCOMPARE(int(bench->controller->calls(SetMapping).size()), 1);
-    QCOMPARE(failed.count(), 1);
+    QCOMPARE(answers.size(), 1);
+}
+
+void TestReceiverChannelModel::lastMappingChoiceGoesOut_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(mappingChoiceRows().size()); ++i)
+        QTest::addRow("%s", mappingChoiceRows()[size_t(i)].tag) << i;
+}
+
+// Edits made while the first is out are not lost: the newest mapping goes out once the one
+// before landed (one still waiting is replaced), each builds on the mapping the row shows, the row
+// shows each at once and, after the last answer, what the controller holds (a mapping taken
+// before a refused one included); every answer is told, a refusal under the command's name.
+void TestReceiverChannelModel::lastMappingChoiceGoesOut()
+{
+    QFETCH(int, index);
+    const MappingChoiceRow& entry = mappingChoiceRows()[size_t(index)];
+    QVERIFY(loadStandard());
+    ControllerDouble& controller = *bench->controller;
+    CallScript late;
+    late.delay = std::chrono::milliseconds(400);
+    if (entry.taken > 0) {
+        late.times = entry.taken;
+        controller.script(SetMapping, late);
+    }
+    late.times = -1;
+    late.statusCode = 10;
+    late.description = "busy";
+    controller.script(SetMapping, late);
+    controller.clearCalls();
+
+    ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    QList<CommandLines> answers;
+    connect(&model.choices(), &ChoiceSlots::answered, this,
+            [&answers](const QString&, const CommandLines& lines) { answers << lines; });
+    for (const MappingEdit& edit : entry.edits) {
+        QVERIFY(model.setData(model.index(0, edit.column), edit.value));
+        QCOMPARE(model.data(model.index(0, edit.column)).toString(), QString::fromLatin1(edit.shown));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChannelService), entry.sent, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), entry.sent.size(), 20000);
+    QVERIFY(bench->settle());
+    QCOMPARE(recordedCommands(controller, ChannelService), entry.sent);
+    QCOMPARE(QStringList({model.data(model.index(0, 1)).toString(), model.data(model.index(0, 2)).toString()}),
+             entry.endsOn);
+    int refusals = 0;
+    for (const CommandLines& lines : std::as_const(answers)) {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).first, QStringLiteral("Channel Mapping -"));
+        if (lines.at(0).second) {
+            ++refusals;
+            QCOMPARE(lines.at(0).second.message(), QStringLiteral("busy"));
+        }
+    }
+    QCOMPARE(refusals, entry.refusals);
+}
+
+// A change of server while a mapping is out and another waits: neither reaches the next
+// controller, the waiting one is named in the log, nothing is answered, and an edit there goes out
+// at once.
+void TestReceiverChannelModel::mappingChoicesEndWithTheirConnection()
+{
+    QVERIFY(loadStandard());
+    ControllerDouble& controller = *bench->controller;
+    CallScript late;
+    late.delay = std::chrono::milliseconds(1500);
+    controller.script(SetMapping, late);
+    controller.clearCalls();
+    QTemporaryDir where;
+    QVERIFY(where.isValid());
+    const std::unique_ptr<ControllerDouble> next = bench->anotherController(where);
+    serveStandard(*next);
+    QVERIFY(next->start());
+
+    ReceiverChannelModel& model = bench->data->receiverChannelModel;
+    int answered = 0;
+    connect(&model.choices(), &ChoiceSlots::answered, this, [&answered] { ++answered; });
+    QVERIFY(model.setData(model.index(0, 2), int(Norvex::Receiver::Combiner)));
+    QVERIFY(model.setData(model.index(0, 2), int(Norvex::Receiver::Channel1)));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Channel 1"));
+    QVERIFY(controller.waitForRequests(SetMapping, 1, ModelBench::Timeout));
+    LogCapture::install();
+    LogCapture::clear();
+    const bool changed = bench->changeTo(*next);
+    const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Channel Mapping"));
+    LogCapture::uninstall();
+    QVERIFY(changed);
+    QCOMPARE(said, 1);
+    QVERIFY(next->waitForOpenStreams(ChannelEvents, 1, ModelBench::Timeout));
+    QVERIFY(bench->settle());
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Channel 2"));
+
+    QVERIFY(model.setData(model.index(0, 2), int(Norvex::Receiver::Combiner)));
+    QVERIFY(next->waitForRequests(SetMapping, 1, ModelBench::Timeout));
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 20000);
+    QVERIFY(bench->settle());
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Combiner"));
+    QCOMPARE(recordedCommands(*next, ChannelService),
+             QStringList({"SetChannelMapping receiverId: \"r1\" receiverChannel: Combiner"}));
+    QCOMPARE(recordedCommands(controller, ChannelService),
+             QStringList({"SetChannelMapping receiverId: \"r1\" receiverChannel: Combiner"}));
+    bench->data->clientChannel.disconnectFromHost();
 }
 
 void TestReceiverChannelModel::events_data()

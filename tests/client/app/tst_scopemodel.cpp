@@ -1,10 +1,14 @@
 #include "app/ScopeModel.h"
+#include "app/ChoiceSlots.h"
 #include "services/ScopeClientService.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
+#include "RecordedCommands.h"
 #include "TestMain.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -16,7 +20,7 @@ namespace {
 
 const std::string ScopeService = "/Zelvorin.Norvex.Scope.GrpcService/";
 
-void serveChannels(ModelBench& bench, const QStringList& names)
+void serveChannels(ControllerDouble& controller, const QStringList& names)
 {
     std::vector<std::shared_ptr<const google::protobuf::Message>> items;
     for (int id = 0; id < names.size(); ++id) {
@@ -25,8 +29,32 @@ void serveChannels(ModelBench& bench, const QStringList& names)
         item->set_name(names[id].toStdString());
         items.push_back(item);
     }
-    bench.controller->setStreamItems(ScopeService + "GetChannels", items, grpc::Status::OK);
+    controller.setStreamItems(ScopeService + "GetChannels", items, grpc::Status::OK);
 }
+
+// Channels chosen one after another while the first is out, from channel 0; the controller takes
+// the first `taken` calls and refuses the rest. What reaches it, where the column ends and how
+// many refusals are told.
+struct ChannelChoiceRow
+{
+    const char* tag;
+    QList<int> choices;
+    int taken;
+    QStringList sent;
+    int endsOn;
+    int refusals;
+};
+
+// clang-format off
+const std::vector<ChannelChoiceRow> channelChoiceRows = {
+    {"one, taken",                {1},       1, {"SetActiveChannel id: 1"},                           1, 0},
+    {"two, taken",                {1, 2},    2, {"SetActiveChannel id: 1", "SetActiveChannel id: 2"}, 2, 0},
+    {"three, taken",              {2, 0, 1}, 2, {"SetActiveChannel id: 2", "SetActiveChannel id: 1"}, 1, 0},
+    {"two, refused",              {1, 2},    0, {"SetActiveChannel id: 1", "SetActiveChannel id: 2"}, 0, 2},
+    {"three, refused",            {2, 0, 1}, 0, {"SetActiveChannel id: 2", "SetActiveChannel id: 1"}, 0, 2},
+    {"first taken, last refused", {2, 0, 1}, 1, {"SetActiveChannel id: 2", "SetActiveChannel id: 1"}, 2, 1},
+};
+// clang-format on
 
 } // namespace
 
@@ -47,7 +75,7 @@ private slots:
             QSKIP(qPrintable(isolationError));
         bench = std::make_unique<ModelBench>();
         bench->addService<ScopeClientService>();
-        serveChannels(*bench, {"Receiver 1", "Receiver 2", "Receiver 3"});
+        serveChannels(*bench->controller, {"Receiver 1", "Receiver 2", "Receiver 3"});
         QVERIFY(bench->startServing());
         QVERIFY(bench->connectAndLogin());
         bench->data->clientChannel.startAsyncStreams();
@@ -70,7 +98,7 @@ private slots:
         };
         // clang-format off
         const Row rows[] = {
-            {0, 0, 1, Qt::EditRole, true, 0, 1},          // sent; shown once the controller reports it
+            {0, 0, 1, Qt::EditRole, true, 1, 1},          // sent; the choice shows while it is out
             {0, 0, 3, Qt::EditRole, false, 0, 0},         // past the last channel
             {0, 0, -1, Qt::EditRole, false, 0, 0},
             {0, 0, QStringLiteral("x"), Qt::EditRole, true, 0, 1}, // no number: channel 0
@@ -100,13 +128,112 @@ private slots:
             QCOMPARE(model.setData(index, row.value, row.role), row.accepted);
             if (row.shownAfter.isValid())
                 QCOMPARE(index.data(Qt::EditRole), row.shownAfter);
-            const bool stored = row.accepted && row.column != 0;
-            QCOMPARE(changed.size(), stored ? 1 : 0);
-            // A channel goes out off the GUI thread.
+            QCOMPARE(changed.size(), row.accepted ? 1 : 0);
+            // A channel goes out off the GUI thread; taken, it is what the controller holds.
             QVERIFY(bench->settle());
             QCOMPARE(int(bench->controller->calls(ScopeService + "SetActiveChannel").size() - before),
                      row.channelCommands);
+            if (row.shownAfter.isValid())
+                QCOMPARE(index.data(Qt::EditRole), row.shownAfter);
         }
+    }
+
+    void lastChannelChoiceGoesOut_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int row = 0; row < int(channelChoiceRows.size()); ++row)
+            QTest::addRow("%s", channelChoiceRows[size_t(row)].tag) << row;
+    }
+
+    // Choices made while the first is out are not lost: the newest goes out once the one before
+    // landed (one still waiting is replaced), the column shows each choice at once and, after the
+    // last answer, what the controller holds (a channel taken before a refused one included);
+    // every answer is told to the view, a refusal under the command's name.
+    void lastChannelChoiceGoesOut()
+    {
+        QFETCH(int, row);
+        const ChannelChoiceRow& entry = channelChoiceRows[size_t(row)];
+        ControllerDouble& controller = *bench->controller;
+        CallScript late;
+        late.delay = std::chrono::milliseconds(400);
+        if (entry.taken > 0) {
+            late.times = entry.taken;
+            controller.script(ScopeService + "SetActiveChannel", late);
+        }
+        late.times = -1;
+        late.statusCode = 10;
+        late.description = "busy";
+        controller.script(ScopeService + "SetActiveChannel", late);
+        controller.clearCalls();
+
+        ScopeModel& model = bench->data->scopeModel;
+        QList<CommandLines> answers;
+        connect(&model.choices(), &ChoiceSlots::answered, this,
+                [&answers](const QString&, const CommandLines& lines) { answers << lines; });
+        const QModelIndex channel = model.index(0, ScopeModel::ChannelColumn);
+        for (const int choice : entry.choices) {
+            QVERIFY(model.setData(channel, choice));
+            QCOMPARE(channel.data().toInt(), choice);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ScopeService), entry.sent, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), entry.sent.size(), 20000);
+        QVERIFY(bench->settle());
+        QCOMPARE(recordedCommands(controller, ScopeService), entry.sent);
+        QCOMPARE(channel.data().toInt(), entry.endsOn);
+        int refusals = 0;
+        for (const CommandLines& lines : std::as_const(answers)) {
+            QCOMPARE(lines.size(), 1);
+            QCOMPARE(lines.at(0).first, QStringLiteral("Channel -"));
+            if (lines.at(0).second) {
+                ++refusals;
+                QCOMPARE(lines.at(0).second.code(), 10);
+                QCOMPARE(lines.at(0).second.message(), QStringLiteral("busy"));
+            }
+        }
+        QCOMPARE(refusals, entry.refusals);
+    }
+
+    // A change of server while a choice is out and another waits: neither reaches the next
+    // controller, the waiting one is named in the log, nothing is answered, the column shows what
+    // the controller held, and the next choice goes out at once there.
+    void channelChoicesEndWithTheirConnection()
+    {
+        ControllerDouble& controller = *bench->controller;
+        CallScript late;
+        late.delay = std::chrono::milliseconds(1500);
+        controller.script(ScopeService + "SetActiveChannel", late);
+        controller.clearCalls();
+        QTemporaryDir where;
+        QVERIFY(where.isValid());
+        const std::unique_ptr<ControllerDouble> next = bench->anotherController(where);
+        serveChannels(*next, {"Receiver 1", "Receiver 2", "Receiver 3"});
+        QVERIFY(next->start());
+
+        ScopeModel& model = bench->data->scopeModel;
+        int answered = 0;
+        connect(&model.choices(), &ChoiceSlots::answered, this, [&answered] { ++answered; });
+        const QModelIndex channel = model.index(0, ScopeModel::ChannelColumn);
+        QVERIFY(model.setData(channel, 1));
+        QVERIFY(model.setData(channel, 2));
+        QCOMPARE(channel.data().toInt(), 2);
+        QVERIFY(controller.waitForRequests(ScopeService + "SetActiveChannel", 1, ModelBench::Timeout));
+        LogCapture::install();
+        LogCapture::clear();
+        const bool changed = bench->changeTo(*next);
+        const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Channel"));
+        LogCapture::uninstall();
+        QVERIFY(changed);
+        QCOMPARE(said, 1);
+        QCOMPARE(channel.data().toInt(), 0);
+        QVERIFY(bench->settle());
+
+        QVERIFY(model.setData(channel, 2));
+        QVERIFY(next->waitForRequests(ScopeService + "SetActiveChannel", 1, ModelBench::Timeout));
+        QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 20000);
+        QVERIFY(bench->settle());
+        QCOMPARE(channel.data().toInt(), 2);
+        QCOMPARE(recordedCommands(*next, ScopeService), QStringList({"SetActiveChannel id: 2"}));
+        QCOMPARE(recordedCommands(controller, ScopeService), QStringList({"SetActiveChannel id: 1"}));
     }
 
     void samplesFillTheTrace()

@@ -2,6 +2,7 @@
 #include "services/ScopeClientService.h"
 #include "ui/widgets/ColorButton.h"
 
+#include "ErrorWatch.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
@@ -121,6 +122,33 @@ private slots:
         Norvex::Scope::SetActiveChannelRequest expected;
         expected.set_id(1);
         QCOMPARE(bench->controller->calls(SetActiveChannel).front().rawRequests.at(0), expected.SerializeAsString());
+    }
+
+    // The channel box is a choice of the model's: it shows the operator's pick while it is out, a
+    // refusal is reported by the view under its heading and the command's name, and the box goes
+    // back to the channel the controller holds.
+    void refusedChannelIsReported()
+    {
+        CallScript refused;
+        refused.delay = std::chrono::milliseconds(300);
+        refused.statusCode = 10;
+        refused.description = "busy";
+        bench->controller->script(SetActiveChannel, refused);
+        ScopeView view(*bench->data);
+        auto* channel = view.findChild<QComboBox*>(QStringLiteral("channel"));
+        QCOMPARE(channel->currentIndex(), 0);
+        ErrorWatch watch;
+        channel->setCurrentIndex(2);
+        QCOMPARE(bench->data->scopeModel.index(0, ScopeModel::ChannelColumn).data().toInt(), 2);
+        QCOMPARE(channel->currentIndex(), 2);
+        QCOMPARE(channel->cursor().shape(), Qt::BusyCursor);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 1, 20000);
+        QCOMPARE(watch.seen.message,
+                 QStringLiteral("Failed to set the scope channel. The following errors occurred: <br>"));
+        QCOMPARE(watch.seen.errors, QStringLiteral("Channel - busy"));
+        QCOMPARE(channel->currentIndex(), 0);
+        QVERIFY(!channel->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(bench->controller->calls(SetActiveChannel).size(), std::size_t(1));
     }
 
     void enableHidesAndShowsAGraph()

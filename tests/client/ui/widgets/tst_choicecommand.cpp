@@ -69,17 +69,23 @@ private slots:
     void lastChoiceGoesOut_data()
     {
         QTest::addColumn<int>("row");
-        for (int row = 0; row < int(ChoiceCases::choiceRows.size()); ++row)
-            QTest::addRow("%s", ChoiceCases::choiceRows[size_t(row)].tag) << row;
+        QTest::addColumn<bool>("modelSlots");
+        for (const bool modelSlots : {false, true})
+            for (int row = 0; row < int(ChoiceCases::choiceRows.size()); ++row)
+                QTest::addRow("%s%s", ChoiceCases::choiceRows[size_t(row)].tag, modelSlots ? ", a model's" : "")
+                    << row << modelSlots;
     }
 
     // Toggles while the first is out are not lost: the newest goes out once the one before landed
     // (one still waiting is replaced), the switch shows the operator's choice meanwhile, and the
     // controller's answer to the last one after; every refusal that went out is reported by name.
+    // The same holds for the slots of an owner that is no widget (a model's), reported by the
+    // host that shows it.
     void lastChoiceGoesOut()
     {
         using namespace ChoiceCases;
         QFETCH(int, row);
+        QFETCH(bool, modelSlots);
         const ChoiceRow& entry = choiceRows[size_t(row)];
         ControllerDouble& controller = *bench->controller;
         controller.clearScripts();
@@ -95,17 +101,35 @@ private slots:
         QWidget host;
         auto* box = new QCheckBox(QStringLiteral("Position Memory"), &host);
         const auto track = service<TrackClientService>(*bench->data);
+        const QString heading = QStringLiteral("Failed to set position memory. The following errors occurred: <br>");
+        QObject model;
+        auto* held = new ChoiceSlots(*bench->data, &model);
+        ChoiceSlots& choices = modelSlots ? *held : ChoiceCommands::of(*bench->data, &host);
+        if (modelSlots)
+            reportChoices(*bench->data, &host, *held, heading);
         QObject::connect(box, &QCheckBox::clicked, &host, [&, box](bool on) {
-            sendChoice(
-                *bench->data, &host, box, QStringLiteral("positionMemory"), track,
-                QStringLiteral("Failed to set position memory. The following errors occurred: <br>"),
-                on ? QStringLiteral("Position Memory On -") : QStringLiteral("Position Memory Off -"),
-                [on](TrackClientService& found) { return found.setPositionMemory(on); },
-                [box](bool carriedOut) {
-                    // What the controller holds after a refusal: off, as at first.
-                    if (!carriedOut)
-                        box->setChecked(false);
-                });
+            const QString label = on ? QStringLiteral("Position Memory On -") : QStringLiteral("Position Memory Off -");
+            // What the controller holds after a refusal: off, as at first.
+            const auto settled = [box](bool carriedOut) {
+                if (!carriedOut)
+                    box->setChecked(false);
+            };
+            if (!modelSlots) {
+                sendChoice(
+                    *bench->data, &host, box, QStringLiteral("positionMemory"), track, heading, label,
+                    [on](TrackClientService& found) { return found.setPositionMemory(on); }, settled);
+                return;
+            }
+            held->choose(
+                QStringLiteral("positionMemory"), box,
+                [track, on, label] {
+                    return CommandLines{{label, track->setPositionMemory(on)}};
+                },
+                [settled](const CommandLines& answers, bool latest) {
+                    if (latest)
+                        settled(!answers.value(0).second);
+                },
+                QStringLiteral("Position Memory"));
         });
 
         ErrorWatch watch;
@@ -114,11 +138,11 @@ private slots:
             // The operator's choice shows while it waits.
             QCOMPARE(box->isChecked(), click % 2 == 0);
         }
-        QVERIFY(ChoiceCommands::of(*bench->data, &host).busy(QStringLiteral("positionMemory")));
+        QVERIFY(choices.busy(QStringLiteral("positionMemory")));
+        QCOMPARE(choices.waiting(QStringLiteral("positionMemory")), entry.clicks > 1);
         QCOMPARE(box->cursor().shape(), Qt::BusyCursor);
         QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChoiceTrack), entry.sent, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ChoiceCommands::of(*bench->data, &host).busy(QStringLiteral("positionMemory")),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!choices.busy(QStringLiteral("positionMemory")), 20000);
         QVERIFY(bench->settle());
         QTRY_COMPARE(watch.seen.shown, entry.reports);
         QCOMPARE(recordedCommands(controller, ChoiceTrack), entry.sent);
@@ -131,11 +155,65 @@ private slots:
         }
     }
 
-    // The host goes while a choice is out and another waits: both still go out, in the order
-    // given, and nothing lands on what went.
-    void waitingChoiceGoesOutWhenTheHostGoes()
+    // A model shown by two hosts: each answer is told once (a second report would open as soon as
+    // the first closed), by the host shown, and by the other once that one went.
+    void modelChoiceToldOnceByOneHost()
     {
         using namespace ChoiceCases;
+        ControllerDouble& controller = *bench->controller;
+        controller.clearScripts();
+        CallScript refused;
+        refused.statusCode = 10;
+        refused.description = "busy";
+        controller.script(ChoiceTrack + "SetPositionMemory", refused);
+        const auto track = service<TrackClientService>(*bench->data);
+        QObject model;
+        auto* choices = new ChoiceSlots(*bench->data, &model);
+        QWidget hidden;
+        auto shown = std::make_unique<QWidget>();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        reportChoices(*bench->data, &hidden, *choices, QStringLiteral("Hidden host"));
+        reportChoices(*bench->data, shown.get(), *choices, QStringLiteral("Shown host"));
+        const auto choose = [&](bool on) {
+            choices->choose(
+                QStringLiteral("positionMemory"), nullptr,
+                [track, on] {
+                    return CommandLines{{QStringLiteral("Position Memory -"), track->setPositionMemory(on)}};
+                },
+                {}, QStringLiteral("Position Memory"));
+        };
+
+        ErrorWatch watch;
+        choose(true);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 1, 20000);
+        QCOMPARE(watch.seen.message, QStringLiteral("Shown host"));
+        QCOMPARE(watch.seen.errors, QStringLiteral("Position Memory - busy"));
+        shown.reset();
+        choose(false);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 2, 20000);
+        QCOMPARE(watch.seen.message, QStringLiteral("Hidden host"));
+        QVERIFY(bench->settle());
+        QCOMPARE(watch.seen.shown, 2);
+    }
+
+    void waitingChoiceWhenTheOwnerGoes_data()
+    {
+        QTest::addColumn<bool>("modelSlots");
+        QTest::addColumn<QStringList>("sent");
+        const QString on = QStringLiteral("SetPositionMemory enable: true");
+        QTest::addRow("a control's host") << false << QStringList({on, on});
+        QTest::addRow("a model") << true << QStringList({on});
+    }
+
+    // The owner goes while a choice is out and another waits: nothing lands on what went. A
+    // control's host gives up the answers only, so both go out in the order given; the slots of a
+    // model, which goes with the application, drop the waiting one.
+    void waitingChoiceWhenTheOwnerGoes()
+    {
+        using namespace ChoiceCases;
+        QFETCH(bool, modelSlots);
+        QFETCH(QStringList, sent);
         ControllerDouble& controller = *bench->controller;
         controller.clearScripts();
         CallScript late;
@@ -146,18 +224,29 @@ private slots:
         int landed = 0;
         {
             QWidget host;
-            for (const bool on : {true, false, true})
-                sendChoice(
-                    *bench->data, &host, nullptr, QStringLiteral("positionMemory"), track, QStringLiteral("heading"),
-                    QStringLiteral("Position Memory -"),
-                    [on](TrackClientService& found) { return found.setPositionMemory(on); },
-                    [&landed](bool) { ++landed; });
-            QVERIFY(ChoiceCommands::of(*bench->data, &host).waiting(QStringLiteral("positionMemory")));
+            auto* held = new ChoiceSlots(*bench->data, &host);
+            for (const bool on : {true, false, true}) {
+                if (!modelSlots) {
+                    sendChoice(
+                        *bench->data, &host, nullptr, QStringLiteral("positionMemory"), track,
+                        QStringLiteral("heading"), QStringLiteral("Position Memory -"),
+                        [on](TrackClientService& found) { return found.setPositionMemory(on); },
+                        [&landed](bool) { ++landed; });
+                    continue;
+                }
+                held->choose(
+                    QStringLiteral("positionMemory"), nullptr,
+                    [track, on] {
+                        return CommandLines{{QStringLiteral("Position Memory -"), track->setPositionMemory(on)}};
+                    },
+                    [&landed](const CommandLines&, bool) { ++landed; });
+            }
+            ChoiceSlots& choices = modelSlots ? *held : ChoiceCommands::of(*bench->data, &host);
+            QVERIFY(choices.waiting(QStringLiteral("positionMemory")));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChoiceTrack),
-                                  QStringList({"SetPositionMemory enable: true", "SetPositionMemory enable: true"}),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChoiceTrack).size(), sent.size(), 20000);
         QVERIFY(bench->settle());
+        QCOMPARE(recordedCommands(controller, ChoiceTrack), sent);
         QCOMPARE(landed, 0);
     }
 

@@ -304,7 +304,11 @@ const std::vector<CommandCase>& commandCases()
              },
              click("stopButton"), "Failed to stop the scope.", {"Stop -"}},
             {"scope channel", Scope + "SetActiveChannel", plain<ScopeView>(),
-             [](QWidget& host) { child<QComboBox>(host, "channel")->setCurrentIndex(2); },
+             // Another channel than the one a row before left the controller on.
+             [](QWidget& host) {
+                 auto* combo = child<QComboBox>(host, "channel");
+                 combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+             },
              "Failed to set the scope channel.", {"Channel -"}, indexOf("channel")},
             {"slave source", Slave + "SetActiveSource", slavePanel,
              [](QWidget& host) {
