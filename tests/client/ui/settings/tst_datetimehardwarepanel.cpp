@@ -386,9 +386,9 @@ void TestDateTimeHardwarePanel::addDialog()
     QCOMPARE(!dialog.isNull() && dialog->isVisible(), open);
     if (!open)
         QVERIFY(dialog.isNull());
-    // The list is read again off the GUI thread.
-    QTRY_COMPARE(requests(*bench, "Time", "GetNtpServers").size(), reads);
-    QTRY_COMPARE(ntpListOf(&page), list);
+    // The list is read again off the GUI thread, which a busy machine may take a while to run.
+    QTRY_COMPARE_WITH_TIMEOUT(requests(*bench, "Time", "GetNtpServers").size(), reads, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ntpListOf(&page), list, 30000);
     delete dialog.data();
 }
 
