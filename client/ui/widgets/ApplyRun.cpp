@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/BackgroundCommand.h"
 #include "ui/widgets/ErrorDialog.h"
+#include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/ModalLoop.h"
 
 #include <QMutex>
@@ -149,6 +150,20 @@ void ApplyRun::report(const QList<Core::Status>& results)
 {
     if (settle)
         settle(steps, results);
+    showReport(results);
+}
+
+void ApplyRun::showReport(const QList<Core::Status>& results)
+{
+    // Window-modal over a question ("Confirm Exit"), the report would block it: it waits for the
+    // answer, and opens once the question's loop has returned, not inside it, where it would hold
+    // the answer until closed. The fields were settled already.
+    if (QDialog* question = ErrorReport::openQuestion()) {
+        connect(
+            question, &QDialog::finished, this, [this, results] { showReport(results); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
     if (!host) {
         showAlone(results);
         done();

@@ -62,6 +62,8 @@ private:
     void landed(const QList<Core::Status>& results);
     void ended();
     void report(const QList<Core::Status>& results);
+    // The report, once no question waits for the operator.
+    void showReport(const QList<Core::Status>& results);
     // The report's lines into `dialog`; true when there is anything to show.
     bool fill(ErrorDialog& dialog, const QList<Core::Status>& results) const;
     // The report on its own, for a page that went.

@@ -18,7 +18,7 @@ constexpr const char* ReportOpen = "errorReportOpen";
 constexpr int Gap = 8;
 
 // A box a nested loop runs for the operator's answer that is not a report.
-QDialog* openQuestion()
+QDialog* questionOpen()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QDialog*>(window);
@@ -72,7 +72,7 @@ void showWhenAnswered(QPointer<QDialog> report, std::function<void(QDialog*)> sh
 {
     if (!report)
         return;
-    if (QDialog* question = openQuestion()) {
+    if (QDialog* question = questionOpen()) {
         QObject::connect(
             question, &QDialog::finished, report,
             [report, show = std::move(show)] { showWhenAnswered(report, show); }, Qt::SingleShotConnection);
@@ -124,6 +124,11 @@ bool ErrorReport::isOpen(const ErrorDialog* window)
     return window && window->property(ReportOpen).toBool();
 }
 
+QDialog* ErrorReport::openQuestion()
+{
+    return questionOpen();
+}
+
 void ErrorReport::openAfterQuestion(QDialog* box)
 {
     showWhenAnswered(box, [](QDialog* report) { report->open(); });
@@ -140,7 +145,7 @@ bool ErrorReport::finish()
     QObject::connect(shown, &QDialog::finished, shown, [shown] { shown->setProperty(ReportOpen, false); });
     // Window-modal over a question, it would block the question, and its loop, nested in the
     // question's, would hold the question's answer until the report closed.
-    if (openQuestion()) {
+    if (questionOpen()) {
         showWhenAnswered(shown, [](QDialog* report) {
             placeBesideOthers(static_cast<ErrorDialog*>(report));
             // No loop of its own: the caller has returned long ago.

@@ -55,6 +55,8 @@ public:
     // window-modal now, or, while a question waits for the operator, once it is answered, so it
     // never blocks the question.
     static void openAfterQuestion(QDialog* box);
+    // The question waiting for the operator (a ModalLoop's box that is not a report), if any.
+    static QDialog* openQuestion();
 
 private:
     QPointer<ErrorDialog> dialog;

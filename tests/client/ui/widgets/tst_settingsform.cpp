@@ -1,13 +1,17 @@
 #include "ui/widgets/SettingsForm.h"
 #include "app/BackgroundCommand.h"
 #include "ui/settings/TrackPanel.h"
+#include "ui/widgets/ErrorDialog.h"
+#include "ui/widgets/ModalLoop.h"
 
 #include "../settings/SettingsBench.h"
 #include "TestMain.h"
 
 #include "motion.pb.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QSpinBox>
@@ -123,6 +127,7 @@ private slots:
     void apply_data();
     void apply();
     void refusedSetter();
+    void reportWaitsForTheQuestionOpen();
     void reads_data();
     void reads();
     void valuesAsRead();
@@ -365,6 +370,53 @@ void TestSettingsForm::refusedSetter()
     seen = applyAndRead(page.apply());
     QVERIFY2(seen.shown && seen.errors.contains(QStringLiteral("Loop Update Rate -")), qPrintable(seen.errors));
     QCOMPARE(requests(*bench, "Track", "Set"), QStringList({"SetLoopUpdateRate {rate: 99}"}));
+}
+
+// An Apply's report that lands while a question waits for the operator (Confirm Exit) neither
+// blocks it nor shows over it: the fields are settled at once, the report opens once it is answered.
+void TestSettingsForm::reportWaitsForTheQuestionOpen()
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    CallScript refuse;
+    refuse.statusCode = 10;
+    refuse.description = "out of range";
+    refuse.delay = std::chrono::milliseconds(300);
+    bench->controller->script("/Zelvorin.Norvex.Track.GrpcService/SetLoopUpdateRate", refuse);
+    edit(page.field("loopUpdateRate"), 99);
+    auto* form = page.panel->findChild<SettingsForm*>();
+    bool settledWhileAsking = false;
+    bool shownWhileAsking = false;
+    QTimer::singleShot(0, page.panel, [&] {
+        QMessageBox* question = nullptr;
+        for (QMessageBox* box : page.panel->findChildren<QMessageBox*>())
+            if (box->property(ModalLoop::Waiting).toBool())
+                question = box;
+        QVERIFY(question);
+        // The refusal lands while the question is open; the Apply is answered.
+        settledWhileAsking = QTest::qWaitFor([&] { return page.apply()->isEnabled(); }, 30000);
+        QTest::qWait(200);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            shownWhileAsking = shownWhileAsking || (qobject_cast<ErrorDialog*>(top) && top->isVisible());
+        question->button(QMessageBox::Yes)->click();
+    });
+    page.apply()->click();
+    const auto answer =
+        askQuestion(page.panel, QStringLiteral("Confirm Exit"), QStringLiteral("Exit Norvex Client?"));
+    QCOMPARE(answer, std::optional<QMessageBox::StandardButton>(QMessageBox::Yes));
+    QVERIFY(settledWhileAsking);
+    QVERIFY(!shownWhileAsking);
+    QVERIFY(form->isMarked(page.field("loopUpdateRate")));
+    // Then the report, window-modal as ever, with what was not stored.
+    ErrorSeen seen;
+    QPointer<QTimer> poll = readNextErrorDialog(seen);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 30000);
+    delete poll.data();
+    QVERIFY(seen.windowModal);
+    QCOMPARE(seen.outcome, QStringLiteral("Not stored: Loop Update Rate."));
 }
 
 void TestSettingsForm::reads_data()
