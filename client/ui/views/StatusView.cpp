@@ -362,12 +362,17 @@ QCheckBox* StatusView::indicator(Index index) const
 
 void StatusView::showUnread()
 {
+    // Only a change is drawn again: a field never marked keeps its look as built.
+    const auto mark = [](QWidget* field, bool unread) {
+        if (isMarkedUnread(field) != unread)
+            markUnread(field, unread);
+    };
     for (QWidget* field : std::as_const(dehydratorFields))
-        markUnread(field, data.dehydratorModel.isUnread());
+        mark(field, data.dehydratorModel.isUnread());
     for (int index = GpsConnected; index <= Heading; ++index)
-        markUnread(widgets[index], data.locationModel.isLocationUnread());
+        mark(widgets[index], data.locationModel.isLocationUnread());
     for (int index = ImuConnected; index <= Roll; ++index)
-        markUnread(widgets[index], data.locationModel.isAttitudeUnread());
+        mark(widgets[index], data.locationModel.isAttitudeUnread());
 }
 
 // The groups stay as they are until their reads land; the two run side by side.
