@@ -157,6 +157,60 @@ public:
             secondKey);
     }
 
+    // Two single-value reads side by side, each tried again as loadRetrying's are: their first
+    // landings are handed on together once both are in, `applyFirst` before `applySecond`, so the
+    // owner sees one load; a later try of either lands alone.
+    template <class Service, class FetchFirst, class FetchSecond, class ApplyFirst, class ApplySecond>
+    void loadTogetherRetrying(FetchFirst fetchFirst, FetchSecond fetchSecond, ApplyFirst applyFirst,
+                              ApplySecond applySecond, int firstKey, int secondKey)
+    {
+        using First = std::decay_t<std::invoke_result_t<FetchFirst&, Service&>>;
+        using Second = std::decay_t<std::invoke_result_t<FetchSecond&, Service&>>;
+        struct Both
+        {
+            std::optional<First> first;
+            std::optional<Second> second;
+            bool landed = false;
+            ApplyFirst applyFirst;
+            ApplySecond applySecond;
+            QPointer<ChannelFollower> follower;
+            void hand()
+            {
+                if (!first || !second)
+                    return;
+                landed = true;
+                applyFirst(*std::exchange(first, std::nullopt));
+                // The first apply may have taken the owner with it.
+                if (follower)
+                    applySecond(*std::exchange(second, std::nullopt));
+            }
+        };
+        const auto both = std::make_shared<Both>(
+            Both{std::nullopt, std::nullopt, false, std::move(applyFirst), std::move(applySecond), this});
+        loadRetrying<Service>(
+            std::move(fetchFirst),
+            [both](First read) {
+                if (both->landed) {
+                    both->applyFirst(std::move(read));
+                    return;
+                }
+                both->first = std::move(read);
+                both->hand();
+            },
+            firstKey);
+        loadRetrying<Service>(
+            std::move(fetchSecond),
+            [both](Second read) {
+                if (both->landed) {
+                    both->applySecond(std::move(read));
+                    return;
+                }
+                both->second = std::move(read);
+                both->hand();
+            },
+            secondKey);
+    }
+
 private:
     template <class Service, class Fetch, class Apply>
     void loadTry(Fetch fetch, Apply apply, int key, int attempt)

@@ -73,37 +73,55 @@ const DehydratorStatus& DehydratorModel::status() const
     return cached;
 }
 
-// The status and the switch, one load each so the reads go out side by side; both are reported
-// once both have landed, the switch first. A failed read leaves the defaults, which the model
-// then reports as read.
+bool DehydratorModel::isUnread() const
+{
+    return unread;
+}
+
+// The switch and the status, one load each so the reads go out side by side; both are reported
+// once both have landed, the switch first. A failed read is made again; meanwhile the status is
+// marked unread and nothing is announced of it, and an unread switch raises no warnings.
 void DehydratorModel::load()
 {
-    follower->loadTogether<DehydratorClientService>(
+    brought = false;
+    follower->loadTogetherRetrying<DehydratorClientService>(
         [](DehydratorClientService& service) {
-            DehydratorStatus status;
-            service.getCurrentStatus(status);
-            return status;
+            ValueRead<bool> read;
+            read.status = service.getEnable(read.value);
+            return read;
         },
         [](DehydratorClientService& service) {
-            bool enable = false;
-            service.getEnable(enable);
-            return enable;
+            ValueRead<DehydratorStatus> read;
+            read.status = service.getCurrentStatus(read.value);
+            return read;
         },
-        [this](DehydratorStatus status, bool enable) {
-            onEnableChanged(enable);
-            announce(cached, status, true);
-            setWarnings(judge(status));
-            cached = std::move(status);
-            emit statusReceived();
+        [this](const ValueRead<bool>& read) { onEnableChanged(read.wasRead() && read.value); },
+        [this](ValueRead<DehydratorStatus> read) {
+            if (read.wasRead())
+                showRead(std::move(read.value));
+            else if (!brought)
+                setUnread(true);
         },
-        DehydratorStatusLoad, DehydratorEnableLoad);
+        DehydratorEnableLoad, DehydratorStatusLoad);
+}
+
+void DehydratorModel::showRead(DehydratorStatus status)
+{
+    brought = true;
+    announce(cached, status, true);
+    setWarnings(judge(status));
+    cached = std::move(status);
+    setUnread(false);
+    emit statusReceived();
 }
 
 void DehydratorModel::onStatus(DehydratorStatus status)
 {
+    brought = true;
     announce(cached, status, false);
     setWarnings(judge(status));
     cached = std::move(status);
+    setUnread(false);
     emit statusReceived();
 }
 
@@ -127,6 +145,14 @@ bool DehydratorModel::judge(const DehydratorStatus& status) const
            && (!status.connected() || status.totalalarm() || status.maintrequired() || status.highlastruntime()
                || status.hightemperature() || status.highhumidity() || status.lowoutletpressure()
                || status.highoutletpressure());
+}
+
+void DehydratorModel::setUnread(bool on)
+{
+    if (on == unread)
+        return;
+    unread = on;
+    emit unreadChanged(on);
 }
 
 void DehydratorModel::setWarnings(bool on)

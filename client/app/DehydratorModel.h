@@ -22,6 +22,9 @@ public:
 
     bool warnings() const;
     const Norvex::Dehydrator::Status& status() const;
+    // True while the status could not be read from the controller and no status has come since:
+    // what status() holds then is not the controller's (the defaults, or what was there before).
+    bool isUnread() const;
 
 signals:
     void warningsChanged(bool warnings);
@@ -46,6 +49,7 @@ signals:
     void temperatureChanged(double temperature);
     void runtimeChanged(double runtime);
     void lastRuntimeChanged(double runtime);
+    void unreadChanged(bool unread);
 
 public slots:
     void onStatus(Zelvorin::Norvex::Dehydrator::Status status);
@@ -53,6 +57,9 @@ public slots:
 
 private:
     void load();
+    // A status read from the controller: every field announced, whatever the cache held.
+    void showRead(Norvex::Dehydrator::Status status);
+    void setUnread(bool on);
     // Emits the signal of every field that differs between the two, or of every field.
     void announce(const Norvex::Dehydrator::Status& before, const Norvex::Dehydrator::Status& after, bool all);
     bool judge(const Norvex::Dehydrator::Status& status) const;
@@ -62,6 +69,9 @@ private:
     ChannelFollower* follower;
     bool enabled = false;
     bool warningsFlag = false;
+    bool unread = false;
+    // Whether a status came since the last start, so a failed read of it marks nothing.
+    bool brought = false;
     Norvex::Dehydrator::Status cached;
 };
 

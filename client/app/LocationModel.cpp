@@ -4,6 +4,8 @@
 #include "app/ChannelFollower.h"
 #include "services/LocationClientService.h"
 
+#include <utility>
+
 namespace Zelvorin {
 
 using Norvex::Location::Attitude;
@@ -103,25 +105,45 @@ double LocationModel::roll() const
     return rollValue;
 }
 
+bool LocationModel::isLocationUnread() const
+{
+    return locationUnread;
+}
+
+bool LocationModel::isAttitudeUnread() const
+{
+    return attitudeUnread;
+}
+
 // The location and the attitude, one load each so the reads go out side by side; both are
-// announced once both have landed, the location first. A failed read leaves the default message,
-// which is announced like any report.
+// announced once both have landed, the location first. A failed read is made again; meanwhile the
+// values of before stay, marked unread, and nothing is announced of them.
 void LocationModel::load()
 {
-    follower->loadTogether<LocationClientService>(
+    locationBrought = false;
+    attitudeBrought = false;
+    follower->loadTogetherRetrying<LocationClientService>(
         [](LocationClientService& service) {
-            Location location;
-            service.getLocation(location);
-            return location;
+            ValueRead<Location> read;
+            read.status = service.getLocation(read.value);
+            return read;
         },
         [](LocationClientService& service) {
-            Attitude attitude;
-            service.getAttitude(attitude);
-            return attitude;
+            ValueRead<Attitude> read;
+            read.status = service.getAttitude(read.value);
+            return read;
         },
-        [this](Location location, Attitude attitude) {
-            onLocation(std::move(location));
-            onAttitude(std::move(attitude));
+        [this](ValueRead<Location> read) {
+            if (read.wasRead())
+                onLocation(std::move(read.value));
+            else if (!locationBrought)
+                setUnread(locationUnread, true);
+        },
+        [this](ValueRead<Attitude> read) {
+            if (read.wasRead())
+                onAttitude(std::move(read.value));
+            else if (!attitudeBrought)
+                setUnread(attitudeUnread, true);
         },
         LocationReadLoad, AttitudeReadLoad);
 }
@@ -139,7 +161,11 @@ void LocationModel::onLocation(Location location)
     altitudeAccuracyValue = location.posacc().alt();
     headingValue = location.heading();
     headingAccuracyValue = location.headingacc();
+    locationBrought = true;
+    const bool wasUnread = std::exchange(locationUnread, false);
     emit locationChanged();
+    if (wasUnread)
+        emit unreadChanged();
 }
 
 void LocationModel::onAttitude(Attitude attitude)
@@ -149,7 +175,19 @@ void LocationModel::onAttitude(Attitude attitude)
     yawValue = attitude.euler().yaw();
     pitchValue = attitude.euler().pitch();
     rollValue = attitude.euler().roll();
+    attitudeBrought = true;
+    const bool wasUnread = std::exchange(attitudeUnread, false);
     emit attitudeChanged();
+    if (wasUnread)
+        emit unreadChanged();
+}
+
+void LocationModel::setUnread(bool& flag, bool on)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    emit unreadChanged();
 }
 
 } // namespace Zelvorin

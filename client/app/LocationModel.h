@@ -36,10 +36,16 @@ public:
     double yaw() const;
     double pitch() const;
     double roll() const;
+    // True while that report could not be read from the controller and none has come since:
+    // its getters then hold what was there before, not the controller's.
+    bool isLocationUnread() const;
+    bool isAttitudeUnread() const;
 
 signals:
     void locationChanged();
     void attitudeChanged();
+    // One of the two above changed; emitted after the report's own signal.
+    void unreadChanged();
 
 public slots:
     void onLocation(Zelvorin::Norvex::Location::Location location);
@@ -47,6 +53,8 @@ public slots:
 
 private:
     void load();
+    void setUnread(bool& flag, bool on);
+
     AppData& data;
     ChannelFollower* follower;
     bool connected = false;
@@ -64,6 +72,11 @@ private:
     double yawValue = 0.0;
     double pitchValue = 0.0;
     double rollValue = 0.0;
+    bool locationUnread = false;
+    bool attitudeUnread = false;
+    // Whether a report of each came since the last start, so a failed read of it marks nothing.
+    bool locationBrought = false;
+    bool attitudeBrought = false;
 };
 
 } // namespace Zelvorin

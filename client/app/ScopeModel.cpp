@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <utility>
 
 namespace Zelvorin {
 
@@ -151,10 +152,12 @@ QSharedPointer<QCPGraphDataContainer>& ScopeModel::traceData(int trace)
 }
 
 // The channels, the running state and the active channel, one load each so the reads go out side
-// by side; a failed read leaves what was there before and is made again. The view selects the
-// active channel again when the channels land, whichever lands first.
+// by side; a failed read leaves what was there before, marked unread, and is made again. The view
+// selects the active channel again when the channels land, whichever lands first.
 void ScopeModel::load()
 {
+    runningBrought = false;
+    channelBrought = false;
     follower->loadRetrying<ScopeClientService>(
         [](ScopeClientService& scope) {
             ValueRead<QStringList> read;
@@ -177,6 +180,8 @@ void ScopeModel::load()
         [this](const ValueRead<bool>& read) {
             if (read.wasRead())
                 onRunningChanged(read.value);
+            else if (!runningBrought)
+                setUnread(runningUnread, true);
         },
         ScopeRunningLoad);
     follower->loadRetrying<ScopeClientService>(
@@ -189,6 +194,8 @@ void ScopeModel::load()
         [this](const ValueRead<std::int32_t>& read) {
             if (read.wasRead())
                 onChannelChanged(read.value);
+            else if (!channelBrought)
+                setUnread(channelUnread, true);
         },
         ScopeActiveChannelLoad);
 }
@@ -198,16 +205,37 @@ QStringList ScopeModel::channels() const
     return channelNames;
 }
 
+bool ScopeModel::isUnread(int column) const
+{
+    return (column == RunningColumn && runningUnread) || (column == ChannelColumn && channelUnread);
+}
+
 void ScopeModel::onRunningChanged(bool on)
 {
     running = on;
+    runningBrought = true;
+    const bool wasUnread = std::exchange(runningUnread, false);
     changed(RunningColumn);
+    if (wasUnread)
+        emit unreadChanged();
 }
 
 void ScopeModel::onChannelChanged(int channel)
 {
     activeChannel = channel;
+    channelBrought = true;
+    const bool wasUnread = std::exchange(channelUnread, false);
     changed(ChannelColumn);
+    if (wasUnread)
+        emit unreadChanged();
+}
+
+void ScopeModel::setUnread(bool& flag, bool on)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    emit unreadChanged();
 }
 
 void ScopeModel::onChannelData(int channel, double rate, QList<double> samples)
@@ -241,9 +269,12 @@ bool ScopeModel::chooseChannel(int channel, QWidget* control)
             return CommandLines{{label, scope->setActiveChannel(channel)}};
         },
         [this, channel](const CommandLines& answers, bool latest) {
-            // A channel taken is what the controller holds, also under a newer choice still out.
-            if (!answers.value(0).second)
+            // A channel taken is what the controller holds, also under a newer choice still out,
+            // and known from then on, whether or not its read failed at the start.
+            if (!answers.value(0).second) {
                 activeChannel = channel;
+                setUnread(channelUnread, false);
+            }
             if (latest) {
                 chosenChannel.reset();
                 changed(ChannelColumn);

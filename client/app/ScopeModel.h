@@ -63,9 +63,14 @@ public:
     bool chooseChannel(int channel, QWidget* control = nullptr);
     // The channel choices the operator made.
     ChoiceSlots& choices() const { return *choiceSlots; }
+    // Whether the controller's value of the column (the active channel, the running flag) could
+    // not be read at the last start and has not been reported since: the column then holds what
+    // it held before, not the controller's.
+    bool isUnread(int column) const;
 
 signals:
     void onChannelsChanged();
+    void unreadChanged();
 
 public slots:
     void load();
@@ -76,6 +81,8 @@ public slots:
 
 private:
     void changed(int column);
+    // Marks a read value (`flag`) unread, unless the controller reported it since the start.
+    void setUnread(bool& flag, bool on);
 
     AppData& appData;
     ChannelFollower* follower;
@@ -90,6 +97,11 @@ private:
     std::array<double, TraceCount> traceScale{1.0, 1.0, 1.0, 1.0, 1.0};
     std::array<double, TraceCount> traceOffset{};
     bool running = false;
+    bool runningUnread = false;
+    bool channelUnread = false;
+    // Whether the controller reported each since the last start.
+    bool runningBrought = false;
+    bool channelBrought = false;
     std::array<QSharedPointer<QCPGraphDataContainer>, TraceCount> traces;
 };
 

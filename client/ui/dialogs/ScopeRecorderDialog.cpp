@@ -14,6 +14,7 @@
 #include "ui/widgets/FormBuilder.h"
 #include "ui/widgets/SwitchButton.h"
 #include "ui/widgets/ListReadNotice.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -30,6 +31,8 @@
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableView>
+
+#include <optional>
 
 namespace Zelvorin {
 
@@ -150,6 +153,10 @@ ScopeRecorderDialog::ScopeRecorderDialog(AppData& data, QWidget* parent)
     connect(triggerSwitch, &QAbstractButton::clicked, this, &ScopeRecorderDialog::onTrigger);
     edits = new EditMarks(this);
     edits->watch({channel, preTrigger, postTrigger});
+    // What the operator sets is the operator's, read or not.
+    connect(channel, &QComboBox::currentIndexChanged, this, [this] { markUnread(channel, false); });
+    connect(preTrigger, &QSpinBox::valueChanged, this, [this] { markUnread(preTrigger, false); });
+    connect(postTrigger, &QSpinBox::valueChanged, this, [this] { markUnread(postTrigger, false); });
     follower = new ChannelFollower(data, this);
     follower->follow<ScopeRecorderClientService>(
         [this](ScopeRecorderClientService& recorder) {
@@ -195,19 +202,24 @@ void ScopeRecorderDialog::onStreamsStarted()
                 channel->clear();
                 for (int id = 0; id < read.names.size(); ++id)
                     channel->addItem(read.names[id], id);
-                // A value no call wrote is not applied: the control keeps what it showed.
+                // A value no call wrote is not applied: the control keeps what it showed, marked.
                 if (read.activeRead)
                     channel->setCurrentIndex(read.active);
+                markUnread(channel, !read.activeRead);
             }
             if (read.runningRead)
                 recorderSwitch->setChecked(read.state.running);
-            if (read.preRead && !edits->edited(preTrigger)) {
+            if (!edits->edited(preTrigger)) {
                 const QSignalBlocker block(preTrigger);
-                preTrigger->setValue(read.pre);
+                if (read.preRead)
+                    preTrigger->setValue(read.pre);
+                markUnread(preTrigger, !read.preRead);
             }
-            if (read.postRead && !edits->edited(postTrigger)) {
+            if (!edits->edited(postTrigger)) {
                 const QSignalBlocker block(postTrigger);
-                postTrigger->setValue(read.post);
+                if (read.postRead)
+                    postTrigger->setValue(read.post);
+                markUnread(postTrigger, !read.postRead);
             }
             showState(read.state);
             downloadButton->setEnabled(true);
@@ -253,18 +265,24 @@ void ScopeRecorderDialog::showState(const RecorderState& state)
 
 void ScopeRecorderDialog::onEnable()
 {
+    // A setting that could not be read and that the operator left is not sent: the controller
+    // keeps its own rather than the field's guess.
     struct Start
     {
         bool start;
-        int channel;
-        int preTrigger, postTrigger;
+        std::optional<int> channel;
+        std::optional<int> preTrigger, postTrigger;
         QStringList labels;
     };
-    const Start given{recorderSwitch->isChecked(),
-                      channel->currentData().toInt(),
-                      preTrigger->value(),
-                      postTrigger->value(),
-                      {tr("Channel -"), tr("Pre-trigger Time -"), tr("Post-trigger Time -"), tr("Start -"), tr("Stop -")}};
+    const auto unlessUnread = [](QWidget* field, int value) {
+        return isMarkedUnread(field) ? std::nullopt : std::optional<int>(value);
+    };
+    const Start given{
+        recorderSwitch->isChecked(),
+        unlessUnread(channel, channel->currentData().toInt()),
+        unlessUnread(preTrigger, preTrigger->value()),
+        unlessUnread(postTrigger, postTrigger->value()),
+        {tr("Channel -"), tr("Pre-trigger Time -"), tr("Post-trigger Time -"), tr("Start -"), tr("Stop -")}};
     // A switch: the last click goes out once the one before landed. After a refusal the switch
     // shows what the controller says, not what the click made it.
     sendChoices(
@@ -273,10 +291,15 @@ void ScopeRecorderDialog::onEnable()
         [given](ScopeRecorderClientService& recorder) {
             if (!given.start)
                 return CommandLines{{given.labels[4], recorder.stopRecorder()}};
-            return CommandLines{{given.labels[0], recorder.setActiveChannel(given.channel)},
-                                {given.labels[1], recorder.setPreTriggerTime(given.preTrigger)},
-                                {given.labels[2], recorder.setPostTriggerTime(given.postTrigger)},
-                                {given.labels[3], recorder.startRecorder()}};
+            CommandLines lines;
+            if (given.channel)
+                lines.append({given.labels[0], recorder.setActiveChannel(*given.channel)});
+            if (given.preTrigger)
+                lines.append({given.labels[1], recorder.setPreTriggerTime(*given.preTrigger)});
+            if (given.postTrigger)
+                lines.append({given.labels[2], recorder.setPostTriggerTime(*given.postTrigger)});
+            lines.append({given.labels[3], recorder.startRecorder()});
+            return lines;
         },
         [this](bool carriedOut) {
             if (!carriedOut)

@@ -35,7 +35,10 @@ LocationPanel::LocationPanel(AppData& data, QWidget* parent)
 void LocationPanel::showPosition()
 {
     const LocationModel& model = data.locationModel;
-    const Core::Status read = model.isPositionValid() ? Core::Status() : Core::Status(3, tr("no position"));
+    // A position the model could not read is the controller's no more than an invalid one.
+    const Core::Status read = model.isLocationUnread()  ? Core::Status(8, tr("not read"))
+                              : model.isPositionValid() ? Core::Status()
+                                                        : Core::Status(3, tr("no position"));
     form().show(latitude, read, model.latitude());
     form().show(longitude, read, model.longitude());
     form().show(altitude, read, model.altitude());
@@ -55,8 +58,11 @@ void LocationPanel::onUseDeviceChanged(bool on)
             form().unmark(field);
         connect(&data.locationModel, &LocationModel::locationChanged, this, &LocationPanel::onLocation,
                 Qt::UniqueConnection);
+        connect(&data.locationModel, &LocationModel::unreadChanged, this, &LocationPanel::onLocation,
+                Qt::UniqueConnection);
     } else {
         disconnect(&data.locationModel, &LocationModel::locationChanged, this, &LocationPanel::onLocation);
+        disconnect(&data.locationModel, &LocationModel::unreadChanged, this, &LocationPanel::onLocation);
     }
     // The gate holds whatever the source: below operate the fields stay disabled.
     const bool editable = form().allowed() && !on;

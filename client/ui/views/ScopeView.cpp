@@ -6,6 +6,7 @@
 #include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ColorButton.h"
 #include "ui/widgets/FormBuilder.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include "angles/Angles.h"
 
@@ -114,6 +115,13 @@ ScopeView::ScopeView(AppData& data, QWidget* parent)
     mapping = false;
     onRunningChanged();
     onChannelsChanged();
+    // What the model could not read is marked; the buttons then follow no guessed state.
+    const auto showUnread = [this] {
+        onRunningChanged();
+        markUnread(channelCombo, this->data.scopeModel.isUnread(ScopeModel::ChannelColumn));
+    };
+    connect(model, &ScopeModel::unreadChanged, this, showUnread);
+    showUnread();
     selectQuietly(timeSpanCombo, model->index(0, ScopeModel::TimeSpanColumn).data().toDouble());
 
     connect(&plotTimer, &QTimer::timeout, this, &ScopeView::onPlotTimeout);
@@ -304,8 +312,12 @@ void ScopeView::onStopClicked()
 void ScopeView::onRunningChanged()
 {
     const bool running = data.scopeModel.index(0, ScopeModel::RunningColumn).data().toBool();
-    startButton->setEnabled(!running);
-    stopButton->setEnabled(running);
+    // Not read, the scope may be running or not: both presses stay open, the controller decides.
+    const bool unread = data.scopeModel.isUnread(ScopeModel::RunningColumn);
+    startButton->setEnabled(unread || !running);
+    stopButton->setEnabled(unread || running);
+    markUnread(startButton, unread);
+    markUnread(stopButton, unread);
 }
 
 // A choice of the model's: the box shows it, busy, while it is out, and the controller's channel

@@ -6,6 +6,7 @@
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
 #include "ui/widgets/CommandReport.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -57,6 +58,14 @@ QLabel* indicatorLabel(const QString& text = QString())
 QSpacerItem* verticalStretch()
 {
     return new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
+}
+
+// "Tank Pressure:" names its value "tankPressure".
+QString fieldName(const char* caption)
+{
+    QString name = QString::fromLatin1(caption).remove(QLatin1Char(':')).remove(QLatin1Char(' '));
+    name[0] = name[0].toLower();
+    return name;
 }
 
 // Red while the value behind the text is not valid.
@@ -183,6 +192,9 @@ StatusView::StatusView(AppData& data, QWidget* parent)
     connect(&data.locationModel, &LocationModel::attitudeChanged, this, &StatusView::onAttitudeChanged);
     onLocationChanged();
     onAttitudeChanged();
+    connect(&data.dehydratorModel, &DehydratorModel::unreadChanged, this, &StatusView::showUnread);
+    connect(&data.locationModel, &LocationModel::unreadChanged, this, &StatusView::showUnread);
+    showUnread();
 
     clearFaultsButton = new QPushButton(tr("Clear Faults"));
     clearFaultsButton->setObjectName(QStringLiteral("clearFaultsButton"));
@@ -259,15 +271,15 @@ QGroupBox* StatusView::buildDehydratorGroup()
         QCheckBox* box = createIndicator(tr(light.text), light.type, (cached.*light.initial)());
         connect(model, light.signal, box, &QCheckBox::setChecked);
         grid->addWidget(box, row++, 0, 1, 3);
+        dehydratorFields << box;
     }
     grid->addItem(new QSpacerItem(1, 5, QSizePolicy::Fixed, QSizePolicy::Fixed), row++, 0);
     Index index = TankPressure;
     for (const DehydratorReading& reading : DehydratorReadings) {
         QLabel* value = indicatorLabel();
-        QString name = QString::fromLatin1(reading.name).remove(QLatin1Char(':')).remove(QLatin1Char(' '));
-        name[0] = name[0].toLower();
-        value->setObjectName(name);
+        value->setObjectName(fieldName(reading.name));
         widgets[index] = value;
+        dehydratorFields << value;
         grid->addWidget(indicatorLabel(tr(reading.name)), row, 0);
         grid->addWidget(value, row, 1);
         grid->addWidget(indicatorLabel(QString::fromUtf8(reading.unit)), row, 2);
@@ -301,6 +313,7 @@ QGroupBox* StatusView::buildLocationGroup()
                                                     {Heading, QT_TR_NOOP("Heading:")}};
     for (const auto& [index, text] : values) {
         auto* value = new QLabel;
+        value->setObjectName(fieldName(text));
         // Only numbers the client formats and its own colour tags reach these labels.
         value->setTextFormat(Qt::RichText);
         widgets[index] = value;
@@ -327,6 +340,7 @@ QGroupBox* StatusView::buildAttitudeGroup()
     int row = 3;
     for (const auto& [index, text] : values) {
         auto* value = new QLabel;
+        value->setObjectName(fieldName(text));
         value->setTextFormat(Qt::PlainText);
         widgets[index] = value;
         grid->addWidget(new QLabel(tr(text)), row, 0);
@@ -344,6 +358,21 @@ QLabel* StatusView::label(Index index) const
 QCheckBox* StatusView::indicator(Index index) const
 {
     return static_cast<QCheckBox*>(widgets[index]);
+}
+
+void StatusView::showUnread()
+{
+    // Only a change is drawn again: a field never marked keeps its look as built.
+    const auto mark = [](QWidget* field, bool unread) {
+        if (isMarkedUnread(field) != unread)
+            markUnread(field, unread);
+    };
+    for (QWidget* field : std::as_const(dehydratorFields))
+        mark(field, data.dehydratorModel.isUnread());
+    for (int index = GpsConnected; index <= Heading; ++index)
+        mark(widgets[index], data.locationModel.isLocationUnread());
+    for (int index = ImuConnected; index <= Roll; ++index)
+        mark(widgets[index], data.locationModel.isAttitudeUnread());
 }
 
 // The groups stay as they are until their reads land; the two run side by side.

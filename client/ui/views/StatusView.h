@@ -77,6 +77,8 @@ private:
     void setReading(Index index, double value);
     QLabel* label(Index index) const;
     QCheckBox* indicator(Index index) const;
+    // Marks what the models could not read from the controller.
+    void showUnread();
 
     // The loads of the optional groups, side by side.
     enum Load { DehydratorLoad, LocationLoad };
@@ -89,6 +91,8 @@ private:
     QGroupBox* locationGroup = nullptr;
     QGroupBox* attitudeGroup = nullptr;
     std::array<QWidget*, WidgetCount> widgets{};
+    // The dehydrator's lights and readings, marked together while its status is unread.
+    QList<QWidget*> dehydratorFields;
 };
 
 } // namespace Zelvorin

@@ -5,6 +5,7 @@
 #include "services/MotionClientService.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/PressCommand.h"
+#include "ui/widgets/UnreadMark.h"
 #include "ui/wizard/OffsetPage.h"
 
 #include "angles/Angles.h"
@@ -60,6 +61,7 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
     setSubTitle(tr("Set location and heading using Differential GPS"));
 
     connect(&data.locationModel, &LocationModel::locationChanged, this, &GpsPage::onLocationChanged);
+    connect(&data.locationModel, &LocationModel::unreadChanged, this, &GpsPage::onLocationChanged);
     onLocationChanged();
     connect(applyButton, &QPushButton::clicked, this, &GpsPage::onApply);
 
@@ -89,6 +91,9 @@ GpsPage::GpsPage(AppData& data, QWidget* parent)
 QString GpsPage::missing() const
 {
     const LocationModel& location = data.locationModel;
+    // What the model holds then is not the controller's, and must not be sent back to it.
+    if (location.isLocationUnread())
+        return tr("Needs the GPS location read from the controller.");
     if (!location.isConnected())
         return tr("Needs a connected GPS device.");
     if (!location.isPositionValid() || !std::isfinite(location.latitude()) || !std::isfinite(location.longitude())
@@ -119,6 +124,9 @@ void GpsPage::onLocationChanged()
     // The schema gives the heading's accuracy in degrees.
     heading->setText(
         tr("%1 \u00B0 +/- %2 \u00B0").arg(location.heading(), 0, 'f', 1).arg(location.headingAccuracy(), 0, 'f', 1));
+    for (QWidget* field : std::initializer_list<QWidget*>{deviceConnected, positionValid, headingValid, latitude,
+                                                          longitude, altitude, heading})
+        markUnread(field, location.isLocationUnread());
     const QString reason = missing();
     gatePress(data, this, applyButton, reason.isEmpty());
     // Empty while the button can be used.

@@ -7,6 +7,7 @@
 #include "ui/panels/AxisModePanel.h"
 #include "ui/panels/RssiPanel.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/widgets/UnreadMark.h"
 #include "ui/wizard/OffsetPage.h"
 
 #include <QDateTime>
@@ -106,6 +107,7 @@ SettingsPage::SettingsPage(AppData& data, QWidget* parent)
     connect(locationButton, &QPushButton::clicked, this, &SettingsPage::onSettings);
     connect(&data.statusModel, &StatusModel::timeChanged, this, &SettingsPage::onDateTimeChanged);
     connect(&data.locationModel, &LocationModel::locationChanged, this, &SettingsPage::onLocationChanged);
+    connect(&data.locationModel, &LocationModel::unreadChanged, this, &SettingsPage::onLocationChanged);
     if (const auto designate = service<DesignateClientService>(data))
         connect(designate.data(), &DesignateClientService::sunPositionChanged, this, &SettingsPage::onSunChanged);
     loads = new BackgroundLoads(data, this);
@@ -159,6 +161,8 @@ void SettingsPage::onLocationChanged()
     latitude->setText(QStringLiteral("%1 \u00B0").arg(location.latitude(), 0, 'f', 7));
     longitude->setText(QStringLiteral("%1 \u00B0").arg(location.longitude(), 0, 'f', 7));
     altitude->setText(QStringLiteral("%1 m").arg(location.altitude(), 0, 'f', 2));
+    for (QLabel* field : {latitude, longitude, altitude})
+        markUnread(field, location.isLocationUnread());
 }
 
 void SettingsPage::onSunChanged(double az, double el)

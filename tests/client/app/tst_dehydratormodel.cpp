@@ -1,4 +1,5 @@
 #include "app/DehydratorModel.h"
+#include "connection/ControllerWatch.h"
 #include "services/DehydratorClientService.h"
 
 #include "ModelBench.h"
@@ -87,6 +88,7 @@ public:
         watch(model, &DehydratorModel::temperatureChanged, "temperatureChanged");
         watch(model, &DehydratorModel::runtimeChanged, "runtimeChanged");
         watch(model, &DehydratorModel::lastRuntimeChanged, "lastRuntimeChanged");
+        watch(model, &DehydratorModel::unreadChanged, "unreadChanged");
     }
 
     // The names alone, for checks of order.
@@ -130,6 +132,7 @@ private slots:
     void warningsRule();
     void loadOnStreamsStarted_data();
     void loadOnStreamsStarted();
+    void unreadUntilReadOrStreamed();
     void followsTheControllersStreams();
     void stopResetsAndEndsFollowing();
     void withoutServiceNothingChanges();
@@ -274,7 +277,8 @@ void TestDehydratorModel::loadOnStreamsStarted_data()
 }
 
 // Each start reads the status and the enable setting, announces all twenty fields in order
-// whatever the cache held, then the warnings and the receipt; refused reads give the defaults.
+// whatever the cache held, then the warnings and the receipt. Refused reads announce nothing:
+// the status is marked unread and keeps what it held, and an unread switch raises no warnings.
 void TestDehydratorModel::loadOnStreamsStarted()
 {
     QFETCH(QString, served);
@@ -297,20 +301,102 @@ void TestDehydratorModel::loadOnStreamsStarted()
 
     DehydratorModel model(*bench->data);
     // A cache equal to what is served, so the announcements cannot come from differences.
-    model.onStatus(refused ? DehydratorStatus() : status(served));
+    model.onStatus(status(served));
     DehydratorSignalLog seen(model);
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(DehydratorStatusStream));
 
-    QStringList expected = FieldSignals;
+    QStringList expected = refused ? QStringList{"unreadChanged"} : FieldSignals;
     if (warnings)
         expected << "warningsChanged";
-    expected << "statusReceived";
+    if (!refused)
+        expected << "statusReceived";
     QCOMPARE(seen.names(), expected);
     QCOMPARE(model.warnings(), warnings);
-    QVERIFY(same(model.status(), refused ? DehydratorStatus() : status(served)));
+    QCOMPARE(model.isUnread(), refused);
+    QVERIFY(same(model.status(), status(served)));
     if (served.contains(QLatin1String("nan")) && !refused)
         QVERIFY(seen.entries.contains(QStringLiteral("humidityChanged=nan")));
+}
+
+// A status that could not be read at a start stays marked unread until the controller's values
+// come, by a later try or by the stream, and a try failing after the stream brought them marks
+// nothing again.
+void TestDehydratorModel::unreadUntilReadOrStreamed()
+{
+    struct Row
+    {
+        const char* name;
+        CallScript failure; // how the controller meets the status reads before it answers
+        bool streamed;      // the values come by the stream, not by a try
+    };
+    CallScript refusedOnce;
+    refusedOnce.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+    refusedOnce.times = 1;
+    CallScript stalledOnce;
+    stalledOnce.neverAnswer = true;
+    stalledOnce.times = 1;
+    CallScript refusedAlways;
+    refusedAlways.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "denied");
+    const Row rows[] = {
+        {"refused, then tried again", refusedOnce, false},
+        {"stalled, then tried again", stalledOnce, false},
+        {"refused, then streamed", refusedAlways, true},
+    };
+    const DehydratorStatus served = status("connected,system,highHumidity,humidity=71.5,tankPressure=42");
+    for (const Row& row : rows) {
+        const QByteArray name(row.name);
+        // One bench at a time: each sets the working folder and puts it back as it goes.
+        bench.reset();
+        bench = std::make_unique<ModelBench>();
+        QVERIFY(bench->addService<DehydratorClientService>());
+        auto limits = bench->data->clientChannel.watch()->limits();
+        limits.unaryDeadline = std::chrono::milliseconds(1500);
+        limits.streamRetryFirst = std::chrono::milliseconds(100);
+        limits.streamRetryLongest = std::chrono::milliseconds(200);
+        bench->data->clientChannel.watch()->setLimits(limits);
+        bench->controller->script(DehydratorService + "GetCurrentStatus", row.failure);
+        CallScript answered;
+        answered.reply = sharedDehydrator(served);
+        bench->controller->script(DehydratorService + "GetCurrentStatus", answered);
+        Norvex::Dehydrator::GetEnableReply enableReply;
+        enableReply.set_enable(true);
+        CallScript enabled;
+        enabled.reply = sharedDehydrator(enableReply);
+        bench->controller->script(DehydratorService + "GetEnable", enabled);
+
+        // The application's own model: another beside it would take the scripted failure in its place.
+        DehydratorModel& model = bench->data->dehydratorModel;
+        DehydratorSignalLog seen(model);
+        QVERIFY2(bench->connectAndLogin(), name.constData());
+        bench->data->clientChannel.startAsyncStreams();
+        if (row.streamed) {
+            QTRY_VERIFY2_WITH_TIMEOUT(model.isUnread(), name.constData(), 10000);
+            QVERIFY(bench->controller->waitForOpenStreams(DehydratorStatusStream, 1, ModelBench::Timeout));
+            QCOMPARE(bench->controller->push(DehydratorStatusStream, served), 1);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(seen.entries.contains(QStringLiteral("unreadChanged=0")), name.constData(), 15000);
+        QVERIFY2(!model.isUnread(), name.constData());
+        QVERIFY2(same(model.status(), served), name.constData());
+        QVERIFY2(model.warnings(), name.constData());
+        // Marked first: nothing of the defaults announced as the controller's, no warning from
+        // them; then the controller's values, and the mark goes before the receipt.
+        QStringList log = seen.entries;
+        log.removeAll(QStringLiteral("warningsChanged=1"));
+        QCOMPARE(log.first(), QStringLiteral("unreadChanged=1"));
+        QVERIFY2(log.contains(QStringLiteral("humidityChanged=71.5")), qPrintable(log.join(',')));
+        QCOMPARE(log.mid(log.size() - 2), QStringList({"unreadChanged=0", "statusReceived"}));
+        QVERIFY2(seen.entries.indexOf(QStringLiteral("warningsChanged=1")) > 0, qPrintable(seen.entries.join(',')));
+        if (row.streamed) {
+            // The tries go on and fail; the streamed values stay the controller's.
+            const auto reads = [this] {
+                return int(bench->controller->calls(DehydratorService + "GetCurrentStatus").size());
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(reads(), bench->data->clientChannel.limits().listTries, 15000);
+            QVERIFY(bench->settle());
+            QVERIFY2(!model.isUnread(), name.constData());
+        }
+    }
 }
 
 // The status stream and the enable events of the controller reach the model.

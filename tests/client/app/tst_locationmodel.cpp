@@ -1,4 +1,5 @@
 #include "app/LocationModel.h"
+#include "connection/ControllerWatch.h"
 #include "services/LocationClientService.h"
 
 #include "ModelBench.h"
@@ -141,6 +142,7 @@ private slots:
     void emptyBeforeStreams();
     void loadOnStreamsStarted_data();
     void loadOnStreamsStarted();
+    void unreadUntilReadOrReported();
     void followEvents_data();
     void followEvents();
     void stopKeepsValuesAndEndsFollowing();
@@ -181,6 +183,7 @@ void TestLocationModel::record(LocationModel& model)
 {
     connect(&model, &LocationModel::locationChanged, this, [this] { signalsSeen << QStringLiteral("location"); });
     connect(&model, &LocationModel::attitudeChanged, this, [this] { signalsSeen << QStringLiteral("attitude"); });
+    connect(&model, &LocationModel::unreadChanged, this, [this] { signalsSeen << QStringLiteral("unread"); });
 }
 
 void TestLocationModel::emptyBeforeStreams()
@@ -214,7 +217,7 @@ void TestLocationModel::loadOnStreamsStarted_data()
 }
 
 // Each start reads both reports and announces them once each, location first; a refused read
-// stores the empty report, announced like any other.
+// announces nothing and marks both reports unread, keeping what the model held.
 void TestLocationModel::loadOnStreamsStarted()
 {
     QFETCH(int, read);
@@ -237,12 +240,105 @@ void TestLocationModel::loadOnStreamsStarted()
 
     QVERIFY(bench->connectAndLogin());
     QVERIFY(bench->startStreams(LocationEvents));
-    QCOMPARE(signalsSeen, QStringList({"location", "attitude"}));
+    QCOMPARE(signalsSeen, loaded ? QStringList({"location", "attitude"}) : QStringList({"unread", "unread"}));
     const QString want = loaded ? expected(served, servedAttitude, servedAttitude.deviceconnected())
-                                : expected(Location(), Attitude(), false);
+                                : expected(location(true, true, 1, 2, 3, 4), attitude(true, true, 5, 6, 7), true);
     QCOMPARE(snapshot(model), want);
+    QCOMPARE(model.isLocationUnread(), !loaded);
+    QCOMPARE(model.isAttitudeUnread(), !loaded);
     if (loaded && std::isnan(served.pos().lat()))
         QVERIFY(std::isnan(model.latitude()) && std::isnan(model.roll()));
+}
+
+// A report that could not be read at a start stays marked unread, the other one not, until the
+// controller's comes by a later try or by an event; a try failing after the event marks nothing.
+void TestLocationModel::unreadUntilReadOrReported()
+{
+    struct Row
+    {
+        const char* name;
+        std::string failing; // the read the controller refuses or stalls
+        CallScript failure;
+        bool reported; // the values come by an event, not by a try
+    };
+    CallScript refusedOnce;
+    refusedOnce.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+    refusedOnce.times = 1;
+    CallScript stalledOnce;
+    stalledOnce.neverAnswer = true;
+    stalledOnce.times = 1;
+    CallScript inBandAlways;
+    inBandAlways.statusCode = 10;
+    inBandAlways.description = "no device";
+    const Row rows[] = {
+        {"location refused, then tried again", "GetLocation", refusedOnce, false},
+        {"attitude stalled, then tried again", "GetAttitude", stalledOnce, false},
+        {"location refused in-band, then reported", "GetLocation", inBandAlways, true},
+        {"attitude refused in-band, then reported", "GetAttitude", inBandAlways, true},
+    };
+    const Location fix = location(true, true, -33.9, 18.4, 42, 271.5);
+    const Attitude level = attitude(true, true, 12.5, -1.25, 0.5);
+    for (const Row& row : rows) {
+        const QByteArray name(row.name);
+        const bool forLocation = row.failing == "GetLocation";
+        // One bench at a time: each sets the working folder and puts it back as it goes.
+        bench.reset();
+        bench = std::make_unique<ModelBench>();
+        service = bench->addService<LocationClientService>();
+        QVERIFY(service);
+        auto limits = bench->data->clientChannel.watch()->limits();
+        limits.unaryDeadline = std::chrono::milliseconds(1500);
+        limits.streamRetryFirst = std::chrono::milliseconds(100);
+        limits.streamRetryLongest = std::chrono::milliseconds(200);
+        bench->data->clientChannel.watch()->setLimits(limits);
+        bench->controller->script(LocationService + row.failing, row.failure);
+        Norvex::Location::GetLocationReply locationReply;
+        *locationReply.mutable_location() = fix;
+        Norvex::Location::GetAttitudeReply attitudeReply;
+        *attitudeReply.mutable_attitude() = level;
+        scriptRead(*bench->controller, "GetLocation", sharedLocation(locationReply), Read::Answer);
+        scriptRead(*bench->controller, "GetAttitude", sharedLocation(attitudeReply), Read::Answer);
+
+        // The application's own model: another beside it would take the scripted failure in its place.
+        LocationModel& model = bench->data->locationModel;
+        // Held from before; the failed read leaves it, marked, not the defaults.
+        const Location before = location(false, true, 1, 2, 3, 4);
+        const Attitude beforeAttitude = attitude(false, true, 5, 6, 7);
+        model.onLocation(before);
+        model.onAttitude(beforeAttitude);
+        signalsSeen.clear();
+        record(model);
+        QVERIFY2(bench->connectAndLogin(), name.constData());
+        bench->data->clientChannel.startAsyncStreams();
+        const auto unread = [&] { return forLocation ? model.isLocationUnread() : model.isAttitudeUnread(); };
+        QTRY_VERIFY2_WITH_TIMEOUT(signalsSeen.contains(QStringLiteral("unread")), name.constData(), 10000);
+        // Both landed together: the one read announced, the other marked and kept.
+        QCOMPARE(signalsSeen.mid(0, 2),
+                 forLocation ? QStringList({"unread", "attitude"}) : QStringList({"location", "unread"}));
+        if (forLocation)
+            QVERIFY2(model.latitude() == 1 && model.isAttitudeUnread() == false, name.constData());
+        else
+            QVERIFY2(model.yaw() == 5 && model.isLocationUnread() == false, name.constData());
+
+        if (row.reported) {
+            QVERIFY(unread());
+            QVERIFY(bench->controller->waitForOpenStreams(LocationEvents, 1, ModelBench::Timeout));
+            QCOMPARE(bench->controller->push(LocationEvents, forLocation ? locationEvent(fix) : attitudeEvent(level)),
+                     1);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(signalsSeen.count(QStringLiteral("unread")) == 2, name.constData(), 15000);
+        QVERIFY2(!unread(), name.constData());
+        QCOMPARE(snapshot(model), expected(fix, level, true));
+        // The report first, then the mark goes.
+        QCOMPARE(signalsSeen.mid(signalsSeen.size() - 2),
+                 QStringList({forLocation ? "location" : "attitude", "unread"}));
+        if (row.reported) {
+            const auto reads = [&] { return int(bench->controller->calls(LocationService + row.failing).size()); };
+            QTRY_COMPARE_WITH_TIMEOUT(reads(), bench->data->clientChannel.limits().listTries, 15000);
+            QVERIFY(bench->settle());
+            QVERIFY2(!unread(), name.constData());
+        }
+    }
 }
 
 void TestLocationModel::followEvents_data()

@@ -306,6 +306,52 @@ private slots:
         QVERIFY(model.index(0, ScopeModel::RunningColumn).data().toBool());
     }
 
+    // The running state and the active channel refused at a start keep what the model held,
+    // marked unread, and are tried again; the controller's report of either makes it read, and a
+    // try failing after that marks nothing.
+    void unreadUntilReadOrReported()
+    {
+        ScopeModel& model = bench->data->scopeModel;
+        model.onRunningChanged(true);
+        model.onChannelChanged(1);
+        QSignalSpy unread(&model, &ScopeModel::unreadChanged);
+        CallScript refused;
+        refused.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "denied");
+        bench->controller->script(ScopeService + "IsRunning", refused);
+        bench->controller->script(ScopeService + "GetActiveChannel", refused);
+        bench->controller->clearCalls();
+        emit bench->data->clientChannel.streamsStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(model.isUnread(ScopeModel::RunningColumn) && model.isUnread(ScopeModel::ChannelColumn),
+                                 10000);
+        QCOMPARE(unread.size(), 2);
+        QVERIFY(!model.isUnread(ScopeModel::TimeSpanColumn));
+        QVERIFY(model.index(0, ScopeModel::RunningColumn).data().toBool());
+        QCOMPARE(model.index(0, ScopeModel::ChannelColumn).data().toInt(), 1);
+
+        Norvex::Scope::Event stopped;
+        stopped.set_type(Norvex::Scope::Event::Stopped);
+        QCOMPARE(bench->controller->push(ScopeService + "GetEvents", stopped), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUnread(ScopeModel::RunningColumn), 10000);
+        QVERIFY(!model.index(0, ScopeModel::RunningColumn).data().toBool());
+        QVERIFY(model.isUnread(ScopeModel::ChannelColumn));
+        // The running state's tries go on and fail; the report stays the controller's.
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench->controller->calls(ScopeService + "IsRunning").size()),
+                                  bench->data->clientChannel.limits().listTries, 15000);
+        QVERIFY(bench->settle());
+        QVERIFY(!model.isUnread(ScopeModel::RunningColumn));
+
+        // Answered again: the next start reads it.
+        bench->controller->clearScripts();
+        auto active = std::make_shared<Norvex::Scope::GetActiveChannelReply>();
+        active->set_id(2);
+        CallScript answered;
+        answered.reply = active;
+        bench->controller->script(ScopeService + "GetActiveChannel", answered);
+        emit bench->data->clientChannel.streamsStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUnread(ScopeModel::ChannelColumn), 10000);
+        QCOMPARE(model.index(0, ScopeModel::ChannelColumn).data().toInt(), 2);
+    }
+
 private:
     QString isolationError;
     std::unique_ptr<ModelBench> bench;

@@ -2,6 +2,7 @@
 #include "services/ScopeRecorderClientService.h"
 #include "ui/dialogs/DownloadDialog.h"
 #include "ui/widgets/SwitchButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include "ErrorWatch.h"
 #include "LoadChecks.h"
@@ -177,6 +178,56 @@ private slots:
         QCOMPARE(sent,
                  (std::vector<std::string>{"SetActiveChannel", "SetPreTriggerTime", "SetPostTriggerTime", "Start"}));
         QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("postTrigger"))->minimum(), 1);
+    }
+
+    // A channel or time the controller refused to read is marked and, left as it is, not sent with
+    // the start: the field's guess is not the controller's. Set by the operator, it goes out.
+    void unreadSettingsAreNotSent()
+    {
+        struct Row
+        {
+            const char* name;
+            bool edited;
+            std::vector<std::string> sent;
+        };
+        const Row rows[] = {
+            {"left unread", false, {"SetPostTriggerTime", "Start"}},
+            {"set by the operator", true, {"SetActiveChannel", "SetPreTriggerTime", "SetPostTriggerTime", "Start"}},
+        };
+        for (const Row& row : rows) {
+            cleanup();
+            init();
+            serveState(*bench, false, false);
+            serve(*bench, "GetActiveChannel", Norvex::ScopeRecorder::GetActiveChannelReply(), 10);
+            serve(*bench, "GetPreTriggerTime", Norvex::ScopeRecorder::GetPreTriggerTimeReply(), 10);
+            Norvex::ScopeRecorder::GetPostTriggerTimeReply post;
+            post.set_time(7);
+            serve(*bench, "GetPostTriggerTime", post);
+            QVERIFY(bench->connectAndLogin());
+            ScopeRecorderDialog dialog(*bench->data);
+            QVERIFY(loadsSettle(dialog));
+            auto* channel = dialog.findChild<QComboBox*>(QStringLiteral("channel"));
+            auto* pre = dialog.findChild<QSpinBox*>(QStringLiteral("preTrigger"));
+            auto* postField = dialog.findChild<QSpinBox*>(QStringLiteral("postTrigger"));
+            QVERIFY2(isMarkedUnread(channel) && isMarkedUnread(pre), row.name);
+            QVERIFY2(!isMarkedUnread(postField) && postField->value() == 7, row.name);
+            if (row.edited) {
+                channel->setCurrentIndex(1);
+                pre->setValue(3);
+                QVERIFY2(!isMarkedUnread(channel) && !isMarkedUnread(pre), row.name);
+            }
+            const std::size_t before = bench->controller->calls().size();
+            dialog.findChild<SwitchButton*>(QStringLiteral("recorderSwitch"))->click();
+            QVERIFY(bench->settle());
+            std::vector<std::string> sent;
+            const auto calls = bench->controller->calls();
+            for (std::size_t i = before; i < calls.size(); ++i) {
+                if (calls[i].method.find("/Set") != std::string::npos
+                    || calls[i].method.find("/Start") != std::string::npos)
+                    sent.push_back(calls[i].method.substr(Recorder.size()));
+            }
+            QVERIFY2(sent == row.sent, row.name);
+        }
     }
 
     // Each call of a start or a stop that the controller refuses is shown; the switch then shows

@@ -1,5 +1,6 @@
-// Renders the scope view with five traces, the status window and the scope recorder with a few
-// snapshots against the controller double, for the docs: scope_screenshot DIRECTORY.
+// Renders the scope view with five traces, the status window (also with the dehydrator's and the
+// location device's reads refused) and the scope recorder with a few snapshots against the
+// controller double, for the docs: scope_screenshot DIRECTORY.
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
@@ -27,6 +28,8 @@ namespace {
 
 const std::string Scope = "/Zelvorin.Norvex.Scope.GrpcService/";
 const std::string Recorder = "/Zelvorin.Norvex.ScopeRecorder.GrpcService/";
+const std::string Dehydrator = "/Zelvorin.Norvex.Dehydrator.GrpcService/";
+const std::string Location = "/Zelvorin.Norvex.Location.GrpcService/";
 
 int fail(const QString& why)
 {
@@ -123,6 +126,43 @@ Norvex::Scope::GetDataReply traces()
     return block;
 }
 
+// What the status window shows of a dehydrator and a GPS/IMU device at work.
+void pushDevices(ModelBench& bench)
+{
+    Norvex::Dehydrator::Status dehydrator;
+    dehydrator.set_connected(true);
+    dehydrator.set_system(true);
+    dehydrator.set_compressor(true);
+    dehydrator.set_tankpressure(42.5);
+    dehydrator.set_outletpressure(7.2);
+    dehydrator.set_flow(3.1);
+    dehydrator.set_temperature(68.4);
+    dehydrator.set_humidity(4.5);
+    bench.controller->push(Dehydrator + "GetStatus", dehydrator);
+    Norvex::Location::Event location;
+    Norvex::Location::Location* fix = location.mutable_location();
+    fix->set_deviceconnected(true);
+    fix->set_posvalid(true);
+    fix->set_headingvalid(true);
+    fix->mutable_pos()->set_lat(-25.8902134);
+    fix->mutable_pos()->set_lon(27.6853912);
+    fix->mutable_pos()->set_alt(1415.2);
+    fix->mutable_posacc()->set_lat(0.8);
+    fix->mutable_posacc()->set_lon(0.9);
+    fix->mutable_posacc()->set_alt(1.6);
+    fix->set_heading(12.4);
+    fix->set_headingacc(0.3);
+    bench.controller->push(Location + "GetEvents", location);
+    Norvex::Location::Event attitude;
+    Norvex::Location::Attitude* level = attitude.mutable_attitude();
+    level->set_deviceconnected(true);
+    level->set_valid(true);
+    level->mutable_euler()->set_yaw(12.4);
+    level->mutable_euler()->set_pitch(-0.35);
+    level->mutable_euler()->set_roll(0.12);
+    bench.controller->push(Location + "GetEvents", attitude);
+}
+
 bool save(QWidget& widget, const QString& path)
 {
     widget.show();
@@ -168,6 +208,26 @@ int main(int argc, char** argv)
     StatusDialog status(*bench.data);
     if (!save(status, directory + QStringLiteral("/status-window.png")))
         return fail(QStringLiteral("could not write the status window"));
+
+    // The streams start again and the controller refuses the dehydrator's status and the
+    // device's reports: the groups keep what they showed, marked unread.
+    pushDevices(bench);
+    QTest::qWait(500);
+    CallScript refused;
+    refused.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+    for (const std::string& method :
+         {Dehydrator + "GetCurrentStatus", Location + "GetLocation", Location + "GetAttitude"})
+        bench.controller->script(method, refused);
+    emit bench.data->clientChannel.streamsStarted();
+    if (!bench.settle())
+        return fail(QStringLiteral("the reads of the status window did not land"));
+    if (!bench.data->dehydratorModel.isUnread() || !bench.data->locationModel.isLocationUnread()
+        || !bench.data->locationModel.isAttitudeUnread())
+        return fail(QStringLiteral("the refused reads were not marked unread"));
+    if (!save(status, directory + QStringLiteral("/status-window-unread.png")))
+        return fail(QStringLiteral("could not write the unread status window"));
+    bench.controller->clearScripts();
+    serveScope(bench);
 
     ScopeRecorderDialog recorder(*bench.data);
     recorder.resize(640, 420);

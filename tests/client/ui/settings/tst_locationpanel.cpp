@@ -252,27 +252,37 @@ void TestLocationPanel::unreadPosition_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<double>("latitude");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("readRefused");
 
-    QTest::newRow("no position") << false << 0.0 << "0";
-    QTest::newRow("latitude 91") << true << 91.0 << "90";
+    QTest::newRow("no position") << false << 0.0 << "0" << false;
+    QTest::newRow("latitude 91") << true << 91.0 << "90" << false;
+    // Held from before; the model's read at the streams' start was refused.
+    QTest::newRow("position not read") << true << 10.5 << "10.5" << true;
 }
 
-// A position the model does not have, or one the field clamps, is not sent back unchanged.
+// A position the model does not have, could not read, or one the field clamps, is not sent back
+// unchanged.
 void TestLocationPanel::unreadPosition()
 {
     QFETCH(bool, valid);
     QFETCH(double, latitude);
     QFETCH(QString, shown);
+    QFETCH(bool, readRefused);
 
     QVERIFY(bench->connectAndLogin("operator"));
     bench->data->locationModel.onLocation(locationFix(latitude, 0, 0, valid));
+    if (readRefused) {
+        scriptRead(*bench, "Location", "GetLocation", 8, grpc::StatusCode::OK, nullptr, -1);
+        bench->data->clientChannel.startAsyncStreams();
+        QTRY_VERIFY_WITH_TIMEOUT(bench->data->locationModel.isLocationUnread(), 10000);
+    }
     LocationPanel page(*bench->data);
     page.show();
     QVERIFY(loadsSettled(&page));
     bench->controller->clearCalls();
     QCOMPARE(valuesOf(&page, {"latitude"}), QStringList({shown}));
     QCOMPARE(child(&page, "latitude")->property("valid").toString(),
-             valid ? QStringLiteral("clamped") : QStringLiteral("false"));
+             valid && !readRefused ? QStringLiteral("clamped") : QStringLiteral("false"));
     touch(child(&page, "longitude"));
     const ErrorSeen seen = applyAndRead(child<QPushButton>(&page, "applyButton"));
     QVERIFY(seen.shown);

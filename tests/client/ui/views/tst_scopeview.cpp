@@ -1,6 +1,7 @@
 #include "ui/views/ScopeView.h"
 #include "services/ScopeClientService.h"
 #include "ui/widgets/ColorButton.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include "ErrorWatch.h"
 #include "ModelBench.h"
@@ -264,6 +265,34 @@ private slots:
         QVERIFY(stop->isEnabled());
         QCOMPARE(bench->controller->push(Scope + "GetEvents", scopeEvent(Norvex::Scope::Event::Stopped)), 1);
         QTRY_VERIFY(start->isEnabled());
+    }
+
+    // The running state and the channel refused when the streams start again: the buttons do not
+    // follow a state the client guessed (both may be pressed) and the channel box is marked; the
+    // controller's next report puts them right.
+    void unreadStateOpensBothButtons()
+    {
+        ScopeView view(*bench->data);
+        auto* start = view.findChild<QPushButton*>(QStringLiteral("startButton"));
+        auto* stop = view.findChild<QPushButton*>(QStringLiteral("stopButton"));
+        auto* channel = view.findChild<QComboBox*>(QStringLiteral("channel"));
+        QVERIFY(start && stop && channel);
+        CallScript refused;
+        refused.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+        bench->controller->script(Scope + "IsRunning", refused);
+        bench->controller->script(Scope + "GetActiveChannel", refused);
+        emit bench->data->clientChannel.streamsStarted();
+        QTRY_VERIFY_WITH_TIMEOUT(isMarkedUnread(start) && isMarkedUnread(channel), 10000);
+        QVERIFY(start->isEnabled() && stop->isEnabled());
+        QVERIFY(isMarkedUnread(stop));
+
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", scopeEvent(Norvex::Scope::Event::Started)), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMarkedUnread(start), 10000);
+        QVERIFY(!start->isEnabled() && stop->isEnabled() && !isMarkedUnread(stop));
+        QVERIFY(isMarkedUnread(channel));
+        QCOMPARE(bench->controller->push(Scope + "GetEvents", scopeEvent(Norvex::Scope::Event::ChannelChanged, 2)), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMarkedUnread(channel), 10000);
+        QCOMPARE(channel->currentData().toInt(), 2);
     }
 
 private:

@@ -1,8 +1,10 @@
 #include "ui/views/StatusView.h"
+#include "connection/ControllerWatch.h"
 #include "services/DehydratorClientService.h"
 #include "services/LocationClientService.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
+#include "ui/widgets/UnreadMark.h"
 
 #include "LoadChecks.h"
 #include "ModelBench.h"
@@ -21,6 +23,7 @@ namespace {
 
 const std::string Location = "/Zelvorin.Norvex.Location.GrpcService/";
 const std::string DehydratorEnable = "/Zelvorin.Norvex.Dehydrator.GrpcService/GetEnable";
+const std::string DehydratorStatusRead = "/Zelvorin.Norvex.Dehydrator.GrpcService/GetCurrentStatus";
 const std::string ClearFaults = "/Zelvorin.Norvex.Motion.GrpcService/ClearFaults";
 
 QCheckBox* light(QWidget& view, const char* group, const QString& text)
@@ -223,6 +226,97 @@ private slots:
             for (const char* group : {"dehydratorGroup", "locationGroup", "attitudeGroup"})
                 QVERIFY(!view.findChild<QGroupBox*>(QLatin1String(group))->isVisible());
             QVERIFY(view.findChild<QGroupBox*>(QStringLiteral("azimuthGroup"))->isVisible());
+        }
+    }
+
+    // The models' reads refused or stalled at a login: the dehydrator, GPS and IMU groups mark
+    // their fields unread instead of showing defaults as the controller's; a later try brings the
+    // controller's values and the marks go.
+    void unreadGroupsAreMarked()
+    {
+        struct Row
+        {
+            const char* name;
+            bool stalled;
+        };
+        const Row rows[] = {{"refused", false}, {"stalled", true}};
+        const std::string failing[] = {DehydratorStatusRead, Location + "GetLocation", Location + "GetAttitude"};
+        for (const Row& row : rows) {
+            const QByteArray name(row.name);
+            QVERIFY(freshBench());
+            auto limits = bench->data->clientChannel.watch()->limits();
+            limits.unaryDeadline = std::chrono::milliseconds(1500);
+            bench->data->clientChannel.watch()->setLimits(limits);
+            serveFeatures(*bench, {Norvex::Location::DF_Location, Norvex::Location::DF_Attitude});
+            serveDehydratorEnable(*bench, true);
+            CallScript failure;
+            if (row.stalled)
+                failure.neverAnswer = true;
+            else
+                failure.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+            for (const std::string& method : failing)
+                bench->controller->script(method, failure);
+
+            StatusView view(*bench->data);
+            view.show();
+            QVERIFY2(bench->connectAndLogin(), name.constData());
+            bench->data->clientChannel.startAsyncStreams();
+            const auto fields = [&view] {
+                return QList<QWidget*>{light(view, "dehydratorGroup", QStringLiteral("Connected")),
+                                       light(view, "dehydratorGroup", QStringLiteral("Fan")),
+                                       view.findChild<QLabel*>(QStringLiteral("tankPressure")),
+                                       view.findChild<QLabel*>(QStringLiteral("humidity")),
+                                       light(view, "locationGroup", QStringLiteral("Position Valid")),
+                                       view.findChild<QLabel*>(QStringLiteral("latitude")),
+                                       view.findChild<QLabel*>(QStringLiteral("heading")),
+                                       light(view, "attitudeGroup", QStringLiteral("Attitude Valid")),
+                                       view.findChild<QLabel*>(QStringLiteral("yaw"))};
+            };
+            const auto marked = [&] {
+                int count = 0;
+                for (QWidget* field : fields())
+                    count += isMarkedUnread(field) ? 1 : 0;
+                return count;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(marked(), int(fields().size()), 10000);
+            for (const char* group : {"dehydratorGroup", "locationGroup", "attitudeGroup"})
+                QVERIFY2(view.findChild<QGroupBox*>(QLatin1String(group))->isVisible(), group);
+            QVERIFY(view.findChild<QLabel*>(QStringLiteral("tankPressure"))->toolTip().contains(unreadText()));
+            // The axis lights are the status stream's, never marked.
+            QVERIFY(!isMarkedUnread(light(view, "azimuthGroup", QStringLiteral("Servo Okay"))));
+
+            // The controller answers again: the next try shows its values.
+            bench->controller->clearScripts();
+            serveFeatures(*bench, {Norvex::Location::DF_Location, Norvex::Location::DF_Attitude});
+            serveDehydratorEnable(*bench, true);
+            Norvex::Dehydrator::Status dehydrator;
+            dehydrator.set_connected(true);
+            dehydrator.set_fan(true);
+            dehydrator.set_tankpressure(42.5);
+            CallScript dehydratorRead;
+            dehydratorRead.reply = std::make_shared<Norvex::Dehydrator::Status>(dehydrator);
+            bench->controller->script(DehydratorStatusRead, dehydratorRead);
+            Norvex::Location::GetLocationReply locationReply;
+            locationReply.mutable_location()->set_deviceconnected(true);
+            locationReply.mutable_location()->set_posvalid(true);
+            locationReply.mutable_location()->mutable_pos()->set_lat(38.5);
+            CallScript locationRead;
+            locationRead.reply = std::make_shared<Norvex::Location::GetLocationReply>(locationReply);
+            bench->controller->script(Location + "GetLocation", locationRead);
+            Norvex::Location::GetAttitudeReply attitudeReply;
+            attitudeReply.mutable_attitude()->set_valid(true);
+            attitudeReply.mutable_attitude()->mutable_euler()->set_yaw(12.25);
+            CallScript attitudeRead;
+            attitudeRead.reply = std::make_shared<Norvex::Location::GetAttitudeReply>(attitudeReply);
+            bench->controller->script(Location + "GetAttitude", attitudeRead);
+
+            QTRY_COMPARE_WITH_TIMEOUT(marked(), 0, 20000);
+            QCOMPARE(text(view, "tankPressure"), QStringLiteral("42.5"));
+            QVERIFY(light(view, "dehydratorGroup", QStringLiteral("Fan"))->isChecked());
+            QCOMPARE(text(view, "latitude"), QStringLiteral("38.5000000 \u00B0 +/- 0.00 m"));
+            QVERIFY(light(view, "locationGroup", QStringLiteral("Position Valid"))->isChecked());
+            QCOMPARE(text(view, "yaw"), QStringLiteral("12.25 \u00B0"));
+            QVERIFY(view.findChild<QLabel*>(QStringLiteral("tankPressure"))->toolTip().isEmpty());
         }
     }
 

@@ -1,5 +1,7 @@
 #include "ui/wizard/GpsPage.h"
 
+#include "ui/widgets/UnreadMark.h"
+
 #include "ErrorWatch.h"
 #include "PressGate.h"
 #include "TestMain.h"
@@ -107,6 +109,7 @@ private slots:
     void failedWrites();
     void applyGatedAtTheAnswer_data();
     void applyGatedAtTheAnswer();
+    void unreadLocationIsNotSent();
     void texts();
 
 private:
@@ -245,6 +248,42 @@ void TestGpsPage::applyGatedAtTheAnswer()
     QCOMPARE(seen.report.shown, 0);
     QCOMPARE(seen.enabledAfter, enabledAfter);
     QCOMPARE(bench->writes().size(), 2);
+}
+
+// A location the controller refused at the streams' start is marked unread, and what the page
+// held from before is not sent as the GPS's; the next report of the device lets the press through.
+void TestGpsPage::unreadLocationIsNotSent()
+{
+    const std::string service = "/Zelvorin.Norvex.Location.GrpcService/";
+    GpsPage page(bench->data());
+    bench->data().locationModel.onLocation(location(true, true, true, 1.5, 190.0));
+    auto* apply = child<QPushButton>(&page, "apply");
+    QVERIFY(apply->isEnabled());
+    CallScript refused;
+    refused.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+    bench->controller().script(service + "GetLocation", refused);
+    bench->data().clientChannel.startAsyncStreams();
+    QTRY_VERIFY_WITH_TIMEOUT(bench->data().locationModel.isLocationUnread(), 10000);
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(child<QLabel>(&page, "applyReason")->text(),
+             QStringLiteral("Needs the GPS location read from the controller."));
+    for (const char* name : {"deviceConnected", "positionValid", "latitude", "heading"})
+        QVERIFY2(isMarkedUnread(child<QWidget>(&page, name)), name);
+    bench->controller().clearCalls();
+    page.onApply();
+    QVERIFY(bench->bench->settle());
+    QCOMPARE(bench->writes(), QStringList());
+
+    QVERIFY(bench->controller().waitForOpenStreams(service + "GetEvents", 1, ModelBench::Timeout));
+    Norvex::Location::Event event;
+    *event.mutable_location() = location(true, true, true, 2.5, 12.5);
+    QCOMPARE(bench->controller().push(service + "GetEvents", event), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 10000);
+    for (const char* name : {"deviceConnected", "positionValid", "latitude", "heading"})
+        QVERIFY2(!isMarkedUnread(child<QWidget>(&page, name)), name);
+    QVERIFY(press(&page, "apply"));
+    QCOMPARE(bench->writes(),
+             (QStringList{"SetLocation location { lat: 2.5 lon: 2.25 alt: 10 }", "SetOffset offset: -12.5"}));
 }
 
 void TestGpsPage::texts()
