@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QList>
 #include <QRegion>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -213,13 +214,20 @@ struct Session
     // Where the view shows `widget`.
     QRect placeOf(const QWidget& widget) const { return {widget.mapTo(view.get(), QPoint()), widget.size()}; }
 
-    // Do the labels and indicators show what they showed before any status?
+    // Does the view have the labels and indicators it was built with, showing what they showed
+    // before any status?
     bool atRest() const
     {
-        return std::all_of(texts.cbegin(), texts.cend(),
-                           [](const ShownText& shown) { return shown.label->text() == shown.atRest; })
-               && std::all_of(lights.cbegin(), lights.cend(),
-                              [](const ShownLight& shown) { return shown.light->isChecked() == shown.atRest; });
+        const QList<QLabel*> nowTexts = view->findChildren<QLabel*>();
+        const QList<QAbstractButton*> nowLights = view->findChildren<QAbstractButton*>();
+        return std::equal(nowTexts.cbegin(), nowTexts.cend(), texts.cbegin(), texts.cend(),
+                          [](const QLabel* label, const ShownText& shown) {
+                              return label == shown.label && label->text() == shown.atRest;
+                          })
+               && std::equal(nowLights.cbegin(), nowLights.cend(), lights.cbegin(), lights.cend(),
+                             [](const QAbstractButton* light, const ShownLight& shown) {
+                                 return light == shown.light && light->isChecked() == shown.atRest;
+                             });
     }
 
     AppData app;
