@@ -18,19 +18,23 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QHash>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
+#include <QList>
+#include <QRegion>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <google/protobuf/stubs/logging.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 using namespace Zelvorin;
 
@@ -132,17 +136,6 @@ bool showsForeignMarkup(const QLabel& label)
     return rest.contains(QLatin1Char('<')) || rest.contains(QLatin1Char('&'));
 }
 
-// What each label and indicator of the view shows: its text, or whether it is lit.
-QHash<const QWidget*, QString> shownValues(const QWidget& view)
-{
-    QHash<const QWidget*, QString> shown;
-    for (const QLabel* label : view.findChildren<QLabel*>())
-        shown.insert(label, label->text());
-    for (const QAbstractButton* button : view.findChildren<QAbstractButton*>())
-        shown.insert(button, button->isChecked() ? QStringLiteral("lit") : QStringLiteral("unlit"));
-    return shown;
-}
-
 void readEveryCell(const QAbstractItemModel& model)
 {
     const int rows = model.rowCount();
@@ -153,6 +146,34 @@ void readEveryCell(const QAbstractItemModel& model)
             for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole)})
                 model.data(model.index(row, column), role);
 }
+
+// The view is drawn only when the target asks, into its canvas: the repaints that a shown window
+// asks for as its widgets change are dropped, so an input is drawn once at most.
+class NoRepaints : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::UpdateRequest || event->type() == QEvent::UpdateLater;
+    }
+};
+
+// A label of the view with the text it shows at rest.
+struct ShownText
+{
+    const QLabel* label;
+    QString atRest;
+};
+
+// An indicator of the view with whether it is lit at rest.
+struct ShownLight
+{
+    const QAbstractButton* light;
+    bool atRest;
+};
 
 // What every input shares: the application data with the services registered, and the status
 // view, shown.
@@ -171,18 +192,42 @@ struct Session
         view = std::make_unique<StatusView>(app);
         view->resize(900, 600);
         // Shown and laid out as on a screen, but drawn only into the kept canvas: all of it once
-        // here, and what an input changes when the input has been handed over.
+        // here, and what an input changed once the input has been handed over.
         view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->installEventFilter(new NoRepaints(view.get()));
         view->show();
         QCoreApplication::sendPostedEvents();
         canvas = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
         view->render(&canvas);
-        atRest = shownValues(*view);
+        // The view makes all its labels and indicators when it is built.
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            texts.push_back({label, label->text()});
+        for (const QAbstractButton* light : view->findChildren<QAbstractButton*>())
+            lights.push_back({light, light->isChecked()});
     }
 
     std::array<const QAbstractItemModel*, 4> lists() const
     {
         return {&app.designateModel, &app.frequencyBandModel, &app.receiverModel, &app.receiverChannelModel};
+    }
+
+    // Where the view shows `widget`.
+    QRect placeOf(const QWidget& widget) const { return {widget.mapTo(view.get(), QPoint()), widget.size()}; }
+
+    // Does the view have the labels and indicators it was built with, showing what they showed
+    // before any status?
+    bool atRest() const
+    {
+        const QList<QLabel*> nowTexts = view->findChildren<QLabel*>();
+        const QList<QAbstractButton*> nowLights = view->findChildren<QAbstractButton*>();
+        return std::equal(nowTexts.cbegin(), nowTexts.cend(), texts.cbegin(), texts.cend(),
+                          [](const QLabel* label, const ShownText& shown) {
+                              return label == shown.label && label->text() == shown.atRest;
+                          })
+               && std::equal(nowLights.cbegin(), nowLights.cend(), lights.cbegin(), lights.cend(),
+                             [](const QAbstractButton* light, const ShownLight& shown) {
+                                 return light == shown.light && light->isChecked() == shown.atRest;
+                             });
     }
 
     AppData app;
@@ -193,8 +238,8 @@ struct Session
     // Destroyed before the application data it shows.
     std::unique_ptr<StatusView> view;
     QImage canvas;
-    // What the view shows before any status, and again after each stop.
-    QHash<const QWidget*, QString> atRest;
+    std::vector<ShownText> texts;
+    std::vector<ShownLight> lights;
     int inputs = 0;
 };
 
@@ -286,17 +331,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzCheck(model.status().SerializeAsString() == lastStatus.SerializeAsString(),
                   "the model holds the newest status");
     }
-    for (const QLabel* label : view.findChildren<QLabel*>()) {
-        fuzzCheck(!showsForeignMarkup(*label), "no controller value is shown as markup");
+    // Each label and indicator that shows what the input brought is drawn, in one pass over the
+    // part of the view they cover; the rest shows what it showed at rest, drawn when it was built.
+    QRegion changed;
+    for (const ShownText& shown : session->texts) {
+        const QString text = shown.label->text();
+        fuzzCheck(!showsForeignMarkup(*shown.label), "no controller value is shown as markup");
         // A line the view shows stays a line's length, however many codes came.
-        fuzzCheck(label->text().size() <= 4096, "a label's text stays bounded");
+        fuzzCheck(text.size() <= 4096, "a label's text stays bounded");
+        if (text != shown.atRest && shown.label->isVisible())
+            changed += session->placeOf(*shown.label);
     }
-    // Each label and indicator that shows what the input brought is drawn, on its own; the rest
-    // of the view shows what it showed at rest, drawn when it was built.
-    const QHash<const QWidget*, QString> shown = shownValues(view);
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        if (session->atRest.value(it.key()) != it.value())
-            const_cast<QWidget*>(it.key())->render(&session->canvas);
+    for (const ShownLight& shown : session->lights)
+        if (shown.light->isChecked() != shown.atRest && shown.light->isVisible())
+            changed += session->placeOf(*shown.light);
+    if (!changed.isEmpty())
+        view.render(&session->canvas, changed.boundingRect().topLeft(), changed);
     for (const QAbstractItemModel* list : session->lists())
         readEveryCell(*list);
 
@@ -305,7 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzCheck(!model.hasStatus(), "the stop resets the status model");
     settle(app);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    fuzzCheck(shownValues(view) == session->atRest, "the stop leaves the view as it was before any status");
+    fuzzCheck(session->atRest(), "the stop leaves the view as it was before any status");
     if (++session->inputs == InputsPerSession)
         fuzzTargetDone();
     return 0;

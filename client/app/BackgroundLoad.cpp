@@ -1,5 +1,7 @@
 #include "app/BackgroundLoad.h"
 
+#include <utility>
+
 namespace Zelvorin {
 
 BackgroundLoads::BackgroundLoads(AppData& data, QObject* owner)
@@ -14,20 +16,25 @@ BackgroundLoads::~BackgroundLoads()
 
 void BackgroundLoads::cancel()
 {
-    outstanding.clear();
-    latest.clear();
+    // Clearing frees a hash's table, which the next load would make again: an owner with
+    // no load out at a stop keeps them.
+    if (!outstanding.isEmpty())
+        outstanding.clear();
+    if (!latest.isEmpty())
+        latest.clear();
     dropAll();
 }
 
 void BackgroundLoads::forget(quint64 serial)
 {
-    const auto found = outstanding.find(serial);
-    if (found == outstanding.end())
+    // Removed by key: erasing at an iterator walks on to the next entry, over every empty bucket.
+    const auto found = std::as_const(outstanding).find(serial);
+    if (found == outstanding.cend())
         return;
     const int key = found.value();
-    outstanding.erase(found);
-    if (const auto newest = latest.find(key); newest != latest.end() && newest->serial == serial)
-        latest.erase(newest);
+    outstanding.remove(serial);
+    if (const auto newest = std::as_const(latest).find(key); newest != latest.cend() && newest->serial == serial)
+        latest.remove(key);
 }
 
 } // namespace Zelvorin

@@ -97,6 +97,10 @@ void ChannelFollower::dropRetry(int key)
 
 void ChannelFollower::dropRetries()
 {
+    // Most followers never retry. Walking the hash mutably would give an empty one a table of its
+    // own and visit every bucket of it, at each start and stop of every follower.
+    if (retries.isEmpty())
+        return;
     for (Retry& retry : retries) {
         retry.timer->stop();
         retry.again = {};
