@@ -150,20 +150,13 @@ void ApplyRun::report(const QList<Core::Status>& results)
 {
     if (settle)
         settle(steps, results);
-    showReport(results);
+    // Window-modal over a question ("Confirm Exit"), the report would block it: it waits for the
+    // answer; the fields were settled already.
+    ErrorReport::afterQuestion(this, [this, results] { showReport(results); });
 }
 
 void ApplyRun::showReport(const QList<Core::Status>& results)
 {
-    // Window-modal over a question ("Confirm Exit"), the report would block it: it waits for the
-    // answer, and opens once the question's loop has returned, not inside it, where it would hold
-    // the answer until closed. The fields were settled already.
-    if (QDialog* question = ErrorReport::openQuestion()) {
-        connect(
-            question, &QDialog::finished, this, [this, results] { showReport(results); },
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-        return;
-    }
     if (!host) {
         showAlone(results);
         done();

@@ -67,20 +67,6 @@ void placeBesideOthers(ErrorDialog* report)
     report->move(taken.back().topLeft() + QPoint(4 * Gap, 4 * Gap));
 }
 
-// `show` runs once no question waits for the operator: now, or when the last one open is answered.
-void showWhenAnswered(QPointer<QDialog> report, std::function<void(QDialog*)> show)
-{
-    if (!report)
-        return;
-    if (QDialog* question = questionOpen()) {
-        QObject::connect(
-            question, &QDialog::finished, report,
-            [report, show = std::move(show)] { showWhenAnswered(report, show); }, Qt::SingleShotConnection);
-        return;
-    }
-    show(report);
-}
-
 } // namespace
 
 ErrorReport::ErrorReport(AppData& data, QWidget* parent, const QString& heading)
@@ -124,14 +110,22 @@ bool ErrorReport::isOpen(const ErrorDialog* window)
     return window && window->property(ReportOpen).toBool();
 }
 
-QDialog* ErrorReport::openQuestion()
+void ErrorReport::afterQuestion(QObject* context, std::function<void()> then)
 {
-    return questionOpen();
+    QDialog* question = questionOpen();
+    if (!question) {
+        then();
+        return;
+    }
+    QObject::connect(
+        question, &QDialog::finished, context,
+        [context, then = std::move(then)]() mutable { afterQuestion(context, std::move(then)); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void ErrorReport::openAfterQuestion(QDialog* box)
 {
-    showWhenAnswered(box, [](QDialog* report) { report->open(); });
+    afterQuestion(box, [box] { box->open(); });
 }
 
 bool ErrorReport::finish()
@@ -146,10 +140,10 @@ bool ErrorReport::finish()
     // Window-modal over a question, it would block the question, and its loop, nested in the
     // question's, would hold the question's answer until the report closed.
     if (questionOpen()) {
-        showWhenAnswered(shown, [](QDialog* report) {
-            placeBesideOthers(static_cast<ErrorDialog*>(report));
+        afterQuestion(shown, [shown] {
+            placeBesideOthers(shown);
             // No loop of its own: the caller has returned long ago.
-            report->show();
+            shown->show();
         });
         return false;
     }

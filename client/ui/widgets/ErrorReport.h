@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <functional>
 #include <QString>
 #include <QVariant>
 
@@ -55,8 +57,10 @@ public:
     // window-modal now, or, while a question waits for the operator, once it is answered, so it
     // never blocks the question.
     static void openAfterQuestion(QDialog* box);
-    // The question waiting for the operator (a ModalLoop's box that is not a report), if any.
-    static QDialog* openQuestion();
+    // Runs `then` now when no question waits for the operator (a ModalLoop's box that is not a
+    // report), else once the questions open are answered and their loops have returned (inside a
+    // question's loop, a report's own loop would hold the answer); never once `context` went.
+    static void afterQuestion(QObject* context, std::function<void()> then);
 
 private:
     QPointer<ErrorDialog> dialog;
