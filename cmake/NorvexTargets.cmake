@@ -1,8 +1,14 @@
 # One shape for every target of the project.
 
-# gold links the two hundred test programs about three times faster than the default linker.
+# lld (or else gold) links the test programs several times faster than the default linker; gold
+# cannot take clang's address sanitizer runtime without a warning per symbol.
 function(norvex_use_fast_linker)
     include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld NORVEX_HAVE_LLD)
+    if(NORVEX_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+        return()
+    endif()
     check_linker_flag(CXX -fuse-ld=gold NORVEX_HAVE_GOLD)
     if(NORVEX_HAVE_GOLD)
         add_link_options(-fuse-ld=gold)

@@ -21,7 +21,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )); then
 fi
 [[ "$which" == "all" ]] || targets=("$which")
 
-"$root/scripts/install-deps.sh" --fuzz
+"$root/scripts/install-deps.sh"
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j "${FUZZ_JOBS:-3}"

@@ -7,11 +7,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
     libqcustomplot-dev libsdl2-dev libeigen3-dev libssl-dev
-    libbenchmark-dev xvfb xauth iproute2
+    libbenchmark-dev xvfb xauth iproute2 clang libclang-rt-14-dev lld
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
-    packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,10 +7,12 @@ build="$root/build/test"
 "$root/scripts/install-deps.sh"
 
 # Line tables are all the sanitizers' reports need; full debug information made the build a third slower.
+# clang compiles the sanitized, unoptimised units in half the time GCC takes (the largest, 59 s against
+# 122), nearly all of it in generating code rather than parsing.
 # The sources of a folder are compiled as one unit (NORVEX_UNITY, batches of a whole folder): each
 # unit spends most of its time parsing the same Qt, gRPC and message headers.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen

@@ -11,9 +11,16 @@
 #   cmake -DCOMPILER=<c++> -DGENERATOR=<generator> -DCMAKE_DIR=<the project's cmake/>
 #       -DWORK_DIR=<scratch folder> -DROWS=<n> -DROW_<i>=<row> -P layers.cmake
 # row: layer|its include folders, separated by "!"|a header it sees|a header it must not see
+cmake_policy(VERSION 3.25)
 if(NOT COMPILER OR NOT GENERATOR OR NOT CMAKE_DIR OR NOT WORK_DIR OR NOT ROWS)
     message(FATAL_ERROR "COMPILER, GENERATOR, CMAKE_DIR, WORK_DIR and ROWS are needed")
 endif()
+# What GCC and clang say of a header they cannot find, and of a name nothing declared.
+function(missing_header_says header out)
+    set(${out} "${header}: No such file|'${header}' file not found" PARENT_SCOPE)
+endfunction()
+set(undeclared_says "was not declared in this scope|use of undeclared identifier")
+
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
@@ -32,10 +39,11 @@ foreach(index RANGE ${last})
         set(source "${WORK_DIR}/${name}.cpp")
         file(WRITE "${source}" "#include \"${header}\"\n")
         execute_process(COMMAND ${COMPILER} ${flags} "${source}" RESULT_VARIABLE result ERROR_VARIABLE errors)
+        missing_header_says("${header}" not_found)
         if(header STREQUAL seen AND NOT result EQUAL 0)
             message("${layer} does not build with its own or a lower layer's ${header}:\n${errors}")
             list(APPEND failed "${layer}")
-        elseif(header STREQUAL unseen AND NOT errors MATCHES "${header}: No such file")
+        elseif(header STREQUAL unseen AND NOT errors MATCHES "${not_found}")
             message("${layer} finds ${header} of a layer above it (${result}):\n${errors}")
             list(APPEND failed "${layer}")
         endif()
@@ -43,19 +51,20 @@ foreach(index RANGE ${last})
 endforeach()
 
 # The two-layer project. name|the lower header's include|NORVEX_CHECK_LAYER_HEADERS|whether the lower
-# layer's source includes the header too|what the build gives: "builds", or a text its failure must
-# show. Without the check the upward include builds: the header is compiled only inside the upper
+# layer's source includes the header too|what the build gives: "builds", "missing" (the include is
+# not found), "undeclared" (a name it uses is not declared), or a text its failure must show (read as a regular
+# expression). Without the check the upward include builds: the header is compiled only inside the upper
 # layer, which is what the check is for. A header its own layer's source includes is compiled there.
 set(projects
     "own layer|lower/Lower.h|ON|no|builds"
     "own layer, through another header|lower/Middle.h|ON|no|builds"
     "upward, unchecked|upper/Upper.h|OFF|no|builds"
-    "upward|upper/Upper.h|ON|no|upper/Upper.h: No such file"
+    "upward|upper/Upper.h|ON|no|missing"
     "upward by ../|../upper/Upper.h|ON|no|climb out of their folder"
-    "what it uses left out|string|ON|no|was not declared in this scope"
+    "what it uses left out|string|ON|no|undeclared"
     "own layer, included by its source|lower/Lower.h|ON|yes|builds"
-    "upward, included by its source|upper/Upper.h|ON|yes|upper/Upper.h: No such file"
-    "upward, included by its source only inside an #if|upper/Upper.h|ON|under #if|upper/Upper.h: No such file")
+    "upward, included by its source|upper/Upper.h|ON|yes|missing"
+    "upward, included by its source only inside an #if|upper/Upper.h|ON|under #if|missing")
 set(project_dir "${WORK_DIR}/project")
 file(WRITE "${project_dir}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(layers LANGUAGES CXX)
@@ -107,8 +116,14 @@ foreach(project IN LISTS projects)
         message("The two-layer project (${name}) builds, with lower/HeaderOnly.h including ${include}")
         list(APPEND failed "${name}")
     else()
-        string(FIND "${output}${errors}" "${expected}" at)
-        if(at EQUAL -1)
+        if(expected STREQUAL "missing")
+            missing_header_says("${include}" says)
+        elseif(expected STREQUAL "undeclared")
+            set(says "${undeclared_says}")
+        else()
+            set(says "${expected}")
+        endif()
+        if(NOT "${output}${errors}" MATCHES "${says}")
             message("The two-layer project (${name}) fails otherwise than with \"${expected}\":\n${output}${errors}")
             list(APPEND failed "${name}")
         endif()

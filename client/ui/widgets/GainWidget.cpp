@@ -30,7 +30,7 @@ GainWidget::GainWidget(AppData& data, int band, QWidget* parent)
     const QString caption = (band == GB_C ? tr("C ") : tr("L/S ")) + tr("Gain");
     layout->addWidget(formWidget(new QLabel(caption), "caption", "left"), 0);
 
-    const auto button = [this, layout](const QString& text, const char* name, const char* align, int gain) {
+    const auto button = [layout](const QString& text, const char* name, const char* align, int gain) {
         auto* switchButton = new SwitchButton(text);
         switchButton->setObjectName(QString::fromLatin1(name));
         switchButton->setProperty("control", QStringLiteral("switchbutton"));

@@ -90,7 +90,8 @@ void checkRawAssignment()
     QVERIFY(Kind::readable(raw));
     // Assigning what it already holds must neither release nor double-own it.
     wrapper = raw;
-    wrapper = wrapper;
+    const auto& same = wrapper;
+    wrapper = same;
     QVERIFY(static_cast<Raw*>(wrapper) == raw);
     QVERIFY(Kind::readable(wrapper));
     wrapper = static_cast<Raw*>(nullptr);
@@ -194,7 +195,8 @@ private slots:
         QCOMPARE(X509_REQ_verify(request, key), 1);
         EVP_PKEY_free(key);
 
-        request = request;
+        const auto& same = request;
+        request = same;
         QCOMPARE(der(request), expected);
         request = static_cast<X509_REQ*>(request);
         QCOMPARE(der(request), expected);

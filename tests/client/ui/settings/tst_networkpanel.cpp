@@ -41,7 +41,7 @@ void serveNetworks(ModelBench& bench)
 QPointer<QTimer> answerNextQuestion(QMessageBox::StandardButton button, int& asked)
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, &asked] {
+    QObject::connect(poll, &QTimer::timeout, poll, [button, &asked] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
