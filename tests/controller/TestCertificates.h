@@ -13,13 +13,26 @@ struct TestCertificates
     std::string serverKey;
     std::string serverCertificate;
 
+    static constexpr long Week = 7L * 24 * 3600;
+
     // Empty texts when the keys or certificates cannot be made.
-    // The authority is valid for `caValidSeconds` from now (an hour back against clock skew).
-    static TestCertificates create(long caValidSeconds = 7L * 24 * 3600);
+    // The authority is valid for `caValidSeconds` from now (an hour back against clock skew), the
+    // server certificate for `serverValidSeconds`.
+    static TestCertificates create(long caValidSeconds = Week, long serverValidSeconds = Week);
     // A new server pair signed by an existing authority (PEM texts), which is kept.
-    static TestCertificates signedBy(const std::string& caCertificate, const std::string& caKey);
-    // One set per process: key generation is slow, and every double of a test may share it.
+    static TestCertificates signedBy(const std::string& caCertificate, const std::string& caKey,
+                                     long serverValidSeconds = Week);
+    // One set per process: the one the build made beside the test programs
+    // (`SharedFolder`), or, when that is missing or about to expire, one made now.
     static const TestCertificates& shared();
+
+    // The four PEM files of a set in `folder`; empty texts when one is missing or a certificate
+    // expires within a day.
+    static TestCertificates read(const std::string& folder);
+    bool write(const std::string& folder) const;
+    // Where the build leaves its set, beside the running program.
+    static constexpr const char* SharedFolder = "test-certificates";
+
     bool isValid() const { return !caCertificate.empty() && !serverKey.empty() && !serverCertificate.empty(); }
 };
 

@@ -9,7 +9,10 @@
 #include "status.grpc.pb.h"
 #include "system.grpc.pb.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +63,9 @@ private slots:
     void cleanup();
 
     void writesTheCaCertificate();
+    void servesTheBuildsCertificates();
+    void readsOnlyAWholeSetValidForADay_data();
+    void readsOnlyAWholeSetValidForADay();
     void clientOfAnotherCaIsNotServed();
     void keptAuthoritySurvivesARestart();
     void checksTheAccessToken_data();
@@ -127,6 +133,87 @@ void TestControllerDouble::writesTheCaCertificate()
     const QByteArray pem = file.readAll();
     QVERIFY(pem.startsWith("-----BEGIN CERTIFICATE-----"));
     QCOMPARE(pem.toStdString(), controller->caCertificate());
+}
+
+// The set the build made beside the programs is the one a double serves, so no test program makes keys.
+void TestControllerDouble::servesTheBuildsCertificates()
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(TestCertificates::SharedFolder);
+    const TestCertificates built = TestCertificates::read(folder.toStdString());
+    QVERIFY2(built.isValid(), qPrintable(folder));
+    QCOMPARE(TestCertificates::shared().caCertificate, built.caCertificate);
+    QCOMPARE(TestCertificates::shared().serverKey, built.serverKey);
+    QCOMPARE(controller->caCertificate(), built.caCertificate);
+    QCOMPARE(udpPortStatus(token()), grpc::StatusCode::OK);
+}
+
+namespace {
+
+enum class SetChange { None, ServerCertificateGone, AuthorityKeyEmpty, NotACertificate, ExpiresWithinADay };
+
+struct ReadRow
+{
+    const char* name;
+    SetChange change;
+    bool read;
+};
+
+} // namespace
+
+void TestControllerDouble::readsOnlyAWholeSetValidForADay_data()
+{
+    // clang-format off
+    const ReadRow rows[] = {
+        {"whole set",                    SetChange::None,                  true},
+        {"server certificate gone",      SetChange::ServerCertificateGone, false},
+        {"authority key empty",          SetChange::AuthorityKeyEmpty,     false},
+        {"not a certificate",            SetChange::NotACertificate,       false},
+        {"server expires within a day",  SetChange::ExpiresWithinADay,     false},
+    };
+    // clang-format on
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("read");
+    for (const ReadRow& row : rows)
+        QTest::newRow(row.name) << static_cast<int>(row.change) << row.read;
+}
+
+// A set that cannot serve a whole test run is not taken: the program makes its own instead.
+void TestControllerDouble::readsOnlyAWholeSetValidForADay()
+{
+    QFETCH(int, change);
+    QFETCH(bool, read);
+    const auto what = static_cast<SetChange>(change);
+    const TestCertificates set =
+        what == SetChange::ExpiresWithinADay ? TestCertificates::create(TestCertificates::Week, 3600) : TestCertificates::shared();
+    QVERIFY(set.isValid());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(set.write(folder.path().toStdString()));
+    switch (what) {
+    case SetChange::ServerCertificateGone:
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("server.crt"))));
+        break;
+    case SetChange::AuthorityKeyEmpty:
+        QVERIFY(QFile(folder.filePath(QStringLiteral("ca.key"))).open(QIODevice::WriteOnly | QIODevice::Truncate));
+        break;
+    case SetChange::NotACertificate: {
+        QFile file(folder.filePath(QStringLiteral("ca.crt")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n");
+        break;
+    }
+    case SetChange::None:
+    case SetChange::ExpiresWithinADay:
+        break;
+    }
+    const TestCertificates again = TestCertificates::read(folder.path().toStdString());
+    QCOMPARE(again.isValid(), read);
+    if (read) {
+        QCOMPARE(again.caCertificate, set.caCertificate);
+        QCOMPARE(again.caKey, set.caKey);
+        QCOMPARE(again.serverKey, set.serverKey);
+        QCOMPARE(again.serverCertificate, set.serverCertificate);
+    }
 }
 
 // The client verifies the server: trusting another authority, it never gets through.
