@@ -24,11 +24,12 @@ fi
 
 "$root/scripts/install-deps.sh"
 
-# The sources of a folder are compiled as one unit (NORVEX_UNITY), as the test script does, so the
-# first build takes no longer than the larger test build: file by file, each unit parses the same
-# Qt, gRPC and message headers again.
+# The sources of a folder are compiled as one unit (NORVEX_UNITY), and by clang, as the test script
+# does, so the first build takes no longer than the larger test build: file by file, each unit
+# parses the same Qt, gRPC and message headers again, and GCC took a quarter longer.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DNORVEX_CONTROLLER_DOUBLE=ON -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNORVEX_CONTROLLER_DOUBLE=ON -DNORVEX_UNITY=ON \
+    -DNORVEX_UNITY_BATCH=0
 cmake --build "$build" --target norvex-client norvex-controller-double-run
 
 if [[ $simulator == no ]]; then

@@ -7,9 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 
 "$root/scripts/install-deps.sh"
-# The same folder and units as scripts/run-client.sh, so neither rebuilds all of the other's.
+# The same folder, compiler and units as scripts/run-client.sh, so neither rebuilds all of the other's.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNORVEX_SCREENSHOTS=ON \
-    -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
 
 # Programs that take the picture's file name (the control window's writes controller-not-answering.png
 # and control-window-unread.png beside it, the connecting dialog's two more:
