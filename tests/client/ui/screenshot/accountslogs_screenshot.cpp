@@ -53,7 +53,8 @@ bool shoot(QWidget& widget, const QString& directory, const char* name)
 {
     widget.show();
     // The dialog's reads land first, then it is drawn.
-    loadsSettle(widget);
+    if (!loadsSettle(widget))
+        return false;
     QTest::qWait(300);
     return widget.grab().save(QDir(directory).filePath(QString::fromLatin1(name)));
 }

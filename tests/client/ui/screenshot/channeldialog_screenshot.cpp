@@ -176,7 +176,8 @@ bool save(QWidget& widget, const QDir& output, const char* file)
 {
     widget.show();
     // The dialog's reads land first, then it is drawn.
-    loadsSettle(widget);
+    if (!loadsSettle(widget))
+        return false;
     QTest::qWait(300);
     return widget.grab().save(output.filePath(QLatin1String(file)));
 }

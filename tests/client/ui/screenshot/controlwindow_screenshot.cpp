@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     ControlWindow window(*bench.data, 0);
     window.resize(1280, 800);
     window.show();
-    loadsSettle(window);
+    if (!loadsSettle(window))
+        return fail(QStringLiteral("the window's reads did not land"));
     QTest::qWait(3000);
 
     const QString output = QString::fromLocal8Bit(argv[1]);
@@ -98,7 +99,8 @@ int main(int argc, char** argv)
     auto* system = window.findChild<QLabel*>(QStringLiteral("system"));
     if (!system || !QTest::qWaitFor([&] { return system->text().contains(QLatin1String("not read")); }, 10000))
         return fail(QStringLiteral("the status bar did not say that the system name is unread"));
-    loadsSettle(window);
+    // The refused reads are tried again meanwhile: what settles is drawn.
+    (void)loadsSettle(window);
     QTest::qWait(1000);
     const QString unreadOutput = QFileInfo(output).dir().filePath(QStringLiteral("control-window-unread.png"));
     const bool saved = window.grab().save(unreadOutput);

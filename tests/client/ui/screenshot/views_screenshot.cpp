@@ -220,7 +220,8 @@ int main(int argc, char** argv)
         window.resize(shot.size.isEmpty() ? window.sizeHint() : shot.size);
         window.show();
         // What the views read lands first, then the window is drawn.
-        loadsSettle(window);
+        if (!loadsSettle(window))
+            return fail(QStringLiteral("the reads of %1 did not land").arg(QLatin1String(shot.file)));
         QTest::qWait(600);
         const QString path = output.filePath(QLatin1String(shot.file));
         if (!window.grab().save(path))
