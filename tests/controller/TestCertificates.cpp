@@ -41,8 +41,8 @@ bool validForADay(const std::string& pem)
                                                         &BIO_free);
     if (!bio)
         return false;
-    const std::unique_ptr<X509, decltype(&X509_free)> certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                                  &X509_free);
+    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
     if (!certificate)
         return false;
     time_t tomorrow = std::time(nullptr) + Day;
@@ -76,7 +76,8 @@ TestCertificates TestCertificates::signedBy(const std::string& caCertificate, co
     keys.setKeySize(KeyBits);
     keys.setAddressSource([](int) { return QStringList{QStringLiteral("127.0.0.1")}; });
     if (keys.loadCaCrtFromBuffer(QByteArray::fromStdString(caCertificate))
-        || keys.loadCaKeyFromBuffer(QByteArray::fromStdString(caKey)) || keys.createNewKeys(ValidFrom, serverValidSeconds))
+        || keys.loadCaKeyFromBuffer(QByteArray::fromStdString(caKey))
+        || keys.createNewKeys(ValidFrom, serverValidSeconds))
         return {};
     QByteArray serverCertificate;
     QByteArray serverKey;

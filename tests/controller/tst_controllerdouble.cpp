@@ -183,8 +183,9 @@ void TestControllerDouble::readsOnlyAWholeSetValidForADay()
     QFETCH(int, change);
     QFETCH(bool, read);
     const auto what = static_cast<SetChange>(change);
-    const TestCertificates set =
-        what == SetChange::ExpiresWithinADay ? TestCertificates::create(TestCertificates::Week, 3600) : TestCertificates::shared();
+    const TestCertificates set = what == SetChange::ExpiresWithinADay
+                                     ? TestCertificates::create(TestCertificates::Week, 3600)
+                                     : TestCertificates::shared();
     QVERIFY(set.isValid());
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
