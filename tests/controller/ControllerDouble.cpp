@@ -16,9 +16,6 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace Zelvorin::Testing {
@@ -31,20 +28,14 @@ namespace {
 constexpr const char* StatusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
 constexpr const char* AuthService = "Zelvorin.Norvex.Auth.GrpcService";
 
-std::string readText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // The authority kept in `directory`; made and written there (the key readable by its owner
 // only) when it is missing or unusable. The server pair is new at every start.
 TestCertificates keptCertificates(const std::string& directory)
 {
     const std::string certificatePath = directory + "/ca.crt";
     const std::string keyPath = directory + "/ca.key";
-    const std::string certificate = readText(certificatePath);
-    const std::string key = readText(keyPath);
+    const std::string certificate = readWholeFile(certificatePath);
+    const std::string key = readWholeFile(keyPath);
     if (!certificate.empty() && !key.empty()) {
         TestCertificates kept = TestCertificates::signedBy(certificate, key);
         if (kept.isValid())
@@ -54,14 +45,7 @@ TestCertificates keptCertificates(const std::string& directory)
     TestCertificates made = TestCertificates::create(Year);
     if (!made.isValid())
         return made;
-    {
-        std::ofstream file(keyPath, std::ios::binary | std::ios::trunc);
-        file << "";
-    }
-    std::error_code ignored;
-    std::filesystem::permissions(keyPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ignored);
-    std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << made.caKey;
+    writeWholeFile(keyPath, made.caKey, true);
     return made;
 }
 
@@ -122,7 +106,7 @@ ControllerDouble::ControllerDouble(Options options)
     serverKeyPem = certificates.serverKey;
     serverCertificatePem = certificates.serverCertificate;
     if (!this->options.directory.empty() && !caPem.empty())
-        std::ofstream(caCertificatePath(), std::ios::binary | std::ios::trunc) << caPem;
+        writeWholeFile(caCertificatePath(), caPem, false);
 }
 
 ControllerDouble::~ControllerDouble()

@@ -28,12 +28,6 @@ std::string text(const QByteArray& pem)
     return pem.toStdString();
 }
 
-std::string readPem(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Whether the PEM certificate is still valid a day from now.
 bool validForADay(const std::string& pem)
 {
@@ -49,7 +43,18 @@ bool validForADay(const std::string& pem)
     return X509_cmp_time(X509_get0_notAfter(certificate.get()), &tomorrow) > 0;
 }
 
-const char* const FileNames[] = {"ca.crt", "ca.key", "server.key", "server.crt"};
+struct SetFile
+{
+    const char* name;
+    std::string TestCertificates::*text;
+    bool key;
+};
+const SetFile SetFiles[] = {
+    {"ca.crt", &TestCertificates::caCertificate, false},
+    {"ca.key", &TestCertificates::caKey, true},
+    {"server.key", &TestCertificates::serverKey, true},
+    {"server.crt", &TestCertificates::serverCertificate, false},
+};
 
 } // namespace
 
@@ -95,10 +100,9 @@ TestCertificates TestCertificates::signedBy(const std::string& caCertificate, co
 TestCertificates TestCertificates::read(const std::string& folder)
 {
     TestCertificates set;
-    std::string* const texts[] = {&set.caCertificate, &set.caKey, &set.serverKey, &set.serverCertificate};
-    for (int index = 0; index < 4; ++index) {
-        *texts[index] = readPem(std::filesystem::path(folder) / FileNames[index]);
-        if (texts[index]->empty())
+    for (const SetFile& file : SetFiles) {
+        set.*file.text = readWholeFile(folder + "/" + file.name);
+        if ((set.*file.text).empty())
             return {};
     }
     if (!validForADay(set.caCertificate) || !validForADay(set.serverCertificate))
@@ -110,17 +114,9 @@ bool TestCertificates::write(const std::string& folder) const
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string* const texts[] = {&caCertificate, &caKey, &serverKey, &serverCertificate};
-    for (int index = 0; index < 4; ++index) {
-        const std::filesystem::path path = std::filesystem::path(folder) / FileNames[index];
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (!(file << *texts[index]))
+    for (const SetFile& file : SetFiles)
+        if (!writeWholeFile(folder + "/" + file.name, this->*file.text, file.key))
             return false;
-        // The keys are readable by their owner only, as a controller keeps its own.
-        if (index == 1 || index == 2)
-            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                         error);
-    }
     return true;
 }
 
@@ -135,6 +131,25 @@ const TestCertificates& TestCertificates::shared()
         return made.isValid() ? made : create();
     }();
     return certificates;
+}
+
+std::string readWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool writeWholeFile(const std::string& path, const std::string& text, bool ownerOnly)
+{
+    if (ownerOnly) {
+        if (!std::ofstream(path, std::ios::binary | std::ios::trunc))
+            return false;
+        std::error_code ignored;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::replace, ignored);
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(file << text);
 }
 
 } // namespace Zelvorin::Testing

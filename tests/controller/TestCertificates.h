@@ -36,4 +36,9 @@ struct TestCertificates
     bool isValid() const { return !caCertificate.empty() && !serverKey.empty() && !serverCertificate.empty(); }
 };
 
+// A file's whole text; empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+// Writes `text` to `path`; a key (`ownerOnly`) is readable by its owner only before it holds anything.
+bool writeWholeFile(const std::string& path, const std::string& text, bool ownerOnly);
+
 } // namespace Zelvorin::Testing

@@ -88,6 +88,18 @@ public:
         return true;
     }
 
+    // The end of a session, either way a client meets it: a change of server to a second
+    // controller (made in `where`, kept in `other`), or the connection dropped.
+    bool endSession(bool toAnotherServer, const QTemporaryDir& where, std::unique_ptr<ControllerDouble>& other)
+    {
+        if (!toAnotherServer) {
+            data->clientChannel.disconnectFromHost();
+            return true;
+        }
+        other = anotherController(where);
+        return other->start() && changeTo(*other);
+    }
+
     // The controller up and the client's services started, as before the first connection.
     bool startServing() { return controller->start() && data->serviceManager.startServices(); }
 

@@ -228,13 +228,7 @@ private slots:
 
         QTemporaryDir elsewhere;
         std::unique_ptr<ControllerDouble> other;
-        if (toAnotherServer) {
-            other = bench->anotherController(elsewhere);
-            QVERIFY(other->start());
-            QVERIFY(bench->changeTo(*other));
-        } else {
-            bench->data->clientChannel.disconnectFromHost();
-        }
+        QVERIFY(bench->endSession(toAnotherServer, elsewhere, other));
         QVERIFY(!commands->busy());
         QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
         const QStringList log = LogCapture::all();

@@ -333,13 +333,7 @@ void TestDownloadFileTask::sessionsEndStopsTheDownload()
 
         QTemporaryDir elsewhere;
         std::unique_ptr<ControllerDouble> other;
-        if (row.anotherServer) {
-            other = bench->anotherController(elsewhere);
-            QVERIFY(other->start());
-            QVERIFY(bench->changeTo(*other));
-        } else {
-            bench->data->clientChannel.disconnectFromHost();
-        }
+        QVERIFY(bench->endSession(row.anotherServer, elsewhere, other));
         QVERIFY(bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())));
         const QStringList log = LogCapture::all();
         LogCapture::uninstall();

@@ -233,13 +233,7 @@ void TestUpdateFirmwareTask::sessionsEndStopsTheUpdate()
 
         QTemporaryDir elsewhere;
         std::unique_ptr<ControllerDouble> other;
-        if (anotherServer) {
-            other = bench->anotherController(elsewhere);
-            QVERIFY(other->start());
-            QVERIFY(bench->changeTo(*other));
-        } else {
-            bench->data->clientChannel.disconnectFromHost();
-        }
+        QVERIFY(bench->endSession(anotherServer, elsewhere, other));
         QVERIFY(bench->data->tasks.waitForDone(int(ModelBench::Timeout.count())));
         const QStringList log = LogCapture::all();
         LogCapture::uninstall();
