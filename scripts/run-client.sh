@@ -23,6 +23,8 @@ if [[ $# -gt 0 ]]; then
 fi
 
 "$root/scripts/install-deps.sh"
+source "$root/scripts/clang-build.sh"
+forget_other_compiler "$build"
 
 # The sources of a folder are compiled as one unit (NORVEX_UNITY), and by clang, as the test script
 # does, so the first build takes no longer than the larger test build: file by file, each unit

@@ -5,6 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 
 "$root/scripts/install-deps.sh"
+source "$root/scripts/clang-build.sh"
+forget_other_compiler "$build"
 
 # Line tables are all the sanitizers' reports need; full debug information made the build a third slower.
 # clang compiles the sanitized, unoptimised units in half the time GCC takes (the largest, 59 s against

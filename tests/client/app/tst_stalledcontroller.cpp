@@ -1,4 +1,5 @@
 #include "app/ChannelFollower.h"
+#include "connection/ClientChannel.h"
 #include "connection/ControllerWatch.h"
 #include "services/DesignateClientService.h"
 
@@ -63,11 +64,14 @@ private slots:
     void stallIsFoundByTheKeepAliveAndCommandsFailAtOnce()
     {
         ControllerWatch& watch = *bench->data->clientChannel.watch();
-        QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
+        // The watch tells from the channel's thread; the channel hands it to the window's thread,
+        // where the status bar takes it.
+        QSignalSpy answering(&bench->data->clientChannel, &ClientChannel::answeringChanged);
         QTRY_VERIFY(!bench->controller->calls(StallKeepAlive).empty());
         bench->controller->setStalled(true);
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNotAnswering(), 5000);
-        QCOMPARE(answering.count(), 1);
+        QTRY_COMPARE(answering.count(), 1);
+        QCOMPARE(answering.at(0).at(0).toBool(), false);
         QCOMPARE(bench->controller->calls(StallCreate).size(), std::size_t(0));
 
         const auto designates = service<DesignateClientService>(*bench->data);

@@ -542,10 +542,12 @@ void TestClientChannel::oldConnectionTellsTheNewOneNothing()
         command = session.auth->getUserAccounts(accounts);
     });
     QVERIFY(session.controller->waitForCalls(accountsPath, 1, 5s));
-    // The old connection marked the controller and met a refusal just before it went; both are
-    // still on their way to the GUI thread.
-    old->markNotAnswering();
-    old->reportUnauthenticated();
+    // The old connection marked the controller and met a refusal just before it went, on the
+    // threads where the program finds them; both are still on their way to the GUI thread.
+    std::thread([&old] {
+        old->markNotAnswering();
+        old->reportUnauthenticated();
+    }).join();
     channel->connectToHost(QString::fromStdString(session.controller->target()));
     operatorSide.join();
     QCOMPARE(command.code(), 8);
