@@ -233,17 +233,11 @@ CallLimits ClientChannel::limits() const
     return d->watch->limits();
 }
 
-// The watch tells from the channel's threads: what an ended watch had already posted when its
-// connection went is dropped here, or it would mark the next connection's controller.
 void ClientChannel::watchConnection()
 {
     disconnect(d->answering);
-    d->answering = connect(d->watch.get(), &ControllerWatch::answeringChanged, this,
-                           [this, sender = std::weak_ptr<ControllerWatch>(d->watch)](bool answering) {
-                               const std::shared_ptr<ControllerWatch> told = sender.lock();
-                               if (told && told == d->watch && !told->isEnded())
-                                   emit answeringChanged(answering);
-                           });
+    d->answering = ControllerWatch::follow(d->watch, &ControllerWatch::answeringChanged, this,
+                                           [this](bool answering) { emit answeringChanged(answering); });
 }
 
 void ClientChannel::createCredentials()

@@ -60,6 +60,24 @@ public:
     // A call was refused as unauthenticated: emits loginExpired.
     void reportUnauthenticated();
 
+    // Connects `signal` of `watch` to `then` in `context`'s thread. A watch tells from the
+    // channel's threads, so what it had posted when its connection went arrives after; that is
+    // dropped, and `then` never runs for an ended watch.
+    template <class... Args, class Then>
+    static QMetaObject::Connection follow(const std::shared_ptr<ControllerWatch>& watch,
+                                          void (ControllerWatch::*signal)(Args...), QObject* context, Then then,
+                                          Qt::ConnectionType type = Qt::AutoConnection)
+    {
+        return connect(
+            watch.get(), signal, context,
+            [sender = std::weak_ptr<ControllerWatch>(watch), then = std::move(then)](Args... args) {
+                const std::shared_ptr<ControllerWatch> told = sender.lock();
+                if (told && !told->isEnded())
+                    then(args...);
+            },
+            type);
+    }
+
     Clock::Time now() const { return clock->now(); }
 
     // A call out on the connection while it lives. The mark of the controller as not answering

@@ -79,11 +79,10 @@ void AuthClientService::followWatch()
 {
     disconnect(d->expiry);
     const std::shared_ptr<ControllerWatch> current = watch();
-    d->expiry = connect(
-        current.get(), &ControllerWatch::loginExpired, this,
-        [this, sender = std::weak_ptr<ControllerWatch>(current)] {
-            const std::shared_ptr<ControllerWatch> told = sender.lock();
-            if (told && told == watch() && !told->isEnded())
+    d->expiry = ControllerWatch::follow(
+        current, &ControllerWatch::loginExpired, this,
+        [this, told = current.get()] {
+            if (told == watch().get())
                 emit loginRequired();
         },
         Qt::QueuedConnection);
