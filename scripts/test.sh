@@ -9,8 +9,8 @@ source "$root/scripts/clang-build.sh"
 forget_other_compiler "$build"
 
 # Line tables are all the sanitizers' reports need; full debug information made the build a third slower.
-# clang compiles the sanitized, unoptimised units in half the time GCC takes (the largest, 59 s against
-# 122), nearly all of it in generating code rather than parsing.
+# clang compiles the sanitized, unoptimised units in about half the time GCC takes: GCC's time goes
+# into generating code rather than parsing (bench/measurements.md).
 # The sources of a folder are compiled as one unit (NORVEX_UNITY, batches of a whole folder): each
 # unit spends most of its time parsing the same Qt, gRPC and message headers.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
