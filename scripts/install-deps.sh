@@ -2,12 +2,14 @@
 # Installs the Debian 12 packages the build and the tests need, when any is missing.
 set -euo pipefail
 
+# clang, its sanitizer runtime and lld by the distribution's default names, so the three are of one
+# release of LLVM.
 packages=(
     build-essential cmake ninja-build ccache git pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
     libqcustomplot-dev libsdl2-dev libeigen3-dev libssl-dev
-    libbenchmark-dev xvfb xauth iproute2 clang libclang-rt-14-dev lld
+    libbenchmark-dev xvfb xauth iproute2 clang libclang-rt-dev lld
 )
 
 missing=()

@@ -30,7 +30,7 @@ forget_other_compiler "$build"
 # does, so the first build takes no longer than the larger test build: file by file, each unit
 # parses the same Qt, gRPC and message headers again, and GCC is slower (bench/measurements.md).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNORVEX_CONTROLLER_DOUBLE=ON -DNORVEX_UNITY=ON \
+    -DCMAKE_C_COMPILER="$build_cc" -DCMAKE_CXX_COMPILER="$build_cxx" -DNORVEX_CONTROLLER_DOUBLE=ON -DNORVEX_UNITY=ON \
     -DNORVEX_UNITY_BATCH=0
 cmake --build "$build" --target norvex-client norvex-controller-double-run
 

@@ -11,7 +11,7 @@ source "$root/scripts/clang-build.sh"
 forget_other_compiler "$build"
 # The same folder, compiler and units as scripts/run-client.sh, so neither rebuilds all of the other's.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNORVEX_SCREENSHOTS=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
+    -DCMAKE_C_COMPILER="$build_cc" -DCMAKE_CXX_COMPILER="$build_cxx" -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
 
 # Programs that take the picture's file name (the control window's writes controller-not-answering.png
 # and control-window-unread.png beside it, the connecting dialog's two more:

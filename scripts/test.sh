@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# NORVEX_TEST_BUILD names another build folder (a second compiler's build beside the first),
+# NORVEX_TEST_JOBS the tests run at once (a machine shared with other work).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/test"
+build=${NORVEX_TEST_BUILD:-$root/build/test}
 
 "$root/scripts/install-deps.sh"
 source "$root/scripts/clang-build.sh"
@@ -14,7 +16,7 @@ forget_other_compiler "$build"
 # The sources of a folder are compiled as one unit (NORVEX_UNITY, batches of a whole folder): each
 # unit spends most of its time parsing the same Qt, gRPC and message headers.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
+    -DCMAKE_C_COMPILER="$build_cc" -DCMAKE_CXX_COMPILER="$build_cxx" -DNORVEX_SANITIZE=ON -DBUILD_TESTING=ON -DNORVEX_UNITY=ON -DNORVEX_UNITY_BATCH=0
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen
@@ -29,4 +31,5 @@ cd "$build"
 # some 350 MB under the sanitizers: past 36 at once a large machine would run short of memory.
 jobs=$(( $(nproc) * 6 ))
 (( jobs > 36 )) && jobs=36
+jobs=${NORVEX_TEST_JOBS:-$jobs}
 ctest --output-on-failure -j "$jobs"
