@@ -21,15 +21,14 @@ namespace {
 
 constexpr int KeyBits = 2048;
 constexpr long ValidFrom = -3600; // seconds from now, against clock skew
-constexpr long Day = 24L * 3600;
 
 std::string text(const QByteArray& pem)
 {
     return pem.toStdString();
 }
 
-// Whether the PEM certificate is still valid a day from now.
-bool validForADay(const std::string& pem)
+// Whether the PEM certificate is still valid `seconds` from now.
+bool validFor(const std::string& pem, long seconds)
 {
     const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
                                                         &BIO_free);
@@ -39,8 +38,8 @@ bool validForADay(const std::string& pem)
         PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
     if (!certificate)
         return false;
-    time_t tomorrow = std::time(nullptr) + Day;
-    return X509_cmp_time(X509_get0_notAfter(certificate.get()), &tomorrow) > 0;
+    time_t then = std::time(nullptr) + seconds;
+    return X509_cmp_time(X509_get0_notAfter(certificate.get()), &then) > 0;
 }
 
 struct SetFile
@@ -97,7 +96,7 @@ TestCertificates TestCertificates::signedBy(const std::string& caCertificate, co
     return result;
 }
 
-TestCertificates TestCertificates::read(const std::string& folder)
+TestCertificates TestCertificates::read(const std::string& folder, long validSeconds)
 {
     TestCertificates set;
     for (const SetFile& file : SetFiles) {
@@ -105,9 +104,17 @@ TestCertificates TestCertificates::read(const std::string& folder)
         if ((set.*file.text).empty())
             return {};
     }
-    if (!validForADay(set.caCertificate) || !validForADay(set.serverCertificate))
+    if (!validFor(set.caCertificate, validSeconds) || !validFor(set.serverCertificate, validSeconds))
         return {};
     return set;
+}
+
+bool TestCertificates::renew(const std::string& folder, long leftSeconds, long lifetimeSeconds)
+{
+    if (read(folder, leftSeconds).isValid())
+        return true;
+    const TestCertificates made = create(lifetimeSeconds, lifetimeSeconds);
+    return made.isValid() && made.write(folder);
 }
 
 bool TestCertificates::write(const std::string& folder) const

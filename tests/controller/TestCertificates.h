@@ -27,9 +27,12 @@ struct TestCertificates
     static const TestCertificates& shared();
 
     // The four PEM files of a set in `folder`; empty texts when one is missing or a certificate
-    // expires within a day.
-    static TestCertificates read(const std::string& folder);
+    // expires within `validSeconds` (a day: a whole test run).
+    static TestCertificates read(const std::string& folder, long validSeconds = 24L * 3600);
     bool write(const std::string& folder) const;
+    // The set in `folder` is kept while it holds for another `leftSeconds`, and otherwise made anew,
+    // valid for `lifetimeSeconds`; false when it cannot be made or written.
+    static bool renew(const std::string& folder, long leftSeconds, long lifetimeSeconds);
     // Where the build leaves its set, beside the running program.
     static constexpr const char* SharedFolder = "test-certificates";
 

@@ -66,6 +66,8 @@ private slots:
     void servesTheBuildsCertificates();
     void readsOnlyAWholeSetValidForADay_data();
     void readsOnlyAWholeSetValidForADay();
+    void buildKeepsTheSetUntilItIsAboutToExpire_data();
+    void buildKeepsTheSetUntilItIsAboutToExpire();
     void clientOfAnotherCaIsNotServed();
     void keptAuthoritySurvivesARestart();
     void checksTheAccessToken_data();
@@ -215,6 +217,63 @@ void TestControllerDouble::readsOnlyAWholeSetValidForADay()
         QCOMPARE(again.serverKey, set.serverKey);
         QCOMPARE(again.serverCertificate, set.serverCertificate);
     }
+}
+
+namespace {
+
+constexpr long Day = 24L * 3600;
+
+struct RenewRow
+{
+    const char* name;
+    long caValid; // 0: no set in the folder
+    long serverValid;
+    bool kept;
+};
+
+} // namespace
+
+void TestControllerDouble::buildKeepsTheSetUntilItIsAboutToExpire_data()
+{
+    // clang-format off
+    const RenewRow rows[] = {
+        {"no set",                         0,       0,       false},
+        {"set holds for a month",          30 * Day, 30 * Day, true},
+        {"set holds for eight days",       8 * Day,  8 * Day,  true},
+        {"set expires within a week",      6 * Day,  6 * Day,  false},
+        {"server expires within a week",   30 * Day, 2 * Day,  false},
+    };
+    // clang-format on
+    QTest::addColumn<long>("caValid");
+    QTest::addColumn<long>("serverValid");
+    QTest::addColumn<bool>("kept");
+    for (const RenewRow& row : rows)
+        QTest::newRow(row.name) << row.caValid << row.serverValid << row.kept;
+}
+
+// The build checks its set each time it runs: a set it keeps holds for the week's test runs, and
+// one made again holds for the month asked.
+void TestControllerDouble::buildKeepsTheSetUntilItIsAboutToExpire()
+{
+    QFETCH(long, caValid);
+    QFETCH(long, serverValid);
+    QFETCH(bool, kept);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("set")).toStdString();
+    TestCertificates before;
+    if (caValid > 0) {
+        before = TestCertificates::create(caValid, serverValid);
+        QVERIFY(before.isValid());
+        QVERIFY(before.write(path));
+    }
+    QVERIFY(TestCertificates::renew(path, TestCertificates::Week, 30 * Day));
+    const TestCertificates after = TestCertificates::read(path, TestCertificates::Week);
+    QVERIFY(after.isValid());
+    QCOMPARE(after.caCertificate == before.caCertificate, kept);
+    QCOMPARE(after.serverCertificate == before.serverCertificate, kept);
+    if (!kept)
+        QVERIFY(TestCertificates::read(path, 29 * Day).isValid());
 }
 
 // The client verifies the server: trusting another authority, it never gets through.
