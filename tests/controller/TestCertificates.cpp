@@ -27,7 +27,8 @@ std::string text(const QByteArray& pem)
     return pem.toStdString();
 }
 
-// Whether the PEM certificate is still valid `seconds` from now.
+// Whether the PEM certificate is valid now (a clock set back finds one from its future) and still
+// `seconds` from now.
 bool validFor(const std::string& pem, long seconds)
 {
     const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
@@ -38,8 +39,10 @@ bool validFor(const std::string& pem, long seconds)
         PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), &X509_free);
     if (!certificate)
         return false;
-    time_t then = std::time(nullptr) + seconds;
-    return X509_cmp_time(X509_get0_notAfter(certificate.get()), &then) > 0;
+    time_t now = std::time(nullptr);
+    time_t then = now + seconds;
+    return X509_cmp_time(X509_get0_notBefore(certificate.get()), &now) < 0
+           && X509_cmp_time(X509_get0_notAfter(certificate.get()), &then) > 0;
 }
 
 struct SetFile

@@ -26,8 +26,8 @@ struct TestCertificates
     // (`SharedFolder`), or, when that is missing or about to expire, one made now.
     static const TestCertificates& shared();
 
-    // The four PEM files of a set in `folder`; empty texts when one is missing or a certificate
-    // expires within `validSeconds` (a day: a whole test run).
+    // The four PEM files of a set in `folder`; empty texts when one is missing, or a certificate is
+    // not yet valid or expires within `validSeconds` (a day: a whole test run).
     static TestCertificates read(const std::string& folder, long validSeconds = 24L * 3600);
     bool write(const std::string& folder) const;
     // The set in `folder` is kept while it holds for another `leftSeconds`, and otherwise made anew,
