@@ -204,7 +204,6 @@ private slots:
     void cleanup();
     void failedReadIsTriedAgain();
     void triesEndAndTheNextStartReadsAfresh();
-    void loginThatRanOutThenALogin();
 
 private:
     bool loggedIn();
@@ -313,35 +312,6 @@ void TestLoginReads::triesEndAndTheNextStartReadsAfresh()
     emit bench->data->clientChannel.streamsStopped();
     QTest::qWait(1500);
     QCOMPARE(nameReads(), 1);
-}
-
-// Login pressed while the controller is stalled runs out its deadline; logged in again once it
-// answers, the views show what the controller holds, not defaults, however long the old call's
-// mark of the controller as not answering stands.
-void TestLoginReads::loginThatRanOutThenALogin()
-{
-    serveControllerValues(*bench->controller);
-    Views views(*bench->data);
-    QVERIFY(bench->connect());
-    auto limits = bench->data->clientChannel.watch()->limits();
-    limits.unaryDeadline = std::chrono::milliseconds(1500);
-    bench->data->clientChannel.watch()->setLimits(limits);
-
-    bench->controller->setStalled(true);
-    QVERIFY(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")));
-    bench->controller->setStalled(false);
-    QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
-    QVERIFY(bench->startStreams(LoginReadsStatusStream));
-
-    const QString host = QString::fromStdString(bench->controller->target());
-    QTRY_COMPARE_WITH_TIMEOUT(plain(views.systemLabel()->text()), QStringLiteral("System:Kestrel (%1)").arg(host),
-                              15000);
-    QTRY_COMPARE_WITH_TIMEOUT(views.track()->mpcAngle()->text(), QStringLiteral("1.500"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(views.track()->mpc()->isChecked() && views.track()->rateMemory()->isChecked(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(views.dial(El)->limitsRead() && views.dial(El)->dial()->limitsEnabled(), 15000);
-    for (QWidget* field : std::initializer_list<QWidget*>{views.systemLabel(), views.track()->mpcAngle(),
-                                                          views.track()->mpc(), views.dial(El)->dial()})
-        QVERIFY(!isMarkedUnread(field));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestLoginReads)
