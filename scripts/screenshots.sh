@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 
 "$root/scripts/install-deps.sh"
-source "$root/scripts/clang-build.sh"
+source "$root/scripts/compiler.sh"
 forget_other_compiler "$build"
 # The same folder, compiler and units as scripts/run-client.sh, so neither rebuilds all of the other's.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DNORVEX_SCREENSHOTS=ON \

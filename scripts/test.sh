@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${NORVEX_TEST_BUILD:-$root/build/test}
 
 "$root/scripts/install-deps.sh"
-source "$root/scripts/clang-build.sh"
+source "$root/scripts/compiler.sh"
 forget_other_compiler "$build"
 
 # Line tables are all the sanitizers' reports need; full debug information made the build a third slower.
