@@ -27,8 +27,9 @@ source "$root/scripts/compiler.sh"
 forget_other_compiler "$build"
 
 # The sources of a folder are compiled as one unit (NORVEX_UNITY), and by clang unless CC and CXX
-# say otherwise, as the test script does, so the first build takes no longer than the larger test build: file by file, each unit
-# parses the same Qt, gRPC and message headers again, and GCC is slower (bench/measurements.md).
+# say otherwise, as the test script does, so the first build takes no longer than the larger test
+# build: file by file, each unit parses the same Qt, gRPC and message headers again, and GCC is
+# slower (bench/measurements.md).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DCMAKE_C_COMPILER="$build_cc" -DCMAKE_CXX_COMPILER="$build_cxx" -DNORVEX_CONTROLLER_DOUBLE=ON -DNORVEX_UNITY=ON \
     -DNORVEX_UNITY_BATCH=0
