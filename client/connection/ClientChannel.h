@@ -38,6 +38,10 @@ public:
     std::shared_ptr<ControllerWatch> watch() const;
     // The limits of the current connection, which the next one takes over.
     CallLimits limits() const;
+    // The login went while the channel stays (lost with the link past the grace, or no longer
+    // taken): the watch of its calls ends, so they are cancelled and what they still tell goes
+    // nowhere, and the next login's calls share a new one. Emits loginEnded.
+    void endLogin();
 
 signals:
     void hostDisconnected();
@@ -45,6 +49,9 @@ signals:
     void channelDisconnected();
     void streamsStarted();
     void streamsStopped();
+    // The login of the connection ended, the channel kept (endLogin); the host's going says
+    // hostDisconnected instead.
+    void loginEnded();
     // A stream the controller had ended is open again; `serviceId` is its client service's id().
     void streamReopened(QString serviceId);
     // An attempt to reach the host failed; `reason` is plain text for the operator.
@@ -67,6 +74,7 @@ private:
     void createCredentials();
     void watchConnection();
     void endWatch();
+    void startSilenceCheck();
     void linkServices();
     void stopAllStreams();
     void probeFailure();
