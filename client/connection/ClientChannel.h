@@ -33,8 +33,9 @@ public:
     // Why the last attempt to reach the host failed, as plain text; empty while none has failed.
     QString lastFailure() const;
     // What the calls of the current connection share: whether the controller answers, the
-    // login's expiry, and how long a call waits. Each connection has a watch of its own: the one
-    // before ends with its connection, and the next takes over its limits.
+    // login's expiry, and how long a call waits. Each connection, and each login of it, has a
+    // watch of its own: the one before ends with its connection or login, and the next takes over
+    // its limits.
     std::shared_ptr<ControllerWatch> watch() const;
     // The limits of the current connection, which the next one takes over.
     CallLimits limits() const;
