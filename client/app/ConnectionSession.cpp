@@ -35,6 +35,8 @@ ConnectionSession::ConnectionSession(ClientChannel& channel)
     : channel(channel)
 {
     connect(&channel, &ClientChannel::hostDisconnected, this, &ConnectionSession::end);
+    // A session is the login's: the next login, maybe another user's, takes nothing over.
+    connect(&channel, &ClientChannel::loginEnded, this, &ConnectionSession::end);
 }
 
 ConnectionSession::~ConnectionSession() = default;

@@ -53,14 +53,16 @@ private:
     CallCancel cancel;
 };
 
-// The session of the connection: everything given on it (a command, a load, a login, hand input,
-// a long task) is a job of the session current when it was given. The session ends when the host goes (a disconnect, or a
-// connection to another or the same server, which disconnects first); a cut that the channel mends
-// by itself is the same session. At its end every job of it that has not landed is dropped: a
-// queued one never goes out, one that is out has its calls cancelled on the wire, and no answer
-// reaches the next session. A named command that did not go out is said in the log. The results
-// of every job reach the GUI thread through here, the one relay: it lives as long as the
-// application's data, longer than any task.
+// The session of a login: everything given on the connection (a command, a load, a login, hand
+// input, a long task) is a job of the session current when it was given. The session ends with
+// the login it was given under, before the next login is given: when the channel ends the login
+// (lost with the link past the grace, or no longer taken: loginEnded) or the host goes (a
+// disconnect, or a connection to another or the same server, which disconnects first); a cut that
+// the channel mends by itself is the same session. At its end every job of it that has not landed
+// is dropped: a queued one never goes out, one that is out has its calls cancelled on the wire,
+// and no answer reaches the next session. A named command that did not go out is said in the log.
+// The results of every job reach the GUI thread through here, the one relay: it lives as long as
+// the application's data, longer than any task.
 class ConnectionSession : public QObject
 {
     Q_OBJECT
@@ -77,7 +79,7 @@ public:
     {
         QMetaObject::invokeMethod(this, std::move(landing), Qt::QueuedConnection);
     }
-    // Ends the current session and begins the next; run when the host goes.
+    // Ends the current session and begins the next; run when the login ends or the host goes.
     void end();
 
     // Says once in the connection log that the end of the session with `host` dropped the command

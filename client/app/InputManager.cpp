@@ -7,6 +7,7 @@
 #include "app/Joystick.h"
 #include "app/SdlLibrary.h"
 #include "connection/ControllerWatch.h"
+#include "services/AuthClientService.h"
 #include "services/CallCancel.h"
 #include "services/MotionClientService.h"
 
@@ -160,6 +161,8 @@ InputManager::InputManager(AppData& data, QObject* parent, Devices devices)
     connect(&data.clientChannel, &ClientChannel::streamsStarted, this, &InputManager::resetMotionState);
     // A move that runs as the host goes ends with its session: its stop would go to the next.
     connect(&data.clientChannel, &ClientChannel::hostDisconnected, this, &InputManager::resetMotionState);
+    // So does one that runs as the login ends: the next login may be another user's.
+    connect(&data.clientChannel, &ClientChannel::loginEnded, this, &InputManager::resetMotionState);
 }
 
 void InputManager::openDevices()
@@ -210,6 +213,7 @@ InputManager::~InputManager()
     if (sdlReady)
         SdlLibrary::get()->quitSubSystem(SDL_INIT_JOYSTICK);
     motion.reset();
+    auth.reset();
 }
 
 // Readings are taken at the full rate only from an open device; a missing one is only looked
@@ -237,6 +241,7 @@ void InputManager::updatePollRate()
 void InputManager::onConnected()
 {
     motion = service<MotionClientService>(data);
+    auth = service<AuthClientService>(data);
     resetMotionState();
 }
 
@@ -302,9 +307,18 @@ void InputManager::sendStep(Axis axis, double step, double accel, double decel)
     send(axis, std::move(move));
 }
 
+// From the login's loss until the next login is kept: the Login dialog stands, or the
+// connection waits to come back.
+bool InputManager::loginHolds() const
+{
+    return auth && !auth->sessionToken().empty();
+}
+
 void InputManager::send(Axis axis, HandMove move)
 {
-    if (!motion) {
+    // A move sent while no login holds would be refused, and its refusal, landing after the next
+    // login, would ask for the Login again.
+    if (!motion || !loginHolds()) {
         if (move.sent)
             move.sent(Core::Status(0));
         return;

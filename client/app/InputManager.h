@@ -17,6 +17,7 @@ struct filter_biquad_s;
 namespace Zelvorin {
 
 class AppData;
+class AuthClientService;
 class Handwheel;
 class Joystick;
 class MotionClientService;
@@ -32,9 +33,10 @@ struct HandMoveSlot;
 // backlog, and a released stick stops the axis one round trip later. It is not reported (a
 // refusal would come at every poll): the live status shows what the antenna does. A change of
 // input mode hands the result of the stop it sends to its caller. What it sends belongs to the
-// session of the connection it was given on: at the session's end the move waiting is dropped,
-// the move out is cancelled on the wire, and a move running (a held key, a turning wheel) ends
-// without a stop, which would go to the next server.
+// session of the login it was given under: at the session's end the move waiting is dropped, the
+// move out is cancelled on the wire, and a move running (a held key, a turning wheel) ends
+// without a stop, which would go to the next login or server. While no login holds nothing is
+// sent.
 class InputManager : public QObject
 {
     Q_OBJECT
@@ -92,6 +94,7 @@ private:
     void sendStep(Axis axis, double step, double accel, double decel);
     void send(Axis axis, HandMove move);
     std::shared_ptr<HandMoveSlot> openSlot(Axis axis);
+    bool loginHolds() const;
     void resetMotionState();
     void joystickLost();
     void handWheelClosed(Axis axis);
@@ -102,6 +105,7 @@ private:
 
     AppData& data;
     QSharedPointer<MotionClientService> motion;
+    QSharedPointer<AuthClientService> auth;
     QMutex mutex;
     AxisInputMode inputMode[2] = {AIM_HandwheelPos, AIM_HandwheelPos};
     bool wheelPrimed[2] = {false, false};

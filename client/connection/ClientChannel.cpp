@@ -299,6 +299,12 @@ void ClientChannel::connectToHost(QString uri)
             QMetaObject::invokeMethod(this, &ClientChannel::checkChannelStatus, Qt::QueuedConnection);
         });
     d->statePoll->start();
+    startSilenceCheck();
+}
+
+// The silence check of the current watch, on the queue thread.
+void ClientChannel::startSilenceCheck()
+{
     const std::shared_ptr<ControllerWatch> watched = d->watch;
     d->silenceCheck = std::make_unique<Grpc::QueueTimer>(d->completionQueue(), watched->limits().livenessCheck,
                                                          [watched] { watched->checkSilence(); });
@@ -370,6 +376,18 @@ void ClientChannel::endWatch()
         emit answeringChanged(true);
 }
 
+// The stubs are made again, as each carries the watch its calls share.
+void ClientChannel::endLogin()
+{
+    if (!d->channel)
+        return;
+    endWatch();
+    startSilenceCheck();
+    linkServices();
+    d->setChannel(d->channel);
+    emit loginEnded();
+}
+
 void ClientChannel::checkChannelStatus()
 {
     const bool previous = d->connected;
@@ -395,6 +413,8 @@ void ClientChannel::checkChannelStatus()
         stopAllStreams();
         emit streamsStopped();
     }
+    if (lost)
+        endLogin();
     if (d->connected)
         d->lastFailure.clear();
     if (lost)

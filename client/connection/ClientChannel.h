@@ -33,11 +33,16 @@ public:
     // Why the last attempt to reach the host failed, as plain text; empty while none has failed.
     QString lastFailure() const;
     // What the calls of the current connection share: whether the controller answers, the
-    // login's expiry, and how long a call waits. Each connection has a watch of its own: the one
-    // before ends with its connection, and the next takes over its limits.
+    // login's expiry, and how long a call waits. Each connection, and each login of it, has a
+    // watch of its own: the one before ends with its connection or login, and the next takes over
+    // its limits.
     std::shared_ptr<ControllerWatch> watch() const;
     // The limits of the current connection, which the next one takes over.
     CallLimits limits() const;
+    // The login went while the channel stays (lost with the link past the grace, or no longer
+    // taken): the watch of its calls ends, so they are cancelled and what they still tell goes
+    // nowhere, and the next login's calls share a new one. Emits loginEnded.
+    void endLogin();
 
 signals:
     void hostDisconnected();
@@ -45,6 +50,9 @@ signals:
     void channelDisconnected();
     void streamsStarted();
     void streamsStopped();
+    // The login of the connection ended, the channel kept (endLogin); the host's going says
+    // hostDisconnected instead.
+    void loginEnded();
     // A stream the controller had ended is open again; `serviceId` is its client service's id().
     void streamReopened(QString serviceId);
     // An attempt to reach the host failed; `reason` is plain text for the operator.
@@ -67,6 +75,7 @@ private:
     void createCredentials();
     void watchConnection();
     void endWatch();
+    void startSilenceCheck();
     void linkServices();
     void stopAllStreams();
     void probeFailure();

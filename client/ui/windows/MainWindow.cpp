@@ -257,6 +257,8 @@ void MainWindow::onLoginRequired()
     if (const auto auth = service<AuthClientService>(data))
         auth->onChannelDisconnected();
     data.clientChannel.stopAsyncStreams();
+    // Before the Login is given: what the old login had out ends, and its refusals ask for nothing.
+    data.clientChannel.endLogin();
     releaseServerDialogs();
     showLoginDialog(tr("Your login is no longer valid. Please log in again."));
 }

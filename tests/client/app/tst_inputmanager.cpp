@@ -1,3 +1,4 @@
+#include "DelayedLink.h"
 #include "LogCapture.h"
 #include "ModelBench.h"
 #include "NetworkNamespace.h"
@@ -5,6 +6,7 @@
 
 #include "app/InputManager.h"
 #include "connection/ControllerWatch.h"
+#include "services/AuthClientService.h"
 #include "services/MotionClientService.h"
 #include "services/StatusClientService.h"
 
@@ -33,6 +35,7 @@ using Norvex::Motion::MoveVelocityRequest;
 namespace {
 
 const std::string InputStatusPath = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+const std::string InputEventsPath = "/Zelvorin.Norvex.Auth.GrpcService/GetEvents";
 const std::string VelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
 const std::string PositionPath = "/Zelvorin.Norvex.Motion.GrpcService/MovePosition";
 constexpr int InputWaitMs = 10000;
@@ -140,6 +143,7 @@ private slots:
     void arrowReleaseAfterDisarmingStops();
     void nothingBeforeConnectionAndResentAfterRestart();
     void movesEndWithTheirSession();
+    void movesEndWithTheirLogin();
     void devicesWaitForOpen();
     void pollRateFollowsOpenDevices();
     void pollTimerFindsPluggedWheel();
@@ -1046,6 +1050,86 @@ void TestInputManager::movesEndWithTheirSession()
         bench->data->clientChannel.watch()->setLimits(limits);
         clearCalls();
     }
+}
+
+// The link is cut and its reconnection takes longer than the grace (a slow handshake): the login
+// is lost. The stop of a mode change given while gRPC reconnects waits in the channel; it ends
+// with the login, named once in the log and reporting nothing, and never reaches the controller,
+// also once the connection is back. While no login holds the keys send nothing; the next login's
+// moves go out alone.
+void TestInputManager::movesEndWithTheirLogin()
+{
+    ModelBench fresh;
+    QVERIFY(fresh.addService<MotionClientService>());
+    QVERIFY(fresh.startServing());
+    DelayedLink link(fresh.controller->target());
+    QVERIFY(link.start());
+    ClientChannel& channel = fresh.data->clientChannel;
+    // As the main window does: a lost channel ends the login.
+    connect(&channel, &ClientChannel::channelDisconnected, fresh.auth.data(),
+            &AuthClientService::onChannelDisconnected);
+    CallLimits limits = channel.limits();
+    // Long deadlines, and no mark of the silent controller: a call that ends early was cancelled.
+    limits.unaryDeadline = std::chrono::seconds(60);
+    limits.livenessFloor = std::chrono::seconds(60);
+    limits.reconnectGrace = std::chrono::milliseconds(500);
+    channel.watch()->setLimits(limits);
+    channel.connectToHost(QString::fromStdString(link.target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), InputWaitMs);
+    QCOMPARE(fresh.auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+    QVERIFY(fresh.startStreams(InputEventsPath));
+    InputManager& input = fresh.data->inputManager;
+    fresh.data->settings.setArrowKeysEnabled(true);
+    fresh.data->settings.setArrowKeysVelocity(Az, 10.0);
+    input.enableArrowKeys(Az, true);
+    KeyTarget target;
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    target.setFocus();
+    QWindow* window = target.windowHandle();
+    int reported = 0;
+    const auto stopped = [&reported](Core::Status) { ++reported; };
+    fresh.controller->clearCalls();
+    LogCapture::install();
+    LogCapture::clear();
+
+    // The next connection's handshake takes 6 s; the moves wait for it in the channel.
+    const int accepted = link.acceptedConnections();
+    link.setDelay(std::chrono::seconds(6));
+    link.cut();
+    QTRY_VERIFY_WITH_TIMEOUT(link.acceptedConnections() > accepted, InputWaitMs);
+    input.setInput(Az, AIM_HandwheelVel, stopped, QStringLiteral("Azimuth Velocity Stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(!channel.isConnected(), InputWaitMs);
+    link.setDelay(std::chrono::milliseconds(0));
+    const QStringList log = LogCapture::all();
+    LogCapture::uninstall();
+    QCOMPARE(log.filter(QStringLiteral("Azimuth Velocity Stop")).size(), 1);
+    QVERIFY(log.filter(QStringLiteral("Azimuth Velocity Stop")).front().startsWith(QStringLiteral("Sent")));
+
+    // No login holds, while the connection waits and once it is back.
+    QTest::keyPress(window, Qt::Key_Left);
+    QTest::keyRelease(window, Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 30000);
+    QTest::keyPress(window, Qt::Key_Left);
+    QTest::keyRelease(window, Qt::Key_Left);
+
+    QCOMPARE(fresh.auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+    QVERIFY(fresh.startStreams(InputEventsPath));
+    QTest::keyPress(window, Qt::Key_Right);
+    QVERIFY(fresh.controller->waitForCalls(VelocityPath, 1, ModelBench::Timeout));
+    QTest::keyRelease(window, Qt::Key_Right);
+    QVERIFY(fresh.controller->waitForCalls(VelocityPath, 2, ModelBench::Timeout));
+    QVERIFY(fresh.data->tasks.waitForDone(InputWaitMs));
+    QVERIFY(fresh.settle());
+    // Counted as calls too: one refused for its token carries no request the double read.
+    QCOMPARE(fresh.controller->calls(VelocityPath).size(), size_t(2));
+    const std::vector<Velocity> sent = velocitiesAt(*fresh.controller);
+    QCOMPARE(sent.size(), size_t(2));
+    QCOMPARE(sent[0].axis, Az);
+    QCOMPARE(sent[0].velocity, 10.0);
+    QCOMPARE(sent[1].velocity, 0.0);
+    QCOMPARE(reported, 0);
+    channel.disconnectFromHost();
 }
 
 // A manager told to wait opens no device, not even an enabled and attached one, until

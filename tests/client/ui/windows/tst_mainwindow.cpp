@@ -217,6 +217,7 @@ private slots:
     void channelLossWaitsForReconnection();
     void expiredLoginReturnsToLoginOnce_data();
     void expiredLoginReturnsToLoginOnce();
+    void expiredLoginEndsItsMoves();
     void loginRefusedAsUnauthenticatedStaysOneDialog();
     void connectingUntilHostDropped_data();
     void connectingUntilHostDropped();
@@ -618,6 +619,66 @@ void TestMainWindow::expiredLoginReturnsToLoginOnce()
     QVERIFY(!window->findChild<LoginDialog*>());
     QVERIFY(!auth->accessToken().token().empty());
     QVERIFY(session.controller->waitForOpenStreams({}, 1, std::chrono::milliseconds(5000)));
+    window.reset();
+}
+
+// The controller forgets the login while a move of it is out, which it refuses as unauthenticated
+// only seconds later: the move ends with the login, so its refusal reports nothing and asks for no
+// second Login after the next login. While the Login stands hand input sends nothing; after the
+// next login it goes out again.
+void TestMainWindow::expiredLoginEndsItsMoves()
+{
+    Zelvorin::Testing::WindowSession session;
+    QVERIFY(session.start());
+    std::unique_ptr<MainWindow>& window = session.window;
+    AppData& data = window->appData();
+    QVERIFY(session.connect());
+    auto* login = window->findChild<LoginDialog*>();
+    QVERIFY(login);
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
+    deliverDeferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
+    constexpr const char* KeepAlive = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
+    constexpr const char* Velocity = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
+    QTRY_VERIFY_WITH_TIMEOUT(!session.controller->calls(KeepAlive).empty(), 5000);
+    Zelvorin::Testing::CallScript late;
+    late.error = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "token expired");
+    late.delay = std::chrono::seconds(8);
+    late.times = 1;
+    session.controller->script(Velocity, late);
+    Zelvorin::InputManager& input = data.inputManager;
+    int reported = 0;
+    const auto count = [&reported](Zelvorin::Core::Status) { ++reported; };
+    input.setInput(Zelvorin::Az, Zelvorin::AIM_HandwheelVel, count, QStringLiteral("Azimuth Velocity Stop"));
+    QVERIFY(session.controller->waitForCalls(Velocity, 1, std::chrono::seconds(5)));
+    session.controller->forgetTokens();
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<LoginDialog*>(), 5000);
+    login = window->findChild<LoginDialog*>();
+    QVERIFY(login->isVisible());
+
+    // A mode change while the Login stands stops nothing, and says so at once.
+    int stoppedWhileOut = 0;
+    input.setInput(Zelvorin::Az, Zelvorin::AIM_HandwheelPos,
+                   [&stoppedWhileOut](Zelvorin::Core::Status status) { stoppedWhileOut += status == 0 ? 1 : 100; });
+    QCOMPARE(stoppedWhileOut, 1);
+    QVERIFY(Zelvorin::Testing::submitLogin(*login, QStringLiteral("secret")));
+    deliverDeferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
+    // The old move has ended at the controller; whatever it told has arrived by the time two more
+    // keep-alives of the new login were answered (or it brought the Login back).
+    QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(Velocity).front().ended.has_value(), 15000);
+    const size_t keptAlive = session.controller->calls(KeepAlive).size();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        session.controller->calls(KeepAlive).size() >= keptAlive + 2 || window->findChild<LoginDialog*>(), 10000);
+    QCoreApplication::processEvents();
+    deliverDeferredDeletes();
+    QVERIFY(!window->findChild<LoginDialog*>());
+    QCOMPARE(reported, 0);
+
+    input.setInput(Zelvorin::Az, Zelvorin::AIM_JoystickVel);
+    QVERIFY(session.controller->waitForCalls(Velocity, 2, std::chrono::seconds(5)));
+    QTRY_VERIFY_WITH_TIMEOUT(data.tasks.waitForDone(0), 10000);
+    QCOMPARE(int(session.controller->calls(Velocity).size()), 2);
     window.reset();
 }
 
