@@ -38,6 +38,9 @@ public:
     std::shared_ptr<ControllerWatch> watch() const;
     // The limits of the current connection, which the next one takes over.
     CallLimits limits() const;
+    // How long a connected channel may stay out of READY before its streams and login are given
+    // up: the limits' grace, or longer over a far link, long enough to connect again.
+    std::chrono::milliseconds reconnectGrace() const;
 
 signals:
     void hostDisconnected();

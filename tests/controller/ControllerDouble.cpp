@@ -913,7 +913,30 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
         return;
     }
     live[id].open = true;
+    if (streamCadence.count() > 0) {
+        const std::chrono::milliseconds every = streamCadence;
+        scheduler->after(every, [this, id, every] { cadenceTick(id, every); });
+    }
     changed.notify_all();
+}
+
+void ControllerDouble::setStreamCadence(std::chrono::milliseconds every)
+{
+    std::lock_guard lock(mutex);
+    streamCadence = every;
+}
+
+void ControllerDouble::cadenceTick(std::uint64_t id, std::chrono::milliseconds every)
+{
+    std::lock_guard lock(mutex);
+    const auto call = live.find(id);
+    if (call == live.end() || call->second.gone || !call->second.open)
+        return;
+    const bool fed = antennaRunning && pathOf(call->second.method) == StatusStream;
+    // An empty message is the default of every message type.
+    if (!stalled && !fed)
+        call->second.reactor->send(std::string());
+    scheduler->after(every, [this, id, every] { cadenceTick(id, every); });
 }
 
 void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* method, const Message&)
