@@ -508,8 +508,7 @@ void ControllerDouble::deliver(std::uint64_t id, const HandledCall& answer)
         return;
     for (std::string& message : messages)
         sendLocked(id, std::move(message));
-    call->second.open = true;
-    changed.notify_all();
+    keepOpenLocked(id);
 }
 
 // One message now and the next after `interval`, so a slow download stays slow end to end.
@@ -912,6 +911,11 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
         respond(id, {}, grpc::Status::OK, {});
         return;
     }
+    keepOpenLocked(id);
+}
+
+void ControllerDouble::keepOpenLocked(std::uint64_t id)
+{
     live[id].open = true;
     if (streamCadence.count() > 0) {
         const std::chrono::milliseconds every = streamCadence;
@@ -932,7 +936,8 @@ void ControllerDouble::cadenceTick(std::uint64_t id, std::chrono::milliseconds e
     const auto call = live.find(id);
     if (call == live.end() || call->second.gone || !call->second.open)
         return;
-    const bool fed = antennaRunning && pathOf(call->second.method) == StatusStream;
+    // The status stream has a rate of its own (the antenna's, or whoever pushes statuses).
+    const bool fed = pathOf(call->second.method) == StatusStream;
     // An empty message is the default of every message type.
     if (!stalled && !fed)
         call->second.reactor->send(std::string());

@@ -161,10 +161,10 @@ public:
     void setFirmwareChunks(int chunks);
     // Replies sent after the last chunk, before the upload ends.
     void setFirmwareEpilogue(std::vector<std::shared_ptr<const google::protobuf::Message>> replies);
-    // Every live stream opened from now on that nothing else feeds (all but the status stream
-    // while the antenna runs) sends an empty message of its type every `every` from its opening, as
-    // a quiet controller that streams now and then; nothing while stalled. Zero, as at first: they
-    // send only what is pushed. With the antenna at 1/every Hz every stream sends once per `every`.
+    // Every live stream opened from now on but the status stream, which has its own rate (the
+    // antenna's), sends an empty message of its type every `every` from its opening, as a quiet
+    // controller that streams now and then; nothing while stalled. Zero, as at first: they send only
+    // what is pushed. With the antenna at 1/every Hz every stream sends once per `every`.
     void setStreamCadence(std::chrono::milliseconds every);
     // Runs the two-axis antenna on the status stream at `rateHz` messages per second.
     void runAntenna(double rateHz);
@@ -271,6 +271,8 @@ private:
     bool tokenValid(const std::multimap<std::string, std::string>& metadata);
     void keptAlive(const std::multimap<std::string, std::string>& metadata);
     void antennaTick();
+    // A server stream stays open for pushed messages (and the cadence's).
+    void keepOpenLocked(std::uint64_t id);
     void cadenceTick(std::uint64_t id, std::chrono::milliseconds every);
     void deliver(std::uint64_t id, const HandledCall& answer);
     void respondPaced(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,

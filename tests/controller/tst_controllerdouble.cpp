@@ -497,7 +497,7 @@ void TestControllerDouble::pushesAndEndsOpenStreams()
 }
 
 // With a cadence every live stream sends an empty message that often from its opening, none while
-// the double is stalled; the status stream the antenna feeds carries the antenna's statuses only.
+// the double is stalled; the status stream carries the antenna's statuses only.
 void TestControllerDouble::quietStreamsSendAtTheirCadence()
 {
     controller->setStreamCadence(300ms);
