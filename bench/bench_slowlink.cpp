@@ -4,7 +4,8 @@
 // meanwhile. Targets: 200 ms each way, Login to every view and page loaded within 3 s and no
 // stretch over 250 ms but the operator's own Login; a list that trickles or goes silent: no
 // stretch over 250 ms, the login held, a keep-alive every second; a stall: shown within 2 s, a
-// command answered within 0.5 s, no stretch over 250 ms, all back within 2 s of its end; a stream
+// command given meanwhile sent and reported within the silence limit, no stretch over 250 ms, all
+// back within 2 s of its end; a stream
 // reopened every second: no call to other services; cut every 30 s with quiet event streams: every
 // stream open again within 1.5 s of READY, each opened once per connection; a list silent after 5 of
 // 30: the incomplete state shown within the idle limit, a second try, all 30 rows once it answers.
@@ -16,12 +17,15 @@
 // setters over 200 ms each way, no stretch over 50 ms. 300 ms each way: Login to every view loaded in
 // a few round trips, no "not answering" in 60 s of normal work, a command's report within a round
 // trip and 0.2 s, a stall shown within 2.5 s; a cut at 200 or 300 ms each way back without the
-// Login dialog, every stream open again within 1.5 s of READY.
+// Login dialog, every stream open again within 1.5 s of READY. 300 ms each way to a controller whose
+// streams send once every 5 s: no "not answering" in 60 s of normal work, a stall shown within 2.5 s
+// and gone within a round trip and 0.2 s of its end, a command given meanwhile reaching the
+// controller, 10 cuts of 1 s back without the Login dialog.
 //
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
-// reopen, press, loginstall, order, joystick, apply, far, far-cuts. --short runs each for a fraction of its time. The
+// reopen, press, loginstall, order, joystick, apply, far, far-cuts, far-quiet. --short runs each for a fraction of its time. The
 // double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
@@ -466,7 +470,8 @@ struct Session
         controller->setLoginTimeout(loginTimeout);
         controller->setStreamItems(DesignatesPath, designates(Designates));
         controller->setStreamItems(LogFilesPath, logFiles(LogFiles));
-        controller->runAntenna(StatusRateHz);
+        controller->runAntenna(statusRateHz);
+        controller->setStreamCadence(streamCadence);
         link = std::make_unique<DelayedLink>(controller->target(), delay);
         if (!link->start())
             return fail(QStringLiteral("the link did not start"));
@@ -577,6 +582,9 @@ struct Session
             QDir::setCurrent(home);
     }
 
+    // How often the double streams its status, and every other stream (0: only what is pushed).
+    double statusRateHz = StatusRateHz;
+    std::chrono::milliseconds streamCadence{0};
     QTemporaryDir settings;
     QTemporaryDir directory;
     std::unique_ptr<ControllerDouble> controller;
@@ -1076,7 +1084,8 @@ void stall(const Settings& settings, const GuiPings& pings)
            shown ? msText(*shown - stalled)
                  : QStringLiteral("never (watched %1 s)").arg(millis(released.load() - stalled) / 1000.0, 0, 'f', 0),
            QStringLiteral("<= 2000 ms"));
-    report(name, QStringLiteral("Standby during the stall"), command, QStringLiteral("answered <= 500 ms"));
+    report(name, QStringLiteral("Standby during the stall"), command,
+           QStringLiteral("sent, reported within the silence limit (<= 2000 ms)"));
     reportPings(name, pings.over(stalled, end));
     report(name, QStringLiteral("all back after the release (keep-alive answered, statuses, notice gone)"),
            back ? msText(*back - released.load()) : QStringLiteral("not within 15 s"), QStringLiteral("<= 2000 ms"));
@@ -1401,6 +1410,151 @@ void farCuts(const Settings& settings, const GuiPings& pings)
     }
 }
 
+// 300 ms each way to a quiet controller: every stream of the double sends once every 5 s. Normal
+// work without the stall notice; a stall shown, a command given while it is shown reaching the
+// controller, the notice gone once the controller answers again; 10 cuts of 1 s, each back
+// without the Login dialog.
+void farQuiet(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("far-quiet");
+    const std::chrono::milliseconds delay = 300ms;
+    const double roundTripMs = millis(2 * delay);
+    Session session;
+    session.statusRateHz = 0.2;
+    session.streamCadence = 5s;
+    if (!session.openLoggedIn(name, delay, settings.loginTimeout, settings.quick ? 90s : 180s))
+        return;
+    ControllerDouble& controller = *session.controller;
+    bool lost = false;
+    int marks = 0;
+    bool marked = false;
+    const auto watchMarks = [&] {
+        const bool now = showsNotAnswering();
+        marks += now && !marked ? 1 : 0;
+        marked = now;
+        lost = lost || session.loginLost();
+    };
+    const auto probes = [&controller](MonoClock::time_point from) {
+        int count = 0;
+        for (const RecordedCall& call : controller.calls("/Zelvorin.Norvex.System.GrpcService/GetActionState"))
+            count += call.arrived >= from ? 1 : 0;
+        return count;
+    };
+
+    // Normal work: the window open, the streams quiet.
+    const MonoClock::duration work = settings.quick ? 20s : 60s;
+    const MonoClock::time_point workStart = MonoClock::now();
+    pumpUntil(
+        [&] {
+            watchMarks();
+            return MonoClock::now() - workStart >= work;
+        },
+        work + 60s);
+    const MonoClock::time_point workEnd = MonoClock::now();
+    const double workSeconds = millis(workEnd - workStart) / 1000.0;
+    report(name, QStringLiteral("\"not answering\" shown during normal work"),
+           QStringLiteral("%1 times in %2 s (keep-alives %3, probes %4)")
+               .arg(marks)
+               .arg(workSeconds, 0, 'f', 0)
+               .arg(keepAlivesBetween(controller, workStart, workEnd).count)
+               .arg(probes(workStart)),
+           QStringLiteral("0"));
+
+    // A stall: shown; Standby pressed while it is shown reaches the controller; the notice gone
+    // once the controller answers again.
+    const MonoClock::time_point stalled = MonoClock::now();
+    controller.setStalled(true);
+    std::optional<MonoClock::time_point> shown;
+    pumpUntil(
+        [&] {
+            if (!shown && showsNotAnswering())
+                shown = MonoClock::now();
+            return shown.has_value() || MonoClock::now() - stalled >= 15s;
+        },
+        60s);
+    report(name, QStringLiteral("stall shown"), shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"),
+           QStringLiteral("<= 2500 ms"));
+    QString command = QStringLiteral("no Standby button enabled");
+    if (QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az)) {
+        ReportCatcher reports;
+        const MonoClock::time_point pressed = MonoClock::now();
+        standby->click();
+        std::optional<MonoClock::time_point> arrived;
+        pumpUntil(
+            [&] {
+                for (const RecordedCall& call : controller.calls(SetOpModePath))
+                    if (call.arrived >= pressed)
+                        arrived = call.arrived;
+                return arrived.has_value() || MonoClock::now() - pressed >= 5s;
+            },
+            30s);
+        command = arrived ? QStringLiteral("reached it after %1").arg(msText(*arrived - pressed))
+                          : QStringLiteral("did not reach it (%1)").arg(reports.text.left(80));
+    }
+    report(name, QStringLiteral("Standby pressed while shown"), command, QStringLiteral("reaches the controller"));
+    pump(500);
+    controller.setStalled(false);
+    const MonoClock::time_point released = MonoClock::now();
+    const bool cleared = pumpUntil([&] { return !showsNotAnswering(); }, 30s);
+    report(name, QStringLiteral("notice gone after the controller answers again"),
+           cleared ? msText(MonoClock::now() - released) : QStringLiteral("not within 30 s"),
+           QStringLiteral("<= %1").arg(msText(roundTripMs + 200.0)));
+    marked = false;
+    pump(3000);
+
+    // Cuts of 1 s, 12 s apart; the controller keeps the login.
+    std::set<std::string> streams;
+    for (const auto& [method, count] : controller.openStreamsByMethod())
+        if (isLiveStream(method))
+            streams.insert(method);
+    const int cuts = settings.quick ? 3 : 10;
+    int loginsShown = 0;
+    int notBack = 0;
+    std::vector<double> backMs;
+    const MonoClock::time_point cutsStart = MonoClock::now();
+    for (int cut = 0; cut < cuts; ++cut) {
+        pumpUntil([] { return false; }, 12s);
+        const MonoClock::time_point at = MonoClock::now();
+        session.link->cut(1s);
+        bool loginShown = false;
+        std::optional<MonoClock::time_point> allBack;
+        pumpUntil(
+            [&] {
+                loginShown = loginShown || session.loginLost();
+                // Streams still open on the double from before the cut end one way later.
+                if (MonoClock::now() - at > 1s + delay && allStreamsOpen(controller, streams))
+                    allBack = MonoClock::now();
+                return allBack.has_value() || loginShown;
+            },
+            30s);
+        if (loginShown) {
+            ++loginsShown;
+            if (!session.login() || !session.settle(MonoClock::now(), 2s, 60s))
+                break;
+            continue;
+        }
+        if (allBack)
+            backMs.push_back(millis(*allBack - at));
+        else
+            ++notBack;
+    }
+    QStringList each;
+    for (const double ms : backMs)
+        each << msText(ms);
+    report(name, QStringLiteral("1 s cuts back without the Login dialog"),
+           QStringLiteral("%1 of %2 (Login dialog %3, not back within 30 s %4)")
+               .arg(int(backMs.size()))
+               .arg(cuts)
+               .arg(loginsShown)
+               .arg(notBack),
+           QStringLiteral("%1 of %1").arg(cuts));
+    report(name, QStringLiteral("cut to every stream open again"),
+           each.isEmpty() ? QStringLiteral("-") : each.join(QStringLiteral(", ")));
+    reportPings(name, pings.over(cutsStart, MonoClock::now()));
+    report(name, QStringLiteral("login held through the work and the stall"),
+           lost ? QStringLiteral("no") : QStringLiteral("yes"), QStringLiteral("yes"));
+}
+
 // Login pressed at a controller that keeps the connection but answers nothing.
 void loginStall(const Settings& settings, const GuiPings& pings)
 {
@@ -1695,13 +1849,14 @@ int main(int argc, char** argv)
         {QStringLiteral("apply"), apply},
         {QStringLiteral("far"), far},
         {QStringLiteral("far-cuts"), farCuts},
+        {QStringLiteral("far-quiet"), farQuiet},
     };
-    const QStringList names = {
-        QStringLiteral("latency"), QStringLiteral("cuts"),       QStringLiteral("quiet-cuts"),
-        QStringLiteral("trickle"), QStringLiteral("silent"),     QStringLiteral("silent-retry"),
-        QStringLiteral("stall"),   QStringLiteral("reopen"),     QStringLiteral("press"),
-        QStringLiteral("loginstall"), QStringLiteral("order"),   QStringLiteral("joystick"),
-        QStringLiteral("apply"),   QStringLiteral("far"),        QStringLiteral("far-cuts")};
+    const QStringList names = {QStringLiteral("latency"),    QStringLiteral("cuts"),   QStringLiteral("quiet-cuts"),
+                               QStringLiteral("trickle"),    QStringLiteral("silent"), QStringLiteral("silent-retry"),
+                               QStringLiteral("stall"),      QStringLiteral("reopen"), QStringLiteral("press"),
+                               QStringLiteral("loginstall"), QStringLiteral("order"),  QStringLiteral("joystick"),
+                               QStringLiteral("apply"),      QStringLiteral("far"),    QStringLiteral("far-cuts"),
+                               QStringLiteral("far-quiet")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -137,6 +137,7 @@ bool Simulator::start()
     if (!double_->start())
         return false;
     settings.port = double_->port();
+    double_->setStreamCadence(settings.streamEvery);
     Norvex::System::SetSystemNameRequest name;
     name.set_name(settings.name);
     double_->setValues(path("System", "SetSystemName"), name);

@@ -44,6 +44,9 @@ public:
         int beaconPort = 6666;
         int logSizeKiB = 256;                    // size of each log file
         std::chrono::milliseconds chunkDelay{0}; // between the chunks of a download
+        // Every live stream but the status stream sends an empty message this often (0: none), as a
+        // quiet controller; with `rate` at 1/streamEvery every stream sends that seldom.
+        std::chrono::milliseconds streamEvery{0};
     };
 
     // A user account with its role (the schema's UserRole) and password.

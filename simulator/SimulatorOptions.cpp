@@ -45,6 +45,8 @@ Serves every controller service over TLS on 127.0.0.1 as a simulated controller,
                         a network interface (multicast on it), or "off"
   --log-size KIB        size of each log file, 1 to 65536 KiB (default 256)
   --chunk-delay MS      pause between the chunks of a download, 0 to 10000 ms (default 0)
+  --stream-every MS     every stream but the status stream sends an empty message this often,
+                        0 (none, the default) or 100 to 60000 ms; with --rate a quiet controller
   --help                this text
 
 Accounts (user/password): admin/admin (administrator), operator/operator (operator),
@@ -127,6 +129,11 @@ SimulatorCommandLine SimulatorCommandLine::parse(const std::vector<std::string>&
             if (!integer(value, 0, 10000, delay))
                 return fail("Not a delay from 0 to 10000 ms: " + value);
             options.chunkDelay = std::chrono::milliseconds(delay);
+        } else if (argument == "--stream-every") {
+            int every = 0;
+            if (!integer(value, 0, 60000, every) || (every > 0 && every < 100))
+                return fail("Not 0 or a time from 100 to 60000 ms: " + value);
+            options.streamEvery = std::chrono::milliseconds(every);
         } else {
             return fail("Unknown argument: " + argument);
         }

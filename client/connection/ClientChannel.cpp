@@ -8,6 +8,7 @@
 #include "connection/ConnectionLog.h"
 #include "connection/ControllerWatch.h"
 #include "connection/IClientService.h"
+#include "connection/LivenessCheck.h"
 #include "connection/LoginSession.h"
 #include "connection/QueueTimer.h"
 #include "connection/ReplyLimit.h"
@@ -29,6 +30,7 @@
 #include <grpcpp/support/slice.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <optional>
 #include <functional>
@@ -40,6 +42,11 @@ namespace Zelvorin {
 namespace {
 
 constexpr std::chrono::milliseconds StatusInterval{1000};
+// gRPC's longest wait between two connection attempts, and the jitter it adds to it.
+constexpr std::chrono::milliseconds ReconnectBackoff{1000};
+constexpr double ReconnectJitter = 1.2;
+// A new connection's TCP and TLS handshakes and the first HTTP/2 frames, in round trips, with room.
+constexpr int HandshakeRoundTrips = 4;
 // A keep-alive without a login: any answer, a refusal included, tells that the connection works,
 // and it changes nothing on the controller.
 constexpr const char* ProbeMethod = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
@@ -133,8 +140,9 @@ struct ClientChannelPrivate
     Common::ServiceManager* manager;
     std::shared_ptr<ControllerWatch> watch = std::make_shared<ControllerWatch>();
     QMetaObject::Connection answering;
-    // Looks on the queue thread whether the controller of the connection has gone silent.
-    std::unique_ptr<Grpc::QueueTimer> silenceCheck;
+    // Looks on the queue thread whether the controller of the connection has gone silent, and
+    // asks a quiet one.
+    std::unique_ptr<LivenessCheck> liveness;
     // Polls on the queue thread, so gRPC goes on reconnecting while the GUI thread is busy; what
     // the state means for the streams is decided on the GUI thread.
     std::unique_ptr<Grpc::QueueTimer> statePoll;
@@ -284,7 +292,7 @@ void ClientChannel::connectToHost(QString uri)
     grpc::ChannelArguments arguments;
     arguments.SetInt("grpc.keepalive_time_ms", 1000);
     arguments.SetInt("grpc.keepalive_timeout_ms", 1000);
-    arguments.SetInt("grpc.max_reconnect_backoff_ms", 1000);
+    arguments.SetInt("grpc.max_reconnect_backoff_ms", int(ReconnectBackoff.count()));
     arguments.SetInt("grpc.keepalive_permit_without_calls", 0);
     arguments.SetInt("grpc.http2.max_pings_without_data", 2);
     const auto credentials = grpc::CompositeChannelCredentials(d->channelCredentials, d->callCredentials);
@@ -299,16 +307,13 @@ void ClientChannel::connectToHost(QString uri)
             QMetaObject::invokeMethod(this, &ClientChannel::checkChannelStatus, Qt::QueuedConnection);
         });
     d->statePoll->start();
-    startSilenceCheck();
+    startLivenessCheck();
 }
 
-// The silence check of the current watch, on the queue thread.
-void ClientChannel::startSilenceCheck()
+// The liveness check of the current watch, on the queue thread.
+void ClientChannel::startLivenessCheck()
 {
-    const std::shared_ptr<ControllerWatch> watched = d->watch;
-    d->silenceCheck = std::make_unique<Grpc::QueueTimer>(d->completionQueue(), watched->limits().livenessCheck,
-                                                         [watched] { watched->checkSilence(); });
-    d->silenceCheck->start();
+    d->liveness = std::make_unique<LivenessCheck>(d->channel, d->completionQueue(), d->watch);
 }
 
 void ClientChannel::linkServices()
@@ -367,7 +372,7 @@ void ClientChannel::disconnectFromHost()
 // earlier one learnt, or a call of it still tells, reaches that one.
 void ClientChannel::endWatch()
 {
-    d->silenceCheck.reset();
+    d->liveness.reset();
     const bool wasMarked = d->watch->isNotAnswering();
     d->watch->end();
     d->watch = std::make_shared<ControllerWatch>(d->watch->limits());
@@ -382,7 +387,7 @@ void ClientChannel::endLogin()
     if (!d->channel)
         return;
     endWatch();
-    startSilenceCheck();
+    startLivenessCheck();
     linkServices();
     d->setChannel(d->channel);
     emit loginEnded();
@@ -400,7 +405,7 @@ void ClientChannel::checkChannelStatus()
         const auto now = std::chrono::steady_clock::now();
         if (!d->outSince)
             d->outSince = now;
-        if (now - *d->outSince < d->watch->limits().reconnectGrace)
+        if (now - *d->outSince < reconnectGrace())
             return;
         d->outSince.reset();
     }
@@ -423,6 +428,17 @@ void ClientChannel::checkChannelStatus()
         emit channelConnected();
     else if (d->channel && !d->connected)
         probeFailure();
+}
+
+// A link that came back within the grace must be able to connect within it: one back-off of gRPC
+// after the last refused attempt, the poll that sees it, and a handshake over the measured round
+// trip; over a far link that outlasts the grace's floor.
+std::chrono::milliseconds ClientChannel::reconnectGrace() const
+{
+    const auto backoff = std::chrono::milliseconds(std::lround(double(ReconnectBackoff.count()) * ReconnectJitter));
+    const std::chrono::milliseconds attempt =
+        backoff + StatusInterval + HandshakeRoundTrips * d->watch->roundTripEstimate();
+    return std::max(d->watch->limits().reconnectGrace, attempt);
 }
 
 // One probe at a time; each tells the outcome of the attempt it waited for.

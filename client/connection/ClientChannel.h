@@ -43,6 +43,9 @@ public:
     // taken): the watch of its calls ends, so they are cancelled and what they still tell goes
     // nowhere, and the next login's calls share a new one. Emits loginEnded.
     void endLogin();
+    // How long a connected channel may stay out of READY before its streams and login are given
+    // up: the limits' grace, or longer over a far link, long enough to connect again.
+    std::chrono::milliseconds reconnectGrace() const;
 
 signals:
     void hostDisconnected();
@@ -75,7 +78,7 @@ private:
     void createCredentials();
     void watchConnection();
     void endWatch();
-    void startSilenceCheck();
+    void startLivenessCheck();
     void linkServices();
     void stopAllStreams();
     void probeFailure();

@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/support/status_code_enum.h>
 
 #include <algorithm>
 
@@ -84,6 +85,12 @@ void ControllerWatch::expectLife(bool expected)
     if (expected && !streamsExpected.load())
         expectedSince.store(ticks());
     streamsExpected.store(expected);
+    // Nothing expected, nothing missed: a mark left from before would stand over a login or a
+    // reconnection to a controller that answers.
+    if (!expected && !ended.load() && notAnswering.exchange(false)) {
+        qCDebug(lcConnection, "Nothing is expected of the controller any longer; its mark is lifted");
+        emit answeringChanged(true);
+    }
 }
 
 // Only while something comes regularly (the streams, the keep-alive) does silence tell a stall
@@ -102,21 +109,76 @@ void ControllerWatch::markNotAnswering()
 {
     bool marked = false;
     {
-        // The mark is set with the lock held, so a call registered after it is cut at once.
+        // The mark is set with the lock held: a call registered after it knows it went out marked.
         const std::lock_guard lock(mutex);
         if (ended.load())
             return;
         marked = !notAnswering.exchange(true);
+        // Only what was out when the stall was found: a call made while marked has its own
+        // short deadline.
         for (InFlight* flight : flights) {
-            if (flight->gated && flight->wasCut == InFlight::Cut::None) {
+            if (marked && flight->gated && !flight->whileMarked && flight->wasCut == InFlight::Cut::None) {
                 flight->wasCut = InFlight::Cut::NotAnswering;
                 flight->call->TryCancel();
             }
         }
     }
     if (marked) {
-        qCWarning(lcConnection, "The controller is not answering; calls fail at once until it answers again");
+        qCWarning(lcConnection, "The controller is not answering; calls wait for it a short while only until it "
+                                "answers again");
         emit answeringChanged(false);
+    }
+}
+
+std::chrono::milliseconds ControllerWatch::callDeadline(bool marked) const
+{
+    const std::chrono::milliseconds deadline = limits().unaryDeadline;
+    return marked ? std::min(deadline, silenceLimit()) : deadline;
+}
+
+std::chrono::milliseconds ControllerWatch::probeAfter() const
+{
+    const std::chrono::milliseconds limit = silenceLimit();
+    const std::chrono::milliseconds trip = roundTripEstimate();
+    const std::chrono::milliseconds room = std::max(trip / 2, std::chrono::milliseconds(250));
+    return std::max(limit / 3, limit - trip - room);
+}
+
+bool ControllerWatch::takeProbe()
+{
+    if (ended.load() || !streamsExpected.load())
+        return false;
+    const std::chrono::milliseconds after = probeAfter();
+    const Clock::Time now = clock->now();
+    const Clock::Time since(Clock::Time::duration(std::max(lastSign.load(), expectedSince.load())));
+    if (now - since < after)
+        return false;
+    const std::lock_guard lock(mutex);
+    if (probes >= ProbesOut || (probes > 0 && now - lastProbe < after))
+        return false;
+    ++probes;
+    lastProbe = now;
+    return true;
+}
+
+void ControllerWatch::probeEnded()
+{
+    const std::lock_guard lock(mutex);
+    probes = std::max(0, probes - 1);
+}
+
+bool ControllerWatch::isAnswer(int grpcCode)
+{
+    switch (grpcCode) {
+    case grpc::StatusCode::CANCELLED:
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::UNKNOWN:
+    case grpc::StatusCode::INTERNAL:
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -146,12 +208,11 @@ ControllerWatch::InFlight::InFlight(ControllerWatch& watch, grpc::ClientContext*
 {
     const std::lock_guard lock(watch.mutex);
     watch.flights.push_back(this);
-    // Marked or ended between the caller's check and here.
+    // Ended between the caller's check and here. A mark set from here on ends a gated call; one
+    // set before leaves it to the short deadline its caller gives it.
+    whileMarked = watch.notAnswering.load();
     if (watch.ended.load()) {
         wasCut = Cut::Ended;
-        call->TryCancel();
-    } else if (gated && watch.notAnswering.load()) {
-        wasCut = Cut::NotAnswering;
         call->TryCancel();
     }
 }

@@ -22,8 +22,11 @@ namespace Zelvorin {
 // it stopped answering, and that the login is no longer valid; and how long they wait. The
 // controller is taken as not answering when it gave no sign of life (a stream message, an answer
 // to a call, a refusal included) for max(floor, factor x round trip) while it was expected to (the
-// login's streams and keep-alive run); its next sign of life lifts that. A connection's watch ends with it: its calls are
-// cancelled and it tells nothing more. Every member is safe on any thread.
+// login's streams and keep-alive run); its next sign of life lifts that. The mark holds no call
+// back: one made while it stands goes out with the silence limit as its deadline, so its answer
+// can lift it. Where the controller sends nothing of its own for a while, a probe asks it
+// (`takeProbe`). A connection's watch ends with it: its calls are cancelled and it tells nothing
+// more. Every member is safe on any thread.
 class ControllerWatch : public QObject
 {
     Q_OBJECT
@@ -42,15 +45,34 @@ public:
     std::chrono::milliseconds roundTripEstimate() const;
     // How long a silence marks the controller not answering.
     std::chrono::milliseconds silenceLimit() const;
-    // While logged in with streams open the controller is expected to give signs of life.
+    // While logged in with streams open the controller is expected to give signs of life. When
+    // nothing is expected any longer the mark is lifted: it said only that what was expected did
+    // not come.
     void expectLife(bool expected);
     // Marks the controller not answering when it was silent too long; the queue thread runs it.
     void checkSilence();
 
-    // Further gated calls fail at once until the controller gives a sign of life; the gated calls
-    // out are ended at once, so a stalled controller holds a calling thread a short while only.
+    // The gated calls out are ended at once, so a stalled controller holds a calling thread a
+    // short while only; calls made after it go out with the silence limit as their deadline.
     void markNotAnswering();
     bool isNotAnswering() const { return notAnswering.load(); }
+    // How long a unary call may wait: the unary deadline, or the silence limit for one sent while
+    // the controller was marked (`InFlight::sentWhileMarked`).
+    std::chrono::milliseconds callDeadline(bool marked) const;
+
+    // Whether a probe should go out now, counted as sent when true: while something is expected
+    // and nothing came for `probeAfter`, one goes out every `probeAfter`, at most `ProbesOut` at
+    // once. Each waits for the silence limit.
+    bool takeProbe();
+    // A probe came back, answered or not.
+    void probeEnded();
+    // The silence after which a probe is sent: early enough that its answer, a round trip later
+    // with room to spare, comes within the silence limit.
+    std::chrono::milliseconds probeAfter() const;
+    static constexpr int ProbesOut = 3;
+    // Whether a call that ended so was answered by the controller (a refusal included); one that
+    // ran out its time, was cancelled or lost its transport learnt nothing of it.
+    static bool isAnswer(int grpcCode);
 
     // The connection went: every call on it is cancelled, later ones fail unsent, nothing more is
     // emitted.
@@ -81,8 +103,9 @@ public:
     Clock::Time now() const { return clock->now(); }
 
     // A call out on the connection while it lives. The mark of the controller as not answering
-    // ends a gated one (every one but the login and the list reads) at once, as it does one that
-    // starts after the mark; the end of the watch ends every one.
+    // ends a gated one (every one but the login, the list reads and the probes) out when it is
+    // set; one that starts while it stands goes out (`sentWhileMarked`: with a short deadline).
+    // The end of the watch ends every one, and one that starts after it at once.
     class InFlight
     {
     public:
@@ -100,12 +123,15 @@ public:
 
         // What ended the call, if the watch did.
         Cut cut() const;
+        // The controller was marked when the call started: it waits for the silence limit only.
+        bool sentWhileMarked() const { return whileMarked; }
 
     private:
         friend class ControllerWatch;
         ControllerWatch& watch;
         grpc::ClientContext* call;
         const bool gated;
+        bool whileMarked = false;
         Cut wasCut = Cut::None; // under the watch's mutex
     };
 
@@ -133,6 +159,8 @@ private:
     };
     std::deque<Sample> samples;
     std::vector<InFlight*> flights;
+    int probes = 0;
+    Clock::Time lastProbe{};
 };
 
 } // namespace Zelvorin

@@ -161,6 +161,7 @@ LoginGrant AuthClientService::requestLogin(const QString& username, const QStrin
 {
     LoginGrant grant;
     const std::shared_ptr<AuthStub> stub = d->stub.get();
+    const std::shared_ptr<ControllerWatch> calls = watch();
     if (!stub)
         return grant;
     setAccessToken(AuthRpc::AccessToken());
@@ -174,6 +175,7 @@ LoginGrant AuthClientService::requestLogin(const QString& username, const QStrin
     });
     grant.token = std::move(token);
     grant.origin = stub;
+    grant.logoutDeadline = calls->limits().logoutDeadline;
     return grant;
 }
 
@@ -192,7 +194,7 @@ Core::Status AuthClientService::logoutGranted(const LoginGrant& grant)
     if (!stub || !grant.granted())
         return Core::Status(1);
     grpc::ClientContext context;
-    context.set_deadline(std::chrono::system_clock::now() + watch()->limits().logoutDeadline);
+    context.set_deadline(std::chrono::system_clock::now() + grant.logoutDeadline);
     context.AddMetadata(AccessTokenKey, grant.token.token());
     const CallCancel::Guard cancelled(CallCancel::current(), &context);
     StatusReply reply;

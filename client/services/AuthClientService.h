@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/CallLimits.h"
 #include "connection/LoginSession.h"
 #include "services/ClientService.h"
 
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace Zelvorin {
@@ -28,6 +30,9 @@ struct LoginGrant
     Norvex::Auth::AccessToken token;
     // The stub of the connection the login went out on, type-erased to keep gRPC out of here.
     std::shared_ptr<void> origin;
+    // How long the logout of a grant that is not kept waits, taken with the login: that logout
+    // runs on a pool thread and reads nothing the GUI thread may change meanwhile.
+    std::chrono::milliseconds logoutDeadline = CallLimits().logoutDeadline;
 
     bool granted() const { return !token.token().empty(); }
 };

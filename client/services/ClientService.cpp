@@ -45,14 +45,17 @@ bool ClientService::stop()
 
 void ClientService::setLink(ChannelLink link)
 {
-    if (link.watch)
+    if (link.watch) {
+        QMutexLocker lock(&watchMutex);
         channelWatch = std::move(link.watch);
-    reopener.setWatch(channelWatch);
+    }
+    reopener.setWatch(watch());
     reopener.setHooks(std::move(link.mayReopen), std::move(link.reopened));
 }
 
 std::shared_ptr<ControllerWatch> ClientService::watch() const
 {
+    QMutexLocker lock(&watchMutex);
     return channelWatch;
 }
 

@@ -6,6 +6,8 @@
 
 #include "service/Service.h"
 
+#include <QMutex>
+
 #include <memory>
 
 namespace Zelvorin {
@@ -30,7 +32,8 @@ public:
     bool stop() override;
 
     void setLink(ChannelLink link) override;
-    // The watch of the channel the service was linked to; one of its own before that.
+    // The watch of the channel the service was linked to; one of its own before that. Safe on any
+    // thread; what a job needs of it is better taken when the job is given.
     std::shared_ptr<ControllerWatch> watch() const;
 
 protected:
@@ -55,6 +58,8 @@ protected:
 
 private:
     const ClientServiceIdentity identity;
+    // Written by the channel on the GUI thread, read by calls on the pools.
+    mutable QMutex watchMutex;
     std::shared_ptr<ControllerWatch> channelWatch;
     StreamReopener reopener;
 };

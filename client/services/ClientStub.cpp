@@ -18,17 +18,7 @@ namespace Detail {
 
 bool isAnswer(const grpc::Status& status)
 {
-    switch (status.error_code()) {
-    case grpc::StatusCode::CANCELLED:
-    case grpc::StatusCode::DEADLINE_EXCEEDED:
-    case grpc::StatusCode::UNAVAILABLE:
-    case grpc::StatusCode::UNKNOWN:
-    case grpc::StatusCode::INTERNAL:
-    case grpc::StatusCode::RESOURCE_EXHAUSTED:
-        return false;
-    default:
-        return true;
-    }
+    return ControllerWatch::isAnswer(status.error_code());
 }
 
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status)
@@ -54,8 +44,9 @@ grpc::Status cutStatus(ControllerWatch::InFlight::Cut cut, const grpc::Status& s
     return status;
 }
 
-IdleCancel::IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit)
+IdleCancel::IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit, std::chrono::milliseconds first)
     : idle(limit)
+    , first(first)
     , last(std::chrono::steady_clock::now())
     , thread([this, context] { watch(context); })
 {
@@ -75,6 +66,13 @@ void IdleCancel::touch()
 {
     const std::lock_guard lock(mutex);
     last = std::chrono::steady_clock::now();
+    touched = true;
+}
+
+std::chrono::milliseconds IdleCancel::limit() const
+{
+    const std::lock_guard lock(mutex);
+    return touched ? idle : first;
 }
 
 bool IdleCancel::expired() const
@@ -87,7 +85,7 @@ void IdleCancel::watch(grpc::ClientContext* context)
 {
     std::unique_lock lock(mutex);
     while (!done) {
-        const auto due = last + idle;
+        const auto due = last + (touched ? idle : first);
         if (std::chrono::steady_clock::now() >= due) {
             fired = true;
             context->TryCancel();

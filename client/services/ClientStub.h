@@ -27,8 +27,7 @@
 
 namespace Zelvorin {
 
-// What a call made while the controller is not answering returns at once, and what a call that
-// ran out its deadline returns.
+// What a call that ran out its deadline, or that the mark of the controller ended, returns.
 grpc::Status notAnsweringStatus();
 // What a call of a connection that has gone returns.
 grpc::Status connectionEndedStatus();
@@ -85,7 +84,8 @@ grpc::Status cutStatus(ControllerWatch::InFlight::Cut cut, const grpc::Status& s
 class IdleCancel
 {
 public:
-    IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit);
+    // `first` bounds the wait for the first message, `limit` each one after.
+    IdleCancel(grpc::ClientContext* context, std::chrono::milliseconds limit, std::chrono::milliseconds first);
     ~IdleCancel();
     IdleCancel(const IdleCancel&) = delete;
     IdleCancel& operator=(const IdleCancel&) = delete;
@@ -94,12 +94,15 @@ public:
     void touch();
     // True once the limit ran out and the call was cancelled for it.
     bool expired() const;
-    std::chrono::milliseconds limit() const { return idle; }
+    // The limit that ran out, or the one after the first message.
+    std::chrono::milliseconds limit() const;
 
 private:
     void watch(grpc::ClientContext* context);
 
     const std::chrono::milliseconds idle;
+    const std::chrono::milliseconds first;
+    bool touched = false;
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::chrono::steady_clock::time_point last;
@@ -157,9 +160,10 @@ public:
     // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
     // answer, overridden by a transport failure (an unanswered call ends at the deadline as
     // code 8, "The controller is not answering"); `onReply` sees the reply only when the call got
-    // through, whatever the server answered. While the controller is taken as not answering,
-    // calls fail at once so; a call out when it is found not answering ends at once so. Every
-    // call of a connection that went fails at once, unsent.
+    // through, whatever the server answered. A call out when the controller is found not
+    // answering ends at once so; one made while it is taken so still goes out, with the silence
+    // limit as its deadline, and its answer lifts the mark. Every call of a connection that went
+    // fails at once, unsent.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status call(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply = OnReply()) const
     {
@@ -174,8 +178,8 @@ public:
         return unary(method, request, Detail::IgnoreReply(), true, &metadata);
     }
 
-    // The same, sent also while the controller is taken as not answering: the login, which is
-    // made before any keep-alive runs, and which the operator repeats at will. Its refusal as
+    // The same, not ended by the mark and with its whole deadline: the login, which is made
+    // before any keep-alive runs, and which the operator repeats at will. Its refusal as
     // unauthenticated is the answer to it, so it does not report an expired login.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status callEvenIfSilent(UnaryMethod<Request, Reply> method, const Request& request,
@@ -203,6 +207,8 @@ public:
     // The blocking reader: code 1 and nothing sent without a stub; otherwise `initial`, which
     // `onItem(reply, result)` may change per reply and stop by returning false; the stream's
     // transport outcome is applied last. `cancel`, when given, can end the read from another thread.
+    // Made while the controller is taken as not answering, it waits for its first message the
+    // silence limit only.
     template <class Request, class Reply, class OnItem>
     Core::Status read(ReaderMethod<Request, Reply> method, const Request& request, OnItem&& onItem,
                       Core::Status initial = Core::Status(0), CallCancel* cancel = nullptr) const
@@ -212,16 +218,18 @@ public:
         if (!current)
             return result;
         result = initial;
-        if (watch->isEnded() || watch->isNotAnswering()) {
-            applyGrpcStatus(watch->isEnded() ? connectionEndedStatus() : notAnsweringStatus(), result);
+        if (watch->isEnded()) {
+            applyGrpcStatus(connectionEndedStatus(), result);
             return result;
         }
         grpc::ClientContext context;
         // No total deadline: a list or a file keeps coming as long as it takes; only silence ends it.
         const CallCancel::Guard cancelled(cancel ? cancel : CallCancel::current(), &context);
-        Detail::IdleCancel idle(&context, watch->limits().streamIdle);
         // Not ended by the mark: a transfer has its idle limit.
         const ControllerWatch::InFlight flight(*watch, &context, false);
+        const std::chrono::milliseconds idleLimit = watch->limits().streamIdle;
+        Detail::IdleCancel idle(&context, idleLimit,
+                                flight.sentWhileMarked() ? std::min(idleLimit, watch->silenceLimit()) : idleLimit);
         std::unique_ptr<grpc::ClientReader<Reply>> reader = ((*current).*method)(&context, request);
         Reply reply;
         bool stoppedEarly = false;
@@ -293,19 +301,21 @@ private:
         const auto [current, watch] = snapshot();
         if (!current)
             return result;
-        if (watch->isEnded() || (gated && watch->isNotAnswering())) {
+        if (watch->isEnded()) {
             result = Core::Status(0);
-            applyGrpcStatus(watch->isEnded() ? connectionEndedStatus() : notAnsweringStatus(), result);
+            applyGrpcStatus(connectionEndedStatus(), result);
             return result;
         }
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + watch->limits().unaryDeadline);
         if (metadata) {
             for (const auto& [key, value] : *metadata)
                 context.AddMetadata(key, value);
         }
         const CallCancel::Guard cancelled(CallCancel::current(), &context);
         const ControllerWatch::InFlight flight(*watch, &context, gated);
+        // Sent to a controller taken as not answering, a call waits as long as the watch waits
+        // for a sign of life: it is then told, one way or the other, within the silence limit.
+        context.set_deadline(std::chrono::system_clock::now() + watch->callDeadline(gated && flight.sentWhileMarked()));
         const Clock::Time sentAt = watch->now();
         Reply reply;
         grpc::Status status = ((*current).*method)(&context, request, &reply);

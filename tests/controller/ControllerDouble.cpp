@@ -508,8 +508,7 @@ void ControllerDouble::deliver(std::uint64_t id, const HandledCall& answer)
         return;
     for (std::string& message : messages)
         sendLocked(id, std::move(message));
-    call->second.open = true;
-    changed.notify_all();
+    keepOpenLocked(id);
 }
 
 // One message now and the next after `interval`, so a slow download stays slow end to end.
@@ -912,8 +911,37 @@ void ControllerDouble::answerServerStream(std::uint64_t id, const MethodDescript
         respond(id, {}, grpc::Status::OK, {});
         return;
     }
+    keepOpenLocked(id);
+}
+
+void ControllerDouble::keepOpenLocked(std::uint64_t id)
+{
     live[id].open = true;
+    if (streamCadence.count() > 0) {
+        const std::chrono::milliseconds every = streamCadence;
+        scheduler->after(every, [this, id, every] { cadenceTick(id, every); });
+    }
     changed.notify_all();
+}
+
+void ControllerDouble::setStreamCadence(std::chrono::milliseconds every)
+{
+    std::lock_guard lock(mutex);
+    streamCadence = every;
+}
+
+void ControllerDouble::cadenceTick(std::uint64_t id, std::chrono::milliseconds every)
+{
+    std::lock_guard lock(mutex);
+    const auto call = live.find(id);
+    if (call == live.end() || call->second.gone || !call->second.open)
+        return;
+    // The status stream has a rate of its own (the antenna's, or whoever pushes statuses).
+    const bool fed = pathOf(call->second.method) == StatusStream;
+    // An empty message is the default of every message type.
+    if (!stalled && !fed)
+        call->second.reactor->send(std::string());
+    scheduler->after(every, [this, id, every] { cadenceTick(id, every); });
 }
 
 void ControllerDouble::answerUpload(std::uint64_t id, const MethodDescriptor* method, const Message&)

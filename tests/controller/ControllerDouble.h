@@ -161,6 +161,11 @@ public:
     void setFirmwareChunks(int chunks);
     // Replies sent after the last chunk, before the upload ends.
     void setFirmwareEpilogue(std::vector<std::shared_ptr<const google::protobuf::Message>> replies);
+    // Every live stream opened from now on but the status stream, which has its own rate (the
+    // antenna's), sends an empty message of its type every `every` from its opening, as a quiet
+    // controller that streams now and then; nothing while stalled. Zero, as at first: they send only
+    // what is pushed. With the antenna at 1/every Hz every stream sends once per `every`.
+    void setStreamCadence(std::chrono::milliseconds every);
     // Runs the two-axis antenna on the status stream at `rateHz` messages per second.
     void runAntenna(double rateHz);
     void stopAntenna();
@@ -266,6 +271,9 @@ private:
     bool tokenValid(const std::multimap<std::string, std::string>& metadata);
     void keptAlive(const std::multimap<std::string, std::string>& metadata);
     void antennaTick();
+    // A server stream stays open for pushed messages (and the cadence's).
+    void keepOpenLocked(std::uint64_t id);
+    void cadenceTick(std::uint64_t id, std::chrono::milliseconds every);
     void deliver(std::uint64_t id, const HandledCall& answer);
     void respondPaced(std::uint64_t id, std::vector<std::string> messages, grpc::Status end,
                       std::chrono::milliseconds interval);
@@ -297,6 +305,7 @@ private:
     int firmwareChunks = 0;
     std::vector<std::string> firmwareEpilogue;
     std::map<std::uint64_t, int> uploadedChunks;
+    std::chrono::milliseconds streamCadence{0};
     bool antennaRunning = false;
     std::chrono::milliseconds antennaPeriod{100};
     std::chrono::steady_clock::time_point nextAntennaTick;

@@ -80,6 +80,7 @@ private slots:
     void setIsAnsweredByGetAndAnnounced();
     void listsAccountsAndConfiguredItems();
     void pushesAndEndsOpenStreams();
+    void quietStreamsSendAtTheirCadence();
     void sendsItemsSlowlyOrStalls_data();
     void sendsItemsSlowlyOrStalls();
     void forgottenTokens_data();
@@ -552,6 +553,50 @@ void TestControllerDouble::pushesAndEndsOpenStreams()
     QVERIFY(!reader->Read(&received));
     QCOMPARE(reader->Finish().error_code(), grpc::StatusCode::ABORTED);
     QCOMPARE(controller->openStreams(path), 0);
+}
+
+// With a cadence every live stream sends an empty message that often from its opening, none while
+// the double is stalled; the status stream carries the antenna's statuses only.
+void TestControllerDouble::quietStreamsSendAtTheirCadence()
+{
+    controller->setStreamCadence(300ms);
+    controller->runAntenna(1.0);
+    const auto channel = controller->createChannel([accessToken = token()] { return accessToken; });
+    auto auth = Norvex::Auth::GrpcService::NewStub(channel);
+    auto status = Norvex::Status::GrpcService::NewStub(channel);
+    grpc::ClientContext eventsContext;
+    limit(eventsContext);
+    auto events = auth->GetEvents(&eventsContext, {});
+    grpc::ClientContext statusContext;
+    limit(statusContext);
+    auto statuses = status->GetStatus(&statusContext, {});
+    QVERIFY(controller->waitForOpenStreams("/Zelvorin.Norvex.Auth.GrpcService/GetEvents", 1, 5s));
+    QElapsedTimer clock;
+    clock.start();
+    Norvex::Auth::Event event;
+    for (int count = 0; count < 3; ++count) {
+        QVERIFY(events->Read(&event));
+        QCOMPARE(event.Msg_case(), Norvex::Auth::Event::MSG_NOT_SET);
+    }
+    // Three at 300 ms from the opening; a loaded machine may be late, never early.
+    QVERIFY2(clock.elapsed() >= 800 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    Norvex::Status::Status received;
+    QVERIFY(statuses->Read(&received));
+    QVERIFY(received.axis_size() > 0);
+
+    controller->setStalled(true);
+    const size_t before = controller->calls().size();
+    QTest::qWait(1000);
+    controller->setStalled(false);
+    // What came while stalled was dropped, not held: after the release they come one at a time.
+    QVERIFY(events->Read(&event));
+    clock.restart();
+    QVERIFY(events->Read(&event));
+    QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(controller->calls().size(), before);
+    controller->stopAntenna();
+    eventsContext.TryCancel();
+    statusContext.TryCancel();
 }
 
 void TestControllerDouble::sendsItemsSlowlyOrStalls_data()

@@ -1776,7 +1776,8 @@ void TestSimulator::commandLine_data()
     QTest::newRow("defaults") << QStringList{"--dir", here} << "";
     QTest::newRow("every option") << QStringList{"--port", "0", "--dir", here, "--rate", "20", "--name", "Test",
                                                  "--antenna", "off", "--channels", "16", "--location", "-33.9,151.2",
-                                                 "--beacons", "off", "--log-size", "8", "--chunk-delay", "250"} << "";
+                                                 "--beacons", "off", "--log-size", "8", "--chunk-delay", "250",
+                                                 "--stream-every", "5000"} << "";
     QTest::newRow("missing directory") << QStringList{"--dir", here + "/nowhere"} << "No such directory";
     QTest::newRow("unwritable directory") << QStringList{"--dir", "/proc"} << "Cannot write";
     QTest::newRow("port too high") << QStringList{"--port", "70000", "--dir", here} << "Not a port";
@@ -1787,6 +1788,7 @@ void TestSimulator::commandLine_data()
     QTest::newRow("unknown interface") << QStringList{"--beacons", "nosuchif0", "--dir", here} << "interface";
     QTest::newRow("negative delay") << QStringList{"--chunk-delay", "-1", "--dir", here} << "delay";
     QTest::newRow("log size zero") << QStringList{"--log-size", "0", "--dir", here} << "log size";
+    QTest::newRow("streams every 50 ms") << QStringList{"--stream-every", "50", "--dir", here} << "100 to 60000";
     QTest::newRow("a value missing") << QStringList{"--dir", here, "--name"} << "needs a value";
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "--dir", here} << "Unknown argument";
     // clang-format on
@@ -1807,7 +1809,7 @@ void TestSimulator::commandLine()
     }
     // Every option the parser takes is in the help text.
     for (const char* option : {"--port", "--dir", "--rate", "--name", "--antenna", "--channels", "--location",
-                               "--beacons", "--log-size", "--chunk-delay", "--help"})
+                               "--beacons", "--log-size", "--chunk-delay", "--stream-every", "--help"})
         QVERIFY2(std::string(SimulatorCommandLine::usage()).find(option) != std::string::npos, option);
 }
 

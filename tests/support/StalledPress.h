@@ -22,9 +22,10 @@ namespace Zelvorin::Testing {
 
 // What went wrong, empty when all held. `pressAgain` presses while the first is out (the slot
 // itself: a disabled button takes no click); `method` is the call the press sends first;
-// `reports` how many error windows its failure opens.
+// `reports` how many error windows its failure opens; `sent` how many calls of `method` the one press
+// makes (each goes out, the mark of the silent controller holding none back).
 inline QString pressAtAStall(ModelBench& bench, QAbstractButton* button, const std::function<void()>& pressAgain,
-                             const std::string& method, int reports = 1)
+                             const std::string& method, int reports = 1, int sent = 1)
 {
     // The call runs out its deadline within the test's patience.
     bench.data->clientChannel.watch()->setLimits({std::chrono::milliseconds(2000)});
@@ -55,12 +56,12 @@ inline QString pressAtAStall(ModelBench& bench, QAbstractButton* button, const s
     bench.controller->setStalled(false);
     if (!QTest::qWaitFor([&pressed] { return !pressed || pressed->isEnabled(); }, 10000))
         return QStringLiteral("the button stayed busy");
-    // A second command would go out after the first landed, and fail at once with its own report.
+    // A second command would go out after the first landed, with its own report.
     if (!bench.settle())
         return QStringLiteral("the commands did not settle");
     if (errors.seen.shown != reports)
         return QStringLiteral("%1 reports").arg(errors.seen.shown);
-    if (bench.controller->calls(method).size() != before + 1)
+    if (bench.controller->calls(method).size() != before + std::size_t(sent))
         return QStringLiteral("the second press sent again");
     return {};
 }

@@ -8,6 +8,7 @@
 #include "ModelBench.h"
 #include "TestMain.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,9 +60,10 @@ private slots:
     }
 
     // The keep-alive finds the stall without any other call spending its deadline on it; while it
-    // stands a command fails at once with the reason and is not sent; once the controller answers
-    // again it clears, and commands and loads go through.
-    void stallIsFoundByTheKeepAliveAndCommandsFailAtOnce()
+    // stands a command still goes out and, unanswered, fails with the reason at the silence limit,
+    // not at its own deadline; once the controller answers again it clears, and commands and
+    // loads go through.
+    void stallIsFoundByTheKeepAliveAndCommandsStillGoOut()
     {
         ControllerWatch& watch = *bench->data->clientChannel.watch();
         // The watch tells from the channel's thread; the channel hands it to the window's thread,
@@ -77,11 +79,14 @@ private slots:
         const auto designates = service<DesignateClientService>(*bench->data);
         Norvex::Designate::Designate created;
         created.set_name("during");
+        QElapsedTimer waited;
+        waited.start();
         const Core::Status refused = designates->createDesignate(created);
         QCOMPARE(refused.code(), 8);
         QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
-        QCOMPARE(bench->controller->calls(StallCreate).size(), std::size_t(0));
-        // A load made meanwhile fails at once as well, and the owner keeps what it had.
+        QVERIFY2(waited.elapsed() < 9000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(bench->controller->calls(StallCreate).size(), std::size_t(1));
+        // A load made meanwhile goes out as well, and the owner keeps what it had.
         bench->data->designateModel.load();
         QVERIFY(bench->settle());
 

@@ -1,5 +1,6 @@
 #include "connection/ClientChannel.h"
 #include "connection/ControllerWatch.h"
+#include "connection/LivenessCheck.h"
 
 #include "AuthControllerFixture.h"
 #include "DelayedLink.h"
@@ -85,6 +86,7 @@ private slots:
     void repeatedEnds();
     void reasonProbeCallsASchemaMethod();
     void farLinkStreamingIsNeverMarkedAStallIs();
+    void quietControllerOverAFarLinkIsAskedNotMarked();
     void cutOverAFarLinkComesBackWithoutLogin_data();
     void cutOverAFarLinkComesBackWithoutLogin();
     void oldConnectionTellsTheNewOneNothing();
@@ -475,11 +477,60 @@ void TestClientChannel::farLinkStreamingIsNeverMarkedAStallIs()
     QVERIFY(channel->isConnected());
 }
 
+// Over 300 ms each way to a controller whose stream sends once every 5 s: where it sends nothing
+// the channel asks it, and its answers keep it from being marked; a command given while it is
+// marked goes out, and its answer lifts the mark.
+void TestClientChannel::quietControllerOverAFarLinkIsAskedNotMarked()
+{
+    makeChannel();
+    session.controller->setStreamCadence(5s);
+    DelayedLink link(session.controller->target(), 300ms);
+    QVERIFY(link.start());
+    QSignalSpy answering(channel.get(), &ClientChannel::answeringChanged);
+    channel->connectToHost(QString::fromStdString(link.target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 10s));
+    const std::string probePath = LivenessCheck::ProbeMethod;
+    QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(probePath).size() >= 8, 30000);
+    QCOMPARE(answering.count(), 0);
+    QVERIFY(!channel->watch()->isNotAnswering());
+
+    // Stalled, it is marked; a command given meanwhile still reaches it, and once it answers
+    // again that answer lifts the mark.
+    session.controller->setStalled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(channel->watch()->isNotAnswering(), 10000);
+    const std::string createPath = "/Zelvorin.Norvex.Auth.GrpcService/CreateUser";
+    Core::Status command(1);
+    bool markedAfter = true;
+    const std::shared_ptr<ControllerWatch> watch = channel->watch();
+    std::thread operatorSide([&] {
+        command = session.auth->createUser(QStringLiteral("new"), QStringLiteral("First"), QStringLiteral("Last"),
+                                           Norvex::Auth::USER_ROLE_VIEW);
+        markedAfter = watch->isNotAnswering();
+    });
+    const bool reached = session.controller->waitForCalls(createPath, 1, 5s);
+    session.controller->setStalled(false);
+    operatorSide.join();
+    QVERIFY(reached);
+    // Its deadline follows the link: on a loaded machine it may run out before the answer.
+    if (command.code() == 0)
+        QVERIFY(!markedAfter);
+    else
+        QCOMPARE(command.message(), QStringLiteral("The controller is not answering"));
+    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 10000);
+    QVERIFY(channel->isConnected());
+    QVERIFY(!session.auth->accessToken().token().empty());
+}
+
 void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin_data()
 {
     QTest::addColumn<int>("oneWayMs");
-    QTest::newRow("200 ms each way") << 200;
-    QTest::newRow("300 ms each way") << 300;
+    QTest::addColumn<int>("downMs");
+    QTest::newRow("200 ms each way") << 200 << 0;
+    QTest::newRow("300 ms each way") << 300 << 0;
+    QTest::newRow("300 ms each way, down for 1 s") << 300 << 1000;
 }
 
 // A link cut while logged in, the controller keeping the login: gRPC reconnects over the far link
@@ -487,6 +538,7 @@ void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin_data()
 void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin()
 {
     QFETCH(int, oneWayMs);
+    QFETCH(int, downMs);
     makeChannel();
     DelayedLink link(session.controller->target(), std::chrono::milliseconds(oneWayMs));
     QVERIFY(link.start());
@@ -500,7 +552,7 @@ void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin()
     signalsSeen.clear();
     const size_t opens = session.controller->calls(EventsPath).size();
 
-    link.cut();
+    link.cut(std::chrono::milliseconds(downMs));
     QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(EventsPath).size() > opens, 20000);
     QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 10s));
     QCOMPARE(session.controller->calls(EventsPath).back().metadata.find("accesstoken")->second, token);

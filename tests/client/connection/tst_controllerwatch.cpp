@@ -151,18 +151,105 @@ private slots:
         QCOMPARE(watch.silenceLimit(), 1800ms);
     }
 
-    // A call registered after the mark, even one whose caller looked just before it, ends at once;
-    // the login is not held back.
-    void callsAfterTheMarkEndAtOnce()
+    // A call made while the controller is marked still goes out, with the silence limit as its
+    // deadline, and is not ended by the mark it was sent under; a call out when a stall is found is.
+    void callsWhileMarkedGoOut()
     {
-        ControllerWatch watch;
+        const auto clock = std::make_shared<SteppedClock>();
+        ControllerWatch watch({}, clock);
+        watch.roundTrip(600ms);
+        QCOMPARE(watch.callDeadline(false), watch.limits().unaryDeadline);
+        grpc::ClientContext before;
+        const ControllerWatch::InFlight outBefore(watch, &before, true);
+        QVERIFY(!outBefore.sentWhileMarked());
         watch.markNotAnswering();
+        QCOMPARE(outBefore.cut(), ControllerWatch::InFlight::Cut::NotAnswering);
         grpc::ClientContext command;
         const ControllerWatch::InFlight gated(watch, &command, true);
-        QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::NotAnswering);
+        QVERIFY(gated.sentWhileMarked());
+        QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::None);
+        QCOMPARE(watch.callDeadline(gated.sentWhileMarked()), 1800ms);
+        // Marked again (a probe ran out meanwhile): what went out under the mark goes on.
+        watch.markNotAnswering();
+        QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::None);
+        // A new stall after a sign of life ends what went out before it.
+        watch.lifeSign();
+        grpc::ClientContext next;
+        const ControllerWatch::InFlight outNext(watch, &next, true);
+        watch.markNotAnswering();
+        QCOMPARE(outNext.cut(), ControllerWatch::InFlight::Cut::NotAnswering);
         grpc::ClientContext login;
         const ControllerWatch::InFlight ungated(watch, &login, false);
         QCOMPARE(ungated.cut(), ControllerWatch::InFlight::Cut::None);
+        // With nothing expected any longer (the streams stopped, the login gone) the mark goes.
+        QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
+        watch.expectLife(false);
+        QVERIFY(!watch.isNotAnswering());
+        QCOMPARE(answering.count(), 1);
+        QCOMPARE(answering.at(0).at(0).toBool(), true);
+    }
+
+    // A controller that streams once every 5 s over a 600 ms round trip: probes fill its
+    // silence, so it is never marked while it answers them; stalled, it is marked after the
+    // silence limit while probes go on asking, a few at most out at once.
+    void probesFillTheSilenceOfAQuietController()
+    {
+        const auto clock = std::make_shared<SteppedClock>();
+        ControllerWatch watch({}, clock);
+        watch.roundTrip(600ms);
+        QCOMPARE(watch.probeAfter(), 900ms);
+        // Nothing expected: no probe, however long the silence.
+        clock->advance(10s);
+        QVERIFY(!watch.takeProbe());
+        watch.expectLife(true);
+        QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
+        std::vector<std::chrono::milliseconds> out; // each probe's age
+        int probes = 0;
+        const auto tick = [&](bool answers) {
+            clock->advance(100ms);
+            for (auto& age : out)
+                age += 100ms;
+            // A probe is answered a round trip after it went, or runs out at the silence limit.
+            const auto limit = watch.silenceLimit();
+            for (auto age = out.begin(); age != out.end();) {
+                if ((answers && *age >= 600ms) || *age >= limit) {
+                    if (answers)
+                        watch.lifeSign();
+                    watch.probeEnded();
+                    age = out.erase(age);
+                } else {
+                    ++age;
+                }
+            }
+            watch.checkSilence();
+            if (watch.takeProbe()) {
+                out.push_back(0ms);
+                ++probes;
+            }
+            QVERIFY(int(out.size()) <= ControllerWatch::ProbesOut);
+        };
+        for (int step = 0; step < 600; ++step) {
+            // The controller's own stream, once every 5 s.
+            if (step % 50 == 49)
+                watch.lifeSign();
+            tick(true);
+        }
+        QCOMPARE(answering.count(), 0);
+        QVERIFY2(probes >= 30 && probes <= 60, qPrintable(QString::number(probes)));
+        // Stalled: marked once the silence limit passed with nothing answered.
+        watch.lifeSign();
+        std::chrono::milliseconds silent{0};
+        while (!watch.isNotAnswering() && silent < 10s) {
+            tick(false);
+            silent += 100ms;
+        }
+        QCOMPARE(silent, 1800ms);
+        QCOMPARE(answering.count(), 1);
+        // Marked, the probes go on, one every 900 ms, so one is near when the controller answers.
+        probes = 0;
+        for (int step = 0; step < 90; ++step)
+            tick(false);
+        QCOMPARE(probes, 10);
     }
 
     // An ended watch cuts every call on it, tells nothing more and marks nothing more.

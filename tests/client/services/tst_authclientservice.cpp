@@ -1,6 +1,7 @@
 #include "services/AuthClientService.h"
 #include "connection/ClientChannel.h"
 #include "connection/ControllerWatch.h"
+#include "connection/LivenessCheck.h"
 
 #include "CallOutcomes.h"
 #include "ClientServiceFixture.h"
@@ -401,6 +402,25 @@ void TestAuthClientService::aGrantIsKeptOnlyOnItsOwnConnection()
     QVERIFY(auth->keep(fresh));
     QCOMPARE(auth->accessToken().token(), fresh.token.token());
     QCOMPARE(auth->accessToken().username(), "admin");
+
+    // The logout of a grant not kept runs on a pool thread: it waits as long as the grant says,
+    // taken with the login, whatever the channel's figures became meanwhile.
+    CallLimits limits = channel->limits();
+    limits.logoutDeadline = 400ms;
+    channel->watch()->setLimits(limits);
+    const LoginGrant late = auth->requestLogin("admin", "secret");
+    QVERIFY(late.granted());
+    QCOMPARE(late.logoutDeadline, 400ms);
+    limits.logoutDeadline = 30s;
+    channel->watch()->setLimits(limits);
+    CallScript silent;
+    silent.neverAnswer = true;
+    silent.times = 1;
+    controller->script(Service + "Logout", silent);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(auth->logoutGranted(late).code(), 8);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestAuthClientService::getUserAccounts_data()
@@ -558,14 +578,17 @@ void TestAuthClientService::keepAliveGoesOnWhileTheGuiThreadIsBusy()
 }
 
 // A controller that keeps the connection but answers nothing is found by its silence (here no
-// keep-alive answered, the streams quiet), without any other call having to wait for it; the
-// next keep-alive answered clears it, and a call meanwhile fails at once.
+// keep-alive and no probe answered, the streams quiet), without any other call having to wait for
+// it; a call meanwhile still goes out, and its answer lifts the mark, as a keep-alive answered
+// again does.
 void TestAuthClientService::unansweredKeepAliveMarksTheControllerNotAnswering()
 {
     CallScript silent;
     silent.neverAnswer = true;
     silent.times = 3;
     controller->script(KeepAlivePath, silent);
+    silent.times = 2;
+    controller->script(LivenessCheck::ProbeMethod, silent);
     QSignalSpy answering(channel.get(), &ClientChannel::answeringChanged);
     connectToController();
     QCOMPARE(auth->login("admin", "secret").code(), 0);
@@ -574,14 +597,14 @@ void TestAuthClientService::unansweredKeepAliveMarksTheControllerNotAnswering()
     QTRY_COMPARE(answering.count(), 1);
     QCOMPARE(answering.at(0).at(0).toBool(), false);
     QList<UserAccount> accounts;
-    const Core::Status refused = auth->getUserAccounts(accounts);
-    QCOMPARE(refused.code(), 8);
-    QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
-    QCOMPARE(int(controller->calls(Service + "GetUserAccounts").size()), 0);
-    // The keep-alives after the scripted ones are answered.
-    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 10000);
-    QTRY_COMPARE(answering.count(), 2);
+    QCOMPARE(auth->getUserAccounts(accounts).code(), 0);
+    QVERIFY(!channel->watch()->isNotAnswering());
+    QCOMPARE(int(controller->calls(Service + "GetUserAccounts").size()), 1);
+    QTRY_VERIFY(answering.count() >= 2);
     QCOMPARE(answering.at(1).at(0).toBool(), true);
+    // The keep-alives and probes after the scripted ones are answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering() && int(controller->calls(KeepAlivePath).size()) > 3,
+                             10000);
     QCOMPARE(auth->getUserAccounts(accounts).code(), 0);
 }
 

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
 using namespace std::chrono_literals;
@@ -68,6 +71,7 @@ private slots:
     void streamsFollowTheChannel_data();
     void streamsFollowTheChannel();
     void stopAsyncStreamsWithoutStreamsDoesNothing();
+    void watchIsReadSafelyWhileTheChannelRelinks();
 
 private:
     Norvex::Auth::Event created(const char* name);
@@ -191,6 +195,35 @@ void TestClientService::stopAsyncStreamsWithoutStreamsDoesNothing()
     QVERIFY(service.hasStream());
     QVERIFY(controller->waitForOpenStreams(EventsPath, 1, 5s));
     service.stopAsyncStreams();
+}
+
+// The channel links a service on the GUI thread while calls on the pools read its watch: every
+// read gets a whole watch, one of those given. Without the lock around it a copy of the pointer
+// races with its replacement (a thread checker names it; under the address sanitizer the loop
+// meets a freed count).
+void TestClientService::watchIsReadSafelyWhileTheChannelRelinks()
+{
+    ProbeClientService service;
+    std::atomic_bool done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> broken{0};
+    std::thread pool([&] {
+        while (!done.load()) {
+            const std::shared_ptr<ControllerWatch> watch = service.watch();
+            if (!watch || watch->limits().unaryDeadline != CallLimits().unaryDeadline)
+                ++broken;
+            ++reads;
+        }
+    });
+    for (int link = 0; link < 20000 || reads.load() < 1000; ++link) {
+        IClientService::ChannelLink next;
+        next.watch = std::make_shared<ControllerWatch>();
+        service.setLink(std::move(next));
+    }
+    done = true;
+    pool.join();
+    QCOMPARE(broken.load(), 0);
+    QVERIFY(reads.load() >= 1000);
 }
 
 NORVEX_GUILESS_TEST_MAIN(TestClientService)

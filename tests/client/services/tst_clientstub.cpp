@@ -389,39 +389,52 @@ void TestClientStub::hungCallComesBackUnavailable()
     // link, and the silence of the controller as a whole decides.
     QVERIFY(!watch->isNotAnswering());
 
-    // Marked: further gated calls fail at once, unsent, so a stalled controller holds no caller;
-    // the login still goes out.
+    // Marked: a command still goes out, and waits for the silence limit only (the unary deadline is
+    // 10 s); unanswered, it comes back as not answering and the mark stands.
     controller->clearScripts();
+    setDeadline(10s);
+    CallLimits limits = watch->limits();
+    limits.livenessFloor = 2s;
+    watch->setLimits(limits);
     watch->markNotAnswering();
-    const Core::Status refused = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
-    QCOMPARE(refused.code(), 8);
-    QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
+    controller->script(GetUdpPort, script);
+    clock.restart();
+    const Core::Status unanswered = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
+    const qint64 markedWait = clock.elapsed();
+    QCOMPARE(unanswered.code(), 8);
+    QCOMPARE(unanswered.message(), QStringLiteral("The controller is not answering"));
+    QVERIFY2(markedWait >= 1500 && markedWait < 8000, qPrintable(QString::number(markedWait)));
+    QVERIFY(watch->isNotAnswering());
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller->calls(GetUdpPort).size()), setter ? 1 : 2, 5000);
+    // A list read goes out too, and its answer is a sign of life that lifts the mark.
+    QSignalSpy answering(watch.get(), &ControllerWatch::answeringChanged);
     AuthStub auth;
     auth.setChannel(channel(), watch);
+    int accounts = 0;
     QCOMPARE(auth.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
-                       [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; })
-                 .message(),
-             QStringLiteral("The controller is not answering"));
-    QCOMPARE(auth.call(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).message(),
-             QStringLiteral("The controller is not answering"));
-    QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
-    QCOMPARE(int(controller->calls(GetUserAccounts).size()), 0);
-    QCOMPARE(int(controller->calls(KeepAlive).size()), 0);
-    // The stall is this connection's: a stub of another one is not held back by it.
-    StatusStub other;
-    other.setChannel(channel(), std::make_shared<ControllerWatch>());
-    QCOMPARE(other.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
-    // The calls that go out from here are answered; a loaded machine must not make them miss the
-    // shortened deadline.
-    setDeadline(10s);
-    // The login goes out, and its answer, a refusal too, is a sign of life that lifts the mark.
-    QSignalSpy answering(watch.get(), &ControllerWatch::answeringChanged);
-    QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 9);
+                       [&accounts](const Norvex::Auth::UserAccount&, Core::Status&) { return ++accounts > 0; })
+                 .code(),
+             0);
+    QCOMPARE(accounts, 2);
     QVERIFY(!watch->isNotAnswering());
     QCOMPARE(answering.count(), 1);
     QCOMPARE(answering.at(0).at(0).toBool(), true);
+    // A refusal is an answer too: a command refused while marked lifts it.
+    watch->markNotAnswering();
+    CallScript refusal;
+    refusal.error = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "not yours");
+    refusal.times = 1;
+    controller->script(SetUdpPort, refusal);
+    QCOMPARE(stub.call(&StatusStub::Stub::SetUdpPort, Norvex::Status::SetUdpPortRequest()).code(), 9);
+    QVERIFY(!watch->isNotAnswering());
+    QCOMPARE(answering.count(), 3);
+    // So does the login, which goes out with its whole deadline.
+    watch->markNotAnswering();
+    QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 9);
+    QVERIFY(!watch->isNotAnswering());
+    QCOMPARE(answering.count(), 5);
+    QCOMPARE(answering.at(4).at(0).toBool(), true);
     QCOMPARE(auth.call(&AuthStub::Stub::KeepAlive, Norvex::Auth::KeepAliveRequest()).code(), 0);
-    QCOMPARE(int(controller->calls(KeepAlive).size()), 1);
     // The channel is still good: the next call is answered.
     QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).code(), 0);
     // The stream outlived the unary deadline and still delivers.
@@ -466,6 +479,22 @@ void TestClientStub::hungListReadComesBackUnavailable()
     const Core::Status next = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
                                         [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
     QVERIFY2(next.code() == 0, qPrintable(next.message()));
+
+    // Read while the controller is marked, it goes out and waits for its first message as long as
+    // the watch waits for a sign of life, not the idle limit.
+    CallLimits limits = watch->limits();
+    limits.livenessFloor = 1s;
+    watch->setLimits(limits);
+    watch->markNotAnswering();
+    controller->script(GetUserAccounts, script);
+    const size_t reads = controller->calls(GetUserAccounts).size();
+    clock.restart();
+    const Core::Status marked = stub.read(&AuthStub::Stub::GetUserAccounts, Norvex::Auth::GetUserAccountsRequest(),
+                                          [](const Norvex::Auth::UserAccount&, Core::Status&) { return true; });
+    const qint64 markedWait = clock.elapsed();
+    QCOMPARE(marked.message(), QStringLiteral("The controller sent nothing for 1 s; the transfer was stopped."));
+    QVERIFY2(markedWait >= 900 && markedWait < 8000, qPrintable(QString::number(markedWait)));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->calls(GetUserAccounts).size(), reads + 1, 5000);
 }
 
 void TestClientStub::transfersEndOnlyWhenIdle_data()

@@ -1,4 +1,5 @@
 #include "connection/ControllerWatch.h"
+#include "connection/LivenessCheck.h"
 #include "ui/settings/DehydratorHardwarePanel.h"
 
 #include "services/ClientStub.h"
@@ -47,7 +48,7 @@ private slots:
     void unreadValuesAreNotWrittenBack();
     void communityFromPreferences();
     void refusedWrite();
-    void stalledControllerFailsReadsAtOnce();
+    void stalledControllerLeavesTheFieldsUnread();
 
 private:
     void preload();
@@ -242,10 +243,11 @@ void TestDehydratorHardwarePanel::refusedWrite()
 
 // A controller that keeps the connection but stops answering. The page's reads run off the GUI
 // thread: while the first one waits out its deadline the window is the operator's and the page
-// shows what it showed. That deadline, or the keep-alive's, marks the controller not answering,
-// so the other three fail at once without being sent; while the mark stands a page shown again
-// sends nothing; once a keep-alive is answered again, the page reads all four.
-void TestDehydratorHardwarePanel::stalledControllerFailsReadsAtOnce()
+// shows what it showed. The silence of the keep-alive and the probe marks the controller not
+// answering, which ends that read; the other three still go out, each waiting the silence limit
+// only, and every field is marked unread; a page shown again while the mark stands reads again;
+// once the controller answers again, the page reads all four.
+void TestDehydratorHardwarePanel::stalledControllerLeavesTheFieldsUnread()
 {
     ControllerWatch& watch = *bench->data->clientChannel.watch();
     // Long enough that the keep-alive is made silent well before the first read gives up.
@@ -265,8 +267,9 @@ void TestDehydratorHardwarePanel::stalledControllerFailsReadsAtOnce()
     page.show();
     // The controller holds the first read while this thread goes on.
     QVERIFY(bench->controller->waitForCalls(getEnable, 1, ModelBench::Timeout));
-    // From here no keep-alive tells that the controller answers.
+    // From here neither a keep-alive nor a probe tells that the controller answers.
     bench->controller->script(keepAlive, silent);
+    bench->controller->script(LivenessCheck::ProbeMethod, silent);
     // What the page showed before: its start values, not yet marked either way.
     QCOMPARE(valuesOf(&page, DehydratorFields),
              QStringList({"off", DehydratorHardwarePanel::defaultAddress(), "nadory", "1"}));
@@ -276,17 +279,18 @@ void TestDehydratorHardwarePanel::stalledControllerFailsReadsAtOnce()
 
     QVERIFY(loadsSettled(&page));
     QVERIFY(watch.isNotAnswering());
-    QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList({"GetEnable"}));
+    QVERIFY2(requests(*bench, "Dehydrator", "Get").contains(QStringLiteral("GetPollRate")),
+             qPrintable(requests(*bench, "Dehydrator", "Get").join(QLatin1Char(' '))));
     for (const QString& field : DehydratorFields)
         QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
 
-    // Shown again while the mark stands: every read fails at once, none is sent.
+    // Shown again while the mark stands: the reads go out again, and are left unanswered.
     page.hide();
     bench->controller->clearCalls();
     page.show();
     QVERIFY(loadsSettled(&page));
     QVERIFY(watch.isNotAnswering());
-    QCOMPARE(requests(*bench, "Dehydrator", "Get"), QStringList());
+    QVERIFY(requests(*bench, "Dehydrator", "Get").contains(QStringLiteral("GetEnable")));
     for (const QString& field : DehydratorFields)
         QCOMPARE(child(&page, field)->property("valid").toString(), QStringLiteral("false"));
     page.hide();

@@ -751,7 +751,8 @@ void TestSettingsForm::applyAtAStall()
 {
     QVERIFY(bench->connectAndLogin());
     preload();
-    // The first call runs out its deadline within the test's patience; the rest then fail at once.
+    // The first call runs out its deadline within the test's patience; the rest then go out under the
+    // mark and wait the silence limit only.
     bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(2000)});
     TrackPage page(*bench->data);
     page.panel->show();

@@ -1,6 +1,7 @@
 #include "ui/windows/StatusBar.h"
 #include "ui/widgets/UnreadMark.h"
 #include "connection/ControllerWatch.h"
+#include "connection/LivenessCheck.h"
 #include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/SvgPushButton.h"
@@ -352,7 +353,8 @@ void TestStatusBar::systemNameFailures()
 }
 
 // While the keep-alive finds the controller silent (it keeps the connection but answers nothing),
-// the bar says so; the first keep-alive answered again takes the notice away.
+// the bar says so; the first keep-alive answered again takes the notice away, and so does the end
+// of what was expected of the controller.
 void TestStatusBar::notAnsweringWhileTheKeepAliveFindsItSilent()
 {
     StatusBar bar(*bench->data);
@@ -368,6 +370,7 @@ void TestStatusBar::notAnsweringWhileTheKeepAliveFindsItSilent()
     CallScript silent;
     silent.neverAnswer = true;
     bench->controller->script(keepAlive, silent);
+    bench->controller->script(LivenessCheck::ProbeMethod, silent);
     const std::shared_ptr<ControllerWatch> watch = bench->data->clientChannel.watch();
     QTRY_VERIFY_WITH_TIMEOUT(watch->isNotAnswering(), int(ModelBench::Timeout.count()));
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisibleTo(&bar), int(ModelBench::Timeout.count()));
@@ -377,6 +380,17 @@ void TestStatusBar::notAnsweringWhileTheKeepAliveFindsItSilent()
     bench->controller->clearScripts();
     QTRY_VERIFY_WITH_TIMEOUT(!watch->isNotAnswering(), int(ModelBench::Timeout.count()));
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisibleTo(&bar), int(ModelBench::Timeout.count()));
+
+    // Marked again, then the streams stop, as when the login is asked for again or the channel is
+    // given up: nothing is expected of the controller, and the notice does not stand over the
+    // Login or the connecting dialog.
+    bench->controller->script(keepAlive, silent);
+    bench->controller->script(LivenessCheck::ProbeMethod, silent);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisibleTo(&bar), int(ModelBench::Timeout.count()));
+    bench->data->clientChannel.stopAsyncStreams();
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisibleTo(&bar), int(ModelBench::Timeout.count()));
+    QVERIFY(!watch->isNotAnswering());
+    bench->controller->clearScripts();
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestStatusBar)

@@ -377,11 +377,13 @@ void TestOffsetPage::pressAtAStall()
         const char* slot; // of the button's page or controls
         std::string method;
         int reports; // a sun that could not be read moves nothing, silently
+        int sent = 1; // calls of `method` the press makes
     };
     const std::vector<StallCase> cases = {
         {"offset", TrueNorthWizard::KnownLocation, "setOffset", "setOffset", MotionService + "GetOffset", 1},
         {"offset at the sun", TrueNorthWizard::TrackSun, "setOffset", "setOffset", MotionService + "GetOffset", 1},
-        {"move", TrueNorthWizard::FindBoresight, "move", "movePosition", MotionService + "MovePosition", 1},
+        // Both axes' moves go out, each ended as not answering.
+        {"move", TrueNorthWizard::FindBoresight, "move", "movePosition", MotionService + "MovePosition", 1, 2},
         {"move to the sun", TrueNorthWizard::FindSun, "moveSun", "moveSun", DesignateService + "GetSunPosition", 0},
     };
     for (const StallCase& row : cases) {
@@ -401,7 +403,7 @@ void TestOffsetPage::pressAtAStall()
         QVERIFY2(target, row.tag);
         const QString fault = Testing::pressAtAStall(
             *bench->bench, button, [target, slot] { QVERIFY(QMetaObject::invokeMethod(target, slot)); }, row.method,
-            row.reports);
+            row.reports, row.sent);
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(row.tag, fault)));
         bench->controller().setStalled(false);
         cleanup();

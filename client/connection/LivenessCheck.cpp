@@ -1,0 +1,105 @@
+#include "connection/LivenessCheck.h"
+
+#include "connection/AsyncClientOperation.h"
+#include "connection/AsyncClientThread.h"
+#include "connection/ControllerWatch.h"
+#include "connection/QueueTimer.h"
+
+#include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/slice.h>
+
+#include <optional>
+
+namespace Zelvorin {
+
+// Whether the warning light is on: read-only, answered from the controller's state, and not a
+// call the client otherwise makes, so it never stands in a queue behind the operator's reads.
+const char* const LivenessCheck::ProbeMethod = "/Zelvorin.Norvex.System.GrpcService/GetActionState";
+
+namespace {
+
+struct Probe : Grpc::AsyncClientOperation
+{
+    void start(const std::shared_ptr<grpc::Channel>& channel, grpc::CompletionQueue* queue,
+               std::shared_ptr<ControllerWatch> told)
+    {
+        QMutexLocker lock(&mutex);
+        watch = std::move(told);
+        stub = std::make_unique<grpc::GenericStub>(channel);
+        context.set_deadline(std::chrono::system_clock::now() + watch->silenceLimit());
+        // Registered, so the end of the connection cancels it; the mark leaves it to its deadline.
+        flight.emplace(*watch, &context, false);
+        sentAt = watch->now();
+        // An empty GetActionStateRequest: the first action, the warning light.
+        const grpc::Slice empty;
+        request = grpc::ByteBuffer(&empty, 1);
+        reader = stub->PrepareUnaryCall(&context, LivenessCheck::ProbeMethod, request, queue);
+        expectTags(1);
+        reader->StartCall();
+        reader->Finish(&response, &status, &finishedTag);
+    }
+
+    void onFinished()
+    {
+        QMutexLocker lock(&mutex);
+        markFinished();
+        const bool ended = flight->cut() == ControllerWatch::InFlight::Cut::Ended;
+        flight.reset();
+        watch->probeEnded();
+        if (ended)
+            return;
+        if (ControllerWatch::isAnswer(status.error_code())) {
+            watch->roundTrip(watch->now() - sentAt);
+            watch->lifeSign();
+            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
+                watch->reportUnauthenticated();
+        } else if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
+            // Asked and not answered within the silence limit: the watch's own check marks it as
+            // well, unless something was no longer expected meanwhile.
+            watch->checkSilence();
+        }
+    }
+
+    std::shared_ptr<ControllerWatch> watch;
+    std::optional<ControllerWatch::InFlight> flight;
+    Clock::Time sentAt;
+    grpc::ClientContext context;
+    grpc::ByteBuffer request;
+    grpc::ByteBuffer response;
+    grpc::Status status;
+    std::unique_ptr<grpc::GenericStub> stub;
+    std::unique_ptr<grpc::GenericClientAsyncResponseReader> reader;
+    Grpc::AsyncClientTag finishedTag = [this](bool) {
+        onFinished();
+        tagReturned();
+    };
+};
+
+} // namespace
+
+LivenessCheck::LivenessCheck(std::shared_ptr<grpc::Channel> channel, grpc::CompletionQueue* queue,
+                             std::shared_ptr<ControllerWatch> watch)
+    : channel(std::move(channel))
+    , queue(queue)
+    , watch(std::move(watch))
+{
+    timer = std::make_unique<Grpc::QueueTimer>(queue, this->watch->limits().livenessCheck, [this] { check(); });
+    timer->start();
+}
+
+LivenessCheck::~LivenessCheck()
+{
+    timer.reset();
+}
+
+void LivenessCheck::check()
+{
+    watch->checkSilence();
+    if (channel && watch->takeProbe())
+        std::make_shared<Probe>()->start(channel, queue, watch);
+}
+
+} // namespace Zelvorin
