@@ -22,21 +22,27 @@ inline std::function<bool()> roleGate(AppData& data, Role threshold, std::functi
 
 // A press of `button` sent on `owner`'s command road: `send()` holds what it needs (its service
 // included) and runs off the GUI thread; the button is disabled and busy while it is out, so a
-// second press sends nothing. When the answer lands the button is enabled as `gate()` says then
-// (a role, a selection: gates applied while the press was out stay applied; without a gate it is
-// enabled), before `land` reports the answer. False when nothing was sent.
+// second press sends nothing. When the answer lands, or the session's end drops the press while
+// `owner` lives, the button is enabled as `gate()` says then (a role, a selection: gates applied
+// while the press was out stay applied; without a gate it is enabled), before `land` reports the
+// answer. `name` is what the log calls the press when the session's end drops it. False when
+// nothing was sent.
 template <class Send, class Land>
-bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, Send send, Land land,
+bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, const QString& name, Send send, Land land,
                std::function<bool()> gate = {})
 {
     const QPointer<QAbstractButton> pressed(button);
+    auto release = [pressed, gate = std::move(gate)] {
+        if (pressed)
+            pressed->setEnabled(!gate || gate());
+    };
     const bool sent = BackgroundCommands::of(data, owner)
-                          .runCall(button, std::move(send),
-                                   [pressed, land = std::move(land), gate = std::move(gate)](auto&&... answer) mutable {
-                                       if (pressed)
-                                           pressed->setEnabled(!gate || gate());
-                                       land(std::forward<decltype(answer)>(answer)...);
-                                   });
+                          .send(std::move(send),
+                                [release, land = std::move(land)](auto&&... answer) mutable {
+                                    release();
+                                    land(std::forward<decltype(answer)>(answer)...);
+                                },
+                                {name, button, release});
     if (sent && button)
         button->setEnabled(false);
     return sent;

@@ -119,9 +119,8 @@ bool sendTrueNorthOffset(AppData& data, QWidget* parent, QAbstractButton* button
     const double command = data.statusModel.status().axis(0).positioncommand();
     QPointer<QWidget> over(parent);
     return sendPress(
-        data, parent, button, [motion, designate, target, command] {
-            return offsetCalls(*motion, designate.data(), target, command);
-        },
+        data, parent, button, ErrorReport::tr("Set True North Offset"),
+        [motion, designate, target, command] { return offsetCalls(*motion, designate.data(), target, command); },
         [&data, over, heading](const ReportLines& lines) {
             if (over)
                 reportLines(data, over, heading, lines, false);
@@ -137,10 +136,10 @@ ReportLines moveCalls(MotionClientService& motion, double azimuth, double elevat
 }
 
 template <class Send>
-bool sendMove(AppData& data, QWidget* parent, QAbstractButton* button, Send send)
+bool sendMove(AppData& data, QWidget* parent, QAbstractButton* button, const QString& name, Send send)
 {
     QPointer<QWidget> over(parent);
-    return sendPress(data, parent, button, std::move(send), [&data, over](const ReportLines& lines) {
+    return sendPress(data, parent, button, name, std::move(send), [&data, over](const ReportLines& lines) {
         if (over && !lines.isEmpty())
             reportLines(data, over, ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"),
                         lines, true);
@@ -154,7 +153,7 @@ bool moveAntenna(AppData& data, QWidget* parent, QAbstractButton* button, double
     const auto motion = service<MotionClientService>(data);
     if (!motion)
         return false;
-    return sendMove(data, parent, button,
+    return sendMove(data, parent, button, ErrorReport::tr("Move the Antenna"),
                     [motion, azimuth, elevation] { return moveCalls(*motion, azimuth, elevation); });
 }
 
@@ -164,7 +163,7 @@ bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button)
     const auto designate = service<DesignateClientService>(data);
     if (!motion || !designate)
         return false;
-    return sendMove(data, parent, button, [motion, designate] {
+    return sendMove(data, parent, button, ErrorReport::tr("Move to the Sun"), [motion, designate] {
         double azimuth = 0.0;
         double elevation = 0.0;
         if (designate->getSunPosition(azimuth, elevation) || !std::isfinite(azimuth) || !std::isfinite(elevation))

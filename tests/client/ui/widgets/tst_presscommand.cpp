@@ -1,10 +1,12 @@
 #include "ui/widgets/PressCommand.h"
 #include "services/MotionClientService.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
 #include "TestMain.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -92,8 +94,10 @@ private slots:
                 landed = true;
             };
             auto send = [motion] { return motion->clearFaults(); };
-            return entry.gate ? sendPress(*bench->data, &owner, button, send, land, [&permitted] { return permitted; })
-                              : sendPress(*bench->data, &owner, button, send, land);
+            const QString name = QStringLiteral("Clear Faults");
+            return entry.gate
+                       ? sendPress(*bench->data, &owner, button, name, send, land, [&permitted] { return permitted; })
+                       : sendPress(*bench->data, &owner, button, name, send, land);
         };
         QVERIFY(press());
         QVERIFY(!button->isEnabled());
@@ -110,6 +114,53 @@ private slots:
         QCOMPARE(button->isEnabled(), entry.enabledAfter);
         QCOMPARE(int(controller.calls(PressMotion + "ClearFaults").size()), 1);
         controller.clearScripts();
+    }
+
+    void theSessionsEndGivesTheButtonBack_data()
+    {
+        QTest::addColumn<bool>("toAnotherServer");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("disconnect, gate open") << false << true;
+        QTest::newRow("another server, gate closed meanwhile") << true << false;
+    }
+
+    // The host goes while a press is out at a stalled controller and its owner stays: the press is
+    // named once in the log, nothing lands, and the button comes back as its gate says then.
+    void theSessionsEndGivesTheButtonBack()
+    {
+        QFETCH(bool, toAnotherServer);
+        QFETCH(bool, permitted);
+        ControllerDouble& controller = *bench->controller;
+        controller.clearCalls();
+        LogCapture::install();
+        LogCapture::clear();
+        controller.setStalled(true);
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear Faults"), &owner);
+        bool open = true;
+        bool landed = false;
+        const auto motion = service<MotionClientService>(*bench->data);
+        QVERIFY(sendPress(
+            *bench->data, &owner, button, QStringLiteral("Clear Faults"), [motion] { return motion->clearFaults(); },
+            [&landed](const Core::Status&) { landed = true; }, [&open] { return open; }));
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QVERIFY(!button->isEnabled());
+        open = permitted;
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ControllerDouble> other;
+        QVERIFY(bench->endSession(toAnotherServer, elsewhere, other));
+        QCOMPARE(button->isEnabled(), permitted);
+        QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+        const QStringList said = LogCapture::all().filter(QStringLiteral("Clear Faults"));
+        LogCapture::uninstall();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.front().contains(QStringLiteral("ended")), qPrintable(said.front()));
+        controller.setStalled(false);
+        bench->data->clientChannel.disconnectFromHost();
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->settle());
+        QVERIFY(!landed);
     }
 
 private:
