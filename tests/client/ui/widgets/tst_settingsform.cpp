@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
 #include <QTimer>
@@ -981,6 +982,7 @@ void TestSettingsForm::cutDuringApply()
     preload();
     bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(3000)});
     LogCapture::install();
+    const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
     LogCapture::clear();
     CallScript fail;
     fail.times = 1;
@@ -1009,8 +1011,9 @@ void TestSettingsForm::cutDuringApply()
         QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 30000);
         QCOMPARE(seen.outcome, outcome);
     } else {
-        QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwThreshold", 1,
-                                                ModelBench::Timeout));
+        // Each setter is given from the GUI thread once the one before landed.
+        QTRY_VERIFY_WITH_TIMEOUT(!bench->controller->calls(std::string(SetTrack) + "SetDynamicBwThreshold").empty(),
+                                 int(ModelBench::Timeout.count()));
         cut();
     }
     delete page;
@@ -1018,7 +1021,6 @@ void TestSettingsForm::cutDuringApply()
 
     const QString said = QString(outcome).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::all().filter(said).isEmpty(), 30000);
-    LogCapture::uninstall();
     // The server selection and the Login that come next stand alone.
     QDialog next;
     next.setModal(true);
