@@ -95,7 +95,12 @@ void ApplyRun::sendNext()
                 ++jobsLanded;
                 sendNext();
             },
-            {jobNames.value(index), from, [this] { ended(); }});
+            // Queued: the end of the session runs its drops while the connection goes, and the
+            // report must not open a window from there.
+            {jobNames.value(index), from, [this] {
+                 QMetaObject::invokeMethod(
+                     this, [this] { ended(); }, Qt::QueuedConnection);
+             }});
 }
 
 QList<Core::Status> ApplyRun::answers() const
@@ -157,7 +162,9 @@ void ApplyRun::report(const QList<Core::Status>& results)
 
 void ApplyRun::showReport(const QList<Core::Status>& results)
 {
-    if (!host) {
+    if (!host || sessionEnded) {
+        if (host && reported)
+            reported(false);
         showAlone(results);
         return;
     }

@@ -202,6 +202,28 @@ private slots:
         }
     }
 
+    // The session's end drops a command whose owner went meanwhile: it is named in the log, and
+    // its drop handler, which may well hold the owner, does not run.
+    void aDropAfterTheOwnerWentRunsNoHandler()
+    {
+        bench->data->clientChannel.watch()->setLimits({std::chrono::seconds(30), std::chrono::seconds(30)});
+        bench->controller->setStalled(true);
+        bool dropped = false;
+        auto* owner = new QObject;
+        auto* commands = new BackgroundCommands(*bench->data, owner);
+        QVERIFY(commands->send(service<MotionClientService>(*bench->data), clearFaults, [](Core::Status) {},
+                               {QStringLiteral("Clear Faults"), nullptr, [&dropped] { dropped = true; }}));
+        QVERIFY(bench->controller->waitForCalls(CommandClear, 1, ModelBench::Timeout));
+        delete owner;
+        LogCapture::install();
+        LogCapture::clear();
+        bench->data->clientChannel.disconnectFromHost();
+        const QStringList said = LogCapture::all().filter(QStringLiteral("Clear Faults"));
+        LogCapture::uninstall();
+        QVERIFY(!dropped);
+        QCOMPARE(said.size(), 1);
+    }
+
     // The host goes (a disconnect, or a change of server) with one command out at a stalled
     // controller and one queued behind it: the one out is cancelled on the wire, the queued one
     // never goes out, to this controller or the next, and is named once in the log; neither
