@@ -3,6 +3,7 @@
 
 #include "LogCapture.h"
 #include "ModelBench.h"
+#include "RecordedCommands.h"
 #include "TestMain.h"
 
 #include <QPushButton>
@@ -161,6 +162,48 @@ private slots:
         QVERIFY(bench->connectAndLogin());
         QVERIFY(bench->settle());
         QVERIFY(!landed);
+    }
+
+    // A press of several steps sends a job per step: a command given while the first is out goes
+    // out after it, before the next step; the answers land together and the button comes back.
+    void stepsLetACommandInBetween()
+    {
+        ControllerDouble& controller = *bench->controller;
+        CallScript late;
+        late.delay = std::chrono::milliseconds(600);
+        late.times = 1;
+        controller.script(PressCases::PressMotion + "ClearFaults", late);
+        controller.clearCalls();
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
+        const auto motion = service<MotionClientService>(*bench->data);
+        using Lines = QList<int>;
+        QList<std::function<bool(Lines&)>> steps{[motion](Lines& codes) {
+                                                     codes << motion->clearFaults().code();
+                                                     return true;
+                                                 },
+                                                 [motion](Lines& codes) {
+                                                     codes << motion->setOpMode(Az, AOM_Manual).code();
+                                                     return true;
+                                                 }};
+        std::optional<Lines> landed;
+        QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
+                                      [&landed](const Lines& codes) { landed = codes; }));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QObject elsewhere;
+        BackgroundCommands::of(*bench->data, &elsewhere)
+            .send(
+                motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
+                [](const Core::Status&) {}, {QStringLiteral("Azimuth Standby")});
+        QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
+        QCOMPARE(*landed, (Lines{0, 0}));
+        QVERIFY(button->isEnabled());
+        QVERIFY(bench->settle());
+        QCOMPARE(recordedCommands(controller, PressCases::PressMotion),
+                 (QStringList{QStringLiteral("ClearFaults"), QStringLiteral("SetOpMode mode: AOM_Standby"),
+                              QStringLiteral("SetOpMode mode: AOM_Manual")}));
+        controller.clearScripts();
     }
 
 private:
