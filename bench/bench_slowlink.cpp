@@ -25,7 +25,7 @@
 //   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
-// reopen, press, loginstall, order, joystick, apply, far, far-cuts, far-quiet. --short runs each for a fraction of its time. The
+// reopen, press, loginstall, order, joystick, apply, press-after-apply, far, far-cuts, far-quiet. --short runs each for a fraction of its time. The
 // double forgets a login whose keep-alives stop for the login
 // timeout (20 s unless given), as a controller lets it expire.
 #include "NetworkNamespace.h"
@@ -43,7 +43,10 @@
 #include "ui/widgets/ListReadNotice.h"
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ServerSelectionDialog.h"
+#include "services/MotionClientService.h"
+#include "ui/settings/SettingsPanel.h"
 #include "ui/settings/TrackPanel.h"
+#include "ui/widgets/SettingsForm.h"
 #include "ui/windows/MainWindow.h"
 
 #include "common.pb.h"
@@ -1711,6 +1714,115 @@ void apply(const Settings& settings, const GuiPings& pings)
     report(name, QStringLiteral("GUI pings: 99th percentile"), msText(figures.p99Ms));
 }
 
+// Twelve setters on one page: six limits of each axis.
+class LimitsPage : public ServerSettingsPanel
+{
+public:
+    static constexpr int Setters = 12;
+
+    explicit LimitsPage(AppData& data)
+        : ServerSettingsPanel(data, Role::Operate, QStringLiteral("limits"),
+                              QStringLiteral("Failed to set limits. The following errors occurred: <br>"))
+    {
+        static const char* const names[Setters] = {"limit0", "limit1", "limit2", "limit3", "limit4",  "limit5",
+                                                   "limit6", "limit7", "limit8", "limit9", "limit10", "limit11"};
+        const Norvex::Motion::LimitType types[] = {Norvex::Motion::SystemMaxVelocity, Norvex::Motion::SystemMaxAccel,
+                                                   Norvex::Motion::SystemMaxDecel,    Norvex::Motion::AxisMaxVelocity,
+                                                   Norvex::Motion::AxisMaxAccel,      Norvex::Motion::AxisMaxDecel};
+        SettingsForm& f = form();
+        int row = 0;
+        for (const Axis axis : {Az, El})
+            for (const Norvex::Motion::LimitType type : types) {
+                f.pair(QStringLiteral("Limit %1 -").arg(row), keys(axis, type), &MotionClientService::getLimit,
+                       &MotionClientService::setLimit,
+                       Rows::Number{QStringLiteral("Limit %1").arg(row), names[row], 0, 1000, 1});
+                ++row;
+            }
+        f.addApply();
+    }
+};
+
+// 300 ms each way; a page of twelve setters changed and applied, and Standby (azimuth) pressed
+// once the first setter reached the controller: the Standby goes out after the setter out, not
+// after all twelve.
+void pressAfterApply(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("press-after-apply");
+    const std::chrono::milliseconds delay = 300ms;
+    Session session;
+    if (!session.openLoggedIn(name, delay, settings.loginTimeout, 90s))
+        return;
+    LimitsPage page(session.window->appData());
+    page.show();
+    const MonoClock::time_point opened = MonoClock::now();
+    if (!session.settle(opened, 1s, 30s)) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: the page's reads did not settle"));
+        return;
+    }
+    for (int row = 0; row < LimitsPage::Setters; ++row) {
+        auto* box = page.findChild<QDoubleSpinBox*>(QStringLiteral("limit%1").arg(row));
+        if (!box || !box->isEnabled()) {
+            report(name, QStringLiteral("run"), QStringLiteral("failed: no field limit%1").arg(row));
+            return;
+        }
+        box->setFocus();
+        box->setValue(box->value() < box->maximum() ? box->value() + 1 : box->value() - 1);
+        emit box->editingFinished();
+    }
+    auto* button = page.findChild<QPushButton*>(QStringLiteral("applyButton"));
+    QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az);
+    if (!button || !button->isEnabled() || !standby) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: Apply or Standby not enabled"));
+        return;
+    }
+    const std::string setLimit = "/Zelvorin.Norvex.Motion.GrpcService/SetLimit";
+    const auto settersSince = [&](MonoClock::time_point since) {
+        int count = 0;
+        for (const RecordedCall& call : session.controller->calls(setLimit))
+            if (call.arrived >= since)
+                ++count;
+        return count;
+    };
+    ReportCatcher reports;
+    const MonoClock::time_point applied = MonoClock::now();
+    button->click();
+    if (!pumpUntil([&] { return settersSince(applied) > 0; }, 10s)) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: no setter reached the controller"));
+        return;
+    }
+    const MonoClock::time_point pressed = MonoClock::now();
+    standby->click();
+    std::optional<MonoClock::time_point> arrived;
+    pumpUntil(
+        [&] {
+            for (const RecordedCall& call : session.controller->calls(SetOpModePath))
+                if (call.arrived >= pressed)
+                    arrived = call.arrived;
+            return arrived.has_value();
+        },
+        30s);
+    const QPointer<QPushButton> apply(button);
+    const bool answered = pumpUntil([&] { return apply && apply->isEnabled(); }, 60s);
+    const MonoClock::time_point end = MonoClock::now();
+    int settersAfterStandby = 0;
+    if (arrived)
+        for (const RecordedCall& call : session.controller->calls(setLimit))
+            if (call.arrived < *arrived && call.arrived >= pressed)
+                ++settersAfterStandby;
+    report(name, QStringLiteral("setters sent"), QString::number(settersSince(applied)),
+           QString::number(LimitsPage::Setters));
+    report(name, QStringLiteral("Standby at the controller after the press"),
+           arrived ? msText(*arrived - pressed) : QStringLiteral("not within 30 s"),
+           QStringLiteral("<= a round trip and the setter out (~1200 ms)"));
+    report(name, QStringLiteral("setters that reached the controller between the press and Standby"),
+           QString::number(settersAfterStandby), QStringLiteral("<= 1"));
+    report(name, QStringLiteral("Apply answered after"),
+           answered ? msText(end - applied)
+                    : QStringLiteral("not within %1 s").arg(millis(end - applied) / 1000.0, 0, 'f', 0));
+    report(name, QStringLiteral("refusals shown"), QString::number(reports.count), QStringLiteral("0"));
+    reportPings(name, pings.over(applied, end));
+}
+
 // 200 ms each way; the azimuth in Manual under the joystick, held and moved for 10 s, then released.
 void joystick(const Settings& settings, const GuiPings& pings)
 {
@@ -1847,15 +1959,19 @@ int main(int argc, char** argv)
         {QStringLiteral("order"), order},
         {QStringLiteral("joystick"), joystick},
         {QStringLiteral("apply"), apply},
+        {QStringLiteral("press-after-apply"), pressAfterApply},
         {QStringLiteral("far"), far},
         {QStringLiteral("far-cuts"), farCuts},
         {QStringLiteral("far-quiet"), farQuiet},
     };
-    const QStringList names = {QStringLiteral("latency"),    QStringLiteral("cuts"),   QStringLiteral("quiet-cuts"),
-                               QStringLiteral("trickle"),    QStringLiteral("silent"), QStringLiteral("silent-retry"),
-                               QStringLiteral("stall"),      QStringLiteral("reopen"), QStringLiteral("press"),
-                               QStringLiteral("loginstall"), QStringLiteral("order"),  QStringLiteral("joystick"),
-                               QStringLiteral("apply"),      QStringLiteral("far"),    QStringLiteral("far-cuts"),
+    const QStringList names = {QStringLiteral("latency"),    QStringLiteral("cuts"),
+                               QStringLiteral("quiet-cuts"), QStringLiteral("trickle"),
+                               QStringLiteral("silent"),     QStringLiteral("silent-retry"),
+                               QStringLiteral("stall"),      QStringLiteral("reopen"),
+                               QStringLiteral("press"),      QStringLiteral("loginstall"),
+                               QStringLiteral("order"),      QStringLiteral("joystick"),
+                               QStringLiteral("apply"),      QStringLiteral("press-after-apply"),
+                               QStringLiteral("far"),        QStringLiteral("far-cuts"),
                                QStringLiteral("far-quiet")};
     Settings settings;
     QStringList chosen;

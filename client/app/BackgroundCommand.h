@@ -22,6 +22,22 @@ namespace Zelvorin {
 // What the calls of one command answered, with the label of each, carried to the GUI thread.
 using CommandLines = QList<QPair<QString, Core::Status>>;
 
+// The rules of one command, as options of its job.
+struct CommandOptions
+{
+    // The command as the operator knows it: what the log says of it when its session ends
+    // before it landed. Empty only for what the operator did not give by name.
+    QString name;
+    // The control that gave it: it shows a wait cursor while the command is out, and a press
+    // that repeats the last command given while that one is out sends nothing, so a second press
+    // is not queued behind the first; a press of another control in between (Go, Stop, Go) goes
+    // out in its turn. None: never held back (a choice, an owner's own command).
+    QWidget* control = nullptr;
+    // Runs instead of `land` when the session's end drops the command, while the commands' object
+    // lives (a control given back).
+    std::function<void()> dropped;
+};
+
 // The commands an owner (a panel, view, dialog or form) sends for the operator, as jobs on the
 // channel's command line: one at a time, in the order they were given, whichever owner gave them,
 // so a Stop given after a Go reaches the controller after it. `send` runs there with the service
@@ -40,47 +56,26 @@ public:
     // The commands of `owner`: its first own child of this class, made when it has none.
     static BackgroundCommands& of(AppData& data, QObject* owner);
 
-    // `name`, the command as the operator knows it, is what the log says of it when its session
-    // ends before it went out.
-    template <class Service, class Send, class Land>
-    void run(QSharedPointer<Service> service, Send send, Land land, const QString& name = {})
+    // Sends `call()` (it holds what it needs, its service included) and lands its answer in
+    // `land`. The rules a command follows are its options: see CommandOptions. False when nothing
+    // was sent (a repeated press).
+    template <class Call, class Land>
+    bool send(Call call, Land land, CommandOptions options = {})
     {
-        start(std::move(service), std::move(send), std::move(land), nullptr, name, {});
-    }
-
-    // Looks the service up and runs the command; nothing without the service.
-    template <class Service, class Send, class Land>
-    void run(Send send, Land land, const QString& name = {})
-    {
-        run(service<Service>(data), std::move(send), std::move(land), name);
-    }
-
-    // The command of one control: the control shows a wait cursor while it is out, and a press
-    // that repeats the last command given while that one is out sends nothing (false), so a second
-    // press is not queued behind the first; a press of another control in between (Go, Stop, Go)
-    // goes out in its turn.
-    // `dropped`, when given, runs instead of `land` when the session's end drops the command.
-    template <class Service, class Send, class Land>
-    bool runFrom(QWidget* control, QSharedPointer<Service> service, Send send, Land land, const QString& name = {},
-                 std::function<void()> dropped = {})
-    {
-        if (!service || (control && repeats(control)))
+        if (options.control && repeats(options.control))
             return false;
-        start(std::move(service), std::move(send), std::move(land), control, name, std::move(dropped));
+        start(std::move(call), std::move(land), std::move(options));
         return true;
     }
-    template <class Service, class Send, class Land>
-    bool runFrom(QWidget* control, Send send, Land land, const QString& name = {})
-    {
-        return runFrom(control, service<Service>(data), std::move(send), std::move(land), name);
-    }
 
-    // A command whose `send()` holds what it needs, its service included.
-    template <class Send, class Land>
-    bool runCall(QWidget* control, Send send, Land land, const QString& name = {}, std::function<void()> dropped = {})
+    // The same with `send(service)`; nothing without the service.
+    template <class Service, class Send, class Land>
+    bool send(QSharedPointer<Service> service, Send send, Land land, CommandOptions options = {})
     {
-        auto call = QSharedPointer<Send>::create(std::move(send));
-        return runFrom(control, call, [](Send& held) { return held(); }, std::move(land), name, std::move(dropped));
+        if (!service)
+            return false;
+        return this->send([service = std::move(service), send = std::move(send)]() mutable { return send(*service); },
+                          std::move(land), std::move(options));
     }
 
     // A command of this owner is out.
@@ -94,27 +89,26 @@ signals:
     void busyChanged(bool busy);
 
 private:
-    template <class Service, class Send, class Land>
-    void start(QSharedPointer<Service> service, Send send, Land land, QWidget* control, const QString& name,
-               std::function<void()> dropped)
+    template <class Call, class Land>
+    void start(Call call, Land land, CommandOptions options)
     {
-        if (!service)
-            return;
         const quint64 serial = ++lastSerial;
-        given(serial, control);
-        auto call = [service = std::move(service), send = std::move(send)]() mutable { return send(*service); };
+        given(serial, options.control);
         auto landed = [this, serial, land = std::move(land)](auto&&... result) mutable {
             // The control is free again before the report, which may wait for the operator.
             finished(serial);
             land(std::forward<decltype(result)>(result)...);
         };
-        BackgroundJobs::start(&TaskRunner::startCommand, name, std::move(call), std::move(landed),
-                              [self = QPointer<BackgroundCommands>(this), serial, dropped = std::move(dropped)] {
-                                  if (self)
-                                      self->finished(serial);
-                                  if (dropped)
-                                      dropped();
-                              });
+        // Both run only while this object lives: a drop handler may well hold its owner.
+        BackgroundJobs::start(
+            &TaskRunner::startCommand, options.name, std::move(call), std::move(landed),
+            [self = QPointer<BackgroundCommands>(this), serial, dropped = std::move(options.dropped)] {
+                if (!self)
+                    return;
+                self->finished(serial);
+                if (dropped)
+                    dropped();
+            });
     }
 
     void given(quint64 serial, QWidget* control);

@@ -4,6 +4,30 @@
 
 namespace Zelvorin {
 
+SessionJob::SessionJob(AppData& data, QString name, std::function<void()> onDropped, JobTicket::Kind kind, Bound bound)
+    : BackgroundTask(data)
+    , job(std::make_shared<JobTicket>(std::move(name), kind))
+{
+    job->onDropped = std::move(onDropped);
+    if (bound == Bound::Session)
+        data.session.enlist(job);
+}
+
+void SessionJob::work()
+{
+    if (!job->begin()) {
+        notBegun();
+        return;
+    }
+    const CallCancel::Scope scope(&job->calls());
+    execute(job->calls());
+}
+
+void SessionJob::cancelling()
+{
+    job->calls().cancel();
+}
+
 BackgroundJobs::BackgroundJobs(AppData& data, QObject* owner)
     : QObject(owner)
     , data(data)
@@ -16,7 +40,6 @@ void BackgroundJobs::track(const std::shared_ptr<JobTicket>& ticket)
         std::remove_if(given.begin(), given.end(), [](const std::shared_ptr<JobTicket>& job) { return job->isOver(); }),
         given.end());
     given.append(ticket);
-    data.session.enlist(ticket);
 }
 
 void BackgroundJobs::dropAll()
@@ -27,33 +50,31 @@ void BackgroundJobs::dropAll()
 
 namespace {
 
-class UnboundTask final : public BackgroundTask
+class UnboundJob final : public SessionJob
 {
 public:
-    UnboundTask(AppData& data, std::function<void()> work)
-        : BackgroundTask(data)
-        , job(std::move(work))
+    UnboundJob(AppData& data, std::function<void()> call)
+        : SessionJob(data, QString(), {}, JobTicket::Kind::Command, Bound::Unbound)
+        , call(std::move(call))
     {
     }
 
 protected:
-    void work() override
+    void execute(CallCancel&) override
     {
-        const CallCancel::Scope scope(&calls);
-        job();
+        call();
+        ticket()->land();
     }
-    void cancelling() override { calls.cancel(); }
 
 private:
-    std::function<void()> job;
-    CallCancel calls;
+    std::function<void()> call;
 };
 
 } // namespace
 
 void runUnbound(AppData& data, std::function<void()> work)
 {
-    data.tasks.start(new UnboundTask(data, std::move(work)));
+    data.tasks.start(new UnboundJob(data, std::move(work)));
 }
 
 } // namespace Zelvorin

@@ -16,6 +16,39 @@
 
 namespace Zelvorin {
 
+// The one kind of job of a session: a name, the session it belongs to (the one current when it
+// was made, on the GUI thread), its start on a pool of the runner (`work`, inside its own call
+// cancel), its landing and its drop. A job the session's end drops before it began never runs;
+// one that runs has its calls cancelled on the wire; `onDropped` (GUI thread) is what its drop
+// tells its owner, and the session says its name in the log (ConnectionSession: the one rule).
+// Where it lands is its own: an owner's job on the GUI thread (Detail::Job), long work and hand
+// input on the pool thread as they report through signals of their own. A job `Unbound` belongs
+// to no session: what must still reach a controller after its session ended.
+class SessionJob : public BackgroundTask
+{
+public:
+    enum class Bound { Session, Unbound };
+
+    SessionJob(AppData& data, QString name, std::function<void()> onDropped = {},
+               JobTicket::Kind kind = JobTicket::Kind::Command, Bound bound = Bound::Session);
+
+    const std::shared_ptr<JobTicket>& ticket() const { return job; }
+
+protected:
+    // On the pool thread, once begun, inside the job's call cancel (`calls`, also
+    // `CallCancel::current()`); lands the job where it lands.
+    virtual void execute(CallCancel& calls) = 0;
+    // On the pool thread, for a job dropped before it began.
+    virtual void notBegun() {}
+
+private:
+    void work() final;
+    // The application's end: the calls end at once.
+    void cancelling() final;
+
+    std::shared_ptr<JobTicket> job;
+};
+
 namespace Detail {
 
 struct NoUnlanded
@@ -26,41 +59,38 @@ struct NoUnlanded
     }
 };
 
-// One job on a pool: `run()` runs inside the job's call cancel, so a drop ends its calls; what it
-// returns goes through the session's relay to the GUI thread, where `land(result)` gets it once
-// while `owner` lives and the job was not dropped, and `unlanded(result)` otherwise.
-template <class Run, class Land, class Unlanded>
-class Job final : public BackgroundTask
+// An owner's job: what `call()` returns goes through the session's relay to the GUI thread, where
+// `land(result)` gets it once while `owner` lives and the job was not dropped, and
+// `unlanded(result)` otherwise.
+template <class Call, class Land, class Unlanded>
+class Job final : public SessionJob
 {
 public:
-    Job(AppData& data, std::shared_ptr<JobTicket> ticket, QObject* owner, Run run, Land land, Unlanded unlanded)
-        : BackgroundTask(data)
-        , ticket(std::move(ticket))
+    Job(AppData& data, QString name, std::function<void()> onDropped, QObject* owner, Call call, Land land,
+        Unlanded unlanded)
+        : SessionJob(data, std::move(name), std::move(onDropped))
         , owner(owner)
-        , run(std::move(run))
+        , call(std::move(call))
         , land(std::move(land))
         , unlanded(std::move(unlanded))
     {
     }
 
 protected:
-    void work() override
+    void execute(CallCancel&) override
     {
-        if (!ticket->begin())
-            return;
-        const CallCancel::Scope scope(&ticket->calls());
-        using Result = std::decay_t<std::invoke_result_t<Run&>>;
+        using Result = std::decay_t<std::invoke_result_t<Call&>>;
         if constexpr (std::is_void_v<Result>) {
-            run();
-            data.session.post([ticket = ticket, owner = owner, land = std::move(land)]() mutable {
+            call();
+            data.session.post([ticket = ticket(), owner = owner, land = std::move(land)]() mutable {
                 if (owner && ticket->land())
                     land();
                 else
                     ticket->drop();
             });
         } else {
-            auto result = std::make_shared<Result>(run());
-            data.session.post([ticket = ticket, owner = owner, land = std::move(land), unlanded = std::move(unlanded),
+            auto result = std::make_shared<Result>(call());
+            data.session.post([ticket = ticket(), owner = owner, land = std::move(land), unlanded = std::move(unlanded),
                                result]() mutable {
                 if (owner && ticket->land()) {
                     land(std::move(*result));
@@ -72,13 +102,9 @@ protected:
         }
     }
 
-    // The application's end: the calls end at once.
-    void cancelling() override { ticket->calls().cancel(); }
-
 private:
-    std::shared_ptr<JobTicket> ticket;
     QPointer<QObject> owner;
-    Run run;
+    Call call;
     Land land;
     Unlanded unlanded;
 };
@@ -108,11 +134,11 @@ public:
     std::shared_ptr<JobTicket> start(Pool pool, QString name, Run run, Land land, std::function<void()> onDropped = {},
                                      Unlanded unlanded = {})
     {
-        auto ticket = std::make_shared<JobTicket>(std::move(name));
-        ticket->onDropped = std::move(onDropped);
+        auto* job = new Detail::Job<Run, Land, Unlanded>(data, std::move(name), std::move(onDropped), this,
+                                                         std::move(run), std::move(land), std::move(unlanded));
+        std::shared_ptr<JobTicket> ticket = job->ticket();
         track(ticket);
-        (data.tasks.*pool)(new Detail::Job<Run, Land, Unlanded>(data, ticket, this, std::move(run), std::move(land),
-                                                                std::move(unlanded)));
+        (data.tasks.*pool)(job);
         return ticket;
     }
 
@@ -128,7 +154,7 @@ private:
     QList<std::shared_ptr<JobTicket>> given;
 };
 
-// Runs `work` on the global pool outside every session: what must still reach a controller after
+// Runs `work` on the global pool as a job of no session: what must still reach a controller after
 // its session ended (the logout of a login given up). The application's end waits for it.
 void runUnbound(AppData& data, std::function<void()> work);
 

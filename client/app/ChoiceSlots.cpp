@@ -18,7 +18,7 @@ void ChoiceSlots::sendWaiting()
 {
     for (Slot& slot : held)
         if (slot.next)
-            road->runCall(nullptr, std::move(slot.next->send), [](const CommandLines&) {});
+            road->send(std::move(slot.next->send), [](const CommandLines&) {}, {slot.next->name});
     for (Slot& slot : held)
         slot.next.reset();
 }
@@ -33,18 +33,6 @@ void ChoiceSlots::choose(const QString& setting, QWidget* control, Send send, La
         return;
     }
     start(setting, std::move(choice));
-}
-
-bool ChoiceSlots::busy(const QString& setting) const
-{
-    const auto found = held.constFind(setting);
-    return found != held.cend() && found->out.has_value();
-}
-
-bool ChoiceSlots::waiting(const QString& setting) const
-{
-    const auto found = held.constFind(setting);
-    return found != held.cend() && found->next.has_value();
 }
 
 bool ChoiceSlots::showsBusy(const QWidget* control) const
@@ -65,17 +53,15 @@ void ChoiceSlots::start(const QString& setting, Choice choice)
     // No control given to the road: a choice is never held back as a repeated press.
     const QPointer<ChoiceSlots> self(this);
     const QString name = held[setting].out->name;
-    road->runCall(
-        nullptr, std::move(send),
-        [self, setting](const CommandLines& answers) {
-            if (self)
-                self->landed(setting, answers);
-        },
-        name,
-        [self, setting] {
-            if (self)
-                self->sessionDropped(setting);
-        });
+    road->send(std::move(send),
+               [self, setting](const CommandLines& answers) {
+                   if (self)
+                       self->landed(setting, answers);
+               },
+               {name, nullptr, [self, setting] {
+                    if (self)
+                        self->sessionDropped(setting);
+                }});
 }
 
 void ChoiceSlots::sessionDropped(const QString& setting)

@@ -45,11 +45,6 @@ public:
     // the connection ends before it went out (the setting's key without one).
     void choose(const QString& setting, QWidget* control, Send send, Land land, const QString& name = {});
 
-    // A choice of this setting is out.
-    bool busy(const QString& setting) const;
-    // A choice of this setting waits for the one out.
-    bool waiting(const QString& setting) const;
-
 signals:
     // A choice of `setting` landed, after its `land` ran: what its calls answered, each under its
     // label (a refusal, or a controller that did not answer, as its failed status).
@@ -59,7 +54,8 @@ signals:
 
 protected:
     // Sends every choice still waiting, after the one out of its setting, without a landing: a
-    // control's owner going gives them up as it gives up a command's report.
+    // control's owner going gives them up as it gives up a command's report. Each goes under its
+    // name, so the session's end says it if it drops it.
     void sendWaiting();
 
 private:

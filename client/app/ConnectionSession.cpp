@@ -65,12 +65,30 @@ void ConnectionSession::end()
         const JobTicket::Stage was = job->drop();
         if (was != JobTicket::Stage::Queued && was != JobTicket::Stage::Out)
             continue;
-        // Said here, before the next connection begins: the command's report would reach nobody.
-        if (!job->name.isEmpty())
-            sayDropped(endingHost, job->name, job->calls().hasSent());
+        // Said here, before the next connection begins: the job's report would reach nobody.
+        if (!job->name.isEmpty()) {
+            if (job->kind == JobTicket::Kind::Work)
+                sayUnfinished(endingHost, job->name);
+            else
+                sayDropped(endingHost, job->name, job->calls().hasSent());
+        }
         if (job->onDropped)
             job->onDropped();
     }
+    ++endCount;
+}
+
+void ConnectionSession::tellAfterLogin(QObject* receiver, std::function<void()> tell)
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(
+        &channel, &ClientChannel::streamsStarted, receiver,
+        [once, tell = std::move(tell)] {
+            QObject::disconnect(*once);
+            // Queued: after what the start of the streams sets going in the window.
+            tell();
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionSession::sayDropped(const QString& host, const QString& name, bool sent)
@@ -80,6 +98,11 @@ void ConnectionSession::sayDropped(const QString& host, const QString& name, boo
     else
         qCWarning(lcConnection).noquote().nospace()
             << "Sent, but the connection to " << host << " ended before its answer was shown: " << name;
+}
+
+void ConnectionSession::sayUnfinished(const QString& host, const QString& name)
+{
+    qCWarning(lcConnection).noquote().nospace() << "Not finished, the connection to " << host << " ended: " << name;
 }
 
 } // namespace Zelvorin

@@ -23,10 +23,15 @@ class JobTicket
 public:
     enum class Stage { Queued, Out, Landed, Dropped };
 
-    // `name` names the command in the log when the session's end drops it; empty for the jobs
-    // the operator did not give by name (loads, a model's own commands).
-    explicit JobTicket(QString name)
+    // What the log says of the job when the session's end drops it: a command was sent or not,
+    // long work did not finish.
+    enum class Kind { Command, Work };
+
+    // `name` names the job in the log when the session's end drops it; empty for the jobs the
+    // operator did not give by name (loads, a model's own commands).
+    explicit JobTicket(QString name, Kind kind = Kind::Command)
         : name(std::move(name))
+        , kind(kind)
     {
     }
 
@@ -42,8 +47,9 @@ public:
     CallCancel& calls() { return cancel; }
 
     const QString name;
+    const Kind kind;
     // The owner's bookkeeping when the session's end drops the job (a control freed, a load no
-    // longer pending); GUI thread.
+    // longer pending, what the operator must still learn handed to `tellAfterLogin`); GUI thread.
     std::function<void()> onDropped;
 
 private:
@@ -60,9 +66,15 @@ private:
 // disconnect, or a connection to another or the same server, which disconnects first); a cut that
 // the channel mends by itself is the same session. At its end every job of it that has not landed
 // is dropped: a queued one never goes out, one that is out has its calls cancelled on the wire,
-// and no answer reaches the next session. A named command that did not go out is said in the log.
-// The results of every job reach the GUI thread through here, the one relay: it lives as long as
-// the application's data, longer than any task.
+// and no answer reaches the next session.
+//
+// What the end tells is one rule, kept here: every named job it drops is said once in the
+// connection log, by name; what the operator must still learn of one (which settings an Apply
+// stored, that a download stopped) stays with its owner's report while that owner lives, and
+// otherwise is handed to `tellAfterLogin`, shown without a modal once the next login is settled,
+// so it never stands over the server selection or the Login. The results of every job reach the
+// GUI thread through here, the one relay: it lives as long as the application's data, longer than
+// any task.
 class ConnectionSession : public QObject
 {
     Q_OBJECT
@@ -79,18 +91,30 @@ public:
     {
         QMetaObject::invokeMethod(this, std::move(landing), Qt::QueuedConnection);
     }
-    // Ends the current session and begins the next; run when the login ends or the host goes.
+    // Ends the current session and begins the next; run when the login ends or the host goes, and
+    // the one call that ends a session.
     void end();
+    // Counts the sessions ended: what was opened for one session (hand input's slots) is not
+    // reused in the next.
+    quint64 serial() const { return endCount; }
+
+    // Runs `tell` on the GUI thread once the next login is settled (the streams of the next
+    // session started), while `receiver` lives: what the operator must still learn of a job the
+    // end of its session dropped, shown over no Login and no server selection.
+    void tellAfterLogin(QObject* receiver, std::function<void()> tell);
 
     // Says once in the connection log that the end of the session with `host` dropped the command
     // `name`: before it went out, or, `sent`, before its answer was shown.
     static void sayDropped(const QString& host, const QString& name, bool sent);
+    // The same for long work that did not finish.
+    static void sayUnfinished(const QString& host, const QString& name);
 
 private:
     ClientChannel& channel;
     // The host the session's jobs were given for, for the log.
     QString host;
     std::vector<std::weak_ptr<JobTicket>> jobs;
+    quint64 endCount = 0;
 };
 
 } // namespace Zelvorin

@@ -1,7 +1,7 @@
 #include "app/InputManager.h"
 
 #include "app/AppData.h"
-#include "app/BackgroundTask.h"
+#include "app/BackgroundJobs.h"
 #include "app/ConnectionSession.h"
 #include "app/Handwheel.h"
 #include "app/Joystick.h"
@@ -43,15 +43,17 @@ struct HandMove
 };
 
 // The moves of one axis in one session: the one that waits to go out, the one out, and whether a
-// sender runs for them. The session's end drops its ticket, which cancels the move out on the
-// wire and drops the one waiting; the next session's moves go through a slot of their own.
+// sender runs for them. Each sender is a job of the session: its end drops the one out, which
+// cancels the move on the wire and drops the one waiting; the next session's moves go through a
+// slot of their own.
 struct HandMoveSlot
 {
     QMutex mutex;
     std::optional<HandMove> pending;
     QString outName; // the name of the move out, while it is out
     bool running = false;
-    std::shared_ptr<JobTicket> ticket;
+    bool dropped = false;
+    quint64 session = 0; // ConnectionSession::serial() when opened
     // The connection's, which ends as it goes, a moment before its session.
     std::shared_ptr<ControllerWatch> watch;
     QString host; // of the session, for the log
@@ -74,14 +76,14 @@ double within(double value, double low, double high, double fallback)
     return std::clamp(value, low, high);
 }
 
-// Sends the moves of one axis one after another until none waits; started when one waits and
-// none runs.
-class HandMoveSender : public BackgroundTask
+// Sends the moves of one axis one after another until none waits, as one job of the slot's
+// session; started when one waits and none runs. It lands on its thread when none is left.
+class HandMoveSender : public SessionJob
 {
 public:
     HandMoveSender(AppData& data, QSharedPointer<MotionClientService> motion, std::shared_ptr<HandMoveSlot> slot,
-                   Axis axis, QObject* receiver)
-        : BackgroundTask(data)
+                   Axis axis, QObject* receiver, std::function<void()> onDropped)
+        : SessionJob(data, QString(), std::move(onDropped))
         , motion(std::move(motion))
         , slot(std::move(slot))
         , axis(axis)
@@ -90,21 +92,21 @@ public:
     }
 
 protected:
-    void work() override
+    void execute(CallCancel&) override
     {
-        CallCancel& calls = slot->ticket->calls();
-        const CallCancel::Scope scope(&calls);
         for (;;) {
             HandMove move;
             {
                 QMutexLocker lock(&slot->mutex);
                 // Nothing of an ended session goes out: the stub may be the next server's by now.
                 // The move that was out then stays named for the session's end to tell of.
-                const bool ended = isCancelled() || slot->ticket->isDropped() || slot->watch->isEnded();
+                const bool ended = isCancelled() || ticket()->isDropped() || slot->watch->isEnded();
                 if (!ended)
                     slot->outName.clear();
                 if (!slot->pending || ended) {
                     slot->running = false;
+                    if (!ended)
+                        ticket()->land();
                     return;
                 }
                 move = std::move(*slot->pending);
@@ -120,7 +122,7 @@ protected:
             if (move.sent)
                 QMetaObject::invokeMethod(
                     receiver,
-                    [ticket = slot->ticket, sent = std::move(move.sent), status] {
+                    [ticket = ticket(), sent = std::move(move.sent), status] {
                         if (!ticket->isDropped())
                             sent(status);
                     },
@@ -128,7 +130,11 @@ protected:
         }
     }
 
-    void cancelling() override { slot->ticket->calls().cancel(); }
+    void notBegun() override
+    {
+        QMutexLocker lock(&slot->mutex);
+        slot->running = false;
+    }
 
 private:
     QSharedPointer<MotionClientService> motion;
@@ -324,8 +330,8 @@ void InputManager::send(Axis axis, HandMove move)
         return;
     }
     std::shared_ptr<HandMoveSlot>& slot = moves[axis];
-    if (!slot || slot->ticket->isDropped() || slot->watch->isEnded())
-        slot = openSlot(axis);
+    if (!slot || slot->dropped || slot->session != data.session.serial() || slot->watch->isEnded())
+        slot = openSlot();
     {
         QMutexLocker lock(&slot->mutex);
         if (slot->pending) {
@@ -343,23 +349,29 @@ void InputManager::send(Axis axis, HandMove move)
             return;
         slot->running = true;
     }
-    data.tasks.startHandInput(new HandMoveSender(data, motion, slot, axis, this));
+    data.tasks.startHandInput(new HandMoveSender(data, motion, slot, axis, this, slotDropped(slot, axis)));
 }
 
-// A job of the current session, begun at once: it stands for every move of the axis in it.
-std::shared_ptr<HandMoveSlot> InputManager::openSlot(Axis axis)
+std::shared_ptr<HandMoveSlot> InputManager::openSlot()
 {
     auto slot = std::make_shared<HandMoveSlot>();
     slot->host = data.clientChannel.host();
     slot->watch = data.clientChannel.watch();
-    slot->ticket = std::make_shared<JobTicket>(QString());
-    slot->ticket->begin();
-    slot->ticket->onDropped = [self = QPointer<InputManager>(this), kept = std::weak_ptr<HandMoveSlot>(slot), axis] {
+    slot->session = data.session.serial();
+    return slot;
+}
+
+// What the session's end dropping a sender of `slot` tells: the move out and the one waiting,
+// named, and the slot done with.
+std::function<void()> InputManager::slotDropped(const std::shared_ptr<HandMoveSlot>& slot, Axis axis)
+{
+    return [self = QPointer<InputManager>(this), kept = std::weak_ptr<HandMoveSlot>(slot), axis] {
         const std::shared_ptr<HandMoveSlot> ended = kept.lock();
         if (!ended)
             return;
         {
             QMutexLocker lock(&ended->mutex);
+            ended->dropped = true;
             if (!ended->outName.isEmpty())
                 ConnectionSession::sayDropped(ended->host, ended->outName, true);
             if (ended->pending && !ended->pending->name.isEmpty())
@@ -369,8 +381,6 @@ std::shared_ptr<HandMoveSlot> InputManager::openSlot(Axis axis)
         if (self && self->moves[axis] == ended)
             self->moves[axis].reset();
     };
-    data.session.enlist(slot->ticket);
-    return slot;
 }
 
 void InputManager::setInput(Axis axis, AxisInputMode input, std::function<void(Core::Status)> stopped,

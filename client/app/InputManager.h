@@ -93,7 +93,8 @@ private:
     void sendVelocity(Axis axis, double velocity, std::function<void(Core::Status)> sent = {}, QString name = {});
     void sendStep(Axis axis, double step, double accel, double decel);
     void send(Axis axis, HandMove move);
-    std::shared_ptr<HandMoveSlot> openSlot(Axis axis);
+    std::shared_ptr<HandMoveSlot> openSlot();
+    std::function<void()> slotDropped(const std::shared_ptr<HandMoveSlot>& slot, Axis axis);
     bool loginHolds() const;
     void resetMotionState();
     void joystickLost();

@@ -1,7 +1,6 @@
 #include "app/SessionTask.h"
 
 #include "app/AppData.h"
-#include "connection/ConnectionLog.h"
 #include "connection/ControllerWatch.h"
 #include "services/CallCancel.h"
 
@@ -15,13 +14,10 @@ constexpr int ConnectionEnded = 8;
 } // namespace
 
 SessionTask::SessionTask(AppData& data, QString name)
-    : BackgroundTask(data)
-    , ticket(std::make_shared<JobTicket>(QString()))
+    : SessionJob(data, std::move(name), {}, JobTicket::Kind::Work)
     , watch(data.clientChannel.watch())
     , connection(data.clientChannel.host())
-    , name(std::move(name))
 {
-    data.session.enlist(ticket);
 }
 
 Core::Status SessionTask::stopped(const QString& host)
@@ -29,30 +25,24 @@ Core::Status SessionTask::stopped(const QString& host)
     return Core::Status(ConnectionEnded, tr("Stopped: the connection to %1 ended").arg(host));
 }
 
-void SessionTask::work()
+void SessionTask::execute(CallCancel& calls)
 {
-    Core::Status result(1);
-    const bool began = ticket->begin();
-    if (began) {
-        const CallCancel::Scope scope(&ticket->calls());
-        result = run(ticket->calls());
-    }
+    Core::Status result = run(calls);
     // Landed here, on the pool thread: from now on the session's end has nothing of it to stop.
     // The connection's calls are cancelled as it goes, before its session ends, so a call that
-    // failed on an ended connection failed with the session too. Work that was done before the
-    // end took hold (a file stored whole) stays a success.
-    const bool landed = began && ticket->land();
-    if (result && (!landed || watch->isEnded())) {
+    // failed on an ended connection failed with the session too: such a task is left for the
+    // session's end to drop and name. Work that was done before the end took hold (a file stored
+    // whole) stays a success.
+    if (result && (watch->isEnded() || !ticket()->land()))
         result = stopped(connection);
-        qCWarning(lcConnection).noquote().nospace()
-            << "Not finished, the connection to " << connection << " ended: " << name;
-    }
+    else if (!result)
+        ticket()->land();
     report(result);
 }
 
-void SessionTask::cancelling()
+void SessionTask::notBegun()
 {
-    ticket->calls().cancel();
+    report(stopped(connection));
 }
 
 } // namespace Zelvorin

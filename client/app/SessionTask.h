@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/BackgroundTask.h"
-#include "app/ConnectionSession.h"
+#include "app/BackgroundJobs.h"
 
 #include "Zelvorin/Core/Status.h"
 
@@ -14,13 +13,13 @@ namespace Zelvorin {
 class CallCancel;
 class ControllerWatch;
 
-// Long work given on a connection (a download, a firmware update, RSSI zeroing): a task of the
-// runner, as it reports on its way through signals of its own, and a job of the session it was
-// made in, whose end is what ends it. A task the session's end finds not yet begun never starts;
-// one that runs has its calls cancelled on the wire. Either way it reports once that it stopped
-// because the connection ended, and says so by name in the connection log, unless its work was
-// done all the same; nothing of it reaches the next connection.
-class SessionTask : public BackgroundTask
+// Long work given on a connection (a download, a firmware update, RSSI zeroing): a job of the
+// session it was made in that lands on its pool thread, as it reports on its way through signals
+// of its own. A task the session's end finds not yet begun never starts; one that runs has its
+// calls cancelled on the wire. Either way it reports once that it stopped because the connection
+// ended, and the session says its name in the connection log, unless its work was done all the
+// same; nothing of it reaches the next connection.
+class SessionTask : public SessionJob
 {
     Q_OBJECT
 
@@ -40,14 +39,12 @@ protected:
     virtual void report(const Core::Status& result) = 0;
 
 private:
-    void work() final;
-    void cancelling() final;
+    void execute(CallCancel& calls) final;
+    void notBegun() final;
 
-    std::shared_ptr<JobTicket> ticket;
     // The connection's own: it ends as the connection goes, a moment before the session does.
     std::shared_ptr<ControllerWatch> watch;
     const QString connection;
-    const QString name;
 };
 
 } // namespace Zelvorin

@@ -125,7 +125,7 @@ void FrequencyBandDialog::onSave()
     // The dialog stays, its button busy, until the controller answers. A refused add leaves the
     // id empty, so the next save is again an add.
     sendPress(
-        data, this, action,
+        data, this, action, windowTitle(),
         [feed, sent = band]() mutable {
             return sent.id.isEmpty() ? feed->addFrequencyBand(sent) : feed->updateFrequencyBand(sent);
         },

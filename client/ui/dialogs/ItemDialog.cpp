@@ -38,12 +38,14 @@ void ItemDialog::accept()
         report.finish();
         return;
     }
-    road.runCall(this, std::move(call), [this, label, heading](const Core::Status& result) {
-        ErrorReport report(data, this, heading);
-        report.add(label, result);
-        if (report.finish())
-            QDialog::accept();
-    });
+    road.send(std::move(call),
+              [this, label, heading](const Core::Status& result) {
+                  ErrorReport report(data, this, heading);
+                  report.add(label, result);
+                  if (report.finish())
+                      QDialog::accept();
+              },
+              {windowTitle(), this});
 }
 
 } // namespace Zelvorin

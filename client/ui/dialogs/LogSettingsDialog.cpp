@@ -269,8 +269,8 @@ void LogSettingsDialog::onApply()
         // Nothing may go out before the operator learns the items were never read.
         const bool sendRate = rate->currentIndex() >= 0;
         BackgroundCommands::of(data, this)
-            .runFrom(
-                applyButton, log,
+            .send(
+                log,
                 [sendRate, chosenRate = rate->currentData().toInt()](LogClientService& found) {
                     return sendRate ? std::optional<Core::Status>(found.setRate(chosenRate)) : std::nullopt;
                 },
@@ -281,7 +281,8 @@ void LogSettingsDialog::onApply()
                         report.add(tr("Rate -"), *rateSet);
                     report.addError(tr("Data Items - not read from the controller, so not sent."));
                     report.finish();
-                });
+                },
+                {tr("Log Settings"), applyButton});
         return;
     }
     QMap<int, bool> items = readItems;

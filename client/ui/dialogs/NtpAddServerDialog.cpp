@@ -53,7 +53,7 @@ void NtpAddServerDialog::onAdd()
     }
     // The dialog stays, its Add busy, until the controller answers.
     sendPress(
-        data, this, addButton, [time, name] { return time->addNtpServer(name); },
+        data, this, addButton, tr("Add NTP Server"), [time, name] { return time->addNtpServer(name); },
         [this](const Core::Status& result) {
             if (!result) {
                 accept();

@@ -49,9 +49,9 @@ void PasswordDialog::build(const QString& firstCaption, QLineEdit* first, const 
 
 void PasswordDialog::send(const QString& heading, std::function<Core::Status()> call)
 {
-    BackgroundCommands::of(data, this).runCall(this, std::move(call), [this, heading](const Core::Status& result) {
-        finish(heading, result);
-    });
+    BackgroundCommands::of(data, this)
+        .send(std::move(call), [this, heading](const Core::Status& result) { finish(heading, result); },
+              {windowTitle(), this});
 }
 
 void PasswordDialog::finish(const QString& heading, const Core::Status& result)

@@ -28,6 +28,17 @@ namespace Zelvorin {
 
 namespace {
 
+// The session's end dropped the command: its wait message goes, as its answer would take it.
+std::function<void()> closeWait(QPointer<QMessageBox> wait)
+{
+    return [wait] {
+        if (wait) {
+            wait->close();
+            wait->deleteLater();
+        }
+    };
+}
+
 using Norvex::Receiver::IfFilterMode;
 using Norvex::Receiver::Modulation;
 
@@ -290,8 +301,8 @@ void ReceiverControlDialog::onSave()
     wait->setStandardButtons(QMessageBox::NoButton);
     wait->open();
 
-    road.runFrom(
-        this, receiver,
+    road.send(
+        receiver,
         [writes](ReceiverClientService& found) {
             const int channel = writes.channel;
             CommandLines lines;
@@ -321,7 +332,8 @@ void ReceiverControlDialog::onSave()
                 report.add(label, status);
             if (report.finish())
                 accept();
-        });
+        },
+        {tr("Receiver Settings"), this, closeWait(wait)});
 }
 
 void ReceiverControlDialog::onZeroAgc()
@@ -336,8 +348,8 @@ void ReceiverControlDialog::onZeroAgc()
     wait->setText(tr("Zeroing receiver AGC. Please Wait."));
     wait->setStandardButtons(QMessageBox::NoButton);
     wait->open();
-    road.runFrom(
-        this, receiver, [channel = channel](ReceiverClientService& found) { return found.zeroAgc(channel); },
+    road.send(
+        receiver, [channel = channel](ReceiverClientService& found) { return found.zeroAgc(channel); },
         [this, wait](const Core::Status& result) {
             if (wait) {
                 wait->close();
@@ -346,7 +358,8 @@ void ReceiverControlDialog::onZeroAgc()
             ErrorReport report(data, this, tr("Failed to zero AGC. The following errors occurred: <br>"));
             report.add(QString(), result);
             report.finish();
-        });
+        },
+        {tr("Zero AGC"), this, closeWait(wait)});
 }
 
 } // namespace Zelvorin

@@ -162,7 +162,8 @@ void DateTimeHardwarePanel::onSetDateAndTime()
     const qint64 seconds = edited ? QDateTime(date->date(), time->time()).toSecsSinceEpoch()
                                   : loadedSeconds + sinceLoad.elapsed() / 1000;
     sendPress(
-        data, this, setDateTimeButton, [timeService, seconds] { return timeService->setDateAndTime(seconds); },
+        data, this, setDateTimeButton, tr("Set Date & Time"),
+        [timeService, seconds] { return timeService->setDateAndTime(seconds); },
         [this, heading](const Core::Status& result) {
             ErrorReport report(data, this, heading);
             report.add(QString(), result);
@@ -183,8 +184,9 @@ void DateTimeHardwarePanel::onUpdateNtpServers()
         return;
     // Newer than a load still out, which would show the list from before the change.
     serversNewer = true;
-    BackgroundCommands::of(data, this).run(timeService, &readNtpServers,
-                                           [this](const QList<QString>& names) { showNtpServers(names); });
+    BackgroundCommands::of(data, this).send(timeService, &readNtpServers, [this](const QList<QString>& names) {
+        showNtpServers(names);
+    });
 }
 
 QList<QString> DateTimeHardwarePanel::readNtpServers(TimeClientService& timeService)
@@ -229,7 +231,7 @@ void DateTimeHardwarePanel::onDeleteNtpServer()
     // The list is read again after the deletes, on the same road, so it shows what the controller
     // now holds.
     sendPress(
-        data, this, deleteButton,
+        data, this, deleteButton, tr("Delete NTP Server"),
         [timeService, names] {
             Deleted deleted;
             for (const QString& name : names)

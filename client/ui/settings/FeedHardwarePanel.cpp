@@ -261,7 +261,8 @@ void FeedHardwarePanel::onDeleteFrequencyBand()
     const FrequencyBand band = data.frequencyBandModel.get(row);
     const QString label = tr("%1 -").arg(band.name.isEmpty() ? band.id : band.name);
     sendPress(
-        data, this, deleteButton, [feeds, id = band.id] { return feeds->deleteFrequencyBand(id); },
+        data, this, deleteButton, tr("Delete Frequency Band"),
+        [feeds, id = band.id] { return feeds->deleteFrequencyBand(id); },
         [this, label](const Core::Status& result) {
             ErrorReport report(data, this, tr("Failed to delete frequency band. The following error occurred: <br>"));
             report.add(label, result);

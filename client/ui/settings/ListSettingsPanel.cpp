@@ -3,6 +3,7 @@
 #include "app/AppData.h"
 #include "app/RoleGate.h"
 #include "app/SortFilterProxyModel.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/PressCommand.h"
 #include "ui/widgets/SettingsForm.h"
@@ -161,7 +162,7 @@ void ListSettingsPanel::onRemove()
     // The row stays until the controller's event reaches the model.
     // Remove is usable again only as the selection is when the answer lands.
     sendPress(
-        data, this, removeButton, std::move(call),
+        data, this, removeButton, tr("Remove %1").arg(Detail::commandName(removeLabel)), std::move(call),
         [this](const Core::Status& result) {
             updateControls();
             ErrorReport report(data, this, removeHeading);

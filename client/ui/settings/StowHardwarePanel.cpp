@@ -154,7 +154,7 @@ void StowHardwarePanel::onApply()
         return;
     }
     sendPress(
-        data, this, setButton, [motion, az, el] { return motion->setStowPosition(az, el); },
+        data, this, setButton, tr("Stow Position"), [motion, az, el] { return motion->setStowPosition(az, el); },
         [this, heading](const Core::Status& result) {
             ErrorReport report(data, this, heading);
             report.add(tr("Stow Position -"), result);

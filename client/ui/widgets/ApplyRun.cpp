@@ -5,6 +5,7 @@
 #include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/ModalLoop.h"
+#include "connection/ConnectionLog.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -15,31 +16,15 @@
 
 namespace Zelvorin {
 
-// What the command road answered so far, and where to say that it is over; emptied when the run
-// goes, so nothing is posted to it then.
+// What the command road answered so far, written as each setter is answered on its thread, so an
+// Apply its session's end cut short still tells what was stored.
 struct ApplyRun::Relay
 {
     QMutex mutex;
-    ApplyRun* run = nullptr;
     QList<std::optional<Core::Status>> results;
 };
 
 namespace {
-
-// Goes with the command that carries the jobs, whether it ran or was dropped unrun: the run then
-// reports with what was answered until then.
-struct EndNotice
-{
-    explicit EndNotice(std::function<void()> notify)
-        : notify(std::move(notify))
-    {
-    }
-    ~EndNotice() { notify(); }
-    EndNotice(const EndNotice&) = delete;
-    EndNotice& operator=(const EndNotice&) = delete;
-
-    std::function<void()> notify;
-};
 
 QString nameOf(const QString& label)
 {
@@ -59,15 +44,10 @@ ApplyRun::ApplyRun(AppData& data, QWidget* host, const QString& heading, QList<S
     , steps(std::move(steps))
     , relay(std::make_shared<Relay>())
 {
-    relay->run = this;
 }
 
 ApplyRun::~ApplyRun()
 {
-    {
-        QMutexLocker lock(&relay->mutex);
-        relay->run = nullptr;
-    }
     delete alone.data();
 }
 
@@ -80,26 +60,57 @@ void ApplyRun::send(QWidget* control, QList<Job> jobs, Settle settleWith, Report
         QMutexLocker lock(&relay->mutex);
         relay->results = QList<std::optional<Core::Status>>(jobs.size());
     }
-    const std::shared_ptr<Relay> shared = relay;
-    auto notice = std::make_shared<EndNotice>([shared] {
-        QMutexLocker lock(&shared->mutex);
-        if (ApplyRun* run = shared->run)
-            QMetaObject::invokeMethod(
-                run, [run] { run->ended(); }, Qt::QueuedConnection);
-    });
+    for (const Step& step : std::as_const(steps))
+        if (step.sent)
+            jobNames << (step.name.isEmpty() ? nameOf(step.label) : step.name);
+    pending = std::move(jobs);
+    from = control;
+    session = data.session.serial();
+    sendNext();
+}
+
+// A job per setter, each given once the one before landed: a command given meanwhile goes out
+// after the setter out, not after all of them, and the setters keep their order.
+void ApplyRun::sendNext()
+{
+    if (jobsLanded == jobCount) {
+        landed(answers());
+        return;
+    }
+    // The session ended between two setters: the rest would go to the next connection.
+    if (session != data.session.serial()) {
+        ended();
+        return;
+    }
+    const int index = jobsLanded;
     BackgroundCommands::of(data, this)
-        .runCall(
-            control,
-            [jobs = std::move(jobs), shared, notice] {
-                QList<Core::Status> results;
-                for (int index = 0; index < jobs.size(); ++index) {
-                    results << (jobs.at(index) ? jobs.at(index)() : Core::Status());
-                    QMutexLocker lock(&shared->mutex);
-                    shared->results[index] = results.last();
-                }
-                return results;
+        .send(
+            [job = pending.at(index), shared = relay, index] {
+                const Core::Status result = job ? job() : Core::Status();
+                QMutexLocker lock(&shared->mutex);
+                shared->results[index] = result;
+                return result;
             },
-            [this](const QList<Core::Status>& results) { landed(results); });
+            [this](const Core::Status&) {
+                ++jobsLanded;
+                sendNext();
+            },
+            // Queued: the end of the session runs its drops while the connection goes, and the
+            // report must not open a window from there.
+            {jobNames.value(index), from, [this] {
+                 QMetaObject::invokeMethod(
+                     this, [this] { ended(); }, Qt::QueuedConnection);
+             }});
+}
+
+QList<Core::Status> ApplyRun::answers() const
+{
+    QList<Core::Status> results;
+    QMutexLocker lock(&relay->mutex);
+    for (int index = 0; index < jobCount; ++index)
+        results << relay->results.value(index).value_or(
+            Core::Status(8, tr("Not answered before the connection went.")));
+    return results;
 }
 
 void ApplyRun::answer(Settle settleWith, Reported reportedWith)
@@ -129,21 +140,15 @@ void ApplyRun::landed(const QList<Core::Status>& results)
     report(results);
 }
 
-// The command went without an answer (dropped with its connection, or ended with the
-// application): what it did not answer was not stored.
+// The session's end dropped the setters not yet landed: what was not answered was not stored. Told
+// as the session's end tells what the operator must still learn.
 void ApplyRun::ended()
 {
     if (finished)
         return;
     finished = true;
-    QList<Core::Status> results;
-    {
-        QMutexLocker lock(&relay->mutex);
-        for (int index = 0; index < jobCount; ++index)
-            results << relay->results.value(index).value_or(
-                Core::Status(8, tr("Not answered before the connection went.")));
-    }
-    report(results);
+    sessionEnded = true;
+    report(answers());
 }
 
 void ApplyRun::report(const QList<Core::Status>& results)
@@ -157,9 +162,10 @@ void ApplyRun::report(const QList<Core::Status>& results)
 
 void ApplyRun::showReport(const QList<Core::Status>& results)
 {
-    if (!host) {
+    if (!host || sessionEnded) {
+        if (host && reported)
+            reported(false);
         showAlone(results);
-        done();
         return;
     }
     auto* dialog = new ErrorDialog(data, host);
@@ -175,10 +181,12 @@ void ApplyRun::showReport(const QList<Core::Status>& results)
     const std::optional<int> closed = ModalLoop(host, dialog).exec();
     if (!self)
         return;
-    // The page went while the report was open: it stays until the operator closes it.
-    if (!closed && !host)
+    // The page went while the report was open: it is told again, alone.
+    if (!closed && !host) {
         showAlone(results);
-    else if (reported)
+        return;
+    }
+    if (reported)
         reported(false);
     done();
 }
@@ -187,44 +195,64 @@ bool ApplyRun::fill(ErrorDialog& dialog, const QList<Core::Status>& results) con
 {
     dialog.setWindowTitle(tr("Error Occurred"));
     dialog.setMessage(heading);
+    int next = 0;
+    for (const Step& step : steps) {
+        if (step.sent)
+            dialog.addStatus(step.label, results.value(next++, Core::Status(1)));
+        else
+            dialog.addError(step.notSent);
+    }
+    if (!dialog.hasErrors())
+        return false;
+    dialog.setOutcome(outcome(results));
+    return true;
+}
+
+QString ApplyRun::outcome(const QList<Core::Status>& results) const
+{
     QStringList stored;
     QStringList notStored;
     int next = 0;
     for (const Step& step : steps) {
         const QString name = step.name.isEmpty() ? nameOf(step.label) : step.name;
-        bool taken = false;
-        if (step.sent) {
-            const Core::Status result = results.value(next++, Core::Status(1));
-            dialog.addStatus(step.label, result);
-            taken = result.code() == 0;
-        } else {
-            dialog.addError(step.notSent);
-        }
+        const bool taken = step.sent && results.value(next++, Core::Status(1)).code() == 0;
         if (!name.isEmpty())
             (taken ? stored : notStored) << name;
     }
-    if (!dialog.hasErrors())
-        return false;
     QStringList outcome;
     if (!stored.isEmpty())
         outcome << tr("Stored: %1.").arg(stored.join(QStringLiteral(", ")));
     if (!notStored.isEmpty())
         outcome << tr("Not stored: %1.").arg(notStored.join(QStringLiteral(", ")));
-    dialog.setOutcome(outcome.join(QLatin1Char('\n')));
-    return true;
+    return outcome.join(QLatin1Char('\n'));
 }
 
+// The page went (with its connection, or closed): the report is what the operator must still
+// learn. It is said in the log now and shown on its own, not modal, once no login or server
+// selection stands: at once while the connection lasts, else after the next login.
 void ApplyRun::showAlone(const QList<Core::Status>& results)
 {
     auto* dialog = new ErrorDialog(data);
     if (!fill(*dialog, results)) {
         delete dialog;
+        done();
         return;
     }
     dialog->setWindowModality(Qt::NonModal);
     alone = dialog;
-    dialog->show();
-    dialog->raise();
+    qCWarning(lcConnection).noquote().nospace() << heading << ' ' << QString(outcome(results)).replace('\n', ' ');
+    const QPointer<ErrorDialog> shown(dialog);
+    const auto show = [shown] {
+        if (!shown)
+            return;
+        shown->show();
+        shown->raise();
+    };
+    if (sessionEnded || !data.clientChannel.isConnected())
+        data.session.tellAfterLogin(dialog, show);
+    else
+        show();
+    done();
 }
 
 void ApplyRun::done()

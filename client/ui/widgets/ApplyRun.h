@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -17,11 +18,13 @@ namespace Zelvorin {
 class AppData;
 class ErrorDialog;
 
-// One Apply of a settings form: its setters go out in order on the command road, and once they
-// are answered the operator is told which were stored and which not. It lives beside the form,
-// not in it: when the page goes while the setters are out or while the report is open (the
-// connection went and the settings window with it), the report still shows, on its own and not
-// modal, so it blocks no window that comes next (the login). It ends when that report is closed.
+// One Apply of a settings form: its setters go out in order on the command road, one job each, so
+// a command given meanwhile waits for the setter out only; once they are answered the operator is
+// told which were stored and which not. It lives beside the form, not in it: when the page goes
+// while the setters are out or while the report is open (the connection went and the settings
+// window with it), the report is said in the log and shown on its own and not modal, after the
+// next login when the connection went, so it stands over no server selection or Login. It ends
+// when that report is closed.
 class ApplyRun : public QObject
 {
     Q_OBJECT
@@ -59,13 +62,18 @@ public:
 private:
     struct Relay;
 
+    void sendNext();
     void landed(const QList<Core::Status>& results);
+    // What every setter answered so far; one not answered as not stored.
+    QList<Core::Status> answers() const;
     void ended();
     void report(const QList<Core::Status>& results);
     // The report, once no question waits for the operator.
     void showReport(const QList<Core::Status>& results);
     // The report's lines into `dialog`; true when there is anything to show.
     bool fill(ErrorDialog& dialog, const QList<Core::Status>& results) const;
+    // "Stored: …." and "Not stored: …." lines.
+    QString outcome(const QList<Core::Status>& results) const;
     // The report on its own, for a page that went.
     void showAlone(const QList<Core::Status>& results);
     void done();
@@ -76,8 +84,17 @@ private:
     QList<Step> steps;
     Settle settle;
     Reported reported;
+    // The setters not yet landed go out one after another, from `from`, in the session they were
+    // given in.
+    QList<Job> pending;
+    QStringList jobNames;
+    QPointer<QWidget> from;
+    quint64 session = 0;
     int jobCount = 0;
+    int jobsLanded = 0;
     bool finished = false;
+    // The session's end dropped a setter: the report is told after the next login.
+    bool sessionEnded = false;
     std::shared_ptr<Relay> relay;
     QPointer<ErrorDialog> alone;
 };

@@ -17,7 +17,7 @@ class AppData;
 
 // The two kinds of control that send a command:
 //
-// - A press (a mode, servo, Go, Clear Faults or Delete button): `sendCommand` or `runFrom` from the
+// - A press (a mode, servo, Go, Clear Faults or Delete button): `sendCommand`, `sendPress`, or `send` with the
 //   control. It is busy while its command is out, and the same press again meanwhile sends nothing.
 // - A choice (a toggle, a switch, a spin box, a combo box: a state or a value the controller keeps):
 //   `sendChoice` here, on the slots of `ChoiceSlots` (a model's cells use those directly, and its

@@ -66,19 +66,19 @@ bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer
                   std::function<void(bool)> reported, const QString& name)
 {
     return BackgroundCommands::of(data, host)
-        .runFrom(control, std::move(service), std::move(send),
-                 [&data, host, heading, after = std::move(after),
-                  reported = std::move(reported)](const CommandLines& lines) {
-                     Report report(data, host, heading);
-                     for (const auto& [label, status] : lines)
-                         report.add(label, status);
-                     if (after)
-                         after(!report.hasErrors());
-                     const bool done = report.finish();
-                     if (reported)
-                         reported(done);
-                 },
-                 commandName(name));
+        .send(std::move(service), std::move(send),
+              [&data, host, heading, after = std::move(after),
+               reported = std::move(reported)](const CommandLines& lines) {
+                  Report report(data, host, heading);
+                  for (const auto& [label, status] : lines)
+                      report.add(label, status);
+                  if (after)
+                      after(!report.hasErrors());
+                  const bool done = report.finish();
+                  if (reported)
+                      reported(done);
+              },
+              {commandName(name), control});
 }
 
 } // namespace Detail

@@ -148,7 +148,7 @@ void GpsPage::onApply()
     const double longitude = location.longitude();
     const double altitude = location.altitude();
     sendPress(
-        data, this, applyButton,
+        data, this, applyButton, tr("Apply GPS to True North"),
         [locationService, motion, latitude, longitude, altitude, offset] {
             const Core::Status located = locationService->setLocation(latitude, longitude, altitude);
             return std::make_pair(located, motion->setOffset(Az, offset));

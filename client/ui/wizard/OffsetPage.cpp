@@ -18,7 +18,10 @@
 #include <QSpacerItem>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace Zelvorin {
 
@@ -62,39 +65,49 @@ bool reportLines(AppData& data, QWidget* parent, const QString& heading, const R
     return report.finish();
 }
 
-// The offset rule, off the GUI thread: every read, then the setter only when each input was read
-// and is a number.
-ReportLines offsetCalls(MotionClientService& motion, DesignateClientService* designate, const OffsetTarget& target,
-                        double command)
+using Step = std::function<bool(ReportLines&)>;
+
+// The offset rule, off the GUI thread, a job per call: every read, then the setter only when each
+// input was read and is a number.
+QList<Step> offsetSteps(QSharedPointer<MotionClientService> motion, QSharedPointer<DesignateClientService> designate,
+                        const OffsetTarget& target, double command)
 {
-    ReportLines lines;
-    double offset = 0.0;
-    const Core::Status offsetRead = motion.getOffset(Az, offset);
-    if (offsetRead) {
-        lines.append({ErrorReport::tr("Get Azimuth Offset -"), offsetRead});
-        return lines;
-    }
-    double azimuth = target.azimuth;
-    if (target.sun) {
-        double elevation = 0.0;
-        const Core::Status sunRead = designate->getSunPosition(azimuth, elevation);
-        if (sunRead) {
-            lines.append({ErrorReport::tr("Get Sun Position -"), sunRead});
-            return lines;
-        }
-    }
-    if (!std::isfinite(command))
-        lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
-    if (!std::isfinite(offset))
-        lines.append({ErrorReport::tr("The azimuth offset read is not a number."), std::nullopt});
-    if (!std::isfinite(azimuth))
-        lines.append({ErrorReport::tr("The target azimuth is not a number."), std::nullopt});
-    const double next = wrapTo(offset + command - azimuth, -180.0, 180.0);
-    if (lines.isEmpty() && !std::isfinite(next))
-        lines.append({ErrorReport::tr("The new azimuth offset is not a number."), std::nullopt});
-    if (lines.isEmpty())
-        lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion.setOffset(Az, next)});
-    return lines;
+    struct Read
+    {
+        double offset = 0.0;
+        double azimuth = 0.0;
+    };
+    const auto read = std::make_shared<Read>();
+    read->azimuth = target.azimuth;
+    QList<Step> steps{[motion, read](ReportLines& lines) {
+        const Core::Status offsetRead = motion->getOffset(Az, read->offset);
+        if (offsetRead)
+            lines.append({ErrorReport::tr("Get Azimuth Offset -"), offsetRead});
+        return !offsetRead;
+    }};
+    if (target.sun)
+        steps << [designate, read](ReportLines& lines) {
+            double elevation = 0.0;
+            const Core::Status sunRead = designate->getSunPosition(read->azimuth, elevation);
+            if (sunRead)
+                lines.append({ErrorReport::tr("Get Sun Position -"), sunRead});
+            return !sunRead;
+        };
+    steps << [motion, read, command](ReportLines& lines) {
+        if (!std::isfinite(command))
+            lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
+        if (!std::isfinite(read->offset))
+            lines.append({ErrorReport::tr("The azimuth offset read is not a number."), std::nullopt});
+        if (!std::isfinite(read->azimuth))
+            lines.append({ErrorReport::tr("The target azimuth is not a number."), std::nullopt});
+        const double next = wrapTo(read->offset + command - read->azimuth, -180.0, 180.0);
+        if (lines.isEmpty() && !std::isfinite(next))
+            lines.append({ErrorReport::tr("The new azimuth offset is not a number."), std::nullopt});
+        if (lines.isEmpty())
+            lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next)});
+        return true;
+    };
+    return steps;
 }
 
 } // namespace
@@ -118,33 +131,42 @@ bool sendTrueNorthOffset(AppData& data, QWidget* parent, QAbstractButton* button
     }
     const double command = data.statusModel.status().axis(0).positioncommand();
     QPointer<QWidget> over(parent);
-    return sendPress(
-        data, parent, button, [motion, designate, target, command] {
-            return offsetCalls(*motion, designate.data(), target, command);
-        },
-        [&data, over, heading](const ReportLines& lines) {
-            if (over)
-                reportLines(data, over, heading, lines, false);
-        });
+    return sendPressSteps<ReportLines>(data, parent, button, ErrorReport::tr("Set True North Offset"),
+                                       offsetSteps(motion, designate, target, command),
+                                       [&data, over, heading](const ReportLines& lines) {
+                                           if (over)
+                                               reportLines(data, over, heading, lines, false);
+                                       });
 }
 
 namespace {
 
-ReportLines moveCalls(MotionClientService& motion, double azimuth, double elevation)
+// The moves of both axes, a job each, to where `where` holds when they go out.
+QList<Step> moveSteps(QSharedPointer<MotionClientService> motion, std::shared_ptr<std::pair<double, double>> where)
 {
-    return {{ErrorReport::tr("Azimuth -"), motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
-            {ErrorReport::tr("Elevation -"), motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
+    return {
+        [motion, where](ReportLines& lines) {
+            lines.append({ErrorReport::tr("Azimuth -"), motion->movePositionAbsolute(Az, where->first, 0.0, 0.0, 0.0)});
+            return true;
+        },
+        [motion, where](ReportLines& lines) {
+            lines.append(
+                {ErrorReport::tr("Elevation -"), motion->movePositionAbsolute(El, where->second, 0.0, 0.0, 0.0)});
+            return true;
+        }};
 }
 
-template <class Send>
-bool sendMove(AppData& data, QWidget* parent, QAbstractButton* button, Send send)
+bool sendMove(AppData& data, QWidget* parent, QAbstractButton* button, const QString& name, QList<Step> steps)
 {
     QPointer<QWidget> over(parent);
-    return sendPress(data, parent, button, std::move(send), [&data, over](const ReportLines& lines) {
-        if (over && !lines.isEmpty())
-            reportLines(data, over, ErrorReport::tr("Failed to move the antenna. The following errors occurred: <br>"),
-                        lines, true);
-    });
+    return sendPressSteps<ReportLines>(data, parent, button, name, std::move(steps),
+                                       [&data, over](const ReportLines& lines) {
+                                           if (over && !lines.isEmpty())
+                                               reportLines(data, over,
+                                                           ErrorReport::tr("Failed to move the antenna. The following "
+                                                                           "errors occurred: <br>"),
+                                                           lines, true);
+                                       });
 }
 
 } // namespace
@@ -154,8 +176,8 @@ bool moveAntenna(AppData& data, QWidget* parent, QAbstractButton* button, double
     const auto motion = service<MotionClientService>(data);
     if (!motion)
         return false;
-    return sendMove(data, parent, button,
-                    [motion, azimuth, elevation] { return moveCalls(*motion, azimuth, elevation); });
+    return sendMove(data, parent, button, ErrorReport::tr("Move the Antenna"),
+                    moveSteps(motion, std::make_shared<std::pair<double, double>>(azimuth, elevation)));
 }
 
 bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button)
@@ -164,13 +186,14 @@ bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button)
     const auto designate = service<DesignateClientService>(data);
     if (!motion || !designate)
         return false;
-    return sendMove(data, parent, button, [motion, designate] {
-        double azimuth = 0.0;
-        double elevation = 0.0;
-        if (designate->getSunPosition(azimuth, elevation) || !std::isfinite(azimuth) || !std::isfinite(elevation))
-            return ReportLines();
-        return moveCalls(*motion, azimuth, elevation);
-    });
+    // A sun position that could not be read moves nothing and reports nothing.
+    const auto where = std::make_shared<std::pair<double, double>>();
+    QList<Step> steps{[designate, where](ReportLines&) {
+        return !designate->getSunPosition(where->first, where->second) && std::isfinite(where->first)
+               && std::isfinite(where->second);
+    }};
+    steps << moveSteps(motion, where);
+    return sendMove(data, parent, button, ErrorReport::tr("Move to the Sun"), std::move(steps));
 }
 
 QDoubleSpinBox* angleSpinBox(double minimum, double maximum, const char* align, const QString& objectName)

@@ -72,11 +72,13 @@ private slots:
         for (int index = 0; index < Count; ++index) {
             const AxisOpMode mode = index % 2 ? AOM_Standby : AOM_Manual;
             (index % 3 ? one : other)
-                ->run<MotionClientService>([mode](MotionClientService& motion) { return motion.setOpMode(Az, mode); },
-                                           [&landed, index](Core::Status status) {
-                                               QCOMPARE(status.code(), 0);
-                                               landed << index;
-                                           });
+                ->send(
+                    service<MotionClientService>(*bench->data),
+                    [mode](MotionClientService& motion) { return motion.setOpMode(Az, mode); },
+                    [&landed, index](Core::Status status) {
+                        QCOMPARE(status.code(), 0);
+                        landed << index;
+                    });
         }
         QTRY_COMPARE(landed.size(), Count);
         const std::vector<RecordedCall> calls = bench->controller->calls(CommandMode);
@@ -104,7 +106,8 @@ private slots:
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(10);
         std::optional<Core::Status> answer;
-        commands->run<MotionClientService>(clearFaults, [&answer](Core::Status status) { answer = status; });
+        commands->send(service<MotionClientService>(*bench->data), clearFaults,
+                       [&answer](Core::Status status) { answer = status; });
         QVERIFY(commands->busy());
         QTRY_VERIFY(!bench->controller->calls(CommandClear).empty());
         const int before = ticks;
@@ -126,7 +129,7 @@ private slots:
         int landed = 0;
         auto* owner = new QObject;
         auto* commands = new BackgroundCommands(*bench->data, owner);
-        commands->run<MotionClientService>(clearFaults, [&landed](Core::Status) { ++landed; });
+        commands->send(service<MotionClientService>(*bench->data), clearFaults, [&landed](Core::Status) { ++landed; });
         QTRY_VERIFY(!bench->controller->calls(CommandClear).empty());
         delete owner;
         bench->controller->setStalled(false);
@@ -145,7 +148,8 @@ private slots:
         auto* commands = new BackgroundCommands(*bench->data, &owner);
         int landed = 0;
         auto press = [&] {
-            return commands->runFrom<MotionClientService>(button, clearFaults, [&landed](Core::Status) { ++landed; });
+            return commands->send(service<MotionClientService>(*bench->data), clearFaults,
+                                  [&landed](Core::Status) { ++landed; }, {QString(), button});
         };
         QVERIFY(press());
         QVERIFY(commands->busy(button));
@@ -177,9 +181,10 @@ private slots:
         int landed = 0;
         auto press = [&](QPushButton* button) {
             const AxisOpMode mode = button == go ? AOM_Manual : AOM_Standby;
-            return commands->runFrom<MotionClientService>(
-                button, [mode](MotionClientService& motion) { return motion.setOpMode(Az, mode); },
-                [&landed](Core::Status) { ++landed; });
+            return commands->send(
+                service<MotionClientService>(*bench->data),
+                [mode](MotionClientService& motion) { return motion.setOpMode(Az, mode); },
+                [&landed](Core::Status) { ++landed; }, {QString(), button});
         };
         QVERIFY(press(go));
         QVERIFY(press(stop));
@@ -195,6 +200,28 @@ private slots:
             const auto& request = dynamic_cast<const Norvex::Motion::SetOpModeRequest&>(*calls[index].requests.at(0));
             QCOMPARE(int(request.mode()), int(expected[index]));
         }
+    }
+
+    // The session's end drops a command whose owner went meanwhile: it is named in the log, and
+    // its drop handler, which may well hold the owner, does not run.
+    void aDropAfterTheOwnerWentRunsNoHandler()
+    {
+        bench->data->clientChannel.watch()->setLimits({std::chrono::seconds(30), std::chrono::seconds(30)});
+        bench->controller->setStalled(true);
+        bool dropped = false;
+        auto* owner = new QObject;
+        auto* commands = new BackgroundCommands(*bench->data, owner);
+        QVERIFY(commands->send(service<MotionClientService>(*bench->data), clearFaults, [](Core::Status) {},
+                               {QStringLiteral("Clear Faults"), nullptr, [&dropped] { dropped = true; }}));
+        QVERIFY(bench->controller->waitForCalls(CommandClear, 1, ModelBench::Timeout));
+        delete owner;
+        LogCapture::install();
+        LogCapture::clear();
+        bench->data->clientChannel.disconnectFromHost();
+        const QStringList said = LogCapture::all().filter(QStringLiteral("Clear Faults"));
+        LogCapture::uninstall();
+        QVERIFY(!dropped);
+        QCOMPARE(said.size(), 1);
     }
 
     // The host goes (a disconnect, or a change of server) with one command out at a stalled
@@ -218,11 +245,12 @@ private slots:
         auto* button = new QPushButton(&owner);
         auto* commands = new BackgroundCommands(*bench->data, &owner);
         int landed = 0;
-        QVERIFY(commands->runFrom<MotionClientService>(
-            button, clearFaults, [&landed](Core::Status) { ++landed; }, QStringLiteral("Clear Faults")));
-        commands->run<MotionClientService>(
+        QVERIFY(commands->send(service<MotionClientService>(*bench->data), clearFaults,
+                               [&landed](Core::Status) { ++landed; }, {QStringLiteral("Clear Faults"), button}));
+        commands->send(
+            service<MotionClientService>(*bench->data),
             [](MotionClientService& motion) { return motion.setOpMode(Az, AOM_Standby); },
-            [&landed](Core::Status) { ++landed; }, QStringLiteral("Azimuth Standby"));
+            [&landed](Core::Status) { ++landed; }, {QStringLiteral("Azimuth Standby")});
         QVERIFY(bench->controller->waitForCalls(CommandClear, 1, ModelBench::Timeout));
         QVERIFY(commands->busy(button));
 
@@ -243,7 +271,8 @@ private slots:
         if (!toAnotherServer)
             QVERIFY(bench->connectAndLogin());
         // A command of the new session goes out and lands; nothing of the old one follows it.
-        commands->run<MotionClientService>(clearFaults, [&landed](Core::Status) { landed += 100; });
+        commands->send(service<MotionClientService>(*bench->data), clearFaults,
+                       [&landed](Core::Status) { landed += 100; });
         QTRY_COMPARE(landed, 100);
         QVERIFY(bench->settle());
         QCOMPARE(landed, 100);

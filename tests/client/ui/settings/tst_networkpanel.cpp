@@ -102,6 +102,17 @@ private slots:
     void cutWhileSending();
 
 private:
+    // No report stands over what comes after a lost connection (the server selection, the Login);
+    // then the client connects and logs in again.
+    bool reportWaitsForTheNextLogin()
+    {
+        QTest::qWait(200);
+        if (openReport() || !bench->connectAndLogin("admin"))
+            return false;
+        bench->data->clientChannel.startAsyncStreams();
+        return true;
+    }
+
     // Apply with the question answered; returns the error dialog, if any.
     ErrorSeen apply(QWidget* page, QMessageBox::StandardButton answer, int& asked);
 
@@ -420,7 +431,8 @@ void TestNetworkPanel::disconnectWhileAsking()
 }
 
 // The same with the error window of a refused write open: the page goes from inside its loop,
-// and the report stays on its own, modal to nothing, saying what was not stored.
+// and the report outlives it, saying what was not stored: on its own and modal to nothing, once
+// the next login is settled.
 void TestNetworkPanel::disconnectWhileReporting()
 {
     QVERIFY(bench->connectAndLogin("admin"));
@@ -457,6 +469,7 @@ void TestNetworkPanel::disconnectWhileReporting()
     QVERIFY(reported);
     QVERIFY(page.isNull());
     QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
+    QVERIFY(reportWaitsForTheNextLogin());
     ErrorDialog* alone = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 15000);
     QCOMPARE(alone->windowModality(), Qt::NonModal);
@@ -466,7 +479,7 @@ void TestNetworkPanel::disconnectWhileReporting()
 }
 
 // The controller goes while the setters are out: the page goes with the settings window, and the
-// report of the Apply stays, saying that nothing was stored.
+// report of the Apply outlives it, saying that nothing was stored, once the next login is settled.
 void TestNetworkPanel::cutWhileSending()
 {
     QVERIFY(bench->connectAndLogin("admin"));
@@ -492,6 +505,7 @@ void TestNetworkPanel::cutWhileSending()
     delete questions.data();
     bench->controller->stop();
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 15000);
+    QVERIFY(reportWaitsForTheNextLogin());
     ErrorDialog* alone = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 30000);
     QCOMPARE(alone->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text(),

@@ -104,7 +104,6 @@ private slots:
         const QString heading = QStringLiteral("Failed to set position memory. The following errors occurred: <br>");
         QObject model;
         auto* held = new ChoiceSlots(*bench->data, &model);
-        ChoiceSlots& choices = modelSlots ? *held : ChoiceCommands::of(*bench->data, &host);
         if (modelSlots)
             reportChoices(*bench->data, &host, *held, heading);
         QObject::connect(box, &QCheckBox::clicked, &host, [&, box](bool on) {
@@ -138,11 +137,12 @@ private slots:
             // The operator's choice shows while it waits.
             QCOMPARE(box->isChecked(), click % 2 == 0);
         }
-        QVERIFY(choices.busy(QStringLiteral("positionMemory")));
-        QCOMPARE(choices.waiting(QStringLiteral("positionMemory")), entry.clicks > 1);
+        // One choice at a time: the newer ones wait in the slot until the one out landed, which
+        // cannot be before the event loop runs again.
+        QVERIFY(recordedCommands(controller, ChoiceTrack).size() <= 1);
         QCOMPARE(box->cursor().shape(), Qt::BusyCursor);
         QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChoiceTrack), entry.sent, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!choices.busy(QStringLiteral("positionMemory")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->testAttribute(Qt::WA_SetCursor), 20000);
         QVERIFY(bench->settle());
         QTRY_COMPARE(watch.seen.shown, entry.reports);
         QCOMPARE(recordedCommands(controller, ChoiceTrack), entry.sent);
@@ -241,8 +241,8 @@ private slots:
                     },
                     [&landed](const CommandLines&, bool) { ++landed; });
             }
-            ChoiceSlots& choices = modelSlots ? *held : ChoiceCommands::of(*bench->data, &host);
-            QVERIFY(choices.waiting(QStringLiteral("positionMemory")));
+            // The later choices wait behind the first as the host goes.
+            QVERIFY(recordedCommands(controller, ChoiceTrack).size() <= 1);
         }
         QTRY_COMPARE_WITH_TIMEOUT(recordedCommands(controller, ChoiceTrack).size(), sent.size(), 20000);
         QVERIFY(bench->settle());
@@ -278,7 +278,6 @@ private slots:
         };
         choose(true);
         choose(false);
-        QVERIFY(ChoiceCommands::of(*bench->data, &host).waiting(QStringLiteral("positionMemory")));
         QVERIFY(controller.waitForRequests(ChoiceTrack + "SetPositionMemory", 1, ModelBench::Timeout));
         LogCapture::install();
         LogCapture::clear();
@@ -286,10 +285,10 @@ private slots:
         const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Position Memory"));
         LogCapture::uninstall();
         QVERIFY(changed);
+        // The one that waited is named: it never went out, here or there.
         QCOMPARE(said, 1);
-        QVERIFY(!ChoiceCommands::of(*bench->data, &host).busy(QStringLiteral("positionMemory")));
-        QVERIFY(!ChoiceCommands::of(*bench->data, &host).waiting(QStringLiteral("positionMemory")));
 
+        // The slot is free: the next choice goes out at once to the next controller.
         choose(true);
         QVERIFY(next->waitForRequests(ChoiceTrack + "SetPositionMemory", 1, ModelBench::Timeout));
         QTRY_COMPARE_WITH_TIMEOUT(landed, 1, 20000);

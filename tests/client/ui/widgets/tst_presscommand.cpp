@@ -1,10 +1,13 @@
 #include "ui/widgets/PressCommand.h"
 #include "services/MotionClientService.h"
 
+#include "LogCapture.h"
 #include "ModelBench.h"
+#include "RecordedCommands.h"
 #include "TestMain.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -92,8 +95,10 @@ private slots:
                 landed = true;
             };
             auto send = [motion] { return motion->clearFaults(); };
-            return entry.gate ? sendPress(*bench->data, &owner, button, send, land, [&permitted] { return permitted; })
-                              : sendPress(*bench->data, &owner, button, send, land);
+            const QString name = QStringLiteral("Clear Faults");
+            return entry.gate
+                       ? sendPress(*bench->data, &owner, button, name, send, land, [&permitted] { return permitted; })
+                       : sendPress(*bench->data, &owner, button, name, send, land);
         };
         QVERIFY(press());
         QVERIFY(!button->isEnabled());
@@ -109,6 +114,95 @@ private slots:
         QVERIFY(bench->settle());
         QCOMPARE(button->isEnabled(), entry.enabledAfter);
         QCOMPARE(int(controller.calls(PressMotion + "ClearFaults").size()), 1);
+        controller.clearScripts();
+    }
+
+    void theSessionsEndGivesTheButtonBack_data()
+    {
+        QTest::addColumn<bool>("toAnotherServer");
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("disconnect, gate open") << false << true;
+        QTest::newRow("another server, gate closed meanwhile") << true << false;
+    }
+
+    // The host goes while a press is out at a stalled controller and its owner stays: the press is
+    // named once in the log, nothing lands, and the button comes back as its gate says then.
+    void theSessionsEndGivesTheButtonBack()
+    {
+        QFETCH(bool, toAnotherServer);
+        QFETCH(bool, permitted);
+        ControllerDouble& controller = *bench->controller;
+        controller.clearCalls();
+        LogCapture::install();
+        LogCapture::clear();
+        controller.setStalled(true);
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear Faults"), &owner);
+        bool open = true;
+        bool landed = false;
+        const auto motion = service<MotionClientService>(*bench->data);
+        QVERIFY(sendPress(
+            *bench->data, &owner, button, QStringLiteral("Clear Faults"), [motion] { return motion->clearFaults(); },
+            [&landed](const Core::Status&) { landed = true; }, [&open] { return open; }));
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QVERIFY(!button->isEnabled());
+        open = permitted;
+
+        QTemporaryDir elsewhere;
+        std::unique_ptr<ControllerDouble> other;
+        QVERIFY(bench->endSession(toAnotherServer, elsewhere, other));
+        QCOMPARE(button->isEnabled(), permitted);
+        QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
+        const QStringList said = LogCapture::all().filter(QStringLiteral("Clear Faults"));
+        LogCapture::uninstall();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.front().contains(QStringLiteral("ended")), qPrintable(said.front()));
+        controller.setStalled(false);
+        bench->data->clientChannel.disconnectFromHost();
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->settle());
+        QVERIFY(!landed);
+    }
+
+    // A press of several steps sends a job per step: a command given while the first is out goes
+    // out after it, before the next step; the answers land together and the button comes back.
+    void stepsLetACommandInBetween()
+    {
+        ControllerDouble& controller = *bench->controller;
+        CallScript late;
+        late.delay = std::chrono::milliseconds(600);
+        late.times = 1;
+        controller.script(PressCases::PressMotion + "ClearFaults", late);
+        controller.clearCalls();
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
+        const auto motion = service<MotionClientService>(*bench->data);
+        using Lines = QList<int>;
+        QList<std::function<bool(Lines&)>> steps{[motion](Lines& codes) {
+                                                     codes << motion->clearFaults().code();
+                                                     return true;
+                                                 },
+                                                 [motion](Lines& codes) {
+                                                     codes << motion->setOpMode(Az, AOM_Manual).code();
+                                                     return true;
+                                                 }};
+        std::optional<Lines> landed;
+        QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
+                                      [&landed](const Lines& codes) { landed = codes; }));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QObject elsewhere;
+        BackgroundCommands::of(*bench->data, &elsewhere)
+            .send(
+                motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
+                [](const Core::Status&) {}, {QStringLiteral("Azimuth Standby")});
+        QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
+        QCOMPARE(*landed, (Lines{0, 0}));
+        QVERIFY(button->isEnabled());
+        QVERIFY(bench->settle());
+        QCOMPARE(recordedCommands(controller, PressCases::PressMotion),
+                 (QStringList{QStringLiteral("ClearFaults"), QStringLiteral("SetOpMode mode: AOM_Standby"),
+                              QStringLiteral("SetOpMode mode: AOM_Manual")}));
         controller.clearScripts();
     }
 

@@ -5,6 +5,7 @@
 #include "ui/widgets/ModalLoop.h"
 
 #include "../settings/SettingsBench.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "motion.pb.h"
@@ -13,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
 #include <QTimer>
@@ -142,6 +144,7 @@ private slots:
     void cutDuringApply_data();
     void cutDuringApply();
     void loadAfterApply();
+    void commandAfterApplyWaitsForTheSetterOut();
     void gateDuringApply_data();
     void gateDuringApply();
 
@@ -968,8 +971,9 @@ void TestSettingsForm::cutDuringApply_data()
 }
 
 // The connection goes during an Apply and the settings window with it (as the main window drops
-// it): the report of what was stored and what not outlives the page, on its own and modal to
-// nothing, so the login that comes next is not blocked; it stays until the operator closes it.
+// it): what was stored and what not is said in the log at once and outlives the page; it is shown
+// on its own and modal to nothing once the next login is settled, never over the server selection
+// or the Login; it stays until the operator closes it.
 void TestSettingsForm::cutDuringApply()
 {
     QFETCH(bool, whileReportShows);
@@ -978,6 +982,9 @@ void TestSettingsForm::cutDuringApply()
     QVERIFY(bench->connectAndLogin());
     preload();
     bench->data->clientChannel.watch()->setLimits({std::chrono::milliseconds(3000)});
+    LogCapture::install();
+    const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
+    LogCapture::clear();
     CallScript fail;
     fail.times = 1;
     if (whileReportShows)
@@ -1005,12 +1012,26 @@ void TestSettingsForm::cutDuringApply()
         QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 30000);
         QCOMPARE(seen.outcome, outcome);
     } else {
-        QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwThreshold", 1,
-                                                ModelBench::Timeout));
+        // Each setter is given from the GUI thread once the one before landed.
+        QTRY_VERIFY_WITH_TIMEOUT(!bench->controller->calls(std::string(SetTrack) + "SetDynamicBwThreshold").empty(),
+                                 int(ModelBench::Timeout.count()));
         cut();
     }
     delete page;
     QVERIFY(panel.isNull());
+
+    const QString said = QString(outcome).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::all().filter(said).isEmpty(), 30000);
+    // The server selection and the Login that come next stand alone.
+    QDialog next;
+    next.setModal(true);
+    next.show();
+    QTest::qWait(200);
+    QVERIFY(!reportAlone());
+    QCOMPARE(QApplication::activeModalWidget(), &next);
+    QVERIFY(bench->connectAndLogin());
+    next.close();
+    bench->data->clientChannel.startAsyncStreams();
 
     QTRY_VERIFY_WITH_TIMEOUT(reportAlone(), 30000);
     const ReportAlone report = *reportAlone();
@@ -1018,14 +1039,6 @@ void TestSettingsForm::cutDuringApply()
     QVERIFY2(report.errors.contains(QStringLiteral("Loop Update Rate -")), qPrintable(report.errors));
     QCOMPARE(report.dialog->windowModality(), Qt::NonModal);
     QVERIFY(!QApplication::activeModalWidget());
-    // A dialog that comes next (the login) is not held up by it, and it stays meanwhile.
-    QDialog next;
-    next.setModal(true);
-    next.show();
-    QCOMPARE(QApplication::activeModalWidget(), &next);
-    QTest::qWait(200);
-    QVERIFY(reportAlone() && reportAlone()->dialog == report.dialog);
-    next.close();
     const QPointer<ErrorDialog> shown = report.dialog;
     shown->close();
     QTRY_VERIFY(shown.isNull());
@@ -1033,6 +1046,43 @@ void TestSettingsForm::cutDuringApply()
 
 // A load started while an Apply's setter still waits on the command line (behind a slow command
 // of another window) reads after the write: the page shows what was applied.
+// An Apply's setters go out one job each: a command given while the first is out reaches the
+// controller right after that one, not after all of them, and the setters keep their order.
+void TestSettingsForm::commandAfterApplyWaitsForTheSetterOut()
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    TrackPage page(*bench->data);
+    page.panel->show();
+    QVERIFY(loadsSettled(page.panel));
+    CallScript slow;
+    slow.delay = std::chrono::milliseconds(800);
+    slow.times = 1;
+    bench->controller->script(std::string(SetTrack) + "SetDynamicBwGain", slow);
+    edit(page.field("dynamicBwGain"), 3.5);
+    edit(page.field("dynamicBwThreshold"), 0.75);
+    edit(page.field("loopUpdateRate"), 60);
+    edit(page.field("dynamicEstSmoothing"), 20);
+    bench->controller->clearCalls();
+    page.apply()->click();
+    QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetDynamicBwGain", 1, ModelBench::Timeout));
+    QObject elsewhere;
+    bool landed = false;
+    BackgroundCommands::of(*bench->data, &elsewhere)
+        .send(
+            service<TrackClientService>(*bench->data),
+            [](TrackClientService& track) { return track.setScmHighPassFilterEnable(true); },
+            [&landed](const Core::Status&) { landed = true; }, {QStringLiteral("SCM High Pass Filter")});
+    QTRY_VERIFY_WITH_TIMEOUT(page.apply()->isEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(landed, 30000);
+    const QStringList sent = requests(*bench, QStringLiteral("Track"), QStringLiteral("Set"));
+    QCOMPARE(sent.size(), 5);
+    QVERIFY2(sent.at(0).startsWith(QStringLiteral("SetDynamicBwGain")), qPrintable(sent.join(QStringLiteral(", "))));
+    QVERIFY2(sent.at(1).startsWith(QStringLiteral("SetScmHighPassFilterEnable")),
+             qPrintable(sent.join(QStringLiteral(", "))));
+    QVERIFY(!reportAlone());
+}
+
 void TestSettingsForm::loadAfterApply()
 {
     QVERIFY(bench->connectAndLogin());
@@ -1046,9 +1096,10 @@ void TestSettingsForm::loadAfterApply()
     bench->controller->script(std::string(SetTrack) + "SetScmHighPassFilterEnable", slow);
     QObject elsewhere;
     BackgroundCommands::of(*bench->data, &elsewhere)
-        .run(service<TrackClientService>(*bench->data),
-             [](TrackClientService& track) { return track.setScmHighPassFilterEnable(true); },
-             [](const Core::Status&) {});
+        .send(
+            service<TrackClientService>(*bench->data),
+            [](TrackClientService& track) { return track.setScmHighPassFilterEnable(true); },
+            [](const Core::Status&) {});
     QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetScmHighPassFilterEnable", 1,
                                             ModelBench::Timeout));
     edit(page.field("dynamicBwGain"), 3.5);
