@@ -344,8 +344,10 @@ void ControllerDouble::setStalled(bool stall)
             return;
         for (auto& [id, call] : live) {
             for (HeldOutput& output : call.held) {
-                if (output.end)
+                if (output.end) {
+                    call.record->answered = std::chrono::steady_clock::now();
                     call.reactor->end(*output.end);
+                }
                 else
                     call.reactor->send(std::move(output.message));
             }
@@ -380,10 +382,12 @@ void ControllerDouble::endLocked(std::uint64_t id, const grpc::Status& status)
     const auto call = live.find(id);
     if (call == live.end())
         return;
-    if (stalled)
+    if (stalled) {
         call->second.held.push_back({{}, status});
-    else
+    } else {
+        call->second.record->answered = std::chrono::steady_clock::now();
         call->second.reactor->end(status);
+    }
 }
 
 int ControllerDouble::openStreams(const std::string& method) const

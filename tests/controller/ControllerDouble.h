@@ -49,6 +49,8 @@ struct RecordedCall
     std::multimap<std::string, std::string> metadata;
     std::optional<std::chrono::milliseconds> deadline; // time the client still gave the call on arrival
     std::chrono::steady_clock::time_point arrived;
+    // When the double began its answer (the end of the call, sent before the client can see it).
+    std::optional<std::chrono::steady_clock::time_point> answered;
     // When the call was over (answered, ended, refused or given up by the client); none while it runs.
     std::optional<std::chrono::steady_clock::time_point> ended;
     std::vector<std::string> rawRequests;              // every message the client sent, as sent

@@ -407,9 +407,11 @@ void TestInputManager::aSlowControllerGetsOnlyTheLatestVelocity()
     QCOMPARE(sent.back().axis, Az);
     QCOMPARE(sent.back().velocity, 0.0);
     const std::vector<RecordedCall> calls = bench->controller->calls(VelocityPath);
+    // The next went out after the one before was answered (the double stamps its end only once the
+    // answer was written, which may be after the client already sent the next).
     for (size_t index = 1; index < calls.size(); ++index) {
-        QVERIFY(calls[index - 1].ended);
-        QVERIFY(calls[index].arrived >= *calls[index - 1].ended);
+        QVERIFY(calls[index - 1].answered);
+        QVERIFY(calls[index].arrived >= *calls[index - 1].answered);
     }
 }
 
