@@ -147,13 +147,20 @@ void GpsPage::onApply()
     const double latitude = location.latitude();
     const double longitude = location.longitude();
     const double altitude = location.altitude();
-    sendPress(
-        data, this, applyButton, tr("Apply GPS to True North"),
-        [locationService, motion, latitude, longitude, altitude, offset] {
-            const Core::Status located = locationService->setLocation(latitude, longitude, altitude);
-            return std::make_pair(located, motion->setOffset(Az, offset));
-        },
-        [this](const std::pair<Core::Status, Core::Status>& results) {
+    // A job each, so a command pressed meanwhile waits for the call out only.
+    using Results = std::pair<Core::Status, Core::Status>;
+    QList<std::function<bool(Results&)>> steps{[locationService, latitude, longitude, altitude](Results& results) {
+                                                   results.first =
+                                                       locationService->setLocation(latitude, longitude, altitude);
+                                                   return true;
+                                               },
+                                               [motion, offset](Results& results) {
+                                                   results.second = motion->setOffset(Az, offset);
+                                                   return true;
+                                               }};
+    sendPressSteps<Results>(
+        data, this, applyButton, tr("Apply GPS to True North"), std::move(steps),
+        [this](const Results& results) {
             ErrorReport report(data, this,
                                tr("Failed to apply GPS to true north. The following errors occurred: <br>"));
             report.add(tr("Set Location -"), results.first);
