@@ -35,7 +35,7 @@ struct CommandOptions
     QWidget* control = nullptr;
     // Runs instead of `land` when the session's end drops the command, while the commands' object
     // lives (a control given back).
-    std::function<void()> dropped;
+    std::function<void()> dropped = {};
 };
 
 // The commands an owner (a panel, view, dialog or form) sends for the operator, as jobs on the
