@@ -1342,6 +1342,87 @@ void far(const Settings& settings, const GuiPings& pings)
            QStringLiteral("yes"));
 }
 
+// What a run of link cuts came to: the time each took to come back, and the cuts that showed the
+// Login dialog or were not back within 30 s.
+struct CutsOutcome
+{
+    int done = 0;
+    int loginsShown = 0;
+    int notBack = 0;
+    std::vector<double> backMs;
+
+    QString summary(int of) const
+    {
+        return QStringLiteral("%1 of %2 (Login dialog %3, not back within 30 s %4)")
+            .arg(int(backMs.size()))
+            .arg(of)
+            .arg(loginsShown)
+            .arg(notBack);
+    }
+
+    QString times() const
+    {
+        QStringList each;
+        for (const double ms : backMs)
+            each << msText(ms);
+        return each.isEmpty() ? QStringLiteral("-") : each.join(QStringLiteral(", "));
+    }
+};
+
+// Where a cut's time back is counted from: the cut, or the link's first new connection after it.
+enum class CutsFrom { Cut, NewConnection };
+
+// `cuts` cuts of the link, each `length` long, 12 s apart; a cut is back once every stream open
+// before them is open again. A cut that shows the Login dialog is logged in again, as the operator
+// would, and the run goes on.
+CutsOutcome cutLink(Session& session, std::chrono::milliseconds delay, int cuts, std::chrono::milliseconds length,
+                    CutsFrom from)
+{
+    ControllerDouble& controller = *session.controller;
+    std::set<std::string> streams;
+    for (const auto& [method, count] : controller.openStreamsByMethod())
+        if (isLiveStream(method))
+            streams.insert(method);
+    CutsOutcome outcome;
+    for (int cut = 0; cut < cuts; ++cut) {
+        ++outcome.done;
+        // Work goes on a while first: the streams have been open longer than a stream takes to
+        // prove itself.
+        pumpUntil([] { return false; }, 12s);
+        const int accepted = session.link->acceptedConnections();
+        const MonoClock::time_point at = MonoClock::now();
+        session.link->cut(length);
+        bool loginShown = false;
+        std::optional<MonoClock::time_point> linkBack;
+        std::optional<MonoClock::time_point> allBack;
+        const auto start = [&]() -> std::optional<MonoClock::time_point> {
+            return from == CutsFrom::Cut ? std::optional(at) : linkBack;
+        };
+        pumpUntil(
+            [&] {
+                loginShown = loginShown || session.loginLost();
+                if (!linkBack && session.link->acceptedConnections() > accepted)
+                    linkBack = MonoClock::now();
+                // Streams still open on the double from before the cut end one way later.
+                if (start() && MonoClock::now() - *start() > length + delay && allStreamsOpen(controller, streams))
+                    allBack = MonoClock::now();
+                return allBack.has_value() || loginShown;
+            },
+            30s);
+        if (loginShown) {
+            ++outcome.loginsShown;
+            if (!session.login() || !session.settle(MonoClock::now(), 2s, 60s))
+                break;
+            continue;
+        }
+        if (allBack && start())
+            outcome.backMs.push_back(millis(*allBack - *start()));
+        else
+            ++outcome.notBack;
+    }
+    return outcome;
+}
+
 // 200 and 300 ms each way, the link cut while logged in and taken back at once, three times, 12 s
 // apart; the controller keeps the login. Back without the Login dialog, and from the link's new connection
 // (READY follows its handshake, three one-way trips) until every stream open before is open again.
@@ -1352,62 +1433,12 @@ void farCuts(const Settings& settings, const GuiPings& pings)
         Session session;
         if (!session.openLoggedIn(name, delay, settings.loginTimeout))
             continue;
-        ControllerDouble& controller = *session.controller;
-        std::set<std::string> streams;
-        for (const auto& [method, count] : controller.openStreamsByMethod())
-            if (isLiveStream(method))
-                streams.insert(method);
         const int cuts = settings.quick ? 2 : 3;
-        int done = 0;
-        int loginsShown = 0;
-        std::vector<double> backMs;
-        int notBack = 0;
         const MonoClock::time_point start = MonoClock::now();
-        for (int cut = 0; cut < cuts; ++cut) {
-            ++done;
-            // Work goes on a while first: the streams have been open longer than a stream takes to
-            // prove itself.
-            pumpUntil([] { return false; }, 12s);
-            const int accepted = session.link->acceptedConnections();
-            session.link->cut(0s);
-            bool loginShown = false;
-            std::optional<MonoClock::time_point> linkBack;
-            std::optional<MonoClock::time_point> allBack;
-            pumpUntil(
-                [&] {
-                    loginShown = loginShown || session.loginLost();
-                    if (!linkBack && session.link->acceptedConnections() > accepted)
-                        linkBack = MonoClock::now();
-                    // Streams still open on the double from before the cut end one way later.
-                    if (linkBack && MonoClock::now() - *linkBack > delay && allStreamsOpen(controller, streams))
-                        allBack = MonoClock::now();
-                    return allBack.has_value() || loginShown;
-                },
-                30s);
-            if (loginShown) {
-                ++loginsShown;
-                // As the operator would: log in again and go on.
-                if (!session.login() || !session.settle(MonoClock::now(), 2s, 60s))
-                    break;
-                continue;
-            }
-            if (allBack && linkBack)
-                backMs.push_back(millis(*allBack - *linkBack));
-            else
-                ++notBack;
-        }
-        QStringList each;
-        for (const double ms : backMs)
-            each << msText(ms);
-        report(name, QStringLiteral("cuts back without the Login dialog"),
-               QStringLiteral("%1 of %2 (Login dialog %3, not back within 30 s %4)")
-                   .arg(int(backMs.size()))
-                   .arg(done)
-                   .arg(loginsShown)
-                   .arg(notBack),
+        const CutsOutcome outcome = cutLink(session, delay, cuts, 0ms, CutsFrom::NewConnection);
+        report(name, QStringLiteral("cuts back without the Login dialog"), outcome.summary(outcome.done),
                QStringLiteral("%1 of %1").arg(cuts));
-        report(name, QStringLiteral("new connection to every stream open"),
-               each.isEmpty() ? QStringLiteral("-") : each.join(QStringLiteral(", ")),
+        report(name, QStringLiteral("new connection to every stream open"), outcome.times(),
                QStringLiteral("<= 1500 ms + handshake"));
         reportPings(name, pings.over(start, MonoClock::now()));
     }
@@ -1506,53 +1537,12 @@ void farQuiet(const Settings& settings, const GuiPings& pings)
     pump(3000);
 
     // Cuts of 1 s, 12 s apart; the controller keeps the login.
-    std::set<std::string> streams;
-    for (const auto& [method, count] : controller.openStreamsByMethod())
-        if (isLiveStream(method))
-            streams.insert(method);
     const int cuts = settings.quick ? 3 : 10;
-    int loginsShown = 0;
-    int notBack = 0;
-    std::vector<double> backMs;
     const MonoClock::time_point cutsStart = MonoClock::now();
-    for (int cut = 0; cut < cuts; ++cut) {
-        pumpUntil([] { return false; }, 12s);
-        const MonoClock::time_point at = MonoClock::now();
-        session.link->cut(1s);
-        bool loginShown = false;
-        std::optional<MonoClock::time_point> allBack;
-        pumpUntil(
-            [&] {
-                loginShown = loginShown || session.loginLost();
-                // Streams still open on the double from before the cut end one way later.
-                if (MonoClock::now() - at > 1s + delay && allStreamsOpen(controller, streams))
-                    allBack = MonoClock::now();
-                return allBack.has_value() || loginShown;
-            },
-            30s);
-        if (loginShown) {
-            ++loginsShown;
-            if (!session.login() || !session.settle(MonoClock::now(), 2s, 60s))
-                break;
-            continue;
-        }
-        if (allBack)
-            backMs.push_back(millis(*allBack - at));
-        else
-            ++notBack;
-    }
-    QStringList each;
-    for (const double ms : backMs)
-        each << msText(ms);
-    report(name, QStringLiteral("1 s cuts back without the Login dialog"),
-           QStringLiteral("%1 of %2 (Login dialog %3, not back within 30 s %4)")
-               .arg(int(backMs.size()))
-               .arg(cuts)
-               .arg(loginsShown)
-               .arg(notBack),
+    const CutsOutcome outcome = cutLink(session, delay, cuts, 1s, CutsFrom::Cut);
+    report(name, QStringLiteral("1 s cuts back without the Login dialog"), outcome.summary(cuts),
            QStringLiteral("%1 of %1").arg(cuts));
-    report(name, QStringLiteral("cut to every stream open again"),
-           each.isEmpty() ? QStringLiteral("-") : each.join(QStringLiteral(", ")));
+    report(name, QStringLiteral("cut to every stream open again"), outcome.times());
     reportPings(name, pings.over(cutsStart, MonoClock::now()));
     report(name, QStringLiteral("login held through the work and the stall"),
            lost ? QStringLiteral("no") : QStringLiteral("yes"), QStringLiteral("yes"));

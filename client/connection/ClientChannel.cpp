@@ -1,12 +1,12 @@
 #include "connection/ClientChannel.h"
 
-#include "connection/AsyncClientOperation.h"
 #include "connection/AsyncClientThread.h"
 #include "connection/AsyncSentCall.h"
 #include "connection/ClientAuthenticator.h"
 #include "connection/ConnectionFailure.h"
 #include "connection/ConnectionLog.h"
 #include "connection/ControllerWatch.h"
+#include "connection/EmptyUnaryCall.h"
 #include "connection/IClientService.h"
 #include "connection/LivenessCheck.h"
 #include "connection/LoginSession.h"
@@ -23,11 +23,8 @@
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
-#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
-#include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/channel_arguments.h>
-#include <grpcpp/support/slice.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +53,7 @@ constexpr const char* AuthorityFile = "ca.crt";
 
 // A call that tells why the channel cannot connect: gRPC fails it with the reason of the last
 // attempt. It completes on the queue thread and is posted to the channel while that lives.
-struct ConnectionProbe : Grpc::AsyncClientOperation
+struct ConnectionProbe : Grpc::EmptyUnaryCall
 {
     struct Relay
     {
@@ -69,19 +66,13 @@ struct ConnectionProbe : Grpc::AsyncClientOperation
                std::chrono::milliseconds deadline)
     {
         QMutexLocker lock(&mutex);
-        stub = std::make_unique<grpc::GenericStub>(channel);
         context.set_wait_for_ready(false);
         context.set_deadline(std::chrono::system_clock::now() + deadline);
         // An empty KeepAliveRequest: it has no fields.
-        const grpc::Slice empty;
-        request = grpc::ByteBuffer(&empty, 1);
-        reader = stub->PrepareUnaryCall(&context, ProbeMethod, request, queue);
-        expectTags(1);
-        reader->StartCall();
-        reader->Finish(&response, &status, &finishedTag);
+        send(channel, ProbeMethod, queue);
     }
 
-    void onFinished()
+    void onFinished() override
     {
         {
             QMutexLocker lock(&mutex);
@@ -101,16 +92,6 @@ struct ConnectionProbe : Grpc::AsyncClientOperation
 
     quint64 attempt = 0;
     std::shared_ptr<Relay> relay;
-    grpc::ClientContext context;
-    grpc::ByteBuffer request;
-    grpc::ByteBuffer response;
-    grpc::Status status;
-    std::unique_ptr<grpc::GenericStub> stub;
-    std::unique_ptr<grpc::GenericClientAsyncResponseReader> reader;
-    Grpc::AsyncClientTag finishedTag = [this](bool) {
-        onFinished();
-        tagReturned();
-    };
 };
 
 struct ClientChannelPrivate
@@ -343,7 +324,7 @@ void ClientChannel::disconnectFromHost()
         return;
     d->statePoll.reset();
     if (const std::shared_ptr<ConnectionProbe> probe = d->probe.lock())
-        probe->context.TryCancel();
+        probe->cancel();
     if (d->connected) {
         // Sent before the streams and the channel go, and not waited for: the call keeps its stub.
         const QSharedPointer<Common::Service> session = findLoginSession(d->manager);

@@ -1,15 +1,8 @@
 #include "connection/LivenessCheck.h"
 
-#include "connection/AsyncClientOperation.h"
-#include "connection/AsyncClientThread.h"
 #include "connection/ControllerWatch.h"
+#include "connection/EmptyUnaryCall.h"
 #include "connection/QueueTimer.h"
-
-#include <grpcpp/channel.h>
-#include <grpcpp/client_context.h>
-#include <grpcpp/generic/generic_stub.h>
-#include <grpcpp/support/byte_buffer.h>
-#include <grpcpp/support/slice.h>
 
 #include <optional>
 
@@ -21,28 +14,22 @@ const char* const LivenessCheck::ProbeMethod = "/Zelvorin.Norvex.System.GrpcServ
 
 namespace {
 
-struct Probe : Grpc::AsyncClientOperation
+struct Probe : Grpc::EmptyUnaryCall
 {
     void start(const std::shared_ptr<grpc::Channel>& channel, grpc::CompletionQueue* queue,
                std::shared_ptr<ControllerWatch> told)
     {
         QMutexLocker lock(&mutex);
         watch = std::move(told);
-        stub = std::make_unique<grpc::GenericStub>(channel);
         context.set_deadline(std::chrono::system_clock::now() + watch->silenceLimit());
         // Registered, so the end of the connection cancels it; the mark leaves it to its deadline.
         flight.emplace(*watch, &context, false);
         sentAt = watch->now();
         // An empty GetActionStateRequest: the first action, the warning light.
-        const grpc::Slice empty;
-        request = grpc::ByteBuffer(&empty, 1);
-        reader = stub->PrepareUnaryCall(&context, LivenessCheck::ProbeMethod, request, queue);
-        expectTags(1);
-        reader->StartCall();
-        reader->Finish(&response, &status, &finishedTag);
+        send(channel, LivenessCheck::ProbeMethod, queue);
     }
 
-    void onFinished()
+    void onFinished() override
     {
         QMutexLocker lock(&mutex);
         markFinished();
@@ -66,16 +53,6 @@ struct Probe : Grpc::AsyncClientOperation
     std::shared_ptr<ControllerWatch> watch;
     std::optional<ControllerWatch::InFlight> flight;
     Clock::Time sentAt;
-    grpc::ClientContext context;
-    grpc::ByteBuffer request;
-    grpc::ByteBuffer response;
-    grpc::Status status;
-    std::unique_ptr<grpc::GenericStub> stub;
-    std::unique_ptr<grpc::GenericClientAsyncResponseReader> reader;
-    Grpc::AsyncClientTag finishedTag = [this](bool) {
-        onFinished();
-        tagReturned();
-    };
 };
 
 } // namespace

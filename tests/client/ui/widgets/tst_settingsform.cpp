@@ -151,6 +151,9 @@ private slots:
 private:
     // Values the controller holds before the page first shows.
     void preload();
+    // Logged in with the values preloaded and `page` shown and loaded; the controller answers the
+    // next call of Track's `setter` 800 ms late.
+    void openWithSlowSetter(std::optional<TrackPage>& page, const char* setter);
 
     QString isolationError;
     std::unique_ptr<ModelBench> bench;
@@ -184,6 +187,19 @@ void TestSettingsForm::preload()
     QCOMPARE(track->setScmHighPassFilterEnable(true), 0);
     QCOMPARE(track->setLoopUpdateRate(50), 0);
     bench->controller->clearCalls();
+}
+
+void TestSettingsForm::openWithSlowSetter(std::optional<TrackPage>& page, const char* setter)
+{
+    QVERIFY(bench->connectAndLogin());
+    preload();
+    page.emplace(*bench->data);
+    page->panel->show();
+    QVERIFY(loadsSettled(page->panel));
+    CallScript slow;
+    slow.delay = std::chrono::milliseconds(800);
+    slow.times = 1;
+    bench->controller->script(std::string(SetTrack) + setter, slow);
 }
 
 void TestSettingsForm::gate_data()
@@ -1044,21 +1060,15 @@ void TestSettingsForm::cutDuringApply()
     QTRY_VERIFY(shown.isNull());
 }
 
-// A load started while an Apply's setter still waits on the command line (behind a slow command
-// of another window) reads after the write: the page shows what was applied.
 // An Apply's setters go out one job each: a command given while the first is out reaches the
 // controller right after that one, not after all of them, and the setters keep their order.
 void TestSettingsForm::commandAfterApplyWaitsForTheSetterOut()
 {
-    QVERIFY(bench->connectAndLogin());
-    preload();
-    TrackPage page(*bench->data);
-    page.panel->show();
-    QVERIFY(loadsSettled(page.panel));
-    CallScript slow;
-    slow.delay = std::chrono::milliseconds(800);
-    slow.times = 1;
-    bench->controller->script(std::string(SetTrack) + "SetDynamicBwGain", slow);
+    std::optional<TrackPage> opened;
+    openWithSlowSetter(opened, "SetDynamicBwGain");
+    if (QTest::currentTestFailed())
+        return;
+    TrackPage& page = *opened;
     edit(page.field("dynamicBwGain"), 3.5);
     edit(page.field("dynamicBwThreshold"), 0.75);
     edit(page.field("loopUpdateRate"), 60);
@@ -1083,17 +1093,15 @@ void TestSettingsForm::commandAfterApplyWaitsForTheSetterOut()
     QVERIFY(!reportAlone());
 }
 
+// A load started while an Apply's setter still waits on the command line (behind a slow command
+// of another window) reads after the write: the page shows what was applied.
 void TestSettingsForm::loadAfterApply()
 {
-    QVERIFY(bench->connectAndLogin());
-    preload();
-    TrackPage page(*bench->data);
-    page.panel->show();
-    QVERIFY(loadsSettled(page.panel));
-    CallScript slow;
-    slow.delay = std::chrono::milliseconds(800);
-    slow.times = 1;
-    bench->controller->script(std::string(SetTrack) + "SetScmHighPassFilterEnable", slow);
+    std::optional<TrackPage> opened;
+    openWithSlowSetter(opened, "SetScmHighPassFilterEnable");
+    if (QTest::currentTestFailed())
+        return;
+    TrackPage& page = *opened;
     QObject elsewhere;
     BackgroundCommands::of(*bench->data, &elsewhere)
         .send(
