@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -78,6 +79,15 @@ public:
                           std::move(land), std::move(options));
     }
 
+    // Calls that go out a job each, in order, the next given once the one before landed, so a
+    // command given meanwhile waits for the call then out only. `call(index)` runs off the GUI
+    // thread and returns whether the steps go on; `finished()` runs on the GUI thread after the
+    // last step, or after one that ended them. `name(index)` names each step in the log; the
+    // session's end drops the step out and gives none after it (`dropped` runs). False when
+    // nothing was sent (no steps, a repeated press).
+    bool sendSteps(int count, std::function<bool(int)> call, std::function<void()> finished,
+                   std::function<QString(int)> name, QWidget* control = nullptr, std::function<void()> dropped = {});
+
     // A command of this owner is out.
     bool busy() const { return !outstanding.isEmpty(); }
     // A command of this control is out.
@@ -89,6 +99,9 @@ signals:
     void busyChanged(bool busy);
 
 private:
+    struct Steps;
+    void sendStep(const std::shared_ptr<Steps>& steps);
+
     template <class Call, class Land>
     void start(Call call, Land land, CommandOptions options)
     {

@@ -60,47 +60,32 @@ void ApplyRun::send(QWidget* control, QList<Job> jobs, Settle settleWith, Report
         QMutexLocker lock(&relay->mutex);
         relay->results = QList<std::optional<Core::Status>>(jobs.size());
     }
+    QStringList names;
     for (const Step& step : std::as_const(steps))
         if (step.sent)
-            jobNames << (step.name.isEmpty() ? nameOf(step.label) : step.name);
-    pending = std::move(jobs);
-    from = control;
-    session = data.session.serial();
-    sendNext();
-}
-
-// A job per setter, each given once the one before landed: a command given meanwhile goes out
-// after the setter out, not after all of them, and the setters keep their order.
-void ApplyRun::sendNext()
-{
-    if (jobsLanded == jobCount) {
+            names << (step.name.isEmpty() ? nameOf(step.label) : step.name);
+    if (jobs.isEmpty()) {
         landed(answers());
         return;
     }
-    // The session ended between two setters: the rest would go to the next connection.
-    if (session != data.session.serial()) {
-        ended();
-        return;
-    }
-    const int index = jobsLanded;
+    // A job per setter: a command given meanwhile goes out after the setter out, not after all of
+    // them, and the setters keep their order.
     BackgroundCommands::of(data, this)
-        .send(
-            [job = pending.at(index), shared = relay, index] {
-                const Core::Status result = job ? job() : Core::Status();
+        .sendSteps(
+            jobCount,
+            [jobs = std::move(jobs), shared = relay](int index) {
+                const Core::Status result = jobs.at(index) ? jobs.at(index)() : Core::Status();
                 QMutexLocker lock(&shared->mutex);
                 shared->results[index] = result;
-                return result;
+                return true;
             },
-            [this](const Core::Status&) {
-                ++jobsLanded;
-                sendNext();
-            },
+            [this] { landed(answers()); }, [names](int index) { return names.value(index); }, control,
             // Queued: the end of the session runs its drops while the connection goes, and the
             // report must not open a window from there.
-            {jobNames.value(index), from, [this] {
-                 QMetaObject::invokeMethod(
-                     this, [this] { ended(); }, Qt::QueuedConnection);
-             }});
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { ended(); }, Qt::QueuedConnection);
+            });
 }
 
 QList<Core::Status> ApplyRun::answers() const

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,7 +61,6 @@ public:
 private:
     struct Relay;
 
-    void sendNext();
     void landed(const QList<Core::Status>& results);
     // What every setter answered so far; one not answered as not stored.
     QList<Core::Status> answers() const;
@@ -84,14 +82,7 @@ private:
     QList<Step> steps;
     Settle settle;
     Reported reported;
-    // The setters not yet landed go out one after another, from `from`, in the session they were
-    // given in.
-    QList<Job> pending;
-    QStringList jobNames;
-    QPointer<QWidget> from;
-    quint64 session = 0;
     int jobCount = 0;
-    int jobsLanded = 0;
     bool finished = false;
     // The session's end dropped a setter: the report is told after the next login.
     bool sessionEnded = false;

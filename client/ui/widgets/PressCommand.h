@@ -28,15 +28,24 @@ inline std::function<bool()> roleGate(AppData& data, Role threshold, std::functi
 // while the press was out stay applied; without a gate it is enabled), before `land` reports the
 // answer. `name` is what the log calls the press when the session's end drops it. False when
 // nothing was sent.
+namespace Detail {
+
+// What gives a press's button back: enabled as `gate()` says then.
+inline std::function<void()> releaseOf(QAbstractButton* button, std::function<bool()> gate)
+{
+    return [pressed = QPointer<QAbstractButton>(button), gate = std::move(gate)] {
+        if (pressed)
+            pressed->setEnabled(!gate || gate());
+    };
+}
+
+} // namespace Detail
+
 template <class Send, class Land>
 bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, const QString& name, Send send, Land land,
                std::function<bool()> gate = {})
 {
-    const QPointer<QAbstractButton> pressed(button);
-    auto release = [pressed, gate = std::move(gate)] {
-        if (pressed)
-            pressed->setEnabled(!gate || gate());
-    };
+    const std::function<void()> release = Detail::releaseOf(button, std::move(gate));
     const bool sent = BackgroundCommands::of(data, owner)
                           .send(std::move(send),
                                 [release, land = std::move(land)](auto&&... answer) mutable {
@@ -50,64 +59,30 @@ bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, const QSt
 }
 
 // A press of several calls (a wizard's moves, its reads and then its setter) sent as `sendPress`
-// sends one, but a job per step, in order: each step is given once the one before landed, so a
-// command given meanwhile waits for the step out only. A step runs off the GUI thread, adds what
-// it answered to the lines and returns false to end the press there (a read that failed); `land`
-// gets the lines once the last step landed. Steps share what they read through what they capture.
+// sends one, but a job per step (`BackgroundCommands::sendSteps`), so a command given meanwhile
+// waits for the step out only. A step runs off the GUI thread, adds what it answered to the lines
+// and returns false to end the press there (a read that failed); `land` gets the lines once the
+// last step landed. Steps share what they read through what they capture.
 template <class Lines>
 bool sendPressSteps(AppData& data, QObject* owner, QAbstractButton* button, const QString& name,
                     QList<std::function<bool(Lines&)>> steps, std::function<void(const Lines&)> land,
                     std::function<bool()> gate = {})
 {
-    struct Run
-    {
-        QList<std::function<bool(Lines&)>> steps;
-        Lines lines;
-        int next = 0;
-        quint64 session = 0;
-        QString host;
-        std::function<void(const std::shared_ptr<Run>&)> go;
-    };
-    BackgroundCommands& road = BackgroundCommands::of(data, owner);
-    if (steps.isEmpty() || (button && road.repeats(button)))
-        return false;
-    const QPointer<QAbstractButton> pressed(button);
-    const auto release = [pressed, gate = std::move(gate)] {
-        if (pressed)
-            pressed->setEnabled(!gate || gate());
-    };
-    const auto run = std::make_shared<Run>();
-    run->steps = std::move(steps);
-    run->session = data.session.serial();
-    run->host = data.clientChannel.host();
-    const QPointer<BackgroundCommands> commands(&road);
-    AppData* const app = &data;
-    // The jobs of the steps hold the run; it goes with the last of them.
-    run->go = [commands, app, pressed, name, release, land = std::move(land)](const std::shared_ptr<Run>& held) {
-        if (!commands)
-            return;
-        if (held->session != app->session.serial()) {
-            // The session ended between two steps: nothing more goes out.
-            ConnectionSession::sayDropped(held->host, name, true);
-            release();
-            return;
-        }
-        const int index = held->next++;
-        commands->send([held, index] { return held->steps.at(index)(held->lines); },
-                       [held, release, land](bool goOn) {
-                           if (goOn && held->next < held->steps.size()) {
-                               held->go(held);
-                               return;
-                           }
-                           release();
-                           land(held->lines);
-                       },
-                       {name, pressed.data(), release});
-    };
-    run->go(run);
-    if (button)
+    const std::function<void()> release = Detail::releaseOf(button, std::move(gate));
+    // Written by one step at a time on the command line, read here once the last landed.
+    const auto lines = std::make_shared<Lines>();
+    const int count = int(steps.size());
+    const bool sent = BackgroundCommands::of(data, owner)
+                          .sendSteps(
+                              count, [steps = std::move(steps), lines](int index) { return steps.at(index)(*lines); },
+                              [release, lines, land = std::move(land)] {
+                                  release();
+                                  land(*lines);
+                              },
+                              [name](int) { return name; }, button, release);
+    if (sent && button)
         button->setEnabled(false);
-    return true;
+    return sent;
 }
 
 // A gate of a press's button given now (a value changed, a text typed): applied at once while no
