@@ -182,6 +182,14 @@ bool ControllerWatch::isAnswer(int grpcCode)
     }
 }
 
+void ControllerWatch::callEnded(int grpcCode)
+{
+    if (isAnswer(grpcCode))
+        lifeSign();
+    if (grpcCode == grpc::StatusCode::UNAUTHENTICATED)
+        reportUnauthenticated();
+}
+
 void ControllerWatch::end()
 {
     const std::lock_guard lock(mutex);

@@ -73,6 +73,9 @@ public:
     // Whether a call that ended so was answered by the controller (a refusal included); one that
     // ran out its time, was cancelled or lost its transport learnt nothing of it.
     static bool isAnswer(int grpcCode);
+    // What a finished call learnt of the controller as a whole: an answer (a refusal included) is
+    // a sign of life, and a refusal as unauthenticated says the login expired.
+    void callEnded(int grpcCode);
 
     // The connection went: every call on it is cancelled, later ones fail unsent, nothing more is
     // emitted.

@@ -38,12 +38,10 @@ struct Probe : Grpc::EmptyUnaryCall
         watch->probeEnded();
         if (ended)
             return;
-        if (ControllerWatch::isAnswer(status.error_code())) {
+        if (ControllerWatch::isAnswer(status.error_code()))
             watch->roundTrip(watch->now() - sentAt);
-            watch->lifeSign();
-            if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
-                watch->reportUnauthenticated();
-        } else if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
+        watch->callEnded(status.error_code());
+        if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
             // Asked and not answered within the silence limit: the watch's own check marks it as
             // well, unless something was no longer expected meanwhile.
             watch->checkSilence();

@@ -23,10 +23,7 @@ bool isAnswer(const grpc::Status& status)
 
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status)
 {
-    if (isAnswer(status))
-        watch.lifeSign();
-    if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
-        watch.reportUnauthenticated();
+    watch.callEnded(status.error_code());
 }
 
 grpc::Status cutStatus(ControllerWatch::InFlight::Cut cut, const grpc::Status& status)
