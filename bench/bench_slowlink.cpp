@@ -20,14 +20,20 @@
 // Login dialog, every stream open again within 1.5 s of READY. 300 ms each way to a controller whose
 // streams send once every 5 s: no "not answering" in 60 s of normal work, a stall shown within 2.5 s
 // and gone within a round trip and 0.2 s of its end, a command given meanwhile reaching the
-// controller, 10 cuts of 1 s back without the Login dialog.
+// controller, 10 cuts of 1 s back without the Login dialog. The same over a lossy hop (3 % of the
+// chunks held 0.2 to 1.0 s longer): no "not answering" in 60 s, a stall shown within 3 s; and over a
+// link that slows from 300 to 500 ms each way: no "not answering" after it slowed. A quiet
+// controller whose keep-alive is answered in time is not probed, and one that refuses every probe at
+// once is probed at most once per probeAfter. An Apply of twelve setters given as the controller
+// stalls: reported within the silence limit and a second, no setter reaching it after the report.
 //
-//   bench_slowlink [--short] [--login-timeout SECONDS] [scenario ...]
+//   bench_slowlink [--short] [--login-timeout SECONDS] [--seed N] [scenario ...]
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
-// reopen, press, loginstall, order, joystick, apply, press-after-apply, far, far-cuts, far-quiet. --short runs each for a fraction of its time. The
-// double forgets a login whose keep-alives stop for the login
-// timeout (20 s unless given), as a controller lets it expire.
+// reopen, press, loginstall, order, joystick, apply, press-after-apply, far, far-cuts, far-quiet,
+// far-lossy, far-slowing, quiet-probes, apply-into-stall. --short runs each for a fraction of its
+// time. The double forgets a login whose keep-alives stop for the login timeout (20 s unless
+// given), as a controller lets it expire. --seed picks the lossy link's holds (1 unless given).
 #include "NetworkNamespace.h"
 #include "VirtualJoystick.h"
 #include "tls/TlsExit.h"
@@ -39,6 +45,7 @@
 #include "app/AppData.h"
 #include "app/InputManager.h"
 #include "connection/ClientChannel.h"
+#include "connection/ControllerWatch.h"
 #include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/ListReadNotice.h"
 #include "ui/dialogs/LoginDialog.h"
@@ -101,6 +108,10 @@ const std::string LogFilesPath = "/Zelvorin.Norvex.Log.GrpcService/GetFiles";
 const std::string MotionEventsPath = "/Zelvorin.Norvex.Motion.GrpcService/GetEvents";
 const std::string SetOpModePath = "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode";
 const std::string MoveVelocityPath = "/Zelvorin.Norvex.Motion.GrpcService/MoveVelocity";
+const std::string SetLimitPath = "/Zelvorin.Norvex.Motion.GrpcService/SetLimit";
+// The reads the liveness probe may ask with; the window loads neither at login.
+const std::string ProbeMethods[] = {"/Zelvorin.Norvex.System.GrpcService/GetActionState",
+                                    "/Zelvorin.Norvex.System.GrpcService/GetVersion"};
 const QString NotAnswering = QStringLiteral("The controller is not answering");
 constexpr int Designates = 3;
 constexpr int LogFiles = 2;
@@ -306,7 +317,8 @@ void reportPings(const QString& scenario, const GuiPings::Figures& pings, const 
 // A call that loads what the window shows: anything but the login, the keep-alive and the live streams.
 bool isLoad(const std::string& method)
 {
-    if (method == KeepAlivePath || method == LoginPath)
+    if (method == KeepAlivePath || method == LoginPath
+        || std::find(std::begin(ProbeMethods), std::end(ProbeMethods), method) != std::end(ProbeMethods))
         return false;
     const std::string name = method.substr(method.rfind('/') + 1);
     return name != "GetEvents" && name != "GetStatus" && name != "GetData" && name != "Logout";
@@ -377,6 +389,40 @@ std::string shortName(const std::string& method)
     std::string service = method.substr(0, slash);
     service = service.substr(service.find('.', service.find('.') + 1) + 1);
     return service.substr(0, service.find('.')) + "." + method.substr(slash + 1);
+}
+
+struct Probes
+{
+    int count = 0;
+    std::optional<double> shortestGapMs; // between two arrivals, of whichever method
+    QString methods;                     // "System.GetActionState 12", or "none"
+};
+
+// The probe's calls that reached the double in [from, to]: the calls of either method it may ask
+// with, which the window makes no other way once its loads settled.
+Probes probesBetween(const ControllerDouble& controller, MonoClock::time_point from, MonoClock::time_point to)
+{
+    Probes probes;
+    std::vector<MonoClock::time_point> arrivals;
+    QStringList methods;
+    for (const std::string& method : ProbeMethods) {
+        int count = 0;
+        for (const RecordedCall& call : controller.calls(method))
+            if (call.arrived >= from && call.arrived <= to) {
+                ++count;
+                arrivals.push_back(call.arrived);
+            }
+        if (count > 0)
+            methods << QStringLiteral("%1 %2").arg(QString::fromStdString(shortName(method))).arg(count);
+        probes.count += count;
+    }
+    std::sort(arrivals.begin(), arrivals.end());
+    for (size_t index = 1; index < arrivals.size(); ++index) {
+        const double gap = millis(arrivals[index] - arrivals[index - 1]);
+        probes.shortestGapMs = std::min(probes.shortestGapMs.value_or(gap), gap);
+    }
+    probes.methods = methods.isEmpty() ? QStringLiteral("none") : methods.join(QStringLiteral(", "));
+    return probes;
 }
 
 // The client's warnings (each lost stream logs its end) are counted, not printed.
@@ -476,6 +522,7 @@ struct Session
         controller->runAntenna(statusRateHz);
         controller->setStreamCadence(streamCadence);
         link = std::make_unique<DelayedLink>(controller->target(), delay);
+        link->setHolds(heldFraction, 200ms, 1000ms, holdSeed);
         if (!link->start())
             return fail(QStringLiteral("the link did not start"));
         home = QDir::currentPath();
@@ -588,6 +635,9 @@ struct Session
     // How often the double streams its status, and every other stream (0: only what is pushed).
     double statusRateHz = StatusRateHz;
     std::chrono::milliseconds streamCadence{0};
+    // The fraction of the link's chunks held 0.2 to 1.0 s longer, as over a lossy hop.
+    double heldFraction = 0.0;
+    std::uint32_t holdSeed = 1;
     QTemporaryDir settings;
     QTemporaryDir directory;
     std::unique_ptr<ControllerDouble> controller;
@@ -603,6 +653,7 @@ struct Settings
 {
     bool quick = false;
     std::chrono::seconds loginTimeout{20};
+    std::uint32_t seed = 1; // of a lossy link's holds
 };
 
 // Far: 200 ms each way from the login on. Loaded: the designate and log file lists shown, and
@@ -1468,12 +1519,6 @@ void farQuiet(const Settings& settings, const GuiPings& pings)
         marked = now;
         lost = lost || session.loginLost();
     };
-    const auto probes = [&controller](MonoClock::time_point from) {
-        int count = 0;
-        for (const RecordedCall& call : controller.calls("/Zelvorin.Norvex.System.GrpcService/GetActionState"))
-            count += call.arrived >= from ? 1 : 0;
-        return count;
-    };
 
     // Normal work: the window open, the streams quiet.
     const MonoClock::duration work = settings.quick ? 20s : 60s;
@@ -1491,7 +1536,7 @@ void farQuiet(const Settings& settings, const GuiPings& pings)
                .arg(marks)
                .arg(workSeconds, 0, 'f', 0)
                .arg(keepAlivesBetween(controller, workStart, workEnd).count)
-               .arg(probes(workStart)),
+               .arg(probesBetween(controller, workStart, workEnd).count),
            QStringLiteral("0"));
 
     // A stall: shown; Standby pressed while it is shown reaches the controller; the notice gone
@@ -1546,6 +1591,202 @@ void farQuiet(const Settings& settings, const GuiPings& pings)
     reportPings(name, pings.over(cutsStart, MonoClock::now()));
     report(name, QStringLiteral("login held through the work and the stall"),
            lost ? QStringLiteral("no") : QStringLiteral("yes"), QStringLiteral("yes"));
+}
+
+// The times the stall notice came up, and whether the Login dialog came back.
+struct Marks
+{
+    explicit Marks(const Session& session)
+        : session(session)
+    {
+    }
+    void watch()
+    {
+        const bool now = showsNotAnswering();
+        count += now && !shown ? 1 : 0;
+        shown = now;
+        lost = lost || session.loginLost();
+    }
+    const Session& session;
+    int count = 0;
+    bool shown = false;
+    bool lost = false;
+};
+
+// Runs the window for `length`, watching the notice.
+void workFor(Marks& marks, MonoClock::duration length, const std::function<void()>& meanwhile = {})
+{
+    const MonoClock::time_point start = MonoClock::now();
+    pumpUntil(
+        [&] {
+            marks.watch();
+            if (meanwhile)
+                meanwhile();
+            return MonoClock::now() - start >= length;
+        },
+        length + 60s);
+}
+
+// A session whose controller streams once every 5 s over 300 ms each way, as far-quiet.
+void makeQuiet(Session& session)
+{
+    session.statusRateHz = 0.2;
+    session.streamCadence = 5s;
+}
+
+// 300 ms each way to a quiet controller over a lossy hop: 3 % of the link's chunks held 0.2 to
+// 1.0 s longer, each holding what is behind it, as TCP's retransmissions do. Normal work without
+// the stall notice; a stall still shown within the limit.
+void farLossy(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("far-lossy");
+    const std::chrono::milliseconds delay = 300ms;
+    Session session;
+    makeQuiet(session);
+    session.heldFraction = 0.03;
+    session.holdSeed = settings.seed;
+    if (!session.openLoggedIn(name, delay, settings.loginTimeout, settings.quick ? 90s : 180s))
+        return;
+    ControllerDouble& controller = *session.controller;
+    DelayedLink& link = *session.link;
+    Marks marks(session);
+    const int relayedBefore = link.relayedChunks();
+    const int heldBefore = link.heldChunks();
+    const MonoClock::time_point workStart = MonoClock::now();
+    workFor(marks, settings.quick ? 20s : 60s);
+    const MonoClock::time_point workEnd = MonoClock::now();
+    report(name, QStringLiteral("not answering shown in 60 s of work"),
+           QStringLiteral("%1 (in %2 s; %3 of %4 chunks held longer, seed %5; keep-alives %6, probes %7)")
+               .arg(marks.count)
+               .arg(millis(workEnd - workStart) / 1000.0, 0, 'f', 0)
+               .arg(link.heldChunks() - heldBefore)
+               .arg(link.relayedChunks() - relayedBefore)
+               .arg(settings.seed)
+               .arg(keepAlivesBetween(controller, workStart, workEnd).count)
+               .arg(probesBetween(controller, workStart, workEnd).count),
+           QStringLiteral("0"));
+
+    // A stall from a time the notice is not up, over the same lossy link.
+    pumpUntil([] { return !showsNotAnswering(); }, 15s);
+    const MonoClock::time_point stalled = MonoClock::now();
+    controller.setStalled(true);
+    std::optional<MonoClock::time_point> shown;
+    pumpUntil(
+        [&] {
+            if (!shown && showsNotAnswering())
+                shown = MonoClock::now();
+            return shown.has_value() || MonoClock::now() - stalled >= 15s;
+        },
+        60s);
+    controller.setStalled(false);
+    const MonoClock::time_point released = MonoClock::now();
+    const bool cleared = pumpUntil([] { return !showsNotAnswering(); }, 30s);
+    report(name, QStringLiteral("stall shown after"), shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"),
+           QStringLiteral("<= 3000 ms"));
+    report(name, QStringLiteral("notice gone after the stall"),
+           cleared ? msText(MonoClock::now() - released) : QStringLiteral("not within 30 s"));
+    reportPings(name, pings.over(workStart, MonoClock::now()));
+    report(name, QStringLiteral("login held"), marks.lost || session.loginLost() ? QStringLiteral("no") : QStringLiteral("yes"),
+           QStringLiteral("yes"));
+}
+
+// A quiet controller (as far-quiet) whose link slows from 300 to 500 ms each way during the work,
+// at once, as a hop rerouted: the silence limit follows, no notice while it answers.
+void farSlowing(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("far-slowing");
+    Session session;
+    makeQuiet(session);
+    if (!session.openLoggedIn(name, 300ms, settings.loginTimeout, settings.quick ? 90s : 180s))
+        return;
+    ControllerDouble& controller = *session.controller;
+    Marks marks(session);
+    const MonoClock::time_point workStart = MonoClock::now();
+    workFor(marks, settings.quick ? 10s : 20s);
+    const int marksBefore = marks.count;
+    const MonoClock::time_point slowed = MonoClock::now();
+    session.link->setDelay(500ms);
+    workFor(marks, settings.quick ? 20s : 40s);
+    const MonoClock::time_point workEnd = MonoClock::now();
+    report(name, QStringLiteral("not answering shown before the link slowed"),
+           QStringLiteral("%1 (in %2 s at 300 ms each way)")
+               .arg(marksBefore)
+               .arg(millis(slowed - workStart) / 1000.0, 0, 'f', 0),
+           QStringLiteral("0"));
+    report(name, QStringLiteral("not answering shown after the link slowed"),
+           QStringLiteral("%1 (in %2 s at 500 ms each way; keep-alives %3, probes %4)")
+               .arg(marks.count - marksBefore)
+               .arg(millis(workEnd - slowed) / 1000.0, 0, 'f', 0)
+               .arg(keepAlivesBetween(controller, slowed, workEnd).count)
+               .arg(probesBetween(controller, slowed, workEnd).count),
+           QStringLiteral("0"));
+    reportPings(name, pings.over(workStart, workEnd));
+    report(name, QStringLiteral("login held"), marks.lost || session.loginLost() ? QStringLiteral("no") : QStringLiteral("yes"),
+           QStringLiteral("yes"));
+}
+
+// Probes a quiet controller (as far-quiet) gets per minute of normal work once the login's loads
+// settled: at 300 ms each way, where the keep-alive runs out its deadline every time; at 200 ms,
+// where it is answered in time; and at 300 ms from a controller that refuses every probe at once
+// (RESOURCE_EXHAUSTED, as an overloaded one), which is no answer, so the silence goes on.
+void quietProbes(const Settings& settings, const GuiPings& pings)
+{
+    struct Run
+    {
+        const char* label;
+        std::chrono::milliseconds delay;
+        bool refused;
+    };
+    const Run runs[] = {{"300 ms", 300ms, false}, {"200 ms", 200ms, false}, {"refused at once", 300ms, true}};
+    for (const Run& run : runs) {
+        const QString name = QStringLiteral("quiet-probes %1").arg(QString::fromLatin1(run.label));
+        Session session;
+        makeQuiet(session);
+        if (!session.openLoggedIn(name, run.delay, settings.loginTimeout, settings.quick ? 90s : 180s))
+            continue;
+        ControllerDouble& controller = *session.controller;
+        if (run.refused)
+            for (const std::string& method : ProbeMethods) {
+                CallScript refusal;
+                refusal.error = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "busy");
+                controller.script(method, refusal);
+            }
+        // The probe's pace as the client's watch has it, over the run.
+        std::optional<std::chrono::milliseconds> shortestAfter;
+        std::optional<std::chrono::milliseconds> longestAfter;
+        const auto sample = [&] {
+            if (const std::shared_ptr<ControllerWatch> watch = session.window->appData().clientChannel.watch()) {
+                const std::chrono::milliseconds after = watch->probeAfter();
+                shortestAfter = std::min(shortestAfter.value_or(after), after);
+                longestAfter = std::max(longestAfter.value_or(after), after);
+            }
+        };
+        Marks marks(session);
+        const MonoClock::time_point start = MonoClock::now();
+        workFor(marks, settings.quick ? 20s : 60s, sample);
+        const MonoClock::time_point end = MonoClock::now();
+        const Probes probes = probesBetween(controller, start, end);
+        const double minutes = millis(end - start) / 60000.0;
+        const QString pace = shortestAfter ? QStringLiteral("%1 to %2 ms").arg(shortestAfter->count()).arg(longestAfter->count())
+                                           : QStringLiteral("unknown");
+        QString target;
+        if (run.refused && shortestAfter)
+            target = QStringLiteral("<= one per probeAfter (%1 a minute)").arg(60000.0 / double(shortestAfter->count()), 0, 'f', 0);
+        else if (!run.refused && run.delay == 200ms)
+            target = QStringLiteral("0");
+        report(name, QStringLiteral("probes per minute"),
+               QStringLiteral("%1 (%2 in %3 s: %4; not answering shown %5 times)")
+                   .arg(double(probes.count) / minutes, 0, 'f', 0)
+                   .arg(probes.count)
+                   .arg(millis(end - start) / 1000.0, 0, 'f', 0)
+                   .arg(probes.methods)
+                   .arg(marks.count),
+               target);
+        report(name, QStringLiteral("shortest gap between two probes"),
+               probes.shortestGapMs ? msText(*probes.shortestGapMs) : QStringLiteral("-"),
+               QStringLiteral("probeAfter %1").arg(pace));
+        reportPings(name, pings.over(start, end));
+    }
 }
 
 // Login pressed at a controller that keeps the connection but answers nothing.
@@ -1732,6 +1973,28 @@ public:
     }
 };
 
+// Waits for the page's reads, then changes each of its fields by one step, as the operator does;
+// false, reported under `scenario`, when it cannot.
+bool changeEveryLimit(Session& session, LimitsPage& page, const QString& scenario)
+{
+    const MonoClock::time_point opened = MonoClock::now();
+    if (!session.settle(opened, 1s, 30s)) {
+        report(scenario, QStringLiteral("run"), QStringLiteral("failed: the page's reads did not settle"));
+        return false;
+    }
+    for (int row = 0; row < LimitsPage::Setters; ++row) {
+        auto* box = page.findChild<QDoubleSpinBox*>(QStringLiteral("limit%1").arg(row));
+        if (!box || !box->isEnabled()) {
+            report(scenario, QStringLiteral("run"), QStringLiteral("failed: no field limit%1").arg(row));
+            return false;
+        }
+        box->setFocus();
+        box->setValue(box->value() < box->maximum() ? box->value() + 1 : box->value() - 1);
+        emit box->editingFinished();
+    }
+    return true;
+}
+
 // 300 ms each way; a page of twelve setters changed and applied, and Standby (azimuth) pressed
 // once the first setter reached the controller: the Standby goes out after the setter out, not
 // after all twelve.
@@ -1744,28 +2007,15 @@ void pressAfterApply(const Settings& settings, const GuiPings& pings)
         return;
     LimitsPage page(session.window->appData());
     page.show();
-    const MonoClock::time_point opened = MonoClock::now();
-    if (!session.settle(opened, 1s, 30s)) {
-        report(name, QStringLiteral("run"), QStringLiteral("failed: the page's reads did not settle"));
+    if (!changeEveryLimit(session, page, name))
         return;
-    }
-    for (int row = 0; row < LimitsPage::Setters; ++row) {
-        auto* box = page.findChild<QDoubleSpinBox*>(QStringLiteral("limit%1").arg(row));
-        if (!box || !box->isEnabled()) {
-            report(name, QStringLiteral("run"), QStringLiteral("failed: no field limit%1").arg(row));
-            return;
-        }
-        box->setFocus();
-        box->setValue(box->value() < box->maximum() ? box->value() + 1 : box->value() - 1);
-        emit box->editingFinished();
-    }
     auto* button = page.findChild<QPushButton*>(QStringLiteral("applyButton"));
     QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az);
     if (!button || !button->isEnabled() || !standby) {
         report(name, QStringLiteral("run"), QStringLiteral("failed: Apply or Standby not enabled"));
         return;
     }
-    const std::string setLimit = "/Zelvorin.Norvex.Motion.GrpcService/SetLimit";
+    const std::string& setLimit = SetLimitPath;
     const auto settersSince = [&](MonoClock::time_point since) {
         int count = 0;
         for (const RecordedCall& call : session.controller->calls(setLimit))
@@ -1811,6 +2061,60 @@ void pressAfterApply(const Settings& settings, const GuiPings& pings)
                     : QStringLiteral("not within %1 s").arg(millis(end - applied) / 1000.0, 0, 'f', 0));
     report(name, QStringLiteral("refusals shown"), QString::number(reports.count), QStringLiteral("0"));
     reportPings(name, pings.over(applied, end));
+}
+
+// 300 ms each way; the page of twelve setters changed, and Apply pressed as the controller
+// stalls: the Apply is reported within the silence limit and a second, and nothing the report
+// gave up reaches the controller later. The stall ends once the report is shown, so a setter
+// still queued would go out then.
+void applyIntoStall(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("apply-into-stall");
+    const std::chrono::milliseconds delay = 300ms;
+    Session session;
+    if (!session.openLoggedIn(name, delay, settings.loginTimeout, 90s))
+        return;
+    ControllerDouble& controller = *session.controller;
+    LimitsPage page(session.window->appData());
+    page.show();
+    if (!changeEveryLimit(session, page, name))
+        return;
+    auto* button = page.findChild<QPushButton*>(QStringLiteral("applyButton"));
+    if (!button || !button->isEnabled()) {
+        report(name, QStringLiteral("run"), QStringLiteral("failed: Apply not enabled"));
+        return;
+    }
+    const std::shared_ptr<ControllerWatch> watch = session.window->appData().clientChannel.watch();
+    const std::chrono::milliseconds limit = watch ? watch->silenceLimit() : std::chrono::milliseconds(0);
+    ReportCatcher reports;
+    const MonoClock::time_point stalled = MonoClock::now();
+    controller.setStalled(true);
+    button->click();
+    pumpUntil([&] { return reports.first.has_value(); }, 60s);
+    controller.setStalled(false);
+    const MonoClock::time_point released = MonoClock::now();
+    // Long enough for anything still queued to reach the controller: a few round trips.
+    const QPointer<QPushButton> apply(button);
+    pumpUntil([&] { return MonoClock::now() - released >= 5s && (!apply || apply->isEnabled()); }, 30s);
+    int reached = 0;
+    int afterReport = 0;
+    for (const RecordedCall& call : controller.calls(SetLimitPath)) {
+        if (call.arrived < stalled)
+            continue;
+        ++reached;
+        // Sent after the report was shown: it reached the double more than one way after it.
+        afterReport += reports.first && call.arrived > *reports.first + delay ? 1 : 0;
+    }
+    report(name, QStringLiteral("Apply reported after the stall began"),
+           reports.first ? QStringLiteral("%1 (\"%2\")").arg(msText(*reports.first - stalled), reports.text.left(100))
+                         : QStringLiteral("not within 60 s"),
+           limit.count() > 0 ? QStringLiteral("<= the silence limit and a second (%1)").arg(msText(limit + 1000ms))
+                 : QStringLiteral("<= the silence limit and a second"));
+    report(name, QStringLiteral("setters at the controller after the report"),
+           reports.first ? QStringLiteral("%1 (%2 of %3 reached it in all)").arg(afterReport).arg(reached).arg(LimitsPage::Setters)
+                         : QStringLiteral("- (no report)"),
+           QStringLiteral("0"));
+    reportPings(name, pings.over(stalled, MonoClock::now()));
 }
 
 // 200 ms each way; the azimuth in Manual under the joystick, held and moved for 10 s, then released.
@@ -1953,6 +2257,10 @@ int main(int argc, char** argv)
         {QStringLiteral("far"), far},
         {QStringLiteral("far-cuts"), farCuts},
         {QStringLiteral("far-quiet"), farQuiet},
+        {QStringLiteral("far-lossy"), farLossy},
+        {QStringLiteral("far-slowing"), farSlowing},
+        {QStringLiteral("quiet-probes"), quietProbes},
+        {QStringLiteral("apply-into-stall"), applyIntoStall},
     };
     const QStringList names = {QStringLiteral("latency"),    QStringLiteral("cuts"),
                                QStringLiteral("quiet-cuts"), QStringLiteral("trickle"),
@@ -1962,7 +2270,9 @@ int main(int argc, char** argv)
                                QStringLiteral("order"),      QStringLiteral("joystick"),
                                QStringLiteral("apply"),      QStringLiteral("press-after-apply"),
                                QStringLiteral("far"),        QStringLiteral("far-cuts"),
-                               QStringLiteral("far-quiet")};
+                               QStringLiteral("far-quiet"),  QStringLiteral("far-lossy"),
+                               QStringLiteral("far-slowing"), QStringLiteral("quiet-probes"),
+                               QStringLiteral("apply-into-stall")};
     Settings settings;
     QStringList chosen;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -1973,12 +2283,14 @@ int main(int argc, char** argv)
             settings.quick = true;
         else if (argument == QStringLiteral("--login-timeout") && index + 1 < arguments.size())
             settings.loginTimeout = std::chrono::seconds(arguments[++index].toInt(&valid));
+        else if (argument == QStringLiteral("--seed") && index + 1 < arguments.size())
+            settings.seed = arguments[++index].toUInt(&valid);
         else if (scenarios.count(argument))
             chosen << argument;
         else
             valid = false;
         if (!valid) {
-            std::fprintf(stderr, "usage: bench_slowlink [--short] [--login-timeout SECONDS] [%s ...]\n",
+            std::fprintf(stderr, "usage: bench_slowlink [--short] [--login-timeout SECONDS] [--seed N] [%s ...]\n",
                          qPrintable(names.join(QLatin1Char('|'))));
             return 2;
         }

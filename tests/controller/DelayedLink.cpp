@@ -16,6 +16,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -79,14 +80,36 @@ static sockaddr_in addressOf(const std::string& host, int port)
     return address;
 }
 
-// Reads what `from` has into the direction, each chunk due `delay` after it was read.
-static void readInto(int from, Direction& direction, Clock::duration delay, bool& broken)
+// Which chunks are held longer, and for how long.
+struct Holds
+{
+    double fraction = 0.0;
+    Clock::duration shortest{};
+    Clock::duration longest{};
+    std::mt19937 draws;
+    int relayed = 0;
+    int held = 0;
+
+    Clock::duration extra()
+    {
+        ++relayed;
+        if (fraction <= 0.0 || std::uniform_real_distribution<double>(0.0, 1.0)(draws) >= fraction)
+            return Clock::duration::zero();
+        ++held;
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::nano>(
+            std::uniform_real_distribution<double>(double(shortest.count()), double(longest.count()))(draws)));
+    }
+};
+
+// Reads what `from` has into the direction, each chunk due `delay` after it was read, and some
+// later still. Only the front of the queue is written, so a chunk held longer holds those behind it.
+static void readInto(int from, Direction& direction, Clock::duration delay, Holds& holds, bool& broken)
 {
     char buffer[ReadSize];
     while (!direction.readEnded && direction.queued < QueueLimit) {
         const ssize_t count = ::recv(from, buffer, sizeof buffer, 0);
         if (count > 0) {
-            direction.queue.push_back({Clock::now() + delay, std::string(buffer, size_t(count))});
+            direction.queue.push_back({Clock::now() + delay + holds.extra(), std::string(buffer, size_t(count))});
             direction.queued += size_t(count);
             continue;
         }
@@ -145,10 +168,16 @@ struct DelayedLink::Relay
     bool quit = false;
     bool cutRequested = false;
     std::optional<Clock::time_point> refuseUntil; // refusing while set; max() for no end
+    std::optional<Holds> nextHolds;               // taken over by the relay's thread
+
+    // The relay's thread's own.
+    Holds holds;
 
     std::atomic_int open{0};
     std::atomic_int accepted{0};
     std::atomic_int refused{0};
+    std::atomic_int relayed{0};
+    std::atomic_int held{0};
 };
 
 DelayedLink::DelayedLink(std::string target, std::chrono::milliseconds oneWayDelay)
@@ -244,6 +273,31 @@ std::chrono::milliseconds DelayedLink::delay() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(delayNs.load()));
 }
 
+void DelayedLink::setHolds(double fraction, std::chrono::milliseconds shortest, std::chrono::milliseconds longest,
+                           std::uint32_t seed)
+{
+    Holds next;
+    next.fraction = std::clamp(fraction, 0.0, 1.0);
+    next.shortest = std::max(std::chrono::milliseconds(0), std::min(shortest, longest));
+    next.longest = std::max(next.shortest, std::chrono::duration_cast<Clock::duration>(longest));
+    next.draws.seed(seed);
+    {
+        std::lock_guard lock(relay->mutex);
+        relay->nextHolds = std::move(next);
+    }
+    wake();
+}
+
+int DelayedLink::relayedChunks() const
+{
+    return relay->relayed;
+}
+
+int DelayedLink::heldChunks() const
+{
+    return relay->held;
+}
+
 void DelayedLink::cut(std::chrono::milliseconds refuseFor)
 {
     {
@@ -297,6 +351,12 @@ void DelayedLink::run()
             if (r.quit)
                 return;
             cutNow = std::exchange(r.cutRequested, false);
+            if (r.nextHolds) {
+                r.nextHolds->relayed = r.holds.relayed;
+                r.nextHolds->held = r.holds.held;
+                r.holds = std::move(*r.nextHolds);
+                r.nextHolds.reset();
+            }
         }
         if (cutNow) {
             for (Connection& connection : r.connections) {
@@ -381,14 +441,16 @@ void DelayedLink::run()
                 connection.connecting = false;
             }
             if (clientReady & (POLLIN | POLLHUP | POLLERR))
-                readInto(connection.client, connection.up, delay, connection.broken);
+                readInto(connection.client, connection.up, delay, r.holds, connection.broken);
             if (!connection.connecting && (serverReady & (POLLIN | POLLHUP | POLLERR)))
-                readInto(connection.server, connection.down, delay, connection.broken);
+                readInto(connection.server, connection.down, delay, r.holds, connection.broken);
             if (!connection.connecting && !connection.broken)
                 writeFrom(connection.up, connection.server, connection.broken);
             if (!connection.broken)
                 writeFrom(connection.down, connection.client, connection.broken);
         }
+        r.relayed = r.holds.relayed;
+        r.held = r.holds.held;
 
         if (polled[1].revents & POLLIN) {
             bool refusing = false;

@@ -13,7 +13,8 @@ namespace Zelvorin::Testing {
 // that holds every chunk it reads for a one-way delay before it writes it on, both ways, and that
 // can be cut. Bytes pass unchanged, TLS included, and the client still dials 127.0.0.1, the
 // address the double's certificate names. The kernel completes the TCP handshake at once; every
-// byte after it, and an orderly close, comes the delay later; a reset passes at once.
+// byte after it, and an orderly close, comes the delay later; a reset passes at once. It can also
+// be lossy as TCP over a lossy hop looks from above (`setHolds`).
 class DelayedLink
 {
 public:
@@ -38,6 +39,15 @@ public:
     // Applies to what is read from now on; what is on its way keeps its time.
     void setDelay(std::chrono::milliseconds oneWay);
     std::chrono::milliseconds delay() const;
+    // Holds `fraction` (0 to 1) of the chunks read from now on, each way, a further random time
+    // between `shortest` and `longest`, as a retransmission does: the bytes keep their order, so a
+    // held chunk holds everything behind it in its direction. The draws follow `seed`, so the
+    // same traffic is held alike in another run. 0 holds none.
+    void setHolds(double fraction, std::chrono::milliseconds shortest, std::chrono::milliseconds longest,
+                  std::uint32_t seed = 1);
+    // Chunks read since the first start, and those of them held longer.
+    int relayedChunks() const;
+    int heldChunks() const;
 
     // Drops every connection at once (both ends see a reset) and refuses new ones for
     // `refuseFor`, as a link that goes down and comes back.

@@ -20,7 +20,15 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <future>
+#include <thread>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -94,6 +102,7 @@ private slots:
     void stallHoldsCallsUntilReleased();
     void linkDelaysEachWay();
     void linkCutDropsAndRefuses();
+    void linkHoldsSomeChunksLongerInOrder();
 
 private:
     std::string token() { return controller->issueToken("operator"); }
@@ -1089,6 +1098,98 @@ void TestControllerDouble::linkCutDropsAndRefuses()
     QVERIFY(channel->WaitForStateChange(GRPC_CHANNEL_READY, std::chrono::system_clock::now() + 10s));
     QCOMPARE(udpPort(true), grpc::StatusCode::OK);
     QCOMPARE(link.acceptedConnections(), 3);
+}
+
+// A lossy link holds about the fraction of chunks asked a further while, and what is behind a held
+// chunk waits for it: every byte arrives, in order, as over TCP; with none asked nothing is late.
+void TestControllerDouble::linkHoldsSomeChunksLongerInOrder()
+{
+    struct Row
+    {
+        const char* name;
+        double fraction;
+    };
+    const Row rows[] = {{"none", 0.0}, {"a tenth", 0.1}};
+    constexpr int Messages = 300;
+    constexpr size_t Size = 64;
+    const auto shortest = 300ms;
+    const auto longest = 500ms;
+    using Clock = std::chrono::steady_clock;
+    for (const Row& row : rows) {
+        // A plain TCP server behind the link.
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        DelayedLink link("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+        link.setHolds(row.fraction, shortest, longest, 7);
+        QVERIFY2(link.start(), row.name);
+
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in linkAddress = address;
+        linkAddress.sin_port = htons(uint16_t(link.port()));
+        QVERIFY(::connect(client, reinterpret_cast<sockaddr*>(&linkAddress), sizeof linkAddress) == 0);
+        pollfd waiting{listener, POLLIN, 0};
+        QVERIFY2(::poll(&waiting, 1, 10000) == 1, row.name);
+        const int server = ::accept(listener, nullptr, nullptr);
+        QVERIFY(server >= 0);
+
+        // The server reads to the end, noting when each message is whole.
+        std::string received;
+        std::vector<Clock::time_point> arrived;
+        std::thread reader([&] {
+            char buffer[4096];
+            pollfd readable{server, POLLIN, 0};
+            while (::poll(&readable, 1, 10000) == 1) {
+                const ssize_t count = ::recv(server, buffer, sizeof buffer, 0);
+                if (count <= 0)
+                    break;
+                received.append(buffer, size_t(count));
+                while (arrived.size() < received.size() / Size)
+                    arrived.push_back(Clock::now());
+            }
+        });
+        std::string sent;
+        std::vector<Clock::time_point> sentAt;
+        for (int index = 0; index < Messages; ++index) {
+            std::string message(Size, char('a' + index % 26));
+            std::memcpy(message.data(), &index, sizeof index);
+            sentAt.push_back(Clock::now());
+            if (::send(client, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size()))
+                break;
+            sent += message;
+            std::this_thread::sleep_for(2ms);
+        }
+        ::shutdown(client, SHUT_WR);
+        reader.join();
+        ::close(server);
+        ::close(client);
+        ::close(listener);
+
+        QCOMPARE(sent.size(), Messages * Size);
+        QVERIFY2(received == sent, row.name);
+        int late = 0;
+        for (int index = 0; index < Messages; ++index)
+            late += arrived[size_t(index)] - sentAt[size_t(index)] >= shortest ? 1 : 0;
+        const int relayed = link.relayedChunks();
+        const int held = link.heldChunks();
+        QVERIFY2(relayed >= Messages / 2, qPrintable(QString::number(relayed)));
+        if (row.fraction == 0.0) {
+            QCOMPARE(held, 0);
+            QCOMPARE(late, 0);
+        } else {
+            const double expected = row.fraction * relayed;
+            QVERIFY2(held >= 0.5 * expected && held <= 1.5 * expected,
+                     qPrintable(QStringLiteral("%1 of %2 held").arg(held).arg(relayed)));
+            // Each held chunk came late (what waited behind it too, mostly).
+            QVERIFY2(late >= held, qPrintable(QStringLiteral("%1 late, %2 held").arg(late).arg(held)));
+        }
+    }
 }
 
 NORVEX_GUILESS_TEST_MAIN(TestControllerDouble)
