@@ -1,6 +1,13 @@
 #include "app/BackgroundCommand.h"
 
+#include "connection/ClientChannel.h"
+
+#include <QMutex>
+#include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 namespace Zelvorin {
 
@@ -16,46 +23,244 @@ BackgroundCommands& BackgroundCommands::of(AppData& data, QObject* owner)
     return *new BackgroundCommands(data, owner);
 }
 
-struct BackgroundCommands::Steps
+CommandKeys CommandKeys::axis(int axis)
 {
-    int count = 0;
-    std::function<bool(int)> call;
+    CommandKeys keys;
+    // Both axes change each of them.
+    for (int one : {0, 1})
+        if (axis == one || axis == 2)
+            keys.ids << "axis/" + QByteArray::number(one);
+    return keys;
+}
+
+CommandKeys& CommandKeys::operator+=(const CommandKeys& other)
+{
+    for (const QByteArray& id : other.ids)
+        if (!ids.contains(id))
+            ids << id;
+    return *this;
+}
+
+bool CommandKeys::meets(const CommandKeys& other) const
+{
+    return std::any_of(ids.cbegin(), ids.cend(), [&other](const QByteArray& id) { return other.ids.contains(id); });
+}
+
+// One sequence: the GUI thread gives its steps and ends it; the step out records what became of
+// it and reads whether a later command overtook it.
+struct CommandSequences::Sequence
+{
+    enum class Became { NotSent, Answered, Unanswered };
+
+    QString name;
+    QString host;
+    QList<CommandStep> steps;
     std::function<void()> finished;
-    std::function<QString(int)> name;
-    QPointer<QWidget> control;
     std::function<void()> dropped;
-    int next = 0; // GUI thread
+    QPointer<BackgroundCommands> giver;
+    quint64 serial = 0;
+    int next = 0;      // GUI thread
+    bool over = false; // GUI thread
+
+    mutable QMutex mutex;
+    QHash<int, QString> overtakenBy;
+    QList<Became> became;
+
+    // Off the GUI thread, inside the step's job: whether the steps go on.
+    bool run(int index);
+    void note(int index, const CallCancel& calls);
+    std::optional<QString> overtaken(int index) const;
+    // "Answered: …. Not answered: …. Not sent: …." of its steps, for the log.
+    QString outcome() const;
 };
 
-bool BackgroundCommands::sendSteps(int count, std::function<bool(int)> call, std::function<void()> finished,
-                                   std::function<QString(int)> name, QWidget* control, std::function<void()> dropped)
+std::optional<QString> CommandSequences::Sequence::overtaken(int index) const
 {
-    if (count <= 0 || (control && repeats(control)))
+    QMutexLocker lock(&mutex);
+    const auto found = overtakenBy.constFind(index);
+    return found == overtakenBy.cend() ? std::nullopt : std::optional<QString>(found.value());
+}
+
+void CommandSequences::Sequence::note(int index, const CallCancel& calls)
+{
+    QMutexLocker lock(&mutex);
+    became[index] = !calls.hasSent()        ? Became::NotSent
+                    : calls.hasUnanswered() ? Became::Unanswered
+                                            : Became::Answered;
+}
+
+bool CommandSequences::Sequence::run(int index)
+{
+    CallCancel* calls = CallCancel::current();
+    // Refused before it began: it waited behind a call that ran out under the mark.
+    const bool behindStall = calls->refusal().has_value();
+    if (const std::optional<QString> by = overtaken(index); by && !behindStall)
+        calls->refuse(ConnectionSession::notSentOvertaken(*by));
+    bool goOn = steps.at(index).call();
+    note(index, *calls);
+    if (!behindStall && !calls->ranOutUnderMark())
+        return goOn;
+    // A sequence into a stall ends here: the rest would each wait out the same silence. It is
+    // not sent and fails at once, so the report comes now.
+    for (int rest = index + 1; goOn && rest < steps.size(); ++rest) {
+        CallCancel unsent;
+        const std::optional<QString> by = overtaken(rest);
+        unsent.refuse(by ? ConnectionSession::notSentOvertaken(*by) : ConnectionSession::notSentStalled());
+        if (!by)
+            ConnectionSession::sayNotAnswering(host, steps.at(rest).name);
+        const CallCancel::Scope scope(&unsent);
+        goOn = steps.at(rest).call();
+        note(rest, unsent);
+    }
+    return false;
+}
+
+QString CommandSequences::Sequence::outcome() const
+{
+    QStringList answered;
+    QStringList unanswered;
+    QStringList notSent;
+    const QString prefix = name + QStringLiteral(": ");
+    QMutexLocker lock(&mutex);
+    for (int index = 0; index < steps.size(); ++index) {
+        QString step = steps.at(index).name;
+        if (step.startsWith(prefix))
+            step = step.mid(prefix.size());
+        switch (became.value(index, Became::NotSent)) {
+        case Became::Answered: answered << step; break;
+        case Became::Unanswered: unanswered << step; break;
+        case Became::NotSent: notSent << step; break;
+        }
+    }
+    QStringList said;
+    if (!answered.isEmpty())
+        said << QStringLiteral("Answered: %1.").arg(answered.join(QStringLiteral(", ")));
+    if (!unanswered.isEmpty())
+        said << QStringLiteral("Not answered: %1.").arg(unanswered.join(QStringLiteral(", ")));
+    if (!notSent.isEmpty())
+        said << QStringLiteral("Not sent: %1.").arg(notSent.join(QStringLiteral(", ")));
+    return said.join(QLatin1Char(' '));
+}
+
+CommandSequences::CommandSequences(AppData& data, QObject* session)
+    : BackgroundJobs(data, session)
+{
+}
+
+CommandSequences& CommandSequences::of(AppData& data)
+{
+    if (auto* found = data.session.findChild<CommandSequences*>(QString(), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new CommandSequences(data, &data.session);
+}
+
+void CommandSequences::give(const std::shared_ptr<Sequence>& sequence)
+{
+    const int index = sequence->next++;
+    if (index == 0) {
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](const std::weak_ptr<Sequence>& kept) {
+                                     const std::shared_ptr<Sequence> held = kept.lock();
+                                     return !held || held->over;
+                                 }),
+                  out.end());
+        out << sequence;
+    }
+    // Given from the landing of the step before, so a step is always one of the session the
+    // first was given in: that session's end drops the step out before it lands, and the rest.
+    const QPointer<CommandSequences> self(this);
+    start(
+        &TaskRunner::startCommand, sequence->steps.at(index).name, [sequence, index] { return sequence->run(index); },
+        [this, sequence](bool goOn) { landed(sequence, goOn); },
+        [self, sequence] {
+            if (self)
+                self->dropped(sequence);
+        });
+}
+
+void CommandSequences::landed(const std::shared_ptr<Sequence>& sequence, bool goOn)
+{
+    if (sequence->over)
+        return;
+    if (goOn && sequence->next < sequence->steps.size()) {
+        give(sequence);
+        return;
+    }
+    sequence->over = true;
+    if (BackgroundCommands* giver = sequence->giver) {
+        giver->finished(sequence->serial);
+        if (sequence->finished)
+            sequence->finished();
+    } else {
+        // Its owner went (a page closed): the report went with it, the log keeps what happened.
+        ConnectionSession::sayOutcome(sequence->host, sequence->name, sequence->outcome());
+    }
+}
+
+void CommandSequences::dropped(const std::shared_ptr<Sequence>& sequence)
+{
+    if (sequence->over)
+        return;
+    sequence->over = true;
+    // The session named the step out; those after it were never given.
+    for (int index = sequence->next; index < sequence->steps.size(); ++index)
+        ConnectionSession::sayDropped(sequence->host, sequence->steps.at(index).name, false);
+    if (BackgroundCommands* giver = sequence->giver) {
+        giver->finished(sequence->serial);
+        if (sequence->dropped)
+            sequence->dropped();
+    }
+}
+
+void CommandSequences::overtake(const CommandKeys& changes, const QString& by)
+{
+    if (changes.isEmpty())
+        return;
+    const QString later = by.isEmpty() ? tr("a later command") : by;
+    for (const std::weak_ptr<Sequence>& kept : std::as_const(out)) {
+        const std::shared_ptr<Sequence> sequence = kept.lock();
+        if (!sequence || sequence->over)
+            continue;
+        // Steps given already go out before the later command; those still to give would follow it.
+        for (int index = sequence->next; index < sequence->steps.size(); ++index) {
+            if (!sequence->steps.at(index).changes.meets(changes))
+                continue;
+            QMutexLocker lock(&sequence->mutex);
+            if (sequence->overtakenBy.contains(index))
+                continue;
+            sequence->overtakenBy.insert(index, later);
+            lock.unlock();
+            ConnectionSession::sayOvertaken(sequence->host, sequence->steps.at(index).name, later);
+        }
+    }
+}
+
+bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps, std::function<void()> finished,
+                                   QWidget* control, std::function<void()> dropped)
+{
+    if (steps.isEmpty() || (control && repeats(control)))
         return false;
-    auto steps = std::make_shared<Steps>();
-    steps->count = count;
-    steps->call = std::move(call);
-    steps->finished = std::move(finished);
-    steps->name = std::move(name);
-    steps->control = control;
-    steps->dropped = std::move(dropped);
-    sendStep(steps);
+    CommandKeys changes;
+    for (const CommandStep& step : std::as_const(steps))
+        changes += step.changes;
+    overtake(changes, name);
+    auto sequence = std::make_shared<CommandSequences::Sequence>();
+    sequence->name = name;
+    sequence->host = data.clientChannel.host();
+    sequence->became = QList<CommandSequences::Sequence::Became>(steps.size());
+    sequence->steps = std::move(steps);
+    sequence->finished = std::move(finished);
+    sequence->dropped = std::move(dropped);
+    sequence->giver = this;
+    sequence->serial = ++lastSerial;
+    given(sequence->serial, control);
+    CommandSequences::of(data).give(sequence);
     return true;
 }
 
-// Given from the landing of the step before, so a step is always one of the session the first was
-// given in: that session's end drops the step out before it lands, and with it the rest.
-void BackgroundCommands::sendStep(const std::shared_ptr<Steps>& steps)
+void BackgroundCommands::overtake(const CommandKeys& changes, const QString& by)
 {
-    const int index = steps->next++;
-    start([steps, index] { return steps->call(index); },
-          [this, steps](bool goOn) {
-              if (goOn && steps->next < steps->count)
-                  sendStep(steps);
-              else
-                  steps->finished();
-          },
-          {steps->name ? steps->name(index) : QString(), steps->control.data(), steps->dropped});
+    CommandSequences::of(data).overtake(changes, by);
 }
 
 bool BackgroundCommands::busy(const QWidget* control) const

@@ -5,23 +5,65 @@
 #include "Zelvorin/Core/Status.h"
 
 #include <QCursor>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace Zelvorin {
 
 // What the calls of one command answered, with the label of each, carried to the GUI thread.
 using CommandLines = QList<QPair<QString, Core::Status>>;
+
+// What a command changes on the controller: the mode or a move of an axis, a setting (its setter
+// with the keys it is sent for). A later command that changes any of it overtakes the steps of an
+// earlier sequence that have not gone out.
+class CommandKeys
+{
+public:
+    CommandKeys() = default;
+
+    // The mode or a move of `axis` (0 azimuth, 1 elevation, 2 both).
+    static CommandKeys axis(int axis);
+    // The setting that `set` sends for `key…`, whoever sends it (a page's Apply, a wizard's press).
+    template <class Service, class... Set, class... Key>
+    static CommandKeys setter(Core::Status (Service::*set)(Set...), const Key&... key)
+    {
+        QByteArray id(typeid(Service).name());
+        id.append(reinterpret_cast<const char*>(&set), qsizetype(sizeof set));
+        (id.append('/').append(keyText(key)), ...);
+        CommandKeys keys;
+        keys.ids << id;
+        return keys;
+    }
+
+    CommandKeys& operator+=(const CommandKeys& other);
+    bool meets(const CommandKeys& other) const;
+    bool isEmpty() const { return ids.isEmpty(); }
+
+private:
+    template <class Key>
+    static QByteArray keyText(const Key& key)
+    {
+        if constexpr (std::is_enum_v<Key> || std::is_integral_v<Key>)
+            return QByteArray::number(qint64(key));
+        else
+            return QVariant::fromValue(key).toString().toUtf8();
+    }
+
+    QList<QByteArray> ids;
+};
 
 // The rules of one command, as options of its job.
 struct CommandOptions
@@ -37,7 +79,22 @@ struct CommandOptions
     // Runs instead of `land` when the session's end drops the command, while the commands' object
     // lives (a control given back).
     std::function<void()> dropped = {};
+    // What it changes (the mode buttons, moves, setters): the steps of earlier sequences that
+    // would change the same and have not gone out are not sent.
+    CommandKeys changes = {};
 };
+
+// One step of a sequence: what it was (the log's name, "Move to the Sun: the sun's position"),
+// what it changes, and its calls, off the GUI thread; false ends the sequence there (a read that
+// failed).
+struct CommandStep
+{
+    QString name;
+    CommandKeys changes;
+    std::function<bool()> call;
+};
+
+class CommandSequences;
 
 // The commands an owner (a panel, view, dialog or form) sends for the operator, as jobs on the
 // channel's command line: one at a time, in the order they were given, whichever owner gave them,
@@ -65,6 +122,7 @@ public:
     {
         if (options.control && repeats(options.control))
             return false;
+        overtake(options.changes, options.name);
         start(std::move(call), std::move(land), std::move(options));
         return true;
     }
@@ -79,14 +137,18 @@ public:
                           std::move(land), std::move(options));
     }
 
-    // Calls that go out a job each, in order, the next given once the one before landed, so a
-    // command given meanwhile waits for the call then out only. `call(index)` runs off the GUI
-    // thread and returns whether the steps go on; `finished()` runs on the GUI thread after the
-    // last step, or after one that ended them. `name(index)` names each step in the log; the
-    // session's end drops the step out and gives none after it (`dropped` runs). False when
-    // nothing was sent (no steps, a repeated press).
-    bool sendSteps(int count, std::function<bool(int)> call, std::function<void()> finished,
-                   std::function<QString(int)> name, QWidget* control = nullptr, std::function<void()> dropped = {});
+    // One intent of several calls (a press, an Apply's setters), `name` as the operator knows it:
+    // its steps go out a job each, in order, the next given once the one before landed, so a
+    // command given meanwhile waits for the call then out only. The steps belong to the session,
+    // not to this object: they go on when its owner goes. A later command that changes what a
+    // step not yet given would change overtakes that step: it is not sent, its calls fail saying
+    // by what, and the log says so. A step whose call ran out under the mark ends the sequence:
+    // the rest is not sent and fails at once. `finished()` runs on the GUI thread after the last
+    // step, or after one that ended them, while this object lives; otherwise the log says what
+    // became of it. The session's end drops the step out and gives none after it (`dropped`
+    // runs). False when nothing was sent (no steps, a repeated press).
+    bool sendSteps(const QString& name, QList<CommandStep> steps, std::function<void()> finished,
+                   QWidget* control = nullptr, std::function<void()> dropped = {});
 
     // A command of this owner is out.
     bool busy() const { return !outstanding.isEmpty(); }
@@ -99,8 +161,9 @@ signals:
     void busyChanged(bool busy);
 
 private:
-    struct Steps;
-    void sendStep(const std::shared_ptr<Steps>& steps);
+    friend class CommandSequences;
+    // The steps of earlier sequences that a command given now overtakes.
+    void overtake(const CommandKeys& changes, const QString& by);
 
     template <class Call, class Land>
     void start(Call call, Land land, CommandOptions options)
@@ -130,6 +193,29 @@ private:
     quint64 lastSerial = 0;
     // Every command out, with the control that gave it (none for a command of the owner's).
     QHash<quint64, QPointer<QWidget>> outstanding;
+};
+
+// The sequences of a session (BackgroundCommands::sendSteps): their steps are its jobs, given
+// from the landing of the one before whatever became of the owner that gave them; one per
+// session object, its child.
+class CommandSequences : public BackgroundJobs
+{
+    Q_OBJECT
+
+public:
+    static CommandSequences& of(AppData& data);
+
+    struct Sequence;
+    void give(const std::shared_ptr<Sequence>& sequence);
+    void overtake(const CommandKeys& changes, const QString& by);
+
+private:
+    CommandSequences(AppData& data, QObject* session);
+
+    void landed(const std::shared_ptr<Sequence>& sequence, bool goOn);
+    void dropped(const std::shared_ptr<Sequence>& sequence);
+
+    QList<std::weak_ptr<Sequence>> out;
 };
 
 } // namespace Zelvorin

@@ -19,8 +19,21 @@ void SessionJob::work()
         notBegun();
         return;
     }
+    // Given before a call of the line ran out under the mark, it would wait out the same silence:
+    // it ends at once, unsent, and says so as its calls fail.
+    if (data.session.isBehindStall(*job)) {
+        job->calls().refuse(ConnectionSession::notSentStalled());
+        if (!job->name.isEmpty())
+            ConnectionSession::sayNotAnswering(job->host, job->name);
+    }
     const CallCancel::Scope scope(&job->calls());
     execute(job->calls());
+}
+
+void SessionJob::callsEnded()
+{
+    if (job->linedUp != 0 && job->calls().ranOutUnderMark())
+        data.session.stalledAt(job->linedUp);
 }
 
 void SessionJob::cancelling()

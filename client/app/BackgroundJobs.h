@@ -40,6 +40,9 @@ protected:
     virtual void execute(CallCancel& calls) = 0;
     // On the pool thread, for a job dropped before it began.
     virtual void notBegun() {}
+    // On the pool thread, once its calls came back and before it lands: a call of a job of the
+    // command line that ran out under the mark ends what waits behind it.
+    void callsEnded();
 
 private:
     void work() final;
@@ -82,6 +85,7 @@ protected:
         using Result = std::decay_t<std::invoke_result_t<Call&>>;
         if constexpr (std::is_void_v<Result>) {
             call();
+            callsEnded();
             data.session.post([ticket = ticket(), owner = owner, land = std::move(land)]() mutable {
                 if (owner && ticket->land())
                     land();
@@ -90,6 +94,7 @@ protected:
             });
         } else {
             auto result = std::make_shared<Result>(call());
+            callsEnded();
             data.session.post([ticket = ticket(), owner = owner, land = std::move(land), unlanded = std::move(unlanded),
                                result]() mutable {
                 if (owner && ticket->land()) {
@@ -137,6 +142,9 @@ public:
         auto* job = new Detail::Job<Run, Land, Unlanded>(data, std::move(name), std::move(onDropped), this,
                                                          std::move(run), std::move(land), std::move(unlanded));
         std::shared_ptr<JobTicket> ticket = job->ticket();
+        // One at a time, in the order given: what waits there behind a stall is not sent.
+        if (pool == &TaskRunner::startCommand)
+            data.session.lineUp(*ticket);
         track(ticket);
         (data.tasks.*pool)(job);
         return ticket;

@@ -52,6 +52,35 @@ void ConnectionSession::enlist(const std::shared_ptr<JobTicket>& job)
     jobs.push_back(job);
     if (!channel.host().isEmpty())
         host = channel.host();
+    job->host = host;
+}
+
+void ConnectionSession::lineUp(JobTicket& job)
+{
+    job.linedUp = ++linedUp;
+}
+
+void ConnectionSession::stalledAt(quint64 place)
+{
+    // Everything given until now: what the operator gives next goes out again.
+    quint64 was = stallBefore.load();
+    const quint64 until = std::max(place, linedUp.load());
+    while (was < until && !stallBefore.compare_exchange_weak(was, until)) {}
+}
+
+bool ConnectionSession::isBehindStall(const JobTicket& job) const
+{
+    return job.linedUp != 0 && job.linedUp <= stallBefore.load();
+}
+
+Core::Status ConnectionSession::notSentStalled()
+{
+    return Core::Status(8, tr("Not sent: the controller is not answering."));
+}
+
+Core::Status ConnectionSession::notSentOvertaken(const QString& by)
+{
+    return Core::Status(8, tr("Not sent: overtaken by %1.").arg(by));
 }
 
 void ConnectionSession::end()
@@ -103,6 +132,25 @@ void ConnectionSession::sayDropped(const QString& host, const QString& name, boo
 void ConnectionSession::sayUnfinished(const QString& host, const QString& name)
 {
     qCWarning(lcConnection).noquote().nospace() << "Not finished, the connection to " << host << " ended: " << name;
+}
+
+void ConnectionSession::sayOvertaken(const QString& host, const QString& name, const QString& by)
+{
+    qCWarning(lcConnection).noquote().nospace()
+        << "Not sent, overtaken on the connection to " << host << " by " << by << ": " << name;
+}
+
+void ConnectionSession::sayNotAnswering(const QString& host, const QString& name)
+{
+    qCWarning(lcConnection).noquote().nospace()
+        << "Not sent, the controller at " << host << " was not answering: " << name;
+}
+
+void ConnectionSession::sayOutcome(const QString& host, const QString& name, const QString& outcome)
+{
+    qCWarning(lcConnection).noquote().nospace()
+        << "Reported without its window, on the connection to " << host << ": " << name << ": "
+        << QString(outcome).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 } // namespace Zelvorin

@@ -48,6 +48,10 @@ public:
 
     const QString name;
     const Kind kind;
+    // Its place on the command line (0: not on it) and the host it was given for; set when it is
+    // given, before it runs.
+    quint64 linedUp = 0;
+    QString host;
     // The owner's bookkeeping when the session's end drops the job (a control freed, a load no
     // longer pending, what the operator must still learn handed to `tellAfterLogin`); GUI thread.
     std::function<void()> onDropped;
@@ -98,6 +102,17 @@ public:
     // reused in the next.
     quint64 serial() const { return endCount; }
 
+    // Gives `job` its place on the command line; GUI thread, before it runs.
+    void lineUp(JobTicket& job);
+    // A call of the job at `place` ran out under the mark: what was given before it and waits
+    // behind it is not sent, as it would only wait out the same silence. From the command line.
+    void stalledAt(quint64 place);
+    // The job waited behind a call that ran out under the mark; from the command line.
+    bool isBehindStall(const JobTicket& job) const;
+    // What a call the command road ended unsent returns.
+    static Core::Status notSentStalled();
+    static Core::Status notSentOvertaken(const QString& by);
+
     // Runs `tell` on the GUI thread once the next login is settled (the streams of the next
     // session started), while `receiver` lives: what the operator must still learn of a job the
     // end of its session dropped, shown over no Login and no server selection.
@@ -108,6 +123,13 @@ public:
     static void sayDropped(const QString& host, const QString& name, bool sent);
     // The same for long work that did not finish.
     static void sayUnfinished(const QString& host, const QString& name);
+    // A step of the command road not sent: a later command `by` changes what it would change.
+    static void sayOvertaken(const QString& host, const QString& name, const QString& by);
+    // A command or step not sent: it waited behind a call that ran out under the mark.
+    static void sayNotAnswering(const QString& host, const QString& name);
+    // What became of work whose owner went before its answer was shown (a press of a page that
+    // closed, an Apply's report shown alone): `outcome`, as its report would say it.
+    static void sayOutcome(const QString& host, const QString& name, const QString& outcome);
 
 private:
     ClientChannel& channel;
@@ -115,6 +137,8 @@ private:
     QString host;
     std::vector<std::weak_ptr<JobTicket>> jobs;
     quint64 endCount = 0;
+    std::atomic<quint64> linedUp{0};
+    std::atomic<quint64> stallBefore{0};
 };
 
 } // namespace Zelvorin

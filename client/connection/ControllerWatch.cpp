@@ -231,6 +231,11 @@ ControllerWatch::InFlight::~InFlight()
     watch.flights.erase(std::find(watch.flights.begin(), watch.flights.end(), this));
 }
 
+bool ControllerWatch::InFlight::ranOutUnderMark(int grpcCode) const
+{
+    return cut() == Cut::NotAnswering || (whileMarked && grpcCode == int(grpc::StatusCode::DEADLINE_EXCEEDED));
+}
+
 ControllerWatch::InFlight::Cut ControllerWatch::InFlight::cut() const
 {
     const std::lock_guard lock(watch.mutex);

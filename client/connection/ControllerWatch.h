@@ -128,6 +128,10 @@ public:
         Cut cut() const;
         // The controller was marked when the call started: it waits for the silence limit only.
         bool sentWhileMarked() const { return whileMarked; }
+        // The call, ended with `grpcCode`, ran out under the mark: the mark ended it, or it was
+        // sent while marked and its silence limit passed. What follows it is as unlikely to be
+        // answered.
+        bool ranOutUnderMark(int grpcCode) const;
 
     private:
         friend class ControllerWatch;

@@ -30,6 +30,30 @@ bool CallCancel::hasSent() const
     return sent;
 }
 
+void CallCancel::refuse(const Core::Status& reason)
+{
+    QMutexLocker lock(&mutex);
+    refused = reason;
+}
+
+std::optional<Core::Status> CallCancel::refusal() const
+{
+    QMutexLocker lock(&mutex);
+    return refused;
+}
+
+bool CallCancel::hasUnanswered() const
+{
+    QMutexLocker lock(&mutex);
+    return unanswered;
+}
+
+bool CallCancel::ranOutUnderMark() const
+{
+    QMutexLocker lock(&mutex);
+    return underMark;
+}
+
 CallCancel* CallCancel::current()
 {
     return currentCancel;
@@ -57,6 +81,17 @@ CallCancel::Guard::Guard(CallCancel* cancel, grpc::ClientContext* call)
         call->TryCancel();
     else
         cancel->sent = true;
+}
+
+void CallCancel::Guard::ended(bool answered, bool ranOut) const
+{
+    if (!cancel)
+        return;
+    QMutexLocker lock(&cancel->mutex);
+    if (!answered && cancel->sent)
+        cancel->unanswered = true;
+    if (ranOut)
+        cancel->underMark = true;
 }
 
 CallCancel::Guard::~Guard()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Zelvorin/Core/Status.h"
+
 #include <QMutex>
+
+#include <optional>
 
 namespace grpc {
 class ClientContext;
@@ -17,6 +21,16 @@ public:
     bool isCancelled() const;
     // A call watched by it went out before any cancel: the controller may have seen it.
     bool hasSent() const;
+    // From now on every call made under it fails at once with `reason`, unsent: work the command
+    // road ended before it went out (a later command overtook it, the controller stalled).
+    void refuse(const Core::Status& reason);
+    std::optional<Core::Status> refusal() const;
+    // A call watched by it went out and came back without the controller's answer (it ran out,
+    // was cut, lost its transport): the controller may have carried it out.
+    bool hasUnanswered() const;
+    // A call watched by it ran out under the mark of the controller as not answering (the mark
+    // ended it, or it was sent while marked and its silence limit passed).
+    bool ranOutUnderMark() const;
 
     // The cancel of the work running on this thread: every call made inside a `Scope` is ended by
     // it, so background work blocked on a silent controller can be stopped.
@@ -42,6 +56,10 @@ public:
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
+        // How the call ended: answered by the controller (a refusal included) or not, and
+        // whether it ran out under the mark.
+        void ended(bool answered, bool underMark) const;
+
     private:
         CallCancel* cancel;
     };
@@ -50,6 +68,9 @@ private:
     mutable QMutex mutex;
     bool cancelled = false;
     bool sent = false;
+    bool unanswered = false;
+    bool underMark = false;
+    std::optional<Core::Status> refused;
     grpc::ClientContext* context = nullptr;
 };
 

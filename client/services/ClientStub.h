@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -217,6 +218,8 @@ public:
         const auto [current, watch] = snapshot();
         if (!current)
             return result;
+        if (const std::optional<Core::Status> refused = refusal(cancel ? cancel : CallCancel::current()))
+            return *refused;
         result = initial;
         if (watch->isEnded()) {
             applyGrpcStatus(connectionEndedStatus(), result);
@@ -242,6 +245,7 @@ public:
             }
         }
         grpc::Status status = reader->Finish();
+        cancelled.ended(Detail::isAnswer(status), flight.ranOutUnderMark(status.error_code()));
         status = Detail::cutStatus(flight.cut(), status);
         Detail::reportOutcome(*watch, status);
         if (idle.expired() && !stoppedEarly && !status.ok())
@@ -301,6 +305,8 @@ private:
         const auto [current, watch] = snapshot();
         if (!current)
             return result;
+        if (const std::optional<Core::Status> refused = refusal(CallCancel::current()))
+            return *refused;
         if (watch->isEnded()) {
             result = Core::Status(0);
             applyGrpcStatus(connectionEndedStatus(), result);
@@ -319,6 +325,7 @@ private:
         const Clock::Time sentAt = watch->now();
         Reply reply;
         grpc::Status status = ((*current).*method)(&context, request, &reply);
+        cancelled.ended(Detail::isAnswer(status), gated && flight.ranOutUnderMark(status.error_code()));
         status = Detail::cutStatus(flight.cut(), status);
         // The time of an answered call bounds the round trip from above; the lowest of them is
         // close to it.
@@ -336,6 +343,12 @@ private:
         if (status.ok())
             onReply(reply);
         return result;
+    }
+
+    // What the command road ended before it went out returns at once, unsent.
+    static std::optional<Core::Status> refusal(const CallCancel* cancel)
+    {
+        return cancel ? cancel->refusal() : std::nullopt;
     }
 
     // The watch is set with every stub, so it is there whenever the stub is.

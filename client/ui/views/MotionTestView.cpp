@@ -76,7 +76,8 @@ void MotionTestView::onGoPositionClicked()
                   el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
                                          {el, motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
-                 });
+                 },
+                 {}, {}, CommandKeys::axis(AllAxes));
 }
 
 void MotionTestView::onGoPositionDeltaClicked()
@@ -87,7 +88,8 @@ void MotionTestView::onGoPositionDeltaClicked()
                   el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.movePositionRelative(Az, azimuth, 0.0, 0.0, 0.0)},
                                          {el, motion.movePositionRelative(El, elevation, 0.0, 0.0, 0.0)}};
-                 });
+                 },
+                 {}, {}, CommandKeys::axis(AllAxes));
 }
 
 void MotionTestView::onGoVelocityClicked()
@@ -98,7 +100,8 @@ void MotionTestView::onGoVelocityClicked()
                   el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.moveVelocity(Az, azimuth, 0.0, 0.0)},
                                          {el, motion.moveVelocity(El, elevation, 0.0, 0.0)}};
-                 });
+                 },
+                 {}, {}, CommandKeys::axis(AllAxes));
 }
 
 void MotionTestView::onStopClicked()

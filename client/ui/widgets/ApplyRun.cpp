@@ -2,10 +2,10 @@
 
 #include "app/AppData.h"
 #include "app/BackgroundCommand.h"
+#include "ui/widgets/CommandReport.h"
 #include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/ModalLoop.h"
-#include "connection/ConnectionLog.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -20,8 +20,15 @@ namespace Zelvorin {
 // Apply its session's end cut short still tells what was stored.
 struct ApplyRun::Relay
 {
+    struct Answer
+    {
+        // Set as the setter's job begins: until its answer is in, it may have gone out.
+        bool begun = false;
+        std::optional<Core::Status> status;
+        bool unanswered = false;
+    };
     QMutex mutex;
-    QList<std::optional<Core::Status>> results;
+    QList<Answer> results;
 };
 
 namespace {
@@ -41,6 +48,7 @@ ApplyRun::ApplyRun(AppData& data, QWidget* host, const QString& heading, QList<S
     , data(data)
     , host(host)
     , heading(heading)
+    , controller(data.clientChannel.host())
     , steps(std::move(steps))
     , relay(std::make_shared<Relay>())
 {
@@ -58,28 +66,37 @@ void ApplyRun::send(QWidget* control, QList<Job> jobs, Settle settleWith, Report
     jobCount = int(jobs.size());
     {
         QMutexLocker lock(&relay->mutex);
-        relay->results = QList<std::optional<Core::Status>>(jobs.size());
+        relay->results = QList<Relay::Answer>(jobs.size());
     }
-    QStringList names;
-    for (const Step& step : std::as_const(steps))
-        if (step.sent)
-            names << (step.name.isEmpty() ? nameOf(step.label) : step.name);
     if (jobs.isEmpty()) {
         landed(answers());
         return;
     }
     // A job per setter: a command given meanwhile goes out after the setter out, not after all of
-    // them, and the setters keep their order.
+    // them, and the setters keep their order; one that sends the same setting overtakes a setter
+    // still to go.
+    QList<CommandStep> setters;
+    for (const Step& step : std::as_const(steps)) {
+        if (!step.sent)
+            continue;
+        const int index = int(setters.size());
+        setters << CommandStep{step.name.isEmpty() ? nameOf(step.label) : step.name, step.changes,
+                               [job = jobs.value(index), shared = relay, index] {
+                                   {
+                                       QMutexLocker lock(&shared->mutex);
+                                       shared->results[index].begun = true;
+                                   }
+                                   const Core::Status result = job ? job() : Core::Status();
+                                   const CallCancel* calls = CallCancel::current();
+                                   QMutexLocker lock(&shared->mutex);
+                                   shared->results[index].status = result;
+                                   shared->results[index].unanswered = calls && calls->hasUnanswered();
+                                   return true;
+                               }};
+    }
     BackgroundCommands::of(data, this)
         .sendSteps(
-            jobCount,
-            [jobs = std::move(jobs), shared = relay](int index) {
-                const Core::Status result = jobs.at(index) ? jobs.at(index)() : Core::Status();
-                QMutexLocker lock(&shared->mutex);
-                shared->results[index] = result;
-                return true;
-            },
-            [this] { landed(answers()); }, [names](int index) { return names.value(index); }, control,
+            tr("Apply"), std::move(setters), [this] { landed(answers()); }, control,
             // Queued: the end of the session runs its drops while the connection goes, and the
             // report must not open a window from there.
             [this] {
@@ -92,10 +109,23 @@ QList<Core::Status> ApplyRun::answers() const
 {
     QList<Core::Status> results;
     QMutexLocker lock(&relay->mutex);
-    for (int index = 0; index < jobCount; ++index)
-        results << relay->results.value(index).value_or(
-            Core::Status(8, tr("Not answered before the connection went.")));
+    for (int index = 0; index < jobCount; ++index) {
+        const Relay::Answer answer = relay->results.value(index);
+        if (answer.status)
+            results << *answer.status;
+        else if (answer.begun)
+            results << Core::Status(8, tr("Not answered before the connection went."));
+        else
+            results << Core::Status(8, tr("Not sent: the connection to the controller ended."));
+    }
     return results;
+}
+
+bool ApplyRun::unanswered(int index) const
+{
+    QMutexLocker lock(&relay->mutex);
+    const Relay::Answer answer = relay->results.value(index);
+    return answer.status ? answer.unanswered : answer.begun;
 }
 
 void ApplyRun::answer(Settle settleWith, Reported reportedWith)
@@ -197,18 +227,29 @@ QString ApplyRun::outcome(const QList<Core::Status>& results) const
 {
     QStringList stored;
     QStringList notStored;
+    QStringList notAnswered;
     int next = 0;
     for (const Step& step : steps) {
         const QString name = step.name.isEmpty() ? nameOf(step.label) : step.name;
-        const bool taken = step.sent && results.value(next++, Core::Status(1)).code() == 0;
-        if (!name.isEmpty())
-            (taken ? stored : notStored) << name;
+        const int index = step.sent ? next++ : -1;
+        const bool taken = step.sent && results.value(index, Core::Status(1)).code() == 0;
+        if (name.isEmpty())
+            continue;
+        if (taken)
+            stored << name;
+        // Sent and never answered: the controller may hold it.
+        else if (step.sent && unanswered(index))
+            notAnswered << name;
+        else
+            notStored << name;
     }
     QStringList outcome;
     if (!stored.isEmpty())
         outcome << tr("Stored: %1.").arg(stored.join(QStringLiteral(", ")));
     if (!notStored.isEmpty())
         outcome << tr("Not stored: %1.").arg(notStored.join(QStringLiteral(", ")));
+    if (!notAnswered.isEmpty())
+        outcome << tr("Not answered: %1.").arg(notAnswered.join(QStringLiteral(", ")));
     return outcome.join(QLatin1Char('\n'));
 }
 
@@ -225,7 +266,10 @@ void ApplyRun::showAlone(const QList<Core::Status>& results)
     }
     dialog->setWindowModality(Qt::NonModal);
     alone = dialog;
-    qCWarning(lcConnection).noquote().nospace() << heading << ' ' << QString(outcome(results)).replace('\n', ' ');
+    QString name = Detail::commandName(heading);
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    ConnectionSession::sayOutcome(controller, name, outcome(results));
     const QPointer<ErrorDialog> shown(dialog);
     const auto show = [shown] {
         if (!shown)

@@ -58,28 +58,43 @@ bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, const QSt
     return sent;
 }
 
+// One step of a press of several calls: what it is ("the sun's position"; the log names it
+// after the press), what it changes, and its calls, off the GUI thread, which add what they
+// answered to the lines and return false to end the press there (a read that failed).
+template <class Lines>
+struct PressStep
+{
+    QString what;
+    CommandKeys changes;
+    std::function<bool(Lines&)> call;
+};
+
 // A press of several calls (a wizard's moves, its reads and then its setter) sent as `sendPress`
-// sends one, but a job per step (`BackgroundCommands::sendSteps`), so a command given meanwhile
-// waits for the step out only. A step runs off the GUI thread, adds what it answered to the lines
-// and returns false to end the press there (a read that failed); `land` gets the lines once the
-// last step landed. Steps share what they read through what they capture.
+// sends one, as one sequence of the command road (`BackgroundCommands::sendSteps`): a job per
+// step, so a command given meanwhile waits for the step out only, and a later command that
+// changes what a step still to go would change overtakes it (its calls fail saying so). The
+// steps go on when `owner` goes; `land` gets the lines once the last step landed, while `owner`
+// lives. Steps share what they read through what they capture.
 template <class Lines>
 bool sendPressSteps(AppData& data, QObject* owner, QAbstractButton* button, const QString& name,
-                    QList<std::function<bool(Lines&)>> steps, std::function<void(const Lines&)> land,
+                    QList<PressStep<Lines>> steps, std::function<void(const Lines&)> land,
                     std::function<bool()> gate = {})
 {
     const std::function<void()> release = Detail::releaseOf(button, std::move(gate));
     // Written by one step at a time on the command line, read here once the last landed.
     const auto lines = std::make_shared<Lines>();
-    const int count = int(steps.size());
+    QList<CommandStep> sequence;
+    for (PressStep<Lines>& step : steps)
+        sequence << CommandStep{QStringLiteral("%1: %2").arg(name, step.what), step.changes,
+                                [call = std::move(step.call), lines] { return call(*lines); }};
     const bool sent = BackgroundCommands::of(data, owner)
                           .sendSteps(
-                              count, [steps = std::move(steps), lines](int index) { return steps.at(index)(*lines); },
+                              name, std::move(sequence),
                               [release, lines, land = std::move(land)] {
                                   release();
                                   land(*lines);
                               },
-                              [name](int) { return name; }, button, release);
+                              button, release);
     if (sent && button)
         button->setEnabled(false);
     return sent;

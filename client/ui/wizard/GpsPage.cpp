@@ -149,15 +149,17 @@ void GpsPage::onApply()
     const double altitude = location.altitude();
     // A job each, so a command pressed meanwhile waits for the call out only.
     using Results = std::pair<Core::Status, Core::Status>;
-    QList<std::function<bool(Results&)>> steps{[locationService, latitude, longitude, altitude](Results& results) {
-                                                   results.first =
-                                                       locationService->setLocation(latitude, longitude, altitude);
-                                                   return true;
-                                               },
-                                               [motion, offset](Results& results) {
-                                                   results.second = motion->setOffset(Az, offset);
-                                                   return true;
-                                               }};
+    QList<PressStep<Results>> steps{
+        {tr("the location"), CommandKeys::setter(&LocationClientService::setLocation),
+         [locationService, latitude, longitude, altitude](Results& results) {
+             results.first = locationService->setLocation(latitude, longitude, altitude);
+             return true;
+         }},
+        {tr("the azimuth offset"), CommandKeys::setter(&MotionClientService::setOffset, Az),
+         [motion, offset](Results& results) {
+             results.second = motion->setOffset(Az, offset);
+             return true;
+         }}};
     sendPressSteps<Results>(
         data, this, applyButton, tr("Apply GPS to True North"), std::move(steps),
         [this](const Results& results) {

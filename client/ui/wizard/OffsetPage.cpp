@@ -65,7 +65,7 @@ bool reportLines(AppData& data, QWidget* parent, const QString& heading, const R
     return report.finish();
 }
 
-using Step = std::function<bool(ReportLines&)>;
+using Step = PressStep<ReportLines>;
 
 // The offset rule, off the GUI thread, a job per call: every read, then the setter only when each
 // input was read and is a number.
@@ -79,21 +79,22 @@ QList<Step> offsetSteps(QSharedPointer<MotionClientService> motion, QSharedPoint
     };
     const auto read = std::make_shared<Read>();
     read->azimuth = target.azimuth;
-    QList<Step> steps{[motion, read](ReportLines& lines) {
-        const Core::Status offsetRead = motion->getOffset(Az, read->offset);
-        if (offsetRead)
-            lines.append({ErrorReport::tr("Get Azimuth Offset -"), offsetRead});
-        return !offsetRead;
-    }};
+    QList<Step> steps{{ErrorReport::tr("the azimuth offset read"), {}, [motion, read](ReportLines& lines) {
+                           const Core::Status offsetRead = motion->getOffset(Az, read->offset);
+                           if (offsetRead)
+                               lines.append({ErrorReport::tr("Get Azimuth Offset -"), offsetRead});
+                           return !offsetRead;
+                       }}};
     if (target.sun)
-        steps << [designate, read](ReportLines& lines) {
-            double elevation = 0.0;
-            const Core::Status sunRead = designate->getSunPosition(read->azimuth, elevation);
-            if (sunRead)
-                lines.append({ErrorReport::tr("Get Sun Position -"), sunRead});
-            return !sunRead;
-        };
-    steps << [motion, read, command](ReportLines& lines) {
+        steps << Step{ErrorReport::tr("the sun's position"), {}, [designate, read](ReportLines& lines) {
+                          double elevation = 0.0;
+                          const Core::Status sunRead = designate->getSunPosition(read->azimuth, elevation);
+                          if (sunRead)
+                              lines.append({ErrorReport::tr("Get Sun Position -"), sunRead});
+                          return !sunRead;
+                      }};
+    steps << Step{ErrorReport::tr("the azimuth offset"), CommandKeys::setter(&MotionClientService::setOffset, Az),
+                  [motion, read, command](ReportLines& lines) {
         if (!std::isfinite(command))
             lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
         if (!std::isfinite(read->offset))
@@ -106,7 +107,7 @@ QList<Step> offsetSteps(QSharedPointer<MotionClientService> motion, QSharedPoint
         if (lines.isEmpty())
             lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next)});
         return true;
-    };
+    }};
     return steps;
 }
 
@@ -144,16 +145,17 @@ namespace {
 // The moves of both axes, a job each, to where `where` holds when they go out.
 QList<Step> moveSteps(QSharedPointer<MotionClientService> motion, std::shared_ptr<std::pair<double, double>> where)
 {
-    return {
-        [motion, where](ReportLines& lines) {
-            lines.append({ErrorReport::tr("Azimuth -"), motion->movePositionAbsolute(Az, where->first, 0.0, 0.0, 0.0)});
-            return true;
-        },
-        [motion, where](ReportLines& lines) {
-            lines.append(
-                {ErrorReport::tr("Elevation -"), motion->movePositionAbsolute(El, where->second, 0.0, 0.0, 0.0)});
-            return true;
-        }};
+    return {{ErrorReport::tr("the azimuth move"), CommandKeys::axis(Az),
+             [motion, where](ReportLines& lines) {
+                 lines.append(
+                     {ErrorReport::tr("Azimuth -"), motion->movePositionAbsolute(Az, where->first, 0.0, 0.0, 0.0)});
+                 return true;
+             }},
+            {ErrorReport::tr("the elevation move"), CommandKeys::axis(El), [motion, where](ReportLines& lines) {
+                 lines.append(
+                     {ErrorReport::tr("Elevation -"), motion->movePositionAbsolute(El, where->second, 0.0, 0.0, 0.0)});
+                 return true;
+             }}};
 }
 
 bool sendMove(AppData& data, QWidget* parent, QAbstractButton* button, const QString& name, QList<Step> steps)
@@ -188,10 +190,10 @@ bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button)
         return false;
     // A sun position that could not be read moves nothing and reports nothing.
     const auto where = std::make_shared<std::pair<double, double>>();
-    QList<Step> steps{[designate, where](ReportLines&) {
-        return !designate->getSunPosition(where->first, where->second) && std::isfinite(where->first)
-               && std::isfinite(where->second);
-    }};
+    QList<Step> steps{{ErrorReport::tr("the sun's position"), {}, [designate, where](ReportLines&) {
+                           return !designate->getSunPosition(where->first, where->second)
+                                  && std::isfinite(where->first) && std::isfinite(where->second);
+                       }}};
     steps << moveSteps(motion, where);
     return sendMove(data, parent, button, ErrorReport::tr("Move to the Sun"), std::move(steps));
 }

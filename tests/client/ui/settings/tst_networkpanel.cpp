@@ -509,7 +509,7 @@ void TestNetworkPanel::cutWhileSending()
     ErrorDialog* alone = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 30000);
     QCOMPARE(alone->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text(),
-             QStringLiteral("Not stored: WAN/LAN Network, Network Changes."));
+             QStringLiteral("Not stored: Network Changes.\nNot answered: WAN/LAN Network."));
     QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
     delete alone;
 }

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,9 +165,89 @@ private slots:
         QVERIFY(!landed);
     }
 
+    void laterCommandOvertakes_data()
+    {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<QStringList>("reached");
+        QTest::addColumn<int>("secondStep");
+        // The later command changes the mode of the axis the second step would change: that
+        // step is not sent. Of the other axis: it goes out after the later command.
+        QTest::newRow("the same axis") << int(Az)
+                                       << QStringList{QStringLiteral("ClearFaults"),
+                                                      QStringLiteral("SetOpMode mode: AOM_Standby")}
+                                       << 8;
+        QTest::newRow("the other axis") << int(El)
+                                        << QStringList{QStringLiteral("ClearFaults"),
+                                                       QStringLiteral("SetOpMode axis: El mode: AOM_Standby"),
+                                                       QStringLiteral("SetOpMode mode: AOM_Manual")}
+                                        << 0;
+    }
+
     // A press of several steps sends a job per step: a command given while the first is out goes
-    // out after it, before the next step; the answers land together and the button comes back.
-    void stepsLetACommandInBetween()
+    // out after it, before the next step; a step still to go that changes what the later command
+    // changes is not sent, and its line and the log say it was overtaken and by what. The
+    // answers land together and the button comes back.
+    void laterCommandOvertakes()
+    {
+        QFETCH(int, axis);
+        QFETCH(QStringList, reached);
+        QFETCH(int, secondStep);
+        ControllerDouble& controller = *bench->controller;
+        CallScript late;
+        late.delay = std::chrono::milliseconds(600);
+        late.times = 1;
+        controller.script(PressCases::PressMotion + "ClearFaults", late);
+        controller.clearCalls();
+        LogCapture::install();
+        const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
+        LogCapture::clear();
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
+        const auto motion = service<MotionClientService>(*bench->data);
+        using Lines = QList<Core::Status>;
+        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"), {},
+                                       [motion](Lines& codes) {
+                                           codes << motion->clearFaults();
+                                           return true;
+                                       }},
+                                      {QStringLiteral("the azimuth mode"), CommandKeys::axis(Az),
+                                       [motion](Lines& codes) {
+                                           codes << motion->setOpMode(Az, AOM_Manual);
+                                           return true;
+                                       }}};
+        std::optional<Lines> landed;
+        QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
+                                      [&landed](const Lines& codes) { landed = codes; }));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QObject elsewhere;
+        const QString standby = axis == Az ? QStringLiteral("Azimuth Standby") : QStringLiteral("Elevation Standby");
+        BackgroundCommands::of(*bench->data, &elsewhere)
+            .send(
+                motion, [axis](MotionClientService& found) { return found.setOpMode(Axis(axis), AOM_Standby); },
+                [](const Core::Status&) {}, {standby, nullptr, {}, CommandKeys::axis(axis)});
+        QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
+        QCOMPARE(landed->size(), 2);
+        QCOMPARE(landed->at(0).code(), 0);
+        QCOMPARE(landed->at(1).code(), secondStep);
+        const QStringList overtaken = LogCapture::all().filter(QStringLiteral("overtaken"));
+        if (secondStep != 0) {
+            QCOMPARE(landed->at(1).message(), QStringLiteral("Not sent: overtaken by Azimuth Standby."));
+            QCOMPARE(overtaken.size(), 1);
+            QVERIFY2(overtaken.front().contains(QStringLiteral("by Azimuth Standby: Clear and Manual: the azimuth mode")),
+                     qPrintable(overtaken.front()));
+        } else {
+            QVERIFY2(overtaken.isEmpty(), qPrintable(overtaken.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(button->isEnabled());
+        QVERIFY(bench->settle());
+        QCOMPARE(recordedCommands(controller, PressCases::PressMotion), reached);
+        controller.clearScripts();
+    }
+
+    // Its owner goes while the first step is out: the rest still goes out, nothing lands on what
+    // went, and the log says what became of the press, step by step.
+    void pressOutlivesItsOwner()
     {
         ControllerDouble& controller = *bench->controller;
         CallScript late;
@@ -174,35 +255,36 @@ private slots:
         late.times = 1;
         controller.script(PressCases::PressMotion + "ClearFaults", late);
         controller.clearCalls();
-        QWidget owner;
-        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
+        LogCapture::install();
+        const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
+        LogCapture::clear();
+        auto* owner = new QWidget;
+        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), owner);
         const auto motion = service<MotionClientService>(*bench->data);
         using Lines = QList<int>;
-        QList<std::function<bool(Lines&)>> steps{[motion](Lines& codes) {
-                                                     codes << motion->clearFaults().code();
-                                                     return true;
-                                                 },
-                                                 [motion](Lines& codes) {
-                                                     codes << motion->setOpMode(Az, AOM_Manual).code();
-                                                     return true;
-                                                 }};
-        std::optional<Lines> landed;
-        QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
-                                      [&landed](const Lines& codes) { landed = codes; }));
-        QVERIFY(!button->isEnabled());
+        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"), {},
+                                       [motion](Lines& codes) {
+                                           codes << motion->clearFaults().code();
+                                           return true;
+                                       }},
+                                      {QStringLiteral("the azimuth mode"), CommandKeys::axis(Az),
+                                       [motion](Lines& codes) {
+                                           codes << motion->setOpMode(Az, AOM_Manual).code();
+                                           return true;
+                                       }}};
+        bool landed = false;
+        QVERIFY(sendPressSteps<Lines>(*bench->data, owner, button, QStringLiteral("Clear and Manual"), steps,
+                                      [&landed](const Lines&) { landed = true; }));
         QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
-        QObject elsewhere;
-        BackgroundCommands::of(*bench->data, &elsewhere)
-            .send(
-                motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
-                [](const Core::Status&) {}, {QStringLiteral("Azimuth Standby")});
-        QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
-        QCOMPARE(*landed, (Lines{0, 0}));
-        QVERIFY(button->isEnabled());
+        delete owner;
+        // Given from the landing of the first, on the GUI thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.calls(PressCases::PressMotion + "SetOpMode").empty(), 20000);
         QVERIFY(bench->settle());
-        QCOMPARE(recordedCommands(controller, PressCases::PressMotion),
-                 (QStringList{QStringLiteral("ClearFaults"), QStringLiteral("SetOpMode mode: AOM_Standby"),
-                              QStringLiteral("SetOpMode mode: AOM_Manual")}));
+        QVERIFY(!landed);
+        const QStringList said = LogCapture::all().filter(QStringLiteral("Clear and Manual"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.front().endsWith(QStringLiteral("Clear and Manual: Answered: the faults, the azimuth mode.")),
+                 qPrintable(said.front()));
         controller.clearScripts();
     }
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -106,6 +107,37 @@ std::optional<ReportAlone> reportAlone()
     return std::nullopt;
 }
 
+// A page of twelve setters, one frequency per channel: the longest Apply a page sends.
+struct TwelveSetters
+{
+    explicit TwelveSetters(AppData& data)
+        : form(new SettingsForm(data, &page, Role::Operate, permissionNotice(QStringLiteral("frequencies")),
+                                QStringLiteral("Failed to set frequencies. The following errors occurred: <br>")))
+    {
+        for (int channel = 0; channel < 12; ++channel) {
+            auto* box = form->add(Rows::Number{QStringLiteral("Frequency %1").arg(channel + 1), "frequency", 0, 5000,
+                                               1, QString(), 1});
+            form->sends(QStringLiteral("Frequency %1 -").arg(channel + 1), std::make_tuple(channel),
+                        &TrackClientService::setFrequency, box);
+            boxes << box;
+        }
+        apply = form->addApply();
+        page.show();
+        form->load([this] {
+            for (QDoubleSpinBox* box : std::as_const(boxes))
+                form->show(box, Core::Status(), 1000.0);
+        });
+        for (int channel = 0; channel < 12; ++channel)
+            edit(boxes[channel], 2000.0 + channel);
+        apply->setFocus();
+    }
+
+    QWidget page;
+    SettingsForm* form;
+    QList<QDoubleSpinBox*> boxes;
+    QPushButton* apply = nullptr;
+};
+
 } // namespace
 
 class TestSettingsForm : public QObject
@@ -145,6 +177,8 @@ private slots:
     void cutDuringApply();
     void loadAfterApply();
     void commandAfterApplyWaitsForTheSetterOut();
+    void standbyDuringTwelveSetters();
+    void applyAndCommandsIntoAStall();
     void gateDuringApply_data();
     void gateDuringApply();
 
@@ -906,13 +940,16 @@ void TestSettingsForm::failedSetterGoesAgain_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("again");
 
-    const QString rateOnly = QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.");
+    // Refused: not stored. Sent and never answered: the controller may hold it.
+    const QString rateRefused = QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.");
+    const QString rateUnanswered = QStringLiteral("Stored: Dynamic Bw Gain.\nNot answered: Loop Update Rate.");
     const QStringList rate{"SetLoopUpdateRate {rate: 99}"};
-    QTest::newRow("refused in its reply, code 3") << SetterFails::Refused << rateOnly << rate;
-    QTest::newRow("lost on the way") << SetterFails::Lost << rateOnly << rate;
-    QTest::newRow("not answered") << SetterFails::Unanswered << rateOnly << rate;
+    QTest::newRow("refused in its reply, code 3") << SetterFails::Refused << rateRefused << rate;
+    QTest::newRow("lost on the way") << SetterFails::Lost << rateUnanswered << rate;
+    QTest::newRow("not answered") << SetterFails::Unanswered << rateUnanswered << rate;
+    // The first setter runs out under the mark; the second is then never sent.
     QTest::newRow("the controller stalled")
-        << SetterFails::Stall << QStringLiteral("Not stored: Dynamic Bw Gain, Loop Update Rate.")
+        << SetterFails::Stall << QStringLiteral("Not stored: Loop Update Rate.\nNot answered: Dynamic Bw Gain.")
         << QStringList{"SetDynamicBwGain {gain: 1.5}", "SetLoopUpdateRate {rate: 99}"};
 }
 
@@ -981,7 +1018,8 @@ void TestSettingsForm::cutDuringApply_data()
     QTest::addColumn<bool>("whileReportShows");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("while the setters are out")
-        << false << QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Dynamic Bw Threshold, Loop Update Rate.");
+        << false
+        << QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.\nNot answered: Dynamic Bw Threshold.");
     QTest::newRow("while the report shows")
         << true << QStringLiteral("Stored: Dynamic Bw Gain, Dynamic Bw Threshold.\nNot stored: Loop Update Rate.");
 }
@@ -1091,6 +1129,100 @@ void TestSettingsForm::commandAfterApplyWaitsForTheSetterOut()
     QVERIFY2(sent.at(1).startsWith(QStringLiteral("SetScmHighPassFilterEnable")),
              qPrintable(sent.join(QStringLiteral(", "))));
     QVERIFY(!reportAlone());
+}
+
+// A Standby given while the first of twelve setters is out goes out after that one; the twelve
+// go out whole and in order, none of them overtaken (a mode is not a setting).
+void TestSettingsForm::standbyDuringTwelveSetters()
+{
+    QVERIFY(bench->connectAndLogin());
+    TwelveSetters page(*bench->data);
+    CallScript slow;
+    slow.delay = std::chrono::milliseconds(600);
+    slow.times = 1;
+    bench->controller->script(std::string(SetTrack) + "SetFrequency", slow);
+    bench->controller->clearCalls();
+    ErrorDialogs errors;
+    page.apply->click();
+    QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetFrequency", 1, ModelBench::Timeout));
+    QObject elsewhere;
+    bool landed = false;
+    BackgroundCommands::of(*bench->data, &elsewhere)
+        .send(
+            service<MotionClientService>(*bench->data),
+            [](MotionClientService& motion) { return motion.setOpMode(AllAxes, AOM_Standby); },
+            [&landed](const Core::Status& status) { landed = status.code() == 0; },
+            {QStringLiteral("Both Standby"), nullptr, {}, CommandKeys::axis(AllAxes)});
+    QTRY_VERIFY_WITH_TIMEOUT(landed && page.apply->isEnabled(), 30000);
+    QVERIFY(bench->settle());
+    QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(QLatin1Char('\n'))));
+    QStringList reached;
+    for (const RecordedCall& call : bench->controller->calls()) {
+        const bool frequency = call.method == std::string(SetTrack) + "SetFrequency";
+        if (!frequency && call.method != "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode")
+            continue;
+        for (const auto& request : call.requests)
+            reached << (frequency ? QString::fromStdString(request->ShortDebugString()).section(QLatin1Char(' '), 0, 1)
+                                  : QStringLiteral("Standby"));
+    }
+    QStringList expected{QStringLiteral("frequency: 2000"), QStringLiteral("Standby")};
+    for (int channel = 1; channel < 12; ++channel)
+        expected << QStringLiteral("channel: %1").arg(channel);
+    QCOMPARE(reached, expected);
+}
+
+// An Apply of twelve setters and five commands given as the controller stalls: the setter out
+// runs out under the mark, the rest of the Apply and the commands waiting behind it are not sent
+// and are reported at once, and none of them goes out later; the next command given goes out.
+void TestSettingsForm::applyAndCommandsIntoAStall()
+{
+    QVERIFY(bench->connectAndLogin());
+    // With the streams the keep-alive runs, whose silence marks the controller.
+    QVERIFY(bench->startStreams(std::string(SetTrack) + "GetEvents"));
+    LogCapture::install();
+    const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
+    LogCapture::clear();
+    TwelveSetters page(*bench->data);
+    bench->controller->clearCalls();
+    bench->controller->setStalled(true);
+    ErrorDialogs errors;
+    QElapsedTimer clock;
+    clock.start();
+    page.apply->click();
+    QObject elsewhere;
+    QList<Core::Status> answers;
+    const auto motion = service<MotionClientService>(*bench->data);
+    for (int command = 1; command <= 5; ++command)
+        BackgroundCommands::of(*bench->data, &elsewhere)
+            .send(
+                motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Manual); },
+                [&answers](const Core::Status& status) { answers << status; },
+                {QStringLiteral("Command %1").arg(command), nullptr, {}, CommandKeys::axis(Az)});
+    QTRY_COMPARE_WITH_TIMEOUT(errors.texts.size(), 1, 30000);
+    const qint64 reportedAfter = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 5, 10000);
+    // Each setter waiting the silence limit would take twelve of them.
+    const qint64 limit = bench->data->clientChannel.watch()->silenceLimit().count();
+    QVERIFY2(reportedAfter < 4 * limit, qPrintable(QString::number(reportedAfter)));
+    for (const Core::Status& answer : std::as_const(answers))
+        QCOMPARE(answer.message(), ConnectionSession::notSentStalled().message());
+    const QString& lines = errors.texts.first();
+    QVERIFY2(lines.count(QStringLiteral("Not sent: the controller is not answering.")) == 11, qPrintable(lines));
+    QCOMPARE(LogCapture::all().filter(QStringLiteral("was not answering: Command")).size(), 5);
+
+    // Nothing said not sent goes out later; the next command does.
+    bool nextLanded = false;
+    BackgroundCommands::of(*bench->data, &elsewhere)
+        .send(
+            motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
+            [&nextLanded](const Core::Status&) { nextLanded = true; }, {QStringLiteral("Azimuth Standby")});
+    QVERIFY(bench->controller->waitForCalls("/Zelvorin.Norvex.Motion.GrpcService/SetOpMode", 1, ModelBench::Timeout));
+    bench->controller->setStalled(false);
+    QTRY_VERIFY_WITH_TIMEOUT(nextLanded, 30000);
+    QVERIFY(bench->settle());
+    QCOMPARE(int(bench->controller->calls(std::string(SetTrack) + "SetFrequency").size()), 1);
+    QCOMPARE(requests(*bench, QStringLiteral("Motion"), QStringLiteral("SetOpMode")),
+             QStringList{QStringLiteral("SetOpMode {mode: AOM_Standby}")});
 }
 
 // A load started while an Apply's setter still waits on the command line (behind a slow command

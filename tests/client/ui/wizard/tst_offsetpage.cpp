@@ -382,8 +382,8 @@ void TestOffsetPage::pressAtAStall()
     const std::vector<StallCase> cases = {
         {"offset", TrueNorthWizard::KnownLocation, "setOffset", "setOffset", MotionService + "GetOffset", 1},
         {"offset at the sun", TrueNorthWizard::TrackSun, "setOffset", "setOffset", MotionService + "GetOffset", 1},
-        // Both axes' moves go out, each ended as not answering.
-        {"move", TrueNorthWizard::FindBoresight, "move", "movePosition", MotionService + "MovePosition", 1, 2},
+        // The azimuth move runs out under the mark: the elevation move is then not sent.
+        {"move", TrueNorthWizard::FindBoresight, "move", "movePosition", MotionService + "MovePosition", 1, 1},
         {"move to the sun", TrueNorthWizard::FindSun, "moveSun", "moveSun", DesignateService + "GetSunPosition", 0},
     };
     for (const StallCase& row : cases) {
