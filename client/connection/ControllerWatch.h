@@ -48,7 +48,7 @@ public:
     // time, a round trip, and no probe is needed while the next is too. Run out, it took at least
     // its deadline: where that is above the smoothed round trip it counts as one of the deadline,
     // so a link whose keep-alives come back only when fast is not judged by those alone. What it
-    // tells of the controller as a whole is `callEnded`'s.
+    // tells of the controller as a whole its handler tells `callEnded`, as for every call.
     void keepAliveEnded(int grpcCode, std::chrono::nanoseconds took);
     // The smoothed round trip and its mean deviation (RFC 6298), 0 before any.
     std::chrono::milliseconds smoothedRoundTrip() const;
