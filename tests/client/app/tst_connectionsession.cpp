@@ -85,7 +85,8 @@ void TestConnectionSession::aSessionEndsWithItsLogin()
         std::chrono::milliseconds grace;
         bool ends; // the link refuses for 3 s past the grace
     };
-    const Row rows[] = {{"a cut mended within the grace", 3000ms, false}, {"a cut longer than the grace", 3000ms, true}};
+    const Row rows[] = {{"a cut mended within the grace", 3000ms, false},
+                        {"a cut longer than the grace", 3000ms, true}};
     ModelBench bench;
     QVERIFY(bench.startServing());
     DelayedLink link(bench.controller->target());

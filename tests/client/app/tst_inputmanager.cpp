@@ -1100,7 +1100,8 @@ void TestInputManager::movesEndWithTheirLogin()
     // trip moves), so the channel keeps it; a handshake of 6 s each way outlasts it.
     limits.reconnectGrace = std::chrono::milliseconds(0);
     channel.watch()->setLimits(limits);
-    limits.reconnectGrace = std::max(std::chrono::milliseconds(3000), channel.reconnectGrace() + std::chrono::milliseconds(500));
+    limits.reconnectGrace =
+        std::max(std::chrono::milliseconds(3000), channel.reconnectGrace() + std::chrono::milliseconds(500));
     channel.watch()->setLimits(limits);
     QCOMPARE(channel.reconnectGrace(), limits.reconnectGrace);
     QVERIFY(limits.reconnectGrace < std::chrono::seconds(6));

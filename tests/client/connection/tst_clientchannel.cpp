@@ -464,8 +464,8 @@ void TestClientChannel::farLinkStreamingIsNeverMarkedAStallIs()
     QCOMPARE(answering.count(), 0);
     QVERIFY(!channel->watch()->isNotAnswering());
     // The round trip is the link's, measured from what the client sent anyway.
-    QVERIFY2(channel->watch()->roundTripEstimate() >= 600ms,
-             qPrintable(QString::number(channel->watch()->roundTripEstimate().count())));
+    QVERIFY2(channel->watch()->smoothedRoundTrip() >= 600ms,
+             qPrintable(QString::number(channel->watch()->smoothedRoundTrip().count())));
 
     // A stall: the stream and everything else fall silent.
     pushes.stop();
@@ -536,7 +536,8 @@ void TestClientChannel::quietControllerOverAFarLinkIsAskedNotMarked()
 
 void TestClientChannel::probesAskAtTheirOwnPace_data()
 {
-    QTest::addColumn<int>("refusal"); // the code the controller refuses every keep-alive and probe with at once; 0: none
+    // The code the controller refuses every keep-alive and probe with at once; 0: none.
+    QTest::addColumn<int>("refusal");
     QTest::newRow("a quiet controller whose keep-alive comes back in time") << 0;
     QTest::newRow("every probe refused as unavailable") << int(grpc::StatusCode::UNAVAILABLE);
     QTest::newRow("every probe refused as exhausted") << int(grpc::StatusCode::RESOURCE_EXHAUSTED);
@@ -585,9 +586,9 @@ void TestClientChannel::probesAskAtTheirOwnPace()
                                       [&](const RecordedCall& call) { return call.arrived - first <= window; });
     const long most = long(window / after) + 1;
     QVERIFY2(within >= 2 && within <= most, qPrintable(QStringLiteral("%1 probes in %2 ms, one per %3 ms at most")
-                                                          .arg(within)
-                                                          .arg(window.count())
-                                                          .arg(after.count())));
+                                                           .arg(within)
+                                                           .arg(window.count())
+                                                           .arg(after.count())));
     QVERIFY(channel->isConnected());
 }
 

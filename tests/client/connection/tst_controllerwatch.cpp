@@ -92,6 +92,7 @@ struct SilenceRow
 };
 
 enum class Exchange
+
 {
     Answered,          // a call or a probe answered
     KeepAliveAnswered, // in time
@@ -113,7 +114,7 @@ std::vector<std::pair<Exchange, int>> repeated(int count, int took, Exchange kin
 }
 
 std::vector<std::pair<Exchange, int>> operator+(std::vector<std::pair<Exchange, int>> first,
-                                                 const std::vector<std::pair<Exchange, int>>& then)
+                                                const std::vector<std::pair<Exchange, int>>& then)
 {
     first.insert(first.end(), then.begin(), then.end());
     return first;
@@ -124,11 +125,11 @@ struct LinkRow
 {
     const char* tag;
     int oneWayMs;
-    int slowsToMs;  // each way from `slowsAtS` on; 0: never
+    int slowsToMs; // each way from `slowsAtS` on; 0: never
     int slowsAtS;
     std::vector<int> holdsMs; // every `holdEvery`th exchange is held this much longer, in turn
     int holdEvery;
-    bool probed;    // whether probes keep it from being marked
+    bool probed;       // whether probes keep it from being marked
     int shownWithinMs; // a stall at the end is shown within this; 0: within the limit only
 };
 
@@ -273,10 +274,12 @@ private slots:
                     expected.ranOut(500);
                     break;
                 }
-                QVERIFY2(near(watch.silenceLimit(), expected.limit()) && near(watch.probeAfter(), expected.probeAfter()),
-                         qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
+                QVERIFY2(
+                    near(watch.silenceLimit(), expected.limit()) && near(watch.probeAfter(), expected.probeAfter()),
+                    qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
             }
-            const QByteArray seen = qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected)));
+            const QByteArray seen =
+                qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected)));
             QVERIFY2(near(watch.smoothedRoundTrip(), expected.smoothed), seen.constData());
             QVERIFY2(near(watch.roundTripDeviation(), expected.deviation), seen.constData());
             QVERIFY2(near(watch.roundTripEstimate(), expected.smoothed + 4 * expected.deviation), seen.constData());
@@ -328,8 +331,8 @@ private slots:
             const auto answerIn = [&]() -> std::optional<std::chrono::milliseconds> {
                 if (at() >= work)
                     return std::nullopt;
-                const int oneWay = row.slowsToMs > 0 && at() >= std::chrono::seconds(row.slowsAtS) ? row.slowsToMs
-                                                                                                  : row.oneWayMs;
+                const int oneWay =
+                    row.slowsToMs > 0 && at() >= std::chrono::seconds(row.slowsAtS) ? row.slowsToMs : row.oneWayMs;
                 int held = 0;
                 if (row.holdEvery > 0 && ++exchanges % row.holdEvery == 0)
                     held = row.holdsMs[nextHold++ % row.holdsMs.size()];
@@ -357,7 +360,8 @@ private slots:
                 for (auto out = probesOut.begin(); out != probesOut.end();) {
                     if (out->answered && *out->answered <= time && *out->answered < out->deadline) {
                         watch.roundTrip(time - out->sent);
-                        expected.answered(double(std::chrono::duration_cast<std::chrono::milliseconds>(time - out->sent).count()));
+                        expected.answered(
+                            double(std::chrono::duration_cast<std::chrono::milliseconds>(time - out->sent).count()));
                         watch.probeEnded();
                         watch.callEnded(grpc::StatusCode::OK);
                     } else if (out->deadline <= time) {
@@ -406,16 +410,17 @@ private slots:
                     }
                 }
                 if (now == work - 10ms)
-                    QVERIFY2(near(watch.silenceLimit(), expected.limit()) && near(watch.probeAfter(), expected.probeAfter()),
-                             qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
+                    QVERIFY2(near(watch.silenceLimit(), expected.limit())
+                                 && near(watch.probeAfter(), expected.probeAfter()),
+                             qPrintable(
+                                 QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
             }
-            const QByteArray what =
-                qPrintable(QStringLiteral("%1: %2 probes, %3 marks, shown after %4 ms; %5")
-                               .arg(QString::fromLatin1(row.tag))
-                               .arg(probes)
-                               .arg(answering.count())
-                               .arg(shown ? shown->count() : -1)
-                               .arg(figures(watch, expected)));
+            const QByteArray what = qPrintable(QStringLiteral("%1: %2 probes, %3 marks, shown after %4 ms; %5")
+                                                   .arg(QString::fromLatin1(row.tag))
+                                                   .arg(probes)
+                                                   .arg(answering.count())
+                                                   .arg(shown ? shown->count() : -1)
+                                                   .arg(figures(watch, expected)));
             // Marked once, when it stopped.
             QVERIFY2(shown, what.constData());
             QVERIFY2(answering.count() == 1, what.constData());
