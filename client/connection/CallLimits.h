@@ -28,11 +28,15 @@ struct CallLimits
     std::chrono::milliseconds probeDeadline{5000};
     // A list read that ended early is read this many times in all, after the stream back-off.
     int listTries = 3;
-    // No sign of life for max(floor, factor x round trip) while something is expected of it
-    // marks the controller not answering; looked at every `livenessCheck`.
+    // No sign of life for the silence limit while something is expected of it marks the
+    // controller not answering; looked at every `livenessCheck`. The limit is never below the
+    // floor; over a far link it is what a probe sent into the silence needs to be answered
+    // (ControllerWatch::silenceLimit).
     std::chrono::milliseconds livenessFloor{1500};
-    int livenessFactor = 3;
     std::chrono::milliseconds livenessCheck{100};
+    // A chunk the link lost comes again a retransmission timeout later: a round trip and up to
+    // this much more (TCP waits at least 200 ms), so up to 1 s on a 600 ms round trip.
+    std::chrono::milliseconds resendWait{400};
     // A channel that left READY has this long to come back before its streams and login are
     // given up: reconnecting over a far link takes a few round trips.
     std::chrono::milliseconds reconnectGrace{3000};

@@ -13,10 +13,10 @@ namespace Zelvorin {
 
 namespace {
 
-// The round trip follows the last few exchanges, and forgets those this much older than the newest,
-// so a link that became slower is judged by what it is now; without newer ones the last stand.
-constexpr std::size_t RoundTripSamples = 16;
-constexpr std::chrono::seconds RoundTripMemory{30};
+std::chrono::milliseconds upToMs(std::chrono::nanoseconds span)
+{
+    return std::chrono::ceil<std::chrono::milliseconds>(span);
+}
 
 } // namespace
 
@@ -55,35 +55,105 @@ void ControllerWatch::lifeSign()
 void ControllerWatch::roundTrip(std::chrono::nanoseconds took)
 {
     const std::lock_guard lock(mutex);
-    samples.push_back({clock->now(), took});
-    while (samples.size() > RoundTripSamples)
-        samples.pop_front();
+    take(std::min(std::max(took, std::chrono::nanoseconds(0)), span().limit), true);
+}
+
+// RFC 6298: the first round trip R gives SRTT = R and RTTVAR = R/2; each later one
+// RTTVAR = 3/4 RTTVAR + 1/4 |SRTT - R|, then SRTT = 7/8 SRTT + 1/8 R. A link that slows shows in
+// the deviation at once: four of them take in the whole step from the first slower round trip.
+void ControllerWatch::take(std::chrono::nanoseconds sample, bool spreadMayFall)
+{
+    if (!trips.measured) {
+        trips = {true, sample, sample / 2};
+        return;
+    }
+    const std::chrono::nanoseconds off = trips.smoothed > sample ? trips.smoothed - sample : sample - trips.smoothed;
+    const std::chrono::nanoseconds deviation = (3 * trips.deviation + off) / 4;
+    trips.deviation = spreadMayFall ? deviation : std::max(trips.deviation, deviation);
+    trips.smoothed = (7 * trips.smoothed + sample) / 8;
+}
+
+void ControllerWatch::keepAliveEnded(int grpcCode, std::chrono::nanoseconds took)
+{
+    if (ended.load())
+        return;
+    if (isAnswer(grpcCode)) {
+        keepAlive.store(KeepAlive::InTime);
+        roundTrip(took);
+        return;
+    }
+    keepAlive.store(KeepAlive::Missed);
+    // One that ran out while the controller is marked says it is silent, not that the link is slow.
+    if (grpcCode != grpc::StatusCode::DEADLINE_EXCEEDED || notAnswering.load())
+        return;
+    const std::lock_guard lock(mutex);
+    const std::chrono::nanoseconds deadline = callLimits.keepAliveDeadline;
+    if (!trips.measured || deadline > trips.smoothed)
+        take(deadline, false);
+}
+
+// Before the first keep-alive of the streams has ended, one is expected in time where the round
+// trip is within its deadline: so a near link is not asked while its first keep-alive is due, and a
+// far one is asked from the start.
+bool ControllerWatch::keepAliveAnswersInTime() const
+{
+    switch (keepAlive.load()) {
+    case KeepAlive::InTime:
+        return true;
+    case KeepAlive::Missed:
+        return false;
+    case KeepAlive::Unknown:
+        break;
+    }
+    const std::lock_guard lock(mutex);
+    return trips.smoothed < callLimits.keepAliveDeadline;
+}
+
+std::chrono::milliseconds ControllerWatch::smoothedRoundTrip() const
+{
+    const std::lock_guard lock(mutex);
+    return upToMs(trips.smoothed);
+}
+
+std::chrono::milliseconds ControllerWatch::roundTripDeviation() const
+{
+    const std::lock_guard lock(mutex);
+    return upToMs(trips.deviation);
 }
 
 std::chrono::milliseconds ControllerWatch::roundTripEstimate() const
 {
     const std::lock_guard lock(mutex);
-    if (samples.empty())
-        return std::chrono::milliseconds(0);
-    const Clock::Time since = samples.back().at - RoundTripMemory;
-    std::chrono::nanoseconds lowest = std::chrono::nanoseconds::max();
-    for (const Sample& sample : samples) {
-        if (sample.at >= since)
-            lowest = std::min(lowest, sample.took);
-    }
-    return std::chrono::ceil<std::chrono::milliseconds>(lowest);
+    return upToMs(trips.smoothed + 4 * trips.deviation);
+}
+
+// A probe's answer may take the smoothed round trip and, on top, a chunk resent (a round trip and
+// `resendWait`) or the link's spread (four mean deviations, as the retransmission timer allows),
+// whichever is more, and the check's tick before it goes out. The probe goes out a smoothed
+// round trip into the silence at the earliest, so it asks no more than once per two round trips.
+ControllerWatch::Span ControllerWatch::span() const
+{
+    const std::chrono::nanoseconds late =
+        std::max<std::chrono::nanoseconds>(trips.smoothed + callLimits.resendWait, 4 * trips.deviation);
+    const std::chrono::nanoseconds answerWithin = trips.smoothed + late + callLimits.livenessCheck;
+    const std::chrono::nanoseconds limit =
+        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, trips.smoothed + answerWithin);
+    return {answerWithin, limit};
 }
 
 std::chrono::milliseconds ControllerWatch::silenceLimit() const
 {
-    const CallLimits figures = limits();
-    return std::max(figures.livenessFloor, figures.livenessFactor * roundTripEstimate());
+    const std::lock_guard lock(mutex);
+    return upToMs(span().limit);
 }
 
 void ControllerWatch::expectLife(bool expected)
 {
-    if (expected && !streamsExpected.load())
+    // The keep-alive of the streams now running has yet to be answered.
+    if (expected && !streamsExpected.load()) {
         expectedSince.store(ticks());
+        keepAlive.store(KeepAlive::Unknown);
+    }
     streamsExpected.store(expected);
     // Nothing expected, nothing missed: a mark left from before would stand over a login or a
     // reconnection to a controller that answers.
@@ -138,15 +208,16 @@ std::chrono::milliseconds ControllerWatch::callDeadline(bool marked) const
 
 std::chrono::milliseconds ControllerWatch::probeAfter() const
 {
-    const std::chrono::milliseconds limit = silenceLimit();
-    const std::chrono::milliseconds trip = roundTripEstimate();
-    const std::chrono::milliseconds room = std::max(trip / 2, std::chrono::milliseconds(250));
-    return std::max(limit / 3, limit - trip - room);
+    const std::lock_guard lock(mutex);
+    const Span figures = span();
+    return std::chrono::floor<std::chrono::milliseconds>(figures.limit - figures.answerWithin);
 }
 
+// Spaced from the one before whatever became of it: one refused or failed at once (the channel
+// reconnecting, an overloaded controller) would otherwise free its slot for the next check.
 bool ControllerWatch::takeProbe()
 {
-    if (ended.load() || !streamsExpected.load())
+    if (ended.load() || !streamsExpected.load() || keepAliveAnswersInTime())
         return false;
     const std::chrono::milliseconds after = probeAfter();
     const Clock::Time now = clock->now();
@@ -154,9 +225,10 @@ bool ControllerWatch::takeProbe()
     if (now - since < after)
         return false;
     const std::lock_guard lock(mutex);
-    if (probes >= ProbesOut || (probes > 0 && now - lastProbe < after))
+    if (probes >= ProbesOut || (probed && now - lastProbe < after))
         return false;
     ++probes;
+    probed = true;
     lastProbe = now;
     return true;
 }

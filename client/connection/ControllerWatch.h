@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,12 +20,14 @@ namespace Zelvorin {
 // What the calls of one connection learn about the controller, for every other call of it: that
 // it stopped answering, and that the login is no longer valid; and how long they wait. The
 // controller is taken as not answering when it gave no sign of life (a stream message, an answer
-// to a call, a refusal included) for max(floor, factor x round trip) while it was expected to (the
-// login's streams and keep-alive run); its next sign of life lifts that. The mark holds no call
-// back: one made while it stands goes out with the silence limit as its deadline, so its answer
-// can lift it. Where the controller sends nothing of its own for a while, a probe asks it
-// (`takeProbe`). A connection's watch ends with it: its calls are cancelled and it tells nothing
-// more. Every member is safe on any thread.
+// to a call, a refusal included) for the silence limit while it was expected to (the login's
+// streams and keep-alive run); its next sign of life lifts that. The limit follows the link's
+// round trips as TCP's retransmission timer does: a smoothed round trip and its mean deviation.
+// The mark holds no call back: one made while it stands goes out with the silence limit as its
+// deadline, so its answer can lift it. Where the controller sends nothing of its own for a while
+// and its keep-alive is not answered in time, a probe asks it (`takeProbe`). A connection's watch
+// ends with it: its calls are cancelled and it tells nothing more. Every member is safe on any
+// thread.
 class ControllerWatch : public QObject
 {
     Q_OBJECT
@@ -39,11 +40,23 @@ public:
 
     // The controller answered something.
     void lifeSign();
-    // An exchange with the controller came back after `took`, send to answer.
+    // An exchange with the controller came back after `took`, send to answer: a round trip of
+    // the link, counted as no more than the silence limit (a longer one came from a controller
+    // that showed life meanwhile, so it tells of the controller's work, not of the link).
     void roundTrip(std::chrono::nanoseconds took);
-    // The lowest round trip of the recent ones, 0 before any.
+    // The keep-alive ended with `grpcCode` after `took`. Answered (a refusal too), it was in
+    // time, a round trip, and no probe is needed while the next is too. Run out, it took at least
+    // its deadline: where that is above the smoothed round trip it counts as one of the deadline,
+    // so a link whose keep-alives come back only when fast is not judged by those alone. What it
+    // tells of the controller as a whole its handler tells `callEnded`, as for every call.
+    void keepAliveEnded(int grpcCode, std::chrono::nanoseconds took);
+    // The smoothed round trip and its mean deviation (RFC 6298), 0 before any.
+    std::chrono::milliseconds smoothedRoundTrip() const;
+    std::chrono::milliseconds roundTripDeviation() const;
+    // The longest a round trip is expected to take: the smoothed one and four mean deviations.
     std::chrono::milliseconds roundTripEstimate() const;
-    // How long a silence marks the controller not answering.
+    // How long a silence marks the controller not answering: long enough that a probe sent
+    // `probeAfter` into it is answered within it, never below the floor (`CallLimits`).
     std::chrono::milliseconds silenceLimit() const;
     // While logged in with streams open the controller is expected to give signs of life. When
     // nothing is expected any longer the mark is lifted: it said only that what was expected did
@@ -60,14 +73,16 @@ public:
     // the controller was marked (`InFlight::sentWhileMarked`).
     std::chrono::milliseconds callDeadline(bool marked) const;
 
-    // Whether a probe should go out now, counted as sent when true: while something is expected
-    // and nothing came for `probeAfter`, one goes out every `probeAfter`, at most `ProbesOut` at
+    // Whether a probe should go out now, counted as sent when true: while something is expected,
+    // the keep-alive is not answered in time and nothing came for `probeAfter`, one goes out
+    // every `probeAfter` at most, whatever became of the one before, and at most `ProbesOut` at
     // once. Each waits for the silence limit.
     bool takeProbe();
     // A probe came back, answered or not.
     void probeEnded();
-    // The silence after which a probe is sent: early enough that its answer, a round trip later
-    // with room to spare, comes within the silence limit.
+    // The silence after which a probe is sent: a smoothed round trip at least, and early enough
+    // that its answer, which may take a round trip, a resent chunk or the link's spread, and a
+    // check's tick, comes within the silence limit.
     std::chrono::milliseconds probeAfter() const;
     static constexpr int ProbesOut = 3;
     // Whether a call that ended so was answered by the controller (a refusal included); one that
@@ -159,14 +174,33 @@ private:
     std::atomic<Ticks> expectedSince{0};
     mutable std::mutex mutex;
     CallLimits callLimits;
-    struct Sample
+    // The round trip as RFC 6298 keeps it; `measured` once a first one came.
+    struct RoundTrips
     {
-        Clock::Time at;
-        std::chrono::nanoseconds took;
+        bool measured = false;
+        std::chrono::nanoseconds smoothed{0};
+        std::chrono::nanoseconds deviation{0};
     };
-    std::deque<Sample> samples;
+    RoundTrips trips;
+    // What the silence limit and probeAfter are made of, under the mutex.
+    struct Span
+    {
+        std::chrono::nanoseconds answerWithin;
+        std::chrono::nanoseconds limit;
+    };
+    Span span() const;
+    void take(std::chrono::nanoseconds sample, bool spreadMayFall);
     std::vector<InFlight*> flights;
+    enum class KeepAlive
+    {
+        Unknown, // none has ended since the streams started
+        InTime,  // the last one was answered
+        Missed,  // the last one ran out or failed
+    };
+    std::atomic<KeepAlive> keepAlive{KeepAlive::Unknown};
+    bool keepAliveAnswersInTime() const;
     int probes = 0;
+    bool probed = false;
     Clock::Time lastProbe{};
 };
 

@@ -8,9 +8,9 @@
 
 namespace Zelvorin {
 
-// Whether the warning light is on: read-only, answered from the controller's state, and not a
-// call the client otherwise makes, so it never stands in a queue behind the operator's reads.
-const char* const LivenessCheck::ProbeMethod = "/Zelvorin.Norvex.System.GrpcService/GetActionState";
+// The controller's version: a read the client makes anyway (the help window's), so the probe
+// asks nothing a controller is not asked otherwise, and its request is empty.
+const char* const LivenessCheck::ProbeMethod = "/Zelvorin.Norvex.System.GrpcService/GetVersion";
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Probe : Grpc::EmptyUnaryCall
         // Registered, so the end of the connection cancels it; the mark leaves it to its deadline.
         flight.emplace(*watch, &context, false);
         sentAt = watch->now();
-        // An empty GetActionStateRequest: the first action, the warning light.
+        // A GetVersionRequest has no fields.
         send(channel, LivenessCheck::ProbeMethod, queue);
     }
 

@@ -17,10 +17,11 @@ class QueueTimer;
 
 // Judges, on the completion-queue thread, whether the controller of a connection still answers:
 // every `livenessCheck` it looks at the watch's silence and, where the controller has sent
-// nothing of its own for a while, asks it with a probe, a cheap read with the silence limit as
-// its deadline. The answer, a refusal included, is a sign of life and a round trip; a probe the
-// controller leaves unanswered while something is expected marks it. The keep-alive cannot serve
-// so: its deadline is shorter than a far link's round trip.
+// nothing of its own for a while and its keep-alive is not answered in time, asks it with a
+// probe, a cheap read with the silence limit as its deadline, at the watch's pace
+// (`ControllerWatch::takeProbe`). The answer, a refusal included, is a sign of life and a round
+// trip; a probe the controller leaves unanswered while something is expected marks it. The
+// keep-alive cannot serve so over a far link: its deadline is shorter than the round trip.
 class LivenessCheck
 {
 public:

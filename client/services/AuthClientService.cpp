@@ -119,13 +119,11 @@ void AuthClientService::startAsyncStreams(grpc::CompletionQueue* queue)
         },
         [this, calls](StatusReply& reply) { onKeepAliveReply(*calls, reply); }, QStringLiteral("Auth Keep Alive"));
     // A keep-alive refused as unauthenticated says what code 7 says. One that runs out its
-    // deadline tells nothing by itself: over a far link every one does, and the controller is
+    // deadline marks nothing by itself: over a far link every one does, and the controller is
     // judged by the silence of everything it sends.
-    d->keepAliveCall->setFailureHandler([calls](const grpc::Status& status) {
-        if (Detail::isAnswer(status))
-            calls->lifeSign();
-        if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED)
-            calls->reportUnauthenticated();
+    d->keepAliveCall->setFailureHandler([this, calls](const grpc::Status& status) {
+        calls->callEnded(status.error_code());
+        calls->keepAliveEnded(status.error_code(), keepAliveTook(*calls));
     });
     KeepAliveCall* call = d->keepAliveCall.get();
     std::atomic_bool* loggedIn = &d->loggedIn;
@@ -343,14 +341,19 @@ void AuthClientService::onEvent(const AuthRpc::Event& event)
     }
 }
 
-// Runs only for a keep-alive that got through: the controller answers, and the time it took is
-// a round trip of the link.
+// Runs only for a keep-alive that got through: the controller answers in time, and the time it
+// took is a round trip of the link.
 void AuthClientService::onKeepAliveReply(ControllerWatch& calls, const StatusReply& reply)
 {
-    calls.roundTrip(calls.now() - Clock::Time(Clock::Time::duration(d->keepAliveSentAt.load())));
-    calls.lifeSign();
+    calls.callEnded(grpc::StatusCode::OK);
+    calls.keepAliveEnded(grpc::StatusCode::OK, keepAliveTook(calls));
     if (reply.code() == ErrorAlreadyOpen)
         calls.reportUnauthenticated();
+}
+
+std::chrono::nanoseconds AuthClientService::keepAliveTook(const ControllerWatch& calls) const
+{
+    return calls.now() - Clock::Time(Clock::Time::duration(d->keepAliveSentAt.load()));
 }
 
 } // namespace Zelvorin

@@ -97,6 +97,8 @@ private:
     bool hasStub() const;
     void onEvent(const Norvex::Auth::Event& event);
     void onKeepAliveReply(ControllerWatch& calls, const StatusReply& reply);
+    // Since the keep-alive out was sent, on the watch's clock.
+    std::chrono::nanoseconds keepAliveTook(const ControllerWatch& calls) const;
 
     std::unique_ptr<AuthClientServicePrivate> d;
 };

@@ -327,9 +327,8 @@ private:
         grpc::Status status = ((*current).*method)(&context, request, &reply);
         cancelled.ended(Detail::isAnswer(status), gated && flight.ranOutUnderMark(status.error_code()));
         status = Detail::cutStatus(flight.cut(), status);
-        // The time of an answered call bounds the round trip from above; the lowest of them is
-        // close to it.
-        if (status.ok())
+        // An answered call, a refusal too, went over the link and back: a round trip.
+        if (Detail::isAnswer(status))
             watch->roundTrip(watch->now() - sentAt);
         // The login refused as unauthenticated is the answer to that login, not one that expired.
         if (gated || status.error_code() != grpc::StatusCode::UNAUTHENTICATED)

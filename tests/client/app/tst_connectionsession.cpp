@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -82,11 +83,10 @@ void TestConnectionSession::aSessionEndsWithItsLogin()
     {
         const char* what;
         std::chrono::milliseconds grace;
-        std::chrono::milliseconds refuseFor;
-        bool ends;
+        bool ends; // the link refuses for 3 s past the grace
     };
-    const Row rows[] = {{"a cut mended within the grace", 3000ms, 0ms, false},
-                        {"a cut longer than the grace", 1000ms, 4000ms, true}};
+    const Row rows[] = {{"a cut mended within the grace", 3000ms, false},
+                        {"a cut longer than the grace", 3000ms, true}};
     ModelBench bench;
     QVERIFY(bench.startServing());
     DelayedLink link(bench.controller->target());
@@ -97,15 +97,22 @@ void TestConnectionSession::aSessionEndsWithItsLogin()
     QCOMPARE(bench.auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
     QVERIFY(bench.startStreams(SessionEventsPath));
     for (const Row& row : rows) {
+        // Never below what a reconnection needs at least (one gRPC back-off, a state poll and a
+        // handshake over the measured round trip; with room, as the round trip moves), so the channel keeps
+        // the grace the row gives.
         CallLimits limits = channel.limits();
-        limits.reconnectGrace = row.grace;
+        limits.reconnectGrace = 0ms;
         channel.watch()->setLimits(limits);
+        limits.reconnectGrace = std::max(row.grace, channel.reconnectGrace() + 500ms);
+        channel.watch()->setLimits(limits);
+        QCOMPARE(channel.reconnectGrace(), limits.reconnectGrace);
+        const std::chrono::milliseconds refuseFor = row.ends ? limits.reconnectGrace + 3s : 0ms;
         LogCapture::clear();
         HeldJob job(*bench.data, QStringLiteral("Azimuth Standby"));
         const std::shared_ptr<ControllerWatch> watch = channel.watch();
         const size_t opens = bench.controller->calls(SessionEventsPath).size();
         QSignalSpy lost(&channel, &ClientChannel::channelDisconnected);
-        link.cut(row.refuseFor);
+        link.cut(refuseFor);
         if (!row.ends) {
             // Back: the streams opened again on their own, under the same login.
             QTRY_VERIFY_WITH_TIMEOUT(bench.controller->calls(SessionEventsPath).size() > opens, SessionWaitMs);

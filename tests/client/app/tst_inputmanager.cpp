@@ -1074,7 +1074,6 @@ void TestInputManager::movesEndWithTheirLogin()
     // Long deadlines, and no mark of the silent controller: a call that ends early was cancelled.
     limits.unaryDeadline = std::chrono::seconds(60);
     limits.livenessFloor = std::chrono::seconds(60);
-    limits.reconnectGrace = std::chrono::milliseconds(500);
     channel.watch()->setLimits(limits);
     channel.connectToHost(QString::fromStdString(link.target()));
     QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), InputWaitMs);
@@ -1096,6 +1095,16 @@ void TestInputManager::movesEndWithTheirLogin()
     LogCapture::clear();
 
     // The next connection's handshake takes 6 s; the moves wait for it in the channel.
+    // A grace of 3 s, or what a reconnection needs at least where that is more (one gRPC
+    // back-off, a state poll and a handshake over the measured round trip; with room, as the round
+    // trip moves), so the channel keeps it; a handshake of 6 s each way outlasts it.
+    limits.reconnectGrace = std::chrono::milliseconds(0);
+    channel.watch()->setLimits(limits);
+    limits.reconnectGrace =
+        std::max(std::chrono::milliseconds(3000), channel.reconnectGrace() + std::chrono::milliseconds(500));
+    channel.watch()->setLimits(limits);
+    QCOMPARE(channel.reconnectGrace(), limits.reconnectGrace);
+    QVERIFY(limits.reconnectGrace < std::chrono::seconds(6));
     const int accepted = link.acceptedConnections();
     link.setDelay(std::chrono::seconds(6));
     link.cut();

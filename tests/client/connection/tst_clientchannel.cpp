@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <thread>
 
 using namespace Zelvorin;
@@ -87,6 +88,8 @@ private slots:
     void reasonProbeCallsASchemaMethod();
     void farLinkStreamingIsNeverMarkedAStallIs();
     void quietControllerOverAFarLinkIsAskedNotMarked();
+    void probesAskAtTheirOwnPace_data();
+    void probesAskAtTheirOwnPace();
     void cutOverAFarLinkComesBackWithoutLogin_data();
     void cutOverAFarLinkComesBackWithoutLogin();
     void oldConnectionTellsTheNewOneNothing();
@@ -461,8 +464,8 @@ void TestClientChannel::farLinkStreamingIsNeverMarkedAStallIs()
     QCOMPARE(answering.count(), 0);
     QVERIFY(!channel->watch()->isNotAnswering());
     // The round trip is the link's, measured from what the client sent anyway.
-    QVERIFY2(channel->watch()->roundTripEstimate() >= 600ms,
-             qPrintable(QString::number(channel->watch()->roundTripEstimate().count())));
+    QVERIFY2(channel->watch()->smoothedRoundTrip() >= 600ms,
+             qPrintable(QString::number(channel->watch()->smoothedRoundTrip().count())));
 
     // A stall: the stream and everything else fall silent.
     pushes.stop();
@@ -498,9 +501,17 @@ void TestClientChannel::quietControllerOverAFarLinkIsAskedNotMarked()
     QVERIFY(!channel->watch()->isNotAnswering());
 
     // Stalled, it is marked; a command given meanwhile still reaches it, and once it answers
-    // again that answer lifts the mark.
+    // again that answer lifts the mark. The probes held meanwhile are left unanswered, so the
+    // command's answer is the one that does. Its deadline is the silence limit, which a loaded
+    // machine must not outrun: raised, now that the mark stands.
     session.controller->setStalled(true);
     QTRY_VERIFY_WITH_TIMEOUT(channel->watch()->isNotAnswering(), 10000);
+    CallLimits roomy = channel->watch()->limits();
+    roomy.livenessFloor = 20s;
+    channel->watch()->setLimits(roomy);
+    CallScript unanswered;
+    unanswered.neverAnswer = true;
+    session.controller->script(probePath, unanswered);
     const std::string createPath = "/Zelvorin.Norvex.Auth.GrpcService/CreateUser";
     Core::Status command(1);
     bool markedAfter = true;
@@ -514,14 +525,71 @@ void TestClientChannel::quietControllerOverAFarLinkIsAskedNotMarked()
     session.controller->setStalled(false);
     operatorSide.join();
     QVERIFY(reached);
-    // Its deadline follows the link: on a loaded machine it may run out before the answer.
-    if (command.code() == 0)
-        QVERIFY(!markedAfter);
-    else
-        QCOMPARE(command.message(), QStringLiteral("The controller is not answering"));
-    QTRY_VERIFY_WITH_TIMEOUT(!channel->watch()->isNotAnswering(), 10000);
+    QCOMPARE(command.code(), 0);
+    QVERIFY(!markedAfter);
+    QVERIFY(!channel->watch()->isNotAnswering());
+    QTRY_COMPARE(answering.count(), 2);
+    QCOMPARE(answering.at(1).at(0).toBool(), true);
     QVERIFY(channel->isConnected());
     QVERIFY(!session.auth->accessToken().token().empty());
+}
+
+void TestClientChannel::probesAskAtTheirOwnPace_data()
+{
+    // The code the controller refuses every keep-alive and probe with at once; 0: none.
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("a quiet controller whose keep-alive comes back in time") << 0;
+    QTest::newRow("every probe refused as unavailable") << int(grpc::StatusCode::UNAVAILABLE);
+    QTest::newRow("every probe refused as exhausted") << int(grpc::StatusCode::RESOURCE_EXHAUSTED);
+    QTest::newRow("every probe refused as unknown") << int(grpc::StatusCode::UNKNOWN);
+    QTest::newRow("every probe refused as internal") << int(grpc::StatusCode::INTERNAL);
+}
+
+// The probe runs for real against a quiet controller (its streams send once every 5 s), over
+// 150 ms each way. A keep-alive answered in time is life enough: no probe goes out. A controller
+// that refuses the keep-alive and every probe at once, as an overloaded one does, is asked at
+// most once per probeAfter, however soon each refusal comes.
+void TestClientChannel::probesAskAtTheirOwnPace()
+{
+    QFETCH(int, refusal);
+    makeChannel();
+    session.controller->setStreamCadence(5s);
+    const std::string probePath = LivenessCheck::ProbeMethod;
+    if (refusal != 0) {
+        CallScript refused;
+        refused.error = grpc::Status(grpc::StatusCode(refusal), "overloaded");
+        session.controller->script(probePath, refused);
+        session.controller->script(KeepAlivePath, refused);
+    }
+    DelayedLink link(session.controller->target(), 150ms);
+    QVERIFY(link.start());
+    channel->connectToHost(QString::fromStdString(link.target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(session.auth->login(QStringLiteral("admin"), QStringLiteral("secret")).code(), 0);
+    channel->startAsyncStreams();
+    QVERIFY(session.controller->waitForOpenStreams(EventsPath, 1, 10s));
+    if (refusal == 0) {
+        QSignalSpy answering(channel.get(), &ClientChannel::answeringChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(session.controller->calls(KeepAlivePath).size() >= 8, 20000);
+        QCOMPARE(int(session.controller->calls(probePath).size()), 0);
+        QCOMPARE(answering.count(), 0);
+        return;
+    }
+    // Counted from the first probe over a window, by when each reached the controller.
+    QVERIFY(session.controller->waitForCalls(probePath, 1, 10s));
+    const std::chrono::milliseconds window = 6s;
+    QTest::qWait(int(window.count()) + 500);
+    const std::chrono::milliseconds after = channel->watch()->probeAfter();
+    const std::vector<RecordedCall> probes = session.controller->calls(probePath);
+    const auto first = probes.front().arrived;
+    const auto within = std::count_if(probes.begin(), probes.end(),
+                                      [&](const RecordedCall& call) { return call.arrived - first <= window; });
+    const long most = long(window / after) + 1;
+    QVERIFY2(within >= 2 && within <= most, qPrintable(QStringLiteral("%1 probes in %2 ms, one per %3 ms at most")
+                                                           .arg(within)
+                                                           .arg(window.count())
+                                                           .arg(after.count())));
+    QVERIFY(channel->isConnected());
 }
 
 void TestClientChannel::cutOverAFarLinkComesBackWithoutLogin_data()

@@ -6,6 +6,10 @@
 #include <QTest>
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/support/status_code_enum.h>
+
+#include <cmath>
+#include <functional>
 
 #include <optional>
 
@@ -14,6 +18,60 @@ using namespace std::chrono_literals;
 using Zelvorin::Testing::SteppedClock;
 
 namespace {
+
+// The silence limit and the probe's wait worked out apart from the watch, in milliseconds, for the
+// default limits: RFC 6298's smoothed round trip and mean deviation; a probe's answer may take the
+// round trip and, on top, a resent chunk (a round trip and 400 ms) or four deviations, and a
+// check's tick (100 ms); the probe goes out a round trip into the silence at the earliest; the
+// limit is never below 1.5 s.
+struct ExpectedSpan
+{
+    bool measured = false;
+    double smoothed = 0;
+    double deviation = 0;
+
+    // An answer after `took`, counted as no more than the limit.
+    void answered(double took) { sample(std::min(took, limit()), true); }
+    // A keep-alive that ran out its 500 ms took at least that.
+    void ranOut(double deadline)
+    {
+        if (!measured || deadline > smoothed)
+            sample(deadline, false);
+    }
+    double answerWithin() const { return smoothed + std::max(smoothed + 400.0, 4 * deviation) + 100.0; }
+    double limit() const { return std::max(1500.0, smoothed + answerWithin()); }
+    double probeAfter() const { return limit() - answerWithin(); }
+
+private:
+    void sample(double took, bool spreadMayFall)
+    {
+        if (!measured) {
+            measured = true;
+            smoothed = took;
+            deviation = took / 2;
+            return;
+        }
+        const double next = 0.75 * deviation + 0.25 * std::abs(smoothed - took);
+        deviation = spreadMayFall ? next : std::max(deviation, next);
+        smoothed = 0.875 * smoothed + 0.125 * took;
+    }
+};
+
+bool near(std::chrono::milliseconds figure, double expected)
+{
+    return std::abs(double(figure.count()) - expected) <= 1.0;
+}
+
+QString figures(const ControllerWatch& watch, const ExpectedSpan& expected)
+{
+    return QStringLiteral("limit %1 (expected %2), probe after %3 (expected %4), round trip %5 (expected %6)")
+        .arg(watch.silenceLimit().count())
+        .arg(expected.limit())
+        .arg(watch.probeAfter().count())
+        .arg(expected.probeAfter())
+        .arg(watch.smoothedRoundTrip().count())
+        .arg(expected.smoothed);
+}
 
 // What the controller was expected to do while it stayed silent.
 enum class Expected
@@ -30,7 +88,49 @@ struct SilenceRow
     const char* tag;
     std::vector<std::chrono::milliseconds> roundTrips; // measured before the silence
     Expected expected;
-    std::chrono::milliseconds markedAfter; // 0: never marked
+    bool marked;
+};
+
+enum class Exchange
+
+{
+    Answered,          // a call or a probe answered
+    KeepAliveAnswered, // in time
+    KeepAliveRanOut,   // its 500 ms
+};
+
+struct EstimateRow
+{
+    const char* tag;
+    std::vector<std::pair<Exchange, int>> exchanges; // with the milliseconds it took, for answers
+    std::chrono::milliseconds limit;                 // 0: as worked out only
+    std::chrono::milliseconds probeAfter;
+    std::chrono::milliseconds smoothedAtLeast;
+};
+
+std::vector<std::pair<Exchange, int>> repeated(int count, int took, Exchange kind = Exchange::Answered)
+{
+    return std::vector<std::pair<Exchange, int>>(std::size_t(count), {kind, took});
+}
+
+std::vector<std::pair<Exchange, int>> operator+(std::vector<std::pair<Exchange, int>> first,
+                                                const std::vector<std::pair<Exchange, int>>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// A link between the client and a quiet controller, for the watch on a stepped clock.
+struct LinkRow
+{
+    const char* tag;
+    int oneWayMs;
+    int slowsToMs; // each way from `slowsAtS` on; 0: never
+    int slowsAtS;
+    std::vector<int> holdsMs; // every `holdEvery`th exchange is held this much longer, in turn
+    int holdEvery;
+    bool probed;       // whether probes keep it from being marked
+    int shownWithinMs; // a stall at the end is shown within this; 0: within the limit only
 };
 
 } // namespace
@@ -40,27 +140,29 @@ class TestControllerWatch : public QObject
     Q_OBJECT
 
 private slots:
-    // No sign of life for max(1.5 s, 3 x round trip) while the streams run marks the controller;
-    // the check runs every 100 ms.
+    // No sign of life for the silence limit while the streams run marks the controller; the check
+    // runs every 100 ms.
     void silenceMarksAfterTheSpanOfTheLink()
     {
         // clang-format off
         const SilenceRow rows[] = {
-            {"near link, streams open", {2ms, 3ms}, Expected::Streams, 1500ms},
-            {"no round trip yet", {}, Expected::Streams, 1500ms},
-            {"far link, 600 ms round trip", {650ms, 600ms, 900ms}, Expected::Streams, 1800ms},
-            {"one slow answer does not lift the floor", {30ms, 2000ms}, Expected::Streams, 1500ms},
-            {"a command out", {3ms}, Expected::Call, 1500ms},
-            {"the login out", {}, Expected::Login, 1500ms},
-            {"nothing expected", {3ms}, Expected::Nothing, 0ms},
-            {"a command out alone", {3ms}, Expected::LoneCall, 0ms},
+            {"near link, streams open", {2ms, 3ms}, Expected::Streams, true},
+            {"no round trip yet", {}, Expected::Streams, true},
+            {"far link, 600 ms round trip", {650ms, 600ms, 900ms}, Expected::Streams, true},
+            {"one slow answer widens the span", {30ms, 2000ms}, Expected::Streams, true},
+            {"a command out", {3ms}, Expected::Call, true},
+            {"the login out", {}, Expected::Login, true},
+            {"nothing expected", {3ms}, Expected::Nothing, false},
+            {"a command out alone", {3ms}, Expected::LoneCall, false},
         };
         // clang-format on
         for (const SilenceRow& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
             ControllerWatch watch({}, clock);
+            ExpectedSpan expected;
             for (std::chrono::milliseconds trip : row.roundTrips) {
                 watch.roundTrip(trip);
+                expected.answered(double(trip.count()));
                 watch.lifeSign();
             }
             // A while without anything expected counts nothing.
@@ -80,14 +182,17 @@ private slots:
                 silent += 100ms;
                 watch.checkSilence();
             }
-            if (row.markedAfter == 0ms) {
+            if (!row.marked) {
                 QVERIFY2(!watch.isNotAnswering(), row.tag);
                 QCOMPARE(answering.count(), 0);
                 continue;
             }
-            QVERIFY2(silent == row.markedAfter, qPrintable(QStringLiteral("%1: marked after %2 ms")
-                                                               .arg(QString::fromLatin1(row.tag))
-                                                               .arg(silent.count())));
+            // At the first check that finds the limit passed.
+            const auto markedAfter = std::chrono::milliseconds(100 * std::lround(std::ceil(expected.limit() / 100.0)));
+            QVERIFY2(silent == markedAfter, qPrintable(QStringLiteral("%1: marked after %2 ms, expected %3 ms")
+                                                           .arg(QString::fromLatin1(row.tag))
+                                                           .arg(silent.count())
+                                                           .arg(markedAfter.count())));
             QCOMPARE(answering.count(), 1);
             QCOMPARE(answering.at(0).at(0).toBool(), false);
             // The command out was ended by the mark; the login goes on to its own deadline.
@@ -111,7 +216,7 @@ private slots:
         watch.roundTrip(600ms);
         watch.expectLife(true);
         QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
-        // Statuses every 1.7 s only (a quiet stream): within the 1.8 s of a 600 ms round trip.
+        // Statuses every 1.7 s only (a quiet stream): within the limit of a 600 ms round trip.
         for (int tick = 0; tick < 600; ++tick) {
             clock->advance(100ms);
             if (tick % 17 == 16)
@@ -121,34 +226,268 @@ private slots:
         QCOMPARE(answering.count(), 0);
     }
 
-    // The round trip is the lowest of the recent exchanges; old ones are forgotten once newer ones
-    // came, so the span follows a link that became slower, and stays while nothing new is measured.
-    void roundTripFollowsTheRecentExchanges()
+    // The round trip the limit follows is RFC 6298's, from every answer; its spread, a resent
+    // chunk and a check's tick are room enough for a probe's answer. A keep-alive that ran out
+    // pulls the estimate up to its deadline, never down.
+    void estimateFollowsTheLinkAsItIs()
+    {
+        const auto steady = repeated(40, 600);
+        // clang-format off
+        const EstimateRow rows[] = {
+            {"no round trip yet", {}, 1500ms, 1000ms, 0ms},
+            {"near link", repeated(20, 2), 1500ms, 0ms, 0ms},
+            {"one round trip of 600 ms", repeated(1, 600), 2500ms, 600ms, 600ms},
+            {"a steady 600 ms round trip", steady, 2300ms, 600ms, 600ms},
+            {"a 600 ms link that held a chunk 1 s", steady + repeated(1, 1600), 0ms, 0ms, 0ms},
+            {"a 600 ms link that held several chunks", steady + repeated(1, 1600) + repeated(2, 600) + repeated(1, 1200),
+             0ms, 0ms, 0ms},
+            {"a link slowed from 600 to 1000 ms", steady + repeated(3, 1000), 0ms, 0ms, 0ms},
+            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(60, 1000), 3500ms, 1000ms, 1000ms},
+            {"keep-alives run out over a 600 ms link", steady + repeated(10, 0, Exchange::KeepAliveRanOut), 2300ms,
+             600ms, 600ms},
+            {"keep-alives answered in time only when fast",
+             repeated(1, 460, Exchange::KeepAliveAnswered) + [] {
+                 std::vector<std::pair<Exchange, int>> pairs;
+                 for (int i = 0; i < 30; ++i)
+                     pairs = pairs + repeated(1, 0, Exchange::KeepAliveRanOut) + repeated(1, 460, Exchange::KeepAliveAnswered);
+                 return pairs;
+             }(), 0ms, 0ms, 475ms},
+            {"a command the controller worked on for 9 s", repeated(20, 2) + repeated(1, 9000), 0ms, 0ms, 0ms},
+        };
+        // clang-format on
+        for (const EstimateRow& row : rows) {
+            const auto clock = std::make_shared<SteppedClock>();
+            ControllerWatch watch({}, clock);
+            ExpectedSpan expected;
+            for (const auto& [kind, took] : row.exchanges) {
+                switch (kind) {
+                case Exchange::Answered:
+                    watch.roundTrip(std::chrono::milliseconds(took));
+                    expected.answered(took);
+                    break;
+                case Exchange::KeepAliveAnswered:
+                    watch.keepAliveEnded(grpc::StatusCode::OK, std::chrono::milliseconds(took));
+                    expected.answered(took);
+                    break;
+                case Exchange::KeepAliveRanOut:
+                    watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, 500ms);
+                    expected.ranOut(500);
+                    break;
+                }
+                QVERIFY2(
+                    near(watch.silenceLimit(), expected.limit()) && near(watch.probeAfter(), expected.probeAfter()),
+                    qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
+            }
+            const QByteArray seen =
+                qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected)));
+            QVERIFY2(near(watch.smoothedRoundTrip(), expected.smoothed), seen.constData());
+            QVERIFY2(near(watch.roundTripDeviation(), expected.deviation), seen.constData());
+            QVERIFY2(near(watch.roundTripEstimate(), expected.smoothed + 4 * expected.deviation), seen.constData());
+            if (row.limit > 0ms)
+                QVERIFY2(near(watch.silenceLimit(), double(row.limit.count())), seen.constData());
+            if (row.probeAfter > 0ms)
+                QVERIFY2(near(watch.probeAfter(), double(row.probeAfter.count())), seen.constData());
+            QVERIFY2(watch.smoothedRoundTrip() >= row.smoothedAtLeast, seen.constData());
+        }
+        // A test's own figures.
+        const auto clock = std::make_shared<SteppedClock>();
+        ControllerWatch watch({}, clock);
+        watch.roundTrip(600ms);
+        CallLimits limits = watch.limits();
+        limits.livenessFloor = 4s;
+        watch.setLimits(limits);
+        QCOMPARE(watch.silenceLimit(), 4000ms);
+        QCOMPARE(watch.probeAfter(), 2100ms);
+    }
+
+    // A quiet controller (its streams send once every 5 s) over links as they are, on a stepped
+    // clock: the keep-alive every second with its 500 ms, probes as the watch takes them, answered
+    // a round trip later (and later still for a held chunk), or never once the controller stops
+    // answering after a minute's work. While it answers it is never marked; stopped, it is shown
+    // within the limit worked out apart from the watch from the same answers.
+    void linkProfilesOverAQuietController()
+    {
+        // clang-format off
+        const LinkRow rows[] = {
+            {"near link", 1, 0, 0, {}, 0, false, 1500},
+            {"200 ms each way: the keep-alive comes back in time", 200, 0, 0, {}, 0, false, 0},
+            {"300 ms each way", 300, 0, 0, {}, 0, true, 3000},
+            {"300 ms each way, a chunk held 0.2-1.0 s now and then", 300, 0, 0, {200, 1000, 600, 400, 800, 1000}, 7, true,
+             0},
+            {"a quiet link that slows from a 600 to a 1000 ms round trip", 300, 500, 20, {}, 0, true, 0},
+            {"300 ms each way slowing to 500, holding chunks", 300, 500, 30, {1000, 300, 700}, 5, true, 0},
+        };
+        // clang-format on
+        for (const LinkRow& row : rows) {
+            const auto clock = std::make_shared<SteppedClock>();
+            ControllerWatch watch({}, clock);
+            ExpectedSpan expected;
+            const auto start = clock->now();
+            const auto at = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - start); };
+            const std::chrono::milliseconds work = 60s;
+            int exchanges = 0;
+            std::size_t nextHold = 0;
+            // When what is sent now is answered; what would come after the controller stopped never does.
+            const auto answerIn = [&]() -> std::optional<std::chrono::milliseconds> {
+                if (at() >= work)
+                    return std::nullopt;
+                const int oneWay =
+                    row.slowsToMs > 0 && at() >= std::chrono::seconds(row.slowsAtS) ? row.slowsToMs : row.oneWayMs;
+                int held = 0;
+                if (row.holdEvery > 0 && ++exchanges % row.holdEvery == 0)
+                    held = row.holdsMs[nextHold++ % row.holdsMs.size()];
+                const std::chrono::milliseconds in(2 * oneWay + held);
+                if (at() + in >= work)
+                    return std::nullopt;
+                return in;
+            };
+            struct Out
+            {
+                Clock::Time sent;
+                std::optional<Clock::Time> answered;
+                Clock::Time deadline;
+            };
+            std::vector<Out> probesOut;
+            std::optional<Out> keepAlive;
+            QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
+            int probes = 0; // while it worked
+            double shortestProbeAfter = expected.probeAfter();
+            std::optional<std::chrono::milliseconds> shown;
+            watch.expectLife(true);
+            for (std::chrono::milliseconds now{0}; now < work + 10s && !shown; now += 10ms) {
+                clock->advance(10ms);
+                const Clock::Time time = clock->now();
+                for (auto out = probesOut.begin(); out != probesOut.end();) {
+                    if (out->answered && *out->answered <= time && *out->answered < out->deadline) {
+                        watch.roundTrip(time - out->sent);
+                        expected.answered(
+                            double(std::chrono::duration_cast<std::chrono::milliseconds>(time - out->sent).count()));
+                        watch.probeEnded();
+                        watch.callEnded(grpc::StatusCode::OK);
+                    } else if (out->deadline <= time) {
+                        watch.probeEnded();
+                        watch.callEnded(grpc::StatusCode::DEADLINE_EXCEEDED);
+                        watch.checkSilence();
+                    } else {
+                        ++out;
+                        continue;
+                    }
+                    out = probesOut.erase(out);
+                }
+                if (keepAlive && keepAlive->answered && *keepAlive->answered <= time) {
+                    const auto took = time - keepAlive->sent;
+                    watch.callEnded(grpc::StatusCode::OK);
+                    watch.keepAliveEnded(grpc::StatusCode::OK, took);
+                    expected.answered(double(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+                    keepAlive.reset();
+                } else if (keepAlive && keepAlive->deadline <= time) {
+                    if (!watch.isNotAnswering())
+                        expected.ranOut(500);
+                    watch.callEnded(grpc::StatusCode::DEADLINE_EXCEEDED);
+                    watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, time - keepAlive->sent);
+                    keepAlive.reset();
+                }
+                if (now % 5000ms == 4990ms && now < work)
+                    watch.lifeSign();
+                if (now % 1000ms == 0ms && !keepAlive) {
+                    const auto in = answerIn();
+                    keepAlive = Out{time, std::nullopt, time + 500ms};
+                    if (in && *in < 500ms)
+                        keepAlive->answered = time + *in;
+                }
+                if (now % 100ms == 0ms) {
+                    watch.checkSilence();
+                    if (watch.isNotAnswering() && now >= work)
+                        shown = now - work;
+                    if (watch.takeProbe()) {
+                        if (now < work)
+                            ++probes;
+                        shortestProbeAfter = std::min(shortestProbeAfter, expected.probeAfter());
+                        Out probe{time, std::nullopt, time + watch.silenceLimit()};
+                        if (const auto in = answerIn())
+                            probe.answered = time + *in;
+                        probesOut.push_back(probe);
+                    }
+                }
+                if (now == work - 10ms)
+                    QVERIFY2(near(watch.silenceLimit(), expected.limit())
+                                 && near(watch.probeAfter(), expected.probeAfter()),
+                             qPrintable(
+                                 QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
+            }
+            const QByteArray what = qPrintable(QStringLiteral("%1: %2 probes, %3 marks, shown after %4 ms; %5")
+                                                   .arg(QString::fromLatin1(row.tag))
+                                                   .arg(probes)
+                                                   .arg(answering.count())
+                                                   .arg(shown ? shown->count() : -1)
+                                                   .arg(figures(watch, expected)));
+            // Marked once, when it stopped.
+            QVERIFY2(shown, what.constData());
+            QVERIFY2(answering.count() == 1, what.constData());
+            QVERIFY2(double(shown->count()) <= expected.limit() + 100.0, what.constData());
+            if (row.shownWithinMs > 0)
+                QVERIFY2(shown->count() <= row.shownWithinMs, what.constData());
+            if (!row.probed) {
+                // The keep-alive answered in time is life enough.
+                QVERIFY2(probes == 0, what.constData());
+                continue;
+            }
+            QVERIFY2(probes > 0, what.constData());
+            QVERIFY2(double(probes) <= double(work.count()) / shortestProbeAfter + 1.0, what.constData());
+        }
+    }
+
+    // Probes keep their own pace: none while nothing is expected or the keep-alive is answered in
+    // time; otherwise one every `probeAfter` at most, whether the one before was answered, refused
+    // or failed at once, and no more than `ProbesOut` out at once.
+    void probesKeepTheirPace()
     {
         const auto clock = std::make_shared<SteppedClock>();
         ControllerWatch watch({}, clock);
-        QCOMPARE(watch.roundTripEstimate(), 0ms);
-        QCOMPARE(watch.silenceLimit(), 1500ms);
-        watch.roundTrip(700ms);
-        watch.roundTrip(610ms);
-        watch.roundTrip(1500ms);
-        QCOMPARE(watch.roundTripEstimate(), 610ms);
-        QCOMPARE(watch.silenceLimit(), 1830ms);
-        clock->advance(20s);
-        watch.roundTrip(900ms);
-        clock->advance(15s);
-        QCOMPARE(watch.roundTripEstimate(), 610ms);
-        watch.roundTrip(950ms);
-        QCOMPARE(watch.roundTripEstimate(), 900ms);
-        clock->advance(120s);
-        QCOMPARE(watch.roundTripEstimate(), 900ms);
-        QCOMPARE(watch.silenceLimit(), 2700ms);
-        // A test's own figures.
-        CallLimits limits = watch.limits();
-        limits.livenessFloor = 200ms;
-        limits.livenessFactor = 2;
-        watch.setLimits(limits);
-        QCOMPARE(watch.silenceLimit(), 1800ms);
+        watch.roundTrip(600ms);
+        const std::chrono::milliseconds after = watch.probeAfter();
+        QCOMPARE(after, 600ms);
+        // Nothing expected: no probe, however long the silence.
+        clock->advance(10s);
+        QVERIFY(!watch.takeProbe());
+        watch.expectLife(true);
+        watch.keepAliveEnded(grpc::StatusCode::OK, 600ms);
+        const auto checks = [&](std::chrono::milliseconds span, const std::function<void()>& onProbe) {
+            int taken = 0;
+            for (std::chrono::milliseconds gone{0}; gone < span; gone += 100ms) {
+                clock->advance(100ms);
+                if (watch.takeProbe()) {
+                    ++taken;
+                    onProbe();
+                }
+            }
+            return taken;
+        };
+        // A keep-alive answered in time: no probe, even past the silence limit.
+        QCOMPARE(checks(5s, [] {}), 0);
+        // Once one runs out, the probes go on.
+        watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, 500ms);
+        QCOMPARE(watch.probeAfter(), after);
+        QVERIFY(watch.takeProbe());
+        watch.probeEnded();
+        for (const int code : {grpc::StatusCode::UNAVAILABLE, grpc::StatusCode::RESOURCE_EXHAUSTED,
+                               grpc::StatusCode::UNKNOWN, grpc::StatusCode::INTERNAL}) {
+            // Each refused at once: the next still waits its turn.
+            const int taken = checks(20s, [&] {
+                watch.probeEnded();
+                watch.callEnded(code);
+            });
+            QVERIFY2(taken <= 20000 / int(after.count()) + 1, qPrintable(QString::number(taken)));
+            QVERIFY2(taken >= 20000 / int(after.count() + 100) - 1, qPrintable(QString::number(taken)));
+        }
+        // None returns: a few out at once at most.
+        QCOMPARE(checks(20s, [] {}), ControllerWatch::ProbesOut);
+        // Answered probes are signs of life; the next comes `probeAfter` after the answer.
+        for (int i = 0; i < ControllerWatch::ProbesOut; ++i)
+            watch.probeEnded();
+        watch.lifeSign();
+        QCOMPARE(checks(after - 100ms, [] {}), 0);
+        QCOMPARE(checks(100ms, [] {}), 1);
     }
 
     // A call made while the controller is marked still goes out, with the silence limit as its
@@ -168,7 +507,8 @@ private slots:
         const ControllerWatch::InFlight gated(watch, &command, true);
         QVERIFY(gated.sentWhileMarked());
         QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::None);
-        QCOMPARE(watch.callDeadline(gated.sentWhileMarked()), 1800ms);
+        QCOMPARE(watch.callDeadline(gated.sentWhileMarked()), watch.silenceLimit());
+        QCOMPARE(watch.silenceLimit(), 2500ms);
         // Marked again (a probe ran out meanwhile): what went out under the mark goes on.
         watch.markNotAnswering();
         QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::None);
@@ -181,75 +521,22 @@ private slots:
         grpc::ClientContext login;
         const ControllerWatch::InFlight ungated(watch, &login, false);
         QCOMPARE(ungated.cut(), ControllerWatch::InFlight::Cut::None);
+        // A keep-alive that runs out while marked says the controller is silent, not the link slow.
+        const std::chrono::milliseconds nearLimit = [] {
+            ControllerWatch nearWatch;
+            nearWatch.roundTrip(2ms);
+            nearWatch.markNotAnswering();
+            for (int i = 0; i < 20; ++i)
+                nearWatch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, 500ms);
+            return nearWatch.smoothedRoundTrip();
+        }();
+        QCOMPARE(nearLimit, 2ms);
         // With nothing expected any longer (the streams stopped, the login gone) the mark goes.
         QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
         watch.expectLife(false);
         QVERIFY(!watch.isNotAnswering());
         QCOMPARE(answering.count(), 1);
         QCOMPARE(answering.at(0).at(0).toBool(), true);
-    }
-
-    // A controller that streams once every 5 s over a 600 ms round trip: probes fill its
-    // silence, so it is never marked while it answers them; stalled, it is marked after the
-    // silence limit while probes go on asking, a few at most out at once.
-    void probesFillTheSilenceOfAQuietController()
-    {
-        const auto clock = std::make_shared<SteppedClock>();
-        ControllerWatch watch({}, clock);
-        watch.roundTrip(600ms);
-        QCOMPARE(watch.probeAfter(), 900ms);
-        // Nothing expected: no probe, however long the silence.
-        clock->advance(10s);
-        QVERIFY(!watch.takeProbe());
-        watch.expectLife(true);
-        QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
-        std::vector<std::chrono::milliseconds> out; // each probe's age
-        int probes = 0;
-        const auto tick = [&](bool answers) {
-            clock->advance(100ms);
-            for (auto& age : out)
-                age += 100ms;
-            // A probe is answered a round trip after it went, or runs out at the silence limit.
-            const auto limit = watch.silenceLimit();
-            for (auto age = out.begin(); age != out.end();) {
-                if ((answers && *age >= 600ms) || *age >= limit) {
-                    if (answers)
-                        watch.lifeSign();
-                    watch.probeEnded();
-                    age = out.erase(age);
-                } else {
-                    ++age;
-                }
-            }
-            watch.checkSilence();
-            if (watch.takeProbe()) {
-                out.push_back(0ms);
-                ++probes;
-            }
-            QVERIFY(int(out.size()) <= ControllerWatch::ProbesOut);
-        };
-        for (int step = 0; step < 600; ++step) {
-            // The controller's own stream, once every 5 s.
-            if (step % 50 == 49)
-                watch.lifeSign();
-            tick(true);
-        }
-        QCOMPARE(answering.count(), 0);
-        QVERIFY2(probes >= 30 && probes <= 60, qPrintable(QString::number(probes)));
-        // Stalled: marked once the silence limit passed with nothing answered.
-        watch.lifeSign();
-        std::chrono::milliseconds silent{0};
-        while (!watch.isNotAnswering() && silent < 10s) {
-            tick(false);
-            silent += 100ms;
-        }
-        QCOMPARE(silent, 1800ms);
-        QCOMPARE(answering.count(), 1);
-        // Marked, the probes go on, one every 900 ms, so one is near when the controller answers.
-        probes = 0;
-        for (int step = 0; step < 90; ++step)
-            tick(false);
-        QCOMPARE(probes, 10);
     }
 
     // An ended watch cuts every call on it, tells nothing more and marks nothing more.
