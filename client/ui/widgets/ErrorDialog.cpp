@@ -66,6 +66,8 @@ ErrorDialog::ErrorDialog(AppData& data, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(lineBox);
+    // The Close button keeps the focus, as before the lines could scroll.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     lineBox->setAutoFillBackground(false);
 
