@@ -1,6 +1,6 @@
 #include "app/ChoiceSlots.h"
 
-#include "connection/ConnectionLog.h"
+#include "app/AppData.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -73,7 +73,7 @@ void ChoiceSlots::sessionDropped(const QString& setting)
     held.erase(found);
     // The one out is said by its session; the one waiting was never given to it.
     if (slot.next)
-        qCWarning(lcConnection).noquote().nospace() << "Not sent, the connection ended: " << slot.next->name;
+        data.session.sayNotSent(slot.next->name);
     if (slot.out && slot.out->control && !showsBusy(slot.out->control))
         slot.out->control->unsetCursor();
     emit dropped(setting);

@@ -37,6 +37,7 @@ ConnectionSession::ConnectionSession(ClientChannel& channel)
     connect(&channel, &ClientChannel::hostDisconnected, this, &ConnectionSession::end);
     // A session is the login's: the next login, maybe another user's, takes nothing over.
     connect(&channel, &ClientChannel::loginEnded, this, &ConnectionSession::end);
+    connect(&channel, &ClientChannel::streamsStarted, this, [this] { endedHost.clear(); });
 }
 
 ConnectionSession::~ConnectionSession() = default;
@@ -87,6 +88,8 @@ void ConnectionSession::end()
 {
     const std::vector<std::weak_ptr<JobTicket>> ending = std::exchange(jobs, {});
     const QString endingHost = std::exchange(host, QString());
+    // Kept for the drop handlers below and for what is held for the next login.
+    endedHost = endingHost;
     for (const std::weak_ptr<JobTicket>& kept : ending) {
         const std::shared_ptr<JobTicket> job = kept.lock();
         if (!job)
@@ -109,6 +112,9 @@ void ConnectionSession::end()
 
 void ConnectionSession::tellAfterLogin(QObject* receiver, std::function<void()> tell)
 {
+    const QString about = endedHost.isEmpty() ? host : endedHost;
+    if (!about.isEmpty())
+        receiver->setProperty(ControllerProperty, about);
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
         &channel, &ClientChannel::streamsStarted, receiver,
@@ -127,6 +133,11 @@ void ConnectionSession::sayDropped(const QString& host, const QString& name, boo
     else
         qCWarning(lcConnection).noquote().nospace()
             << "Sent, but the connection to " << host << " ended before its answer was shown: " << name;
+}
+
+void ConnectionSession::sayNotSent(const QString& name) const
+{
+    sayDropped(endedHost.isEmpty() ? host : endedHost, name, false);
 }
 
 void ConnectionSession::sayUnfinished(const QString& host, const QString& name)

@@ -115,8 +115,17 @@ public:
 
     // Runs `tell` on the GUI thread once the next login is settled (the streams of the next
     // session started), while `receiver` lives: what the operator must still learn of a job the
-    // end of its session dropped, shown over no Login and no server selection.
+    // end of its session dropped, shown over no Login and no server selection. That login may be
+    // to another controller, so the receiver's ControllerProperty is set now to the host the
+    // report is about: that of the session that ended last, until the next login is settled, else
+    // the current one's.
     void tellAfterLogin(QObject* receiver, std::function<void()> tell);
+    static constexpr const char* ControllerProperty = "controller";
+
+    // Says in the log, as `sayDropped` does, that the end of the session dropped `name` before it
+    // went out, with the host of the session that ended last (or of the current one before any
+    // end): for what a job's drop handler gives up besides its job (a choice waiting in its slot).
+    void sayNotSent(const QString& name) const;
 
     // Says once in the connection log that the end of the session with `host` dropped the command
     // `name`: before it went out, or, `sent`, before its answer was shown.
@@ -135,6 +144,9 @@ private:
     ClientChannel& channel;
     // The host the session's jobs were given for, for the log.
     QString host;
+    // The host of the session that ended last, until the next login is settled: what is told
+    // meanwhile is about that one.
+    QString endedHost;
     std::vector<std::weak_ptr<JobTicket>> jobs;
     quint64 endCount = 0;
     std::atomic<quint64> linedUp{0};

@@ -6,7 +6,7 @@ namespace Zelvorin {
 
 grpc::Status notAnsweringStatus()
 {
-    return grpc::Status(grpc::StatusCode::UNAVAILABLE, "The controller is not answering");
+    return grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, "The controller is not answering");
 }
 
 grpc::Status connectionEndedStatus()

@@ -28,7 +28,7 @@
 
 namespace Zelvorin {
 
-// What a call that ran out its deadline, or that the mark of the controller ended, returns.
+// What a call that the mark of the controller ended returns: as one that ran out its deadline.
 grpc::Status notAnsweringStatus();
 // What a call of a connection that has gone returns.
 grpc::Status connectionEndedStatus();
@@ -160,11 +160,12 @@ public:
 
     // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
     // answer, overridden by a transport failure (an unanswered call ends at the deadline as
-    // code 8, "The controller is not answering"); `onReply` sees the reply only when the call got
-    // through, whatever the server answered. A call out when the controller is found not
-    // answering ends at once so; one made while it is taken so still goes out, with the silence
-    // limit as its deadline, and its answer lifts the mark. Every call of a connection that went
-    // fails at once, unsent.
+    // code 8, "The controller is not answering", one the link ended as code 8, "The connection
+    // to the controller was lost", both told apart by `ranOut` and `linkLost`); `onReply` sees
+    // the reply only when the call got through, whatever the server answered. A call out when
+    // the controller is found not answering ends at once so; one made while it is taken so still
+    // goes out, with the silence limit as its deadline, and its answer lifts the mark. Every call
+    // of a connection that went fails at once, unsent.
     template <class Request, class Reply, class OnReply = Detail::IgnoreReply>
     Core::Status call(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply = OnReply()) const
     {
@@ -335,8 +336,6 @@ private:
             Detail::reportOutcome(*watch, status);
         else
             watch->lifeSign();
-        if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-            status = notAnsweringStatus();
         result = Detail::replyStatus(reply);
         applyGrpcStatus(status, result);
         if (status.ok())

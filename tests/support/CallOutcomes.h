@@ -216,7 +216,7 @@ OutcomeResult expectedOutcome(const OutcomeCase<Service>& entry, Outcome outcome
             return {entry.code, entry.message, entry.after};
         return {refusal.code, refusal.description, entry.afterRefusal.value_or(entry.after)};
     case Outcome::Unavailable:
-        return {8, QStringLiteral("controller away"), failed};
+        return {8, QStringLiteral("The connection to the controller was lost (controller away)"), failed};
     case Outcome::Denied:
         return {9, QStringLiteral("Permission Denied!"), failed};
     case Outcome::Invalid:

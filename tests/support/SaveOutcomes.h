@@ -52,7 +52,9 @@ inline QString escapedLine(SaveOutcome outcome, const QString& label, int code, 
     case SaveOutcome::Denied:
         return QStringLiteral("%1 Permission Denied!").arg(label).toHtmlEscaped();
     case SaveOutcome::Unavailable:
-        return QStringLiteral("%1 controller away").arg(label).toHtmlEscaped();
+        return QStringLiteral("%1 The connection to the controller was lost (controller away)")
+            .arg(label)
+            .toHtmlEscaped();
     case SaveOutcome::Success:
     case SaveOutcome::NoService:
         break;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLabel;
+class QScrollArea;
 
 namespace Zelvorin {
 
@@ -16,6 +17,10 @@ class AppData;
 class ErrorDialog : public QDialog
 {
     Q_OBJECT
+    // The controller the report is about, named above the heading; none when empty. A report
+    // held for after the next login is told it (ConnectionSession::tellAfterLogin), as that
+    // login may be to another controller.
+    Q_PROPERTY(QString controller READ controller WRITE setController)
 
 public:
     ErrorDialog(AppData& data, QWidget* parent = nullptr);
@@ -27,13 +32,32 @@ public:
     // A closing line under the failures (what was stored and what not); none when empty.
     void setOutcome(const QString& text);
 
+    QString controller() const;
+    void setController(const QString& name);
+
+    // Puts the lines in and sizes the window to show them all, within the screen's available
+    // height, scrolling past it; never smaller than it is. Done at every show; a caller that
+    // places the window first calls it before.
+    void fitLines();
+
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The heading and the lines as they stand now into their labels.
+    void fillLines();
+
     AppData& data;
     QStringList lines;
+    // How many of the lines are calls that were sent and not answered in time.
+    int unanswered = 0;
+    QString heading;
+    QString controllerName;
+    QLabel* controllerLabel;
     QLabel* messageLabel;
+    QScrollArea* scroll;
     QLabel* errorsLabel;
     QLabel* outcomeLabel;
 };

@@ -8,6 +8,7 @@
 #include "TestMain.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -55,6 +56,7 @@ private slots:
     void cleanupTestCase();
 
     void aSessionEndsWithItsLogin();
+    void aHeldReportNamesItsController();
 
 private:
     QString isolationError;
@@ -148,6 +150,48 @@ void TestConnectionSession::aSessionEndsWithItsLogin()
         QCOMPARE(job.drops, 1);
         QCOMPARE(LogCapture::all().filter(QStringLiteral("Azimuth Manual")).size(), 1);
     }
+}
+
+// What is held for after the next login names the controller it is about, as that login may be
+// to another: held after a session's end, the ended one's; held once the next login settled,
+// that one's. It is told after the next login, and only then.
+void TestConnectionSession::aHeldReportNamesItsController()
+{
+    ModelBench bench;
+    QVERIFY(bench.startServing());
+    QVERIFY(bench.connectAndLogin());
+    QVERIFY(bench.startStreams(SessionEventsPath));
+    const QString first = QString::fromStdString(bench.controller->target());
+    HeldJob job(*bench.data, QStringLiteral("Apply"));
+    QObject fromFirst;
+    int toldFirst = 0;
+    // As an owner does from its drop handler: the session has ended when it holds its report.
+    job.ticket->onDropped = [&] {
+        QMetaObject::invokeMethod(
+            &fromFirst, [&] { bench.data->session.tellAfterLogin(&fromFirst, [&] { ++toldFirst; }); },
+            Qt::QueuedConnection);
+    };
+    QTemporaryDir where;
+    QVERIFY(where.isValid());
+    const std::unique_ptr<ControllerDouble> second = bench.anotherController(where);
+    QVERIFY(second->start());
+    bench.data->clientChannel.connectToHost(QString::fromStdString(second->target()));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.data->clientChannel.isConnected(), SessionWaitMs);
+    QVERIFY(job.ticket->isDropped());
+    QCOMPARE(fromFirst.property(ConnectionSession::ControllerProperty).toString(), first);
+    QCOMPARE(toldFirst, 0);
+    QCOMPARE(bench.auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+    bench.data->clientChannel.startAsyncStreams();
+    QTRY_COMPARE_WITH_TIMEOUT(toldFirst, 1, SessionWaitMs);
+    QCOMPARE(fromFirst.property(ConnectionSession::ControllerProperty).toString(), first);
+
+    // Once that login settled, what is held is about it.
+    HeldJob next(*bench.data, QStringLiteral("Apply"));
+    QObject fromSecond;
+    bench.data->session.tellAfterLogin(&fromSecond, [] {});
+    QCOMPARE(fromSecond.property(ConnectionSession::ControllerProperty).toString(),
+             QString::fromStdString(second->target()));
+    bench.data->clientChannel.disconnectFromHost();
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestConnectionSession)

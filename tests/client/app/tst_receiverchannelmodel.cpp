@@ -503,7 +503,8 @@ void TestReceiverChannelModel::mappingChoicesEndWithTheirConnection()
     LogCapture::install();
     LogCapture::clear();
     const bool changed = bench->changeTo(*next);
-    const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Channel Mapping"));
+    const int said = LogCapture::count(QStringLiteral("Not sent, the connection to %1 ended: Channel Mapping")
+                                           .arg(QString::fromStdString(controller.target())));
     LogCapture::uninstall();
     QVERIFY(changed);
     QCOMPARE(said, 1);

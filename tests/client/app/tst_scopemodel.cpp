@@ -220,7 +220,8 @@ private slots:
         LogCapture::install();
         LogCapture::clear();
         const bool changed = bench->changeTo(*next);
-        const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Channel"));
+        const int said = LogCapture::count(QStringLiteral("Not sent, the connection to %1 ended: Channel")
+                                               .arg(QString::fromStdString(controller.target())));
         LogCapture::uninstall();
         QVERIFY(changed);
         QCOMPARE(said, 1);

@@ -28,10 +28,15 @@ void TestApplyGrpcStatus::appliesTheTransportOutcome_data()
                                        << "Permission Denied!";
     QTest::newRow("permission denied over a server failure")
         << int(grpc::StatusCode::PERMISSION_DENIED) << "no token" << 10 << 9 << "Permission Denied!";
-    QTest::newRow("unavailable") << int(grpc::StatusCode::UNAVAILABLE) << "failed to connect" << 0 << 8
-                                 << "failed to connect";
+    // The link went: said in words, gRPC's text after them.
+    QTest::newRow("unavailable") << int(grpc::StatusCode::UNAVAILABLE) << "recvmsg:Connection reset by peer" << 0 << 8
+                                 << "The connection to the controller was lost (recvmsg:Connection reset by peer)";
+    QTest::newRow("unavailable, no text") << int(grpc::StatusCode::UNAVAILABLE) << "" << 10 << 8
+                                          << "The connection to the controller was lost";
+    // Sent and not answered in time: the controller may have carried it out.
     QTest::newRow("deadline exceeded") << int(grpc::StatusCode::DEADLINE_EXCEEDED) << "Deadline Exceeded" << 10 << 8
-                                       << "Deadline Exceeded";
+                                       << "The controller is not answering";
+    QTest::newRow("cancelled") << int(grpc::StatusCode::CANCELLED) << "Cancelled" << 0 << 8 << "Cancelled";
     QTest::newRow("unauthenticated, UTF-8 message") << int(grpc::StatusCode::UNAUTHENTICATED) << "Zugriff verweigert: ü"
                                                     << 0 << 8 << "Zugriff verweigert: ü";
     // clang-format on
@@ -48,6 +53,9 @@ void TestApplyGrpcStatus::appliesTheTransportOutcome()
     applyGrpcStatus(grpc::Status(grpc::StatusCode(grpcCode), grpcMessage.toStdString()), result);
     QCOMPARE(result.code(), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
+    // A report tells these two apart from a failure by the status alone.
+    QCOMPARE(ranOut(result), grpcCode == int(grpc::StatusCode::DEADLINE_EXCEEDED));
+    QCOMPARE(linkLost(result), grpcCode == int(grpc::StatusCode::UNAVAILABLE));
 }
 
 NORVEX_GUILESS_TEST_MAIN(TestApplyGrpcStatus)

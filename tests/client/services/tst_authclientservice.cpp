@@ -268,7 +268,8 @@ void TestAuthClientService::login_data()
     QTest::newRow("refused with a token") << "admin" << "secret" << "refusedWithToken" << 10 << "Busy" << ""
                                           << 0 << false;
     QTest::newRow("accepted without a token") << "admin" << "secret" << "noToken" << 0 << "" << "" << 0 << false;
-    QTest::newRow("transport failure") << "admin" << "secret" << "unavailable" << 8 << "controller away" << ""
+    QTest::newRow("transport failure") << "admin" << "secret" << "unavailable" << 8
+                                       << "The connection to the controller was lost (controller away)" << ""
                                        << 0 << false;
     QTest::newRow("permission denied") << "admin" << "secret" << "denied" << 9 << "Permission Denied!" << ""
                                        << 0 << false;

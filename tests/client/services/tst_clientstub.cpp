@@ -129,8 +129,8 @@ void TestClientStub::unaryCallRule_data()
         QTest::addRow("%s: server code 10", kind) << setter << 10 << ok << 10 << "bad value" << true;
         QTest::addRow("%s: permission denied", kind) << setter << 0 << denied << 9 << "Permission Denied!" << false;
         QTest::addRow("%s: code 10, permission denied", kind) << setter << 10 << denied << 9 << "Permission Denied!" << false;
-        QTest::addRow("%s: unavailable", kind) << setter << 0 << unavailable << 8 << "controller gone" << false;
-        QTest::addRow("%s: code 10, unavailable", kind) << setter << 10 << unavailable << 8 << "controller gone" << false;
+        QTest::addRow("%s: unavailable", kind) << setter << 0 << unavailable << 8 << "The connection to the controller was lost (controller gone)" << false;
+        QTest::addRow("%s: code 10, unavailable", kind) << setter << 10 << unavailable << 8 << "The connection to the controller was lost (controller gone)" << false;
         // clang-format on
     }
 }

@@ -103,7 +103,8 @@ void TestDehydratorClientService::currentStatus_data()
     QTest::addColumn<QString>("expectedMessage");
     QTest::newRow("got through") << 0 << 0 << "";
     QTest::newRow("refused") << int(grpc::StatusCode::PERMISSION_DENIED) << 9 << "Permission Denied!";
-    QTest::newRow("unavailable") << int(grpc::StatusCode::UNAVAILABLE) << 8 << "snmp gone";
+    QTest::newRow("unavailable") << int(grpc::StatusCode::UNAVAILABLE) << 8
+                                 << "The connection to the controller was lost (snmp gone)";
 }
 
 void TestDehydratorClientService::currentStatus()

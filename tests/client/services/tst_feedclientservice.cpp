@@ -404,7 +404,8 @@ void TestFeedClientService::addFrequencyBand_data()
     // clang-format off
     QTest::newRow("stored") << "" << 0 << 0 << 0 << "" << "band-new";
     QTest::newRow("overlaps another band") << "" << 6 << 0 << 6 << "overlaps" << "";
-    QTest::newRow("controller away") << "" << 0 << unavailable << 8 << "controller away" << "";
+    QTest::newRow("controller away") << "" << 0 << unavailable << 8
+                                     << "The connection to the controller was lost (controller away)" << "";
     QTest::newRow("permission denied") << "" << 0 << denied << 9 << "Permission Denied!" << "";
     QTest::newRow("refused, previous id kept") << "old" << 6 << 0 << 6 << "overlaps" << "old";
     QTest::newRow("stored, previous id replaced") << "old" << 0 << 0 << 0 << "" << "band-new";
@@ -471,7 +472,8 @@ void TestFeedClientService::getFrequencyBands_data()
     // The failed band is reported, and neither it nor any band after it is read.
     QTest::newRow("second band failed") << QList<int>{0, 2, 0} << 0 << 1 << 2 << "band 1 failed";
     QTest::newRow("first band failed") << QList<int>{5, 0} << 0 << 0 << 5 << "band 0 failed";
-    QTest::newRow("cut after two") << QList<int>{0, 0} << unavailable << 2 << 8 << "stream cut";
+    QTest::newRow("cut after two") << QList<int>{0, 0} << unavailable << 2 << 8
+                                   << "The connection to the controller was lost (stream cut)";
     QTest::newRow("refused") << QList<int>{} << denied << 0 << 9 << "Permission Denied!";
 }
 

@@ -274,7 +274,7 @@ void TestLocationClientService::getSupportedDevices_data()
         << QList<Device>{{"a", "A", 2, "no device"}, {"b", "B", 0, ""}} << false << "a=A b=B z=Z" << 0 << "";
     QTest::newRow("empty stream") << QList<Device>{} << false << "z=Z" << 0 << "";
     QTest::newRow("stream cut keeps what came") << QList<Device>{{"a", "A", 0, ""}} << true << "a=A z=Z" << 8
-                                                << "controller gone";
+                                                << "The connection to the controller was lost (controller gone)";
     // clang-format on
 }
 

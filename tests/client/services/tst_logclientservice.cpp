@@ -364,9 +364,11 @@ void TestLogClientService::download_data()
     QTest::newRow("existing file replaced on success") << QList<qint64>{1, 2} << qint64(2) << 0 << ok << true
                                                        << QList<int>{50, 100} << 0 << "" << true;
     QTest::newRow("transport failure part way keeps the old file")
-        << QList<qint64>{1, 2} << qint64(4) << 0 << cut << true << QList<int>{25, 50} << 8 << "link lost" << false;
+        << QList<qint64>{1, 2} << qint64(4) << 0 << cut << true << QList<int>{25, 50} << 8
+        << "The connection to the controller was lost (link lost)" << false;
     QTest::newRow("transport failure part way leaves no file")
-        << QList<qint64>{1} << qint64(4) << 0 << cut << false << QList<int>{25} << 8 << "link lost" << false;
+        << QList<qint64>{1} << qint64(4) << 0 << cut << false << QList<int>{25} << 8
+        << "The connection to the controller was lost (link lost)" << false;
     QTest::newRow("last chunk's code") << QList<qint64>{1, 2} << qint64(2) << 2 << ok << true << QList<int>{50, 100}
                                        << 2 << "no such log" << false;
     QTest::newRow("refused") << QList<qint64>{} << qint64(0) << 0 << denied << true << QList<int>{} << 9

@@ -414,7 +414,8 @@ void TestReceiverClientService::listReaders_data()
         QTest::newRow((reader + ", none").constData()) << mappings << 0 << 0 << 0 << "";
         QTest::newRow((reader + ", three after the kept ones").constData()) << mappings << 3 << 0 << 0 << "";
         QTest::newRow((reader + ", cut after two").constData())
-            << mappings << 2 << int(grpc::StatusCode::UNAVAILABLE) << 8 << "stream cut";
+            << mappings << 2 << int(grpc::StatusCode::UNAVAILABLE) << 8
+            << "The connection to the controller was lost (stream cut)";
         QTest::newRow((reader + ", refused").constData()) << mappings << 0 << int(grpc::StatusCode::PERMISSION_DENIED) << 9
                                             << "Permission Denied!";
         // clang-format on

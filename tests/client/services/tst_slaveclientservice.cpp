@@ -161,10 +161,12 @@ void TestSlaveClientService::listReaders_data()
     QTest::newRow("sources: the last reply's status") << true << lastFails << false << 2 << "not here";
     QTest::newRow("sources: an earlier status is not looked at") << true << firstFails << false << 0 << "";
     QTest::newRow("sources: empty") << true << QList<Item>{} << false << 0 << "";
-    QTest::newRow("sources: cut keeps what came") << true << QList<Item>{{"a", 0}} << true << 8 << "gone";
+    QTest::newRow("sources: cut keeps what came")
+        << true << QList<Item>{{"a", 0}} << true << 8 << "The connection to the controller was lost (gone)";
     QTest::newRow("providers: statuses are not looked at") << false << lastFails << false << 0 << "";
     QTest::newRow("providers: empty") << false << QList<Item>{} << false << 0 << "";
-    QTest::newRow("providers: cut keeps what came") << false << QList<Item>{{"a", 2}} << true << 8 << "gone";
+    QTest::newRow("providers: cut keeps what came")
+        << false << QList<Item>{{"a", 2}} << true << 8 << "The connection to the controller was lost (gone)";
 }
 
 void TestSlaveClientService::listReaders()

@@ -360,7 +360,8 @@ void TestSystemClientService::firmwareResult_data()
         << 13 << 0 << 0 << QList<int>{0, 6} << 6 << "flash step 6" << 5;
     QTest::newRow("a good last reply after failed chunks") << 13 << 0 << 0 << QList<int>{0} << 0 << "" << 4;
     QTest::newRow("permission denied") << 0 << denied << 0 << QList<int>{} << 9 << "Permission Denied!" << 0;
-    QTest::newRow("call failed") << 0 << unavailable << 0 << QList<int>{} << 8 << "controller gone" << 0;
+    QTest::newRow("call failed") << 0 << unavailable << 0 << QList<int>{} << 8
+                                 << "The connection to the controller was lost (controller gone)" << 0;
     QTest::newRow("controller ends after the first chunk") << 0 << 0 << 1 << QList<int>{} << 0 << "" << 1;
 }
 

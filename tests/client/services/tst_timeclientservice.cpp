@@ -79,7 +79,8 @@ void TestTimeClientService::settings()
     const Accessor<TimeClientService>& pair = timeAccessors().at(setting);
     checkRoundTrip(subject, pair, value, before);
     checkSetRefused(subject, pair, before, 10, "out of range");
-    checkGetFailed(subject, pair, before, grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone"), 8, "clock gone");
+    checkGetFailed(subject, pair, before, grpc::Status(grpc::StatusCode::UNAVAILABLE, "clock gone"), 8,
+                   "The connection to the controller was lost (clock gone)");
 }
 
 void TestTimeClientService::timeStatus_data()

@@ -69,7 +69,7 @@ void TestDownloadDialog::failureFitsTheDialog()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Download Failed"));
     auto* label = dialog->findChild<QLabel*>(QStringLiteral("label"));
     auto* close = dialog->findChild<QPushButton*>(QStringLiteral("closeButton"));
-    QVERIFY(label->text().endsWith(reason));
+    QVERIFY(label->text().contains(reason));
     QVERIFY(close->isVisible());
     QCOMPARE(dialog->width(), before.width());
     QVERIFY2(label->height() >= label->heightForWidth(label->width()),

@@ -143,7 +143,7 @@ void TestLoginDialog::login_data()
     QTest::newRow("wrong password") << "wrong" << "" << false << InvalidLogin;
     QTest::newRow("logins refused") << "secret" << "refuse" << false << InvalidLogin;
     QTest::newRow("controller unreachable") << "secret" << "unavailable" << false
-                                            << "<b>Error:</b> gone &lt;i&gt;away&lt;/i&gt;";
+                                            << "<b>Error:</b> The connection to the controller was lost (gone &lt;i&gt;away&lt;/i&gt;)";
     QTest::newRow("transport permission denied") << "secret" << "denied" << false
                                                  << "<b>Error:</b> Permission Denied!";
     // clang-format on

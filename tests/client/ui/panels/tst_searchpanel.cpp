@@ -106,7 +106,8 @@ const std::vector<RefusalCase>& refusalCases()
         {"permission denied", "SetSearchVelocity", std::nullopt, "",
          grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no"), "Az Velocity - Permission Denied!"},
         {"transport failure", "SetSearchVelocity", std::nullopt, "",
-         grpc::Status(grpc::StatusCode::UNAVAILABLE, "link down"), "Az Velocity - link down"},
+         grpc::Status(grpc::StatusCode::UNAVAILABLE, "link down"),
+         "Az Velocity - The connection to the controller was lost (link down)"},
     };
     return cases;
 }

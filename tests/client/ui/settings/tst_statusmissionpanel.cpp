@@ -323,7 +323,8 @@ void TestStatusMissionPanel::refusedWrites()
     QVERIFY(seen.windowModal);
     QCOMPARE(seen.message, QStringLiteral("Failed to set status settings. The following errors occurred: <br>"));
     QCOMPARE(seen.errors.split(QStringLiteral("<br/>")),
-             QStringList({"UDP Port - port in use", "UDP Little Endian - refused"}));
+             QStringList({"UDP Port - port in use",
+                          "UDP Little Endian - The connection to the controller was lost (refused)"}));
     QCOMPARE(requests(*bench, "Status", ""),
              QStringList({"SetUdpEnable", "SetUdpPort {port: 6999}", "SetUdpEndian {littleEndian: true}"}));
     // The refused values stay shown, still changed: the next Apply sends them again, and only them.

@@ -273,8 +273,7 @@ private slots:
             sendChoice(
                 *bench->data, &host, nullptr, QStringLiteral("positionMemory"), track, QStringLiteral("heading"),
                 QStringLiteral("Position Memory -"),
-                [on](TrackClientService& found) { return found.setPositionMemory(on); },
-                [&landed](bool) { ++landed; });
+                [on](TrackClientService& found) { return found.setPositionMemory(on); }, [&landed](bool) { ++landed; });
         };
         choose(true);
         choose(false);
@@ -282,7 +281,8 @@ private slots:
         LogCapture::install();
         LogCapture::clear();
         const bool changed = bench->changeTo(*next);
-        const int said = LogCapture::count(QStringLiteral("Not sent, the connection ended: Position Memory"));
+        const int said = LogCapture::count(QStringLiteral("Not sent, the connection to %1 ended: Position Memory")
+                                               .arg(QString::fromStdString(controller.target())));
         LogCapture::uninstall();
         QVERIFY(changed);
         // The one that waited is named: it never went out, here or there.

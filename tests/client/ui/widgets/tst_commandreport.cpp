@@ -1,4 +1,5 @@
 #include "ui/widgets/CommandReport.h"
+#include "connection/ClientChannel.h"
 #include "services/DesignateClientService.h"
 #include "services/LogClientService.h"
 #include "services/MotionClientService.h"
@@ -6,6 +7,7 @@
 #include "services/ScopeRecorderClientService.h"
 #include "services/SearchClientService.h"
 #include "services/SlaveClientService.h"
+#include "services/StatusClientService.h"
 #include "services/SystemClientService.h"
 #include "services/TrackClientService.h"
 #include "ui/dialogs/LogFileDialog.h"
@@ -27,6 +29,7 @@
 #include "ui/wizard/SunPages.h"
 #include "ui/wizard/TargetPages.h"
 
+#include "DelayedLink.h"
 #include "ErrorWatch.h"
 #include "LoadChecks.h"
 #include "ModelBench.h"
@@ -411,6 +414,7 @@ private slots:
     void commandsLeaveTheWindowLive();
     void refusedEditReportsOnce_data();
     void refusedEditReportsOnce();
+    void unansweredCommandsSayWhatReachedTheController();
 
 private:
     struct EditRow
@@ -436,6 +440,7 @@ void TestCommandReport::initTestCase()
     bench = std::make_unique<ModelBench>();
     QVERIFY(bench->addService<MotionClientService>());
     QVERIFY(bench->addService<SystemClientService>());
+    QVERIFY(bench->addService<StatusClientService>());
     QVERIFY(bench->addService<ScopeClientService>());
     QVERIFY(bench->addService<SlaveClientService>());
     QVERIFY(bench->addService<SearchClientService>());
@@ -514,7 +519,7 @@ void TestCommandReport::commands()
         break;
     case Outcome::Unavailable:
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller away");
-        text = QStringLiteral("controller away");
+        text = QStringLiteral("The connection to the controller was lost (controller away)");
         break;
     }
     if (Outcome(outcome) != Outcome::Accepted)
@@ -707,6 +712,109 @@ void TestCommandReport::refusedEditReportsOnce()
     QCOMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.errors, entry.line);
     QCOMPARE(spin->text(), before);
+}
+
+// A command the controller did not answer in time was sent, and the controller may have carried
+// it out: the report says so, not that it failed, and the panel then shows what the controller
+// reports. One the link ended says that in words. Given over a link that can be slow or cut.
+void TestCommandReport::unansweredCommandsSayWhatReachedTheController()
+{
+    using namespace CommandCases;
+    using namespace std::chrono_literals;
+    ControllerDouble& controller = *bench->controller;
+    controller.clearScripts();
+    DelayedLink link(controller.target());
+    QVERIFY(link.start());
+    ClientChannel& channel = bench->data->clientChannel;
+    channel.connectToHost(QString::fromStdString(link.target()));
+    QTRY_VERIFY_WITH_TIMEOUT(channel.isConnected(), 20000);
+    QCOMPARE(bench->auth->login(QStringLiteral("operator"), QStringLiteral("secret")).code(), 0);
+    const std::string statusStream = "/Zelvorin.Norvex.Status.GrpcService/GetStatus";
+    QVERIFY(bench->startStreams(statusStream));
+    controller.runAntenna(20);
+    const CallLimits before = channel.watch()->limits();
+
+    const QString failed = QStringLiteral("Failed to set the mode. The following errors occurred: <br>");
+    const QString notAnswered =
+        QStringLiteral("Azimuth Manual - Sent, not answered in time: the controller may have carried it out.");
+    struct Row
+    {
+        const char* situation;
+        std::function<void()> arrange;
+        // Once the command reached the controller.
+        std::function<void()> whileOut;
+        QString heading;
+        QString line; // the start of it where gRPC's text follows
+        bool carriedOut;
+    };
+    const Row rows[] = {
+        {"refused",
+         [&] {
+             CallScript refusal;
+             refusal.statusCode = 10;
+             refusal.description = "busy";
+             controller.script(Motion + "SetOpMode", refusal);
+         },
+         [] {}, failed, QStringLiteral("Azimuth Manual - busy"), false},
+        // The answer comes after the deadline: the controller did it all the same.
+        {"its deadline ran out",
+         [&] {
+             CallLimits limits = before;
+             limits.unaryDeadline = 400ms;
+             channel.watch()->setLimits(limits);
+             link.setDelay(300ms);
+         },
+         [] {}, CallWords::notAnsweredHeading(), notAnswered, true},
+        // The controller stops answering while it is out, and is marked so.
+        {"the controller was found not answering", [&] { controller.setStalled(true); }, [] {},
+         CallWords::notAnsweredHeading(), notAnswered, false},
+        {"the link was cut while it was out",
+         [&] {
+             CallScript late;
+             late.delay = 1500ms;
+             controller.script(Motion + "SetOpMode", late);
+         },
+         [&] { link.cut(); }, failed, QStringLiteral("Azimuth Manual - The connection to the controller was lost"),
+         false},
+    };
+    for (const Row& row : rows) {
+        controller.clearScripts();
+        controller.clearCalls();
+        row.arrange();
+        const Host host = modePanel(SM_On)(*bench);
+        QVERIFY(loadsSettle(*host));
+        auto* manual = child<QAbstractButton>(*host, "mode2Axis0");
+        ErrorWatch watch;
+        manual->click();
+        QVERIFY2(controller.waitForRequests(Motion + "SetOpMode", 1, ModelBench::Timeout), row.situation);
+        row.whileOut();
+        QTRY_COMPARE_WITH_TIMEOUT(watch.seen.shown, 1, 20000);
+        QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
+        QVERIFY2(watch.seen.message == row.heading, qPrintable(watch.seen.message));
+        QVERIFY2(watch.seen.errors.startsWith(row.line.toHtmlEscaped()), qPrintable(watch.seen.errors));
+        if (row.carriedOut) {
+            // What the controller reports next, not what the client guessed.
+            QTRY_COMPARE_WITH_TIMEOUT(manual->property("opModeState").toInt(), int(AOMS_Active), 10000);
+        }
+        controller.setStalled(false);
+        link.setDelay(0ms);
+        channel.watch()->setLimits(before);
+        controller.clearScripts();
+        if (&row == &rows[std::size(rows) - 1])
+            break;
+        // Back to a controller that answers, the command again to a known mode.
+        QTRY_VERIFY_WITH_TIMEOUT(!channel.watch()->isNotAnswering() && channel.isConnected(), 20000);
+        QVERIFY2(controller.waitForOpenStreams(statusStream, 1, ModelBench::Timeout), row.situation);
+        Norvex::Motion::SetOpModeRequest standby;
+        standby.set_axis(AllAxes);
+        standby.set_mode(AOM_Standby);
+        QVERIFY(controller.commandAntenna(standby));
+        QVERIFY(bench->settle());
+    }
+    controller.stopAntenna();
+    QVERIFY(bench->changeTo(controller));
+    QVERIFY(controller.waitForOpenStreams(Track + "GetEvents", 1, ModelBench::Timeout));
+    QVERIFY(bench->settle());
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestCommandReport)

@@ -1,9 +1,17 @@
 #include "ui/widgets/ErrorDialog.h"
 
 #include "app/AppData.h"
+#include "ui/widgets/ErrorReport.h"
 #include "TestMain.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -40,6 +48,34 @@ QString readErrors(ErrorDialog& dialog)
     return document.toPlainText();
 }
 
+// Where each error line's last text line lies in the scrolled area's viewport, laid out as the
+// label lays out its text (at its width, in its font).
+QList<QRect> lineRects(ErrorDialog& dialog, const QStringList& lines)
+{
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("errorsLabel"));
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("errorScroll"));
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    const QString text = document.toPlainText();
+    const QTextBlock block = document.begin();
+    const QPointF blockAt = document.documentLayout()->blockBoundingRect(block).topLeft();
+    QList<QRect> rects;
+    int from = 0;
+    for (const QString& line : lines) {
+        const int start = int(text.indexOf(line, from));
+        if (start < 0)
+            return {};
+        from = start + int(line.size());
+        const QTextLine last = block.layout()->lineForTextPosition(from - 1 - block.position());
+        const QRect inLabel = last.rect().translated(blockAt).toAlignedRect();
+        rects << QRect(label->mapTo(scroll->viewport(), inLabel.topLeft()), inLabel.size());
+    }
+    return rects;
+}
+
 void deferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -71,6 +107,9 @@ private slots:
     void linesShownAtNextShow();
     void deletesItselfWhenClosed_data();
     void deletesItselfWhenClosed();
+    void everyLineShown();
+    void unansweredCallsAreNotFailures();
+    void namesItsController();
 
 private:
     QString m_isolationError;
@@ -244,6 +283,121 @@ void TestErrorDialog::deletesItselfWhenClosed()
     QVERIFY(dialog);
     deferredDeletes();
     QVERIFY(!dialog);
+}
+
+// However many lines a report holds, the operator can read each: the window grows to show them
+// (within the screen) or scrolls to them, and keeps its starting size for a short one.
+void TestErrorDialog::everyLineShown()
+{
+    struct Row
+    {
+        const char* what;
+        int lines;
+        // Long enough to wrap at the starting width.
+        bool wraps;
+    };
+    const Row rows[] = {{"one line", 1, false},
+                        {"an Apply of 7 setters", 7, false},
+                        {"12 lines", 12, false},
+                        {"12 lines that wrap", 12, true},
+                        {"more than the screen holds", 80, true}};
+    for (const Row& row : rows) {
+        QWidget parent;
+        auto* dialog = new ErrorDialog(appData(), &parent);
+        dialog->setMessage(QStringLiteral("Failed to set track settings. The following errors occurred: <br>"));
+        QStringList lines;
+        for (int index = 1; index <= row.lines; ++index) {
+            const QString label = QStringLiteral("Setting %1 -").arg(index);
+            const QString message = row.wraps ? QStringLiteral("the controller refused the value, as it is out of "
+                                                               "the range this axis allows")
+                                              : QStringLiteral("bad value");
+            dialog->addStatus(label, Status(10, message));
+            lines << QStringLiteral("%1 %2").arg(label, message);
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        if (row.lines == 1) {
+            QCOMPARE(dialog->size(), QSize(320, 240));
+            continue;
+        }
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("errorScroll"));
+        auto* label = dialog->findChild<QLabel*>(QStringLiteral("errorsLabel"));
+        const QRect view = scroll->viewport()->rect();
+        const QRect shownLabel(label->mapTo(scroll->viewport(), QPoint(0, 0)), label->size());
+        const QList<QRect> rects = lineRects(*dialog, lines);
+        QCOMPARE(rects.size(), lines.size());
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        for (int index = 0; index < int(rects.size()); ++index) {
+            const QRect& line = rects.at(index);
+            // Inside the label (not cut off by it), and inside the view or within the bar's reach.
+            QVERIFY2(shownLabel.contains(line), qPrintable(QStringLiteral("%1, line %2").arg(row.what).arg(index)));
+            const bool inView = view.contains(line);
+            const bool reached = bar->isVisible() && line.bottom() <= view.bottom() + bar->maximum();
+            QVERIFY2(inView || reached, qPrintable(QStringLiteral("%1, line %2 at %3 of a view %4 high")
+                                                       .arg(row.what)
+                                                       .arg(index)
+                                                       .arg(line.bottom())
+                                                       .arg(view.height())));
+        }
+        QCOMPARE(dialog->width(), 320);
+        QVERIFY(dialog->height() >= 240);
+        // It scrolls only once it has grown to the screen's height, room left for a title bar.
+        const int available = dialog->screen()->availableGeometry().height();
+        QVERIFY(dialog->frameGeometry().height() <= available);
+        const int titleBar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
+        QVERIFY2(!bar->isVisible() || dialog->height() >= available - titleBar, row.what);
+        if (!row.wraps && row.lines <= 12)
+            QVERIFY2(!bar->isVisible(), row.what);
+    }
+}
+
+// A call sent and not answered in time may have been carried out: a report of nothing else does
+// not call it a failure, and says so on its line; beside a refusal it keeps the heading.
+void TestErrorDialog::unansweredCallsAreNotFailures()
+{
+    const Status ranOut(8, QStringLiteral("The controller is not answering"));
+    const Status refused(10, QStringLiteral("busy"));
+    const QString heading = QStringLiteral("Failed to set the mode. The following errors occurred: <br>");
+    const QString unanswered =
+        QStringLiteral("Azimuth Standby - Sent, not answered in time: the controller may have carried it out.");
+    {
+        ErrorDialog dialog(appData());
+        dialog.setMessage(heading);
+        dialog.addStatus(QStringLiteral("Azimuth Standby -"), ranOut);
+        dialog.show();
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
+                 Zelvorin::CallWords::notAnsweredHeading());
+        QVERIFY(!Zelvorin::CallWords::notAnsweredHeading().contains(QStringLiteral("Failed")));
+        QCOMPARE(readErrors(dialog), unanswered);
+    }
+    {
+        ErrorDialog dialog(appData());
+        dialog.setMessage(heading);
+        dialog.addStatus(QStringLiteral("Azimuth Standby -"), ranOut);
+        dialog.addStatus(QStringLiteral("Elevation Standby -"), refused);
+        dialog.show();
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("messageLabel"))->text(), heading);
+        QCOMPARE(readErrors(dialog), unanswered + QStringLiteral("\nElevation Standby - busy"));
+    }
+}
+
+// A report may be about another controller than the one the operator now works with: it names
+// it, as text, above its heading; without a name it shows none.
+void TestErrorDialog::namesItsController()
+{
+    ErrorDialog dialog(appData());
+    dialog.addError(QStringLiteral("Failed to get system service."));
+    auto* named = dialog.findChild<QLabel*>(QStringLiteral("controllerLabel"));
+    dialog.show();
+    QVERIFY(!named->isVisible());
+    dialog.hide();
+    QVERIFY(dialog.setProperty("controller", QStringLiteral("<b>10.1.2.3</b>:50051")));
+    QCOMPARE(dialog.controller(), QStringLiteral("<b>10.1.2.3</b>:50051"));
+    dialog.show();
+    QVERIFY(named->isVisible());
+    QCOMPARE(named->textFormat(), Qt::PlainText);
+    QCOMPARE(named->text(), QStringLiteral("Controller: <b>10.1.2.3</b>:50051"));
 }
 
 NORVEX_ISOLATED_TEST_MAIN(TestErrorDialog)
