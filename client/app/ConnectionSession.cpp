@@ -3,6 +3,8 @@
 #include "connection/ClientChannel.h"
 #include "connection/ConnectionLog.h"
 
+#include <QVariant>
+
 #include <algorithm>
 
 namespace Zelvorin {
