@@ -1705,6 +1705,7 @@ void farSlowing(const Settings& settings, const GuiPings& pings)
     workFor(marks, settings.quick ? 10s : 20s);
     const int marksBefore = marks.count;
     const MonoClock::time_point slowed = MonoClock::now();
+    const int connectionsBefore = session.link->acceptedConnections();
     session.link->setDelay(500ms);
     workFor(marks, settings.quick ? 20s : 40s);
     const MonoClock::time_point workEnd = MonoClock::now();
@@ -1714,11 +1715,12 @@ void farSlowing(const Settings& settings, const GuiPings& pings)
                .arg(millis(slowed - workStart) / 1000.0, 0, 'f', 0),
            QStringLiteral("0"));
     report(name, QStringLiteral("not answering shown after the link slowed"),
-           QStringLiteral("%1 (in %2 s at 500 ms each way; keep-alives %3, probes %4)")
+           QStringLiteral("%1 (in %2 s at 500 ms each way; keep-alives %3, probes %4, connections made again %5)")
                .arg(marks.count - marksBefore)
                .arg(millis(workEnd - slowed) / 1000.0, 0, 'f', 0)
                .arg(keepAlivesBetween(controller, slowed, workEnd).count)
-               .arg(probesBetween(controller, slowed, workEnd).count),
+               .arg(probesBetween(controller, slowed, workEnd).count)
+               .arg(session.link->acceptedConnections() - connectionsBefore),
            QStringLiteral("0"));
     reportPings(name, pings.over(workStart, workEnd));
     report(name, QStringLiteral("login held"), marks.lost || session.loginLost() ? QStringLiteral("no") : QStringLiteral("yes"),

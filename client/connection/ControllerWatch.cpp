@@ -45,6 +45,7 @@ void ControllerWatch::lifeSign()
     if (ended.load())
         return;
     lastSign.store(ticks());
+    reconnecting.store(false);
     // Every status passes here: only a mark costs more than a load.
     if (notAnswering.load() && notAnswering.exchange(false)) {
         qCDebug(lcConnection, "The controller answers again");
@@ -92,6 +93,14 @@ void ControllerWatch::keepAliveEnded(int grpcCode, std::chrono::nanoseconds took
         take(deadline, false);
 }
 
+void ControllerWatch::linkWent()
+{
+    if (ended.load())
+        return;
+    expectedSince.store(ticks());
+    reconnecting.store(true);
+}
+
 // Before the first keep-alive of the streams has ended, one is expected in time where the round
 // trip is within its deadline: so a near link is not asked while its first keep-alive is due, and a
 // far one is asked from the start.
@@ -129,15 +138,18 @@ std::chrono::milliseconds ControllerWatch::roundTripEstimate() const
 
 // A probe's answer may take the smoothed round trip and, on top, a chunk resent (a round trip and
 // `resendWait`) or the link's spread (four mean deviations, as the retransmission timer allows),
-// whichever is more, and the check's tick before it goes out. The probe goes out a smoothed
-// round trip into the silence at the earliest, so it asks no more than once per two round trips.
+// whichever is more, and the check's tick before it goes out. Spread past a resent chunk and
+// another round trip tells of a controller at work, not of the link, and is not waited for. The
+// probe goes out half a smoothed round trip into the silence, so a stall shows within the limit
+// a far link needs.
 ControllerWatch::Span ControllerWatch::span() const
 {
-    const std::chrono::nanoseconds late =
-        std::max<std::chrono::nanoseconds>(trips.smoothed + callLimits.resendWait, 4 * trips.deviation);
+    const std::chrono::nanoseconds resent = trips.smoothed + callLimits.resendWait;
+    const std::chrono::nanoseconds late = std::clamp<std::chrono::nanoseconds>(4 * trips.deviation, resent,
+                                                                                 trips.smoothed + resent);
     const std::chrono::nanoseconds answerWithin = trips.smoothed + late + callLimits.livenessCheck;
     const std::chrono::nanoseconds limit =
-        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, trips.smoothed + answerWithin);
+        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, trips.smoothed / 2 + answerWithin);
     return {answerWithin, limit};
 }
 
@@ -171,7 +183,10 @@ void ControllerWatch::checkSilence()
         return;
     const Ticks since = std::max(lastSign.load(), expectedSince.load());
     const std::chrono::steady_clock::duration silent(ticks() - since);
-    if (silent >= silenceLimit())
+    // While the link is made again the channel's grace speaks first: past it the channel gives up
+    // its streams and login and says so itself.
+    const std::chrono::milliseconds reconnection = reconnecting.load() ? limits().reconnectGrace : std::chrono::milliseconds(0);
+    if (silent >= silenceLimit() + reconnection)
         markNotAnswering();
 }
 
@@ -225,7 +240,9 @@ bool ControllerWatch::takeProbe()
     if (now - since < after)
         return false;
     const std::lock_guard lock(mutex);
-    if (probes >= ProbesOut || (probed && now - lastProbe < after))
+    // As far apart as an answered probe's round: one that failed at once is not made again sooner.
+    const Clock::Time::duration pace = after + std::chrono::ceil<std::chrono::milliseconds>(trips.smoothed);
+    if (probes >= ProbesOut || (probed && now - lastProbe < pace))
         return false;
     ++probes;
     probed = true;

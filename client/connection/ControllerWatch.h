@@ -62,6 +62,10 @@ public:
     // nothing is expected any longer the mark is lifted: it said only that what was expected did
     // not come.
     void expectLife(bool expected);
+    // The transport went (a stream ended as unavailable): nothing can answer before a connection
+    // is made again, so until the next sign of life the silence is counted from here and the
+    // reconnection's grace (`CallLimits`) is added to the limit.
+    void linkWent();
     // Marks the controller not answering when it was silent too long; the queue thread runs it.
     void checkSilence();
 
@@ -75,12 +79,12 @@ public:
 
     // Whether a probe should go out now, counted as sent when true: while something is expected,
     // the keep-alive is not answered in time and nothing came for `probeAfter`, one goes out
-    // every `probeAfter` at most, whatever became of the one before, and at most `ProbesOut` at
-    // once. Each waits for the silence limit.
+    // every `probeAfter` and a smoothed round trip at most, whatever became of the one before, and
+    // at most `ProbesOut` at once. Each waits for the silence limit.
     bool takeProbe();
     // A probe came back, answered or not.
     void probeEnded();
-    // The silence after which a probe is sent: a smoothed round trip at least, and early enough
+    // The silence after which a probe is sent: half a smoothed round trip at least, and early enough
     // that its answer, which may take a round trip, a resent chunk or the link's spread, and a
     // check's tick, comes within the silence limit.
     std::chrono::milliseconds probeAfter() const;
@@ -172,6 +176,7 @@ private:
     std::atomic_bool streamsExpected{false};
     std::atomic<Ticks> lastSign{0};
     std::atomic<Ticks> expectedSince{0};
+    std::atomic<bool> reconnecting{false};
     mutable std::mutex mutex;
     CallLimits callLimits;
     // The round trip as RFC 6298 keeps it; `measured` once a first one came.

@@ -124,6 +124,8 @@ private:
             const grpc::StatusCode code = status.error_code();
             if (code == grpc::StatusCode::UNAUTHENTICATED && watch)
                 watch->reportUnauthenticated();
+            if (code == grpc::StatusCode::UNAVAILABLE && watch)
+                watch->linkWent();
             const bool refused = code == grpc::StatusCode::UNIMPLEMENTED || code == grpc::StatusCode::PERMISSION_DENIED;
             const bool unavailable = code == grpc::StatusCode::UNAVAILABLE;
             QMetaObject::invokeMethod(

@@ -21,9 +21,9 @@ namespace {
 
 // The silence limit and the probe's wait worked out apart from the watch, in milliseconds, for the
 // default limits: RFC 6298's smoothed round trip and mean deviation; a probe's answer may take the
-// round trip and, on top, a resent chunk (a round trip and 400 ms) or four deviations, and a
-// check's tick (100 ms); the probe goes out a round trip into the silence at the earliest; the
-// limit is never below 1.5 s.
+// round trip and, on top, a resent chunk (a round trip and 400 ms) or four deviations, no more
+// than a round trip past the resent chunk, and a check's tick (100 ms); the probe goes out half a
+// round trip into the silence at the earliest; the limit is never below 1.5 s.
 struct ExpectedSpan
 {
     bool measured = false;
@@ -38,8 +38,11 @@ struct ExpectedSpan
         if (!measured || deadline > smoothed)
             sample(deadline, false);
     }
-    double answerWithin() const { return smoothed + std::max(smoothed + 400.0, 4 * deviation) + 100.0; }
-    double limit() const { return std::max(1500.0, smoothed + answerWithin()); }
+    double answerWithin() const
+    {
+        return smoothed + std::min(std::max(smoothed + 400.0, 4 * deviation), 2 * smoothed + 400.0) + 100.0;
+    }
+    double limit() const { return std::max(1500.0, smoothed / 2 + answerWithin()); }
     double probeAfter() const { return limit() - answerWithin(); }
 
 private:
@@ -236,22 +239,22 @@ private slots:
         const EstimateRow rows[] = {
             {"no round trip yet", {}, 1500ms, 1000ms, 0ms},
             {"near link", repeated(20, 2), 1500ms, 0ms, 0ms},
-            {"one round trip of 600 ms", repeated(1, 600), 2500ms, 600ms, 600ms},
-            {"a steady 600 ms round trip", steady, 2300ms, 600ms, 600ms},
+            {"one round trip of 600 ms", repeated(1, 600), 2200ms, 300ms, 600ms},
+            {"a steady 600 ms round trip", steady, 2000ms, 300ms, 600ms},
             {"a 600 ms link that held a chunk 1 s", steady + repeated(1, 1600), 0ms, 0ms, 0ms},
             {"a 600 ms link that held several chunks", steady + repeated(1, 1600) + repeated(2, 600) + repeated(1, 1200),
              0ms, 0ms, 0ms},
             {"a link slowed from 600 to 1000 ms", steady + repeated(3, 1000), 0ms, 0ms, 0ms},
-            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(60, 1000), 3500ms, 1000ms, 1000ms},
-            {"keep-alives run out over a 600 ms link", steady + repeated(10, 0, Exchange::KeepAliveRanOut), 2300ms,
-             600ms, 600ms},
+            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(60, 1000), 3000ms, 500ms, 1000ms},
+            {"keep-alives run out over a 600 ms link", steady + repeated(10, 0, Exchange::KeepAliveRanOut), 2000ms,
+             300ms, 600ms},
             {"keep-alives answered in time only when fast",
              repeated(1, 460, Exchange::KeepAliveAnswered) + [] {
                  std::vector<std::pair<Exchange, int>> pairs;
                  for (int i = 0; i < 30; ++i)
                      pairs = pairs + repeated(1, 0, Exchange::KeepAliveRanOut) + repeated(1, 460, Exchange::KeepAliveAnswered);
                  return pairs;
-             }(), 0ms, 0ms, 475ms},
+             }(), 0ms, 239ms, 475ms},
             {"a command the controller worked on for 9 s", repeated(20, 2) + repeated(1, 9000), 0ms, 0ms, 0ms},
         };
         // clang-format on
@@ -446,7 +449,9 @@ private slots:
         ControllerWatch watch({}, clock);
         watch.roundTrip(600ms);
         const std::chrono::milliseconds after = watch.probeAfter();
-        QCOMPARE(after, 600ms);
+        QCOMPARE(after, 300ms);
+        // Probes are spaced as an answered one's round: the silence before it and a round trip.
+        const int pace = int(after.count()) + 600;
         // Nothing expected: no probe, however long the silence.
         clock->advance(10s);
         QVERIFY(!watch.takeProbe());
@@ -477,8 +482,8 @@ private slots:
                 watch.probeEnded();
                 watch.callEnded(code);
             });
-            QVERIFY2(taken <= 20000 / int(after.count()) + 1, qPrintable(QString::number(taken)));
-            QVERIFY2(taken >= 20000 / int(after.count() + 100) - 1, qPrintable(QString::number(taken)));
+            QVERIFY2(taken <= 20000 / pace + 1, qPrintable(QString::number(taken)));
+            QVERIFY2(taken >= 20000 / (pace + 100) - 1, qPrintable(QString::number(taken)));
         }
         // None returns: a few out at once at most.
         QCOMPARE(checks(20s, [] {}), ControllerWatch::ProbesOut);
@@ -488,6 +493,39 @@ private slots:
         watch.lifeSign();
         QCOMPARE(checks(after - 100ms, [] {}), 0);
         QCOMPARE(checks(100ms, [] {}), 1);
+    }
+
+    // A transport that went is made again before anything can answer: the silence is counted from
+    // its going, with the reconnection's grace on top of the limit, until the next sign of life.
+    void aLinkThatWentHasItsReconnection()
+    {
+        const auto clock = std::make_shared<SteppedClock>();
+        ControllerWatch watch({}, clock);
+        watch.roundTrip(600ms);
+        watch.expectLife(true);
+        watch.lifeSign();
+        const std::chrono::milliseconds limit = watch.silenceLimit();
+        const std::chrono::milliseconds grace = watch.limits().reconnectGrace;
+        const auto silentUntilMarked = [&] {
+            std::chrono::milliseconds silent{0};
+            while (!watch.isNotAnswering() && silent < 20s) {
+                clock->advance(100ms);
+                silent += 100ms;
+                watch.checkSilence();
+            }
+            return silent;
+        };
+        clock->advance(1s);
+        watch.linkWent();
+        const std::chrono::milliseconds afterTheLoss = silentUntilMarked();
+        QVERIFY2(afterTheLoss >= limit + grace && afterTheLoss < limit + grace + 200ms,
+                 qPrintable(QString::number(afterTheLoss.count())));
+        // Answered again: a later silence has the plain limit.
+        watch.lifeSign();
+        QVERIFY(!watch.isNotAnswering());
+        const std::chrono::milliseconds afterTheAnswer = silentUntilMarked();
+        QVERIFY2(afterTheAnswer >= limit && afterTheAnswer < limit + 200ms,
+                 qPrintable(QString::number(afterTheAnswer.count())));
     }
 
     // A call made while the controller is marked still goes out, with the silence limit as its
@@ -508,7 +546,7 @@ private slots:
         QVERIFY(gated.sentWhileMarked());
         QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::None);
         QCOMPARE(watch.callDeadline(gated.sentWhileMarked()), watch.silenceLimit());
-        QCOMPARE(watch.silenceLimit(), 2500ms);
+        QCOMPARE(watch.silenceLimit(), 2200ms);
         // Marked again (a probe ran out meanwhile): what went out under the mark goes on.
         watch.markNotAnswering();
         QCOMPARE(gated.cut(), ControllerWatch::InFlight::Cut::None);
