@@ -43,7 +43,6 @@ constexpr std::chrono::milliseconds StatusInterval{1000};
 constexpr std::chrono::milliseconds ReconnectBackoff{1000};
 constexpr double ReconnectJitter = 1.2;
 // A new connection's TCP and TLS handshakes and the first HTTP/2 frames, in round trips, with room.
-constexpr int HandshakeRoundTrips = 4;
 // A keep-alive without a login: any answer, a refusal included, tells that the connection works,
 // and it changes nothing on the controller.
 constexpr const char* ProbeMethod = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";
@@ -418,7 +417,7 @@ std::chrono::milliseconds ClientChannel::reconnectGrace() const
 {
     const auto backoff = std::chrono::milliseconds(std::lround(double(ReconnectBackoff.count()) * ReconnectJitter));
     const std::chrono::milliseconds attempt =
-        backoff + StatusInterval + HandshakeRoundTrips * d->watch->roundTripEstimate();
+        backoff + StatusInterval + ControllerWatch::HandshakeRoundTrips * d->watch->roundTripEstimate();
     return std::max(d->watch->limits().reconnectGrace, attempt);
 }
 

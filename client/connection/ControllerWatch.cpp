@@ -45,7 +45,10 @@ void ControllerWatch::lifeSign()
     if (ended.load())
         return;
     lastSign.store(ticks());
-    reconnecting.store(false);
+    if (reconnecting.load() || excused.load() != 0) {
+        reconnecting.store(false);
+        excused.store(0);
+    }
     // Every status passes here: only a mark costs more than a load.
     if (notAnswering.load() && notAnswering.exchange(false)) {
         qCDebug(lcConnection, "The controller answers again");
@@ -95,10 +98,14 @@ void ControllerWatch::keepAliveEnded(int grpcCode, std::chrono::nanoseconds took
 
 void ControllerWatch::linkWent()
 {
-    if (ended.load())
-        return;
-    expectedSince.store(ticks());
-    reconnecting.store(true);
+    if (!ended.load() && !reconnecting.exchange(true))
+        wentAt.store(ticks());
+}
+
+void ControllerWatch::linkBack()
+{
+    if (!ended.load() && reconnecting.exchange(false))
+        excused.fetch_add(ticks() - wentAt.load());
 }
 
 // Before the first keep-alive of the streams has ended, one is expected in time where the round
@@ -182,11 +189,13 @@ void ControllerWatch::checkSilence()
     if (ended.load() || notAnswering.load() || !streamsExpected.load())
         return;
     const Ticks since = std::max(lastSign.load(), expectedSince.load());
-    const std::chrono::steady_clock::duration silent(ticks() - since);
-    // While the link is made again the channel's grace speaks first: past it the channel gives up
-    // its streams and login and says so itself.
-    const std::chrono::milliseconds reconnection = reconnecting.load() ? limits().reconnectGrace : std::chrono::milliseconds(0);
-    if (silent >= silenceLimit() + reconnection)
+    const Ticks now = ticks();
+    const std::chrono::steady_clock::duration silent(now - since);
+    // Time without a connection is not the controller's silence, as far as a handshake over the
+    // link may take; a controller gone for good is left to the channel's grace.
+    const std::chrono::steady_clock::duration down(excused.load() + (reconnecting.load() ? now - wentAt.load() : 0));
+    const std::chrono::steady_clock::duration handshake = HandshakeRoundTrips * roundTripEstimate();
+    if (silent - std::min(down, handshake) >= silenceLimit())
         markNotAnswering();
 }
 

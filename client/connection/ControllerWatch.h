@@ -63,9 +63,13 @@ public:
     // not come.
     void expectLife(bool expected);
     // The transport went (a stream ended as unavailable): nothing can answer before a connection
-    // is made again, so until the next sign of life the silence is counted from here and the
-    // reconnection's grace (`CallLimits`) is added to the limit.
+    // is made again. The time until the channel is READY again (`linkBack`) is not counted as
+    // silence, up to what a handshake of `HandshakeRoundTrips` round trips may take, until the
+    // next sign of life.
     void linkWent();
+    void linkBack();
+    static constexpr int HandshakeRoundTrips = 4;
+    bool isReconnecting() const { return reconnecting.load(); }
     // Marks the controller not answering when it was silent too long; the queue thread runs it.
     void checkSilence();
 
@@ -177,6 +181,8 @@ private:
     std::atomic<Ticks> lastSign{0};
     std::atomic<Ticks> expectedSince{0};
     std::atomic<bool> reconnecting{false};
+    std::atomic<Ticks> wentAt{0};
+    std::atomic<Ticks> excused{0}; // time without a connection since the last sign of life
     mutable std::mutex mutex;
     CallLimits callLimits;
     // The round trip as RFC 6298 keeps it; `measured` once a first one came.

@@ -4,6 +4,8 @@
 #include "connection/EmptyUnaryCall.h"
 #include "connection/QueueTimer.h"
 
+#include <grpcpp/channel.h>
+
 #include <optional>
 
 namespace Zelvorin {
@@ -72,6 +74,8 @@ LivenessCheck::~LivenessCheck()
 
 void LivenessCheck::check()
 {
+    if (channel && watch->isReconnecting() && channel->GetState(false) == GRPC_CHANNEL_READY)
+        watch->linkBack();
     watch->checkSilence();
     if (channel && watch->takeProbe())
         std::make_shared<Probe>()->start(channel, queue, watch);

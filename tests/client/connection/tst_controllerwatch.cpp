@@ -495,8 +495,9 @@ private slots:
         QCOMPARE(checks(100ms, [] {}), 1);
     }
 
-    // A transport that went is made again before anything can answer: the silence is counted from
-    // its going, with the reconnection's grace on top of the limit, until the next sign of life.
+    // A transport that went is made again before anything can answer: the time without a
+    // connection is not silence, as far as a handshake of four round trips may take, until the next
+    // sign of life.
     void aLinkThatWentHasItsReconnection()
     {
         const auto clock = std::make_shared<SteppedClock>();
@@ -505,7 +506,7 @@ private slots:
         watch.expectLife(true);
         watch.lifeSign();
         const std::chrono::milliseconds limit = watch.silenceLimit();
-        const std::chrono::milliseconds grace = watch.limits().reconnectGrace;
+        const std::chrono::milliseconds handshake = ControllerWatch::HandshakeRoundTrips * watch.roundTripEstimate();
         const auto silentUntilMarked = [&] {
             std::chrono::milliseconds silent{0};
             while (!watch.isNotAnswering() && silent < 20s) {
@@ -518,14 +519,25 @@ private slots:
         clock->advance(1s);
         watch.linkWent();
         const std::chrono::milliseconds afterTheLoss = silentUntilMarked();
-        QVERIFY2(afterTheLoss >= limit + grace && afterTheLoss < limit + grace + 200ms,
+        // A second of silence before it went, then none counted while down, up to the handshake.
+        QVERIFY2(afterTheLoss >= limit + handshake - 1s && afterTheLoss < limit + handshake - 1s + 200ms,
                  qPrintable(QString::number(afterTheLoss.count())));
         // Answered again: a later silence has the plain limit.
         watch.lifeSign();
         QVERIFY(!watch.isNotAnswering());
+        QVERIFY(!watch.isReconnecting());
         const std::chrono::milliseconds afterTheAnswer = silentUntilMarked();
         QVERIFY2(afterTheAnswer >= limit && afterTheAnswer < limit + 200ms,
                  qPrintable(QString::number(afterTheAnswer.count())));
+        // Gone, and back a second later: that second is not counted.
+        watch.lifeSign();
+        watch.linkWent();
+        clock->advance(1s);
+        watch.linkBack();
+        QVERIFY(!watch.isReconnecting());
+        const std::chrono::milliseconds afterItCameBack = silentUntilMarked();
+        QVERIFY2(afterItCameBack >= limit && afterItCameBack < limit + 200ms,
+                 qPrintable(QString::number(afterItCameBack.count())));
     }
 
     // A call made while the controller is marked still goes out, with the silence limit as its
