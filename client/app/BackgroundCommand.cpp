@@ -132,14 +132,10 @@ QString CommandSequences::Sequence::outcome() const
         case Became::NotSent: notSent << step; break;
         }
     }
-    QStringList said;
-    if (!answered.isEmpty())
-        said << QStringLiteral("Answered: %1.").arg(answered.join(QStringLiteral(", ")));
-    if (!unanswered.isEmpty())
-        said << QStringLiteral("Not answered: %1.").arg(unanswered.join(QStringLiteral(", ")));
-    if (!notSent.isEmpty())
-        said << QStringLiteral("Not sent: %1.").arg(notSent.join(QStringLiteral(", ")));
-    return said.join(QLatin1Char(' '));
+    return ConnectionSession::outcomeOf({{QStringLiteral("Answered: %1."), answered},
+                                         {QStringLiteral("Not answered: %1."), unanswered},
+                                         {QStringLiteral("Not sent: %1."), notSent}},
+                                        QLatin1Char(' '));
 }
 
 CommandSequences::CommandSequences(AppData& data, QObject* session)
@@ -187,11 +183,7 @@ void CommandSequences::landed(const std::shared_ptr<Sequence>& sequence, bool go
         return;
     }
     sequence->over = true;
-    if (BackgroundCommands* giver = sequence->giver) {
-        giver->finished(sequence->serial);
-        if (sequence->finished)
-            sequence->finished();
-    } else {
+    if (!giveBack(*sequence, sequence->finished)) {
         // Its owner went (a page closed): the report went with it, the log keeps what happened.
         ConnectionSession::sayOutcome(sequence->host, sequence->name, sequence->outcome());
     }
@@ -205,11 +197,19 @@ void CommandSequences::dropped(const std::shared_ptr<Sequence>& sequence)
     // The session named the step out; those after it were never given.
     for (int index = sequence->next; index < sequence->steps.size(); ++index)
         ConnectionSession::sayDropped(sequence->host, sequence->steps.at(index).name, false);
-    if (BackgroundCommands* giver = sequence->giver) {
-        giver->finished(sequence->serial);
-        if (sequence->dropped)
-            sequence->dropped();
-    }
+    giveBack(*sequence, sequence->dropped);
+}
+
+// The control is free again before `then` (a report or a control given back), while the giver lives.
+bool CommandSequences::giveBack(const Sequence& sequence, const std::function<void()>& then)
+{
+    BackgroundCommands* giver = sequence.giver;
+    if (!giver)
+        return false;
+    giver->finished(sequence.serial);
+    if (then)
+        then();
+    return true;
 }
 
 void CommandSequences::overtake(const CommandKeys& changes, const QString& by)

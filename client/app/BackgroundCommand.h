@@ -214,6 +214,7 @@ private:
 
     void landed(const std::shared_ptr<Sequence>& sequence, bool goOn);
     void dropped(const std::shared_ptr<Sequence>& sequence);
+    static bool giveBack(const Sequence& sequence, const std::function<void()>& then);
 
     QList<std::weak_ptr<Sequence>> out;
 };

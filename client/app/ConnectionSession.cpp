@@ -159,6 +159,15 @@ void ConnectionSession::sayNotAnswering(const QString& host, const QString& name
         << "Not sent, the controller at " << host << " was not answering: " << name;
 }
 
+QString ConnectionSession::outcomeOf(const QList<OutcomeGroup>& groups, QChar between)
+{
+    QStringList said;
+    for (const OutcomeGroup& group : groups)
+        if (!group.names.isEmpty())
+            said << group.pattern.arg(group.names.join(QStringLiteral(", ")));
+    return said.join(between);
+}
+
 void ConnectionSession::sayOutcome(const QString& host, const QString& name, const QString& outcome)
 {
     qCWarning(lcConnection).noquote().nospace()

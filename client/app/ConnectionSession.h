@@ -2,8 +2,10 @@
 
 #include "services/CallCancel.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -139,6 +141,14 @@ public:
     // What became of work whose owner went before its answer was shown (a press of a page that
     // closed, an Apply's report shown alone): `outcome`, as its report would say it.
     static void sayOutcome(const QString& host, const QString& name, const QString& outcome);
+    // An outcome as the reports and the log say it: for each group that names any, its
+    // `pattern` ("Stored: %1.") with the names, the groups joined by `between`.
+    struct OutcomeGroup
+    {
+        QString pattern;
+        QStringList names;
+    };
+    static QString outcomeOf(const QList<OutcomeGroup>& groups, QChar between);
 
 private:
     ClientChannel& channel;

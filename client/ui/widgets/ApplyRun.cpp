@@ -243,14 +243,9 @@ QString ApplyRun::outcome(const QList<Core::Status>& results) const
         else
             notStored << name;
     }
-    QStringList outcome;
-    if (!stored.isEmpty())
-        outcome << tr("Stored: %1.").arg(stored.join(QStringLiteral(", ")));
-    if (!notStored.isEmpty())
-        outcome << tr("Not stored: %1.").arg(notStored.join(QStringLiteral(", ")));
-    if (!notAnswered.isEmpty())
-        outcome << tr("Not answered: %1.").arg(notAnswered.join(QStringLiteral(", ")));
-    return outcome.join(QLatin1Char('\n'));
+    return ConnectionSession::outcomeOf(
+        {{tr("Stored: %1."), stored}, {tr("Not stored: %1."), notStored}, {tr("Not answered: %1."), notAnswered}},
+        QLatin1Char('\n'));
 }
 
 // The page went (with its connection, or closed): the report is what the operator must still
