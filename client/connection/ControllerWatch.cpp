@@ -46,7 +46,9 @@ void ControllerWatch::lifeSign()
         return;
     lastSign.store(ticks());
     if (reconnecting.load() || excused.load() != 0) {
-        reconnecting.store(false);
+        const std::lock_guard lock(mutex);
+        if (reconnecting.exchange(false))
+            linkChangedAt = ticks();
         excused.store(0);
     }
     // Every status passes here: only a mark costs more than a load.
@@ -59,7 +61,20 @@ void ControllerWatch::lifeSign()
 void ControllerWatch::roundTrip(std::chrono::nanoseconds took)
 {
     const std::lock_guard lock(mutex);
-    take(std::min(std::max(took, std::chrono::nanoseconds(0)), span().limit), true);
+    if (spansLinkChange(took))
+        return;
+    // Longer than the retransmission timer, a chunk was resent on the way, which the answer's
+    // allowance for a resent chunk covers already: it counts as the timer, so the spread follows
+    // the link's own and not each resend's wait.
+    const std::chrono::nanoseconds timer = trips.measured ? trips.smoothed + 4 * trips.deviation : took;
+    take(std::clamp(took, std::chrono::nanoseconds(0), std::min(timer, span().limit)), true);
+}
+
+// A call out while the link went or came back measured the reconnection, not the link: as TCP
+// takes no round trip from a resent segment (Karn), it is left out.
+bool ControllerWatch::spansLinkChange(std::chrono::nanoseconds took) const
+{
+    return reconnecting.load() || ticks() - took.count() <= linkChangedAt;
 }
 
 // RFC 6298: the first round trip R gives SRTT = R and RTTVAR = R/2; each later one
@@ -92,20 +107,46 @@ void ControllerWatch::keepAliveEnded(int grpcCode, std::chrono::nanoseconds took
         return;
     const std::lock_guard lock(mutex);
     const std::chrono::nanoseconds deadline = callLimits.keepAliveDeadline;
-    if (!trips.measured || deadline > trips.smoothed)
+    if ((!trips.measured || deadline > trips.smoothed) && !spansLinkChange(took))
         take(deadline, false);
 }
 
+// The silence the controller kept before the link went is its own: the reconnection may take no
+// more than what the limit had left then, so a stall that a lost transport falls into is not shown
+// a whole handshake later.
 void ControllerWatch::linkWent()
 {
-    if (!ended.load() && !reconnecting.exchange(true))
-        wentAt.store(ticks());
+    const std::lock_guard lock(mutex);
+    if (ended.load() || reconnecting.load())
+        return;
+    const Ticks now = ticks();
+    const Ticks counted = now - std::max(lastSign.load(), expectedSince.load()) - excused.load();
+    const std::chrono::nanoseconds estimate = trips.smoothed + 4 * trips.deviation;
+    const Ticks handshake =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(HandshakeRoundTrips * estimate).count();
+    room = std::clamp<Ticks>(span().limit.count() - counted, 0, handshake);
+    wentAt.store(now);
+    linkChangedAt = now;
+    reconnecting.store(true);
 }
 
 void ControllerWatch::linkBack()
 {
-    if (!ended.load() && reconnecting.exchange(false))
-        excused.fetch_add(ticks() - wentAt.load());
+    const std::lock_guard lock(mutex);
+    if (ended.load() || !reconnecting.exchange(false))
+        return;
+    const Ticks now = ticks();
+    excused.fetch_add(std::min(now - wentAt.load(), room));
+    linkChangedAt = now;
+    // The probes of the connection that went say nothing of this one: the first goes at once.
+    probed = false;
+}
+
+std::chrono::steady_clock::duration ControllerWatch::excusedSilence(Ticks now) const
+{
+    const std::lock_guard lock(mutex);
+    const Ticks down = reconnecting.load() ? std::min(now - wentAt.load(), room) : 0;
+    return std::chrono::steady_clock::duration(excused.load() + down);
 }
 
 // Before the first keep-alive of the streams has ended, one is expected in time where the round
@@ -191,11 +232,9 @@ void ControllerWatch::checkSilence()
     const Ticks since = std::max(lastSign.load(), expectedSince.load());
     const Ticks now = ticks();
     const std::chrono::steady_clock::duration silent(now - since);
-    // Time without a connection is not the controller's silence, as far as a handshake over the
-    // link may take; a controller gone for good is left to the channel's grace.
-    const std::chrono::steady_clock::duration down(excused.load() + (reconnecting.load() ? now - wentAt.load() : 0));
-    const std::chrono::steady_clock::duration handshake = HandshakeRoundTrips * roundTripEstimate();
-    if (silent - std::min(down, handshake) >= silenceLimit())
+    // Time without a connection is not the controller's silence, as far as `linkWent` allows; a
+    // controller gone for good is left to the channel's grace.
+    if (silent - excusedSilence(now) >= silenceLimit())
         markNotAnswering();
 }
 
@@ -241,7 +280,9 @@ std::chrono::milliseconds ControllerWatch::probeAfter() const
 // reconnecting, an overloaded controller) would otherwise free its slot for the next check.
 bool ControllerWatch::takeProbe()
 {
-    if (ended.load() || !streamsExpected.load() || keepAliveAnswersInTime())
+    // Nothing answers over a link that is being made again; a probe queued for it would measure
+    // the handshake.
+    if (ended.load() || !streamsExpected.load() || reconnecting.load() || keepAliveAnswersInTime())
         return false;
     const std::chrono::milliseconds after = probeAfter();
     const Clock::Time now = clock->now();

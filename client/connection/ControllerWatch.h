@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,8 +42,8 @@ public:
     // The controller answered something.
     void lifeSign();
     // An exchange with the controller came back after `took`, send to answer: a round trip of
-    // the link, counted as no more than the silence limit (a longer one came from a controller
-    // that showed life meanwhile, so it tells of the controller's work, not of the link).
+    // the link, counted as no more than the retransmission timer (`roundTripEstimate`) and the
+    // silence limit; none from one out while the transport went or came back.
     void roundTrip(std::chrono::nanoseconds took);
     // The keep-alive ended with `grpcCode` after `took`. Answered (a refusal too), it was in
     // time, a round trip, and no probe is needed while the next is too. Run out, it took at least
@@ -64,8 +65,9 @@ public:
     void expectLife(bool expected);
     // The transport went (a stream ended as unavailable): nothing can answer before a connection
     // is made again. The time until the channel is READY again (`linkBack`) is not counted as
-    // silence, up to what a handshake of `HandshakeRoundTrips` round trips may take, until the
-    // next sign of life.
+    // silence, until the next sign of life, up to what a handshake of `HandshakeRoundTrips` round
+    // trips may take and what the silence limit had left when it went. No probe goes out meanwhile;
+    // the first after it goes at once, and no call out across it gives a round trip.
     void linkWent();
     void linkBack();
     static constexpr int HandshakeRoundTrips = 4;
@@ -183,6 +185,12 @@ private:
     std::atomic<bool> reconnecting{false};
     std::atomic<Ticks> wentAt{0};
     std::atomic<Ticks> excused{0}; // time without a connection since the last sign of life
+    // Under the mutex: what the connection that went may be excused, and when the link last went
+    // or came back.
+    Ticks room = 0;
+    Ticks linkChangedAt = std::numeric_limits<Ticks>::min();
+    std::chrono::steady_clock::duration excusedSilence(Ticks now) const;
+    bool spansLinkChange(std::chrono::nanoseconds took) const;
     mutable std::mutex mutex;
     CallLimits callLimits;
     // The round trip as RFC 6298 keeps it; `measured` once a first one came.

@@ -30,8 +30,8 @@ struct ExpectedSpan
     double smoothed = 0;
     double deviation = 0;
 
-    // An answer after `took`, counted as no more than the limit.
-    void answered(double took) { sample(std::min(took, limit()), true); }
+    // An answer after `took`, counted as no more than the retransmission timer and the limit.
+    void answered(double took) { sample(std::min({took, limit(), measured ? smoothed + 4 * deviation : took}), true); }
     // A keep-alive that ran out its 500 ms took at least that.
     void ranOut(double deadline)
     {
@@ -245,7 +245,7 @@ private slots:
             {"a 600 ms link that held several chunks", steady + repeated(1, 1600) + repeated(2, 600) + repeated(1, 1200),
              0ms, 0ms, 0ms},
             {"a link slowed from 600 to 1000 ms", steady + repeated(3, 1000), 0ms, 0ms, 0ms},
-            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(60, 1000), 3000ms, 500ms, 1000ms},
+            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(80, 1000), 3000ms, 500ms, 1000ms},
             {"keep-alives run out over a 600 ms link", steady + repeated(10, 0, Exchange::KeepAliveRanOut), 2000ms,
              300ms, 600ms},
             {"keep-alives answered in time only when fast",
@@ -496,48 +496,117 @@ private slots:
     }
 
     // A transport that went is made again before anything can answer: the time without a
-    // connection is not silence, as far as a handshake of four round trips may take, until the next
-    // sign of life.
+    // connection is not silence, as far as a handshake of four round trips may take and the
+    // silence limit had left when it went, until the next sign of life. So a link lost in normal
+    // work has its reconnection, and a stall that a lost link falls into is shown about as soon as
+    // without it.
     void aLinkThatWentHasItsReconnection()
+    {
+        struct Row
+        {
+            const char* name;
+            std::chrono::milliseconds roundTrip;
+            std::chrono::milliseconds silentBefore;        // when the link went
+            std::optional<std::chrono::milliseconds> down; // until it is back; none: never
+        };
+        const Row rows[] = {
+            {"lost in normal work, back", 600ms, 500ms, 1500ms},
+            {"lost in normal work, never back", 600ms, 500ms, std::nullopt},
+            {"lost as it answered, back late", 600ms, 0ms, 6s},
+            {"lost late in a silence, back", 600ms, 1800ms, 1500ms},
+            {"lost late in a silence, never back", 600ms, 1800ms, std::nullopt},
+            {"lost near the limit", 600ms, 2100ms, 1s},
+            {"near link: a handshake is short", 20ms, 500ms, std::nullopt},
+        };
+        for (const Row& row : rows) {
+            const auto clock = std::make_shared<SteppedClock>();
+            ControllerWatch watch({}, clock);
+            watch.roundTrip(row.roundTrip);
+            watch.expectLife(true);
+            watch.lifeSign();
+            const std::chrono::milliseconds limit = watch.silenceLimit();
+            const std::chrono::milliseconds handshake =
+                ControllerWatch::HandshakeRoundTrips * watch.roundTripEstimate();
+            clock->advance(row.silentBefore);
+            watch.checkSilence();
+            QVERIFY2(!watch.isNotAnswering(), row.name);
+            watch.linkWent();
+            QVERIFY(watch.isReconnecting());
+            // The mark is put off by the time without a connection, no longer than what was left.
+            const std::chrono::milliseconds left = limit - row.silentBefore;
+            const std::chrono::milliseconds putOff = std::min({row.down.value_or(1h), left, handshake});
+            const std::chrono::milliseconds expected = left + putOff;
+            std::chrono::milliseconds gone{0};
+            while (!watch.isNotAnswering() && gone < 30s) {
+                clock->advance(100ms);
+                gone += 100ms;
+                if (row.down && gone == *row.down)
+                    watch.linkBack();
+                watch.checkSilence();
+            }
+            QVERIFY2(gone >= expected && gone <= expected + 100ms,
+                     qPrintable(QStringLiteral("%1: marked %2 ms after it went, expected %3 ms")
+                                    .arg(QLatin1String(row.name))
+                                    .arg(gone.count())
+                                    .arg(expected.count())));
+            // Answered again: a later silence has the plain limit.
+            watch.lifeSign();
+            QVERIFY2(!watch.isNotAnswering() && !watch.isReconnecting(), row.name);
+            std::chrono::milliseconds silent{0};
+            while (!watch.isNotAnswering() && silent < 10s) {
+                clock->advance(100ms);
+                silent += 100ms;
+                watch.checkSilence();
+            }
+            QVERIFY2(silent >= limit && silent <= limit + 100ms, row.name);
+        }
+    }
+
+    // Over a link being made again nothing is asked, and the first probe on the new connection
+    // goes at once; a call out while the link went or came back measured the handshake, so its
+    // round trip is not taken.
+    void aLinkMadeAgainIsAskedAfresh()
     {
         const auto clock = std::make_shared<SteppedClock>();
         ControllerWatch watch({}, clock);
         watch.roundTrip(600ms);
         watch.expectLife(true);
+        watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, 500ms);
         watch.lifeSign();
-        const std::chrono::milliseconds limit = watch.silenceLimit();
-        const std::chrono::milliseconds handshake = ControllerWatch::HandshakeRoundTrips * watch.roundTripEstimate();
-        const auto silentUntilMarked = [&] {
-            std::chrono::milliseconds silent{0};
-            while (!watch.isNotAnswering() && silent < 20s) {
-                clock->advance(100ms);
-                silent += 100ms;
-                watch.checkSilence();
-            }
-            return silent;
-        };
-        clock->advance(1s);
+        clock->advance(watch.probeAfter());
+        QVERIFY(watch.takeProbe());
+        watch.probeEnded();
+        clock->advance(100ms);
         watch.linkWent();
-        const std::chrono::milliseconds afterTheLoss = silentUntilMarked();
-        // A second of silence before it went, then none counted while down, up to the handshake.
-        QVERIFY2(afterTheLoss >= limit + handshake - 1s && afterTheLoss < limit + handshake - 1s + 200ms,
-                 qPrintable(QString::number(afterTheLoss.count())));
-        // Answered again: a later silence has the plain limit.
-        watch.lifeSign();
-        QVERIFY(!watch.isNotAnswering());
-        QVERIFY(!watch.isReconnecting());
-        const std::chrono::milliseconds afterTheAnswer = silentUntilMarked();
-        QVERIFY2(afterTheAnswer >= limit && afterTheAnswer < limit + 200ms,
-                 qPrintable(QString::number(afterTheAnswer.count())));
-        // Gone, and back a second later: that second is not counted.
-        watch.lifeSign();
-        watch.linkWent();
-        clock->advance(1s);
+        for (int i = 0; i < 20; ++i) {
+            clock->advance(100ms);
+            QVERIFY2(!watch.takeProbe(), "a probe over a link being made again");
+        }
+        const std::chrono::milliseconds smoothed = watch.smoothedRoundTrip();
+        const std::chrono::milliseconds deviation = watch.roundTripDeviation();
+        // Sent before it went, answered after.
+        watch.roundTrip(2100ms);
         watch.linkBack();
+        QVERIFY(watch.takeProbe());
+        watch.probeEnded();
+        clock->advance(100ms);
+        // Out across the reconnection, and one that ran out across it.
+        watch.roundTrip(1500ms);
+        watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, 500ms);
+        QCOMPARE(watch.smoothedRoundTrip(), smoothed);
+        QCOMPARE(watch.roundTripDeviation(), deviation);
+        // Sent on the new connection: taken.
+        clock->advance(1s);
+        watch.roundTrip(1000ms);
+        QVERIFY2(watch.smoothedRoundTrip() > smoothed, qPrintable(QString::number(watch.smoothedRoundTrip().count())));
+        // The same after a sign of life while it was being made again.
+        const std::chrono::milliseconds before = watch.smoothedRoundTrip();
+        watch.linkWent();
+        clock->advance(1s);
+        watch.lifeSign();
         QVERIFY(!watch.isReconnecting());
-        const std::chrono::milliseconds afterItCameBack = silentUntilMarked();
-        QVERIFY2(afterItCameBack >= limit && afterItCameBack < limit + 200ms,
-                 qPrintable(QString::number(afterItCameBack.count())));
+        watch.roundTrip(1500ms);
+        QCOMPARE(watch.smoothedRoundTrip(), before);
     }
 
     // A call made while the controller is marked still goes out, with the silence limit as its
