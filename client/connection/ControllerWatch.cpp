@@ -79,7 +79,7 @@ bool ControllerWatch::spansLinkChange(std::chrono::nanoseconds took) const
 
 // RFC 6298: the first round trip R gives SRTT = R and RTTVAR = R/2; each later one
 // RTTVAR = 3/4 RTTVAR + 1/4 |SRTT - R|, then SRTT = 7/8 SRTT + 1/8 R. A link that slows shows in
-// the deviation at once: four of them take in the whole step from the first slower round trip.
+// the deviation from its first slower round trip on.
 void ControllerWatch::take(std::chrono::nanoseconds sample, bool spreadMayFall)
 {
     if (!trips.measured) {
