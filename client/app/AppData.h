@@ -70,8 +70,9 @@ public:
     UsersModel usersModel;
     // The session of the login that every command, load and login is given in; it ends with that
     // login (lost past the reconnection's grace, no longer taken, or gone with the host), a cut
-    // the channel mends being the same session. Built after the models, so their followers drop their loads first; it
-    // outlives the runner, as the jobs' results reach the GUI thread through it.
+    // the channel mends being the same session. Built after the models, so their followers drop
+    // their loads first; it outlives the runner, as the jobs' results reach the GUI thread through
+    // it.
     ConnectionSession session;
     // Last, so it is destroyed first: running tasks are cancelled and waited for while every
     // service and model they may use still exists.

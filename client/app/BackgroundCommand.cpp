@@ -214,8 +214,6 @@ bool CommandSequences::giveBack(const Sequence& sequence, const std::function<vo
 
 void CommandSequences::overtake(const CommandKeys& changes, const QString& by)
 {
-    if (changes.isEmpty())
-        return;
     const QString later = by.isEmpty() ? tr("a later command") : by;
     for (const std::weak_ptr<Sequence>& kept : std::as_const(out)) {
         const std::shared_ptr<Sequence> sequence = kept.lock();
@@ -260,7 +258,9 @@ bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps
 
 void BackgroundCommands::overtake(const CommandKeys& changes, const QString& by)
 {
-    CommandSequences::of(data).overtake(changes, by);
+    // A command that changes nothing (a read, a Stop) overtakes nothing.
+    if (!changes.isEmpty())
+        CommandSequences::of(data).overtake(changes, by);
 }
 
 bool BackgroundCommands::busy(const QWidget* control) const

@@ -114,7 +114,7 @@ void ConnectionSession::end()
 
 void ConnectionSession::tellAfterLogin(QObject* receiver, std::function<void()> tell)
 {
-    const QString about = endedHost.isEmpty() ? host : endedHost;
+    const QString about = toldHost();
     if (!about.isEmpty())
         receiver->setProperty(ControllerProperty, about);
     auto once = std::make_shared<QMetaObject::Connection>();
@@ -137,9 +137,14 @@ void ConnectionSession::sayDropped(const QString& host, const QString& name, boo
             << "Sent, but the connection to " << host << " ended before its answer was shown: " << name;
 }
 
+QString ConnectionSession::toldHost() const
+{
+    return endedHost.isEmpty() ? host : endedHost;
+}
+
 void ConnectionSession::sayNotSent(const QString& name) const
 {
-    sayDropped(endedHost.isEmpty() ? host : endedHost, name, false);
+    sayDropped(toldHost(), name, false);
 }
 
 void ConnectionSession::sayUnfinished(const QString& host, const QString& name)

@@ -155,8 +155,9 @@ private:
     // The host the session's jobs were given for, for the log.
     QString host;
     // The host of the session that ended last, until the next login is settled: what is told
-    // meanwhile is about that one.
+    // meanwhile is about that one (`toldHost`), else about the current one.
     QString endedHost;
+    QString toldHost() const;
     std::vector<std::weak_ptr<JobTicket>> jobs;
     quint64 endCount = 0;
     std::atomic<quint64> linedUp{0};

@@ -66,7 +66,7 @@ void ControllerWatch::roundTrip(std::chrono::nanoseconds took)
     // Longer than the retransmission timer, a chunk was resent on the way, which the answer's
     // allowance for a resent chunk covers already: it counts as the timer, so the spread follows
     // the link's own and not each resend's wait.
-    const std::chrono::nanoseconds timer = trips.measured ? trips.smoothed + 4 * trips.deviation : took;
+    const std::chrono::nanoseconds timer = trips.measured ? retransmissionTimer() : took;
     take(std::clamp(took, std::chrono::nanoseconds(0), std::min(timer, span().limit)), true);
 }
 
@@ -121,11 +121,11 @@ void ControllerWatch::linkWent()
         return;
     const Ticks now = ticks();
     const Ticks counted = now - std::max(lastSign.load(), expectedSince.load()) - excused.load();
-    const std::chrono::nanoseconds estimate = trips.smoothed + 4 * trips.deviation;
     const Ticks handshake =
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(HandshakeRoundTrips * estimate).count();
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(HandshakeRoundTrips * retransmissionTimer())
+            .count();
     room = std::clamp<Ticks>(span().limit.count() - counted, 0, handshake);
-    wentAt.store(now);
+    wentAt = now;
     linkChangedAt = now;
     reconnecting.store(true);
 }
@@ -136,7 +136,7 @@ void ControllerWatch::linkBack()
     if (ended.load() || !reconnecting.exchange(false))
         return;
     const Ticks now = ticks();
-    excused.fetch_add(std::min(now - wentAt.load(), room));
+    excused.fetch_add(std::min(now - wentAt, room));
     linkChangedAt = now;
     // The probes of the connection that went say nothing of this one: the first goes at once.
     probed = false;
@@ -145,7 +145,7 @@ void ControllerWatch::linkBack()
 std::chrono::steady_clock::duration ControllerWatch::excusedSilence(Ticks now) const
 {
     const std::lock_guard lock(mutex);
-    const Ticks down = reconnecting.load() ? std::min(now - wentAt.load(), room) : 0;
+    const Ticks down = reconnecting.load() ? std::min(now - wentAt, room) : 0;
     return std::chrono::steady_clock::duration(excused.load() + down);
 }
 
@@ -178,10 +178,15 @@ std::chrono::milliseconds ControllerWatch::roundTripDeviation() const
     return upToMs(trips.deviation);
 }
 
+std::chrono::nanoseconds ControllerWatch::retransmissionTimer() const
+{
+    return trips.smoothed + 4 * trips.deviation;
+}
+
 std::chrono::milliseconds ControllerWatch::roundTripEstimate() const
 {
     const std::lock_guard lock(mutex);
-    return upToMs(trips.smoothed + 4 * trips.deviation);
+    return upToMs(retransmissionTimer());
 }
 
 // A probe's answer may take the smoothed round trip and, on top, a chunk resent (a round trip and

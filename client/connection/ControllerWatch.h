@@ -183,10 +183,10 @@ private:
     std::atomic<Ticks> lastSign{0};
     std::atomic<Ticks> expectedSince{0};
     std::atomic<bool> reconnecting{false};
-    std::atomic<Ticks> wentAt{0};
     std::atomic<Ticks> excused{0}; // time without a connection since the last sign of life
-    // Under the mutex: what the connection that went may be excused, and when the link last went
-    // or came back.
+    // Under the mutex: when the link went, what the connection that went may be excused, and when
+    // the link last went or came back.
+    Ticks wentAt = 0;
     Ticks room = 0;
     Ticks linkChangedAt = std::numeric_limits<Ticks>::min();
     std::chrono::steady_clock::duration excusedSilence(Ticks now) const;
@@ -208,6 +208,8 @@ private:
         std::chrono::nanoseconds limit;
     };
     Span span() const;
+    // SRTT + 4 RTTVAR, under the mutex.
+    std::chrono::nanoseconds retransmissionTimer() const;
     void take(std::chrono::nanoseconds sample, bool spreadMayFall);
     std::vector<InFlight*> flights;
     enum class KeepAlive

@@ -124,10 +124,10 @@ private:
             const grpc::StatusCode code = status.error_code();
             if (code == grpc::StatusCode::UNAUTHENTICATED && watch)
                 watch->reportUnauthenticated();
-            if (code == grpc::StatusCode::UNAVAILABLE && watch)
-                watch->linkWent();
             const bool refused = code == grpc::StatusCode::UNIMPLEMENTED || code == grpc::StatusCode::PERMISSION_DENIED;
             const bool unavailable = code == grpc::StatusCode::UNAVAILABLE;
+            if (unavailable && watch)
+                watch->linkWent();
             QMetaObject::invokeMethod(
                 timers, [ended, refused, unavailable] { ended(!refused, unavailable); }, Qt::QueuedConnection);
         });

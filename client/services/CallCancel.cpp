@@ -83,14 +83,14 @@ CallCancel::Guard::Guard(CallCancel* cancel, grpc::ClientContext* call)
         cancel->sent = true;
 }
 
-void CallCancel::Guard::ended(bool answered, bool ranOut) const
+void CallCancel::Guard::ended(bool answered, bool underMark) const
 {
     if (!cancel)
         return;
     QMutexLocker lock(&cancel->mutex);
     if (!answered && cancel->sent)
         cancel->unanswered = true;
-    if (ranOut)
+    if (underMark)
         cancel->underMark = true;
 }
 

@@ -41,6 +41,12 @@ QString nameOf(const QString& label)
     return name;
 }
 
+// What the log and the stored / not stored line call a setter.
+QString nameOf(const ApplyRun::Step& step)
+{
+    return step.name.isEmpty() ? nameOf(step.label) : step.name;
+}
+
 } // namespace
 
 ApplyRun::ApplyRun(AppData& data, QWidget* host, const QString& heading, QList<Step> steps)
@@ -80,7 +86,7 @@ void ApplyRun::send(QWidget* control, QList<Job> jobs, Settle settleWith, Report
         if (!step.sent)
             continue;
         const int index = int(setters.size());
-        setters << CommandStep{step.name.isEmpty() ? nameOf(step.label) : step.name, step.changes,
+        setters << CommandStep{nameOf(step), step.changes,
                                [job = jobs.value(index), shared = relay, index] {
                                    {
                                        QMutexLocker lock(&shared->mutex);
@@ -230,7 +236,7 @@ QString ApplyRun::outcome(const QList<Core::Status>& results) const
     QStringList notAnswered;
     int next = 0;
     for (const Step& step : steps) {
-        const QString name = step.name.isEmpty() ? nameOf(step.label) : step.name;
+        const QString name = nameOf(step);
         const int index = step.sent ? next++ : -1;
         const bool taken = step.sent && results.value(index, Core::Status(1)).code() == 0;
         if (name.isEmpty())

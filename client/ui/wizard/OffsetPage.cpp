@@ -95,19 +95,19 @@ QList<Step> offsetSteps(QSharedPointer<MotionClientService> motion, QSharedPoint
                       }};
     steps << Step{ErrorReport::tr("the azimuth offset"), CommandKeys::setter(&MotionClientService::setOffset, Az),
                   [motion, read, command](ReportLines& lines) {
-        if (!std::isfinite(command))
-            lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
-        if (!std::isfinite(read->offset))
-            lines.append({ErrorReport::tr("The azimuth offset read is not a number."), std::nullopt});
-        if (!std::isfinite(read->azimuth))
-            lines.append({ErrorReport::tr("The target azimuth is not a number."), std::nullopt});
-        const double next = wrapTo(read->offset + command - read->azimuth, -180.0, 180.0);
-        if (lines.isEmpty() && !std::isfinite(next))
-            lines.append({ErrorReport::tr("The new azimuth offset is not a number."), std::nullopt});
-        if (lines.isEmpty())
-            lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next)});
-        return true;
-    }};
+                      if (!std::isfinite(command))
+                          lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
+                      if (!std::isfinite(read->offset))
+                          lines.append({ErrorReport::tr("The azimuth offset read is not a number."), std::nullopt});
+                      if (!std::isfinite(read->azimuth))
+                          lines.append({ErrorReport::tr("The target azimuth is not a number."), std::nullopt});
+                      const double next = wrapTo(read->offset + command - read->azimuth, -180.0, 180.0);
+                      if (lines.isEmpty() && !std::isfinite(next))
+                          lines.append({ErrorReport::tr("The new azimuth offset is not a number."), std::nullopt});
+                      if (lines.isEmpty())
+                          lines.append({ErrorReport::tr("Set Azimuth Offset -"), motion->setOffset(Az, next)});
+                      return true;
+                  }};
     return steps;
 }
 

@@ -42,6 +42,24 @@ const std::vector<PressRow> pressRows = {
 
 } // namespace PressCases
 
+namespace {
+
+// The press's first step (ClearFaults) answered 600 ms late, so what is given meanwhile falls
+// while it is out; the log captured until the guard goes.
+auto firstStepLate(ControllerDouble& controller)
+{
+    CallScript late;
+    late.delay = std::chrono::milliseconds(600);
+    late.times = 1;
+    controller.script(PressCases::PressMotion + "ClearFaults", late);
+    controller.clearCalls();
+    LogCapture::install();
+    LogCapture::clear();
+    return qScopeGuard([] { LogCapture::uninstall(); });
+}
+
+} // namespace
+
 class TestPressCommand : public QObject
 {
     Q_OBJECT
@@ -193,14 +211,7 @@ private slots:
         QFETCH(QStringList, reached);
         QFETCH(int, secondStep);
         ControllerDouble& controller = *bench->controller;
-        CallScript late;
-        late.delay = std::chrono::milliseconds(600);
-        late.times = 1;
-        controller.script(PressCases::PressMotion + "ClearFaults", late);
-        controller.clearCalls();
-        LogCapture::install();
-        const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
-        LogCapture::clear();
+        const auto restore = firstStepLate(controller);
         QWidget owner;
         auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
         const auto motion = service<MotionClientService>(*bench->data);
@@ -250,14 +261,7 @@ private slots:
     void pressOutlivesItsOwner()
     {
         ControllerDouble& controller = *bench->controller;
-        CallScript late;
-        late.delay = std::chrono::milliseconds(600);
-        late.times = 1;
-        controller.script(PressCases::PressMotion + "ClearFaults", late);
-        controller.clearCalls();
-        LogCapture::install();
-        const auto restore = qScopeGuard([] { LogCapture::uninstall(); });
-        LogCapture::clear();
+        const auto restore = firstStepLate(controller);
         auto* owner = new QWidget;
         auto* button = new QPushButton(QStringLiteral("Clear and Manual"), owner);
         const auto motion = service<MotionClientService>(*bench->data);
