@@ -462,6 +462,28 @@ bool showsNotAnswering()
     return false;
 }
 
+// The double stalled (and left so) and the notice waited for up to 15 s.
+struct StallShown
+{
+    MonoClock::time_point stalled;
+    std::optional<MonoClock::time_point> shown;
+    QString after() const { return shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"); }
+};
+
+StallShown stallUntilShown(ControllerDouble& controller)
+{
+    StallShown stall{MonoClock::now(), std::nullopt};
+    controller.setStalled(true);
+    pumpUntil(
+        [&] {
+            if (!stall.shown && showsNotAnswering())
+                stall.shown = MonoClock::now();
+            return stall.shown.has_value() || MonoClock::now() - stall.stalled >= 15s;
+        },
+        60s);
+    return stall;
+}
+
 QString errorReportText(const ErrorDialog& dialog)
 {
     QStringList texts;
@@ -1371,20 +1393,11 @@ void far(const Settings& settings, const GuiPings& pings)
            QStringLiteral("<= %1").arg(msText(roundTripMs + 200.0)));
 
     // A stall: the double answers nothing, the link stays.
-    const MonoClock::time_point stalled = MonoClock::now();
-    session.controller->setStalled(true);
-    std::optional<MonoClock::time_point> shown;
-    pumpUntil(
-        [&] {
-            if (!shown && showsNotAnswering())
-                shown = MonoClock::now();
-            return shown.has_value() || MonoClock::now() - stalled >= 15s;
-        },
-        60s);
+    const StallShown stall = stallUntilShown(*session.controller);
     session.controller->setStalled(false);
     const MonoClock::time_point released = MonoClock::now();
     const bool cleared = pumpUntil([&] { return !showsNotAnswering(); }, 30s);
-    report(name, QStringLiteral("stall shown"), shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"),
+    report(name, QStringLiteral("stall shown"), stall.after(),
            QStringLiteral("<= 2500 ms"));
     report(name, QStringLiteral("notice gone after the stall"),
            cleared ? msText(MonoClock::now() - released) : QStringLiteral("not within 30 s"));
@@ -1541,17 +1554,8 @@ void farQuiet(const Settings& settings, const GuiPings& pings)
 
     // A stall: shown; Standby pressed while it is shown reaches the controller; the notice gone
     // once the controller answers again.
-    const MonoClock::time_point stalled = MonoClock::now();
-    controller.setStalled(true);
-    std::optional<MonoClock::time_point> shown;
-    pumpUntil(
-        [&] {
-            if (!shown && showsNotAnswering())
-                shown = MonoClock::now();
-            return shown.has_value() || MonoClock::now() - stalled >= 15s;
-        },
-        60s);
-    report(name, QStringLiteral("stall shown"), shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"),
+    const StallShown stall = stallUntilShown(controller);
+    report(name, QStringLiteral("stall shown"), stall.after(),
            QStringLiteral("<= 2500 ms"));
     QString command = QStringLiteral("no Standby button enabled");
     if (QAbstractButton* standby = modeButton(*session.window, AOM_Standby, Az)) {
@@ -1668,20 +1672,11 @@ void farLossy(const Settings& settings, const GuiPings& pings)
 
     // A stall from a time the notice is not up, over the same lossy link.
     pumpUntil([] { return !showsNotAnswering(); }, 15s);
-    const MonoClock::time_point stalled = MonoClock::now();
-    controller.setStalled(true);
-    std::optional<MonoClock::time_point> shown;
-    pumpUntil(
-        [&] {
-            if (!shown && showsNotAnswering())
-                shown = MonoClock::now();
-            return shown.has_value() || MonoClock::now() - stalled >= 15s;
-        },
-        60s);
+    const StallShown stall = stallUntilShown(controller);
     controller.setStalled(false);
     const MonoClock::time_point released = MonoClock::now();
     const bool cleared = pumpUntil([] { return !showsNotAnswering(); }, 30s);
-    report(name, QStringLiteral("stall shown after"), shown ? msText(*shown - stalled) : QStringLiteral("not within 15 s"),
+    report(name, QStringLiteral("stall shown after"), stall.after(),
            QStringLiteral("<= 3000 ms"));
     report(name, QStringLiteral("notice gone after the stall"),
            cleared ? msText(MonoClock::now() - released) : QStringLiteral("not within 30 s"));
