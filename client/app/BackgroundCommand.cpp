@@ -23,31 +23,8 @@ BackgroundCommands& BackgroundCommands::of(AppData& data, QObject* owner)
     return *new BackgroundCommands(data, owner);
 }
 
-CommandKeys CommandKeys::axis(int axis)
-{
-    CommandKeys keys;
-    // Both axes change each of them.
-    for (int one : {0, 1})
-        if (axis == one || axis == 2)
-            keys.ids << "axis/" + QByteArray::number(one);
-    return keys;
-}
-
-CommandKeys& CommandKeys::operator+=(const CommandKeys& other)
-{
-    for (const QByteArray& id : other.ids)
-        if (!ids.contains(id))
-            ids << id;
-    return *this;
-}
-
-bool CommandKeys::meets(const CommandKeys& other) const
-{
-    return std::any_of(ids.cbegin(), ids.cend(), [&other](const QByteArray& id) { return other.ids.contains(id); });
-}
-
 // One sequence: the GUI thread gives its steps and ends it; the step out records what became of
-// it and reads whether a later command overtook it.
+// it. What later commands overtook of it is its ledger entry's.
 struct CommandSequences::Sequence
 {
     enum class Became { NotSent, Answered, Unanswered };
@@ -58,28 +35,20 @@ struct CommandSequences::Sequence
     std::function<void()> finished;
     std::function<void()> dropped;
     QPointer<BackgroundCommands> giver;
+    std::shared_ptr<SessionLedger::Press> press;
     quint64 serial = 0;
     int next = 0;      // GUI thread
     bool over = false; // GUI thread
 
     mutable QMutex mutex;
-    QHash<int, QString> overtakenBy;
     QList<Became> became;
 
     // Off the GUI thread, inside the step's job: whether the steps go on.
     bool run(int index);
     void note(int index, const CallCancel& calls);
-    std::optional<QString> overtaken(int index) const;
     // "Answered: …. Not answered: …. Not sent: …." of its steps, for the log.
     QString outcome() const;
 };
-
-std::optional<QString> CommandSequences::Sequence::overtaken(int index) const
-{
-    QMutexLocker lock(&mutex);
-    const auto found = overtakenBy.constFind(index);
-    return found == overtakenBy.cend() ? std::nullopt : std::optional<QString>(found.value());
-}
 
 void CommandSequences::Sequence::note(int index, const CallCancel& calls)
 {
@@ -94,8 +63,6 @@ bool CommandSequences::Sequence::run(int index)
     CallCancel* calls = CallCancel::current();
     // Refused before it began: it waited behind a call that ran out under the mark.
     const bool behindStall = calls->refusal().has_value();
-    if (const std::optional<QString> by = overtaken(index); by && !behindStall)
-        calls->refuse(ConnectionSession::notSentOvertaken(*by));
     bool goOn = steps.at(index).call();
     note(index, *calls);
     if (!behindStall && !calls->ranOutUnderMark())
@@ -104,10 +71,8 @@ bool CommandSequences::Sequence::run(int index)
     // not sent and fails at once, so the report comes now.
     for (int rest = index + 1; goOn && rest < steps.size(); ++rest) {
         CallCancel unsent;
-        const std::optional<QString> by = overtaken(rest);
-        unsent.refuse(by ? ConnectionSession::notSentOvertaken(*by) : ConnectionSession::notSentStalled());
-        if (!by)
-            ConnectionSession::sayNotAnswering(host, steps.at(rest).name);
+        unsent.refuse(ConnectionSession::notSentStalled());
+        ConnectionSession::sayNotAnswering(host, steps.at(rest).name);
         const CallCancel::Scope scope(&unsent);
         goOn = steps.at(rest).call();
         note(rest, unsent);
@@ -171,7 +136,8 @@ void CommandSequences::give(const std::shared_ptr<Sequence>& sequence)
         [self, sequence] {
             if (self)
                 self->dropped(sequence);
-        });
+        },
+        Detail::NoUnlanded(), JobSetup{sequence->press, {}});
 }
 
 void CommandSequences::landed(const std::shared_ptr<Sequence>& sequence, bool goOn)
@@ -183,6 +149,7 @@ void CommandSequences::landed(const std::shared_ptr<Sequence>& sequence, bool go
         return;
     }
     sequence->over = true;
+    sequence->press->over = true;
     if (!giveBack(*sequence, sequence->finished)) {
         // Its owner went (a page closed): the report went with it, the log keeps what happened.
         ConnectionSession::sayOutcome(sequence->host, sequence->name, sequence->outcome());
@@ -194,6 +161,7 @@ void CommandSequences::dropped(const std::shared_ptr<Sequence>& sequence)
     if (sequence->over)
         return;
     sequence->over = true;
+    sequence->press->over = true;
     // The session named the step out; those after it were never given.
     for (int index = sequence->next; index < sequence->steps.size(); ++index)
         ConnectionSession::sayDropped(sequence->host, sequence->steps.at(index).name, false);
@@ -212,25 +180,12 @@ bool CommandSequences::giveBack(const Sequence& sequence, const std::function<vo
     return true;
 }
 
-void CommandSequences::overtake(const CommandKeys& changes, const QString& by)
+bool CommandSequences::hasStepsToGo() const
 {
-    const QString later = by.isEmpty() ? tr("a later command") : by;
-    for (const std::weak_ptr<Sequence>& kept : std::as_const(out)) {
-        const std::shared_ptr<Sequence> sequence = kept.lock();
-        if (!sequence || sequence->over)
-            continue;
-        // Steps given already go out before the later command; those still to give would follow it.
-        for (int index = sequence->next; index < sequence->steps.size(); ++index) {
-            if (!sequence->steps.at(index).changes.meets(changes))
-                continue;
-            QMutexLocker lock(&sequence->mutex);
-            if (sequence->overtakenBy.contains(index))
-                continue;
-            sequence->overtakenBy.insert(index, later);
-            lock.unlock();
-            ConnectionSession::sayOvertaken(sequence->host, sequence->steps.at(index).name, later);
-        }
-    }
+    return std::any_of(out.cbegin(), out.cend(), [](const std::weak_ptr<Sequence>& kept) {
+        const std::shared_ptr<Sequence> held = kept.lock();
+        return held && !held->over;
+    });
 }
 
 bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps, std::function<void()> finished,
@@ -238,10 +193,6 @@ bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps
 {
     if (steps.isEmpty() || (control && repeats(control)))
         return false;
-    CommandKeys changes;
-    for (const CommandStep& step : std::as_const(steps))
-        changes += step.changes;
-    overtake(changes, name);
     auto sequence = std::make_shared<CommandSequences::Sequence>();
     sequence->name = name;
     sequence->host = data.clientChannel.host();
@@ -250,17 +201,12 @@ bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps
     sequence->finished = std::move(finished);
     sequence->dropped = std::move(dropped);
     sequence->giver = this;
+    // Its place among what the operator gives: what is given after it overtakes its steps.
+    sequence->press = data.session.ledger()->press(name);
     sequence->serial = ++lastSerial;
     given(sequence->serial, control);
     CommandSequences::of(data).give(sequence);
     return true;
-}
-
-void BackgroundCommands::overtake(const CommandKeys& changes, const QString& by)
-{
-    // A command that changes nothing (a read, a Stop) overtakes nothing.
-    if (!changes.isEmpty())
-        CommandSequences::of(data).overtake(changes, by);
 }
 
 bool BackgroundCommands::busy(const QWidget* control) const

@@ -18,52 +18,12 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 namespace Zelvorin {
 
 // What the calls of one command answered, with the label of each, carried to the GUI thread.
 using CommandLines = QList<QPair<QString, Core::Status>>;
-
-// What a command changes on the controller: the mode or a move of an axis, a setting (its setter
-// with the keys it is sent for). A later command that changes any of it overtakes the steps of an
-// earlier sequence that have not gone out.
-class CommandKeys
-{
-public:
-    CommandKeys() = default;
-
-    // The mode or a move of `axis` (0 azimuth, 1 elevation, 2 both).
-    static CommandKeys axis(int axis);
-    // The setting that `set` sends for `key…`, whoever sends it (a page's Apply, a wizard's press).
-    template <class Service, class... Set, class... Key>
-    static CommandKeys setter(Core::Status (Service::*set)(Set...), const Key&... key)
-    {
-        QByteArray id(typeid(Service).name());
-        id.append(reinterpret_cast<const char*>(&set), qsizetype(sizeof set));
-        (id.append('/').append(keyText(key)), ...);
-        CommandKeys keys;
-        keys.ids << id;
-        return keys;
-    }
-
-    CommandKeys& operator+=(const CommandKeys& other);
-    bool meets(const CommandKeys& other) const;
-    bool isEmpty() const { return ids.isEmpty(); }
-
-private:
-    template <class Key>
-    static QByteArray keyText(const Key& key)
-    {
-        if constexpr (std::is_enum_v<Key> || std::is_integral_v<Key>)
-            return QByteArray::number(qint64(key));
-        else
-            return QVariant::fromValue(key).toString().toUtf8();
-    }
-
-    QList<QByteArray> ids;
-};
 
 // The rules of one command, as options of its job.
 struct CommandOptions
@@ -79,18 +39,14 @@ struct CommandOptions
     // Runs instead of `land` when the session's end drops the command, while the commands' object
     // lives (a control given back).
     std::function<void()> dropped = {};
-    // What it changes (the mode buttons, moves, setters): the steps of earlier sequences that
-    // would change the same and have not gone out are not sent.
-    CommandKeys changes = {};
 };
 
-// One step of a sequence: what it was (the log's name, "Move to the Sun: the sun's position"),
-// what it changes, and its calls, off the GUI thread; false ends the sequence there (a read that
-// failed).
+// One step of a sequence: what it was (the log's name, "Move to the Sun: the sun's position") and
+// its calls, off the GUI thread; false ends the sequence there (a read that failed). What it
+// changes is known from its calls as they are given.
 struct CommandStep
 {
     QString name;
-    CommandKeys changes;
     std::function<bool()> call;
 };
 
@@ -122,7 +78,6 @@ public:
     {
         if (options.control && repeats(options.control))
             return false;
-        overtake(options.changes, options.name);
         start(std::move(call), std::move(land), std::move(options));
         return true;
     }
@@ -140,9 +95,10 @@ public:
     // One intent of several calls (a press, an Apply's setters), `name` as the operator knows it:
     // its steps go out a job each, in order, the next given once the one before landed, so a
     // command given meanwhile waits for the call then out only. The steps belong to the session,
-    // not to this object: they go on when its owner goes. A later command that changes what a
-    // step not yet given would change overtakes that step: it is not sent, its calls fail saying
-    // by what, and the log says so. A step whose call ran out under the mark ends the sequence:
+    // not to this object: they go on when its owner goes. A call of a later command (any, the
+    // hand input's too) that changes an axis's mode or motion or a setting overtakes, as it is
+    // given, what the steps given after it would change: those calls are not sent, they fail
+    // saying by what, and the log says so once per step. A step whose call ran out under the mark ends the sequence:
     // the rest is not sent and fails at once. `finished()` runs on the GUI thread after the last
     // step, or after one that ended them, while this object lives; otherwise the log says what
     // became of it. The session's end drops the step out and gives none after it (`dropped`
@@ -162,8 +118,6 @@ signals:
 
 private:
     friend class CommandSequences;
-    // The steps of earlier sequences that a command given now overtakes.
-    void overtake(const CommandKeys& changes, const QString& by);
 
     template <class Call, class Land>
     void start(Call call, Land land, CommandOptions options)
@@ -207,7 +161,8 @@ public:
 
     struct Sequence;
     void give(const std::shared_ptr<Sequence>& sequence);
-    void overtake(const CommandKeys& changes, const QString& by);
+    // A sequence of the session has a step out or still to give.
+    bool hasStepsToGo() const;
 
 private:
     CommandSequences(AppData& data, QObject* session);

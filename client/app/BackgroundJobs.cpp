@@ -1,8 +1,37 @@
 #include "app/BackgroundJobs.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Zelvorin {
+
+namespace {
+
+// Every call of a job passes its session's ledger: what it changes overtakes what earlier presses
+// would change later, and what it changed is read again by the loads given after it.
+class LedgerGate final : public CallGate
+{
+public:
+    LedgerGate(ConnectionSession& session, JobTicket& job)
+        : session(session)
+        , job(job)
+    {
+    }
+
+    std::optional<Core::Status> giving(const CallKeys& keys) override { return job.ledger->giving(job, keys); }
+
+    void ended(const CallKeys& keys) override
+    {
+        for (std::function<void()>& again : job.ledger->ended(job, keys))
+            session.post(std::move(again));
+    }
+
+private:
+    ConnectionSession& session;
+    JobTicket& job;
+};
+
+} // namespace
 
 SessionJob::SessionJob(AppData& data, QString name, std::function<void()> onDropped, JobTicket::Kind kind, Bound bound)
     : BackgroundTask(data)
@@ -26,8 +55,14 @@ void SessionJob::work()
         if (!job->name.isEmpty())
             ConnectionSession::sayNotAnswering(job->host, job->name);
     }
+    std::optional<LedgerGate> gate;
+    if (job->ledger) {
+        gate.emplace(data.session, *job);
+        job->calls().setGate(&*gate);
+    }
     const CallCancel::Scope scope(&job->calls());
     execute(job->calls());
+    job->calls().setGate(nullptr);
 }
 
 void SessionJob::callsEnded()

@@ -116,6 +116,14 @@ private:
 
 } // namespace Detail
 
+// What a job is besides its work, set before it runs: the press it is a step of, what runs a
+// load again.
+struct JobSetup
+{
+    std::shared_ptr<SessionLedger::Press> press;
+    std::function<void()> readAgain;
+};
+
 // The jobs one owner (a panel, view, dialog, form or model) gives: each runs off the GUI thread on
 // a pool of the application's runner and belongs to the session of the connection current when it
 // was given. Its result lands on the GUI thread once, while this object lives and neither the
@@ -137,14 +145,19 @@ public:
     // drops the job.
     template <class Run, class Land, class Unlanded = Detail::NoUnlanded>
     std::shared_ptr<JobTicket> start(Pool pool, QString name, Run run, Land land, std::function<void()> onDropped = {},
-                                     Unlanded unlanded = {})
+                                     Unlanded unlanded = {}, JobSetup setup = {})
     {
         auto* job = new Detail::Job<Run, Land, Unlanded>(data, std::move(name), std::move(onDropped), this,
                                                          std::move(run), std::move(land), std::move(unlanded));
         std::shared_ptr<JobTicket> ticket = job->ticket();
+        // A step's calls are given in its press's place.
+        if (setup.press)
+            ticket->given = setup.press->order;
+        ticket->press = std::move(setup.press);
+        ticket->readAgain = std::move(setup.readAgain);
         // One at a time, in the order given: what waits there behind a stall is not sent.
         if (pool == &TaskRunner::startCommand)
-            data.session.lineUp(*ticket);
+            data.session.lineUp(ticket);
         track(ticket);
         (data.tasks.*pool)(job);
         return ticket;

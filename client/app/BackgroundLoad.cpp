@@ -22,7 +22,17 @@ void BackgroundLoads::cancel()
         outstanding.clear();
     if (!latest.isEmpty())
         latest.clear();
+    if (!landed.isEmpty())
+        landed.clear();
     dropAll();
+}
+
+bool BackgroundLoads::isNewest(int key, quint64 serial) const
+{
+    const auto out = latest.constFind(key);
+    if (out != latest.cend())
+        return out->serial == serial;
+    return landed.value(key) == serial;
 }
 
 void BackgroundLoads::forget(quint64 serial)

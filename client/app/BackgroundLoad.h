@@ -30,24 +30,8 @@ public:
     {
         if (!service)
             return;
-        const quint64 serial = ++lastSerial;
-        if (const auto older = latest.find(key); older != latest.end()) {
-            outstanding.remove(older->serial);
-            older->ticket->drop();
-        }
-        auto read = [service = std::move(service), fetch = std::move(fetch)]() mutable { return fetch(*service); };
-        auto land = [this, serial, apply = std::move(apply)](auto&& result) mutable {
-            forget(serial);
-            apply(std::forward<decltype(result)>(result));
-        };
-        const std::shared_ptr<JobTicket> ticket =
-            start(&TaskRunner::startLoad, QString(), std::move(read), std::move(land),
-                  [self = QPointer<BackgroundLoads>(this), serial] {
-                      if (self)
-                          self->forget(serial);
-                  });
-        outstanding.insert(serial, key);
-        latest.insert(key, {serial, ticket});
+        runShared(std::move(service), std::make_shared<Fetch>(std::move(fetch)), std::make_shared<Apply>(std::move(apply)),
+                  key);
     }
 
     // Looks the service up and runs the load; nothing without the service.
@@ -63,6 +47,40 @@ public:
     int pending() const { return int(outstanding.size()); }
 
 private:
+    // Held by the job and by its read again: a load that read what an earlier command then
+    // changed runs again, unless a newer one of its key was given since.
+    template <class Service, class Fetch, class Apply>
+    void runShared(QSharedPointer<Service> service, std::shared_ptr<Fetch> fetch, std::shared_ptr<Apply> apply, int key)
+    {
+        const quint64 serial = ++lastSerial;
+        if (const auto older = latest.find(key); older != latest.end()) {
+            outstanding.remove(older->serial);
+            older->ticket->drop();
+        }
+        auto read = [service, fetch]() mutable { return (*fetch)(*service); };
+        auto land = [this, serial, key, apply](auto&& result) mutable {
+            forget(serial);
+            landed.insert(key, serial);
+            (*apply)(std::forward<decltype(result)>(result));
+        };
+        auto again = [self = QPointer<BackgroundLoads>(this), service, fetch, apply, key, serial] {
+            if (self && self->isNewest(key, serial))
+                self->runShared(service, fetch, apply, key);
+        };
+        const std::shared_ptr<JobTicket> ticket =
+            start(&TaskRunner::startLoad, QString(), std::move(read), std::move(land),
+                  [self = QPointer<BackgroundLoads>(this), serial] {
+                      if (self)
+                          self->forget(serial);
+                  },
+                  Detail::NoUnlanded(), JobSetup{nullptr, std::move(again)});
+        outstanding.insert(serial, key);
+        latest.insert(key, {serial, ticket});
+    }
+
+    // No load of `key` was given after the one at `serial`.
+    bool isNewest(int key, quint64 serial) const;
+
     struct Latest
     {
         quint64 serial = 0;
@@ -74,8 +92,9 @@ private:
     quint64 lastSerial = 0;
     // Each unfinished load, with its key.
     QHash<quint64, int> outstanding;
-    // The newest load of each key while it is unfinished.
+    // The newest load of each key while it is unfinished, and the last of each that landed.
     QHash<int, Latest> latest;
+    QHash<int, quint64> landed;
 };
 
 } // namespace Zelvorin

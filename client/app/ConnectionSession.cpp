@@ -53,14 +53,18 @@ void ConnectionSession::enlist(const std::shared_ptr<JobTicket>& job)
                               }),
                jobs.end());
     jobs.push_back(job);
+    job->ledger = calls;
+    job->given = calls->nextOrder();
     if (!channel.host().isEmpty())
         host = channel.host();
     job->host = host;
 }
 
-void ConnectionSession::lineUp(JobTicket& job)
+void ConnectionSession::lineUp(const std::shared_ptr<JobTicket>& job)
 {
-    job.linedUp = ++linedUp;
+    job->linedUp = ++linedUp;
+    if (job->ledger)
+        job->ledger->linedUp(job);
 }
 
 void ConnectionSession::stalledAt(quint64 place)
@@ -89,6 +93,8 @@ Core::Status ConnectionSession::notSentOvertaken(const QString& by)
 void ConnectionSession::end()
 {
     const std::vector<std::weak_ptr<JobTicket>> ending = std::exchange(jobs, {});
+    // Nothing of this session overtakes or reads again in the next.
+    calls = std::make_shared<SessionLedger>();
     const QString endingHost = std::exchange(host, QString());
     // Kept for the drop handlers below and for what is held for the next login.
     endedHost = endingHost;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SessionLedger.h"
 #include "services/CallCancel.h"
 
 #include <QList>
@@ -54,6 +55,15 @@ public:
     // given, before it runs.
     quint64 linedUp = 0;
     QString host;
+    // Its place in the order the operator gave things in (a press's step: the press's), the
+    // ledger of its session, the press it is a step of, and what a call it makes overtakes with
+    // (empty: `name`); set before it runs, `given` and `giver` also by its own work.
+    std::atomic<quint64> given{0};
+    std::shared_ptr<SessionLedger> ledger;
+    std::shared_ptr<SessionLedger::Press> press;
+    QString giver;
+    // A load's own: runs it again on the GUI thread, when an earlier command changed what it read.
+    std::function<void()> readAgain;
     // The owner's bookkeeping when the session's end drops the job (a control freed, a load no
     // longer pending, what the operator must still learn handed to `tellAfterLogin`); GUI thread.
     std::function<void()> onDropped;
@@ -105,7 +115,9 @@ public:
     quint64 serial() const { return endCount; }
 
     // Gives `job` its place on the command line; GUI thread, before it runs.
-    void lineUp(JobTicket& job);
+    void lineUp(const std::shared_ptr<JobTicket>& job);
+    // What the current session's calls change and read; replaced when it ends.
+    const std::shared_ptr<SessionLedger>& ledger() const { return calls; }
     // A call of the job at `place` ran out under the mark: what was given before it and waits
     // behind it is not sent, as it would only wait out the same silence. From the command line.
     void stalledAt(quint64 place);
@@ -159,6 +171,7 @@ private:
     QString endedHost;
     QString toldHost() const;
     std::vector<std::weak_ptr<JobTicket>> jobs;
+    std::shared_ptr<SessionLedger> calls = std::make_shared<SessionLedger>();
     quint64 endCount = 0;
     std::atomic<quint64> linedUp{0};
     std::atomic<quint64> stallBefore{0};

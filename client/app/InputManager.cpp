@@ -40,6 +40,7 @@ struct HandMove
     double decel = 0.0;
     std::function<void(Core::Status)> sent; // on the GUI thread, once sent, while its session lasts
     QString name;                           // the command's name, for one the operator gave by name
+    quint64 given = 0;                      // its place in the order the operator gave things in
 };
 
 // The moves of one axis in one session: the one that waits to go out, the one out, and whether a
@@ -113,6 +114,9 @@ protected:
                 slot->pending.reset();
                 slot->outName = move.name;
             }
+            // The move overtakes, as given, what earlier presses would still do with the axis.
+            ticket()->given = move.given;
+            ticket()->giver = move.name.isEmpty() ? InputManager::tr("the hand input") : move.name;
             const Core::Status status = move.velocity
                                             ? motion->moveVelocity(axis, move.value, 0.0, 0.0)
                                             : motion->movePositionRelative(axis, move.value, 0.0, move.accel, move.decel);
@@ -332,6 +336,7 @@ void InputManager::send(Axis axis, HandMove move)
     std::shared_ptr<HandMoveSlot>& slot = moves[axis];
     if (!slot || slot->dropped || slot->session != data.session.serial() || slot->watch->isEnded())
         slot = openSlot();
+    move.given = data.session.ledger()->nextOrder();
     {
         QMutexLocker lock(&slot->mutex);
         if (slot->pending) {

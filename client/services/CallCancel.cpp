@@ -42,6 +42,18 @@ std::optional<Core::Status> CallCancel::refusal() const
     return refused;
 }
 
+void CallCancel::setGate(CallGate* gate)
+{
+    QMutexLocker lock(&mutex);
+    callGate = gate;
+}
+
+CallGate* CallCancel::gate() const
+{
+    QMutexLocker lock(&mutex);
+    return callGate;
+}
+
 bool CallCancel::hasUnanswered() const
 {
     QMutexLocker lock(&mutex);

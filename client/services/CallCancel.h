@@ -12,6 +12,20 @@ class ClientContext;
 
 namespace Zelvorin {
 
+class CallKeys;
+
+// Sees each unary call of the work it is set for as the call is given, before it goes out, and
+// as it ended: what the session knows of what the call changes and reads (an earlier press's
+// steps it overtakes, a read to make again) is decided there, from the call itself.
+class CallGate
+{
+public:
+    virtual ~CallGate() = default;
+    // A refusal ends the call unsent.
+    virtual std::optional<Core::Status> giving(const CallKeys& keys) = 0;
+    virtual void ended(const CallKeys& keys) = 0;
+};
+
 // Lets another thread end a blocking call: cancel() ends the call in flight at once and refuses
 // any later one, so a worker blocked on a silent controller can be stopped.
 class CallCancel
@@ -25,6 +39,9 @@ public:
     // road ended before it went out (a later command overtook it, the controller stalled).
     void refuse(const Core::Status& reason);
     std::optional<Core::Status> refusal() const;
+    // The gate every call made under it passes; none by default. Set before the work runs.
+    void setGate(CallGate* gate);
+    CallGate* gate() const;
     // A call watched by it went out and came back without the controller's answer (it ran out,
     // was cut, lost its transport): the controller may have carried it out.
     bool hasUnanswered() const;
@@ -71,6 +88,7 @@ private:
     bool unanswered = false;
     bool underMark = false;
     std::optional<Core::Status> refused;
+    CallGate* callGate = nullptr;
     grpc::ClientContext* context = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "connection/AsyncSentCall.h"
 #include "connection/ControllerWatch.h"
 #include "services/CallCancel.h"
+#include "services/CallKeys.h"
 #include "services/ApplyGrpcStatus.h"
 
 #include "Zelvorin/Core/Status.h"
@@ -172,6 +173,14 @@ public:
         return unary(method, request, std::forward<OnReply>(onReply), true);
     }
 
+    // The same for a call that shares its request and reply with another of the service: `name`
+    // tells what it changes.
+    template <class Request, class Reply>
+    Core::Status callNamed(const char* name, UnaryMethod<Request, Reply> method, const Request& request) const
+    {
+        return unary(method, request, Detail::IgnoreReply(), true, nullptr, name);
+    }
+
     // The same, with each of `metadata` going with the call.
     template <class Request, class Reply>
     Core::Status callWith(const std::multimap<std::string, std::string>& metadata,
@@ -300,7 +309,8 @@ private:
 
     template <class Request, class Reply, class OnReply>
     Core::Status unary(UnaryMethod<Request, Reply> method, const Request& request, OnReply&& onReply, bool gated,
-                       const std::multimap<std::string, std::string>* metadata = nullptr) const
+                       const std::multimap<std::string, std::string>* metadata = nullptr,
+                       const char* name = nullptr) const
     {
         Core::Status result(1);
         const auto [current, watch] = snapshot();
@@ -308,6 +318,15 @@ private:
             return result;
         if (const std::optional<Core::Status> refused = refusal(CallCancel::current()))
             return *refused;
+        // What the call changes is known here, from the call, for every caller alike.
+        CallGate* const gate = CallCancel::current() ? CallCancel::current()->gate() : nullptr;
+        const CallKeys keys =
+            gate ? CallKeys::of(GrpcService::service_full_name(), request, Reply::descriptor(), name) : CallKeys();
+        if (gate) {
+            if (const std::optional<Core::Status> refused = gate->giving(keys))
+                return *refused;
+        }
+        const GateEnd gateEnd{gate, keys};
         if (watch->isEnded()) {
             result = Core::Status(0);
             applyGrpcStatus(connectionEndedStatus(), result);
@@ -342,6 +361,18 @@ private:
             onReply(reply);
         return result;
     }
+
+    // The gate hears of the call's end however it ended.
+    struct GateEnd
+    {
+        CallGate* gate;
+        const CallKeys& keys;
+        ~GateEnd()
+        {
+            if (gate)
+                gate->ended(keys);
+        }
+    };
 
     // What the command road ended before it went out returns at once, unsent.
     static std::optional<Core::Status> refusal(const CallCancel* cancel)

@@ -138,7 +138,7 @@ Core::Status MotionClientService::setUserPositionLimitsEnable(Axis axis, const b
     MotionRpc::SetPositionLimitsEnableRequest request;
     request.set_axis(axis);
     request.set_enable(enable);
-    return d->stub.call(&MotionStub::SetUserPositionLimitsEnable, request);
+    return d->stub.callNamed("SetUserPositionLimitsEnable", &MotionStub::SetUserPositionLimitsEnable, request);
 }
 
 Core::Status MotionClientService::getSystemPositionLimitsEnable(Axis axis, bool& enable)
@@ -153,7 +153,7 @@ Core::Status MotionClientService::setSystemPositionLimitsEnable(Axis axis, const
     MotionRpc::SetPositionLimitsEnableRequest request;
     request.set_axis(axis);
     request.set_enable(enable);
-    return d->stub.call(&MotionStub::SetSystemPositionLimitsEnable, request);
+    return d->stub.callNamed("SetSystemPositionLimitsEnable", &MotionStub::SetSystemPositionLimitsEnable, request);
 }
 
 Core::Status MotionClientService::getLimit(Axis axis, MotionRpc::LimitType type, double& value)

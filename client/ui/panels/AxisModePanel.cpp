@@ -452,8 +452,7 @@ void AxisModePanel::onModeClicked()
         return;
     sendCommand(data, this, button, motion, tr("Failed to set the mode. The following errors occurred: <br>"),
                 tr("%1 %2 -").arg(tr(AxisNames[axis]), tr(ModeTexts[mode - 1])),
-                [axis, mode](MotionClientService& service) { return service.setOpMode(Axis(axis), AxisOpMode(mode)); },
-                {}, CommandKeys::axis(axis));
+                [axis, mode](MotionClientService& service) { return service.setOpMode(Axis(axis), AxisOpMode(mode)); });
 }
 
 void AxisModePanel::onAcquireClicked()

@@ -172,11 +172,6 @@ void DesignatesPanel::onGoClicked()
     };
     const Move move{isManual(Az), isManual(El), azimuth->value(), elevation->value(), tr("Azimuth -"),
                     tr("Elevation -")};
-    CommandKeys moves;
-    if (move.azimuth)
-        moves += CommandKeys::axis(Az);
-    if (move.elevation)
-        moves += CommandKeys::axis(El);
     sendCommands(data, this, go, service<MotionClientService>(data),
                  tr("Failed to go to the position. The following errors occurred: <br>"),
                  [move](MotionClientService& motion) {
@@ -187,8 +182,7 @@ void DesignatesPanel::onGoClicked()
                          lines.append(
                              {move.elevationLabel, motion.movePositionAbsolute(El, move.elevationTo, 0.0, 0.0, 0.0)});
                      return lines;
-                 },
-                 {}, {}, moves);
+                 });
 }
 
 void DesignatesPanel::showEvent(QShowEvent* event)

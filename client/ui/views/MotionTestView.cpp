@@ -76,8 +76,7 @@ void MotionTestView::onGoPositionClicked()
                   el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.movePositionAbsolute(Az, azimuth, 0.0, 0.0, 0.0)},
                                          {el, motion.movePositionAbsolute(El, elevation, 0.0, 0.0, 0.0)}};
-                 },
-                 {}, {}, CommandKeys::axis(AllAxes));
+                 });
 }
 
 void MotionTestView::onGoPositionDeltaClicked()
@@ -88,8 +87,7 @@ void MotionTestView::onGoPositionDeltaClicked()
                   el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.movePositionRelative(Az, azimuth, 0.0, 0.0, 0.0)},
                                          {el, motion.movePositionRelative(El, elevation, 0.0, 0.0, 0.0)}};
-                 },
-                 {}, {}, CommandKeys::axis(AllAxes));
+                 });
 }
 
 void MotionTestView::onGoVelocityClicked()
@@ -100,8 +98,7 @@ void MotionTestView::onGoVelocityClicked()
                   el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.moveVelocity(Az, azimuth, 0.0, 0.0)},
                                          {el, motion.moveVelocity(El, elevation, 0.0, 0.0)}};
-                 },
-                 {}, {}, CommandKeys::axis(AllAxes));
+                 });
 }
 
 void MotionTestView::onStopClicked()
@@ -111,7 +108,8 @@ void MotionTestView::onStopClicked()
                  [az = tr("Azimuth -"), el = tr("Elevation -")](MotionClientService& motion) {
                      return CommandLines{{az, motion.moveVelocity(Az, 0.0, 0.0, 0.0)},
                                          {el, motion.moveVelocity(El, 0.0, 0.0, 0.0)}};
-                 });
+                 },
+                 {}, tr("Stop Movement"));
 }
 
 void MotionTestView::onClearFaultsClicked()

@@ -86,7 +86,7 @@ void ApplyRun::send(QWidget* control, QList<Job> jobs, Settle settleWith, Report
         if (!step.sent)
             continue;
         const int index = int(setters.size());
-        setters << CommandStep{nameOf(step), step.changes,
+        setters << CommandStep{nameOf(step),
                                [job = jobs.value(index), shared = relay, index] {
                                    {
                                        QMutexLocker lock(&shared->mutex);

@@ -43,8 +43,6 @@ public:
         bool sent = false;
         // What the stored / not stored line calls it; empty: its label without the dash.
         QString name;
-        // The setting it sends: a later command that sends it too overtakes it while it waits.
-        CommandKeys changes = {};
     };
     // What the form does with the answers before the report shows; not called once it went.
     using Settle = std::function<void(const QList<Step>& steps, const QList<Core::Status>& results)>;

@@ -63,7 +63,7 @@ QString commandName(const QString& title);
 template <class Report, class Service, class Send>
 bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
                   const QString& heading, Send send, std::function<void(bool)> after,
-                  std::function<void(bool)> reported, const QString& name, CommandKeys changes = {})
+                  std::function<void(bool)> reported, const QString& name)
 {
     return BackgroundCommands::of(data, host)
         .send(std::move(service), std::move(send),
@@ -78,7 +78,7 @@ bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer
                   if (reported)
                       reported(done);
               },
-              {commandName(name), control, {}, std::move(changes)});
+              {commandName(name), control, {}});
 }
 
 } // namespace Detail
@@ -86,30 +86,27 @@ bool sendReported(AppData& data, QWidget* host, QWidget* control, QSharedPointer
 // Sends a command of `host` (a panel, view or dialog) on its command road from `control` (nothing
 // while that control's command is out; false then) and, when it lands while the host lives,
 // reports it as CommandReport does under `heading`; `after(carriedOut)` runs before the report
-// shows. `send(service)` returns the CommandLines of its calls; `changes` is what it changes
-// (CommandOptions).
+// shows. `send(service)` returns the CommandLines of its calls.
 template <class Service, class Send>
 bool sendCommands(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
                   const QString& heading, Send send, std::function<void(bool)> after = {},
-                  const QString& name = {}, CommandKeys changes = {})
+                  const QString& name = {})
 {
     return Detail::sendReported<CommandReport>(data, host, control, std::move(service), heading, std::move(send),
-                                               std::move(after), {}, name.isEmpty() ? heading : name,
-                                               std::move(changes));
+                                               std::move(after), {}, name.isEmpty() ? heading : name);
 }
 
 // The same for a command of one call, `send(service)` returning its status, reported under `label`.
 template <class Service, class Send>
 bool sendCommand(AppData& data, QWidget* host, QWidget* control, QSharedPointer<Service> service,
-                 const QString& heading, const QString& label, Send send, std::function<void(bool)> after = {},
-                 CommandKeys changes = {})
+                 const QString& heading, const QString& label, Send send, std::function<void(bool)> after = {})
 {
     return sendCommands(
         data, host, control, std::move(service), heading,
         [label, send = std::move(send)](Service& found) mutable {
             return CommandLines{{label, send(found)}};
         },
-        std::move(after), label, std::move(changes));
+        std::move(after), label);
 }
 
 // The writes of an Apply, OK or Save on the command road, reported as one ErrorReport; once the

@@ -59,20 +59,19 @@ bool sendPress(AppData& data, QObject* owner, QAbstractButton* button, const QSt
 }
 
 // One step of a press of several calls: what it is ("the sun's position"; the log names it
-// after the press), what it changes, and its calls, off the GUI thread, which add what they
-// answered to the lines and return false to end the press there (a read that failed).
+// after the press) and its calls, off the GUI thread, which add what they answered to the lines
+// and return false to end the press there (a read that failed).
 template <class Lines>
 struct PressStep
 {
     QString what;
-    CommandKeys changes;
     std::function<bool(Lines&)> call;
 };
 
 // A press of several calls (a wizard's moves, its reads and then its setter) sent as `sendPress`
 // sends one, as one sequence of the command road (`BackgroundCommands::sendSteps`): a job per
-// step, so a command given meanwhile waits for the step out only, and a later command that
-// changes what a step still to go would change overtakes it (its calls fail saying so). The
+// step, so a command given meanwhile waits for the step out only, and a later call that changes
+// what a step given after it would change overtakes that step (its calls fail saying so). The
 // steps go on when `owner` goes; `land` gets the lines once the last step landed, while `owner`
 // lives. Steps share what they read through what they capture.
 template <class Lines>
@@ -85,7 +84,7 @@ bool sendPressSteps(AppData& data, QObject* owner, QAbstractButton* button, cons
     const auto lines = std::make_shared<Lines>();
     QList<CommandStep> sequence;
     for (PressStep<Lines>& step : steps)
-        sequence << CommandStep{QStringLiteral("%1: %2").arg(name, step.what), step.changes,
+        sequence << CommandStep{QStringLiteral("%1: %2").arg(name, step.what),
                                 [call = std::move(step.call), lines] { return call(*lines); }};
     const bool sent = BackgroundCommands::of(data, owner)
                           .sendSteps(

@@ -360,7 +360,7 @@ void SettingsForm::apply()
         const bool own = std::any_of(setting->fields.begin(), setting->fields.end(), marked);
         if (!own && std::none_of(setting->alongside.begin(), setting->alongside.end(), marked))
             continue;
-        Step step{setting->label, setting->fields, {}, false, {}, setting->changes};
+        Step step{setting->label, setting->fields, {}, false, {}};
         if (!std::all_of(setting->fields.begin(), setting->fields.end(),
                          [this](QWidget* f) { return fields.sendable(f); })) {
             // An unread partner the operator left alone stays as the controller has it.

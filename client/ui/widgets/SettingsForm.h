@@ -175,8 +175,6 @@ private:
         std::function<Job(const QVariantList&)> makeJob;
         Prepare prepare;
         Check check;
-        // The setting its setter sends, whoever else sends it.
-        CommandKeys changes;
     };
 
 public:
@@ -276,7 +274,6 @@ public:
         AppData* const app = &data;
         Entry& entry = addEntry(label, {place(std::forward<Fields>(rows))...});
         entry.starts = FormDetail::listFrom(Values{});
-        entry.changes = std::apply([set](const auto&... key) { return CommandKeys::setter(set, key...); }, keys);
         entry.makeJob = [app, keys, set](const QVariantList& values) -> Job {
             const QSharedPointer<Service> found = service<Service>(*app);
             if (!found)

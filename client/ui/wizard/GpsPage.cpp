@@ -150,12 +150,12 @@ void GpsPage::onApply()
     // A job each, so a command pressed meanwhile waits for the call out only.
     using Results = std::pair<Core::Status, Core::Status>;
     QList<PressStep<Results>> steps{
-        {tr("the location"), CommandKeys::setter(&LocationClientService::setLocation),
+        {tr("the location"),
          [locationService, latitude, longitude, altitude](Results& results) {
              results.first = locationService->setLocation(latitude, longitude, altitude);
              return true;
          }},
-        {tr("the azimuth offset"), CommandKeys::setter(&MotionClientService::setOffset, Az),
+        {tr("the azimuth offset"),
          [motion, offset](Results& results) {
              results.second = motion->setOffset(Az, offset);
              return true;

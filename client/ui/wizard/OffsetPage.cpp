@@ -79,21 +79,21 @@ QList<Step> offsetSteps(QSharedPointer<MotionClientService> motion, QSharedPoint
     };
     const auto read = std::make_shared<Read>();
     read->azimuth = target.azimuth;
-    QList<Step> steps{{ErrorReport::tr("the azimuth offset read"), {}, [motion, read](ReportLines& lines) {
+    QList<Step> steps{{ErrorReport::tr("the azimuth offset read"), [motion, read](ReportLines& lines) {
                            const Core::Status offsetRead = motion->getOffset(Az, read->offset);
                            if (offsetRead)
                                lines.append({ErrorReport::tr("Get Azimuth Offset -"), offsetRead});
                            return !offsetRead;
                        }}};
     if (target.sun)
-        steps << Step{ErrorReport::tr("the sun's position"), {}, [designate, read](ReportLines& lines) {
+        steps << Step{ErrorReport::tr("the sun's position"), [designate, read](ReportLines& lines) {
                           double elevation = 0.0;
                           const Core::Status sunRead = designate->getSunPosition(read->azimuth, elevation);
                           if (sunRead)
                               lines.append({ErrorReport::tr("Get Sun Position -"), sunRead});
                           return !sunRead;
                       }};
-    steps << Step{ErrorReport::tr("the azimuth offset"), CommandKeys::setter(&MotionClientService::setOffset, Az),
+    steps << Step{ErrorReport::tr("the azimuth offset"),
                   [motion, read, command](ReportLines& lines) {
                       if (!std::isfinite(command))
                           lines.append({ErrorReport::tr("The commanded azimuth is not a number."), std::nullopt});
@@ -145,13 +145,13 @@ namespace {
 // The moves of both axes, a job each, to where `where` holds when they go out.
 QList<Step> moveSteps(QSharedPointer<MotionClientService> motion, std::shared_ptr<std::pair<double, double>> where)
 {
-    return {{ErrorReport::tr("the azimuth move"), CommandKeys::axis(Az),
+    return {{ErrorReport::tr("the azimuth move"),
              [motion, where](ReportLines& lines) {
                  lines.append(
                      {ErrorReport::tr("Azimuth -"), motion->movePositionAbsolute(Az, where->first, 0.0, 0.0, 0.0)});
                  return true;
              }},
-            {ErrorReport::tr("the elevation move"), CommandKeys::axis(El), [motion, where](ReportLines& lines) {
+            {ErrorReport::tr("the elevation move"), [motion, where](ReportLines& lines) {
                  lines.append(
                      {ErrorReport::tr("Elevation -"), motion->movePositionAbsolute(El, where->second, 0.0, 0.0, 0.0)});
                  return true;
@@ -190,7 +190,7 @@ bool moveToSun(AppData& data, QWidget* parent, QAbstractButton* button)
         return false;
     // A sun position that could not be read moves nothing and reports nothing.
     const auto where = std::make_shared<std::pair<double, double>>();
-    QList<Step> steps{{ErrorReport::tr("the sun's position"), {}, [designate, where](ReportLines&) {
+    QList<Step> steps{{ErrorReport::tr("the sun's position"), [designate, where](ReportLines&) {
                            return !designate->getSunPosition(where->first, where->second)
                                   && std::isfinite(where->first) && std::isfinite(where->second);
                        }}};

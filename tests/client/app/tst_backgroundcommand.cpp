@@ -59,42 +59,6 @@ private slots:
         bench.reset();
     }
 
-    // What a command changes meets what a step would change only where both change the same:
-    // the mode or a move of one axis (both axes change each), or one setting for the same keys,
-    // whoever sends it.
-    void keysMeet()
-    {
-        struct Row
-        {
-            const char* tag;
-            CommandKeys later;
-            CommandKeys step;
-            bool meets;
-        };
-        const std::vector<Row> rows = {
-            {"the same axis", CommandKeys::axis(Az), CommandKeys::axis(Az), true},
-            {"the other axis", CommandKeys::axis(El), CommandKeys::axis(Az), false},
-            {"both axes", CommandKeys::axis(AllAxes), CommandKeys::axis(El), true},
-            {"the same setting", CommandKeys::setter(&MotionClientService::setOffset, Az),
-             CommandKeys::setter(&MotionClientService::setOffset, Az), true},
-            {"the setting of the other axis", CommandKeys::setter(&MotionClientService::setOffset, El),
-             CommandKeys::setter(&MotionClientService::setOffset, Az), false},
-            {"another setting", CommandKeys::setter(&MotionClientService::setOpMode, Az),
-             CommandKeys::setter(&MotionClientService::setOffset, Az), false},
-            {"a move and a setting", CommandKeys::axis(Az), CommandKeys::setter(&MotionClientService::setOffset, Az),
-             false},
-            {"nothing", CommandKeys(), CommandKeys::axis(Az), false},
-        };
-        for (const Row& row : rows) {
-            QVERIFY2(row.later.meets(row.step) == row.meets, row.tag);
-            QVERIFY2(row.step.meets(row.later) == row.meets, row.tag);
-        }
-        CommandKeys both = CommandKeys::axis(Az);
-        both += CommandKeys::setter(&MotionClientService::setOffset, Az);
-        QVERIFY(both.meets(CommandKeys::axis(Az)) && both.meets(CommandKeys::setter(&MotionClientService::setOffset, Az)));
-        QVERIFY(!both.meets(CommandKeys::axis(El)));
-    }
-
     // Commands given by two owners in turn reach the controller in the order given, and each
     // answer lands once, in that order too.
     void commandsKeepTheOrderTheyWereGiven()

@@ -216,12 +216,12 @@ private slots:
         auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
         const auto motion = service<MotionClientService>(*bench->data);
         using Lines = QList<Core::Status>;
-        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"), {},
+        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"),
                                        [motion](Lines& codes) {
                                            codes << motion->clearFaults();
                                            return true;
                                        }},
-                                      {QStringLiteral("the azimuth mode"), CommandKeys::axis(Az),
+                                      {QStringLiteral("the azimuth mode"),
                                        [motion](Lines& codes) {
                                            codes << motion->setOpMode(Az, AOM_Manual);
                                            return true;
@@ -236,7 +236,7 @@ private slots:
         BackgroundCommands::of(*bench->data, &elsewhere)
             .send(
                 motion, [axis](MotionClientService& found) { return found.setOpMode(Axis(axis), AOM_Standby); },
-                [](const Core::Status&) {}, {standby, nullptr, {}, CommandKeys::axis(axis)});
+                [](const Core::Status&) {}, {standby, nullptr, {}});
         QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
         QCOMPARE(landed->size(), 2);
         QCOMPARE(landed->at(0).code(), 0);
@@ -266,12 +266,12 @@ private slots:
         auto* button = new QPushButton(QStringLiteral("Clear and Manual"), owner);
         const auto motion = service<MotionClientService>(*bench->data);
         using Lines = QList<int>;
-        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"), {},
+        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"),
                                        [motion](Lines& codes) {
                                            codes << motion->clearFaults().code();
                                            return true;
                                        }},
-                                      {QStringLiteral("the azimuth mode"), CommandKeys::axis(Az),
+                                      {QStringLiteral("the azimuth mode"),
                                        [motion](Lines& codes) {
                                            codes << motion->setOpMode(Az, AOM_Manual).code();
                                            return true;

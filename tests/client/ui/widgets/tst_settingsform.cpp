@@ -1152,7 +1152,7 @@ void TestSettingsForm::standbyDuringTwelveSetters()
             service<MotionClientService>(*bench->data),
             [](MotionClientService& motion) { return motion.setOpMode(AllAxes, AOM_Standby); },
             [&landed](const Core::Status& status) { landed = status.code() == 0; },
-            {QStringLiteral("Both Standby"), nullptr, {}, CommandKeys::axis(AllAxes)});
+            {QStringLiteral("Both Standby"), nullptr, {}});
     QTRY_VERIFY_WITH_TIMEOUT(landed && page.apply->isEnabled(), 30000);
     QVERIFY(bench->settle());
     QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(QLatin1Char('\n'))));
@@ -1197,7 +1197,7 @@ void TestSettingsForm::applyAndCommandsIntoAStall()
             .send(
                 motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Manual); },
                 [&answers](const Core::Status& status) { answers << status; },
-                {QStringLiteral("Command %1").arg(command), nullptr, {}, CommandKeys::axis(Az)});
+                {QStringLiteral("Command %1").arg(command), nullptr, {}});
     QTRY_COMPARE_WITH_TIMEOUT(errors.texts.size(), 1, 30000);
     const qint64 reportedAfter = clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 5, 10000);

@@ -170,7 +170,7 @@ private slots:
                     service<MotionClientService>(bench->data()),
                     [](MotionClientService& motion) { return motion.setOpMode(AllAxes, AOM_Standby); },
                     [&laterLanded](const Core::Status&) { laterLanded = true; },
-                    {QStringLiteral("Both Standby"), nullptr, {}, CommandKeys::axis(AllAxes)});
+                    {QStringLiteral("Both Standby"), nullptr, {}});
         } else {
             auto* apply = child<QAbstractButton>(wizard.page(TrueNorthWizard::Gps), QStringLiteral("apply"));
             QVERIFY(apply && apply->isEnabled());

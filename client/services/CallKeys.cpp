@@ -1,0 +1,201 @@
+#include "services/CallKeys.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace Zelvorin {
+
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::MethodDescriptor;
+using google::protobuf::Reflection;
+
+// The calls that change the mode or the motion of an axis, and those that read it: the axis is
+// the request's `axis`, both where it has none (servo power is the positioner's as a whole).
+struct AxisCall
+{
+    const char* service;
+    const char* method;
+    bool changes;
+};
+
+constexpr AxisCall AxisCalls[] = {
+    {"Motion", "SetOpMode", true},     {"Motion", "MovePosition", true}, {"Motion", "MoveVelocity", true},
+    {"Motion", "SetAutoAcquire", true}, {"Motion", "EnableServoPower", true},
+    {"Motion", "GetOpMode", false},    {"Motion", "GetAutoAcquire", false}, {"Motion", "GetServoMode", false},
+};
+
+const AxisCall* axisCall(const std::string& service, const std::string& method)
+{
+    for (const AxisCall& call : AxisCalls)
+        if (service == call.service && method == call.method)
+            return &call;
+    return nullptr;
+}
+
+// "Zelvorin.Norvex.Motion.GrpcService" is the motion service.
+std::string areaOf(const google::protobuf::ServiceDescriptor& service)
+{
+    const std::string& package = service.file()->package();
+    const auto dot = package.rfind('.');
+    return dot == std::string::npos ? package : package.substr(dot + 1);
+}
+
+QByteArray valueText(const Message& message, const FieldDescriptor& field)
+{
+    const Reflection& reflection = *message.GetReflection();
+    if (field.is_repeated())
+        return QByteArray::number(reflection.FieldSize(message, &field));
+    switch (field.cpp_type()) {
+    case FieldDescriptor::CPPTYPE_INT32: return QByteArray::number(reflection.GetInt32(message, &field));
+    case FieldDescriptor::CPPTYPE_INT64: return QByteArray::number(qint64(reflection.GetInt64(message, &field)));
+    case FieldDescriptor::CPPTYPE_UINT32: return QByteArray::number(reflection.GetUInt32(message, &field));
+    case FieldDescriptor::CPPTYPE_UINT64: return QByteArray::number(quint64(reflection.GetUInt64(message, &field)));
+    case FieldDescriptor::CPPTYPE_ENUM: return QByteArray::number(reflection.GetEnumValue(message, &field));
+    case FieldDescriptor::CPPTYPE_BOOL: return reflection.GetBool(message, &field) ? "1" : "0";
+    case FieldDescriptor::CPPTYPE_STRING: return QByteArray::fromStdString(reflection.GetString(message, &field));
+    case FieldDescriptor::CPPTYPE_MESSAGE:
+        return QByteArray::fromStdString(reflection.GetMessage(message, &field).SerializeAsString()).toHex();
+    case FieldDescriptor::CPPTYPE_DOUBLE: return QByteArray::number(reflection.GetDouble(message, &field), 'g', 17);
+    case FieldDescriptor::CPPTYPE_FLOAT: return QByteArray::number(reflection.GetFloat(message, &field), 'g', 9);
+    }
+    return {};
+}
+
+// "Motion.Offset?axis=0": the setting, with the values of the fields that pick it (`keys`) as
+// `request` gives them.
+QByteArray settingKey(const std::string& area, const std::string& setting, const Message& request,
+                      const Descriptor& keys)
+{
+    QByteArray key = QByteArray::fromStdString(area + '.' + setting);
+    char between = '?';
+    for (int index = 0; index < keys.field_count(); ++index) {
+        const FieldDescriptor* field = request.GetDescriptor()->FindFieldByName(keys.field(index)->name());
+        if (!field)
+            continue;
+        key.append(between).append(QByteArray::fromStdString(field->name())).append('=').append(valueText(request, *field));
+        between = '&';
+    }
+    return key;
+}
+
+// A setting is picked by the fields its `Get…` is asked with; a setter without one by every field
+// but the value it sets, the last.
+QByteArray setterKey(const std::string& area, const std::string& setting, const Message& request,
+                     const MethodDescriptor* getter)
+{
+    if (getter)
+        return settingKey(area, setting, request, *getter->input_type());
+    const Descriptor& fields = *request.GetDescriptor();
+    QByteArray key = QByteArray::fromStdString(area + '.' + setting);
+    char between = '?';
+    for (int index = 0; index + 1 < fields.field_count(); ++index) {
+        const FieldDescriptor& field = *fields.field(index);
+        key.append(between).append(QByteArray::fromStdString(field.name())).append('=').append(valueText(request, field));
+        between = '&';
+    }
+    return key;
+}
+
+CallKeys keysOf(const MethodDescriptor& method, const Message& request)
+{
+    const google::protobuf::ServiceDescriptor& service = *method.service();
+    const std::string area = areaOf(service);
+    const std::string& name = method.name();
+    if (const AxisCall* call = axisCall(area, name)) {
+        const FieldDescriptor* field = request.GetDescriptor()->FindFieldByName("axis");
+        const int axis = field && field->cpp_type() == FieldDescriptor::CPPTYPE_ENUM
+                             ? request.GetReflection()->GetEnumValue(request, field)
+                             : 2;
+        CallKeys keys = CallKeys::axis(axis);
+        if (!call->changes)
+            std::swap(keys.changed, keys.read);
+        return keys;
+    }
+    CallKeys keys;
+    if (name.rfind("Set", 0) == 0) {
+        const std::string setting = name.substr(3);
+        keys.changed << setterKey(area, setting, request, service.FindMethodByName("Get" + setting));
+    } else if (name.rfind("Get", 0) == 0) {
+        keys.read << settingKey(area, name.substr(3), request, *request.GetDescriptor());
+    }
+    return keys;
+}
+
+} // namespace
+
+CallKeys CallKeys::of(const char* service, const Message& request, const Descriptor* reply, const char* method)
+{
+    const google::protobuf::ServiceDescriptor* found =
+        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(service);
+    CallKeys keys;
+    if (!found)
+        return keys;
+    if (method) {
+        if (const MethodDescriptor* named = found->FindMethodByName(method))
+            keys = keysOf(*named, request);
+        return keys;
+    }
+    // Where several calls take and answer the same types, the call is any of them.
+    for (int index = 0; index < found->method_count(); ++index) {
+        const MethodDescriptor& candidate = *found->method(index);
+        if (candidate.input_type() == request.GetDescriptor() && candidate.output_type() == reply
+            && !candidate.server_streaming() && !candidate.client_streaming())
+            keys += keysOf(candidate, request);
+    }
+    return keys;
+}
+
+CallKeys CallKeys::axis(int axis)
+{
+    CallKeys keys;
+    // Both axes change each of them.
+    for (int one : {0, 1})
+        if (axis == one || axis == 2)
+            keys.changed << "axis/" + QByteArray::number(one);
+    return keys;
+}
+
+namespace {
+
+bool anyIn(const QList<QByteArray>& some, const QList<QByteArray>& others)
+{
+    return std::any_of(some.cbegin(), some.cend(), [&others](const QByteArray& key) { return others.contains(key); });
+}
+
+void addNew(QList<QByteArray>& to, const QList<QByteArray>& from)
+{
+    for (const QByteArray& key : from)
+        if (!to.contains(key))
+            to << key;
+}
+
+} // namespace
+
+bool CallKeys::changesWhat(const CallKeys& other) const
+{
+    return anyIn(changed, other.changed);
+}
+
+bool CallKeys::changesWhatIsRead(const CallKeys& other) const
+{
+    return anyIn(changed, other.read);
+}
+
+CallKeys& CallKeys::operator+=(const CallKeys& other)
+{
+    addNew(changed, other.changed);
+    addNew(read, other.read);
+    return *this;
+}
+
+} // namespace Zelvorin
