@@ -814,10 +814,26 @@ void ControllerDouble::answerUnary(std::uint64_t id, const MethodDescriptor* met
     }
     if (script->neverAnswer)
         return;
+    std::function<void()> answer;
     if (!script->error.ok())
-        respond(id, {}, script->error, script->delay);
+        answer = [this, id, error = script->error, delay = script->delay] { respond(id, {}, error, delay); };
     else
-        respond(id, {serialized(*scriptedReply(method, *script))}, grpc::Status::OK, script->delay);
+        answer = [this, id, reply = serialized(*scriptedReply(method, *script)), delay = script->delay] {
+            respond(id, {reply}, grpc::Status::OK, delay);
+        };
+    if (script->held)
+        heldAnswers[pathOf(method)].push_back(std::move(answer));
+    else
+        answer();
+}
+
+int ControllerDouble::releaseHeld(const std::string& method)
+{
+    std::lock_guard lock(mutex);
+    std::vector<std::function<void()>> answers = std::exchange(heldAnswers[method], {});
+    for (const std::function<void()>& answer : answers)
+        answer();
+    return int(answers.size());
 }
 
 std::unique_ptr<Message> ControllerDouble::genericReply(const MethodDescriptor* method, const Message& request,

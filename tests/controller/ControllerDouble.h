@@ -66,6 +66,7 @@ struct CallScript
     grpc::Status error = grpc::Status::OK; // a gRPC error instead of any reply
     std::chrono::milliseconds delay{0};
     bool neverAnswer = false; // the call stays open until the client cancels it
+    bool held = false;        // answered (after `delay`) once the test calls releaseHeld
     int times = -1;           // number of calls the script serves; -1 for all
 };
 
@@ -126,6 +127,8 @@ public:
 
     void script(const std::string& method, CallScript script);
     void clearScripts();
+    // Answers the calls of `method` its script holds, as the script would have; returns how many.
+    int releaseHeld(const std::string& method);
     // Stores values as a Set... call would, without an event.
     bool setValues(const std::string& setMethod, const google::protobuf::Message& request);
 
@@ -315,6 +318,7 @@ private:
     std::vector<std::shared_ptr<RecordedCall>> records;
     bool stalled = false;
     std::vector<std::function<void()>> heldCalls; // run in order when the stall ends
+    std::map<std::string, std::vector<std::function<void()>>> heldAnswers; // by method, until released
 };
 
 } // namespace Zelvorin::Testing
