@@ -3,6 +3,7 @@
 #include "ui/settings/AxisMissionPanel.h"
 #include "ui/views/MotionTestView.h"
 #include "ui/wizard/GpsPage.h"
+#include "ui/wizard/WizardPages.h"
 
 #include "ErrorWatch.h"
 #include "LoadChecks.h"
@@ -11,7 +12,10 @@
 #include "VirtualJoystick.h"
 #include "WizardBench.h"
 
+#include <QLabel>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 using namespace Zelvorin;
 using namespace Zelvorin::Testing;
@@ -319,6 +323,43 @@ private slots:
         QVERIFY2(overtaken.size() == entry.overtaken
                      && (!entry.overtook || overtaken.front().endsWith(QString::fromLatin1(entry.overtook))),
                  qPrintable(overtaken.join(QLatin1Char('\n'))));
+    }
+
+    // A page read given while a press's step is still to go that changes what it reads is read
+    // again once that step went: Next to the Finish page at once after "Apply GPS to True North"
+    // shows the offset the press set, not the one it replaced.
+    void finishPageShowsTheOffsetThePressSet()
+    {
+        bench->setOffset(3.0);
+        TrueNorthWizard wizard(bench->data());
+        CallScript held;
+        held.held = true;
+        held.times = 1;
+        bench->controller().script(LocationService + "SetLocation", held);
+        bench->controller().clearCalls();
+        auto* apply = child<QAbstractButton>(wizard.page(TrueNorthWizard::Gps), QStringLiteral("apply"));
+        QVERIFY(apply && apply->isEnabled());
+        apply->click();
+        QVERIFY(bench->controller().waitForCalls(LocationService + "SetLocation", 1, ModelBench::Timeout));
+        FinishPage finish(bench->data());
+        finish.initializePage();
+        // Its read is answered while the press still holds the old offset.
+        QVERIFY(bench->controller().waitForCalls(MotionService + "GetOffset", 1, ModelBench::Timeout));
+        int released = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller().releaseHeld(LocationService + "SetLocation")) == 1,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 30000);
+        QVERIFY(bench->bench->settle());
+        auto* offset = child<QLabel>(&finish, QStringLiteral("offset"));
+        QVERIFY(offset);
+        QTRY_VERIFY2_WITH_TIMEOUT(offset->text().contains(QStringLiteral("-12.500")), qPrintable(offset->text()), 10000);
+        // The last read went after the setter.
+        std::vector<std::string> order;
+        for (const RecordedCall& call : bench->controller().calls())
+            if (call.method == MotionService + "GetOffset" || call.method == MotionService + "SetOffset")
+                order.push_back(call.method.substr(MotionService.size()));
+        QVERIFY(!order.empty() && order.back() == "GetOffset");
+        QVERIFY(std::find(order.begin(), order.end(), "SetOffset") != order.end());
     }
 
     void pressOutlivesItsPage_data()
