@@ -76,6 +76,7 @@ void ControllerWatch::roundTrip(std::chrono::nanoseconds took)
     // the link's own and not each resend's wait.
     const std::chrono::nanoseconds timer = trips.measured ? retransmissionTimer() : took;
     take(std::clamp(took, std::chrono::nanoseconds(0), std::min(timer, span().limit)), true);
+    paced = trips;
 }
 
 // A call out while the link went or came back measured the reconnection, not the link: as TCP
@@ -209,12 +210,17 @@ std::chrono::milliseconds ControllerWatch::roundTripEstimate() const
 // a far link needs.
 ControllerWatch::Span ControllerWatch::span() const
 {
-    const std::chrono::nanoseconds resent = trips.smoothed + callLimits.resendWait;
-    const std::chrono::nanoseconds late = std::clamp<std::chrono::nanoseconds>(4 * trips.deviation, resent,
-                                                                                 trips.smoothed + resent);
-    const std::chrono::nanoseconds answerWithin = trips.smoothed + late + callLimits.livenessCheck;
+    return span(trips);
+}
+
+ControllerWatch::Span ControllerWatch::span(const RoundTrips& from) const
+{
+    const std::chrono::nanoseconds resent = from.smoothed + callLimits.resendWait;
+    const std::chrono::nanoseconds late = std::clamp<std::chrono::nanoseconds>(4 * from.deviation, resent,
+                                                                                 from.smoothed + resent);
+    const std::chrono::nanoseconds answerWithin = from.smoothed + late + callLimits.livenessCheck;
     const std::chrono::nanoseconds limit =
-        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, trips.smoothed / 2 + answerWithin);
+        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, from.smoothed / 2 + answerWithin);
     return {answerWithin, limit};
 }
 
@@ -333,14 +339,12 @@ bool ControllerWatch::takeProbe()
     if (now - since < after)
         return false;
     const std::lock_guard lock(mutex);
-    // As far apart as an answered probe's round: one that failed at once is not made again sooner.
-    // Worked out once per silence: a keep-alive that runs out in a stall raises the round trip and
-    // would bring the probes closer, and a reconnection does not make them sooner either.
-    const Ticks silence = std::max(lastSign.load(), expectedSince.load());
-    if (silence != paceSince) {
-        pace = after + std::chrono::ceil<std::chrono::milliseconds>(trips.smoothed);
-        paceSince = silence;
-    }
+    // As far apart as an answered probe's round: one that failed at once is not made again sooner,
+    // nor one on a connection made again meanwhile. Of the round trips as the answers left them: a
+    // keep-alive that runs out in a stall raises the estimate and would bring the probes closer.
+    const Span answered = span(paced);
+    const Clock::Time::duration pace = std::chrono::floor<std::chrono::milliseconds>(answered.limit - answered.answerWithin)
+        + std::chrono::ceil<std::chrono::milliseconds>(paced.smoothed);
     if (probes >= ProbesOut || (probed && now - lastProbe < pace))
         return false;
     ++probes;

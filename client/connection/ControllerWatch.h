@@ -87,9 +87,9 @@ public:
 
     // Whether a probe should go out now, counted as sent when true: while something is expected,
     // the keep-alive is not answered in time and nothing came for `probeAfter`, one goes out
-    // every `probeAfter` and a smoothed round trip at most, as they were at the silence's first
-    // probe, until the next sign of life (across reconnections too), whatever became of the one
-    // before, and at most `ProbesOut` at once. Each waits for the silence limit.
+    // every `probeAfter` and a smoothed round trip at most, both as the last answered round trip
+    // left them (not a keep-alive that ran out), across reconnections too, whatever became of the
+    // one before, and at most `ProbesOut` at once. Each waits for the silence limit.
     bool takeProbe();
     // A probe came back, answered or not.
     void probeEnded();
@@ -222,6 +222,7 @@ private:
         std::chrono::nanoseconds limit;
     };
     Span span() const;
+    Span span(const RoundTrips& from) const;
     // SRTT + 4 RTTVAR, under the mutex.
     std::chrono::nanoseconds retransmissionTimer() const;
     void take(std::chrono::nanoseconds sample, bool spreadMayFall);
@@ -237,9 +238,8 @@ private:
     int probes = 0;
     bool probed = false;
     Clock::Time lastProbe{};
-    // The probes' spacing, kept for the silence it was worked out in (`paceSince`, its start).
-    Clock::Time::duration pace{};
-    Ticks paceSince = std::numeric_limits<Ticks>::min();
+    // The round trips as the last answer left them, which the probes' spacing follows.
+    RoundTrips paced;
 };
 
 } // namespace Zelvorin
