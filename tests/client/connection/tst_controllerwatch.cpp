@@ -527,8 +527,8 @@ private slots:
         // - Went at 1800, back or not: room 400: 2600. Went at 2100: room 100: 2300.
         // - Near, went at 500: room 240: 1740, the check at 1800.
         // - Going every 0.7 s from 700, back 400 later: room 1500, used by 3100 (four times down,
-        //   the last in part): 2200 + 1500 = 3700, after 5 reconnections (a room each: 4200).
-        // - Down 600 of every 700: the room is used by 2400, the mark at 3700 (a room each: 11.3 s).
+        //   the last in part): 2200 + 1500 = 3700, after 5 reconnections.
+        // - Down 600 of every 700: the room is used by 2400, the mark at 3700.
         // - Going every 0.7 s from 700 and down 600 until the room is used (2400), back at 2700, the
         //   controller answering then and its transport lost at once for good: a room of 2200 from
         //   2700: 2700 + 4400 = 7100.
@@ -702,18 +702,20 @@ private slots:
             const char* name;
             int roundTripMs;
             bool stalled;
+            bool streams;  // a status every 100 ms while it answers
             bool flapping; // the link goes every 0.7 s for 0.4 s
             int gapMs;     // between two probes, every one; with a flapping link, at least
         };
         // By hand: near, SRTT 2 and RTTVAR near 0: probe after 1500 - (2 + 402 + 100) = 996, and
-        // 996 + 2 = 998, the check 100 ms later than the last but one: 1000 (a keep-alive that ran
-        // out in the stall would make it 836 + 64 = 900). At 600: probe after 300 (the limit
-        // 2000), 300 + 600 = 900; answered, the next goes 300 after the answer, 600 after it went.
+        // 996 + 2 = 998, so the check 1000 after the last probe's. The two keep-alives that run out
+        // before the mark (the last status comes as one is sent) would make it 836 + 65, then
+        // 646 + 119 = 765: 800. At 600: probe after 300 (the limit 2000), 300 + 600 = 900;
+        // answered, the next goes 300 after the answer, 600 after it went.
         const Row rows[] = {
-            {"near link, the controller stalled", 2, true, false, 1000},
-            {"600 ms round trip, answered", 600, false, false, 900},
-            {"600 ms round trip, the controller stalled", 600, true, false, 900},
-            {"600 ms round trip, stalled, the link going every 0.7 s", 600, true, true, 900},
+            {"near link, the controller stalled", 2, true, true, false, 1000},
+            {"600 ms round trip, answered", 600, false, false, false, 900},
+            {"600 ms round trip, the controller stalled", 600, true, false, false, 900},
+            {"600 ms round trip, stalled, the link going every 0.7 s", 600, true, false, true, 900},
         };
         for (const Row& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
@@ -770,6 +772,8 @@ private slots:
                     watch.linkBack();
                 if (now % 1000ms == 0ms && !watch.isReconnecting())
                     out.push_back({now, false});
+                if (row.streams && answers && now % 100ms == 90ms)
+                    watch.lifeSign();
                 if (now % 100ms == 0ms) {
                     watch.checkSilence();
                     if (watch.takeProbe()) {
