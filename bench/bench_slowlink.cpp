@@ -21,7 +21,8 @@
 // streams send once every 5 s: no "not answering" in 60 s of normal work, a stall shown within 2.5 s
 // and gone within a round trip and 0.2 s of its end, a command given meanwhile reaching the
 // controller, 10 cuts of 1 s back without the Login dialog. The same over a lossy hop (3 % of the
-// chunks held 0.2 to 1.0 s longer): no "not answering" in 60 s, a stall shown within 3 s; and over a
+// chunks held 0.2 to 1.0 s longer): no "not answering" in 60 s, a stall shown within 3 s; with every
+// connection reset every 0.7 s as it stalls: a stall shown within 5 s; and over a
 // link that slows from 300 to 500 ms each way: no "not answering" after it slowed. A quiet
 // controller whose keep-alive is answered in time is not probed, and one that refuses every probe at
 // once is probed at most once per probeAfter. An Apply of twelve setters given as the controller
@@ -31,7 +32,7 @@
 //
 // Scenarios (all by default): latency, cuts, quiet-cuts, trickle, silent, silent-retry, stall,
 // reopen, press, loginstall, order, joystick, apply, press-after-apply, far, far-cuts, far-quiet,
-// far-lossy, far-slowing, quiet-probes, apply-into-stall. --short runs each for a fraction of its
+// far-lossy, far-flapping, far-slowing, quiet-probes, apply-into-stall. --short runs each for a fraction of its
 // time. The double forgets a login whose keep-alives stop for the login timeout (20 s unless
 // given), as a controller lets it expire. --seed picks the lossy link's holds (1 unless given).
 #include "NetworkNamespace.h"
@@ -1685,6 +1686,52 @@ void farLossy(const Settings& settings, const GuiPings& pings)
            QStringLiteral("yes"));
 }
 
+// 300 ms each way to a quiet controller (as far-quiet) that stalls while every connection of the
+// link is reset every 0.7 s: the silence is one however often the transport goes, so the stall is
+// shown within the limit and one handshake's room.
+void farFlapping(const Settings& settings, const GuiPings& pings)
+{
+    const QString name = QStringLiteral("far-flapping");
+    const std::chrono::milliseconds delay = 300ms;
+    Session session;
+    makeQuiet(session);
+    if (!session.openLoggedIn(name, delay, settings.loginTimeout, settings.quick ? 90s : 180s))
+        return;
+    ControllerDouble& controller = *session.controller;
+    DelayedLink& link = *session.link;
+    const int runs = settings.quick ? 1 : 3;
+    QStringList shown;
+    QStringList reconnections;
+    const MonoClock::time_point start = MonoClock::now();
+    for (int run = 0; run < runs; ++run) {
+        // Normal work first, so the link's round trips are known and the notice is down.
+        pumpUntil([] { return false; }, 10s);
+        pumpUntil([] { return !showsNotAnswering(); }, 15s);
+        const int acceptedBefore = link.acceptedConnections();
+        StallShown stall{MonoClock::now(), std::nullopt};
+        controller.setStalled(true);
+        MonoClock::time_point nextReset = stall.stalled + 700ms;
+        pumpUntil(
+            [&] {
+                if (MonoClock::now() >= nextReset) {
+                    link.cut();
+                    nextReset += 700ms;
+                }
+                if (!stall.shown && showsNotAnswering())
+                    stall.shown = MonoClock::now();
+                return stall.shown.has_value() || MonoClock::now() - stall.stalled >= 15s;
+            },
+            60s);
+        shown << stall.after();
+        reconnections << QString::number(link.acceptedConnections() - acceptedBefore);
+        controller.setStalled(false);
+        pumpUntil([] { return !showsNotAnswering(); }, 30s);
+    }
+    report(name, QStringLiteral("stall shown after"), shown.join(QStringLiteral(", ")), QStringLiteral("<= 5000 ms"));
+    report(name, QStringLiteral("reconnections during the silence"), reconnections.join(QStringLiteral(", ")));
+    reportPings(name, pings.over(start, MonoClock::now()));
+}
+
 // A quiet controller (as far-quiet) whose link slows from 300 to 500 ms each way during the work,
 // at once, as a hop rerouted: the silence limit follows, no notice while it answers.
 void farSlowing(const Settings& settings, const GuiPings& pings)
@@ -2255,6 +2302,7 @@ int main(int argc, char** argv)
         {QStringLiteral("far-cuts"), farCuts},
         {QStringLiteral("far-quiet"), farQuiet},
         {QStringLiteral("far-lossy"), farLossy},
+        {QStringLiteral("far-flapping"), farFlapping},
         {QStringLiteral("far-slowing"), farSlowing},
         {QStringLiteral("quiet-probes"), quietProbes},
         {QStringLiteral("apply-into-stall"), applyIntoStall},
@@ -2267,7 +2315,7 @@ int main(int argc, char** argv)
                                QStringLiteral("order"),      QStringLiteral("joystick"),
                                QStringLiteral("apply"),      QStringLiteral("press-after-apply"),
                                QStringLiteral("far"),        QStringLiteral("far-cuts"),
-                               QStringLiteral("far-quiet"),  QStringLiteral("far-lossy"),
+                               QStringLiteral("far-quiet"),  QStringLiteral("far-lossy"), QStringLiteral("far-flapping"),
                                QStringLiteral("far-slowing"), QStringLiteral("quiet-probes"),
                                QStringLiteral("apply-into-stall")};
     Settings settings;

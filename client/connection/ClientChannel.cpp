@@ -42,7 +42,6 @@ constexpr std::chrono::milliseconds StatusInterval{1000};
 // gRPC's longest wait between two connection attempts, and the jitter it adds to it.
 constexpr std::chrono::milliseconds ReconnectBackoff{1000};
 constexpr double ReconnectJitter = 1.2;
-// A new connection's TCP and TLS handshakes and the first HTTP/2 frames, in round trips, with room.
 // A keep-alive without a login: any answer, a refusal included, tells that the connection works,
 // and it changes nothing on the controller.
 constexpr const char* ProbeMethod = "/Zelvorin.Norvex.Auth.GrpcService/KeepAlive";

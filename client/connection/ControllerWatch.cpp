@@ -44,17 +44,25 @@ void ControllerWatch::lifeSign()
 {
     if (ended.load())
         return;
-    lastSign.store(ticks());
-    if (reconnecting.load() || excused.load() != 0) {
+    const Ticks now = ticks();
+    lastSign.store(now);
+    // The silence ended: its room with it. A transport that goes from now on has a new one.
+    if (reconnecting.load() || excusing.load()) {
         const std::lock_guard lock(mutex);
         if (reconnecting.exchange(false))
-            linkChangedAt = ticks();
-        excused.store(0);
+            linkChangedAt = now;
+        excusing.store(false);
+        room = 0;
+        excused = 0;
     }
-    // Every status passes here: only a mark costs more than a load.
-    if (notAnswering.load() && notAnswering.exchange(false)) {
-        qCDebug(lcConnection, "The controller answers again");
-        emit answeringChanged(true);
+    // Every status passes here: only a mark costs more than a load. A check that set the mark
+    // without this sign has told it by the time the lock is ours, so the lift is told after it.
+    if (notAnswering.load()) {
+        const std::lock_guard tell(telling);
+        if (notAnswering.exchange(false)) {
+            qCDebug(lcConnection, "The controller answers again");
+            emit answeringChanged(true);
+        }
     }
 }
 
@@ -68,6 +76,7 @@ void ControllerWatch::roundTrip(std::chrono::nanoseconds took)
     // the link's own and not each resend's wait.
     const std::chrono::nanoseconds timer = trips.measured ? retransmissionTimer() : took;
     take(std::clamp(took, std::chrono::nanoseconds(0), std::min(timer, span().limit)), true);
+    paced = trips;
 }
 
 // A call out while the link went or came back measured the reconnection, not the link: as TCP
@@ -111,20 +120,24 @@ void ControllerWatch::keepAliveEnded(int grpcCode, std::chrono::nanoseconds took
         take(deadline, false);
 }
 
-// The silence the controller kept before the link went is its own: the reconnection may take no
-// more than what the limit had left then, so a stall that a lost transport falls into is not shown
-// a whole handshake later.
+// The silence the controller kept before the link went is its own, and so is the one it keeps
+// across reconnections: the room is set once per silence, at its first lost transport, to what the
+// limit had left then, and every reconnection until the next sign of life takes from it. So a
+// stall is shown within the limit and a handshake however often its transport goes.
 void ControllerWatch::linkWent()
 {
     const std::lock_guard lock(mutex);
     if (ended.load() || reconnecting.load())
         return;
     const Ticks now = ticks();
-    const Ticks counted = now - std::max(lastSign.load(), expectedSince.load()) - excused.load();
-    const Ticks handshake =
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(HandshakeRoundTrips * retransmissionTimer())
-            .count();
-    room = std::clamp<Ticks>(span().limit.count() - counted, 0, handshake);
+    if (!excusing.load()) {
+        const Ticks handshake = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    HandshakeRoundTrips * retransmissionTimer())
+                                    .count();
+        room = std::clamp<Ticks>(span().limit.count() - countedSilence(now), 0, handshake);
+        excused = 0;
+        excusing.store(true);
+    }
     wentAt = now;
     linkChangedAt = now;
     reconnecting.store(true);
@@ -136,17 +149,17 @@ void ControllerWatch::linkBack()
     if (ended.load() || !reconnecting.exchange(false))
         return;
     const Ticks now = ticks();
-    excused.fetch_add(std::min(now - wentAt, room));
+    excused = std::min(room, excused + (now - wentAt));
     linkChangedAt = now;
-    // The probes of the connection that went say nothing of this one: the first goes at once.
-    probed = false;
 }
 
-std::chrono::steady_clock::duration ControllerWatch::excusedSilence(Ticks now) const
+ControllerWatch::Ticks ControllerWatch::countedSilence(Ticks now) const
 {
-    const std::lock_guard lock(mutex);
-    const Ticks down = reconnecting.load() ? std::min(now - wentAt, room) : 0;
-    return std::chrono::steady_clock::duration(excused.load() + down);
+    const Ticks since = std::max(lastSign.load(), expectedSince.load());
+    Ticks excuse = 0;
+    if (excusing.load())
+        excuse = std::min(room, excused + (reconnecting.load() ? now - wentAt : 0));
+    return now - since - excuse;
 }
 
 // Before the first keep-alive of the streams has ended, one is expected in time where the round
@@ -197,12 +210,17 @@ std::chrono::milliseconds ControllerWatch::roundTripEstimate() const
 // a far link needs.
 ControllerWatch::Span ControllerWatch::span() const
 {
-    const std::chrono::nanoseconds resent = trips.smoothed + callLimits.resendWait;
-    const std::chrono::nanoseconds late = std::clamp<std::chrono::nanoseconds>(4 * trips.deviation, resent,
-                                                                                 trips.smoothed + resent);
-    const std::chrono::nanoseconds answerWithin = trips.smoothed + late + callLimits.livenessCheck;
+    return span(trips);
+}
+
+ControllerWatch::Span ControllerWatch::span(const RoundTrips& from) const
+{
+    const std::chrono::nanoseconds resent = from.smoothed + callLimits.resendWait;
+    const std::chrono::nanoseconds late = std::clamp<std::chrono::nanoseconds>(4 * from.deviation, resent,
+                                                                                 from.smoothed + resent);
+    const std::chrono::nanoseconds answerWithin = from.smoothed + late + callLimits.livenessCheck;
     const std::chrono::nanoseconds limit =
-        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, trips.smoothed / 2 + answerWithin);
+        std::max<std::chrono::nanoseconds>(callLimits.livenessFloor, from.smoothed / 2 + answerWithin);
     return {answerWithin, limit};
 }
 
@@ -214,17 +232,24 @@ std::chrono::milliseconds ControllerWatch::silenceLimit() const
 
 void ControllerWatch::expectLife(bool expected)
 {
-    // The keep-alive of the streams now running has yet to be answered.
+    // The keep-alive of the streams now running has yet to be answered; the silence starts afresh.
     if (expected && !streamsExpected.load()) {
+        const std::lock_guard lock(mutex);
         expectedSince.store(ticks());
         keepAlive.store(KeepAlive::Unknown);
+        excusing.store(false);
+        room = 0;
+        excused = 0;
     }
     streamsExpected.store(expected);
     // Nothing expected, nothing missed: a mark left from before would stand over a login or a
     // reconnection to a controller that answers.
-    if (!expected && !ended.load() && notAnswering.exchange(false)) {
-        qCDebug(lcConnection, "Nothing is expected of the controller any longer; its mark is lifted");
-        emit answeringChanged(true);
+    if (!expected && !ended.load()) {
+        const std::lock_guard tell(telling);
+        if (notAnswering.exchange(false)) {
+            qCDebug(lcConnection, "Nothing is expected of the controller any longer; its mark is lifted");
+            emit answeringChanged(true);
+        }
     }
 }
 
@@ -234,38 +259,57 @@ void ControllerWatch::checkSilence()
 {
     if (ended.load() || notAnswering.load() || !streamsExpected.load())
         return;
-    const Ticks since = std::max(lastSign.load(), expectedSince.load());
+    // The check's instant: a sign of life from here on is not silence it saw.
     const Ticks now = ticks();
-    const std::chrono::steady_clock::duration silent(now - since);
-    // Time without a connection is not the controller's silence, as far as `linkWent` allows; a
-    // controller gone for good is left to the channel's grace.
-    if (silent - excusedSilence(now) >= silenceLimit())
-        markNotAnswering();
+    const std::lock_guard tell(telling);
+    {
+        // The last sign, the excuse and the time down are read as one. Time without a connection
+        // is not the controller's silence, as far as `linkWent` allows; a controller gone for good
+        // is left to the channel's grace.
+        const std::lock_guard lock(mutex);
+        const std::chrono::steady_clock::duration counted(countedSilence(now));
+        if (ended.load() || counted < upToMs(span().limit)
+            || !setMark(std::max(lastSign.load(), expectedSince.load())))
+            return;
+    }
+    qCWarning(lcConnection, "The controller is not answering; calls wait for it a short while only until it answers "
+                            "again");
+    emit answeringChanged(false);
+}
+
+// A sign of life stored before the mark was is seen here (both are sequentially consistent), or it
+// saw the mark and lifts it: the mark never stands over a sign it did not count.
+bool ControllerWatch::setMark(Ticks since)
+{
+    if (notAnswering.exchange(true))
+        return false;
+    if (std::max(lastSign.load(), expectedSince.load()) != since) {
+        notAnswering.store(false);
+        return false;
+    }
+    // Only what was out when the stall was found: a call made while marked has its own short
+    // deadline.
+    for (InFlight* flight : flights) {
+        if (flight->gated && !flight->whileMarked && flight->wasCut == InFlight::Cut::None) {
+            flight->wasCut = InFlight::Cut::NotAnswering;
+            flight->call->TryCancel();
+        }
+    }
+    return true;
 }
 
 void ControllerWatch::markNotAnswering()
 {
-    bool marked = false;
+    const std::lock_guard tell(telling);
     {
         // The mark is set with the lock held: a call registered after it knows it went out marked.
         const std::lock_guard lock(mutex);
-        if (ended.load())
+        if (ended.load() || !setMark(std::max(lastSign.load(), expectedSince.load())))
             return;
-        marked = !notAnswering.exchange(true);
-        // Only what was out when the stall was found: a call made while marked has its own
-        // short deadline.
-        for (InFlight* flight : flights) {
-            if (marked && flight->gated && !flight->whileMarked && flight->wasCut == InFlight::Cut::None) {
-                flight->wasCut = InFlight::Cut::NotAnswering;
-                flight->call->TryCancel();
-            }
-        }
     }
-    if (marked) {
-        qCWarning(lcConnection, "The controller is not answering; calls wait for it a short while only until it "
-                                "answers again");
-        emit answeringChanged(false);
-    }
+    qCWarning(lcConnection, "The controller is not answering; calls wait for it a short while only until it answers "
+                            "again");
+    emit answeringChanged(false);
 }
 
 std::chrono::milliseconds ControllerWatch::callDeadline(bool marked) const
@@ -295,8 +339,12 @@ bool ControllerWatch::takeProbe()
     if (now - since < after)
         return false;
     const std::lock_guard lock(mutex);
-    // As far apart as an answered probe's round: one that failed at once is not made again sooner.
-    const Clock::Time::duration pace = after + std::chrono::ceil<std::chrono::milliseconds>(trips.smoothed);
+    // As far apart as an answered probe's round: one that failed at once is not made again sooner,
+    // nor one on a connection made again meanwhile. Of the round trips as the answers left them: a
+    // keep-alive that runs out in a stall raises the estimate and would bring the probes closer.
+    const Span answered = span(paced);
+    const Clock::Time::duration pace = std::chrono::floor<std::chrono::milliseconds>(answered.limit - answered.answerWithin)
+        + std::chrono::ceil<std::chrono::milliseconds>(paced.smoothed);
     if (probes >= ProbesOut || (probed && now - lastProbe < pace))
         return false;
     ++probes;

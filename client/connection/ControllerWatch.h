@@ -64,12 +64,14 @@ public:
     // not come.
     void expectLife(bool expected);
     // The transport went (a stream ended as unavailable): nothing can answer before a connection
-    // is made again. The time until the channel is READY again (`linkBack`) is not counted as
-    // silence, until the next sign of life, up to what a handshake of `HandshakeRoundTrips` round
-    // trips may take and what the silence limit had left when it went. No probe goes out meanwhile;
-    // the first after it goes at once, and no call out across it gives a round trip.
+    // is made again. Time without a connection (until the channel is READY again, `linkBack`) is
+    // excused once per silence: the room every reconnection until the next sign of life shares is
+    // what the silence limit had left when the first went, and no more than a handshake. No probe
+    // goes out meanwhile, and no call out across it gives a round trip.
     void linkWent();
     void linkBack();
+    // A new connection's TCP and TLS handshakes and the first HTTP/2 frames, in round trips, with
+    // room.
     static constexpr int HandshakeRoundTrips = 4;
     bool isReconnecting() const { return reconnecting.load(); }
     // Marks the controller not answering when it was silent too long; the queue thread runs it.
@@ -85,8 +87,9 @@ public:
 
     // Whether a probe should go out now, counted as sent when true: while something is expected,
     // the keep-alive is not answered in time and nothing came for `probeAfter`, one goes out
-    // every `probeAfter` and a smoothed round trip at most, whatever became of the one before, and
-    // at most `ProbesOut` at once. Each waits for the silence limit.
+    // every `probeAfter` and a smoothed round trip at most, both as the last answered round trip
+    // left them (not a keep-alive that ran out), across reconnections too, whatever became of the
+    // one before, and at most `ProbesOut` at once. Each waits for the silence limit.
     bool takeProbe();
     // A probe came back, answered or not.
     void probeEnded();
@@ -183,15 +186,26 @@ private:
     std::atomic<Ticks> lastSign{0};
     std::atomic<Ticks> expectedSince{0};
     std::atomic<bool> reconnecting{false};
-    std::atomic<Ticks> excused{0}; // time without a connection since the last sign of life
-    // Under the mutex: when the link went, what the connection that went may be excused, and when
-    // the link last went or came back.
-    Ticks wentAt = 0;
+    // The silence has its room for reconnections: set as its first transport goes, cleared by the
+    // next sign of life.
+    std::atomic<bool> excusing{false};
+    // Under the mutex: the silence's room, what of it the reconnections took so far, when the link
+    // last went, and when it last went or came back.
     Ticks room = 0;
+    Ticks excused = 0;
+    Ticks wentAt = 0;
     Ticks linkChangedAt = std::numeric_limits<Ticks>::min();
-    std::chrono::steady_clock::duration excusedSilence(Ticks now) const;
+    // The silence counted against the limit at `now`: since the last sign of life, less what is
+    // excused. Under the mutex, so the sign and the excuse are read as one.
+    Ticks countedSilence(Ticks now) const;
     bool spansLinkChange(std::chrono::nanoseconds took) const;
+    // Sets the mark, unless a sign of life came after `since`, and ends the gated calls out. Under
+    // the mutex; true when it was not set before.
+    bool setMark(Ticks since);
     mutable std::mutex mutex;
+    // Orders the flips of the mark and what is told of them: a sign of life that lifts a mark is
+    // told after it.
+    std::recursive_mutex telling;
     CallLimits callLimits;
     // The round trip as RFC 6298 keeps it; `measured` once a first one came.
     struct RoundTrips
@@ -208,6 +222,7 @@ private:
         std::chrono::nanoseconds limit;
     };
     Span span() const;
+    Span span(const RoundTrips& from) const;
     // SRTT + 4 RTTVAR, under the mutex.
     std::chrono::nanoseconds retransmissionTimer() const;
     void take(std::chrono::nanoseconds sample, bool spreadMayFall);
@@ -223,6 +238,8 @@ private:
     int probes = 0;
     bool probed = false;
     Clock::Time lastProbe{};
+    // The round trips as the last answer left them, which the probes' spacing follows.
+    RoundTrips paced;
 };
 
 } // namespace Zelvorin

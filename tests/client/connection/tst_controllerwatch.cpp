@@ -19,62 +19,43 @@ using Zelvorin::Testing::SteppedClock;
 
 namespace {
 
-// The silence limit and the probe's wait worked out apart from the watch, in milliseconds, for the
-// default limits: RFC 6298's smoothed round trip and mean deviation; a probe's answer may take the
-// round trip and, on top, a resent chunk (a round trip and 400 ms) or four deviations, no more
-// than a round trip past the resent chunk, and a check's tick (100 ms); the probe goes out half a
-// round trip into the silence at the earliest; the limit is never below 1.5 s.
-struct ExpectedSpan
-{
-    bool measured = false;
-    double smoothed = 0;
-    double deviation = 0;
-
-    // An answer after `took`, counted as no more than the retransmission timer and the limit.
-    void answered(double took) { sample(std::min({took, limit(), measured ? smoothed + 4 * deviation : took}), true); }
-    // A keep-alive that ran out its 500 ms took at least that.
-    void ranOut(double deadline)
-    {
-        if (!measured || deadline > smoothed)
-            sample(deadline, false);
-    }
-    double answerWithin() const
-    {
-        return smoothed + std::min(std::max(smoothed + 400.0, 4 * deviation), 2 * smoothed + 400.0) + 100.0;
-    }
-    double limit() const { return std::max(1500.0, smoothed / 2 + answerWithin()); }
-    double probeAfter() const { return limit() - answerWithin(); }
-
-private:
-    void sample(double took, bool spreadMayFall)
-    {
-        if (!measured) {
-            measured = true;
-            smoothed = took;
-            deviation = took / 2;
-            return;
-        }
-        const double next = 0.75 * deviation + 0.25 * std::abs(smoothed - took);
-        deviation = spreadMayFall ? next : std::max(deviation, next);
-        smoothed = 0.875 * smoothed + 0.125 * took;
-    }
-};
-
 bool near(std::chrono::milliseconds figure, double expected)
 {
     return std::abs(double(figure.count()) - expected) <= 1.0;
 }
 
-QString figures(const ControllerWatch& watch, const ExpectedSpan& expected)
+QString figures(const ControllerWatch& watch)
 {
-    return QStringLiteral("limit %1 (expected %2), probe after %3 (expected %4), round trip %5 (expected %6)")
+    return QStringLiteral("limit %1, probe after %2, round trip %3, deviation %4")
         .arg(watch.silenceLimit().count())
-        .arg(expected.limit())
         .arg(watch.probeAfter().count())
-        .arg(expected.probeAfter())
         .arg(watch.smoothedRoundTrip().count())
-        .arg(expected.smoothed);
+        .arg(watch.roundTripDeviation().count());
 }
+
+// A clock that runs a sign of life (or anything) as it is next read, as a completion-queue
+// thread's answer may come between two reads of a check.
+class HookedClock final : public Clock
+{
+public:
+    Time now() const override
+    {
+        if (hook) {
+            const std::function<void()> run = std::move(hook);
+            hook = nullptr;
+            run();
+        }
+        return stepped->now();
+    }
+    std::unique_ptr<Timer> timer(std::function<void()> action) override { return stepped->timer(std::move(action)); }
+    void callAt(Time at, QObject* context, std::function<void()> action) override
+    {
+        stepped->callAt(at, context, std::move(action));
+    }
+
+    const std::shared_ptr<SteppedClock> stepped = std::make_shared<SteppedClock>();
+    mutable std::function<void()> hook;
+};
 
 // What the controller was expected to do while it stayed silent.
 enum class Expected
@@ -92,6 +73,8 @@ struct SilenceRow
     std::vector<std::chrono::milliseconds> roundTrips; // measured before the silence
     Expected expected;
     bool marked;
+    std::chrono::milliseconds limit;       // worked out by hand, see the table
+    std::chrono::milliseconds markedAfter; // the first 100 ms check at or past it
 };
 
 enum class Exchange
@@ -106,9 +89,11 @@ struct EstimateRow
 {
     const char* tag;
     std::vector<std::pair<Exchange, int>> exchanges; // with the milliseconds it took, for answers
-    std::chrono::milliseconds limit;                 // 0: as worked out only
+    // Worked out by hand (see the table), each to within a millisecond.
+    std::chrono::milliseconds limit;
     std::chrono::milliseconds probeAfter;
-    std::chrono::milliseconds smoothedAtLeast;
+    double smoothed;
+    double deviation;
 };
 
 std::vector<std::pair<Exchange, int>> repeated(int count, int took, Exchange kind = Exchange::Answered)
@@ -134,6 +119,10 @@ struct LinkRow
     int holdEvery;
     bool probed;       // whether probes keep it from being marked
     int shownWithinMs; // a stall at the end is shown within this; 0: within the limit only
+    // The silence limit at the end of the work, by hand (see the table), and the probes in it.
+    int limitAtLeastMs;
+    int limitAtMostMs;
+    int probesAtMost;
 };
 
 } // namespace
@@ -147,27 +136,37 @@ private slots:
     // runs every 100 ms.
     void silenceMarksAfterTheSpanOfTheLink()
     {
+        // The figures by hand, as RFC 6298's own examples: the first round trip R gives SRTT = R,
+        // RTTVAR = R/2; each later one RTTVAR = 3/4 RTTVAR + 1/4 |SRTT - R|, then SRTT = 7/8 SRTT +
+        // 1/8 R, a round trip counted as no more than SRTT + 4 RTTVAR. A probe's answer may take
+        // SRTT + max(SRTT + 400, 4 RTTVAR), capped at 2 SRTT + 400, + 100; the limit is that and
+        // SRTT/2, at least 1500.
+        // - 2, 3: SRTT 2, RTTVAR 1, then 2.125, 1: far below the floor, 1500.
+        // - 650, 600, 900: 650/325; 643.75/256.25; 900 is within the timer (1668.75): RTTVAR
+        //   256.25, SRTT 675.78. 4 RTTVAR = 1025 < SRTT + 400 = 1075.78, so 675.78 + 1075.78 + 100
+        //   + 337.89 = 2189.45.
+        // - 30, 2000: 30/15; 2000 counts as the timer, 90: RTTVAR 26.25, SRTT 37.5: the floor.
         // clang-format off
         const SilenceRow rows[] = {
-            {"near link, streams open", {2ms, 3ms}, Expected::Streams, true},
-            {"no round trip yet", {}, Expected::Streams, true},
-            {"far link, 600 ms round trip", {650ms, 600ms, 900ms}, Expected::Streams, true},
-            {"one slow answer widens the span", {30ms, 2000ms}, Expected::Streams, true},
-            {"a command out", {3ms}, Expected::Call, true},
-            {"the login out", {}, Expected::Login, true},
-            {"nothing expected", {3ms}, Expected::Nothing, false},
-            {"a command out alone", {3ms}, Expected::LoneCall, false},
+            {"near link, streams open", {2ms, 3ms}, Expected::Streams, true, 1500ms, 1500ms},
+            {"no round trip yet", {}, Expected::Streams, true, 1500ms, 1500ms},
+            {"far link, 600 ms round trip", {650ms, 600ms, 900ms}, Expected::Streams, true, 2190ms, 2200ms},
+            {"one slow answer counts as the timer", {30ms, 2000ms}, Expected::Streams, true, 1500ms, 1500ms},
+            {"a command out", {3ms}, Expected::Call, true, 1500ms, 1500ms},
+            {"the login out", {}, Expected::Login, true, 1500ms, 1500ms},
+            {"nothing expected", {3ms}, Expected::Nothing, false, 1500ms, 0ms},
+            {"a command out alone", {3ms}, Expected::LoneCall, false, 1500ms, 0ms},
         };
         // clang-format on
         for (const SilenceRow& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
             ControllerWatch watch({}, clock);
-            ExpectedSpan expected;
             for (std::chrono::milliseconds trip : row.roundTrips) {
                 watch.roundTrip(trip);
-                expected.answered(double(trip.count()));
                 watch.lifeSign();
             }
+            QVERIFY2(near(watch.silenceLimit(), double(row.limit.count())),
+                     qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch))));
             // A while without anything expected counts nothing.
             clock->advance(5s);
             watch.checkSilence();
@@ -191,7 +190,7 @@ private slots:
                 continue;
             }
             // At the first check that finds the limit passed.
-            const auto markedAfter = std::chrono::milliseconds(100 * std::lround(std::ceil(expected.limit() / 100.0)));
+            const std::chrono::milliseconds markedAfter = row.markedAfter;
             QVERIFY2(silent == markedAfter, qPrintable(QStringLiteral("%1: marked after %2 ms, expected %3 ms")
                                                            .arg(QString::fromLatin1(row.tag))
                                                            .arg(silent.count())
@@ -235,62 +234,72 @@ private slots:
     void estimateFollowsTheLinkAsItIs()
     {
         const auto steady = repeated(40, 600);
+        // The figures by hand, as RFC 6298's own examples (the rules above the silence table; a
+        // keep-alive that ran out is a round trip of 500 where that is above SRTT, RTTVAR only
+        // rising). probeAfter is the limit less the answer's time, SRTT + max(SRTT + 400,
+        // 4 RTTVAR) + 100.
+        // - None: the floor 1500, the answer 0 + 400 + 100: probe after 1000.
+        // - Near, R = 2 twenty times: SRTT 2, RTTVAR 1 falling by 3/4 a time (0.004): 1500, and
+        //   1500 - (2 + 402 + 100) = 996.
+        // - One 600: 600/300: 4 RTTVAR = 1200 between 1000 and 1600: 600 + 1200 + 100 + 300 = 2200,
+        //   probe after 300.
+        // - 600 forty times: RTTVAR 300 * 0.75^39 = 0.004: 600 + 1000 + 100 + 300 = 2000, 300.
+        // - The same, then 1600 or 1200: each counts as the timer, SRTT + 4 RTTVAR = 600.02: nothing
+        //   moves. Three of 1000: the same; each raises RTTVAR 1.75 times (to 0.02) only.
+        // - The same, then eighty of 1000: RTTVAR grows 1.75 times a round trip from 0.004 until the
+        //   timer passes 1000 (some 18), then SRTT goes to 1000 and RTTVAR back to 0 (7/8^62 of the
+        //   400 left, 0.1; RTTVAR 0.17): 1000 + 1400 + 100 + 500 = 3000, 500.
+        // - Keep-alives that ran out over 600: 500 is below SRTT and counts nothing: 2000, 300.
+        // - Answered in 460, then thirty times out and 460: each pair comes to SRTT 478.67 after an
+        //   answer (S = 7/8 (7/8 S + 62.5) + 57.5), off by 21.33 both ways, so RTTVAR 21.33:
+        //   478.67 + 878.67 + 100 + 239.33 = 1696.67, probe after 239.
+        // - Near, then an answer after 9 s: it counts as the timer, 2.02: 1500, 996.
         // clang-format off
         const EstimateRow rows[] = {
-            {"no round trip yet", {}, 1500ms, 1000ms, 0ms},
-            {"near link", repeated(20, 2), 1500ms, 0ms, 0ms},
-            {"one round trip of 600 ms", repeated(1, 600), 2200ms, 300ms, 600ms},
-            {"a steady 600 ms round trip", steady, 2000ms, 300ms, 600ms},
-            {"a 600 ms link that held a chunk 1 s", steady + repeated(1, 1600), 0ms, 0ms, 0ms},
+            {"no round trip yet", {}, 1500ms, 1000ms, 0, 0},
+            {"near link", repeated(20, 2), 1500ms, 996ms, 2, 0},
+            {"one round trip of 600 ms", repeated(1, 600), 2200ms, 300ms, 600, 300},
+            {"a steady 600 ms round trip", steady, 2000ms, 300ms, 600, 0},
+            {"a 600 ms link that held a chunk 1 s", steady + repeated(1, 1600), 2000ms, 300ms, 600, 0},
             {"a 600 ms link that held several chunks", steady + repeated(1, 1600) + repeated(2, 600) + repeated(1, 1200),
-             0ms, 0ms, 0ms},
-            {"a link slowed from 600 to 1000 ms", steady + repeated(3, 1000), 0ms, 0ms, 0ms},
-            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(80, 1000), 3000ms, 500ms, 1000ms},
+             2000ms, 300ms, 600, 0},
+            {"a link slowed from 600 to 1000 ms", steady + repeated(3, 1000), 2000ms, 300ms, 600, 0},
+            {"a link slowed from 600 to 1000 ms long ago", steady + repeated(80, 1000), 3000ms, 500ms, 1000, 0},
             {"keep-alives run out over a 600 ms link", steady + repeated(10, 0, Exchange::KeepAliveRanOut), 2000ms,
-             300ms, 600ms},
+             300ms, 600, 0},
             {"keep-alives answered in time only when fast",
              repeated(1, 460, Exchange::KeepAliveAnswered) + [] {
                  std::vector<std::pair<Exchange, int>> pairs;
                  for (int i = 0; i < 30; ++i)
                      pairs = pairs + repeated(1, 0, Exchange::KeepAliveRanOut) + repeated(1, 460, Exchange::KeepAliveAnswered);
                  return pairs;
-             }(), 0ms, 239ms, 475ms},
-            {"a command the controller worked on for 9 s", repeated(20, 2) + repeated(1, 9000), 0ms, 0ms, 0ms},
+             }(), 1697ms, 239ms, 478.67, 21.33},
+            {"a command the controller worked on for 9 s", repeated(20, 2) + repeated(1, 9000), 1500ms, 996ms, 2, 0},
         };
         // clang-format on
         for (const EstimateRow& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
             ControllerWatch watch({}, clock);
-            ExpectedSpan expected;
             for (const auto& [kind, took] : row.exchanges) {
                 switch (kind) {
                 case Exchange::Answered:
                     watch.roundTrip(std::chrono::milliseconds(took));
-                    expected.answered(took);
                     break;
                 case Exchange::KeepAliveAnswered:
                     watch.keepAliveEnded(grpc::StatusCode::OK, std::chrono::milliseconds(took));
-                    expected.answered(took);
                     break;
                 case Exchange::KeepAliveRanOut:
                     watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, 500ms);
-                    expected.ranOut(500);
                     break;
                 }
-                QVERIFY2(
-                    near(watch.silenceLimit(), expected.limit()) && near(watch.probeAfter(), expected.probeAfter()),
-                    qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
             }
-            const QByteArray seen =
-                qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected)));
-            QVERIFY2(near(watch.smoothedRoundTrip(), expected.smoothed), seen.constData());
-            QVERIFY2(near(watch.roundTripDeviation(), expected.deviation), seen.constData());
-            QVERIFY2(near(watch.roundTripEstimate(), expected.smoothed + 4 * expected.deviation), seen.constData());
-            if (row.limit > 0ms)
-                QVERIFY2(near(watch.silenceLimit(), double(row.limit.count())), seen.constData());
-            if (row.probeAfter > 0ms)
-                QVERIFY2(near(watch.probeAfter(), double(row.probeAfter.count())), seen.constData());
-            QVERIFY2(watch.smoothedRoundTrip() >= row.smoothedAtLeast, seen.constData());
+            const QByteArray seen = qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch)));
+            // The watch gives milliseconds rounded up, its probe's wait rounded down.
+            QVERIFY2(near(watch.silenceLimit(), double(row.limit.count())), seen.constData());
+            QVERIFY2(near(watch.probeAfter(), double(row.probeAfter.count())), seen.constData());
+            QVERIFY2(near(watch.smoothedRoundTrip(), std::ceil(row.smoothed)), seen.constData());
+            QVERIFY2(near(watch.roundTripDeviation(), std::ceil(row.deviation)), seen.constData());
+            QVERIFY2(near(watch.roundTripEstimate(), std::ceil(row.smoothed + 4 * row.deviation)), seen.constData());
         }
         // A test's own figures.
         const auto clock = std::make_shared<SteppedClock>();
@@ -310,21 +319,29 @@ private slots:
     // within the limit worked out apart from the watch from the same answers.
     void linkProfilesOverAQuietController()
     {
+        // By hand (the rules above the silence table): a steady round trip R leaves SRTT R and
+        // RTTVAR near 0, so a limit of R/2 + R + max(R + 400, 0) + 100 where that is above 1500:
+        // 1500 at 2 ms and at 400 ms, 2000 at 600 ms. A link that holds chunks or slows keeps some
+        // deviation, at most what lifts the answer's time to 2 SRTT + 400: the limit lies between
+        // 2.5 SRTT + 500 and 3.5 SRTT + 500, for SRTT between the round trip it had and the one it
+        // came to (one that slows is not yet followed all the way: 2000 to 4000). Every answer
+        // is a round trip of 600 ms at least, so the probes, one every probeAfter (SRTT/2 at least,
+        // 300) and SRTT at most, are 900 ms apart at least: 60 s / 900 ms + 1 = 67.
         // clang-format off
         const LinkRow rows[] = {
-            {"near link", 1, 0, 0, {}, 0, false, 1500},
-            {"200 ms each way: the keep-alive comes back in time", 200, 0, 0, {}, 0, false, 0},
-            {"300 ms each way", 300, 0, 0, {}, 0, true, 3000},
+            {"near link", 1, 0, 0, {}, 0, false, 1500, 1500, 1500, 0},
+            {"200 ms each way: the keep-alive comes back in time", 200, 0, 0, {}, 0, false, 0, 1500, 1500, 0},
+            {"300 ms each way", 300, 0, 0, {}, 0, true, 3000, 2000, 2000, 67},
             {"300 ms each way, a chunk held 0.2-1.0 s now and then", 300, 0, 0, {200, 1000, 600, 400, 800, 1000}, 7, true,
-             0},
-            {"a quiet link that slows from a 600 to a 1000 ms round trip", 300, 500, 20, {}, 0, true, 0},
-            {"300 ms each way slowing to 500, holding chunks", 300, 500, 30, {1000, 300, 700}, 5, true, 0},
+             0, 2000, 2600, 67},
+            {"a quiet link that slows from a 600 to a 1000 ms round trip", 300, 500, 20, {}, 0, true, 0, 2000, 4000, 67},
+            {"300 ms each way slowing to 500, holding chunks", 300, 500, 30, {1000, 300, 700}, 5, true, 0, 2000, 4000,
+             67},
         };
         // clang-format on
         for (const LinkRow& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
             ControllerWatch watch({}, clock);
-            ExpectedSpan expected;
             const auto start = clock->now();
             const auto at = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now() - start); };
             const std::chrono::milliseconds work = 60s;
@@ -354,7 +371,7 @@ private slots:
             std::optional<Out> keepAlive;
             QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
             int probes = 0; // while it worked
-            double shortestProbeAfter = expected.probeAfter();
+            std::optional<std::chrono::milliseconds> limitAtWork;
             std::optional<std::chrono::milliseconds> shown;
             watch.expectLife(true);
             for (std::chrono::milliseconds now{0}; now < work + 10s && !shown; now += 10ms) {
@@ -363,8 +380,6 @@ private slots:
                 for (auto out = probesOut.begin(); out != probesOut.end();) {
                     if (out->answered && *out->answered <= time && *out->answered < out->deadline) {
                         watch.roundTrip(time - out->sent);
-                        expected.answered(
-                            double(std::chrono::duration_cast<std::chrono::milliseconds>(time - out->sent).count()));
                         watch.probeEnded();
                         watch.callEnded(grpc::StatusCode::OK);
                     } else if (out->deadline <= time) {
@@ -381,11 +396,8 @@ private slots:
                     const auto took = time - keepAlive->sent;
                     watch.callEnded(grpc::StatusCode::OK);
                     watch.keepAliveEnded(grpc::StatusCode::OK, took);
-                    expected.answered(double(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
                     keepAlive.reset();
                 } else if (keepAlive && keepAlive->deadline <= time) {
-                    if (!watch.isNotAnswering())
-                        expected.ranOut(500);
                     watch.callEnded(grpc::StatusCode::DEADLINE_EXCEEDED);
                     watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, time - keepAlive->sent);
                     keepAlive.reset();
@@ -405,7 +417,6 @@ private slots:
                     if (watch.takeProbe()) {
                         if (now < work)
                             ++probes;
-                        shortestProbeAfter = std::min(shortestProbeAfter, expected.probeAfter());
                         Out probe{time, std::nullopt, time + watch.silenceLimit()};
                         if (const auto in = answerIn())
                             probe.answered = time + *in;
@@ -413,21 +424,22 @@ private slots:
                     }
                 }
                 if (now == work - 10ms)
-                    QVERIFY2(near(watch.silenceLimit(), expected.limit())
-                                 && near(watch.probeAfter(), expected.probeAfter()),
-                             qPrintable(
-                                 QStringLiteral("%1: %2").arg(QString::fromLatin1(row.tag), figures(watch, expected))));
+                    limitAtWork = watch.silenceLimit();
             }
             const QByteArray what = qPrintable(QStringLiteral("%1: %2 probes, %3 marks, shown after %4 ms; %5")
                                                    .arg(QString::fromLatin1(row.tag))
                                                    .arg(probes)
                                                    .arg(answering.count())
                                                    .arg(shown ? shown->count() : -1)
-                                                   .arg(figures(watch, expected)));
+                                                   .arg(figures(watch)));
             // Marked once, when it stopped.
             QVERIFY2(shown, what.constData());
             QVERIFY2(answering.count() == 1, what.constData());
-            QVERIFY2(double(shown->count()) <= expected.limit() + 100.0, what.constData());
+            QVERIFY2(limitAtWork && limitAtWork->count() >= row.limitAtLeastMs - 1
+                         && limitAtWork->count() <= row.limitAtMostMs + 1,
+                     what.constData());
+            // At the first check past the limit.
+            QVERIFY2(shown->count() <= limitAtWork->count() + 100, what.constData());
             if (row.shownWithinMs > 0)
                 QVERIFY2(shown->count() <= row.shownWithinMs, what.constData());
             if (!row.probed) {
@@ -436,7 +448,7 @@ private slots:
                 continue;
             }
             QVERIFY2(probes > 0, what.constData());
-            QVERIFY2(double(probes) <= double(work.count()) / shortestProbeAfter + 1.0, what.constData());
+            QVERIFY2(probes <= row.probesAtMost, what.constData());
         }
     }
 
@@ -497,58 +509,115 @@ private slots:
 
     // A transport that went is made again before anything can answer: the time without a
     // connection is not silence, as far as a handshake of four round trips may take and the
-    // silence limit had left when it went, until the next sign of life. So a link lost in normal
-    // work has its reconnection, and a stall that a lost link falls into is shown about as soon as
-    // without it.
-    void aLinkThatWentHasItsReconnection()
+    // silence limit had left when the silence's first transport went, shared by every
+    // reconnection until the next sign of life. So a link lost in normal work has its
+    // reconnection, and a stall is shown within the limit and that room however often its link
+    // goes.
+    void aSilenceIsExcusedOnce()
     {
+        // Each row's mark by hand, in ms since the last sign of life. One round trip of 600 ms:
+        // SRTT 600, RTTVAR 300, a limit of 2200 and a handshake's room of 4 (600 + 4 * 300) = 7200;
+        // at 20 ms: 20/10, a limit of 1500 and 4 * 60 = 240. The room is 2200 less the silence when
+        // the first transport went (at most 7200); time down counts up to it, and the mark comes at
+        // the first check (every 100 ms, after the link's events) where the silence less it reaches
+        // the limit.
+        // - Went at 500, back 1500 later: room 1700, 1500 of it used: 2200 + 1500 = 3700.
+        // - Went at 500, never back: 2200 + 1700 = 3900.
+        // - Went as it answered, back 6 s later: room 2200: 4400.
+        // - Went at 1800, back or not: room 400: 2600. Went at 2100: room 100: 2300.
+        // - Near, went at 500: room 240: 1740, the check at 1800.
+        // - Going every 0.7 s from 700, back 400 later: room 1500, used by 3100 (four times down,
+        //   the last in part): 2200 + 1500 = 3700, after 5 reconnections.
+        // - Down 600 of every 700: the room is used by 2400, the mark at 3700.
+        // - Going every 0.7 s from 700 and down 600 until the room is used (2400), back at 2700, the
+        //   controller answering then and its transport lost at once for good: a room of 2200 from
+        //   2700: 2700 + 4400 = 7100.
+        enum What
+        {
+            Went,
+            Back,
+            Sign,
+        };
+        struct Event
+        {
+            int atMs;
+            What what;
+        };
+        const auto flapping = [](int fromMs, int everyMs, int downMs, int untilMs) {
+            std::vector<Event> events;
+            for (int at = fromMs; at < untilMs; at += everyMs) {
+                events.push_back({at, Went});
+                events.push_back({at + downMs, Back});
+            }
+            return events;
+        };
+        const auto then = [](std::vector<Event> first, const std::vector<Event>& more) {
+            first.insert(first.end(), more.begin(), more.end());
+            return first;
+        };
         struct Row
         {
             const char* name;
             std::chrono::milliseconds roundTrip;
-            std::chrono::milliseconds silentBefore;        // when the link went
-            std::optional<std::chrono::milliseconds> down; // until it is back; none: never
+            std::vector<Event> events;
+            int markedAtMs;
+            int reconnections; // transports that went before the mark
         };
+        // clang-format off
         const Row rows[] = {
-            {"lost in normal work, back", 600ms, 500ms, 1500ms},
-            {"lost in normal work, never back", 600ms, 500ms, std::nullopt},
-            {"lost as it answered, back late", 600ms, 0ms, 6s},
-            {"lost late in a silence, back", 600ms, 1800ms, 1500ms},
-            {"lost late in a silence, never back", 600ms, 1800ms, std::nullopt},
-            {"lost near the limit", 600ms, 2100ms, 1s},
-            {"near link: a handshake is short", 20ms, 500ms, std::nullopt},
+            {"lost in normal work, back", 600ms, {{500, Went}, {2000, Back}}, 3700, 1},
+            {"lost in normal work, never back", 600ms, {{500, Went}}, 3900, 1},
+            {"lost as it answered, back late", 600ms, {{0, Went}, {6000, Back}}, 4400, 1},
+            {"lost late in a silence, back", 600ms, {{1800, Went}, {3300, Back}}, 2600, 1},
+            {"lost late in a silence, never back", 600ms, {{1800, Went}}, 2600, 1},
+            {"lost near the limit", 600ms, {{2100, Went}, {3100, Back}}, 2300, 1},
+            {"near link: a handshake is short", 20ms, {{500, Went}}, 1800, 1},
+            {"going every 0.7 s while the controller is silent", 600ms, flapping(700, 700, 400, 30000), 3700, 5},
+            {"down most of each 0.7 s", 600ms, flapping(700, 700, 600, 30000), 3700, 5},
+            {"lost as the controller answers, after a silence's room was used", 600ms,
+             then(flapping(700, 700, 600, 2700), {{2700, Sign}, {2700, Went}}), 7100, 4},
         };
+        // clang-format on
         for (const Row& row : rows) {
             const auto clock = std::make_shared<SteppedClock>();
             ControllerWatch watch({}, clock);
             watch.roundTrip(row.roundTrip);
             watch.expectLife(true);
             watch.lifeSign();
-            const std::chrono::milliseconds limit = watch.silenceLimit();
-            const std::chrono::milliseconds handshake =
-                ControllerWatch::HandshakeRoundTrips * watch.roundTripEstimate();
-            clock->advance(row.silentBefore);
-            watch.checkSilence();
-            QVERIFY2(!watch.isNotAnswering(), row.name);
-            watch.linkWent();
-            QVERIFY(watch.isReconnecting());
-            // The mark is put off by the time without a connection, no longer than what was left.
-            const std::chrono::milliseconds left = limit - row.silentBefore;
-            const std::chrono::milliseconds putOff = std::min({row.down.value_or(1h), left, handshake});
-            const std::chrono::milliseconds expected = left + putOff;
-            std::chrono::milliseconds gone{0};
-            while (!watch.isNotAnswering() && gone < 30s) {
-                clock->advance(100ms);
-                gone += 100ms;
-                if (row.down && gone == *row.down)
-                    watch.linkBack();
+            const std::chrono::milliseconds limit = row.roundTrip == 600ms ? 2200ms : 1500ms;
+            QCOMPARE(watch.silenceLimit(), limit);
+            int at = 0;
+            int reconnections = 0;
+            while (!watch.isNotAnswering() && at <= 30000) {
+                for (const Event& event : row.events) {
+                    if (event.atMs != at)
+                        continue;
+                    switch (event.what) {
+                    case Went:
+                        reconnections += watch.isReconnecting() ? 0 : 1;
+                        watch.linkWent();
+                        break;
+                    case Back:
+                        watch.linkBack();
+                        break;
+                    case Sign:
+                        watch.lifeSign();
+                        break;
+                    }
+                }
                 watch.checkSilence();
+                if (!watch.isNotAnswering()) {
+                    clock->advance(100ms);
+                    at += 100;
+                }
             }
-            QVERIFY2(gone >= expected && gone <= expected + 100ms,
-                     qPrintable(QStringLiteral("%1: marked %2 ms after it went, expected %3 ms")
+            QVERIFY2(at == row.markedAtMs && reconnections == row.reconnections,
+                     qPrintable(QStringLiteral("%1: marked at %2 ms after %3 reconnections, expected %4 ms after %5")
                                     .arg(QLatin1String(row.name))
-                                    .arg(gone.count())
-                                    .arg(expected.count())));
+                                    .arg(at)
+                                    .arg(reconnections)
+                                    .arg(row.markedAtMs)
+                                    .arg(row.reconnections)));
             // Answered again: a later silence has the plain limit.
             watch.lifeSign();
             QVERIFY2(!watch.isNotAnswering() && !watch.isReconnecting(), row.name);
@@ -558,12 +627,176 @@ private slots:
                 silent += 100ms;
                 watch.checkSilence();
             }
-            QVERIFY2(silent >= limit && silent <= limit + 100ms, row.name);
+            QVERIFY2(silent == limit, row.name);
         }
     }
 
-    // Over a link being made again nothing is asked, and the first probe on the new connection
-    // goes at once; a call out while the link went or came back measured the handshake, so its
+    // A sign of life that comes as a check reads the silence (from a completion-queue thread)
+    // never leaves a mark: the check sees the silence before it or after it, never its last sign
+    // before it and its excuse after.
+    void aSignOfLifeDuringACheckNeverMarks()
+    {
+        struct Row
+        {
+            const char* name;
+            std::optional<int> wentAtMs;
+            std::optional<int> backAtMs;
+            int checkAtMs;
+            bool markedWithoutTheSign;
+        };
+        // A round trip of 600 ms: a limit of 2200 (the rows above).
+        const Row rows[] = {
+            {"at the limit", std::nullopt, std::nullopt, 2200, true},
+            {"the time down excused", 500, 2000, 2300, false},
+            {"while the link is made again", 500, std::nullopt, 2300, false},
+        };
+        for (const Row& row : rows) {
+            for (const bool signed_ : {false, true}) {
+                const auto clock = std::make_shared<HookedClock>();
+                ControllerWatch watch({}, clock);
+                watch.roundTrip(600ms);
+                watch.expectLife(true);
+                watch.lifeSign();
+                for (int at = 0; at < row.checkAtMs; at += 100) {
+                    if (row.wentAtMs && at == *row.wentAtMs)
+                        watch.linkWent();
+                    if (row.backAtMs && at == *row.backAtMs)
+                        watch.linkBack();
+                    watch.checkSilence();
+                    clock->stepped->advance(100ms);
+                }
+                QVERIFY2(!watch.isNotAnswering(), row.name);
+                if (row.backAtMs && row.checkAtMs == *row.backAtMs)
+                    watch.linkBack();
+                QSignalSpy answering(&watch, &ControllerWatch::answeringChanged);
+                if (signed_)
+                    clock->hook = [&watch] { watch.lifeSign(); };
+                watch.checkSilence();
+                QVERIFY2(!clock->hook, row.name);
+                const bool marked = signed_ ? false : row.markedWithoutTheSign;
+                QVERIFY2(watch.isNotAnswering() == marked,
+                         qPrintable(QStringLiteral("%1%2").arg(QLatin1String(row.name),
+                                                               signed_ ? QStringLiteral(", a sign during the check")
+                                                                       : QString())));
+                QCOMPARE(answering.count(), marked ? 1 : 0);
+                if (!signed_)
+                    continue;
+                // The silence starts at the sign.
+                clock->stepped->advance(2100ms);
+                watch.checkSilence();
+                QVERIFY2(!watch.isNotAnswering(), row.name);
+                clock->stepped->advance(100ms);
+                watch.checkSilence();
+                QVERIFY2(watch.isNotAnswering(), row.name);
+            }
+        }
+    }
+
+    // Probes are as far apart as the docs give: `probeAfter` and a smoothed round trip, as the
+    // answers left them, in a stall as out of one and across reconnections: about 1 s near, 0.9 s
+    // at a 600 ms round trip.
+    void probesAreSpacedAsTheAnswersLeftThem()
+    {
+        struct Row
+        {
+            const char* name;
+            int roundTripMs;
+            bool stalled;
+            bool streams;  // a status every 100 ms while it answers
+            bool flapping; // the link goes every 0.7 s for 0.4 s
+            int gapMs;     // between two probes, every one; with a flapping link, at least
+        };
+        // By hand: near, SRTT 2 and RTTVAR near 0: probe after 1500 - (2 + 402 + 100) = 996, and
+        // 996 + 2 = 998, so the check 1000 after the last probe's. The two keep-alives that run out
+        // before the mark (the last status comes as one is sent) would make it 836 + 65, then
+        // 646 + 119 = 765: 800. At 600: probe after 300 (the limit 2000), 300 + 600 = 900;
+        // answered, the next goes 300 after the answer, 600 after it went.
+        const Row rows[] = {
+            {"near link, the controller stalled", 2, true, true, false, 1000},
+            {"600 ms round trip, answered", 600, false, false, false, 900},
+            {"600 ms round trip, the controller stalled", 600, true, false, false, 900},
+            {"600 ms round trip, stalled, the link going every 0.7 s", 600, true, false, true, 900},
+        };
+        for (const Row& row : rows) {
+            const auto clock = std::make_shared<SteppedClock>();
+            ControllerWatch watch({}, clock);
+            const std::chrono::milliseconds roundTrip(row.roundTripMs);
+            struct Out
+            {
+                std::chrono::milliseconds sent;
+                bool probe;
+            };
+            std::vector<Out> out;
+            std::vector<std::chrono::milliseconds> probes;
+            const std::chrono::milliseconds answering = 20s; // then the stall, where the row has one
+            const std::chrono::milliseconds length = 40s;
+            watch.expectLife(true);
+            for (std::chrono::milliseconds now{0}; now < length; now += 10ms) {
+                clock->advance(10ms);
+                const bool answers = !row.stalled || now < answering;
+                for (auto call = out.begin(); call != out.end();) {
+                    const std::chrono::milliseconds deadline = call->probe ? watch.silenceLimit() : 500ms;
+                    if (answers && now - call->sent >= roundTrip && (call->probe || roundTrip < 500ms)) {
+                        watch.callEnded(grpc::StatusCode::OK);
+                        if (call->probe) {
+                            watch.roundTrip(roundTrip);
+                            watch.probeEnded();
+                        } else {
+                            watch.keepAliveEnded(grpc::StatusCode::OK, roundTrip);
+                        }
+                    } else if (now - call->sent >= deadline) {
+                        watch.callEnded(grpc::StatusCode::DEADLINE_EXCEEDED);
+                        if (call->probe)
+                            watch.probeEnded();
+                        else
+                            watch.keepAliveEnded(grpc::StatusCode::DEADLINE_EXCEEDED, deadline);
+                    } else {
+                        ++call;
+                        continue;
+                    }
+                    call = out.erase(call);
+                }
+                if (row.flapping && now >= answering && now % 700ms == 0ms) {
+                    // What was out fails at once.
+                    watch.linkWent();
+                    for (const Out& call : out) {
+                        watch.callEnded(grpc::StatusCode::UNAVAILABLE);
+                        if (call.probe)
+                            watch.probeEnded();
+                        else
+                            watch.keepAliveEnded(grpc::StatusCode::UNAVAILABLE, now - call.sent);
+                    }
+                    out.clear();
+                }
+                if (row.flapping && now >= answering && now % 700ms == 400ms)
+                    watch.linkBack();
+                if (now % 1000ms == 0ms && !watch.isReconnecting())
+                    out.push_back({now, false});
+                if (row.streams && answers && now % 100ms == 90ms)
+                    watch.lifeSign();
+                if (now % 100ms == 0ms) {
+                    watch.checkSilence();
+                    if (watch.takeProbe()) {
+                        out.push_back({now, true});
+                        if (now >= answering || !row.stalled)
+                            probes.push_back(now);
+                    }
+                }
+            }
+            QStringList gaps;
+            for (std::size_t index = 1; index < probes.size(); ++index)
+                gaps.append(QString::number((probes[index] - probes[index - 1]).count()));
+            const QByteArray seen = qPrintable(QStringLiteral("%1: gaps %2").arg(QLatin1String(row.name), gaps.join(u' ')));
+            QVERIFY2(probes.size() >= 10, seen.constData());
+            for (std::size_t index = 1; index < probes.size(); ++index) {
+                const std::chrono::milliseconds gap = probes[index] - probes[index - 1];
+                QVERIFY2(row.flapping ? gap.count() >= row.gapMs : gap.count() == row.gapMs, seen.constData());
+            }
+        }
+    }
+
+    // Over a link being made again nothing is asked, and on the new connection the probes keep
+    // their pace; a call out while the link went or came back measured the handshake, so its
     // round trip is not taken.
     void aLinkMadeAgainIsAskedAfresh()
     {
