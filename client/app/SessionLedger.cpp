@@ -8,6 +8,8 @@ namespace Zelvorin {
 
 namespace {
 
+constexpr std::size_t MaxReads = 256;
+
 bool meets(const QList<QByteArray>& some, const QList<QByteArray>& others)
 {
     return std::any_of(some.cbegin(), some.cend(), [&others](const QByteArray& key) { return others.contains(key); });
@@ -97,6 +99,9 @@ std::optional<Core::Status> SessionLedger::giving(const JobTicket& job, const Ca
         reads.erase(std::remove_if(reads.begin(), reads.end(),
                                    [this](const Read& read) { return !changesMayFollow(read.order); }),
                     reads.end());
+        // Bounded while a command waits out a stall: the oldest reads are the least likely to matter.
+        if (reads.size() >= MaxReads)
+            reads.erase(reads.begin());
         if (changesMayFollow(order))
             reads.push_back({order, keys.read, job.readAgain});
     }
