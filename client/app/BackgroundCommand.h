@@ -207,6 +207,9 @@ public:
 
     struct Sequence;
     void give(const std::shared_ptr<Sequence>& sequence);
+    // A sequence of the session has a step out or still to give: its press or Apply is not over.
+    // GUI thread.
+    bool busy() const;
     void overtake(const CommandKeys& changes, const QString& by);
 
 private:

@@ -764,18 +764,18 @@ void TestCommandReport::unansweredCommandsSayWhatReachedTheController()
              channel.watch()->setLimits(limits);
              link.setDelay(300ms);
          },
-         [] {}, CallWords::notAnsweredHeading(), notAnswered, true},
+         [] {}, CallOutcome::notAnsweredHeading(), notAnswered, true},
         // The controller stops answering while it is out, and is marked so.
         {"the controller was found not answering", [&] { controller.setStalled(true); }, [] {},
-         CallWords::notAnsweredHeading(), notAnswered, false},
+         CallOutcome::notAnsweredHeading(), notAnswered, false},
         {"the link was cut while it was out",
          [&] {
              CallScript late;
              late.delay = 1500ms;
              controller.script(Motion + "SetOpMode", late);
          },
-         [&] { link.cut(); }, failed, QStringLiteral("Azimuth Manual - The connection to the controller was lost"),
-         false},
+         [&] { link.cut(); }, CallOutcome::notAnsweredHeading(),
+         QStringLiteral("Azimuth Manual - The connection to the controller was lost"), false},
     };
     for (const Row& row : rows) {
         controller.clearScripts();
@@ -792,6 +792,9 @@ void TestCommandReport::unansweredCommandsSayWhatReachedTheController()
         QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
         QVERIFY2(watch.seen.message == row.heading, qPrintable(watch.seen.message));
         QVERIFY2(watch.seen.errors.startsWith(row.line.toHtmlEscaped()), qPrintable(watch.seen.errors));
+        // Sent and unanswered, however: it may have been carried out, and the line says so.
+        QCOMPARE(watch.seen.errors.endsWith(QStringLiteral("the controller may have carried it out.")),
+                 row.heading == CallOutcome::notAnsweredHeading());
         if (row.carriedOut) {
             // What the controller reports next, not what the client guessed.
             QTRY_COMPARE_WITH_TIMEOUT(manual->property("opModeState").toInt(), int(AOMS_Active), 10000);
