@@ -42,6 +42,7 @@ CallOutcome CallOutcome::of(const Core::Status& status)
     case OvertakenCode: return {Kind::NotSent, Why::Overtaken, false};
     case StalledCode: return {Kind::NotSent, Why::Stalled, false};
     case EndedCode: return {Kind::NotSent, Why::Ended, false};
+    case NotSentCode: return {Kind::NotSent, Why::None, false};
     default: return {Kind::Refused, Why::None, false};
     }
 }
@@ -85,6 +86,11 @@ Core::Status CallOutcome::stalled()
 Core::Status CallOutcome::ended()
 {
     return Core::Status(EndedCode, tr("Not sent: the connection to the controller ended."));
+}
+
+Core::Status CallOutcome::notSent(const QString& words)
+{
+    return Core::Status(NotSentCode, words);
 }
 
 Core::Status CallOutcome::cut(bool read)

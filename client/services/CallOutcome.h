@@ -50,6 +50,7 @@ public:
         OvertakenCode = 821,
         StalledCode = 822,
         EndedCode = 823,
+        NotSentCode = 824,
     };
 
     CallOutcome() = default;
@@ -70,6 +71,8 @@ public:
     static Core::Status overtaken(const QString& by);
     static Core::Status stalled();
     static Core::Status ended();
+    // Not sent for a reason of the caller's own (a setting before it was refused), in `words`.
+    static Core::Status notSent(const QString& words);
     // What a call returns that was sent and whose answer the end of the connection cut off.
     static Core::Status cut(bool read);
 

@@ -505,6 +505,9 @@ void TestCommandReport::commands()
 
     CallScript script;
     QString text;
+    QString heading = entry.heading + QStringLiteral(" The following errors occurred: <br>");
+    // A call the link cut was sent: it may have been carried out, a read changed nothing.
+    const bool read = QString::fromStdString(entry.method).section(QLatin1Char('/'), -1).startsWith(QStringLiteral("Get"));
     switch (Outcome(outcome)) {
     case Outcome::Accepted:
         break;
@@ -519,7 +522,11 @@ void TestCommandReport::commands()
         break;
     case Outcome::Unavailable:
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller away");
-        text = QStringLiteral("The connection to the controller was lost (controller away)");
+        text = read ? QStringLiteral("The connection to the controller was lost (controller away). Not read: not "
+                                     "answered.")
+                    : QStringLiteral("The connection to the controller was lost (controller away). Sent, not "
+                                     "answered: the controller may have carried it out.");
+        heading = read ? CallOutcome::notReadHeading() : CallOutcome::notAnsweredHeading();
         break;
     }
     if (Outcome(outcome) != Outcome::Accepted)
@@ -536,7 +543,7 @@ void TestCommandReport::commands()
     }
     QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
-    QCOMPARE(watch.seen.message, entry.heading + QStringLiteral(" The following errors occurred: <br>"));
+    QCOMPARE(watch.seen.message, heading);
     QStringList lines;
     for (const QString& label : entry.labels)
         lines << QStringLiteral("%1 %2").arg(label, text).toHtmlEscaped();

@@ -193,7 +193,7 @@ private slots:
         QTest::newRow("the same axis") << int(Az)
                                        << QStringList{QStringLiteral("ClearFaults"),
                                                       QStringLiteral("SetOpMode mode: AOM_Standby")}
-                                       << 8;
+                                       << int(CallOutcome::OvertakenCode);
         QTest::newRow("the other axis") << int(El)
                                         << QStringList{QStringLiteral("ClearFaults"),
                                                        QStringLiteral("SetOpMode axis: El mode: AOM_Standby"),
