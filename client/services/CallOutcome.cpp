@@ -67,7 +67,10 @@ Core::Status CallOutcome::result(const grpc::Status& status, const Core::Status&
         return Core::Status(read ? ReadLinkLostCode : LinkLostCode,
                             message.isEmpty() ? linkLostText() : QStringLiteral("%1 (%2)").arg(linkLostText(), message));
     case grpc::StatusCode::CANCELLED:
-        return sent ? cut(read) : ended();
+        // gRPC's text where it has one (the operator's own cancel), else the connection's end.
+        if (!sent)
+            return ended();
+        return message.isEmpty() ? cut(read) : Core::Status(cut(read).code(), message);
     default:
         return Core::Status(ErrorGrpc, message);
     }

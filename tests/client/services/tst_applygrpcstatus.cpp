@@ -56,7 +56,10 @@ void TestApplyGrpcStatus::appliesTheTransportOutcome_data()
                                                << notAnswered;
     // Cancelled once out, its answer cut off; cancelled before it went, not sent.
     QTest::newRow("cancelled") << int(grpc::StatusCode::CANCELLED) << "Cancelled" << 0 << false << true
-                               << int(CallOutcome::CutCode) << "Not answered before the connection went." << notAnswered;
+                               << int(CallOutcome::CutCode) << "Cancelled" << notAnswered;
+    QTest::newRow("cut by the connection's end") << int(grpc::StatusCode::CANCELLED) << "" << 0 << true << true
+                                                 << int(CallOutcome::ReadCutCode)
+                                                 << "Not answered before the connection went." << notAnswered;
     QTest::newRow("cancelled before it went") << int(grpc::StatusCode::CANCELLED) << "Cancelled" << 0 << false << false
                                               << int(CallOutcome::EndedCode)
                                               << "Not sent: the connection to the controller ended." << notSent;

@@ -404,7 +404,7 @@ void TestClientStub::hungCallComesBackUnavailable()
     clock.restart();
     const Core::Status unanswered = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
     const qint64 markedWait = clock.elapsed();
-    QCOMPARE(unanswered.code(), 8);
+    QCOMPARE(unanswered.code(), int(CallOutcome::ReadRanOutCode));
     QCOMPARE(unanswered.message(), QStringLiteral("The controller is not answering"));
     QVERIFY2(markedWait >= 1500 && markedWait < 8000, qPrintable(QString::number(markedWait)));
     QVERIFY(watch->isNotAnswering());

@@ -256,6 +256,63 @@ private slots:
         controller.clearScripts();
     }
 
+    // The session ends with the first step held at the controller and the second overtaken by a
+    // command waiting behind it: the log says each step's end once (the first cut, the second
+    // overtaken, never again as dropped with the session), and the later command's once.
+    void eachStepsEndIsSaidOnce()
+    {
+        ControllerDouble& controller = *bench->controller;
+        CallScript held;
+        held.neverAnswer = true;
+        held.times = 1;
+        controller.script(PressCases::PressMotion + "ClearFaults", held);
+        controller.clearCalls();
+        LogCapture::install();
+        LogCapture::clear();
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
+        const auto motion = service<MotionClientService>(*bench->data);
+        using Lines = QList<Core::Status>;
+        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"), {},
+                                       [motion](Lines& codes) {
+                                           codes << motion->clearFaults();
+                                           return true;
+                                       }},
+                                      {QStringLiteral("the azimuth mode"), CommandKeys::axis(Az),
+                                       [motion](Lines& codes) {
+                                           codes << motion->setOpMode(Az, AOM_Manual);
+                                           return true;
+                                       }}};
+        bool landed = false;
+        QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
+                                      [&landed](const Lines&) { landed = true; }));
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QObject elsewhere;
+        BackgroundCommands::of(*bench->data, &elsewhere)
+            .send(
+                motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
+                [](const Core::Status&) {}, {QStringLiteral("Azimuth Standby"), nullptr, {}, CommandKeys::axis(Az)});
+
+        QTemporaryDir other;
+        std::unique_ptr<ControllerDouble> another;
+        QVERIFY(bench->endSession(false, other, another));
+        const QStringList log = LogCapture::all();
+        LogCapture::uninstall();
+        const QStringList second = log.filter(QStringLiteral("Clear and Manual: the azimuth mode"));
+        QVERIFY2(second.size() == 1, qPrintable(second.join(QLatin1Char('\n'))));
+        QVERIFY2(second.front().contains(QStringLiteral("overtaken")), qPrintable(second.front()));
+        const QStringList first = log.filter(QStringLiteral("Clear and Manual: the faults"));
+        QVERIFY2(first.size() == 1, qPrintable(first.join(QLatin1Char('\n'))));
+        QVERIFY2(first.front().startsWith(QStringLiteral("Sent, but the connection")), qPrintable(first.front()));
+        QCOMPARE(log.filter(QStringLiteral("ended: Azimuth Standby")).size(), 1);
+        controller.clearScripts();
+        bench->data->clientChannel.disconnectFromHost();
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->settle());
+        QVERIFY(!landed);
+        QCOMPARE(recordedCommands(controller, PressCases::PressMotion), QStringList{QStringLiteral("ClearFaults")});
+    }
+
     // Its owner goes while the first step is out: the rest still goes out, nothing lands on what
     // went, and the log says what became of the press, step by step.
     void pressOutlivesItsOwner()
