@@ -295,6 +295,13 @@ private slots:
 
         QTemporaryDir other;
         std::unique_ptr<ControllerDouble> another;
+        // The next test finds a session and a controller that answer, whatever fails here.
+        const auto again = qScopeGuard([this, &controller] {
+            LogCapture::uninstall();
+            controller.clearScripts();
+            if (!bench->data->clientChannel.isConnected())
+                bench->connectAndLogin();
+        });
         QVERIFY(bench->endSession(false, other, another));
         const QStringList log = LogCapture::all();
         LogCapture::uninstall();
@@ -306,7 +313,6 @@ private slots:
         QVERIFY2(first.front().startsWith(QStringLiteral("Sent, but the connection")), qPrintable(first.front()));
         QCOMPARE(log.filter(QStringLiteral("ended: Azimuth Standby")).size(), 1);
         controller.clearScripts();
-        bench->data->clientChannel.disconnectFromHost();
         QVERIFY(bench->connectAndLogin());
         QVERIFY(bench->settle());
         QVERIFY(!landed);
