@@ -7,6 +7,7 @@
 #include "app/StatusModel.h"
 #include "connection/ClientChannel.h"
 #include "connection/ControllerWatch.h"
+#include "services/CallOutcome.h"
 #include "services/ClientServiceIdentity.h"
 #include "services/GetClientService.h"
 #include "services/StatusClientService.h"
@@ -517,7 +518,8 @@ private:
             cycle.faultHandled = false;
             cycle.note += QStringLiteral("statuses stalled while calls hung; ");
         }
-        if (service && (callsOut != 0 || lastCallCode != 8)) {
+        // A read sent and not answered in time.
+        if (service && (callsOut != 0 || lastCallCode != CallOutcome::ReadRanOutCode)) {
             cycle.faultHandled = false;
             cycle.note += QStringLiteral("the unanswered call did not end at its deadline (code %1); ")
                               .arg(lastCallCode.load());

@@ -3,6 +3,7 @@
 #include "connection/ClientChannel.h"
 
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -27,8 +28,6 @@ BackgroundCommands& BackgroundCommands::of(AppData& data, QObject* owner)
 // it. What later commands overtook of it is its ledger entry's.
 struct CommandSequences::Sequence
 {
-    enum class Became { NotSent, Answered, Unanswered };
-
     QString name;
     QString host;
     QList<CommandStep> steps;
@@ -40,31 +39,61 @@ struct CommandSequences::Sequence
     int next = 0;      // GUI thread
     bool over = false; // GUI thread
 
+    // The job of the step given last: whether its call went, when the session's end drops it.
+    std::weak_ptr<JobTicket> stepOut; // GUI thread
+
     mutable QMutex mutex;
-    QList<Became> became;
+    // What became of each step that ran, as its calls recorded it.
+    QList<std::optional<CallOutcome>> became;
+    // The steps whose end the log has said (overtaken, not sent at a stall, dropped).
+    QSet<int> said;
 
     // Off the GUI thread, inside the step's job: whether the steps go on.
     bool run(int index);
     void note(int index, const CallCancel& calls);
-    // "Answered: …. Not answered: …. Not sent: …." of its steps, for the log.
+    // True the first time the end of step `index` is to be said: each step's end is said once.
+    bool sayOnce(int index);
+    // "Answered: …. Refused: …. Not answered: …. Not sent: …." of its steps, for the log.
     QString outcome() const;
+    // What became of the step at `index`, as its report's line would carry it.
+    CallOutcome outcomeOf(int index) const;
 };
 
 void CommandSequences::Sequence::note(int index, const CallCancel& calls)
 {
     QMutexLocker lock(&mutex);
-    became[index] = !calls.hasSent()        ? Became::NotSent
-                    : calls.hasUnanswered() ? Became::Unanswered
-                                            : Became::Answered;
+    became[index] = calls.outcome();
+}
+
+bool CommandSequences::Sequence::sayOnce(int index)
+{
+    QMutexLocker lock(&mutex);
+    if (said.contains(index))
+        return false;
+    said.insert(index);
+    return true;
+}
+
+CallOutcome CommandSequences::Sequence::outcomeOf(int index) const
+{
+    QMutexLocker lock(&mutex);
+    return became.value(index).value_or(CallOutcome());
 }
 
 bool CommandSequences::Sequence::run(int index)
 {
     CallCancel* calls = CallCancel::current();
-    // Refused before it began: it waited behind a call that ran out under the mark.
-    const bool behindStall = calls->refusal().has_value();
+    // Refused as it began because it waited behind a call that ran out under the mark; a refusal
+    // of another kind says nothing of a stall.
+    const std::optional<Core::Status> refused = calls->refusal();
+    const bool behindStall = refused && CallOutcome::of(*refused).why() == CallOutcome::Why::Stalled;
+    if (behindStall && sayOnce(index))
+        ConnectionSession::sayNotAnswering(host, steps.at(index).name);
     bool goOn = steps.at(index).call();
     note(index, *calls);
+    // A later command changed first what the step changes: said once, with what overtook it.
+    if (const QString by = press->takeOvertaken(); !by.isEmpty() && sayOnce(index))
+        ConnectionSession::sayOvertaken(host, steps.at(index).name, by);
     if (!behindStall && !calls->ranOutUnderMark())
         return goOn;
     // A sequence into a stall ends here: the rest would each wait out the same silence. It is
@@ -72,7 +101,8 @@ bool CommandSequences::Sequence::run(int index)
     for (int rest = index + 1; goOn && rest < steps.size(); ++rest) {
         CallCancel unsent;
         unsent.refuse(ConnectionSession::notSentStalled());
-        ConnectionSession::sayNotAnswering(host, steps.at(rest).name);
+        if (sayOnce(rest))
+            ConnectionSession::sayNotAnswering(host, steps.at(rest).name);
         const CallCancel::Scope scope(&unsent);
         goOn = steps.at(rest).call();
         note(rest, unsent);
@@ -82,25 +112,16 @@ bool CommandSequences::Sequence::run(int index)
 
 QString CommandSequences::Sequence::outcome() const
 {
-    QStringList answered;
-    QStringList unanswered;
-    QStringList notSent;
+    QList<QPair<QString, CallOutcome>> named;
     const QString prefix = name + QStringLiteral(": ");
     QMutexLocker lock(&mutex);
     for (int index = 0; index < steps.size(); ++index) {
         QString step = steps.at(index).name;
         if (step.startsWith(prefix))
             step = step.mid(prefix.size());
-        switch (became.value(index, Became::NotSent)) {
-        case Became::Answered: answered << step; break;
-        case Became::Unanswered: unanswered << step; break;
-        case Became::NotSent: notSent << step; break;
-        }
+        named.append({step, became.value(index).value_or(CallOutcome())});
     }
-    return ConnectionSession::outcomeOf({{QStringLiteral("Answered: %1."), answered},
-                                         {QStringLiteral("Not answered: %1."), unanswered},
-                                         {QStringLiteral("Not sent: %1."), notSent}},
-                                        QLatin1Char(' '));
+    return CallOutcome::summary(named, QLatin1Char(' '));
 }
 
 CommandSequences::CommandSequences(AppData& data, QObject* session)
@@ -130,14 +151,23 @@ void CommandSequences::give(const std::shared_ptr<Sequence>& sequence)
     // Given from the landing of the step before, so a step is always one of the session the
     // first was given in: that session's end drops the step out before it lands, and the rest.
     const QPointer<CommandSequences> self(this);
-    start(
-        &TaskRunner::startCommand, sequence->steps.at(index).name, [sequence, index] { return sequence->run(index); },
+    // Unnamed: the sequence says each step's end itself, once (`dropped`).
+    sequence->stepOut = start(
+        &TaskRunner::startCommand, QString(), [sequence, index] { return sequence->run(index); },
         [this, sequence](bool goOn) { landed(sequence, goOn); },
         [self, sequence] {
             if (self)
                 self->dropped(sequence);
         },
         Detail::NoUnlanded(), JobSetup{sequence->press, {}});
+}
+
+bool CommandSequences::busy() const
+{
+    return std::any_of(out.cbegin(), out.cend(), [](const std::weak_ptr<Sequence>& kept) {
+        const std::shared_ptr<Sequence> held = kept.lock();
+        return held && !held->over;
+    });
 }
 
 void CommandSequences::landed(const std::shared_ptr<Sequence>& sequence, bool goOn)
@@ -162,9 +192,14 @@ void CommandSequences::dropped(const std::shared_ptr<Sequence>& sequence)
         return;
     sequence->over = true;
     sequence->press->over = true;
-    // The session named the step out; those after it were never given.
-    for (int index = sequence->next; index < sequence->steps.size(); ++index)
-        ConnectionSession::sayDropped(sequence->host, sequence->steps.at(index).name, false);
+    // The step out, and those after it never given; one said already (overtaken, not sent at a
+    // stall) is not said again.
+    const std::shared_ptr<JobTicket> out = sequence->stepOut.lock();
+    for (int index = sequence->next - 1; index < sequence->steps.size(); ++index) {
+        if (index >= 0 && sequence->sayOnce(index))
+            ConnectionSession::sayDropped(sequence->host, sequence->steps.at(index).name,
+                                          index == sequence->next - 1 && out && out->calls().hasSent());
+    }
     giveBack(*sequence, sequence->dropped);
 }
 
@@ -180,14 +215,6 @@ bool CommandSequences::giveBack(const Sequence& sequence, const std::function<vo
     return true;
 }
 
-bool CommandSequences::hasStepsToGo() const
-{
-    return std::any_of(out.cbegin(), out.cend(), [](const std::weak_ptr<Sequence>& kept) {
-        const std::shared_ptr<Sequence> held = kept.lock();
-        return held && !held->over;
-    });
-}
-
 bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps, std::function<void()> finished,
                                    QWidget* control, std::function<void()> dropped)
 {
@@ -196,7 +223,7 @@ bool BackgroundCommands::sendSteps(const QString& name, QList<CommandStep> steps
     auto sequence = std::make_shared<CommandSequences::Sequence>();
     sequence->name = name;
     sequence->host = data.clientChannel.host();
-    sequence->became = QList<CommandSequences::Sequence::Became>(steps.size());
+    sequence->became = QList<std::optional<CallOutcome>>(steps.size());
     sequence->steps = std::move(steps);
     sequence->finished = std::move(finished);
     sequence->dropped = std::move(dropped);

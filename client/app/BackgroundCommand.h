@@ -161,8 +161,9 @@ public:
 
     struct Sequence;
     void give(const std::shared_ptr<Sequence>& sequence);
-    // A sequence of the session has a step out or still to give.
-    bool hasStepsToGo() const;
+    // A sequence of the session has a step out or still to give: its press or Apply is not over.
+    // GUI thread.
+    bool busy() const;
 
 private:
     CommandSequences(AppData& data, QObject* session);

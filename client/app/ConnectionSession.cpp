@@ -82,12 +82,12 @@ bool ConnectionSession::isBehindStall(const JobTicket& job) const
 
 Core::Status ConnectionSession::notSentStalled()
 {
-    return Core::Status(8, tr("Not sent: the controller is not answering."));
+    return CallOutcome::stalled();
 }
 
 Core::Status ConnectionSession::notSentOvertaken(const QString& by)
 {
-    return Core::Status(8, tr("Not sent: overtaken by %1.").arg(by));
+    return CallOutcome::overtaken(by);
 }
 
 void ConnectionSession::end()
@@ -168,15 +168,6 @@ void ConnectionSession::sayNotAnswering(const QString& host, const QString& name
 {
     qCWarning(lcConnection).noquote().nospace()
         << "Not sent, the controller at " << host << " was not answering: " << name;
-}
-
-QString ConnectionSession::outcomeOf(const QList<OutcomeGroup>& groups, QChar between)
-{
-    QStringList said;
-    for (const OutcomeGroup& group : groups)
-        if (!group.names.isEmpty())
-            said << group.pattern.arg(group.names.join(QStringLiteral(", ")));
-    return said.join(between);
 }
 
 void ConnectionSession::sayOutcome(const QString& host, const QString& name, const QString& outcome)

@@ -123,7 +123,8 @@ public:
     void stalledAt(quint64 place);
     // The job waited behind a call that ran out under the mark; from the command line.
     bool isBehindStall(const JobTicket& job) const;
-    // What a call the command road ended unsent returns.
+    // What a call the command road ended unsent returns (CallCancel::refuse): its outcome is
+    // not sent, stalled or overtaken by `by`.
     static Core::Status notSentStalled();
     static Core::Status notSentOvertaken(const QString& by);
 
@@ -153,14 +154,6 @@ public:
     // What became of work whose owner went before its answer was shown (a press of a page that
     // closed, an Apply's report shown alone): `outcome`, as its report would say it.
     static void sayOutcome(const QString& host, const QString& name, const QString& outcome);
-    // An outcome as the reports and the log say it: for each group that names any, its
-    // `pattern` ("Stored: %1.") with the names, the groups joined by `between`.
-    struct OutcomeGroup
-    {
-        QString pattern;
-        QStringList names;
-    };
-    static QString outcomeOf(const QList<OutcomeGroup>& groups, QChar between);
 
 private:
     ClientChannel& channel;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/CallOutcome.h"
+
 #include "Zelvorin/Core/Status.h"
 #include "common.pb.h"
 
@@ -32,7 +34,7 @@ struct ListRead
     // ended with an error of its own in a reply is its answer, with the items before it.
     void took(const Core::Status& read)
     {
-        if (read == ErrorGrpc && !status)
+        if (CallOutcome::isTransport(read) && !status)
             status = read;
     }
 };

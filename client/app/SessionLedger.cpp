@@ -3,6 +3,7 @@
 #include "app/ConnectionSession.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Zelvorin {
 
@@ -16,6 +17,18 @@ bool meets(const QList<QByteArray>& some, const QList<QByteArray>& others)
 }
 
 } // namespace
+
+QString SessionLedger::Press::takeOvertaken()
+{
+    const QMutexLocker lock(&mutex);
+    return std::exchange(refusedBy, QString());
+}
+
+void SessionLedger::Press::overtakenBy(const QString& by)
+{
+    const QMutexLocker lock(&mutex);
+    refusedBy = by;
+}
 
 std::shared_ptr<SessionLedger::Press> SessionLedger::press(const QString& name)
 {
@@ -73,11 +86,9 @@ std::optional<Core::Status> SessionLedger::giving(const JobTicket& job, const Ca
                 if (by == job.press->overtaken.cend())
                     continue;
                 const QString later = by.value();
-                const bool first = !job.press->said.contains(job.name);
-                job.press->said.insert(job.name);
                 lock.unlock();
-                if (first)
-                    ConnectionSession::sayOvertaken(job.host, job.name, later);
+                // The step ends here; the sequence says so once.
+                job.press->overtakenBy(later);
                 const Core::Status refused = ConnectionSession::notSentOvertaken(later);
                 const_cast<JobTicket&>(job).calls().refuse(refused);
                 return refused;

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -36,7 +35,14 @@ public:
         std::atomic<bool> over{false};
         // Under the ledger's lock: what later commands changed first, and by whom.
         QHash<QByteArray, QString> overtaken;
-        QSet<QString> said;
+
+        // What overtook the step's call refused last (empty: none), taken once by the step.
+        QString takeOvertaken();
+        void overtakenBy(const QString& by);
+
+    private:
+        QMutex mutex;
+        QString refusedBy;
     };
 
     // The next place in the order of what the operator gives; any thread.

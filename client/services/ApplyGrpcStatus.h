@@ -7,16 +7,9 @@
 namespace Zelvorin {
 
 // Lays a call's transport outcome over the server's answer in `result`: PERMISSION_DENIED
-// becomes code 9, any other failure code 8; OK leaves the answer standing. Code 8 keeps gRPC's
-// message, but where gRPC's words would not tell the operator what happened: a call that ran out
-// its time says "The controller is not answering", and one the link ended says "The connection
-// to the controller was lost", gRPC's text after it.
-void applyGrpcStatus(grpc::Status status, Core::Status& result);
-
-// What a call returns that was sent and got no answer in time (its deadline, or the controller
-// was found not answering while it was out): the controller may have carried it out.
-bool ranOut(const Core::Status& status);
-// What a call returns that the link ended (or that could not reach the controller).
-bool linkLost(const Core::Status& status);
+// becomes code 9, one that got no answer or never went the code of its outcome (CallOutcome),
+// any other failure code 8 with gRPC's text; OK leaves the answer standing. `read`: the call
+// reads and changes nothing; `sent`: it went out before anything ended it.
+void applyGrpcStatus(grpc::Status status, Core::Status& result, bool read = false, bool sent = true);
 
 } // namespace Zelvorin

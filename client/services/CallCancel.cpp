@@ -54,10 +54,12 @@ CallGate* CallCancel::gate() const
     return callGate;
 }
 
-bool CallCancel::hasUnanswered() const
+CallOutcome CallCancel::outcome() const
 {
     QMutexLocker lock(&mutex);
-    return unanswered;
+    if (calls)
+        return *calls;
+    return refused ? CallOutcome::of(*refused) : CallOutcome();
 }
 
 bool CallCancel::ranOutUnderMark() const
@@ -89,19 +91,21 @@ CallCancel::Guard::Guard(CallCancel* cancel, grpc::ClientContext* call)
         return;
     QMutexLocker lock(&cancel->mutex);
     cancel->context = call;
-    if (cancel->cancelled)
+    if (cancel->cancelled) {
         call->TryCancel();
-    else
+        went = false;
+    } else {
         cancel->sent = true;
+    }
 }
 
-void CallCancel::Guard::ended(bool answered, bool underMark) const
+void CallCancel::Guard::ended(const Core::Status& result, bool underMark) const
 {
     if (!cancel)
         return;
     QMutexLocker lock(&cancel->mutex);
-    if (!answered && cancel->sent)
-        cancel->unanswered = true;
+    const CallOutcome outcome = CallOutcome::of(result);
+    cancel->calls = cancel->calls ? CallOutcome::worst(*cancel->calls, outcome) : outcome;
     if (underMark)
         cancel->underMark = true;
 }

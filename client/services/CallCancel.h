@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/CallOutcome.h"
+
 #include "Zelvorin/Core/Status.h"
 
 #include <QMutex>
@@ -42,9 +44,10 @@ public:
     // The gate every call made under it passes; none by default. Set before the work runs.
     void setGate(CallGate* gate);
     CallGate* gate() const;
-    // A call watched by it went out and came back without the controller's answer (it ran out,
-    // was cut, lost its transport): the controller may have carried it out.
-    bool hasUnanswered() const;
+    // What became of the calls made under it, as one (CallOutcome::worst): one sent and not
+    // answered (it ran out, was cut, lost its transport) may have been carried out. Not sent,
+    // with the refusal's reason, when none went.
+    CallOutcome outcome() const;
     // A call watched by it ran out under the mark of the controller as not answering (the mark
     // ended it, or it was sent while marked and its silence limit passed).
     bool ranOutUnderMark() const;
@@ -73,19 +76,21 @@ public:
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
-        // How the call ended: answered by the controller (a refusal included) or not, and
-        // whether it ran out under the mark.
-        void ended(bool answered, bool underMark) const;
+        // The call went out: no cancel came before it.
+        bool sent() const { return went; }
+        // How the call ended (what it returns says it) and whether it ran out under the mark.
+        void ended(const Core::Status& result, bool underMark) const;
 
     private:
         CallCancel* cancel;
+        bool went = true;
     };
 
 private:
     mutable QMutex mutex;
     bool cancelled = false;
     bool sent = false;
-    bool unanswered = false;
+    std::optional<CallOutcome> calls;
     bool underMark = false;
     std::optional<Core::Status> refused;
     CallGate* callGate = nullptr;

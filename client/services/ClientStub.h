@@ -6,6 +6,7 @@
 #include "services/CallCancel.h"
 #include "services/CallKeys.h"
 #include "services/ApplyGrpcStatus.h"
+#include "services/CallOutcome.h"
 
 #include "Zelvorin/Core/Status.h"
 #include "common.pb.h"
@@ -75,6 +76,11 @@ struct IgnoreReply
 // Whether the controller answered the call, with a refusal or a reply; a call that ran out its
 // time, was cancelled or lost its transport learnt nothing of it.
 bool isAnswer(const grpc::Status& status);
+
+// A call that reads and changes nothing: every method of `service` that takes `request` and
+// answers `reply` is named Get….
+bool isRead(const char* service, const google::protobuf::Descriptor* request,
+            const google::protobuf::Descriptor* reply);
 
 // Tells the watch what a finished call learnt of the controller as a whole.
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status);
@@ -160,9 +166,9 @@ public:
     }
 
     // The unary call rule: code 1 and nothing sent without a stub; otherwise the server's
-    // answer, overridden by a transport failure (an unanswered call ends at the deadline as
-    // code 8, "The controller is not answering", one the link ended as code 8, "The connection
-    // to the controller was lost", both told apart by `ranOut` and `linkLost`); `onReply` sees
+    // answer, overridden by a transport failure (an unanswered call ends at the deadline, "The
+    // controller is not answering", one the link ended says "The connection to the controller
+    // was lost", each with the code of its outcome, CallOutcome, a read's its own); `onReply` sees
     // the reply only when the call got through, whatever the server answered. A call out when
     // the controller is found not answering ends at once so; one made while it is taken so still
     // goes out, with the silence limit as its deadline, and its answer lifts the mark. Every call
@@ -230,11 +236,9 @@ public:
             return result;
         if (const std::optional<Core::Status> refused = refusal(cancel ? cancel : CallCancel::current()))
             return *refused;
+        if (watch->isEnded())
+            return CallOutcome::ended();
         result = initial;
-        if (watch->isEnded()) {
-            applyGrpcStatus(connectionEndedStatus(), result);
-            return result;
-        }
         grpc::ClientContext context;
         // No total deadline: a list or a file keeps coming as long as it takes; only silence ends it.
         const CallCancel::Guard cancelled(cancel ? cancel : CallCancel::current(), &context);
@@ -255,14 +259,15 @@ public:
             }
         }
         grpc::Status status = reader->Finish();
-        cancelled.ended(Detail::isAnswer(status), flight.ranOutUnderMark(status.error_code()));
+        const bool underMark = flight.ranOutUnderMark(status.error_code());
         status = Detail::cutStatus(flight.cut(), status);
         Detail::reportOutcome(*watch, status);
         if (idle.expired() && !stoppedEarly && !status.ok())
-            return Detail::idleFailure(idle.limit());
+            result = Detail::idleFailure(idle.limit());
         // Our own cancel after the stop condition is not a failure.
-        if (!(stoppedEarly && status.error_code() == grpc::StatusCode::CANCELLED))
-            applyGrpcStatus(status, result);
+        else if (!(stoppedEarly && status.error_code() == grpc::StatusCode::CANCELLED))
+            applyGrpcStatus(status, result, true, cancelled.sent());
+        cancelled.ended(result, underMark);
         return result;
     }
 
@@ -327,11 +332,8 @@ private:
                 return *refused;
         }
         const GateEnd gateEnd{gate, keys};
-        if (watch->isEnded()) {
-            result = Core::Status(0);
-            applyGrpcStatus(connectionEndedStatus(), result);
-            return result;
-        }
+        if (watch->isEnded())
+            return CallOutcome::ended();
         grpc::ClientContext context;
         if (metadata) {
             for (const auto& [key, value] : *metadata)
@@ -345,7 +347,7 @@ private:
         const Clock::Time sentAt = watch->now();
         Reply reply;
         grpc::Status status = ((*current).*method)(&context, request, &reply);
-        cancelled.ended(Detail::isAnswer(status), gated && flight.ranOutUnderMark(status.error_code()));
+        const bool underMark = gated && flight.ranOutUnderMark(status.error_code());
         status = Detail::cutStatus(flight.cut(), status);
         // An answered call, a refusal too, went over the link and back: a round trip.
         if (Detail::isAnswer(status))
@@ -356,7 +358,11 @@ private:
         else
             watch->lifeSign();
         result = Detail::replyStatus(reply);
-        applyGrpcStatus(status, result);
+        // A read that got no answer changed nothing: its outcome says so.
+        static const bool read =
+            Detail::isRead(GrpcService::service_full_name(), Request::descriptor(), Reply::descriptor());
+        applyGrpcStatus(status, result, read, cancelled.sent());
+        cancelled.ended(result, underMark);
         if (status.ok())
             onReply(reply);
         return result;

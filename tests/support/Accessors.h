@@ -70,7 +70,7 @@ void checkGetFailed(ServiceUnderTest<Service>& subject, const Accessor<Service>&
     subject.controller->script(subject.path(pair.getMethod), failed);
     QVariant read = before;
     const Core::Status result = pair.get(*subject, read);
-    QCOMPARE(result.code(), code);
+    QCOMPARE(transportCode(result), code);
     QCOMPARE(result.message(), message);
     QCOMPARE(read, before);
 }

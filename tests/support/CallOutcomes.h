@@ -5,6 +5,8 @@
 #include "ClientServiceFixture.h"
 #include "ValueComparison.h"
 
+#include "services/CallOutcome.h"
+
 #include <QStringList>
 // QSignalSpy's lists instantiated before the rows' QVariantList defaults: without them GCC 12 stops
 // with an internal error on some tests' include order.
@@ -216,7 +218,9 @@ OutcomeResult expectedOutcome(const OutcomeCase<Service>& entry, Outcome outcome
             return {entry.code, entry.message, entry.after};
         return {refusal.code, refusal.description, entry.afterRefusal.value_or(entry.after)};
     case Outcome::Unavailable:
-        return {8, QStringLiteral("The connection to the controller was lost (controller away)"), failed};
+        // Sent and cut: a read's own code, as a read that got no answer changed nothing.
+        return {entry.method.rfind("Get", 0) == 0 ? CallOutcome::ReadLinkLostCode : CallOutcome::LinkLostCode,
+                QStringLiteral("The connection to the controller was lost (controller away)"), failed};
     case Outcome::Denied:
         return {9, QStringLiteral("Permission Denied!"), failed};
     case Outcome::Invalid:

@@ -3,6 +3,7 @@
 // What the tests of one client service stand on: the controller double with a logged-in
 // channel and a completion-queue thread, and the service registered afresh for each row.
 
+#include "TransportCode.h"
 #include "connection/AsyncClientThread.h"
 #include "service/ServiceManager.h"
 

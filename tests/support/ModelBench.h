@@ -5,6 +5,7 @@
 // registered beside it, so the models load and follow the controller as in the program.
 
 #include "app/AppData.h"
+#include "app/BackgroundCommand.h"
 #include "services/AuthClientService.h"
 
 #include "ControllerDouble.h"
@@ -137,15 +138,19 @@ public:
         return settle() && open;
     }
 
-    // Waits until no load runs and what the finished ones posted has been applied, also loads
-    // that a landing started.
+    // Waits until no load runs, no sequence of the session has a step to go (the landing that
+    // gives a press's next step may not be posted yet while the pool is empty) and what the
+    // finished ones posted has been applied, also loads that a landing started.
     bool settle()
     {
+        const auto idle = [this] {
+            return data->tasks.waitForDone(0) && !CommandSequences::of(*data).busy();
+        };
         for (int round = 0; round < 100; ++round) {
-            if (!QTest::qWaitFor([this] { return data->tasks.waitForDone(0); }, int(Timeout.count())))
+            if (!QTest::qWaitFor(idle, int(Timeout.count())))
                 return false;
             QCoreApplication::processEvents();
-            if (data->tasks.waitForDone(0)) {
+            if (idle()) {
                 // And what the landing itself posted: layouts, resizes.
                 QCoreApplication::processEvents();
                 return true;

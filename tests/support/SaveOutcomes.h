@@ -52,7 +52,8 @@ inline QString escapedLine(SaveOutcome outcome, const QString& label, int code, 
     case SaveOutcome::Denied:
         return QStringLiteral("%1 Permission Denied!").arg(label).toHtmlEscaped();
     case SaveOutcome::Unavailable:
-        return QStringLiteral("%1 The connection to the controller was lost (controller away)")
+        return QStringLiteral("%1 The connection to the controller was lost (controller away). Sent, not answered: "
+                              "the controller may have carried it out.")
             .arg(label)
             .toHtmlEscaped();
     case SaveOutcome::Success:

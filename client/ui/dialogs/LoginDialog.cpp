@@ -5,6 +5,7 @@
 #include "app/AppData.h"
 #include "app/BackgroundJobs.h"
 #include "services/AuthClientService.h"
+#include "services/CallOutcome.h"
 
 #include "common.pb.h"
 
@@ -40,7 +41,7 @@ QPalette errorPalette(QPalette palette)
 // refusal comes with its own code or description.
 bool isTransportFailure(const Core::Status& status)
 {
-    return status == ErrorGrpc
+    return CallOutcome::isTransport(status)
            || (status == ErrorPermissionDenied && status.message() == QLatin1String("Permission Denied!"));
 }
 

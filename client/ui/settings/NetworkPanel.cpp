@@ -1,5 +1,6 @@
 #include "ui/settings/NetworkPanel.h"
 
+#include "services/CallOutcome.h"
 #include "services/SystemClientService.h"
 #include "ui/widgets/ErrorReport.h"
 #include "ui/widgets/ModalLoop.h"
@@ -178,7 +179,7 @@ void NetworkPanel::onApply()
         jobs << [system, refused, skipped, id = network.id, address = typed(network.address),
                  netmask = typed(network.netmask), gateway = typed(network.gateway)] {
             if (*refused)
-                return Core::Status(10, skipped);
+                return CallOutcome::notSent(skipped);
             const Core::Status result = system->setNetworkConfig(id, address, netmask, gateway);
             *refused = result.code() != 0;
             return result;
@@ -187,7 +188,7 @@ void NetworkPanel::onApply()
     // Not applied, the addresses the controller took are not in use: they go again.
     steps << ApplyRun::Step{tr("Failed to apply network changes - "), sentFields, {}, true, tr("Network Changes")};
     jobs << [system, refused, skipped] {
-        return *refused ? Core::Status(10, skipped) : system->applyNetworkChanges();
+        return *refused ? CallOutcome::notSent(skipped) : system->applyNetworkChanges();
     };
     settings->applySteps(std::move(steps), std::move(jobs));
 }

@@ -24,8 +24,8 @@ struct ApplyRun::Relay
     {
         // Set as the setter's job begins: until its answer is in, it may have gone out.
         bool begun = false;
+        // What it returned, its outcome in its code (CallOutcome).
         std::optional<Core::Status> status;
-        bool unanswered = false;
     };
     QMutex mutex;
     QList<Answer> results;
@@ -93,10 +93,8 @@ void ApplyRun::send(QWidget* control, QList<Job> jobs, Settle settleWith, Report
                                        shared->results[index].begun = true;
                                    }
                                    const Core::Status result = job ? job() : Core::Status();
-                                   const CallCancel* calls = CallCancel::current();
                                    QMutexLocker lock(&shared->mutex);
                                    shared->results[index].status = result;
-                                   shared->results[index].unanswered = calls && calls->hasUnanswered();
                                    return true;
                                }};
     }
@@ -120,18 +118,11 @@ QList<Core::Status> ApplyRun::answers() const
         if (answer.status)
             results << *answer.status;
         else if (answer.begun)
-            results << Core::Status(8, tr("Not answered before the connection went."));
+            results << CallOutcome::cut(false);
         else
-            results << Core::Status(8, tr("Not sent: the connection to the controller ended."));
+            results << CallOutcome::ended();
     }
     return results;
-}
-
-bool ApplyRun::unanswered(int index) const
-{
-    QMutexLocker lock(&relay->mutex);
-    const Relay::Answer answer = relay->results.value(index);
-    return answer.status ? answer.unanswered : answer.begun;
 }
 
 void ApplyRun::answer(Settle settleWith, Reported reportedWith)
@@ -231,27 +222,13 @@ bool ApplyRun::fill(ErrorDialog& dialog, const QList<Core::Status>& results) con
 
 QString ApplyRun::outcome(const QList<Core::Status>& results) const
 {
-    QStringList stored;
-    QStringList notStored;
-    QStringList notAnswered;
+    QList<QPair<QString, CallOutcome>> named;
     int next = 0;
     for (const Step& step : steps) {
-        const QString name = nameOf(step);
-        const int index = step.sent ? next++ : -1;
-        const bool taken = step.sent && results.value(index, Core::Status(1)).code() == 0;
-        if (name.isEmpty())
-            continue;
-        if (taken)
-            stored << name;
-        // Sent and never answered: the controller may hold it.
-        else if (step.sent && unanswered(index))
-            notAnswered << name;
-        else
-            notStored << name;
+        // One the form did not send (its value unread) is not sent.
+        named.append({nameOf(step), step.sent ? CallOutcome::of(results.value(next++, Core::Status(1))) : CallOutcome()});
     }
-    return ConnectionSession::outcomeOf(
-        {{tr("Stored: %1."), stored}, {tr("Not stored: %1."), notStored}, {tr("Not answered: %1."), notAnswered}},
-        QLatin1Char('\n'));
+    return CallOutcome::summary(named, QLatin1Char('\n'));
 }
 
 // The page went (with its connection, or closed): the report is what the operator must still

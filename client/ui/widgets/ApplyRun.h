@@ -21,8 +21,8 @@ class ErrorDialog;
 
 // One Apply of a settings form: its setters go out in order on the command road, one job each, so
 // a command given meanwhile waits for the setter out only; once they are answered the operator is
-// told which were stored, which not (refused or never sent) and which were sent and not answered
-// (the controller may hold them). It lives beside the form, not in it: when the page goes
+// told which were answered (stored), refused, sent and not answered (the controller may hold
+// them) or not sent, in the words of their outcomes (CallOutcome). It lives beside the form, not in it: when the page goes
 // while the setters are out or while the report is open (the connection went and the settings
 // window with it), the report is said in the log and shown on its own and not modal, after the
 // next login when the connection went, so it stands over no server selection or Login. It ends
@@ -67,15 +67,13 @@ private:
     void landed(const QList<Core::Status>& results);
     // What every setter answered so far; one not answered as not stored.
     QList<Core::Status> answers() const;
-    // The setter at `index` (of those sent) went out and came back unanswered.
-    bool unanswered(int index) const;
     void ended();
     void report(const QList<Core::Status>& results);
     // The report, once no question waits for the operator.
     void showReport(const QList<Core::Status>& results);
     // The report's lines into `dialog`; true when there is anything to show.
     bool fill(ErrorDialog& dialog, const QList<Core::Status>& results) const;
-    // "Stored: ….", "Not stored: …." and "Not answered: …." lines.
+    // "Answered: ….", "Refused: …", "Not answered: …." and "Not sent: …." lines.
     QString outcome(const QList<Core::Status>& results) const;
     // The report on its own, for a page that went.
     void showAlone(const QList<Core::Status>& results);

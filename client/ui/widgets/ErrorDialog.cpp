@@ -2,6 +2,7 @@
 
 #include "app/ConnectionSession.h"
 #include "ui/widgets/ErrorReport.h"
+#include "services/CallOutcome.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,21 +106,24 @@ void ErrorDialog::setMessage(const QString& text)
 
 void ErrorDialog::addStatus(const QString& label, const Zelvorin::Core::Status& status)
 {
-    if (status != 0 && !status.message().isEmpty()) {
-        lines << QStringLiteral("%1 %2").arg(label, CallWords::of(status));
-        if (CallWords::outcomeOf(status) == CallWords::Outcome::NotAnswered)
-            ++unanswered;
-    } else if (status == kPermissionDenied) {
+    if (status != 0 && !status.message().isEmpty())
+        lines << QStringLiteral("%1 %2").arg(label, CallOutcome::line(status));
+    else if (status == kPermissionDenied)
         lines << tr("%1 Permission Denied!").arg(label);
-    } else if (status) {
+    else if (status)
         lines << tr("%1 Unknown Error (%2)").arg(label, QString::number(status.code()));
-    }
+    else
+        return;
+    outcomes << CallOutcome::of(status);
 }
 
 void ErrorDialog::addError(const QString& text)
 {
-    if (!text.isEmpty())
-        lines << text;
+    if (text.isEmpty())
+        return;
+    lines << text;
+    // A failure that is no call's (a service not found, a value not read): the action failed.
+    outcomes << CallOutcome::of(Core::Status(1));
 }
 
 bool ErrorDialog::hasErrors() const
@@ -147,10 +151,8 @@ void ErrorDialog::setController(const QString& name)
 
 void ErrorDialog::fillLines()
 {
-    // Sent and not answered is not a failure: a report of nothing else does not say it failed.
-    messageLabel->setText(!lines.isEmpty() && unanswered == lines.size() && !heading.isEmpty()
-                              ? CallWords::notAnsweredHeading()
-                              : heading);
+    // Only a refusal is a failure: a report of no refusal says what reached the controller.
+    messageLabel->setText(heading.isEmpty() ? heading : CallOutcome::heading(outcomes, heading));
     // Messages come from the controller: show them as text, never as markup.
     QStringList escaped;
     for (const QString& line : lines)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/CallOutcome.h"
+
 #include "Zelvorin/Core/Status.h"
 
 #include <QDialog>
@@ -51,8 +53,8 @@ private:
 
     AppData& data;
     QStringList lines;
-    // How many of the lines are calls that were sent and not answered in time.
-    int unanswered = 0;
+    // What became of the call of each line.
+    QList<CallOutcome> outcomes;
     QString heading;
     QString controllerName;
     QLabel* controllerLabel;

@@ -2,7 +2,6 @@
 
 #include "ui/widgets/ErrorDialog.h"
 #include "ui/widgets/ModalLoop.h"
-#include "services/ApplyGrpcStatus.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -69,33 +68,6 @@ void placeBesideOthers(ErrorDialog* report)
 }
 
 } // namespace
-
-CallWords::Outcome CallWords::outcomeOf(const Core::Status& status)
-{
-    if (!status)
-        return Outcome::CarriedOut;
-    if (ranOut(status))
-        return Outcome::NotAnswered;
-    if (linkLost(status))
-        return Outcome::LinkLost;
-    return Outcome::Refused;
-}
-
-QString CallWords::of(const Core::Status& status)
-{
-    return outcomeOf(status) == Outcome::NotAnswered ? notAnswered() : status.message();
-}
-
-QString CallWords::notAnswered()
-{
-    return ErrorReport::tr("Sent, not answered in time: the controller may have carried it out.");
-}
-
-QString CallWords::notAnsweredHeading()
-{
-    return ErrorReport::tr("Sent, but not answered in time. The controller may have carried out the following; "
-                           "the views show what it reports: <br>");
-}
 
 ErrorReport::ErrorReport(AppData& data, QWidget* parent, const QString& heading)
     : dialog(new ErrorDialog(data, parent))

@@ -17,29 +17,6 @@ namespace Zelvorin {
 class AppData;
 class ErrorDialog;
 
-// The words every report gives a call that got no answer, written here only. A call that ran out
-// (its deadline, or the controller was found not answering while it was out) was sent, and the
-// controller may have carried it out: it is told so, not as a failure, and the views show what
-// the controller then reports. A call the link ended says so in words, gRPC's text after them.
-namespace CallWords {
-
-enum class Outcome {
-    CarriedOut,  // code 0
-    Refused,     // the controller's answer, or any other failure
-    NotAnswered, // sent, no answer in time: the controller may hold it
-    LinkLost,    // the link ended it; it may or may not have reached the controller
-};
-Outcome outcomeOf(const Core::Status& status);
-
-// What a report's line says after its label: the status's message, or for one that ran out
-// notAnswered().
-QString of(const Core::Status& status);
-QString notAnswered();
-// The heading of a report whose every line ran out, in place of the caller's "Failed to …".
-QString notAnsweredHeading();
-
-} // namespace CallWords
-
 // The failures of one operator action's controller calls, shown together once: every panel,
 // dialog and window that writes to the controller reports through this.
 //

@@ -82,7 +82,7 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         const Core::Status refused = designates->createDesignate(created);
-        QCOMPARE(refused.code(), 8);
+        QCOMPARE(refused.code(), int(CallOutcome::RanOutCode));
         QCOMPARE(refused.message(), QStringLiteral("The controller is not answering"));
         QVERIFY2(waited.elapsed() < 9000, qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(bench->controller->calls(StallCreate).size(), std::size_t(1));
@@ -123,7 +123,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNotAnswering(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         caller.join();
-        QCOMPARE(result.code(), 8);
+        QCOMPARE(result.code(), int(CallOutcome::RanOutCode));
         QCOMPARE(result.message(), QStringLiteral("The controller is not answering"));
         // Answering again, calls go through as before.
         bench->controller->setStalled(false);

@@ -1,3 +1,5 @@
+#include "TransportCode.h"
+#include "services/CallOutcome.h"
 #include "connection/ClientChannel.h"
 #include "connection/ControllerWatch.h"
 #include "connection/LivenessCheck.h"
@@ -190,7 +192,7 @@ void TestClientChannel::rootCertificates()
     const Core::Status login = session.auth->login(QStringLiteral("admin"), QStringLiteral("secret"));
     // Without ca.crt there is no channel at all, never one that trusts the public authorities:
     // nothing is sent, and the reason says where the file is looked for.
-    QCOMPARE(login.code(), reachesReady ? 0 : certificate == "none" ? 1 : 8);
+    QCOMPARE(Zelvorin::Testing::transportCode(login), reachesReady ? 0 : certificate == "none" ? 1 : 8);
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to read CA cert")), certificate == "none" ? 1 : 0);
     if (certificate == "none") {
         const QString expected = QStringLiteral("No connection: the authority file ca.crt is missing or unreadable. "
@@ -670,8 +672,8 @@ void TestClientChannel::oldConnectionTellsTheNewOneNothing()
     }).join();
     channel->connectToHost(QString::fromStdString(session.controller->target()));
     operatorSide.join();
-    QCOMPARE(command.code(), 8);
-    QCOMPARE(command.message(), QStringLiteral("The connection to the controller was closed"));
+    QCOMPARE(command.code(), int(CallOutcome::ReadCutCode));
+    QCOMPARE(command.message(), QStringLiteral("Not answered before the connection went."));
     QVERIFY(old->isEnded());
     QVERIFY(channel->watch() != old);
     QCOMPARE(channel->watch()->limits().unaryDeadline, old->limits().unaryDeadline);

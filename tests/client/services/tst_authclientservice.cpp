@@ -309,7 +309,7 @@ void TestAuthClientService::login()
         controller->script(LoginPath, call);
 
     const Core::Status result = auth->login(username, password);
-    QCOMPARE(result.code(), code);
+    QCOMPARE(transportCode(result), code);
     QCOMPARE(result.message(), message);
     const Norvex::Auth::AccessToken token = auth->accessToken();
     QCOMPARE(QString::fromStdString(token.username()), tokenUser);
@@ -362,7 +362,7 @@ void TestAuthClientService::tokenEndsWithTheLogin()
         CallScript call;
         call.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone");
         controller->script(Service + "Logout", call);
-        QCOMPARE(auth->logout().code(), 8);
+        QCOMPARE(transportCode(auth->logout()), 8);
     } else if (ending == "logout") {
         QCOMPARE(auth->logout().code(), 0);
     } else {
@@ -420,7 +420,7 @@ void TestAuthClientService::aGrantIsKeptOnlyOnItsOwnConnection()
     controller->script(Service + "Logout", silent);
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(auth->logoutGranted(late).code(), 8);
+    QCOMPARE(transportCode(auth->logoutGranted(late)), 8);
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -456,7 +456,7 @@ void TestAuthClientService::getUserAccounts()
     QList<UserAccount> accounts{account("stale")};
     for (int round = 0; round < 2; ++round) {
         const Core::Status result = auth->getUserAccounts(accounts);
-        QCOMPARE(result.code(), code);
+        QCOMPARE(transportCode(result), code);
         QCOMPARE(result.message().isEmpty(), code == 0);
         QStringList names;
         for (const UserAccount& item : accounts)
@@ -623,7 +623,7 @@ void TestAuthClientService::loginThatRanOutLeavesNoMark()
     connectToController();
     QCOMPARE(channel->limits().unaryDeadline, 2500ms);
     const Core::Status ranOut = auth->login("admin", "secret");
-    QCOMPARE(ranOut.code(), 8);
+    QCOMPARE(ranOut.code(), int(CallOutcome::RanOutCode));
     QCOMPARE(ranOut.message(), QStringLiteral("The controller is not answering"));
     QVERIFY(auth->accessToken().token().empty());
     QCOMPARE(auth->login("admin", "secret").code(), 0);

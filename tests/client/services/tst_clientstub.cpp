@@ -1,3 +1,5 @@
+#include "TransportCode.h"
+#include "services/CallOutcome.h"
 #include "services/ClientReaders.h"
 #include "services/ClientStub.h"
 #include "connection/AsyncClientThread.h"
@@ -167,7 +169,7 @@ void TestClientStub::unaryCallRule()
         result = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
                            [&](const Norvex::Status::GetUdpPortReply& reply) { port = reply.port(); });
     }
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(Zelvorin::Testing::transportCode(result), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(port, written ? (setter ? 555 : 4242) : -1);
     QCOMPARE(int(controller->calls(setter ? SetUdpPort : GetUdpPort).size()), 1);
@@ -217,7 +219,7 @@ void TestClientStub::unreachableHostGivesTransportError()
     int port = -1;
     const Core::Status result = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
                                           [&](const Norvex::Status::GetUdpPortReply& reply) { port = reply.port(); });
-    QCOMPARE(result.code(), 8);
+    QCOMPARE(Zelvorin::Testing::transportCode(result), 8);
     QVERIFY(!result.message().isEmpty());
     QCOMPARE(port, -1);
 }
@@ -276,7 +278,7 @@ void TestClientStub::readerSkeleton()
                                               names << QString::fromStdString(account.username());
                                               return stopAfter == 0 || names.size() < stopAfter;
                                           });
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(Zelvorin::Testing::transportCode(result), expectedCode);
     QCOMPARE(names, expectedNames);
 }
 
@@ -379,8 +381,9 @@ void TestClientStub::hungCallComesBackUnavailable()
                                        : stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest(),
                                                    [&](const Norvex::Status::GetUdpPortReply&) { replied = true; });
     const qint64 waited = clock.elapsed();
-    // Code 8, in the words the rest of the client uses for a silent controller.
-    QCOMPARE(result.code(), 8);
+    // Sent and not answered (a read's own code), in the words the rest of the client uses for a
+    // silent controller.
+    QCOMPARE(result.code(), setter ? int(CallOutcome::RanOutCode) : int(CallOutcome::ReadRanOutCode));
     QCOMPARE(result.message(), QStringLiteral("The controller is not answering"));
     QVERIFY(!replied);
     QVERIFY2(waited >= 250 && waited < 10000, qPrintable(QString::number(waited)));
@@ -401,7 +404,7 @@ void TestClientStub::hungCallComesBackUnavailable()
     clock.restart();
     const Core::Status unanswered = stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest());
     const qint64 markedWait = clock.elapsed();
-    QCOMPARE(unanswered.code(), 8);
+    QCOMPARE(unanswered.code(), int(CallOutcome::ReadRanOutCode));
     QCOMPARE(unanswered.message(), QStringLiteral("The controller is not answering"));
     QVERIFY2(markedWait >= 1500 && markedWait < 8000, qPrintable(QString::number(markedWait)));
     QVERIFY(watch->isNotAnswering());
@@ -562,7 +565,7 @@ void TestClientStub::transfersEndOnlyWhenIdle()
     const qint64 took = clock.elapsed();
     if (operatorSide.joinable())
         operatorSide.join();
-    QCOMPARE(result.code(), code);
+    QCOMPARE(Zelvorin::Testing::transportCode(result), code);
     QCOMPARE(result.message(), message);
     QFile file(path);
     if (cancelAfterMs > 0) {
@@ -628,12 +631,16 @@ void TestClientStub::markAndEndCutCallsInFlight()
         bool login; // the call is the login, sent also to a silent controller
         const char* message;
         bool cut;   // ended by the watch, well before its deadline
+        int code;   // what became of it: sent, not answered
     };
     const Row rows[] = {
-        {"the mark ends a command", false, false, "The controller is not answering", true},
-        {"the mark leaves the login to its deadline", false, true, "The controller is not answering", false},
-        {"the end ends a command", true, false, "The connection to the controller was closed", true},
-        {"the end ends the login", true, true, "The connection to the controller was closed", true},
+        {"the mark ends a read", false, false, "The controller is not answering", true, CallOutcome::ReadRanOutCode},
+        {"the mark leaves the login to its deadline", false, true, "The controller is not answering", false,
+         CallOutcome::RanOutCode},
+        {"the end ends a read", true, false, "Not answered before the connection went.", true,
+         CallOutcome::ReadCutCode},
+        {"the end ends the login", true, true, "Not answered before the connection went.", true,
+         CallOutcome::CutCode},
     };
     const auto deadline = 4s;
     for (const Row& row : rows) {
@@ -664,7 +671,7 @@ void TestClientStub::markAndEndCutCallsInFlight()
         caller.join();
         QVERIFY2(sent, row.tag);
         const qint64 took = clock.elapsed();
-        QCOMPARE(result.code(), 8);
+        QCOMPARE(result.code(), row.code);
         QVERIFY2(result.message() == QString::fromLatin1(row.message), qPrintable(result.message()));
         if (row.cut)
             QVERIFY2(took < 3000, row.tag);
@@ -675,8 +682,9 @@ void TestClientStub::markAndEndCutCallsInFlight()
             QSignalSpy told(watch.get(), &ControllerWatch::answeringChanged);
             controller->clearScripts();
             QCOMPARE(stub.call(&StatusStub::Stub::GetUdpPort, Norvex::Status::GetUdpPortRequest()).message(),
-                     QStringLiteral("The connection to the controller was closed"));
-            QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(), 8);
+                     QStringLiteral("Not sent: the connection to the controller ended."));
+            QCOMPARE(auth.callEvenIfSilent(&AuthStub::Stub::Login, Norvex::Auth::LoginRequest()).code(),
+                     int(CallOutcome::EndedCode));
             QCOMPARE(int(controller->calls(GetUdpPort).size()), row.login ? 0 : 1);
             QCOMPARE(int(controller->calls("/Zelvorin.Norvex.Auth.GrpcService/Login").size()), row.login ? 1 : 0);
             watch->markNotAnswering();

@@ -129,7 +129,7 @@ void TestDehydratorClientService::currentStatus()
     status.set_flow(9.0);
     const Norvex::Dehydrator::Status before = status;
     const Core::Status result = subject->getCurrentStatus(status);
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QVERIFY(Differencer::Equals(status, grpcCode ? before : *reply));
 }

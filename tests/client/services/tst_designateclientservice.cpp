@@ -181,7 +181,7 @@ void TestDesignateClientService::getDesignates()
 
     const Core::Status result = subject->getDesignates(designates);
 
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     const QStringList expected = held + served;
     QCOMPARE(designates.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)

@@ -434,7 +434,7 @@ void TestFeedClientService::addFrequencyBand()
     FrequencyBand stored = band(5);
     stored.id = initialId;
     const Core::Status result = subject->addFrequencyBand(stored);
-    QCOMPARE(result.code(), code);
+    QCOMPARE(Zelvorin::Testing::transportCode(result), code);
     QCOMPARE(result.message(), message);
     FrequencyBand expected = band(5);
     expected.id = id;
@@ -496,7 +496,7 @@ void TestFeedClientService::getFrequencyBands()
     for (int i = 0; i < appended; ++i)
         expected << band(i);
     const Core::Status result = subject->getFrequencyBands(F_FeedAll, bands);
-    QCOMPARE(result.code(), code);
+    QCOMPARE(transportCode(result), code);
     QCOMPARE(result.message(), message);
     QCOMPARE(describe(bands), describe(expected));
 

@@ -303,7 +303,7 @@ void TestLocationClientService::getSupportedDevices()
     for (auto entry = devices.cbegin(); entry != devices.cend(); ++entry)
         entries << entry.key() + "=" + entry.value();
     QCOMPARE(entries.join(' '), expectedMap);
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
 }
 

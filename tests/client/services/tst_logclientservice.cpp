@@ -213,7 +213,7 @@ void TestLogClientService::supportedRates()
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
     subject.controller->script(subject.path("GetSupportedRates"), script);
     QList<int32_t> rates{99, 98};
-    QCOMPARE(subject->getSupportedRates(rates).code(), grpcCode ? 8 : 0);
+    QCOMPARE(transportCode(subject->getSupportedRates(rates)), grpcCode ? 8 : 0);
     QCOMPARE(rates, expected);
 }
 
@@ -328,7 +328,7 @@ void TestLogClientService::files()
     earlier.set_id("kept");
     QList<LogRpc::GetFilesReply> files{earlier};
     const Core::Status result = subject->getFiles(files);
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(files.size(), count + 1);
     QCOMPARE(files[0].id(), std::string("kept"));
     for (int i = 0; i < count; ++i) {
@@ -414,7 +414,7 @@ void TestLogClientService::download()
     QList<int> reported;
     const Core::Status result =
         subject->downloadFile(QStringLiteral("log-7"), target(), [&](int percent) { reported.append(percent); });
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(reported, progress);
     QCOMPARE(subject.lastRequest<LogRpc::DownloadFileRequest>(subject.path("DownloadFile"))->id(),

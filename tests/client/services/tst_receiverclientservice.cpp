@@ -460,7 +460,7 @@ void TestReceiverClientService::listReaders()
 
     const Core::Status result =
         runReceiverOperation(*subject, mappings ? "getAllChannelMappings" : "getReceivers", outs);
-    QCOMPARE(result.code(), code);
+    QCOMPARE(transportCode(result), code);
     QCOMPARE(result.message(), message);
     QVERIFY(sameMessages(outs.receivers, expectedReceivers));
     QVERIFY(sameMessages(outs.mappings, expectedMappings));

@@ -119,7 +119,7 @@ void TestScopeClientService::channels()
     subject.controller->setStreamItems(subject.path("GetChannels"), replies,
                                        grpc::Status(grpc::StatusCode(endCode), endCode ? "cut" : ""));
     QList<QString> channels;
-    QCOMPARE(subject->getChannels(channels).code(), expectedCode);
+    QCOMPARE(transportCode(subject->getChannels(channels)), expectedCode);
     QCOMPARE(channels, expected);
 }
 

@@ -253,7 +253,7 @@ void TestScopeRecorderClientService::snapshots()
     subject.controller->setStreamItems(subject.path("GetSnapshots"), items,
                                        grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "cut" : ""));
     QList<ScopeRecorderRpc::GetSnapshotsReply> snapshots;
-    QCOMPARE(subject->getSnapshots(snapshots).code(), expectedCode);
+    QCOMPARE(transportCode(subject->getSnapshots(snapshots)), expectedCode);
     QCOMPARE(snapshots.size(), count);
     for (int i = 0; i < count; ++i) {
         QCOMPARE(snapshots[i].id(), "s" + std::to_string(i));
@@ -303,7 +303,7 @@ void TestScopeRecorderClientService::download()
     }
     QList<int> reported;
     const Core::Status result = subject->downloadSnapshot("snap-2", target(), [&](int p) { reported.append(p); });
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(reported, progress);
     QCOMPARE(subject.lastRequest<ScopeRecorderRpc::DownloadSnapshotRequest>(subject.path("DownloadSnapshot"))->id(),
              std::string("snap-2"));

@@ -188,7 +188,7 @@ void TestSearchClientService::getAllSearches()
 
     const Core::Status result = subject->getAllSearches(searches);
 
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(searches.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(text(searches[i]), text(pattern(qPrintable(expected[i]))));

@@ -217,7 +217,7 @@ void TestSlaveClientService::listReaders()
             ids << QString::fromStdString(item.id());
     }
     QCOMPARE(ids, expected);
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
 }
 

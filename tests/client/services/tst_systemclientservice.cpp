@@ -341,7 +341,7 @@ void TestSystemClientService::firmwareWaitsForEachReply()
     QVERIFY2(!second, "a chunk went out before the reply to the one before");
     QCOMPARE(int(subject.sent("UpdateFirmware").size()), 1);
     QCOMPARE(replies, 0);
-    QCOMPARE(result.code(), 8);
+    QCOMPARE(transportCode(result), 8);
 }
 
 void TestSystemClientService::firmwareResult_data()
@@ -402,7 +402,7 @@ void TestSystemClientService::firmwareResult()
     const Core::Status result =
         subject->updateFirmware(name, [&](const SystemRpc::UpdateFirmwareReply& item) { replies << item; });
 
-    QCOMPARE(result.code(), expectedCode);
+    QCOMPARE(transportCode(result), expectedCode);
     QCOMPARE(result.message(), expectedMessage);
     QCOMPARE(replies.size(), expectedReplies);
     for (int i = 0; i < replies.size(); ++i) {

@@ -153,7 +153,7 @@ void TestTimeClientService::ntpServers()
     script.error = grpc::Status(grpc::StatusCode(grpcCode), grpcCode ? "gone" : "");
     subject.controller->script(subject.path("GetNtpServers"), script);
     QList<QString> servers{"held1", "held2"};
-    QCOMPARE(subject->getNtpServers(servers).code(), expectedCode);
+    QCOMPARE(transportCode(subject->getNtpServers(servers)), expectedCode);
     QCOMPARE(servers, expected);
 }
 

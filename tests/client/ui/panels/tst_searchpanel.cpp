@@ -107,7 +107,8 @@ const std::vector<RefusalCase>& refusalCases()
          grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no"), "Az Velocity - Permission Denied!"},
         {"transport failure", "SetSearchVelocity", std::nullopt, "",
          grpc::Status(grpc::StatusCode::UNAVAILABLE, "link down"),
-         "Az Velocity - The connection to the controller was lost (link down)"},
+         "Az Velocity - The connection to the controller was lost (link down). Sent, not answered: the controller "
+         "may have carried it out."},
     };
     return cases;
 }
@@ -247,7 +248,10 @@ void TestSearchPanel::refusals()
     QVERIFY(error.shown);
     QCOMPARE(error.modality, Qt::WindowModal);
     QCOMPARE(error.title, QStringLiteral("Error Occurred"));
-    QCOMPARE(error.message, QStringLiteral("Failed to set search settings. The following errors occurred: <br>"));
+    // Only a refusal heads the report as a failure; a setter the link cut may have been stored.
+    QCOMPARE(error.message, found.error.error_code() == grpc::StatusCode::UNAVAILABLE
+                                ? CallOutcome::notAnsweredHeading()
+                                : QStringLiteral("Failed to set search settings. The following errors occurred: <br>"));
     QCOMPARE(error.errors, found.line);
     QCOMPARE(recordedCommands(*bench->controller, SearchService).size(), 7);
 }

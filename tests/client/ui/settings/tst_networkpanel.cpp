@@ -262,12 +262,12 @@ void TestNetworkPanel::refusedStaysMarked_data()
         "SetNetworkConfig {network: SN_Servo ip: \"10.0.0.5\" netmask: \"255.255.0.0\" gateway: \"10.0.0.1\"}");
     const QString applied = QStringLiteral("ApplyNetworkChanges");
     QTest::newRow("WAN/LAN refused") << "wan" << QStringList({wan}) << "WAN/LAN  Network -"
-                                     << "Not stored: WAN/LAN Network, Servo Network, Network Changes.";
+                                     << "Refused: WAN/LAN Network.\nNot sent: Servo Network, Network Changes.";
     QTest::newRow("Servo refused") << "servo" << QStringList({wan, servo}) << "Servo  Network -"
-                                   << "Stored: WAN/LAN Network.\nNot stored: Servo Network, Network Changes.";
+                                   << "Answered: WAN/LAN Network.\nRefused: Servo Network.\nNot sent: Network Changes.";
     QTest::newRow("changes refused") << "apply" << QStringList({wan, servo, applied})
                                      << "Failed to apply network changes - "
-                                     << "Stored: WAN/LAN Network, Servo Network.\nNot stored: Network Changes.";
+                                     << "Answered: WAN/LAN Network, Servo Network.\nRefused: Network Changes.";
 }
 
 // The Apply stops at the first refusal; what the controller did not take (or did not put in use)
@@ -474,7 +474,7 @@ void TestNetworkPanel::disconnectWhileReporting()
     QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 15000);
     QCOMPARE(alone->windowModality(), Qt::NonModal);
     QCOMPARE(alone->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text(),
-             QStringLiteral("Not stored: Servo Network, Network Changes."));
+             QStringLiteral("Refused: Servo Network.\nNot sent: Network Changes."));
     delete alone;
 }
 
@@ -509,7 +509,7 @@ void TestNetworkPanel::cutWhileSending()
     ErrorDialog* alone = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((alone = openReport()), 30000);
     QCOMPARE(alone->findChild<QLabel*>(QStringLiteral("outcomeLabel"))->text(),
-             QStringLiteral("Not stored: Network Changes.\nNot answered: WAN/LAN Network."));
+             QStringLiteral("Not answered: WAN/LAN Network.\nNot sent: Network Changes."));
     QCOMPARE(requests(*bench, "System", "Apply"), QStringList());
     delete alone;
 }

@@ -324,7 +324,8 @@ void TestStatusMissionPanel::refusedWrites()
     QCOMPARE(seen.message, QStringLiteral("Failed to set status settings. The following errors occurred: <br>"));
     QCOMPARE(seen.errors.split(QStringLiteral("<br/>")),
              QStringList({"UDP Port - port in use",
-                          "UDP Little Endian - The connection to the controller was lost (refused)"}));
+                          "UDP Little Endian - The connection to the controller was lost (refused). Sent, not answered: the "
+                          "controller may have carried it out."}));
     QCOMPARE(requests(*bench, "Status", ""),
              QStringList({"SetUdpEnable", "SetUdpPort {port: 6999}", "SetUdpEndian {littleEndian: true}"}));
     // The refused values stay shown, still changed: the next Apply sends them again, and only them.

@@ -233,7 +233,8 @@ void TestDownloadFileTask::failedDownloadKeepsTheOldFileAndReports()
     };
     const QList<Row> rows = {
         {"status in the last chunk", 13, grpc::Status::OK, 13},
-        {"transport cut", 0, grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"), 8},
+        // A download reads: the link cut it, nothing was changed.
+        {"transport cut", 0, grpc::Status(grpc::StatusCode::UNAVAILABLE, "gone"), Zelvorin::CallOutcome::ReadLinkLostCode},
         {"refused", 0, grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no"), 9},
     };
     const QString path = QDir(target.path()).filePath(QStringLiteral("kept.csv"));

@@ -505,6 +505,9 @@ void TestCommandReport::commands()
 
     CallScript script;
     QString text;
+    QString heading = entry.heading + QStringLiteral(" The following errors occurred: <br>");
+    // A call the link cut was sent: it may have been carried out, a read changed nothing.
+    const bool read = QString::fromStdString(entry.method).section(QLatin1Char('/'), -1).startsWith(QStringLiteral("Get"));
     switch (Outcome(outcome)) {
     case Outcome::Accepted:
         break;
@@ -519,7 +522,11 @@ void TestCommandReport::commands()
         break;
     case Outcome::Unavailable:
         script.error = grpc::Status(grpc::StatusCode::UNAVAILABLE, "controller away");
-        text = QStringLiteral("The connection to the controller was lost (controller away)");
+        text = read ? QStringLiteral("The connection to the controller was lost (controller away). Not read: not "
+                                     "answered.")
+                    : QStringLiteral("The connection to the controller was lost (controller away). Sent, not "
+                                     "answered: the controller may have carried it out.");
+        heading = read ? CallOutcome::notReadHeading() : CallOutcome::notAnsweredHeading();
         break;
     }
     if (Outcome(outcome) != Outcome::Accepted)
@@ -536,7 +543,7 @@ void TestCommandReport::commands()
     }
     QTRY_COMPARE(watch.seen.shown, 1);
     QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
-    QCOMPARE(watch.seen.message, entry.heading + QStringLiteral(" The following errors occurred: <br>"));
+    QCOMPARE(watch.seen.message, heading);
     QStringList lines;
     for (const QString& label : entry.labels)
         lines << QStringLiteral("%1 %2").arg(label, text).toHtmlEscaped();
@@ -764,18 +771,18 @@ void TestCommandReport::unansweredCommandsSayWhatReachedTheController()
              channel.watch()->setLimits(limits);
              link.setDelay(300ms);
          },
-         [] {}, CallWords::notAnsweredHeading(), notAnswered, true},
+         [] {}, CallOutcome::notAnsweredHeading(), notAnswered, true},
         // The controller stops answering while it is out, and is marked so.
         {"the controller was found not answering", [&] { controller.setStalled(true); }, [] {},
-         CallWords::notAnsweredHeading(), notAnswered, false},
+         CallOutcome::notAnsweredHeading(), notAnswered, false},
         {"the link was cut while it was out",
          [&] {
              CallScript late;
              late.delay = 1500ms;
              controller.script(Motion + "SetOpMode", late);
          },
-         [&] { link.cut(); }, failed, QStringLiteral("Azimuth Manual - The connection to the controller was lost"),
-         false},
+         [&] { link.cut(); }, CallOutcome::notAnsweredHeading(),
+         QStringLiteral("Azimuth Manual - The connection to the controller was lost"), false},
     };
     for (const Row& row : rows) {
         controller.clearScripts();
@@ -792,6 +799,9 @@ void TestCommandReport::unansweredCommandsSayWhatReachedTheController()
         QCOMPARE(watch.seen.title, QStringLiteral("Error Occurred"));
         QVERIFY2(watch.seen.message == row.heading, qPrintable(watch.seen.message));
         QVERIFY2(watch.seen.errors.startsWith(row.line.toHtmlEscaped()), qPrintable(watch.seen.errors));
+        // Sent and unanswered, however: it may have been carried out, and the line says so.
+        QCOMPARE(watch.seen.errors.endsWith(QStringLiteral("the controller may have carried it out.")),
+                 row.heading == CallOutcome::notAnsweredHeading());
         if (row.carriedOut) {
             // What the controller reports next, not what the client guessed.
             QTRY_COMPARE_WITH_TIMEOUT(manual->property("opModeState").toInt(), int(AOMS_Active), 10000);

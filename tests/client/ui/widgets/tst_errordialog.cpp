@@ -2,6 +2,9 @@
 
 #include "app/AppData.h"
 #include "ui/widgets/ErrorReport.h"
+#include "services/CallOutcome.h"
+
+#include <grpcpp/support/status.h>
 #include "TestMain.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -22,6 +25,7 @@
 
 #include <memory>
 
+using Zelvorin::CallOutcome;
 using Zelvorin::ErrorDialog;
 using Zelvorin::Core::Status;
 
@@ -352,33 +356,78 @@ void TestErrorDialog::everyLineShown()
     }
 }
 
-// A call sent and not answered in time may have been carried out: a report of nothing else does
-// not call it a failure, and says so on its line; beside a refusal it keeps the heading.
+// Each line says what became of its call, and the heading what reached the controller: the
+// caller's "Failed to …" only where a line was refused; a call sent and not answered may have been
+// carried out (a read changed nothing); an overtaken one leaves the later command standing.
 void TestErrorDialog::unansweredCallsAreNotFailures()
 {
-    const Status ranOut(8, QStringLiteral("The controller is not answering"));
+    const QString failed = QStringLiteral("Failed to set the mode. The following errors occurred: <br>");
     const Status refused(10, QStringLiteral("busy"));
-    const QString heading = QStringLiteral("Failed to set the mode. The following errors occurred: <br>");
-    const QString unanswered =
-        QStringLiteral("Azimuth Standby - Sent, not answered in time: the controller may have carried it out.");
+    const Status ranOut = CallOutcome::result(grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, ""), {}, false, true);
+    const Status cutLink = CallOutcome::result(grpc::Status(grpc::StatusCode::UNAVAILABLE, "Socket closed"), {}, false, true);
+    const Status readRanOut = CallOutcome::result(grpc::Status(grpc::StatusCode::DEADLINE_EXCEEDED, ""), {}, true, true);
+    const Status readCut = CallOutcome::result(grpc::Status(grpc::StatusCode::UNAVAILABLE, "Socket closed"), {}, true, true);
+    const QString carried = QStringLiteral("Sent, not answered in time: the controller may have carried it out.");
+    const QString lost = QStringLiteral("The connection to the controller was lost (Socket closed). Sent, not answered: "
+                                        "the controller may have carried it out.");
+    struct Line
     {
-        ErrorDialog dialog(appData());
-        dialog.setMessage(heading);
-        dialog.addStatus(QStringLiteral("Azimuth Standby -"), ranOut);
-        dialog.show();
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
-                 Zelvorin::CallWords::notAnsweredHeading());
-        QVERIFY(!Zelvorin::CallWords::notAnsweredHeading().contains(QStringLiteral("Failed")));
-        QCOMPARE(readErrors(dialog), unanswered);
-    }
+        QString label;
+        Status status;
+        QString says;
+    };
+    struct Row
     {
+        const char* what;
+        QList<Line> lines;
+        QString heading;
+    };
+    const Row rows[] = {
+        {"refused", {{"Azimuth Standby -", refused, "busy"}}, failed},
+        {"sent, ran out", {{"Azimuth Standby -", ranOut, carried}}, CallOutcome::notAnsweredHeading()},
+        {"sent, link lost", {{"Azimuth Standby -", cutLink, lost}}, CallOutcome::notAnsweredHeading()},
+        {"a read ran out",
+         {{"Get Azimuth Offset -", readRanOut, "Not read: not answered in time."},
+          {"Get Elevation Offset -", readCut,
+           "The connection to the controller was lost (Socket closed). Not read: not answered."}},
+         CallOutcome::notReadHeading()},
+        {"overtaken",
+         {{"Move the Antenna: the elevation move -", CallOutcome::overtaken("Both Standby"),
+           "Not sent: overtaken by Both Standby."}},
+         CallOutcome::overtakenHeading()},
+        {"stalled",
+         {{"Offset -", CallOutcome::stalled(), "Not sent: the controller is not answering."},
+          {"Location -", CallOutcome::ended(), "Not sent: the connection to the controller ended."}},
+         CallOutcome::notSentHeading()},
+        {"a read ran out, the rest not sent",
+         {{"Get Azimuth Offset -", readRanOut, "Not read: not answered in time."},
+          {"Set Azimuth Offset -", CallOutcome::stalled(), "Not sent: the controller is not answering."}},
+         CallOutcome::notSentHeading()},
+        {"mixed, none refused",
+         {{"Azimuth Standby -", ranOut, carried},
+          {"Elevation Standby -", CallOutcome::overtaken("Both Standby"), "Not sent: overtaken by Both Standby."}},
+         CallOutcome::notAnsweredHeading()},
+        {"mixed, one refused",
+         {{"Azimuth Standby -", ranOut, carried},
+          {"Elevation Standby -", refused, "busy"},
+          {"Both Standby -", CallOutcome::stalled(), "Not sent: the controller is not answering."}},
+         failed},
+    };
+    for (const Row& row : rows) {
         ErrorDialog dialog(appData());
-        dialog.setMessage(heading);
-        dialog.addStatus(QStringLiteral("Azimuth Standby -"), ranOut);
-        dialog.addStatus(QStringLiteral("Elevation Standby -"), refused);
+        dialog.setMessage(failed);
+        QStringList expected;
+        for (const Line& line : row.lines) {
+            dialog.addStatus(line.label, line.status);
+            expected << line.label + QLatin1Char(' ') + line.says;
+        }
         dialog.show();
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("messageLabel"))->text(), heading);
-        QCOMPARE(readErrors(dialog), unanswered + QStringLiteral("\nElevation Standby - busy"));
+        QVERIFY2(dialog.findChild<QLabel*>(QStringLiteral("messageLabel"))->text() == row.heading, row.what);
+        QVERIFY2(readErrors(dialog) == expected.join(QLatin1Char('\n')), qPrintable(readErrors(dialog)));
+        // Only a refusal is a failure; nothing sent was carried out.
+        QCOMPARE(row.heading.contains(QStringLiteral("Failed")), row.heading == failed);
+        if (row.heading == CallOutcome::notReadHeading() || row.heading == CallOutcome::overtakenHeading())
+            QVERIFY2(!readErrors(dialog).contains(QStringLiteral("carried")), row.what);
     }
 }
 

@@ -193,7 +193,7 @@ private slots:
         QTest::newRow("the same axis") << int(Az)
                                        << QStringList{QStringLiteral("ClearFaults"),
                                                       QStringLiteral("SetOpMode mode: AOM_Standby")}
-                                       << 8;
+                                       << int(CallOutcome::OvertakenCode);
         QTest::newRow("the other axis") << int(El)
                                         << QStringList{QStringLiteral("ClearFaults"),
                                                        QStringLiteral("SetOpMode axis: El mode: AOM_Standby"),
@@ -254,6 +254,89 @@ private slots:
         QVERIFY(bench->settle());
         QCOMPARE(recordedCommands(controller, PressCases::PressMotion), reached);
         controller.clearScripts();
+    }
+
+    // The session ends after a later command overtook the second step, with the third held at
+    // the controller: the log says each step's end once (the second overtaken, the third cut,
+    // never again as dropped with the session).
+    void eachStepsEndIsSaidOnce()
+    {
+        ControllerDouble& controller = *bench->controller;
+        CallScript held;
+        held.held = true;
+        held.times = 1;
+        controller.script(PressCases::PressMotion + "ClearFaults", held);
+        // The Standby's mode is answered, the elevation step's never.
+        CallScript answered;
+        answered.times = 1;
+        controller.script(PressCases::PressMotion + "SetOpMode", answered);
+        CallScript never;
+        never.neverAnswer = true;
+        never.times = 1;
+        controller.script(PressCases::PressMotion + "SetOpMode", never);
+        controller.clearCalls();
+        LogCapture::install();
+        LogCapture::clear();
+        QWidget owner;
+        auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
+        const auto motion = service<MotionClientService>(*bench->data);
+        using Lines = QList<Core::Status>;
+        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"),
+                                       [motion](Lines& codes) {
+                                           codes << motion->clearFaults();
+                                           return true;
+                                       }},
+                                      {QStringLiteral("the azimuth mode"),
+                                       [motion](Lines& codes) {
+                                           codes << motion->setOpMode(Az, AOM_Manual);
+                                           return true;
+                                       }},
+                                      {QStringLiteral("the elevation mode"),
+                                       [motion](Lines& codes) {
+                                           codes << motion->setOpMode(El, AOM_Manual);
+                                           return true;
+                                       }}};
+        bool landed = false;
+        QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
+                                      [&landed](const Lines&) { landed = true; }));
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
+        QObject elsewhere;
+        bool standby = false;
+        BackgroundCommands::of(*bench->data, &elsewhere)
+            .send(
+                motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
+                [&standby](const Core::Status&) { standby = true; }, {QStringLiteral("Azimuth Standby"), nullptr, {}});
+        int released = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((released += controller.releaseHeld(PressCases::PressMotion + "ClearFaults")) == 1,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(standby, 10000);
+        QVERIFY(controller.waitForCalls(PressCases::PressMotion + "SetOpMode", 2, ModelBench::Timeout));
+
+        QTemporaryDir other;
+        std::unique_ptr<ControllerDouble> another;
+        // The next test finds a session and a controller that answer, whatever fails here.
+        const auto again = qScopeGuard([this, &controller] {
+            LogCapture::uninstall();
+            controller.clearScripts();
+            if (!bench->data->clientChannel.isConnected())
+                bench->connectAndLogin();
+        });
+        QVERIFY(bench->endSession(false, other, another));
+        const QStringList log = LogCapture::all();
+        LogCapture::uninstall();
+        const QStringList second = log.filter(QStringLiteral("Clear and Manual: the azimuth mode"));
+        QVERIFY2(second.size() == 1, qPrintable(second.join(QLatin1Char('\n'))));
+        QVERIFY2(second.front().contains(QStringLiteral("overtaken")), qPrintable(second.front()));
+        const QStringList third = log.filter(QStringLiteral("Clear and Manual: the elevation mode"));
+        QVERIFY2(third.size() == 1, qPrintable(third.join(QLatin1Char('\n'))));
+        QVERIFY2(third.front().startsWith(QStringLiteral("Sent, but the connection")), qPrintable(third.front()));
+        QVERIFY2(log.filter(QStringLiteral("Clear and Manual: the faults")).isEmpty(), qPrintable(log.join(QLatin1Char('\n'))));
+        controller.clearScripts();
+        QVERIFY(bench->connectAndLogin());
+        QVERIFY(bench->settle());
+        QVERIFY(!landed);
+        QCOMPARE(recordedCommands(controller, PressCases::PressMotion),
+                 (QStringList{QStringLiteral("ClearFaults"), QStringLiteral("SetOpMode"), QStringLiteral("SetOpMode")}));
     }
 
     // Its owner goes while the first step is out: the rest still goes out, nothing lands on what

@@ -412,7 +412,7 @@ void TestSettingsForm::refusedSetter()
     QVERIFY(seen.errors.contains(QStringLiteral("&lt;b&gt;out of range")));
     QCOMPARE(requests(*bench, "Track", "Set"),
              QStringList({"SetDynamicBwGain {gain: 1.5}", "SetLoopUpdateRate {rate: 99}"}));
-    QCOMPARE(seen.outcome, QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate."));
+    QCOMPARE(seen.outcome, QStringLiteral("Answered: Dynamic Bw Gain.\nRefused: Loop Update Rate."));
     // The refused value stays in its field, marked.
     QCOMPARE(page.field<QSpinBox>("loopUpdateRate")->value(), 99);
     auto* form = page.panel->findChild<SettingsForm*>();
@@ -469,7 +469,7 @@ void TestSettingsForm::reportWaitsForTheQuestionOpen()
     QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 30000);
     delete poll.data();
     QVERIFY(seen.windowModal);
-    QCOMPARE(seen.outcome, QStringLiteral("Not stored: Loop Update Rate."));
+    QCOMPARE(seen.outcome, QStringLiteral("Refused: Loop Update Rate."));
 }
 
 void TestSettingsForm::reads_data()
@@ -927,7 +927,7 @@ void TestSettingsForm::pageGoneWhileApplying()
     QVERIFY(!QApplication::activeModalWidget());
     QTRY_VERIFY(reportAlone());
     QVERIFY2(reportAlone()->outcome.contains(QStringLiteral("Dynamic Bw Gain")), qPrintable(reportAlone()->outcome));
-    QVERIFY(!reportAlone()->outcome.contains(QStringLiteral("Stored: Dynamic Bw Gain")));
+    QVERIFY(!reportAlone()->outcome.contains(QStringLiteral("Answered: Dynamic Bw Gain")));
     reportAlone()->dialog->close();
     QTRY_VERIFY(!reportAlone());
 }
@@ -941,15 +941,15 @@ void TestSettingsForm::failedSetterGoesAgain_data()
     QTest::addColumn<QStringList>("again");
 
     // Refused: not stored. Sent and never answered: the controller may hold it.
-    const QString rateRefused = QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.");
-    const QString rateUnanswered = QStringLiteral("Stored: Dynamic Bw Gain.\nNot answered: Loop Update Rate.");
+    const QString rateRefused = QStringLiteral("Answered: Dynamic Bw Gain.\nRefused: Loop Update Rate.");
+    const QString rateUnanswered = QStringLiteral("Answered: Dynamic Bw Gain.\nNot answered: Loop Update Rate.");
     const QStringList rate{"SetLoopUpdateRate {rate: 99}"};
     QTest::newRow("refused in its reply, code 3") << SetterFails::Refused << rateRefused << rate;
     QTest::newRow("lost on the way") << SetterFails::Lost << rateUnanswered << rate;
     QTest::newRow("not answered") << SetterFails::Unanswered << rateUnanswered << rate;
     // The first setter runs out under the mark; the second is then never sent.
     QTest::newRow("the controller stalled")
-        << SetterFails::Stall << QStringLiteral("Not stored: Loop Update Rate.\nNot answered: Dynamic Bw Gain.")
+        << SetterFails::Stall << QStringLiteral("Not answered: Dynamic Bw Gain.\nNot sent: Loop Update Rate.")
         << QStringList{"SetDynamicBwGain {gain: 1.5}", "SetLoopUpdateRate {rate: 99}"};
 }
 
@@ -1019,9 +1019,9 @@ void TestSettingsForm::cutDuringApply_data()
     QTest::addColumn<QString>("outcome");
     QTest::newRow("while the setters are out")
         << false
-        << QStringLiteral("Stored: Dynamic Bw Gain.\nNot stored: Loop Update Rate.\nNot answered: Dynamic Bw Threshold.");
+        << QStringLiteral("Answered: Dynamic Bw Gain.\nNot answered: Dynamic Bw Threshold.\nNot sent: Loop Update Rate.");
     QTest::newRow("while the report shows")
-        << true << QStringLiteral("Stored: Dynamic Bw Gain, Dynamic Bw Threshold.\nNot stored: Loop Update Rate.");
+        << true << QStringLiteral("Answered: Dynamic Bw Gain, Dynamic Bw Threshold.\nRefused: Loop Update Rate.");
 }
 
 // The connection goes during an Apply and the settings window with it (as the main window drops

@@ -1,3 +1,4 @@
+#include "services/CallOutcome.h"
 #include "app/BackgroundCommand.h"
 #include "ui/panels/AxisModePanel.h"
 #include "ui/settings/AxisMissionPanel.h"
@@ -318,6 +319,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(errors.seen.shown >= 1, 10000);
             QVERIFY2(errors.every.join(QLatin1Char('\n')).contains(QString::fromLatin1(entry.report)),
                      qPrintable(errors.every.join(QLatin1Char('\n'))));
+            // The operator's later command stands: nothing failed.
+            QCOMPARE(errors.seen.message, CallOutcome::overtakenHeading());
         }
         const QStringList overtaken = LogCapture::all().filter(QStringLiteral("overtaken"));
         QVERIFY2(overtaken.size() == entry.overtaken
