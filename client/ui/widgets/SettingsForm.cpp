@@ -1,5 +1,7 @@
 #include "ui/widgets/SettingsForm.h"
 
+#include "services/CallOutcome.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -439,16 +441,21 @@ void SettingsForm::settleApply(const QList<Step>& steps, const QList<Core::Statu
 {
     setBusy(false);
     QList<QWidget*> refused;
+    QList<QWidget*> overtaken;
     int next = 0;
     for (const Step& step : steps) {
         if (!step.sent) {
             refused << step.fields;
             continue;
         }
-        if (results.value(next++, Core::Status(1)).code() == 0) {
+        const Core::Status& result = results.value(next++, Core::Status(1));
+        if (result.code() == 0) {
             // The controller now holds what the fields sent.
             for (QWidget* field : step.fields)
                 fields.stored(field);
+        } else if (CallOutcome::of(result).why() == CallOutcome::Why::Overtaken) {
+            // The operator's later command stands: the setting goes with no later Apply.
+            overtaken << step.fields;
         } else {
             refused << step.fields;
         }
@@ -457,9 +464,50 @@ void SettingsForm::settleApply(const QList<Step>& steps, const QList<Core::Statu
     if (!keepMarks)
         for (QWidget* field : std::as_const(refused))
             fields.mark(field);
+    for (QWidget* field : std::as_const(overtaken))
+        fields.unmark(field);
+    readOvertaken(overtaken);
     const QList<std::function<void()>> waiting = std::exchange(waitingForWrites, {});
     for (const auto& start : waiting)
         start();
+}
+
+void SettingsForm::readOvertaken(const QList<QWidget*>& overtaken)
+{
+    const QSharedPointer<QObject> service = declaredService();
+    if (overtaken.isEmpty() || !service)
+        return;
+    QList<const Entry*> which;
+    QList<std::pair<std::function<Found(QObject&, const QVariantList&)>, QVariantList>> reads;
+    for (const auto& entry : entries) {
+        const bool meets = std::any_of(entry->fields.cbegin(), entry->fields.cend(),
+                                       [&overtaken](QWidget* field) { return overtaken.contains(field); });
+        if (meets && entry->read && !entry->use) {
+            which << entry.get();
+            reads.emplaceBack(entry->read, entry->starts);
+        }
+    }
+    if (which.isEmpty())
+        return;
+    if (!readsAgain)
+        readsAgain = new BackgroundLoads(data, this);
+    readsAgain->run(
+        service,
+        [reads](QObject& found) {
+            Reads read;
+            for (const auto& [get, starts] : reads)
+                read.append(get(found, starts));
+            return read;
+        },
+        [this, which](const Reads& read) {
+            for (int index = 0; index < which.size() && index < read.size(); ++index) {
+                const Entry& entry = *which.at(index);
+                // An edit made since is the operator's newer word.
+                if (std::none_of(entry.fields.cbegin(), entry.fields.cend(),
+                                 [this](QWidget* field) { return fields.isMarked(field); }))
+                    showFound(entry, read.at(index));
+            }
+        });
 }
 
 void SettingsForm::afterWrites(std::function<void()> start)

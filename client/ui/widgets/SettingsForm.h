@@ -20,6 +20,7 @@
 // controller's setting. A value the field only rounds to its decimals counts as read.
 
 #include "app/AppData.h"
+#include "app/BackgroundLoad.h"
 #include "app/RoleGate.h"
 #include "ui/widgets/ApplyRun.h"
 #include "ui/widgets/FieldStates.h"
@@ -441,6 +442,9 @@ private:
     // The answers of an Apply, before its report: what was stored shows as read, what was not
     // stays marked; then the loads that waited for the writes start.
     void settleApply(const QList<Step>& steps, const QList<Core::Status>& results);
+    // Reads again what a later command overtook: the fields show what the controller holds,
+    // unless the operator edited them since.
+    void readOvertaken(const QList<QWidget*>& overtaken);
 
     AppData& data;
     QWidget* host;
@@ -453,6 +457,7 @@ private:
     std::function<QSharedPointer<QObject>()> lookup;
     std::function<bool()> servicePresent;
     QPointer<ApplyRun> running;
+    BackgroundLoads* readsAgain = nullptr;
     QList<std::function<void()>> waitingForWrites;
     bool loading = false;
     bool landing = false;

@@ -336,7 +336,8 @@ private slots:
         QVERIFY(bench->settle());
         QVERIFY(!landed);
         QCOMPARE(recordedCommands(controller, PressCases::PressMotion),
-                 (QStringList{QStringLiteral("ClearFaults"), QStringLiteral("SetOpMode"), QStringLiteral("SetOpMode")}));
+                 (QStringList{QStringLiteral("ClearFaults"), QStringLiteral("SetOpMode mode: AOM_Standby"),
+                              QStringLiteral("SetOpMode axis: El mode: AOM_Manual")}));
     }
 
     // Its owner goes while the first step is out: the rest still goes out, nothing lands on what

@@ -117,8 +117,8 @@ struct TwelveSetters
         for (int channel = 0; channel < 12; ++channel) {
             auto* box = form->add(Rows::Number{QStringLiteral("Frequency %1").arg(channel + 1), "frequency", 0, 5000,
                                                1, QString(), 1});
-            form->sends(QStringLiteral("Frequency %1 -").arg(channel + 1), std::make_tuple(channel),
-                        &TrackClientService::setFrequency, box);
+            form->pair(QStringLiteral("Frequency %1 -").arg(channel + 1), std::make_tuple(channel),
+                       &TrackClientService::getFrequency, &TrackClientService::setFrequency, box);
             boxes << box;
         }
         apply = form->addApply();
@@ -1131,44 +1131,91 @@ void TestSettingsForm::commandAfterApplyWaitsForTheSetterOut()
     QVERIFY(!reportAlone());
 }
 
-// A Standby given while the first of twelve setters is out goes out after that one; the twelve
-// go out whole and in order, none of them overtaken (a mode is not a setting).
+// A command given while the first of twelve setters is out goes out after that one and overtakes
+// the setters of what it changes only: a Standby none (a mode is not a setting), a setter of
+// channel 6's frequency that channel's, so the other eleven go out whole and in order. The
+// overtaken field shows what the controller then holds, unmarked: the next Apply sends what was
+// edited since, not it.
 void TestSettingsForm::standbyDuringTwelveSetters()
 {
+    struct Row
+    {
+        const char* tag;
+        bool setter;     // the later command: channel 6's frequency, else a Standby
+        int overtaken;   // the channel whose setter it overtakes, or -1
+    };
+    const Row rows[] = {
+        {"a Standby", false, -1},
+        {"channel 6's frequency", true, 5},
+    };
     QVERIFY(bench->connectAndLogin());
-    TwelveSetters page(*bench->data);
-    CallScript slow;
-    slow.delay = std::chrono::milliseconds(600);
-    slow.times = 1;
-    bench->controller->script(std::string(SetTrack) + "SetFrequency", slow);
-    bench->controller->clearCalls();
-    ErrorDialogs errors;
-    page.apply->click();
-    QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetFrequency", 1, ModelBench::Timeout));
-    QObject elsewhere;
-    bool landed = false;
-    BackgroundCommands::of(*bench->data, &elsewhere)
-        .send(
-            service<MotionClientService>(*bench->data),
-            [](MotionClientService& motion) { return motion.setOpMode(AllAxes, AOM_Standby); },
-            [&landed](const Core::Status& status) { landed = status.code() == 0; },
-            {QStringLiteral("Both Standby"), nullptr, {}});
-    QTRY_VERIFY_WITH_TIMEOUT(landed && page.apply->isEnabled(), 30000);
-    QVERIFY(bench->settle());
-    QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(QLatin1Char('\n'))));
-    QStringList reached;
-    for (const RecordedCall& call : bench->controller->calls()) {
-        const bool frequency = call.method == std::string(SetTrack) + "SetFrequency";
-        if (!frequency && call.method != "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode")
+    for (const Row& row : rows) {
+        TwelveSetters page(*bench->data);
+        CallScript held;
+        held.held = true;
+        held.times = 1;
+        bench->controller->script(std::string(SetTrack) + "SetFrequency", held);
+        bench->controller->clearCalls();
+        ErrorDialogs errors;
+        page.apply->click();
+        QVERIFY(bench->controller->waitForCalls(std::string(SetTrack) + "SetFrequency", 1, ModelBench::Timeout));
+        QObject elsewhere;
+        bool landed = false;
+        const auto done = [&landed](const Core::Status& status) { landed = status.code() == 0; };
+        if (row.setter)
+            BackgroundCommands::of(*bench->data, &elsewhere)
+                .send(
+                    service<TrackClientService>(*bench->data),
+                    [](TrackClientService& track) { return track.setFrequency(5, 4321.0); }, done,
+                    {QStringLiteral("Frequency 6"), nullptr, {}});
+        else
+            BackgroundCommands::of(*bench->data, &elsewhere)
+                .send(
+                    service<MotionClientService>(*bench->data),
+                    [](MotionClientService& motion) { return motion.setOpMode(AllAxes, AOM_Standby); }, done,
+                    {QStringLiteral("Both Standby"), nullptr, {}});
+        int released = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller->releaseHeld(std::string(SetTrack) + "SetFrequency"))
+                                     == 1,
+                                 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(landed && page.apply->isEnabled(), row.tag, 30000);
+        QVERIFY(bench->settle());
+        QStringList reached;
+        for (const RecordedCall& call : bench->controller->calls()) {
+            const bool frequency = call.method == std::string(SetTrack) + "SetFrequency";
+            if (!frequency && call.method != "/Zelvorin.Norvex.Motion.GrpcService/SetOpMode")
+                continue;
+            for (const auto& request : call.requests)
+                reached << (frequency ? QString::fromStdString(request->ShortDebugString()) : QStringLiteral("Standby"));
+        }
+        QStringList expected{QStringLiteral("frequency: 2000"),
+                             row.setter ? QStringLiteral("channel: 5 frequency: 4321") : QStringLiteral("Standby")};
+        for (int channel = 1; channel < 12; ++channel)
+            if (channel != row.overtaken)
+                expected << QStringLiteral("channel: %1 frequency: %2").arg(channel).arg(2000 + channel);
+        QVERIFY2(reached == expected, qPrintable(QStringLiteral("%1: %2").arg(row.tag, reached.join(QStringLiteral(" | ")))));
+        if (row.overtaken < 0) {
+            QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join(QLatin1Char('\n'))));
             continue;
-        for (const auto& request : call.requests)
-            reached << (frequency ? QString::fromStdString(request->ShortDebugString()).section(QLatin1Char(' '), 0, 1)
-                                  : QStringLiteral("Standby"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.texts.isEmpty(), 10000);
+        QVERIFY2(errors.texts.join(QLatin1Char('\n')).contains(QStringLiteral("Frequency 6 - Not sent: overtaken by Frequency 6.")),
+                 qPrintable(errors.texts.join(QLatin1Char('\n'))));
+        // The field shows the controller's value, and only an edit makes it go again.
+        QDoubleSpinBox* overtaken = page.boxes[row.overtaken];
+        QTRY_COMPARE_WITH_TIMEOUT(overtaken->value(), 4321.0, 10000);
+        QVERIFY(!page.form->isMarked(overtaken));
+        bench->controller->clearCalls();
+        edit(page.boxes[1], 3000.0);
+        page.apply->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page.apply->isEnabled(), 30000);
+        QVERIFY(bench->settle());
+        // (The report's closing hands the focus round the spin boxes, which marks the one it leaves.)
+        const QStringList again = requests(*bench, QStringLiteral("Track"), QStringLiteral("Set"));
+        QVERIFY2(again.contains(QStringLiteral("SetFrequency {channel: 1 frequency: 3000}"))
+                     && again.filter(QStringLiteral("channel: 5 ")).isEmpty(),
+                 qPrintable(again.join(QStringLiteral(" | "))));
     }
-    QStringList expected{QStringLiteral("frequency: 2000"), QStringLiteral("Standby")};
-    for (int channel = 1; channel < 12; ++channel)
-        expected << QStringLiteral("channel: %1").arg(channel);
-    QCOMPARE(reached, expected);
 }
 
 // An Apply of twelve setters and five commands given as the controller stalls: the setter out
