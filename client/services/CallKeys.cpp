@@ -155,6 +155,24 @@ CallKeys CallKeys::of(const char* service, const Message& request, const Descrip
     return keys;
 }
 
+bool CallKeys::isRead(const char* service, const Descriptor* request, const Descriptor* reply)
+{
+    const google::protobuf::ServiceDescriptor* found =
+        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(service);
+    if (!found)
+        return false;
+    bool any = false;
+    for (int index = 0; index < found->method_count(); ++index) {
+        const MethodDescriptor& method = *found->method(index);
+        if (method.input_type() != request || method.output_type() != reply)
+            continue;
+        if (method.name().rfind("Get", 0) != 0)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 CallKeys CallKeys::axis(int axis)
 {
     CallKeys keys;

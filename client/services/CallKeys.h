@@ -24,6 +24,11 @@ public:
     static CallKeys of(const char* service, const google::protobuf::Message& request,
                        const google::protobuf::Descriptor* reply, const char* method = nullptr);
 
+    // Whether the call of `service` that takes `request` and answers `reply` reads only: every
+    // call of the service with those types is a `Get…`.
+    static bool isRead(const char* service, const google::protobuf::Descriptor* request,
+                       const google::protobuf::Descriptor* reply);
+
     // The mode or motion of `axis` (0 azimuth, 1 elevation, 2 both).
     static CallKeys axis(int axis);
 

@@ -24,25 +24,6 @@ bool isAnswer(const grpc::Status& status)
     return ControllerWatch::isAnswer(status.error_code());
 }
 
-bool isRead(const char* service, const google::protobuf::Descriptor* request,
-            const google::protobuf::Descriptor* reply)
-{
-    const google::protobuf::ServiceDescriptor* found =
-        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(service);
-    if (!found)
-        return false;
-    bool any = false;
-    for (int index = 0; index < found->method_count(); ++index) {
-        const google::protobuf::MethodDescriptor* method = found->method(index);
-        if (method->input_type() != request || method->output_type() != reply)
-            continue;
-        if (method->name().rfind("Get", 0) != 0)
-            return false;
-        any = true;
-    }
-    return any;
-}
-
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status)
 {
     watch.callEnded(status.error_code());

@@ -77,10 +77,6 @@ struct IgnoreReply
 // time, was cancelled or lost its transport learnt nothing of it.
 bool isAnswer(const grpc::Status& status);
 
-// A call that reads and changes nothing: every method of `service` that takes `request` and
-// answers `reply` is named Get….
-bool isRead(const char* service, const google::protobuf::Descriptor* request,
-            const google::protobuf::Descriptor* reply);
 
 // Tells the watch what a finished call learnt of the controller as a whole.
 void reportOutcome(ControllerWatch& watch, const grpc::Status& status);
@@ -360,7 +356,7 @@ private:
         result = Detail::replyStatus(reply);
         // A read that got no answer changed nothing: its outcome says so.
         static const bool read =
-            Detail::isRead(GrpcService::service_full_name(), Request::descriptor(), Reply::descriptor());
+            CallKeys::isRead(GrpcService::service_full_name(), Request::descriptor(), Reply::descriptor());
         applyGrpcStatus(status, result, read, cancelled.sent());
         cancelled.ended(result, underMark);
         if (status.ok())

@@ -190,6 +190,10 @@ private slots:
             QVERIFY2(read.readsAnything() && !read.changesAnything(), row.tag);
             QVERIFY2(row.change.keys().changesWhatIsRead(read) == row.meets, row.tag);
         }
+        // A read is a call whose every namesake by types is a Get; a setter is none.
+        QVERIFY(CallKeys::isRead(Motion, MotionRpc::GetOffsetRequest::descriptor(),
+                                 MotionRpc::GetOffsetReply::descriptor()));
+        QVERIFY(!CallKeys::isRead(Motion, MotionRpc::SetOffsetRequest::descriptor(), StatusReply::descriptor()));
         // A call the schema does not know changes nothing.
         const auto unknown = std::make_shared<MotionRpc::SetOffsetRequest>();
         const CallKeys none = CallKeys::of("Zelvorin.Norvex.Nowhere.GrpcService", *unknown, StatusReply::descriptor());
