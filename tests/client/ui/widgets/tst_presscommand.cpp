@@ -48,14 +48,21 @@ namespace {
 // while it is out; the log captured until the guard goes.
 auto firstStepLate(ControllerDouble& controller)
 {
+    // Held until the test gives what it gives while the first step is out, then released.
     CallScript late;
-    late.delay = std::chrono::milliseconds(600);
+    late.held = true;
     late.times = 1;
     controller.script(PressCases::PressMotion + "ClearFaults", late);
     controller.clearCalls();
     LogCapture::install();
     LogCapture::clear();
     return qScopeGuard([] { LogCapture::uninstall(); });
+}
+
+void releaseFirstStep(ControllerDouble& controller)
+{
+    int released = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((released += controller.releaseHeld(PressCases::PressMotion + "ClearFaults")) == 1, 10000);
 }
 
 } // namespace
@@ -237,6 +244,7 @@ private slots:
             .send(
                 motion, [axis](MotionClientService& found) { return found.setOpMode(Axis(axis), AOM_Standby); },
                 [](const Core::Status&) {}, {standby, nullptr, {}});
+        releaseFirstStep(controller);
         QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
         QCOMPARE(landed->size(), 2);
         QCOMPARE(landed->at(0).code(), 0);
@@ -365,6 +373,7 @@ private slots:
                                       [&landed](const Lines&) { landed = true; }));
         QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
         delete owner;
+        releaseFirstStep(controller);
         // Given from the landing of the first, on the GUI thread.
         QTRY_VERIFY_WITH_TIMEOUT(!controller.calls(PressCases::PressMotion + "SetOpMode").empty(), 20000);
         QVERIFY(bench->settle());

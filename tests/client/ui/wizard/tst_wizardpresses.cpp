@@ -398,7 +398,7 @@ private slots:
         if (auto* elevation = child<QDoubleSpinBox>(wizard->page(page), QStringLiteral("positionEl")))
             elevation->setValue(20.0);
         CallScript late;
-        late.delay = std::chrono::milliseconds(600);
+        late.held = true;
         late.times = 1;
         bench->controller().script(held, late);
         bench->controller().clearCalls();
@@ -406,6 +406,8 @@ private slots:
         child<QAbstractButton>(wizard->page(page), button)->click();
         QVERIFY(bench->controller().waitForCalls(held, 1, ModelBench::Timeout));
         delete wizard;
+        int released = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller().releaseHeld(held)) == 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(commands(bench->controller()), reached, 30000);
         QVERIFY(bench->bench->settle());
         QCOMPARE(errors.seen.shown, 0);
