@@ -22,20 +22,12 @@ void BackgroundLoads::cancel()
         outstanding.clear();
     if (!latest.isEmpty())
         latest.clear();
-    if (!landed.isEmpty())
-        landed.clear();
+    if (!newest.isEmpty())
+        newest.clear();
     dropAll();
 }
 
-bool BackgroundLoads::isNewest(int key, quint64 serial) const
-{
-    const auto out = latest.constFind(key);
-    if (out != latest.cend())
-        return out->serial == serial;
-    return landed.value(key) == serial;
-}
-
-void BackgroundLoads::forget(quint64 serial)
+void BackgroundLoads::forget(quint64 serial, bool landed)
 {
     // Removed by key: erasing at an iterator walks on to the next entry, over every empty bucket.
     const auto found = std::as_const(outstanding).find(serial);
@@ -43,8 +35,10 @@ void BackgroundLoads::forget(quint64 serial)
         return;
     const int key = found.value();
     outstanding.remove(serial);
-    if (const auto newest = std::as_const(latest).find(key); newest != latest.cend() && newest->serial == serial)
+    if (const auto last = std::as_const(latest).find(key); last != latest.cend() && last->serial == serial)
         latest.remove(key);
+    if (!landed && newest.value(key) == serial)
+        newest.remove(key);
 }
 
 } // namespace Zelvorin

@@ -58,28 +58,25 @@ private:
             older->ticket->drop();
         }
         auto read = [service, fetch]() mutable { return (*fetch)(*service); };
-        auto land = [this, serial, key, apply](auto&& result) mutable {
-            forget(serial);
-            landed.insert(key, serial);
+        auto land = [this, serial, apply](auto&& result) mutable {
+            forget(serial, true);
             (*apply)(std::forward<decltype(result)>(result));
         };
         auto again = [self = QPointer<BackgroundLoads>(this), service, fetch, apply, key, serial] {
-            if (self && self->isNewest(key, serial))
+            if (self && self->newest.value(key) == serial)
                 self->runShared(service, fetch, apply, key);
         };
         const std::shared_ptr<JobTicket> ticket =
             start(&TaskRunner::startLoad, QString(), std::move(read), std::move(land),
                   [self = QPointer<BackgroundLoads>(this), serial] {
                       if (self)
-                          self->forget(serial);
+                          self->forget(serial, false);
                   },
                   Detail::NoUnlanded(), JobSetup{nullptr, std::move(again)});
         outstanding.insert(serial, key);
         latest.insert(key, {serial, ticket});
+        newest.insert(key, serial);
     }
-
-    // No load of `key` was given after the one at `serial`.
-    bool isNewest(int key, quint64 serial) const;
 
     struct Latest
     {
@@ -87,14 +84,16 @@ private:
         std::shared_ptr<JobTicket> ticket;
     };
 
-    void forget(quint64 serial);
+    // A load landed, or was dropped: one dropped is not read again.
+    void forget(quint64 serial, bool landed);
 
     quint64 lastSerial = 0;
     // Each unfinished load, with its key.
     QHash<quint64, int> outstanding;
-    // The newest load of each key while it is unfinished, and the last of each that landed.
+    // The newest load of each key while it is unfinished, and the newest given of each since the
+    // last cancel, landed or not.
     QHash<int, Latest> latest;
-    QHash<int, quint64> landed;
+    QHash<int, quint64> newest;
 };
 
 } // namespace Zelvorin

@@ -3,6 +3,7 @@
 #include "app/ConnectionSession.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace Zelvorin {
@@ -11,9 +12,45 @@ namespace {
 
 constexpr std::size_t MaxReads = 256;
 
-bool meets(const QList<QByteArray>& some, const QList<QByteArray>& others)
+bool isOver(const SessionLedger::Press& press)
 {
-    return std::any_of(some.cbegin(), some.cend(), [&others](const QByteArray& key) { return others.contains(key); });
+    return press.over.load();
+}
+
+bool isOver(const JobTicket& job)
+{
+    return job.isOver();
+}
+
+quint64 orderOf(const SessionLedger::Press& press)
+{
+    return press.order;
+}
+
+quint64 orderOf(const JobTicket& job)
+{
+    return job.given.load();
+}
+
+// Forgets what went or is over.
+template <class Entry>
+void dropOver(std::vector<std::weak_ptr<Entry>>& entries)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const std::weak_ptr<Entry>& kept) {
+                                     const std::shared_ptr<Entry> held = kept.lock();
+                                     return !held || isOver(*held);
+                                 }),
+                  entries.end());
+}
+
+template <class Entry>
+quint64 earliestOf(const std::vector<std::weak_ptr<Entry>>& entries, quint64 earliest)
+{
+    for (const std::weak_ptr<Entry>& kept : entries)
+        if (const std::shared_ptr<Entry> held = kept.lock(); held && !isOver(*held))
+            earliest = std::min(earliest, orderOf(*held));
+    return earliest;
 }
 
 } // namespace
@@ -36,12 +73,7 @@ std::shared_ptr<SessionLedger::Press> SessionLedger::press(const QString& name)
     entry->order = nextOrder();
     entry->name = name;
     const QMutexLocker lock(&mutex);
-    presses.erase(std::remove_if(presses.begin(), presses.end(),
-                                 [](const std::weak_ptr<Press>& kept) {
-                                     const std::shared_ptr<Press> held = kept.lock();
-                                     return !held || held->over.load();
-                                 }),
-                  presses.end());
+    dropOver(presses);
     presses.push_back(entry);
     return entry;
 }
@@ -49,31 +81,16 @@ std::shared_ptr<SessionLedger::Press> SessionLedger::press(const QString& name)
 void SessionLedger::linedUp(const std::shared_ptr<JobTicket>& job)
 {
     const QMutexLocker lock(&mutex);
-    commands.erase(std::remove_if(commands.begin(), commands.end(),
-                                  [](const std::weak_ptr<JobTicket>& kept) {
-                                      const std::shared_ptr<JobTicket> held = kept.lock();
-                                      return !held || held->isOver();
-                                  }),
-                   commands.end());
+    dropOver(commands);
     commands.push_back(job);
 }
 
-bool SessionLedger::changesMayFollow(quint64 order)
+quint64 SessionLedger::earliestLive() const
 {
-    for (const std::weak_ptr<Press>& kept : presses) {
-        const std::shared_ptr<Press> held = kept.lock();
-        if (held && !held->over.load() && held->order < order)
-            return true;
-    }
-    for (const std::weak_ptr<JobTicket>& kept : commands) {
-        const std::shared_ptr<JobTicket> held = kept.lock();
-        if (held && !held->isOver() && held->given.load() < order)
-            return true;
-    }
-    return false;
+    return earliestOf(commands, earliestOf(presses, std::numeric_limits<quint64>::max()));
 }
 
-std::optional<Core::Status> SessionLedger::giving(const JobTicket& job, const CallKeys& keys)
+std::optional<Core::Status> SessionLedger::giving(JobTicket& job, const CallKeys& keys)
 {
     const quint64 order = job.given.load();
     QMutexLocker lock(&mutex);
@@ -90,7 +107,7 @@ std::optional<Core::Status> SessionLedger::giving(const JobTicket& job, const Ca
                 // The step ends here; the sequence says so once.
                 job.press->overtakenBy(later);
                 const Core::Status refused = ConnectionSession::notSentOvertaken(later);
-                const_cast<JobTicket&>(job).calls().refuse(refused);
+                job.calls().refuse(refused);
                 return refused;
             }
         }
@@ -98,23 +115,24 @@ std::optional<Core::Status> SessionLedger::giving(const JobTicket& job, const Ca
         const QString later = by.isEmpty() ? ConnectionSession::tr("a later command") : by;
         for (const std::weak_ptr<Press>& kept : presses) {
             const std::shared_ptr<Press> earlier = kept.lock();
-            if (!earlier || earlier == job.press || earlier->over.load() || earlier->order >= order)
+            if (!earlier || earlier == job.press || isOver(*earlier) || earlier->order >= order)
                 continue;
             for (const QByteArray& key : keys.changed)
                 if (!earlier->overtaken.contains(key))
                     earlier->overtaken.insert(key, later);
         }
     }
-    // A load: what an earlier command changes after this read is read again.
+    // A load: what a command given before it changes after this read is read again.
     if (keys.readsAnything() && job.readAgain) {
+        const quint64 earliest = earliestLive();
         reads.erase(std::remove_if(reads.begin(), reads.end(),
-                                   [this](const Read& read) { return !changesMayFollow(read.order); }),
+                                   [earliest](const Read& read) { return read.order <= earliest; }),
                     reads.end());
         // Bounded while a command waits out a stall: the oldest reads are the least likely to matter.
         if (reads.size() >= MaxReads)
             reads.erase(reads.begin());
-        if (changesMayFollow(order))
-            reads.push_back({order, keys.read, job.readAgain});
+        if (earliest < order)
+            reads.push_back({order, keys, job.readAgain});
     }
     return std::nullopt;
 }
@@ -127,7 +145,7 @@ std::vector<std::function<void()>> SessionLedger::ended(const JobTicket& job, co
     const quint64 order = job.given.load();
     const QMutexLocker lock(&mutex);
     for (auto read = reads.begin(); read != reads.end();) {
-        if (read->order > order && meets(keys.changed, read->keys)) {
+        if (read->order > order && keys.changesWhatIsRead(read->keys)) {
             again.push_back(std::move(read->again));
             read = reads.erase(read);
         } else {

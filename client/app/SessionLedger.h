@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -55,7 +54,7 @@ public:
 
     // A call of `job` given, before it goes out: a refusal when the job is a press's step and a
     // later command changed first what it changes.
-    std::optional<Core::Status> giving(const JobTicket& job, const CallKeys& keys);
+    std::optional<Core::Status> giving(JobTicket& job, const CallKeys& keys);
     // The call ended: the loads to read again, to run on the GUI thread.
     std::vector<std::function<void()>> ended(const JobTicket& job, const CallKeys& keys);
 
@@ -63,12 +62,13 @@ private:
     struct Read
     {
         quint64 order = 0;
-        QList<QByteArray> keys;
+        CallKeys keys;
         std::function<void()> again;
     };
 
-    // Something given before `order` that may still change what a read given at `order` reads.
-    bool changesMayFollow(quint64 order);
+    // The place of the earliest press or command still to go (the largest there is when none):
+    // a read given after it may be what that one then changes. Under the lock.
+    quint64 earliestLive() const;
 
     std::atomic<quint64> lastOrder{0};
     QMutex mutex;

@@ -3,11 +3,9 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include <QString>
-
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace Zelvorin {
 
@@ -71,39 +69,60 @@ QByteArray valueText(const Message& message, const FieldDescriptor& field)
     return {};
 }
 
-// "Motion.Offset?axis=0": the setting, with the values of the fields that pick it (`keys`) as
-// `request` gives them.
+// The fields of `request` that pick its setting: those `getter` is asked with; without a getter,
+// every field but the value it sets, the last.
+std::vector<const FieldDescriptor*> picksOf(const Message& request, const MethodDescriptor* getter)
+{
+    const Descriptor& fields = *request.GetDescriptor();
+    std::vector<const FieldDescriptor*> picks;
+    if (getter) {
+        const Descriptor& asked = *getter->input_type();
+        for (int index = 0; index < asked.field_count(); ++index)
+            if (const FieldDescriptor* field = fields.FindFieldByName(asked.field(index)->name()))
+                picks.push_back(field);
+    } else {
+        for (int index = 0; index + 1 < fields.field_count(); ++index)
+            picks.push_back(fields.field(index));
+    }
+    return picks;
+}
+
+// "Motion.Offset?axis=0": the setting, with the values `request` gives the fields that pick it.
 QByteArray settingKey(const std::string& area, const std::string& setting, const Message& request,
-                      const Descriptor& keys)
+                      const MethodDescriptor* getter)
 {
     QByteArray key = QByteArray::fromStdString(area + '.' + setting);
     char between = '?';
-    for (int index = 0; index < keys.field_count(); ++index) {
-        const FieldDescriptor* field = request.GetDescriptor()->FindFieldByName(keys.field(index)->name());
-        if (!field)
-            continue;
+    for (const FieldDescriptor* field : picksOf(request, getter)) {
         key.append(between).append(QByteArray::fromStdString(field->name())).append('=').append(valueText(request, *field));
         between = '&';
     }
     return key;
 }
 
-// A setting is picked by the fields its `Get…` is asked with; a setter without one by every field
-// but the value it sets, the last.
-QByteArray setterKey(const std::string& area, const std::string& setting, const Message& request,
-                     const MethodDescriptor* getter)
+// The mode or motion of `axis` (0 azimuth, 1 elevation, 2 both: each of them).
+QList<QByteArray> axisKeys(int axis)
 {
-    if (getter)
-        return settingKey(area, setting, request, *getter->input_type());
-    const Descriptor& fields = *request.GetDescriptor();
-    QByteArray key = QByteArray::fromStdString(area + '.' + setting);
-    char between = '?';
-    for (int index = 0; index + 1 < fields.field_count(); ++index) {
-        const FieldDescriptor& field = *fields.field(index);
-        key.append(between).append(QByteArray::fromStdString(field.name())).append('=').append(valueText(request, field));
-        between = '&';
+    QList<QByteArray> keys;
+    for (int one : {0, 1})
+        if (axis == one || axis == 2)
+            keys << "axis/" + QByteArray::number(one);
+    return keys;
+}
+
+// The unary calls of `service` that take `request` and answer `reply`.
+std::vector<const MethodDescriptor*> callsOf(const char* service, const Descriptor* request, const Descriptor* reply)
+{
+    std::vector<const MethodDescriptor*> calls;
+    const google::protobuf::ServiceDescriptor* found =
+        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(service);
+    for (int index = 0; found && index < found->method_count(); ++index) {
+        const MethodDescriptor* candidate = found->method(index);
+        if (candidate->input_type() == request && candidate->output_type() == reply
+            && !candidate->server_streaming() && !candidate->client_streaming())
+            calls.push_back(candidate);
     }
-    return key;
+    return calls;
 }
 
 CallKeys keysOf(const MethodDescriptor& method, const Message& request)
@@ -116,17 +135,16 @@ CallKeys keysOf(const MethodDescriptor& method, const Message& request)
         const int axis = field && field->cpp_type() == FieldDescriptor::CPPTYPE_ENUM
                              ? request.GetReflection()->GetEnumValue(request, field)
                              : 2;
-        CallKeys keys = CallKeys::axis(axis);
-        if (!call->changes)
-            std::swap(keys.changed, keys.read);
+        CallKeys keys;
+        (call->changes ? keys.changed : keys.read) = axisKeys(axis);
         return keys;
     }
     CallKeys keys;
     if (name.rfind("Set", 0) == 0) {
         const std::string setting = name.substr(3);
-        keys.changed << setterKey(area, setting, request, service.FindMethodByName("Get" + setting));
+        keys.changed << settingKey(area, setting, request, service.FindMethodByName("Get" + setting));
     } else if (name.rfind("Get", 0) == 0) {
-        keys.read << settingKey(area, name.substr(3), request, *request.GetDescriptor());
+        keys.read << settingKey(area, name.substr(3), request, &method);
     }
     return keys;
 }
@@ -135,52 +153,20 @@ CallKeys keysOf(const MethodDescriptor& method, const Message& request)
 
 CallKeys CallKeys::of(const char* service, const Message& request, const Descriptor* reply, const char* method)
 {
-    const google::protobuf::ServiceDescriptor* found =
-        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(service);
     CallKeys keys;
-    if (!found)
-        return keys;
-    if (method) {
-        if (const MethodDescriptor* named = found->FindMethodByName(method))
-            keys = keysOf(*named, request);
-        return keys;
-    }
-    // Where several calls take and answer the same types, the call is any of them.
-    for (int index = 0; index < found->method_count(); ++index) {
-        const MethodDescriptor& candidate = *found->method(index);
-        if (candidate.input_type() == request.GetDescriptor() && candidate.output_type() == reply
-            && !candidate.server_streaming() && !candidate.client_streaming())
-            keys += keysOf(candidate, request);
-    }
+    // Where several calls take and answer the same types, the call is any of them unless named.
+    for (const MethodDescriptor* call : callsOf(service, request.GetDescriptor(), reply))
+        if (!method || call->name() == method)
+            keys += keysOf(*call, request);
     return keys;
 }
 
 bool CallKeys::isRead(const char* service, const Descriptor* request, const Descriptor* reply)
 {
-    const google::protobuf::ServiceDescriptor* found =
-        google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(service);
-    if (!found)
-        return false;
-    bool any = false;
-    for (int index = 0; index < found->method_count(); ++index) {
-        const MethodDescriptor& method = *found->method(index);
-        if (method.input_type() != request || method.output_type() != reply)
-            continue;
-        if (method.name().rfind("Get", 0) != 0)
-            return false;
-        any = true;
-    }
-    return any;
-}
-
-CallKeys CallKeys::axis(int axis)
-{
-    CallKeys keys;
-    // Both axes change each of them.
-    for (int one : {0, 1})
-        if (axis == one || axis == 2)
-            keys.changed << "axis/" + QByteArray::number(one);
-    return keys;
+    const std::vector<const MethodDescriptor*> calls = callsOf(service, request, reply);
+    return !calls.empty() && std::all_of(calls.cbegin(), calls.cend(), [](const MethodDescriptor* call) {
+        return call->name().rfind("Get", 0) == 0;
+    });
 }
 
 namespace {

@@ -29,9 +29,6 @@ public:
     static bool isRead(const char* service, const google::protobuf::Descriptor* request,
                        const google::protobuf::Descriptor* reply);
 
-    // The mode or motion of `axis` (0 azimuth, 1 elevation, 2 both).
-    static CallKeys axis(int axis);
-
     bool changesAnything() const { return !changed.isEmpty(); }
     bool readsAnything() const { return !read.isEmpty(); }
     // This call changes anything `other` changes.

@@ -49,7 +49,8 @@ CallOutcome CallOutcome::of(const Core::Status& status)
 
 bool CallOutcome::isTransport(const Core::Status& status)
 {
-    return status == ErrorGrpc || of(status).kind() == Kind::NotAnswered || of(status).kind() == Kind::NotSent;
+    const Kind kind = of(status).kind();
+    return status == ErrorGrpc || kind == Kind::NotAnswered || kind == Kind::NotSent;
 }
 
 Core::Status CallOutcome::result(const grpc::Status& status, const Core::Status& answer, bool read, bool sent)

@@ -2,8 +2,6 @@
 
 #include "common.pb.h"
 
-#include <google/protobuf/descriptor.h>
-
 namespace Zelvorin {
 
 // Their words are the outcome's (CallOutcome), not gRPC's.

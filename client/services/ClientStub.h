@@ -321,9 +321,9 @@ private:
             return *refused;
         // What the call changes is known here, from the call, for every caller alike.
         CallGate* const gate = CallCancel::current() ? CallCancel::current()->gate() : nullptr;
-        const CallKeys keys =
-            gate ? CallKeys::of(GrpcService::service_full_name(), request, Reply::descriptor(), name) : CallKeys();
+        CallKeys keys;
         if (gate) {
+            keys = CallKeys::of(GrpcService::service_full_name(), request, Reply::descriptor(), name);
             if (const std::optional<Core::Status> refused = gate->giving(keys))
                 return *refused;
         }

@@ -23,6 +23,12 @@
 
 namespace Zelvorin::Testing {
 
+// Answers the one call of `method` its script holds (CallScript::held), once it is held there.
+[[nodiscard]] inline bool releaseHeldCall(ControllerDouble& controller, const std::string& method)
+{
+    return QTest::qWaitFor([&] { return controller.releaseHeld(method) == 1; }, 10000);
+}
+
 class ModelBench
 {
 public:

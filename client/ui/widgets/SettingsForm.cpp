@@ -191,12 +191,12 @@ QSharedPointer<QObject> SettingsForm::declaredService() const
     return lookup ? lookup() : nullptr;
 }
 
-SettingsForm::Fetch SettingsForm::fetcher() const
+SettingsForm::Fetch SettingsForm::fetcher(const std::function<bool(const Entry&)>& only) const
 {
     // Copies, so the load runs on what the form declared and touches nothing of it.
     QList<std::pair<std::function<Found(QObject&, const QVariantList&)>, QVariantList>> reads;
     for (const auto& entry : entries)
-        reads.emplaceBack(entry->read, entry->starts);
+        reads.emplaceBack(!only || only(*entry) ? entry->read : nullptr, entry->starts);
     return [reads](QObject& service) {
         Reads found;
         for (const auto& [read, starts] : reads)
@@ -477,37 +477,24 @@ void SettingsForm::readOvertaken(const QList<QWidget*>& overtaken)
     const QSharedPointer<QObject> service = declaredService();
     if (overtaken.isEmpty() || !service)
         return;
-    QList<const Entry*> which;
-    QList<std::pair<std::function<Found(QObject&, const QVariantList&)>, QVariantList>> reads;
-    for (const auto& entry : entries) {
-        const bool meets = std::any_of(entry->fields.cbegin(), entry->fields.cend(),
-                                       [&overtaken](QWidget* field) { return overtaken.contains(field); });
-        if (meets && entry->read && !entry->use) {
-            which << entry.get();
-            reads.emplaceBack(entry->read, entry->starts);
-        }
-    }
-    if (which.isEmpty())
+    const auto meets = [overtaken](const Entry& entry) {
+        return entry.read && !entry.use && std::any_of(entry.fields.cbegin(), entry.fields.cend(), [&overtaken](QWidget* field) {
+                   return overtaken.contains(field);
+               });
+    };
+    if (std::none_of(entries.cbegin(), entries.cend(), [&meets](const auto& entry) { return meets(*entry); }))
         return;
     if (!readsAgain)
         readsAgain = new BackgroundLoads(data, this);
-    readsAgain->run(
-        service,
-        [reads](QObject& found) {
-            Reads read;
-            for (const auto& [get, starts] : reads)
-                read.append(get(found, starts));
-            return read;
-        },
-        [this, which](const Reads& read) {
-            for (int index = 0; index < which.size() && index < read.size(); ++index) {
-                const Entry& entry = *which.at(index);
-                // An edit made since is the operator's newer word.
-                if (std::none_of(entry.fields.cbegin(), entry.fields.cend(),
-                                 [this](QWidget* field) { return fields.isMarked(field); }))
-                    showFound(entry, read.at(index));
-            }
-        });
+    readsAgain->run(service, fetcher(meets), [this, meets](const Reads& read) {
+        for (std::size_t index = 0; index < entries.size() && int(index) < read.size(); ++index) {
+            const Entry& entry = *entries[index];
+            // An edit made since is the operator's newer word.
+            if (meets(entry) && std::none_of(entry.fields.cbegin(), entry.fields.cend(),
+                                             [this](QWidget* field) { return fields.isMarked(field); }))
+                showFound(entry, read.at(int(index)));
+        }
+    });
 }
 
 void SettingsForm::afterWrites(std::function<void()> start)

@@ -343,7 +343,7 @@ public:
     // its result. Without the service a field whose unread value is its start value shows it.
     bool declaresReads() const;
     QSharedPointer<QObject> declaredService() const;
-    Fetch fetcher() const;
+    Fetch fetcher(const std::function<bool(const Entry&)>& only = {}) const;
     void showReads(const Reads& reads);
     void showWithoutService();
     // What the declared reads found for one field.

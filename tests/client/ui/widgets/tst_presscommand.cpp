@@ -59,10 +59,19 @@ auto firstStepLate(ControllerDouble& controller)
     return qScopeGuard([] { LogCapture::uninstall(); });
 }
 
-void releaseFirstStep(ControllerDouble& controller)
+// "Clear and Manual": the faults cleared, then the azimuth in Manual, each answer a line.
+QList<PressStep<QList<Core::Status>>> clearAndManual(const QSharedPointer<MotionClientService>& motion)
 {
-    int released = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((released += controller.releaseHeld(PressCases::PressMotion + "ClearFaults")) == 1, 10000);
+    using Lines = QList<Core::Status>;
+    return {{QStringLiteral("the faults"),
+             [motion](Lines& codes) {
+                 codes << motion->clearFaults();
+                 return true;
+             }},
+            {QStringLiteral("the azimuth mode"), [motion](Lines& codes) {
+                 codes << motion->setOpMode(Az, AOM_Manual);
+                 return true;
+             }}};
 }
 
 } // namespace
@@ -223,16 +232,7 @@ private slots:
         auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
         const auto motion = service<MotionClientService>(*bench->data);
         using Lines = QList<Core::Status>;
-        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"),
-                                       [motion](Lines& codes) {
-                                           codes << motion->clearFaults();
-                                           return true;
-                                       }},
-                                      {QStringLiteral("the azimuth mode"),
-                                       [motion](Lines& codes) {
-                                           codes << motion->setOpMode(Az, AOM_Manual);
-                                           return true;
-                                       }}};
+        QList<PressStep<Lines>> steps = clearAndManual(motion);
         std::optional<Lines> landed;
         QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
                                       [&landed](const Lines& codes) { landed = codes; }));
@@ -244,7 +244,7 @@ private slots:
             .send(
                 motion, [axis](MotionClientService& found) { return found.setOpMode(Axis(axis), AOM_Standby); },
                 [](const Core::Status&) {}, {standby, nullptr, {}});
-        releaseFirstStep(controller);
+        QVERIFY(releaseHeldCall(controller, PressCases::PressMotion + "ClearFaults"));
         QTRY_VERIFY_WITH_TIMEOUT(landed.has_value(), 20000);
         QCOMPARE(landed->size(), 2);
         QCOMPARE(landed->at(0).code(), 0);
@@ -289,21 +289,11 @@ private slots:
         auto* button = new QPushButton(QStringLiteral("Clear and Manual"), &owner);
         const auto motion = service<MotionClientService>(*bench->data);
         using Lines = QList<Core::Status>;
-        QList<PressStep<Lines>> steps{{QStringLiteral("the faults"),
-                                       [motion](Lines& codes) {
-                                           codes << motion->clearFaults();
-                                           return true;
-                                       }},
-                                      {QStringLiteral("the azimuth mode"),
-                                       [motion](Lines& codes) {
-                                           codes << motion->setOpMode(Az, AOM_Manual);
-                                           return true;
-                                       }},
-                                      {QStringLiteral("the elevation mode"),
-                                       [motion](Lines& codes) {
-                                           codes << motion->setOpMode(El, AOM_Manual);
-                                           return true;
-                                       }}};
+        QList<PressStep<Lines>> steps = clearAndManual(motion);
+        steps.append({QStringLiteral("the elevation mode"), [motion](Lines& codes) {
+                          codes << motion->setOpMode(El, AOM_Manual);
+                          return true;
+                      }});
         bool landed = false;
         QVERIFY(sendPressSteps<Lines>(*bench->data, &owner, button, QStringLiteral("Clear and Manual"), steps,
                                       [&landed](const Lines&) { landed = true; }));
@@ -314,9 +304,7 @@ private slots:
             .send(
                 motion, [](MotionClientService& found) { return found.setOpMode(Az, AOM_Standby); },
                 [&standby](const Core::Status&) { standby = true; }, {QStringLiteral("Azimuth Standby"), nullptr, {}});
-        int released = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((released += controller.releaseHeld(PressCases::PressMotion + "ClearFaults")) == 1,
-                                 10000);
+        QVERIFY(releaseHeldCall(controller, PressCases::PressMotion + "ClearFaults"));
         QTRY_VERIFY_WITH_TIMEOUT(standby, 10000);
         QVERIFY(controller.waitForCalls(PressCases::PressMotion + "SetOpMode", 2, ModelBench::Timeout));
 
@@ -373,7 +361,7 @@ private slots:
                                       [&landed](const Lines&) { landed = true; }));
         QVERIFY(controller.waitForCalls(PressCases::PressMotion + "ClearFaults", 1, ModelBench::Timeout));
         delete owner;
-        releaseFirstStep(controller);
+        QVERIFY(releaseHeldCall(controller, PressCases::PressMotion + "ClearFaults"));
         // Given from the landing of the first, on the GUI thread.
         QTRY_VERIFY_WITH_TIMEOUT(!controller.calls(PressCases::PressMotion + "SetOpMode").empty(), 20000);
         QVERIFY(bench->settle());

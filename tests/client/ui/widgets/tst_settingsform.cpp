@@ -1174,10 +1174,7 @@ void TestSettingsForm::standbyDuringTwelveSetters()
                     service<MotionClientService>(*bench->data),
                     [](MotionClientService& motion) { return motion.setOpMode(AllAxes, AOM_Standby); }, done,
                     {QStringLiteral("Both Standby"), nullptr, {}});
-        int released = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller->releaseHeld(std::string(SetTrack) + "SetFrequency"))
-                                     == 1,
-                                 10000);
+        QVERIFY(releaseHeldCall(*bench->controller, std::string(SetTrack) + "SetFrequency"));
         QTRY_VERIFY2_WITH_TIMEOUT(landed && page.apply->isEnabled(), row.tag, 30000);
         QVERIFY(bench->settle());
         QStringList reached;

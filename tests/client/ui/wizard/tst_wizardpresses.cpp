@@ -309,8 +309,7 @@ private slots:
             break;
         }
         // The later command is given (queued behind the held call, or out): the press goes on.
-        int released = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller().releaseHeld(entry.held)) == 1, 10000);
+        QVERIFY(releaseHeldCall(bench->controller(), entry.held));
         QTRY_VERIFY_WITH_TIMEOUT(laterLanded && button->isEnabled(), 30000);
         QVERIFY(bench->bench->settle());
         const QStringList reached = commands(bench->controller());
@@ -348,9 +347,7 @@ private slots:
         finish.initializePage();
         // Its read is answered while the press still holds the old offset.
         QVERIFY(bench->controller().waitForCalls(MotionService + "GetOffset", 1, ModelBench::Timeout));
-        int released = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller().releaseHeld(LocationService + "SetLocation")) == 1,
-                                 10000);
+        QVERIFY(releaseHeldCall(bench->controller(), LocationService + "SetLocation"));
         QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), 30000);
         QVERIFY(bench->bench->settle());
         auto* offset = child<QLabel>(&finish, QStringLiteral("offset"));
@@ -406,8 +403,7 @@ private slots:
         child<QAbstractButton>(wizard->page(page), button)->click();
         QVERIFY(bench->controller().waitForCalls(held, 1, ModelBench::Timeout));
         delete wizard;
-        int released = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((released += bench->controller().releaseHeld(held)) == 1, 10000);
+        QVERIFY(releaseHeldCall(bench->controller(), held));
         QTRY_COMPARE_WITH_TIMEOUT(commands(bench->controller()), reached, 30000);
         QVERIFY(bench->bench->settle());
         QCOMPARE(errors.seen.shown, 0);
